@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the workbench (Release) and starts it.
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSELTRIX_TESTS=OFF -DSELTRIX_BENCH=OFF >/dev/null
+cmake --build build/release --target seltrix
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "run.sh: no display; start it under a virtual one with: xvfb-run -a ./run.sh" >&2
+  exit 1
+fi
+exec ./build/release/src/app/seltrix "$@"

@@ -1,0 +1,26 @@
+#include "app/mainwindow.h"
+#include "platform/qt/qthooks.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+int main(int argc, char** argv) {
+    // Without a display Qt would abort with a long backtrace; say it in one line.
+    auto env = [](const char* name) { const char* v = std::getenv(name); return std::string(v ? v : ""); };
+    std::string platform = env("QT_QPA_PLATFORM");
+    bool ownPlatform = !platform.empty() && platform.rfind("xcb", 0) != 0 && platform.rfind("wayland", 0) != 0;
+    if (!ownPlatform && env("DISPLAY").empty() && env("WAYLAND_DISPLAY").empty()) {
+        std::fprintf(stderr, "seltrix: no display found (set DISPLAY, or run under xvfb-run)\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Seltrix 4.5");
+    sx::InstallLocaleDecimalSeparator();
+    sx::TMainForm form;
+    sx::InstallQtMessageHooks(&form);
+    form.show();
+    return app.exec();
+}

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer and runs all tests headless. Extra arguments go
+# to ctest (e.g. ./test.sh -L noise).
+set -euo pipefail
+cd "$(dirname "$0")"
+./scripts/install-deps.sh
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+jobs=$(nproc)
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+  -DSELTRIX_SANITIZE=ON -DSELTRIX_STALE_ROW_CHECK=ON -DSELTRIX_BENCH=ON >/dev/null
+cmake --build build/asan -j "$jobs"
+cd build/asan
+ctest --output-on-failure -j "$jobs" --timeout 600 "$@"
