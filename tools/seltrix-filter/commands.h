@@ -1,0 +1,32 @@
+#pragma once
+// Command table of the seltrix-filter developer tool. Each source file of the
+// tool registers its commands with a static SX_TOOL_COMMAND registration.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sxtool {
+
+// Runs a command with the arguments after its name; returns the exit status.
+using CommandFn = std::function<int(const std::vector<std::string>& args)>;
+
+struct Command {
+    std::string name;  // e.g. "--convert" or a filter name such as "VMF"
+    std::string usage; // one line: arguments and what it does
+    CommandFn run;
+};
+
+std::vector<Command>& Commands();
+
+struct Registrar {
+    Registrar(std::string name, std::string usage, CommandFn run) {
+        Commands().push_back({std::move(name), std::move(usage), std::move(run)});
+    }
+};
+
+} // namespace sxtool
+
+#define SX_TOOL_CAT2(a, b) a##b
+#define SX_TOOL_CAT(a, b) SX_TOOL_CAT2(a, b)
+#define SX_TOOL_COMMAND(name, usage, fn) \
+    static ::sxtool::Registrar SX_TOOL_CAT(sx_tool_reg_, __LINE__)(name, usage, fn)

@@ -1,0 +1,43 @@
+// seltrix-filter: runs one command of the table (a filter on an image file, a
+// conversion, a measure) so that tests and benchmarks can script them.
+#include "commands.h"
+
+#include "platform/exceptions.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+namespace sxtool {
+std::vector<Command>& Commands() {
+    static std::vector<Command> table;
+    return table;
+}
+} // namespace sxtool
+
+static void PrintHelp() {
+    std::printf("usage: seltrix-filter COMMAND [ARGS...]\n\ncommands:\n");
+    auto cmds = sxtool::Commands();
+    std::sort(cmds.begin(), cmds.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    for (const auto& c : cmds) std::printf("  %-14s %s\n", c.name.c_str(), c.usage.c_str());
+}
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
+        PrintHelp();
+        return argc < 2 ? 2 : 0;
+    }
+    std::string name = argv[1];
+    std::vector<std::string> args(argv + 2, argv + argc);
+    for (const auto& c : sxtool::Commands()) {
+        if (c.name != name) continue;
+        try {
+            return c.run(args);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "seltrix-filter: %s\n", e.what());
+            return 1;
+        }
+    }
+    std::fprintf(stderr, "seltrix-filter: unknown command '%s' (see --help)\n", name.c_str());
+    return 2;
+}
