@@ -1,0 +1,872 @@
+#include "core/pxbitmap.h"
+
+#include "platform/exceptions.h"
+#include "platform/system.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sx {
+
+std::string PxTempDirectory;
+
+namespace {
+
+constexpr uint64_t kGranularity = 65536;
+constexpr uint64_t kDefaultThreshold = 33554432; // when memory cannot be read
+#ifndef SELTRIX_STALE_ROW_CHECK
+// Rows are served from one window of the file; a window is remapped only
+// when a row falls outside it. Keeps the per-row cost near the heap's.
+constexpr uint64_t kWindowBytes = 8u << 20;
+#else
+// Superseded views stay reserved and inaccessible for this many further
+// views, so that a stale row pointer faults instead of reading another row.
+constexpr size_t kQuarantine = 256;
+#endif
+
+std::optional<uint64_t> gThresholdOverride;
+bool gFailFile = false;
+bool gFailHeap = false;
+bool gFailViews = false;
+
+uint64_t PhysicalMemory() {
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long size = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || size <= 0) return UINT64_MAX;
+    return static_cast<uint64_t>(pages) * static_cast<uint64_t>(size);
+}
+
+bool ForceDirectories(const std::string& path) {
+    if (path.empty()) return true;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    std::string parent = path;
+    while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
+    size_t slash = parent.rfind('/');
+    if (slash != std::string::npos && slash > 0 && !ForceDirectories(parent.substr(0, slash))) return false;
+    return ::mkdir(parent.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+#ifdef SELTRIX_STALE_ROW_CHECK
+struct Quarantined {
+    uint8_t* base;
+    size_t bytes;
+};
+std::deque<Quarantined>& Quarantine() {
+    static std::deque<Quarantined> q;
+    return q;
+}
+#endif
+
+} // namespace
+
+uint64_t GetAvailPhysMemory() {
+    std::optional<uint64_t> m = AvailablePhysicalMemory();
+    return m ? *m : 0;
+}
+
+// ---------------------------------------------------------------- TPxMemoryMapped
+
+TPxMemoryMapped::TPxMemoryMapped() = default;
+
+TPxMemoryMapped::~TPxMemoryMapped() { Close(); }
+
+bool TPxMemoryMapped::CreateFile(const std::string& name, uint64_t size) {
+    Close();
+    if (gFailFile) return false;
+    std::string path;
+    int fd = -1;
+    if (name.empty()) {
+        std::string dir = PxTempDirectory.empty() ? TempDirectory() : PxTempDirectory;
+        if (!ForceDirectories(dir)) return false;
+        if (dir.back() != '/') dir += '/';
+        std::string templ = dir + "imagingXXXXXX";
+        std::vector<char> buf(templ.begin(), templ.end());
+        buf.push_back('\0');
+        fd = ::mkstemp(buf.data());
+        if (fd < 0) return false;
+        path = buf.data();
+        // Unlinked at once: the open descriptor keeps the data, a killed
+        // process leaves nothing behind.
+        ::unlink(path.c_str());
+    } else {
+        fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return false;
+        path = name;
+    }
+    if (size > static_cast<uint64_t>(INT64_MAX) || ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        ::close(fd);
+        if (!name.empty()) ::unlink(path.c_str());
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != size) {
+        ::close(fd);
+        if (!name.empty()) ::unlink(path.c_str());
+        return false;
+    }
+    fd_ = fd;
+    size_ = size;
+    fileName_ = path;
+    return true;
+}
+
+bool TPxMemoryMapped::Resize(uint64_t size) {
+    if (!IsOpen() || size > static_cast<uint64_t>(INT64_MAX)) return false;
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
+    size_ = size;
+    return true;
+}
+
+uint8_t* TPxMemoryMapped::MapView(uint64_t offset, size_t bytes) {
+    if (!IsOpen() || bytes == 0 || gFailViews) return nullptr;
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, static_cast<off_t>(offset));
+    if (p == MAP_FAILED) return nullptr;
+    views_.push_back(View{static_cast<uint8_t*>(p), bytes});
+    return static_cast<uint8_t*>(p);
+}
+
+void TPxMemoryMapped::UnmapView(uint8_t* view) {
+    for (size_t i = views_.size(); i-- > 0;) {
+        if (views_[i].base != view) continue;
+        View v = views_[i];
+        views_.erase(views_.begin() + static_cast<ptrdiff_t>(i));
+#ifdef SELTRIX_STALE_ROW_CHECK
+        // Keep the address range reserved and inaccessible for a while.
+        ::mmap(v.base, v.bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+        auto& q = Quarantine();
+        q.push_back(Quarantined{v.base, v.bytes});
+        while (q.size() > kQuarantine) {
+            ::munmap(q.front().base, q.front().bytes);
+            q.pop_front();
+        }
+#else
+        ::munmap(v.base, v.bytes);
+#endif
+        return;
+    }
+}
+
+void TPxMemoryMapped::UnmapAll() {
+    while (!views_.empty()) UnmapView(views_.back().base);
+}
+
+bool TPxMemoryMapped::CopyTo(TPxMemoryMapped& target, uint64_t offset, uint64_t count) {
+    if (!IsOpen() || !target.IsOpen()) return false;
+    constexpr uint64_t kPiece = 1048576;
+    while (count > 0) {
+        const uint64_t start = offset & ~(kGranularity - 1);
+        const uint64_t skip = offset - start;
+        const uint64_t n = std::min(count, kPiece);
+        uint8_t* src = MapView(start, static_cast<size_t>(skip + n));
+        uint8_t* dst = target.MapView(start, static_cast<size_t>(skip + n));
+        if (src && dst) std::memcpy(dst + skip, src + skip, static_cast<size_t>(n));
+        if (src) UnmapView(src);
+        if (dst) target.UnmapView(dst);
+        if (!src || !dst) return false;
+        offset += n;
+        count -= n;
+    }
+    return true;
+}
+
+void TPxMemoryMapped::Close() {
+    if (!IsOpen()) return;
+    UnmapAll();
+    ::close(fd_);
+    fd_ = -1;
+    size_ = 0;
+    // An unnamed file was unlinked when created; a named one is deleted now.
+    if (!fileName_.empty() && FileExists(fileName_)) {
+        struct stat st {};
+        (void)st;
+        ::unlink(fileName_.c_str());
+    }
+    fileName_.clear();
+}
+
+// ---------------------------------------------------------------- TPxBitmap
+
+uint64_t TPxBitmap::ThresholdForAvailableMemory(uint64_t available) {
+    if (available == 0) return kDefaultThreshold;
+    return std::max<uint64_t>(available / 2, 1);
+}
+
+void TPxBitmap::SetDefaultMemoryThreshold(std::optional<uint64_t> threshold) { gThresholdOverride = threshold; }
+
+void TPxBitmap::SetStorageFaultsForTest(bool failFile, bool failHeap, bool failViews) {
+    gFailFile = failFile;
+    gFailHeap = failHeap;
+    gFailViews = failViews;
+}
+
+TPxBitmap::TPxBitmap() : FMemMap(std::make_unique<TPxMemoryMapped>()) {
+    FMemoryThreshold = gThresholdOverride ? *gThresholdOverride : ThresholdForAvailableMemory(GetAvailPhysMemory());
+}
+
+TPxBitmap::~TPxBitmap() { FreeImage(); }
+
+std::unique_ptr<TPxBitmap> TPxBitmap::CreateAlpha(int width, int height, TPxBitmapLocation location) {
+    auto b = std::make_unique<TPxBitmap>();
+    b->FIsAlpha = true;
+    b->FBorrowed = false;
+    b->FLocation = location == LocationTBitmap ? LocationMemory : location;
+    b->Allocate(width, height, Pixel8Gray);
+    b->Fill(255);
+    return b;
+}
+
+void TPxBitmap::ReleaseCurrentView() {
+    if (FViewBase) FMemMap->UnmapView(FViewBase);
+    FViewBase = nullptr;
+    FCurrentView = nullptr;
+    FWindowStart = FWindowEnd = 0;
+}
+
+void* TPxBitmap::MapRow(int row) {
+    if (!FMemMap->IsOpen() || FRowLen <= 0) return nullptr;
+    const uint64_t rowLen = static_cast<uint32_t>(FRowLen);
+    const uint64_t offset = static_cast<uint64_t>(row) * rowLen;
+    const uint64_t start = offset & ~(kGranularity - 1);
+    const uint64_t need = offset - start + rowLen;
+    ReleaseCurrentView();
+#ifdef SELTRIX_STALE_ROW_CHECK
+    const uint64_t bytes = need;
+#else
+    const uint64_t fileLeft = FMemMap->Size() > start ? FMemMap->Size() - start : 0;
+    const uint64_t bytes = std::max(need, std::min(kWindowBytes, fileLeft));
+#endif
+    uint8_t* view = FMemMap->MapView(start, static_cast<size_t>(bytes));
+    if (!view) {
+        // No rows can be had: never leave a bitmap with a size but no rows.
+        FreeImage();
+        throw EOutOfResources("Cannot map the image rows into memory");
+    }
+    FViewBase = view;
+    FCurrentView = view;
+#ifndef SELTRIX_STALE_ROW_CHECK
+    FWindowStart = start;
+    FWindowEnd = start + bytes;
+#endif
+    return view + (offset - start);
+}
+
+void* TPxBitmap::GetPersistentScanline(int row) {
+    switch (FLocation) {
+    case LocationMemory:
+    case LocationTBitmap:
+        return GetScanline(row);
+    case LocationMappedFile: {
+        if (!FMemMap->IsOpen() || FRowLen <= 0) return nullptr;
+        const uint64_t rowLen = static_cast<uint32_t>(FRowLen);
+        const uint64_t offset = static_cast<uint64_t>(row) * rowLen;
+        const uint64_t start = offset & ~(kGranularity - 1);
+        uint8_t* view = FMemMap->MapView(start, static_cast<size_t>(offset - start + rowLen));
+        if (!view) {
+            FreeImage();
+            throw EOutOfResources("Cannot map the image rows into memory");
+        }
+        FPinnedViews.push_back(PinnedView{row, view});
+        return view + (offset - start);
+    }
+    }
+    return nullptr;
+}
+
+void TPxBitmap::FreePersistentScanline(int row) {
+    if (FLocation != LocationMappedFile) return;
+    for (size_t i = FPinnedViews.size(); i-- > 0;) {
+        if (FPinnedViews[i].row != row) continue;
+        FMemMap->UnmapView(FPinnedViews[i].view);
+        FPinnedViews.erase(FPinnedViews.begin() + static_cast<ptrdiff_t>(i));
+        return;
+    }
+}
+
+void TPxBitmap::ResetFields() {
+    FWidth = FHeight = FRowLen = FBitCount = FPaletteCount = 0;
+    FFull = false;
+    FBorrowed = false;
+}
+
+void TPxBitmap::ReleaseStorage() {
+    ReleaseCurrentView();
+    for (PinnedView& p : FPinnedViews) FMemMap->UnmapView(p.view);
+    FPinnedViews.clear();
+    FMemMap->Close();
+    std::free(FMemory);
+    FMemory = nullptr;
+    FOwnBitmap.reset();
+    FBitmap = nullptr;
+    FRowCache.clear();
+    FRowCache.shrink_to_fit();
+}
+
+void TPxBitmap::FreeImage() {
+    FAlphaChannel.reset();
+    FPalette.reset();
+    ReleaseStorage();
+    ResetFields();
+}
+
+TPixelFormat TPxBitmap::PlatformFormat(TPxBitmapPixelFormat format) {
+    switch (format) {
+    case Pixel1Bit: return pf1bit;
+    case Pixel8Palette:
+    case Pixel8Gray:
+    case Pixel16Gray: return pf8bit;
+    case Pixel24RGB: return pf24bit;
+    default: return pfDevice;
+    }
+}
+
+void TPxBitmap::BuildRowCache() {
+    FRowCache.clear();
+    if (!FBitmap) return;
+    const int h = FBitmap->Height();
+    FRowCache.resize(static_cast<size_t>(std::max(h, 0)));
+    for (int y = 0; y < h; ++y) FRowCache[static_cast<size_t>(y)] = FBitmap->ScanLine(y);
+}
+
+bool TPxBitmap::AllocateMapped(uint64_t size) {
+    if (!FMemMap->CreateFile(std::string(), size)) return false;
+    FLocation = LocationMappedFile;
+    return true;
+}
+
+bool TPxBitmap::AllocateHeap(uint64_t size) {
+    // A heap block larger than the machine is refused rather than attempted.
+    if (gFailHeap || size > PhysicalMemory() || size > static_cast<uint64_t>(PTRDIFF_MAX)) return false;
+    FMemory = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
+    if (!FMemory) return false;
+    FLocation = LocationMemory;
+    return true;
+}
+
+void TPxBitmap::SetTBitmapFormat(TPxBitmapPixelFormat format) {
+    FBitmap->SetSize(1, 1);
+    if (format != PixelNone) FBitmap->SetPixelFormat(PlatformFormat(format));
+}
+
+void TPxBitmap::AllocateTBitmap() {
+    if (!FBitmap) {
+        FOwnBitmap = NewTBitmap();
+        FBitmap = FOwnBitmap.get();
+    }
+    SetTBitmapFormat(FPixelFormat);
+    if (FPixelFormat == Pixel16Gray) {
+        // The platform bitmap has no 16-bit gray: it holds 8-bit gray.
+        FPixelFormat = Pixel8Gray;
+        FBitCount = 8;
+        FRowLen = static_cast<int32_t>(RowLen(static_cast<uint32_t>(FWidth), 8));
+    }
+    FBitmap->SetSize(FWidth, FHeight);
+    BuildRowCache();
+}
+
+void TPxBitmap::AllocateStorage() {
+    if (FWidth <= 0 || FHeight <= 0 || FPixelFormat == PixelNone) return;
+    if (FPixelFormat == Pixel8Palette) {
+        FPalette.reset(new TRGBTriple[256]);
+        FPaletteCount = 256;
+    }
+    FBitCount = BitsPerPixelTable[FPixelFormat];
+    const uint64_t rowLen = (static_cast<uint64_t>(FWidth) * static_cast<uint64_t>(FBitCount) + 31) / 32 * 4;
+    if (rowLen > static_cast<uint64_t>(INT32_MAX)) {
+        FreeImage();
+        throw EOutOfMemory("Image too large");
+    }
+    FRowLen = static_cast<int32_t>(rowLen);
+    const uint64_t size = rowLen * static_cast<uint64_t>(FHeight);
+    if (FLocation == LocationMappedFile && size < FMemoryThreshold) FLocation = LocationMemory;
+    if (FLocation == LocationMemory && size > FMemoryThreshold) FLocation = LocationMappedFile;
+    switch (FLocation) {
+    case LocationMappedFile:
+        // Falls back to the heap when the file cannot be had.
+        if (!AllocateMapped(size) && !AllocateHeap(size)) {
+            FreeImage();
+            throw EOutOfMemory();
+        }
+        break;
+    case LocationMemory:
+        if (!AllocateHeap(size) && !AllocateMapped(size)) {
+            FreeImage();
+            throw EOutOfMemory();
+        }
+        break;
+    case LocationTBitmap:
+        AllocateTBitmap();
+        break;
+    }
+    FFull = false;
+}
+
+void TPxBitmap::Allocate(int width, int height, TPxBitmapPixelFormat pixelFormat) {
+    if (!FBorrowed) FreeImage();
+    else {
+        ReleaseCurrentView();
+        FPalette.reset();
+        FPaletteCount = 0;
+    }
+    FWidth = width;
+    FHeight = height;
+    FPixelFormat = pixelFormat;
+    AllocateStorage();
+}
+
+void TPxBitmap::CopyPixelsFrom(TPxBitmap& source) {
+    if (FWidth <= 0 || FHeight <= 0 || FPixelFormat == PixelNone) return;
+    if (FLocation == LocationMappedFile && source.FLocation == LocationMappedFile && FRowLen == source.FRowLen &&
+        FHeight == source.FHeight) {
+        ReleaseCurrentView();
+        source.ReleaseCurrentView();
+        if (source.FMemMap->CopyTo(*FMemMap, 0, static_cast<uint64_t>(static_cast<uint32_t>(FRowLen)) * FHeight))
+            return;
+        FreeImage();
+        throw EOutOfResources("Cannot map the image rows into memory");
+    }
+    const int rows = std::min(FHeight, source.FHeight);
+    const bool wordsToBytes = FPixelFormat == Pixel8Gray && source.FPixelFormat == Pixel16Gray;
+    for (int y = 0; y < rows; ++y) {
+        auto* s = static_cast<const uint8_t*>(source.GetScanline(y));
+        auto* d = static_cast<uint8_t*>(GetScanline(y));
+        if (wordsToBytes) {
+            // A 16-bit image held by a platform bitmap keeps the high bytes.
+            for (int x = 0; x < FWidth; ++x) d[x] = s[2 * x + 1];
+        } else {
+            std::memcpy(d, s, static_cast<size_t>(std::min(FRowLen, source.FRowLen)));
+        }
+    }
+}
+
+void TPxBitmap::AssignBitmap(TPxBitmap& source) {
+    if (&source == this) return;
+    if (FLocation == LocationTBitmap) {
+        ReleaseCurrentView();
+        FWidth = source.FWidth;
+        FHeight = source.FHeight;
+        FPixelFormat = source.FPixelFormat;
+        FPalette.reset();
+        FPaletteCount = 0;
+        if (FWidth > 0 && FHeight > 0 && FPixelFormat != PixelNone) {
+            if (FPixelFormat == Pixel8Palette) {
+                FPalette.reset(new TRGBTriple[256]);
+                FPaletteCount = 256;
+            }
+            FBitCount = BitsPerPixelTable[FPixelFormat];
+            FRowLen = static_cast<int32_t>(RowLen(static_cast<uint32_t>(FWidth), static_cast<uint32_t>(FBitCount)));
+            AllocateTBitmap();
+        } else {
+            FBitCount = FRowLen = 0;
+            if (FBitmap) FBitmap->SetSize(0, 0);
+            BuildRowCache();
+        }
+    } else {
+        FreeImage();
+        FWidth = source.FWidth;
+        FHeight = source.FHeight;
+        FPixelFormat = source.FPixelFormat;
+        AllocateStorage();
+    }
+    FFull = false;
+    CopyPixelsFrom(source);
+    if (FPaletteCount > 0 && source.FPalette)
+        std::memcpy(FPalette.get(), source.FPalette.get(),
+                    sizeof(TRGBTriple) * static_cast<size_t>(std::min(FPaletteCount, source.FPaletteCount)));
+    UpdateTBitmapPalette();
+}
+
+void TPxBitmap::Assign(TPxBaseBitmap* base) {
+    auto* source = dynamic_cast<TPxBitmap*>(base);
+    if (!source || source == this) return;
+    AssignBitmap(*source);
+    FFull = source->FFull;
+    if (!FIsAlpha && source->FAlphaChannel) GetAlphaChannel()->Assign(*source->FAlphaChannel);
+    FBWConversion = source->FBWConversion;
+}
+
+void TPxBitmap::MoveContentsTo(TPxBitmap& target) {
+    if (&target == this) return;
+    target.FreeImage();
+    target.FWidth = FWidth;
+    target.FHeight = FHeight;
+    target.FBitCount = FBitCount;
+    target.FCurrentView = FCurrentView;
+    target.FViewBase = FViewBase;
+    target.FWindowStart = FWindowStart;
+    target.FWindowEnd = FWindowEnd;
+    target.FRowLen = FRowLen;
+    target.FPixelFormat = FPixelFormat;
+    target.FPalette = std::move(FPalette);
+    target.FPaletteCount = FPaletteCount;
+    target.FAlphaChannel = std::move(FAlphaChannel);
+    target.FIsAlpha = FIsAlpha;
+    target.FMemory = FMemory;
+    target.FBitmap = FBitmap;
+    target.FOwnBitmap = std::move(FOwnBitmap);
+    target.FLocation = FLocation;
+    target.FFull = FFull;
+    target.FBorrowed = FBorrowed;
+    target.FRowCache = std::move(FRowCache);
+    target.FMemMap = std::move(FMemMap);
+    target.FPinnedViews = std::move(FPinnedViews);
+    target.FBWConversion = FBWConversion;
+
+    FMemMap = std::make_unique<TPxMemoryMapped>();
+    FPinnedViews.clear();
+    FRowCache.clear();
+    FCurrentView = FViewBase = nullptr;
+    FWindowStart = FWindowEnd = 0;
+    FMemory = nullptr;
+    FBitmap = nullptr;
+    FPixelFormat = PixelNone;
+    FIsAlpha = false;
+    ResetFields();
+}
+
+void TPxBitmap::SetWidth(int width) {
+    if (width == FWidth) return;
+    if (FAlphaChannel) FAlphaChannel->SetWidth(width);
+    if (FLocation == LocationTBitmap) {
+        if (!FBitmap) {
+            FOwnBitmap = NewTBitmap();
+            FBitmap = FOwnBitmap.get();
+            SetTBitmapFormat(FPixelFormat);
+        }
+        FBitmap->SetWidth(width);
+        FWidth = FBitmap->Width();
+        FHeight = FBitmap->Height();
+        FRowLen = static_cast<int32_t>(RowLen(static_cast<uint32_t>(FWidth), static_cast<uint32_t>(FBitCount)));
+        BuildRowCache();
+        return;
+    }
+    if (FPixelFormat == PixelNone || FHeight <= 0) {
+        FWidth = width;
+        return;
+    }
+    TPxBitmap temp;
+    MoveContentsTo(temp);
+    // The alpha channel was already resized; it comes back below.
+    Allocate(width, temp.FHeight, temp.FPixelFormat);
+    const int rows = std::min(FHeight, temp.FHeight);
+    const size_t bytes = static_cast<size_t>(std::min(FRowLen, temp.FRowLen));
+    for (int y = 0; y < rows && bytes > 0; ++y)
+        std::memcpy(GetScanline(y), temp.GetScanline(y), bytes);
+    if (FPaletteCount > 0 && temp.FPalette)
+        std::memcpy(FPalette.get(), temp.FPalette.get(),
+                    sizeof(TRGBTriple) * static_cast<size_t>(std::min(FPaletteCount, temp.FPaletteCount)));
+    if (temp.FAlphaChannel) GetAlphaChannel()->Assign(*temp.FAlphaChannel);
+    FBWConversion = temp.FBWConversion;
+    FFull = false;
+}
+
+void TPxBitmap::SetHeight(int height) {
+    if (height == FHeight) return;
+    if (FAlphaChannel) FAlphaChannel->SetHeight(height);
+    if (FLocation == LocationTBitmap) {
+        if (!FBitmap) {
+            FOwnBitmap = NewTBitmap();
+            FBitmap = FOwnBitmap.get();
+            SetTBitmapFormat(FPixelFormat);
+        }
+        FBitmap->SetHeight(height);
+        FWidth = FBitmap->Width();
+        FHeight = FBitmap->Height();
+        FRowLen = static_cast<int32_t>(RowLen(static_cast<uint32_t>(FWidth), static_cast<uint32_t>(FBitCount)));
+        BuildRowCache();
+        return;
+    }
+    if (FPixelFormat == PixelNone || FWidth <= 0) {
+        FHeight = height;
+        return;
+    }
+    TPxBitmap temp;
+    MoveContentsTo(temp);
+    Allocate(temp.FWidth, height, temp.FPixelFormat);
+    const int rows = std::min(FHeight, temp.FHeight);
+    const size_t bytes = static_cast<size_t>(std::min(FRowLen, temp.FRowLen));
+    for (int y = 0; y < rows && bytes > 0; ++y)
+        std::memcpy(GetScanline(y), temp.GetScanline(y), bytes);
+    if (FPaletteCount > 0 && temp.FPalette)
+        std::memcpy(FPalette.get(), temp.FPalette.get(),
+                    sizeof(TRGBTriple) * static_cast<size_t>(std::min(FPaletteCount, temp.FPaletteCount)));
+    if (temp.FAlphaChannel) GetAlphaChannel()->Assign(*temp.FAlphaChannel);
+    FBWConversion = temp.FBWConversion;
+    FFull = false;
+}
+
+void TPxBitmap::MoveRect(int x1, int y1, int x2, int y2, int destX, int destY, TColor fillValue) {
+    TPxBitmap temp;
+    temp.Allocate(x2 - x1 + 1, y2 - y1 + 1, FPixelFormat);
+    CopyRectTo(temp, x1, y1, 0, 0, x2 - x1 + 1, y2 - y1 + 1);
+    FillRect(x1, y1, x2, y2, fillValue);
+    temp.CopyRectTo(*this, 0, 0, destX, destY, temp.FWidth, temp.FHeight);
+}
+
+void TPxBitmap::ResizeCanvas(int newWidth, int newHeight, TColor fillColour, int alphaFill, int horzAlign,
+                             int vertAlign) {
+    const int w0 = FWidth;
+    const int h0 = FHeight;
+    auto shrink = [&](TPxBitmap& b, int fill) {
+        if (newWidth < w0) {
+            if (horzAlign == 1) {
+                const int d = (w0 - newWidth) / 2;
+                b.MoveRect(d, 0, d + newWidth - 1, h0 - 1, 0, 0, fill);
+            } else if (horzAlign == 2) {
+                b.MoveRect(w0 - newWidth, 0, w0 - 1, h0 - 1, 0, 0, fill);
+            }
+        }
+        if (newHeight < h0) {
+            if (vertAlign == 1) {
+                const int e = (h0 - newHeight) / 2;
+                b.MoveRect(0, e, w0 - 1, e + newHeight - 1, 0, 0, fill);
+            } else if (vertAlign == 2) {
+                b.MoveRect(0, h0 - newHeight, w0 - 1, h0 - 1, 0, 0, fill);
+            }
+        }
+    };
+    auto grow = [&](TPxBitmap& b, int fill) {
+        if (w0 < newWidth) {
+            b.FillRect(w0, 0, newWidth - 1, newHeight - 1, fill);
+            int shift = horzAlign == 1 ? (newWidth - w0) / 2 : (horzAlign == 2 ? newWidth - w0 : 0);
+            if (shift > 0) b.MoveRect(0, 0, w0 - 1, std::min(h0, newHeight) - 1, shift, 0, fill);
+        }
+        if (h0 < newHeight) {
+            b.FillRect(0, h0, newWidth - 1, newHeight - 1, fill);
+            int shift = vertAlign == 1 ? (newHeight - h0) / 2 : (vertAlign == 2 ? newHeight - h0 : 0);
+            if (shift > 0) b.MoveRect(0, 0, newWidth - 1, h0 - 1, 0, shift, fill);
+        }
+    };
+    if (w0 > 0 && h0 > 0) {
+        shrink(*this, fillColour);
+        if (FAlphaChannel) shrink(*FAlphaChannel, alphaFill);
+    }
+    SetWidth(newWidth);
+    SetHeight(newHeight);
+    if (FWidth <= 0 || FHeight <= 0) return;
+    grow(*this, fillColour);
+    if (FAlphaChannel) grow(*FAlphaChannel, alphaFill);
+}
+
+void TPxBitmap::SetLocation(TPxBitmapLocation location) {
+    if (location == FLocation) return;
+    TPxBitmap temp;
+    MoveContentsTo(temp);
+    FLocation = location;
+    Allocate(temp.FWidth, temp.FHeight, temp.FPixelFormat);
+    CopyPixelsFrom(temp);
+    if (FPaletteCount > 0 && temp.FPalette)
+        std::memcpy(FPalette.get(), temp.FPalette.get(),
+                    sizeof(TRGBTriple) * static_cast<size_t>(std::min(FPaletteCount, temp.FPaletteCount)));
+    UpdateTBitmapPalette();
+    FBWConversion = temp.FBWConversion;
+}
+
+TCanvas* TPxBitmap::GetCanvas() {
+    if (FLocation == LocationMemory || FLocation == LocationMappedFile) SetLocation(LocationTBitmap);
+    return FBitmap ? FBitmap->Canvas() : nullptr;
+}
+
+void TPxBitmap::WrapTBitmap(TBitmap* bitmap, bool freeFirst) {
+    if (freeFirst) FreeImage();
+    if (!bitmap) return;
+    // Storage this bitmap held is replaced by the caller's bitmap.
+    if (FBitmap != bitmap) ReleaseStorage();
+    else ReleaseCurrentView();
+    FWidth = bitmap->Width();
+    FHeight = bitmap->Height();
+    if (bitmap->PixelFormat() == pf1bit) FPixelFormat = Pixel1Bit;
+    else if (bitmap->PixelFormat() == pf24bit) FPixelFormat = Pixel24RGB;
+    FBitCount = TPixelFormatBits(bitmap->PixelFormat());
+    FRowLen = static_cast<int32_t>(RowLen(static_cast<uint32_t>(FWidth), static_cast<uint32_t>(FBitCount)));
+    FLocation = LocationTBitmap;
+    FBorrowed = true;
+    FBitmap = bitmap;
+    BuildRowCache();
+}
+
+TPxBitmap* TPxBitmap::GetAlphaChannel() {
+    if (FIsAlpha) return nullptr;
+    if (!FAlphaChannel) FAlphaChannel = CreateAlpha(FWidth, FHeight, FLocation);
+    return FAlphaChannel.get();
+}
+
+void TPxBitmap::RemoveAlphaChannel() {
+    if (!FIsAlpha) FAlphaChannel.reset();
+}
+
+void TPxBitmap::Fill(int value) {
+    if (FPixelFormat == PixelNone) return;
+    const size_t rowLen = static_cast<size_t>(std::max(FRowLen, 0));
+    switch (FPixelFormat) {
+    case Pixel1Bit: {
+        const uint8_t b = value > 0 ? 255 : static_cast<uint8_t>(value & 0xFF);
+        for (int y = 0; y < FHeight; ++y) std::memset(GetScanline(y), b, rowLen);
+        FFull = b != 0;
+        break;
+    }
+    case Pixel8Palette:
+    case Pixel8Gray:
+        for (int y = 0; y < FHeight; ++y) std::memset(GetScanline(y), value & 0xFF, rowLen);
+        FFull = value == 255;
+        break;
+    case Pixel16Gray: {
+        const uint8_t lo = static_cast<uint8_t>(value & 0xFF), hi = static_cast<uint8_t>((value >> 8) & 0xFF);
+        for (int y = 0; y < FHeight; ++y) {
+            auto* row = static_cast<uint8_t*>(GetScanline(y));
+            for (int x = 0; x < FWidth; ++x) {
+                row[2 * x] = lo;
+                row[2 * x + 1] = hi;
+            }
+        }
+        FFull = value == 65535;
+        break;
+    }
+    case Pixel24RGB: {
+        const TRGBTriple t = ColorToTriple(value);
+        for (int y = 0; y < FHeight; ++y) {
+            auto* row = static_cast<TRGBTriple*>(GetScanline(y));
+            std::fill(row, row + FWidth, t);
+        }
+        FFull = t.rgbtBlue == 255 && t.rgbtGreen == 255 && t.rgbtRed == 255;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TPxBitmap::FillRect(int x1, int y1, int x2, int y2, int value) {
+    if (y2 < y1 || x2 < x1) return;
+    switch (FPixelFormat) {
+    case Pixel1Bit:
+        for (int y = y1; y <= y2; ++y) {
+            auto* row = static_cast<uint8_t*>(GetScanline(y));
+            for (int x = x1; x <= x2; ++x) {
+                const uint8_t m = static_cast<uint8_t>(0x80u >> (x & 7));
+                if (value != 0) row[x >> 3] |= m;
+                else row[x >> 3] &= static_cast<uint8_t>(~m);
+            }
+        }
+        break;
+    case Pixel8Palette:
+    case Pixel8Gray:
+        for (int y = y1; y <= y2; ++y)
+            std::memset(static_cast<uint8_t*>(GetScanline(y)) + x1, value & 0xFF, static_cast<size_t>(x2 - x1 + 1));
+        break;
+    case Pixel16Gray:
+        for (int y = y1; y <= y2; ++y) {
+            auto* row = static_cast<uint8_t*>(GetScanline(y));
+            for (int x = x1; x <= x2; ++x) {
+                row[2 * x] = static_cast<uint8_t>(value & 0xFF);
+                row[2 * x + 1] = static_cast<uint8_t>((value >> 8) & 0xFF);
+            }
+        }
+        break;
+    case Pixel24RGB: {
+        const TRGBTriple t = ColorToTriple(value);
+        for (int y = y1; y <= y2; ++y) {
+            auto* row = static_cast<TRGBTriple*>(GetScanline(y));
+            std::fill(row + x1, row + x2 + 1, t);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TPxBitmap::GetPaletteEntry(int index, TRGBTriple& triple) const {
+    if (index < 0 || index >= FPaletteCount || !FPalette) return;
+    triple = FPalette[static_cast<size_t>(index)];
+}
+
+void TPxBitmap::UpdateTBitmapPalette() {
+    if (FLocation != LocationTBitmap || !FBitmap || FPaletteCount < 1 || !FPalette) return;
+    FBitmap->SetPaletteEntries(0, FPaletteCount, FPalette.get());
+}
+
+void TPxBitmap::GetPixelRGB(int x, int y, TRGBTriple& triple) {
+    switch (FPixelFormat) {
+    case Pixel1Bit: {
+        const auto* row = static_cast<const uint8_t*>(GetScanline(y));
+        const uint8_t v = (row[x >> 3] & (0x80u >> (x & 7))) ? 255 : 0;
+        triple = TRGBTriple{v, v, v};
+        break;
+    }
+    case Pixel8Palette: {
+        const auto* row = static_cast<const uint8_t*>(GetScanline(y));
+        GetPaletteEntry(row[x], triple);
+        break;
+    }
+    case Pixel8Gray: {
+        const uint8_t v = static_cast<const uint8_t*>(GetScanline(y))[x];
+        triple = TRGBTriple{v, v, v};
+        break;
+    }
+    case Pixel16Gray: {
+        const uint8_t v = static_cast<const uint8_t*>(GetScanline(y))[2 * x + 1];
+        triple = TRGBTriple{v, v, v};
+        break;
+    }
+    case Pixel24RGB:
+        triple = static_cast<const TRGBTriple*>(GetScanline(y))[x];
+        break;
+    default:
+        triple = TRGBTriple{0, 0, 0};
+        break;
+    }
+}
+
+void TPxBitmap::CopyRectTo(TPxBitmap& dest, int srcX, int srcY, int destX, int destY, int width, int height) {
+    if (dest.FPixelFormat != FPixelFormat || FPixelFormat == PixelNone) return;
+    if (FWidth <= 0 || FHeight <= 0 || dest.FWidth <= 0 || dest.FHeight <= 0) return;
+    if (destX < 0) {
+        srcX -= destX;
+        width += destX;
+        destX = 0;
+    }
+    if (destY < 0) {
+        srcY -= destY;
+        height += destY;
+        destY = 0;
+    }
+    srcX = ClampInt(srcX, 0, FWidth - 1);
+    srcY = ClampInt(srcY, 0, FHeight - 1);
+    destX = ClampInt(destX, 0, dest.FWidth - 1);
+    destY = ClampInt(destY, 0, dest.FHeight - 1);
+    if (srcX + width > FWidth) width = FWidth - srcX;
+    if (destX + width > dest.FWidth) width = dest.FWidth - destX;
+    if (srcY + height > FHeight) height = FHeight - srcY;
+    if (destY + height > dest.FHeight) height = dest.FHeight - destY;
+    if (width <= 0 || height <= 0) return;
+    const int bytesPerPixel = FBitCount / 8;
+    std::vector<uint8_t> buffer;
+    // Within one bitmap: each source row is copied out first (a mapped row
+    // pointer dies at the next row access) and rows run away from the overlap.
+    const bool self = &dest == this;
+    if (self) buffer.resize(static_cast<size_t>(FRowLen));
+    const bool reverse = self && destY > srcY;
+    for (int i = 0; i < height; ++i) {
+        const int r = reverse ? height - 1 - i : i;
+        const uint8_t* s = static_cast<const uint8_t*>(GetScanline(srcY + r));
+        if (!buffer.empty()) {
+            std::memcpy(buffer.data(), s, buffer.size());
+            s = buffer.data();
+        }
+        auto* d = static_cast<uint8_t*>(dest.GetScanline(destY + r));
+        if (FPixelFormat == Pixel1Bit) CopyBitRun(d, s, destX, srcX, width, FRowLen);
+        else
+            std::memmove(d + static_cast<size_t>(destX) * bytesPerPixel, s + static_cast<size_t>(srcX) * bytesPerPixel,
+                         static_cast<size_t>(width) * bytesPerPixel);
+    }
+}
+
+} // namespace sx
