@@ -1,8 +1,7 @@
-#include "app/mainwindow.h"
+#include "app/mainform.h"
 #include "platform/qt/qthooks.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +20,9 @@ int main(int argc, char** argv) {
     sx::InstallLocaleDecimalSeparator();
     sx::TMainForm form;
     sx::InstallQtMessageHooks(&form);
-    form.show();
+    form.showMaximized();
+    // Files named on the command line open as if dropped (used by the screenshot script).
+    QStringList files = QApplication::arguments().mid(1);
+    if (!files.isEmpty()) form.OpenFiles(files);
     return app.exec();
 }

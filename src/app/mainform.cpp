@@ -1,0 +1,456 @@
+#include "app/mainform.h"
+
+#include "app/actiontable.h"
+#include "app/childwin.h"
+#include "platform/exceptions.h"
+#include "platform/messages.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QButtonGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QSlider>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <cmath>
+
+namespace sx {
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiArea(this)) {
+    setObjectName("MainForm");
+    setWindowTitle("Seltrix 4.5");
+    mdi_->setBackground(palette().brush(QPalette::Dark)); // the application-workspace colour
+    setCentralWidget(mdi_);
+    setAcceptDrops(true);
+    BuildActions();
+    BuildMenus();
+    BuildToolBars();
+    BuildStatusBar();
+    BindFrameCommands();
+    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdateMenuItems(); });
+    focusConn_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) {
+        if (!closing_) UpdateMenuItems();
+    });
+    UpdateMenuItems();
+}
+
+TMainForm::~TMainForm() {
+    // No rule may run while the frame is being torn down.
+    closing_ = true;
+    disconnect(focusConn_);
+    disconnect(mdi_, nullptr, this, nullptr);
+}
+
+QAction* TMainForm::Action(const std::string& name) const {
+    auto it = actions_.find(name);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+QMenu* TMainForm::Menu(const QString& title) const {
+    for (QAction* a : menuBar()->actions())
+        if (a->menu() && a->text() == title) return a->menu();
+    return nullptr;
+}
+
+QToolBar* TMainForm::ToolBar(const QString& objectName) const { return findChild<QToolBar*>(objectName); }
+
+void TMainForm::BuildActions() {
+    for (const ActionDef& d : ActionTable()) {
+        auto* a = new QAction(QString::fromUtf8(d.caption.data(), int(d.caption.size())), this);
+        a->setObjectName(QString::fromUtf8(d.name.data(), int(d.name.size())));
+        if (!d.shortcut.empty()) a->setShortcut(QKeySequence(QString::fromUtf8(d.shortcut.data(), int(d.shortcut.size()))));
+        QString hint = QString::fromUtf8(d.hint.data(), int(d.hint.size()));
+        // A hint "Short|Long" shows its long part in the status bar.
+        int bar = hint.indexOf('|');
+        a->setToolTip(bar >= 0 ? hint.left(bar) : hint);
+        a->setStatusTip(bar >= 0 ? hint.mid(bar + 1) : hint);
+        a->setProperty("category", QString::fromUtf8(d.category.data(), int(d.category.size())));
+        std::string name(d.name);
+        connect(a, &QAction::triggered, this, [this, name] { RunHandler(name); });
+        actions_[name] = a;
+    }
+}
+
+void TMainForm::BuildMenus() {
+    for (const MenuDef& m : MenuBarTable()) {
+        QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.title.data(), int(m.title.size())));
+        std::vector<QMenu*> stack{menu};
+        for (const MenuItemDef& it : m.items) {
+            switch (it.kind) {
+            case MenuItemDef::Separator: stack.back()->addSeparator(); break;
+            case MenuItemDef::SubmenuBegin:
+                stack.push_back(stack.back()->addMenu(QString::fromUtf8(it.name.data(), int(it.name.size()))));
+                break;
+            case MenuItemDef::SubmenuEnd: stack.pop_back(); break;
+            case MenuItemDef::Action: {
+                QAction* a = Action(std::string(it.name));
+                if (!a) break;
+                if (it.caption.empty()) {
+                    stack.back()->addAction(a);
+                } else {
+                    // A menu item with its own caption that runs the action.
+                    auto* item = new QAction(QString::fromUtf8(it.caption.data(), int(it.caption.size())), stack.back());
+                    item->setObjectName(a->objectName() + "Item");
+                    item->setShortcut(a->shortcut());
+                    item->setShortcutContext(Qt::WidgetShortcut); // the action itself owns the key
+                    item->setStatusTip(a->statusTip());
+                    item->setEnabled(a->isEnabled());
+                    connect(item, &QAction::triggered, a, &QAction::trigger);
+                    connect(a, &QAction::changed, item, [a, item] { item->setEnabled(a->isEnabled()); });
+                    stack.back()->addAction(item);
+                }
+                break;
+            }
+            }
+        }
+    }
+    // Pop-up menus: selection shapes, pan/zoom, and the image view's context menu.
+    popup1_ = new QMenu(this);
+    popup1_->setObjectName("PopupMenu1");
+    auto* shapes = new QActionGroup(popup1_);
+    for (const char* s : {"Rectangle", "Polygon", "Circle", "Magic Wand"}) {
+        QAction* a = popup1_->addAction(s);
+        a->setCheckable(true);
+        shapes->addAction(a);
+        a->setChecked(QString(s) == "Rectangle");
+    }
+    popup2_ = new QMenu(this);
+    popup2_->setObjectName("PopupMenu2");
+    auto* modes = new QActionGroup(popup2_);
+    for (const char* s : {"Zoom", "Pan"}) {
+        QAction* a = popup2_->addAction(s);
+        a->setCheckable(true);
+        modes->addAction(a);
+    }
+    popup3_ = new QMenu(this);
+    popup3_->setObjectName("PopupMenu3");
+    for (const char* n : {"EditUnSelect1", "-", "EditCut1", "EditCopy1", "EditPaste1", "EditPasteRect", "EditCrop1",
+                          "EditCropNew1", "-", "ZoomFit1", "Zoom100p", "ZoomSelection1"}) {
+        if (std::string(n) == "-") popup3_->addSeparator();
+        else popup3_->addAction(Action(n));
+    }
+}
+
+void TMainForm::BuildToolBars() {
+    auto bar = [this](const char* objectName, const char* title, std::initializer_list<const char*> names) {
+        QToolBar* tb = addToolBar(title);
+        tb->setObjectName(objectName);
+        for (const char* n : names) {
+            if (std::string(n) == "-") tb->addSeparator();
+            else if (QAction* a = Action(n)) tb->addAction(a);
+        }
+        return tb;
+    };
+    QStyle* st = style();
+    Action("FileNew1")->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+    Action("FileOpen1")->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+    Action("FileSave1")->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    Action("EditUndo")->setIcon(st->standardIcon(QStyle::SP_ArrowBack));
+    Action("EditRedo")->setIcon(st->standardIcon(QStyle::SP_ArrowForward));
+
+    QToolBar* standard = bar("TBStandard", "Standard Toolbar",
+                             {"FileNew1", "FileOpen1", "FileSave1", "FilePrint1", "EditCut1", "EditCopy1", "EditPaste1"});
+    zoomCombo_ = new QComboBox(standard);
+    zoomCombo_->setObjectName("ComboBox1");
+    zoomCombo_->setEditable(true);
+    for (int z : {5, 10, 25, 50, 75, 100, 150, 200, 300, 400, 500, 1000, 2000}) zoomCombo_->addItem(QString::number(z));
+    zoomCombo_->setCurrentText("100");
+    standard->addWidget(zoomCombo_);
+    standard->addWidget(new QLabel("%", standard));
+    zoomTrack_ = new QSlider(Qt::Horizontal, standard);
+    zoomTrack_->setObjectName("TrackBar1");
+    zoomTrack_->setRange(1, 2000);
+    zoomTrack_->setValue(100);
+    zoomTrack_->setMaximumWidth(150);
+    standard->addWidget(zoomTrack_);
+    standard->addAction(Action("EditUndo"));
+    standard->addAction(Action("EditRedo"));
+    standard->addSeparator();
+    tbSelect_ = new QToolButton(standard);
+    tbSelect_->setObjectName("TBSelect");
+    tbSelect_->setText("Selection");
+    tbSelect_->setCheckable(true);
+    tbSelect_->setChecked(true);
+    tbSelect_->setMenu(popup1_);
+    tbSelect_->setPopupMode(QToolButton::MenuButtonPopup);
+    tbZoom_ = new QToolButton(standard);
+    tbZoom_->setObjectName("TBZoom");
+    tbZoom_->setText("Pan && Zoom");
+    tbZoom_->setCheckable(true);
+    tbZoom_->setMenu(popup2_);
+    tbZoom_->setPopupMode(QToolButton::MenuButtonPopup);
+    auto* group = new QButtonGroup(this);
+    group->addButton(tbSelect_);
+    group->addButton(tbZoom_);
+    group->setExclusive(true);
+    standard->addWidget(tbSelect_);
+    standard->addWidget(tbZoom_);
+
+    bar("TBar_Image", "Image Toolbar",
+        {"ImageEffects1", "ImageHistogram1", "ImageRotate1", "ImageRotate90cw", "ImageRotate90ccw", "ImageRotate180",
+         "ImageHorizontalFlip1", "ImageVerticalFlip1", "ImageDiagonalFlip1", "ImageResample1", "ImageMerge1",
+         "ImageStatistics", "ImageStatistics2"});
+    bar("TBar_Colors", "Colors Toolbar",
+        {"NoiseAddNoise1", "ColorsColorAdjust1", "ColorsCalccolornumber1", "ColorsReducecolors1",
+         "ColorsConverttoTruecolor1", "ColorsConverttoBW1", "ColorsGrayScale1", "ColorsNegative1", "ColorsBackground1",
+         "ColorsGetHSVchannels1", "ColorsGetRGBchannels1"});
+    addToolBarBreak();
+    bar("TB_Rank_Order_Filters", "Rank Order Filters",
+        {"NoiseVMF", "NoiseWVMF", "NoiseCWVMF", "NoiseVDF", "NoiseFMVMF", "NoiseCWFMVMF", "NoiseCLMMF"});
+    QToolBar* test = bar("TBTest", "Test Toolbar", {});
+    test->setVisible(false);
+    auto* showTest = new QAction("Show/Hide Test Toolbar", standard);
+    showTest->setObjectName("TBShowTestBar");
+    showTest->setCheckable(true);
+    connect(showTest, &QAction::toggled, test, &QToolBar::setVisible);
+    standard->addAction(showTest);
+}
+
+void TMainForm::BuildStatusBar() {
+    panel0_ = new QLabel(this);
+    panel0_->setObjectName("StatusPanel0");
+    panel0_->setMinimumWidth(400);
+    panel1_ = new QLabel(this);
+    panel1_->setObjectName("StatusPanel1");
+    panel1_->setMinimumWidth(100);
+    panel1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName("ProgressBar1");
+    progress_->setRange(0, 100);
+    progress_->setValue(0);
+    progress_->setTextVisible(false);
+    progress_->setMaximumWidth(200);
+    statusBar()->addWidget(panel0_, 1);
+    statusBar()->addWidget(panel1_);
+    statusBar()->addPermanentWidget(progress_);
+    // Hints of the action under the mouse go to panel 0.
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& m) {
+        if (!m.isEmpty()) panel0_->setText(m);
+    });
+}
+
+void TMainForm::SetStatusText(int panel, const QString& text) { (panel == 0 ? panel0_ : panel1_)->setText(text); }
+
+QString TMainForm::StatusText(int panel) const { return (panel == 0 ? panel0_ : panel1_)->text(); }
+
+void TMainForm::SetHandler(const std::string& name, std::function<void()> fn) {
+    handlers_[name] = std::move(fn);
+    UpdateMenuItems();
+}
+
+void TMainForm::RunHandler(const std::string& name) {
+    auto it = handlers_.find(name);
+    if (it == handlers_.end()) return;
+    if (busy_ && !ActionWorksWithoutImage(name)) return;
+    try {
+        it->second();
+    } catch (const EAbort&) {
+        // silent: the operation has told the user already
+    } catch (const std::exception& e) {
+        ShowMessage(e.what());
+    }
+    progress_->setValue(0);
+}
+
+void TMainForm::BindFrameCommands() {
+    SetHandler("FileExit1", [this] { close(); });
+    SetHandler("WindowCascade1", [this] { mdi_->cascadeSubWindows(); });
+    SetHandler("WindowTileHorizontal1", [this] {
+        // One above the other, each the full width of the frame.
+        auto wins = mdi_->subWindowList();
+        int n = 0;
+        for (auto* w : wins) n += w->isMinimized() ? 0 : 1;
+        if (n == 0) return;
+        int h = mdi_->viewport()->height() / n, y = 0;
+        for (auto* w : wins) {
+            if (w->isMinimized()) continue;
+            w->showNormal();
+            w->setGeometry(0, y, mdi_->viewport()->width(), h);
+            y += h;
+        }
+    });
+    SetHandler("WindowTileVertical1", [this] { mdi_->tileSubWindows(); });
+    SetHandler("WindowMinimizeAll1", [this] {
+        for (auto* w : mdi_->subWindowList()) w->showMinimized();
+    });
+    SetHandler("WindowArrangeAll1", [this] {
+        // Lines up the icons of minimised windows along the bottom.
+        int x = 0;
+        for (auto* w : mdi_->subWindowList()) {
+            if (!w->isMinimized()) continue;
+            w->move(x, mdi_->viewport()->height() - w->height());
+            x += w->width();
+        }
+    });
+}
+
+TMDIChild* TMainForm::ActiveChild() const {
+    QMdiSubWindow* s = mdi_->activeSubWindow();
+    if (!s) {
+        auto list = mdi_->subWindowList(QMdiArea::ActivationHistoryOrder);
+        s = list.isEmpty() ? nullptr : list.last();
+    }
+    return s ? qobject_cast<TMDIChild*>(s->widget()) : nullptr;
+}
+
+int TMainForm::ImageWindowCount() const {
+    int n = 0;
+    for (auto* s : mdi_->subWindowList())
+        if (qobject_cast<TMDIChild*>(s->widget())) ++n;
+    return n;
+}
+
+void TMainForm::UpdateMenuItems() {
+    if (closing_) return;
+    bool has = ImageWindowCount() > 0;
+    bool enabled = has && !busy_;
+    for (auto& [name, a] : actions_) {
+        bool bound = handlers_.count(name) != 0;
+        if (name == "EditUndo" || name == "EditRedo") continue;
+        if (name == "ToolsHiddenText1") {
+            a->setEnabled(false);
+            continue;
+        }
+        if (ActionWorksWithoutImage(name)) a->setEnabled(bound && !(busy_ && name != "FileExit1" && name != "HelpAbout1"));
+        else a->setEnabled(bound && enabled);
+    }
+    zoomCombo_->setEnabled(enabled);
+    zoomTrack_->setEnabled(enabled);
+    tbSelect_->setEnabled(enabled);
+    tbZoom_->setEnabled(enabled);
+    if (has) {
+        if (TMDIChild* c = ActiveChild()) {
+            int z = static_cast<int>(std::lround(c->Zoom()));
+            zoomCombo_->setCurrentText(QString::number(z));
+            zoomTrack_->setValue(z);
+        }
+        updateUndo();
+    } else {
+        Action("EditUndo")->setEnabled(false);
+        Action("EditRedo")->setEnabled(false);
+    }
+}
+
+void TMainForm::updateUndo() {
+    TMDIChild* c = ActiveChild();
+    QAction* undo = Action("EditUndo");
+    QAction* redo = Action("EditRedo");
+    int uc = c ? c->UndoCount() : 0;
+    int rc = c ? c->RedoCount() : 0;
+    QString uCap = uc > 0 ? c->UndoCaption(0) : QString();
+    QString rCap = rc > 0 ? c->RedoCaption(0) : QString();
+    undo->setText("&Undo " + uCap);
+    undo->setStatusTip("Undo " + uCap);
+    undo->setEnabled(uc > 0 && !busy_ && HasHandler("EditUndo"));
+    redo->setText("&Redo " + rCap);
+    redo->setStatusTip("Redo " + rCap);
+    redo->setEnabled(rc > 0 && !busy_ && HasHandler("EditRedo"));
+    // The menu items carry the action's caption too.
+    for (QAction* item : findChildren<QAction*>("EditUndoItem")) item->setText(undo->text());
+    for (QAction* item : findChildren<QAction*>("EditRedoItem")) item->setText(redo->text());
+}
+
+void TMainForm::SetBusy(bool busy) {
+    busy_ = busy;
+    UpdateMenuItems();
+}
+
+QMdiSubWindow* TMainForm::AddChild(TMDIChild* child, bool fitToImage) {
+    QMdiSubWindow* sub = mdi_->addSubWindow(child);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sub, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { UpdateMenuItems(); }, Qt::QueuedConnection); });
+    sub->show();
+    if (fitToImage && !sub->isMaximized() && !sub->isMinimized()) {
+        // Client size := the view's extent, clipped to the frame's room.
+        QSize extent = child->ViewExtent();
+        QSize frameExtra = sub->size() - child->size();
+        int w = extent.width() + frameExtra.width();
+        int h = extent.height() + frameExtra.height();
+        QSize client = mdi_->viewport()->size();
+        if (client.width() < w) w = client.width();
+        if (client.height() < h) h = client.height();
+        sub->resize(w, h);
+    }
+    mdi_->setActiveSubWindow(sub);
+    return sub;
+}
+
+TMDIChild* TMainForm::OpenImageWindow(const QString& fileName, bool blank) {
+    auto* child = new TMDIChild(this);
+    child->setWindowTitle(fileName);
+    bool asBlank = blank || !QFileInfo(fileName).isFile();
+    if (asBlank) {
+        child->MakeBlank(300, 300);
+        AddChild(child, false);
+    } else {
+        try {
+            child->LoadFile(fileName);
+        } catch (...) {
+            // A window that could not be filled is not opened, so that Save
+            // can never overwrite the file with an empty image.
+            delete child;
+            progress_->setValue(0);
+            throw;
+        }
+        progress_->setValue(0);
+        AddChild(child, true);
+    }
+    child->Modified = false;
+    child->ResetUndo(5);
+    updateUndo();
+    UpdateMenuItems();
+    return child;
+}
+
+void TMainForm::OpenFiles(const QStringList& files) {
+    for (const QString& f : files) {
+        try {
+            OpenImageWindow(f, false);
+        } catch (const std::exception& e) {
+            ShowMessage(e.what());
+        }
+    }
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* e) {
+    QStringList files;
+    for (const QUrl& u : e->mimeData()->urls())
+        if (u.isLocalFile()) files << u.toLocalFile();
+    e->acceptProposedAction();
+    OpenFiles(files);
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+    if (busy_) {
+        e->ignore();
+        return;
+    }
+    mdi_->closeAllSubWindows();
+    if (!mdi_->subWindowList().isEmpty()) {
+        e->ignore(); // a window refused to close
+        return;
+    }
+    closing_ = true;
+    e->accept();
+}
+
+} // namespace sx

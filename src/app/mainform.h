@@ -1,0 +1,99 @@
+#pragma once
+// The workbench frame: the MDI area with one window per image, the actions
+// built from the action table, tool bars, status bar and progress bar.
+#include <QMainWindow>
+#include <QString>
+#include <functional>
+#include <map>
+#include <string>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QProgressBar;
+class QSlider;
+class QToolBar;
+class QToolButton;
+
+namespace sx {
+
+class TMDIChild;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    QMdiArea* MdiArea() const { return mdi_; }
+    QAction* Action(const std::string& name) const;
+    QMenu* Menu(const QString& title) const;
+    QToolBar* ToolBar(const QString& objectName) const;
+    QProgressBar* ProgressBar1() const { return progress_; }
+    QComboBox* ComboBox1() const { return zoomCombo_; }
+    QSlider* TrackBar1() const { return zoomTrack_; }
+    QToolButton* TBSelect() const { return tbSelect_; }
+    QToolButton* TBZoom() const { return tbZoom_; }
+    QMenu* PopupMenu3() const { return popup3_; }
+
+    // Status panel 0 (hints, pixel readout) and panel 1 (run times).
+    void SetStatusText(int panel, const QString& text);
+    QString StatusText(int panel) const;
+
+    // Binds an action to its command; an action without a command stays
+    // disabled whatever the enabling rule says.
+    void SetHandler(const std::string& name, std::function<void()> fn);
+    bool HasHandler(const std::string& name) const { return handlers_.count(name) != 0; }
+
+    // Image windows.
+    TMDIChild* ActiveChild() const;
+    int ImageWindowCount() const;
+    // Opens a file (or a blank 300 x 300 page) in a new image window.
+    TMDIChild* OpenImageWindow(const QString& fileName, bool blank);
+    // Adds a window to the frame and sizes it to the image where it can.
+    QMdiSubWindow* AddChild(TMDIChild* child, bool fitToImage);
+    // Opens each file in order; one that fails is reported, the others open.
+    void OpenFiles(const QStringList& files);
+
+    // The enabling rule and the Undo/Redo captions.
+    void UpdateMenuItems();
+    void updateUndo();
+    // A run, sweep or folder run is working: image commands are refused.
+    void SetBusy(bool busy);
+    bool Busy() const { return busy_; }
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void BuildActions();
+    void BuildMenus();
+    void BuildToolBars();
+    void BuildStatusBar();
+    void BindFrameCommands();
+    void RunHandler(const std::string& name);
+
+    QMdiArea* mdi_;
+    std::map<std::string, QAction*> actions_;
+    std::map<std::string, std::function<void()>> handlers_;
+    QProgressBar* progress_ = nullptr;
+    QLabel* panel0_ = nullptr;
+    QLabel* panel1_ = nullptr;
+    QComboBox* zoomCombo_ = nullptr;
+    QSlider* zoomTrack_ = nullptr;
+    QToolButton* tbSelect_ = nullptr;
+    QToolButton* tbZoom_ = nullptr;
+    QMenu* popup1_ = nullptr;
+    QMenu* popup2_ = nullptr;
+    QMenu* popup3_ = nullptr;
+    QMetaObject::Connection focusConn_;
+    bool busy_ = false;
+    bool closing_ = false;
+};
+
+} // namespace sx

@@ -1,0 +1,137 @@
+#include "app/actiontable.h"
+#include "app/childwin.h"
+#include "app/mainform.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSlider>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace sx;
+
+TEST(ActionTable, CountsPerCategory) {
+    std::map<std::string, int> count;
+    for (const auto& a : ActionTable()) ++count[std::string(a.category)];
+    EXPECT_EQ(ActionTable().size(), 133u);
+    const std::map<std::string, int> expected = {{"File", 12}, {"Edit", 9},   {"Image", 16}, {"Colors", 10},
+                                                 {"Noise", 41}, {"Noise-Batch", 26}, {"Window", 5}, {"Tools", 3},
+                                                 {"Tests", 5}, {"Help", 1},  {"", 5}};
+    EXPECT_EQ(count, expected);
+    // Names are unique and every menu entry names a known action of a matching category.
+    std::map<std::string, int> seen;
+    for (const auto& a : ActionTable()) EXPECT_EQ(++seen[std::string(a.name)], 1) << a.name;
+    for (const auto& m : MenuBarTable())
+        for (const auto& it : m.items)
+            if (it.kind == MenuItemDef::Action) {
+                EXPECT_NE(FindAction(it.name), nullptr) << it.name;
+            }
+}
+
+TEST(ActionTable, EveryCategorisedActionIsInAMenu) {
+    std::map<std::string, int> inMenu;
+    for (const auto& m : MenuBarTable())
+        for (const auto& it : m.items)
+            if (it.kind == MenuItemDef::Action) ++inMenu[std::string(it.name)];
+    for (const auto& a : ActionTable()) {
+        bool hidden = a.name == "NoiseRemoveGaussianNoiseRGBVector_RealData"; // reached only by customising
+        if (!a.category.empty() && !hidden) {
+            EXPECT_GE(inMenu[std::string(a.name)], 1) << a.name;
+        }
+    }
+}
+
+class MainFormTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = new TMainForm;
+        form->resize(800, 600);
+        form->show();
+        // Commands bound so that the enabling rule is what decides.
+        for (const auto& a : ActionTable()) {
+            std::string n(a.name);
+            if (!form->HasHandler(n)) form->SetHandler(n, [] {});
+        }
+    }
+    void TearDown() override { delete form; }
+    TMainForm* form = nullptr;
+};
+
+TEST_F(MainFormTest, MenuBarOrderAndTitles) {
+    QStringList titles;
+    for (QAction* a : form->menuBar()->actions()) titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&Image", "&Colors", "&Noise", "&Tools", "&Window", "Te&sts", "&Help"}));
+    QStringList file;
+    for (QAction* a : form->Menu("&File")->actions()) file << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(file, (QStringList{"&New", "&Copy to New File", "&Open", "C&lose", "-", "&Save", "Save &As...", "-",
+                                 "&Print", "P&rinter setup", "-", "S&elect Scanner", "Ac&quire", "Acq&uire 2", "-",
+                                 "E&xit"}));
+    QStringList noiseSubs;
+    for (QAction* a : form->Menu("&Noise")->actions())
+        if (a->menu()) noiseSubs << a->text();
+    EXPECT_EQ(noiseSubs, (QStringList{"D&igital Paths Algorithms", "A&nisotropic Diffusion", "R-ordered Fil&ters",
+                                      "Di&gital Paths - Double Precision", "&Digital Paths Algorithms - batch",
+                                      "Ani&sotropic Diffusion - batch", "R-&ordered Filters - batch",
+                                      "&Fast Filters -Tests"}));
+}
+
+TEST_F(MainFormTest, EnablingRuleFollowsImageWindows) {
+    auto enabledSet = [&] {
+        std::map<std::string, bool> m;
+        for (const auto& a : ActionTable()) m[std::string(a.name)] = form->Action(std::string(a.name))->isEnabled();
+        return m;
+    };
+    // No window: only the commands that need none.
+    auto none = enabledSet();
+    for (const auto& [name, on] : none) {
+        bool expectOn = name == "FileNew1" || name == "FileOpen1" || name == "FileExit1" || name == "HelpAbout1" ||
+                        name == "CustomizeActionBars1";
+        EXPECT_EQ(on, expectOn) << name;
+    }
+    EXPECT_FALSE(form->ComboBox1()->isEnabled());
+    EXPECT_FALSE(form->TrackBar1()->isEnabled());
+    EXPECT_FALSE(form->TBSelect()->isEnabled());
+    EXPECT_FALSE(form->TBZoom()->isEnabled());
+
+    // One window: every image command, including those that need a window
+    // but were once left enabled (XVMF, the noise-detecting and test runs).
+    form->OpenImageWindow("New1.jpg", true);
+    auto one = enabledSet();
+    for (const char* n : {"NoiseVMF", "NoiseXVMF", "FDPA_ND", "VMF_ND", "NoiseTestFuzzy1", "ToolsZoomProperties1",
+                          "NoiseBatchGPA_1st", "WindowCascade1", "FileSave1", "ZoomFit1"})
+        EXPECT_TRUE(one[n]) << n;
+    EXPECT_FALSE(one["ToolsHiddenText1"]);
+    EXPECT_FALSE(one["EditUndo"]); // nothing to undo yet
+    EXPECT_TRUE(form->ComboBox1()->isEnabled());
+
+    // After the last window closes, back to the first state.
+    form->MdiArea()->closeAllSubWindows();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->ImageWindowCount(), 0);
+    EXPECT_EQ(enabledSet(), none);
+    EXPECT_FALSE(form->ComboBox1()->isEnabled());
+}
+
+TEST_F(MainFormTest, BusyRunDisablesImageCommandsAndRefusesClose) {
+    form->OpenImageWindow("New1.jpg", true);
+    form->SetBusy(true);
+    EXPECT_FALSE(form->Action("NoiseVMF")->isEnabled());
+    EXPECT_FALSE(form->Action("FileClose1")->isEnabled());
+    EXPECT_FALSE(form->close());
+    form->SetBusy(false);
+    EXPECT_TRUE(form->Action("NoiseVMF")->isEnabled());
+}
+
+TEST_F(MainFormTest, ActionsWithoutCommandStayDisabled) {
+    TMainForm bare;
+    bare.OpenImageWindow("New1.jpg", true);
+    EXPECT_FALSE(bare.Action("NoiseGPA_1st")->isEnabled());
+    EXPECT_TRUE(bare.Action("WindowCascade1")->isEnabled());
+}
