@@ -21,14 +21,17 @@ namespace {
 
 constexpr uint64_t kGranularity = 65536;
 constexpr uint64_t kDefaultThreshold = 33554432; // when memory cannot be read
-#ifndef SELTRIX_STALE_ROW_CHECK
 // Rows are served from one window of the file; a window is remapped only
 // when a row falls outside it. Keeps the per-row cost near the heap's.
 constexpr uint64_t kWindowBytes = 8u << 20;
-#else
-// Superseded views stay reserved and inaccessible for this many further
-// views, so that a stale row pointer faults instead of reading another row.
+// Stale-row check: every row access maps a view of its own, and superseded
+// views stay reserved and inaccessible for this many further views, so that
+// a stale row pointer faults instead of reading another row.
 constexpr size_t kQuarantine = 256;
+#ifdef SELTRIX_STALE_ROW_CHECK
+bool gStaleRowCheck = true;
+#else
+bool gStaleRowCheck = false;
 #endif
 
 std::optional<uint64_t> gThresholdOverride;
@@ -54,7 +57,6 @@ bool ForceDirectories(const std::string& path) {
     return ::mkdir(parent.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
-#ifdef SELTRIX_STALE_ROW_CHECK
 struct Quarantined {
     uint8_t* base;
     size_t bytes;
@@ -63,7 +65,6 @@ std::deque<Quarantined>& Quarantine() {
     static std::deque<Quarantined> q;
     return q;
 }
-#endif
 
 } // namespace
 
@@ -138,18 +139,19 @@ void TPxMemoryMapped::UnmapView(uint8_t* view) {
         if (views_[i].base != view) continue;
         View v = views_[i];
         views_.erase(views_.begin() + static_cast<ptrdiff_t>(i));
-#ifdef SELTRIX_STALE_ROW_CHECK
-        // Keep the address range reserved and inaccessible for a while.
-        ::mmap(v.base, v.bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
-        auto& q = Quarantine();
-        q.push_back(Quarantined{v.base, v.bytes});
-        while (q.size() > kQuarantine) {
-            ::munmap(q.front().base, q.front().bytes);
-            q.pop_front();
+        if (gStaleRowCheck &&
+            ::mmap(v.base, v.bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0) ==
+                v.base) {
+            // Keep the address range reserved and inaccessible for a while.
+            auto& q = Quarantine();
+            q.push_back(Quarantined{v.base, v.bytes});
+            while (q.size() > kQuarantine) {
+                ::munmap(q.front().base, q.front().bytes);
+                q.pop_front();
+            }
+        } else {
+            ::munmap(v.base, v.bytes);
         }
-#else
-        ::munmap(v.base, v.bytes);
-#endif
         return;
     }
 }
@@ -201,6 +203,9 @@ uint64_t TPxBitmap::ThresholdForAvailableMemory(uint64_t available) {
 
 void TPxBitmap::SetDefaultMemoryThreshold(std::optional<uint64_t> threshold) { gThresholdOverride = threshold; }
 
+void TPxBitmap::SetStaleRowCheck(bool on) { gStaleRowCheck = on; }
+bool TPxBitmap::GetStaleRowCheck() { return gStaleRowCheck; }
+
 void TPxBitmap::SetStorageFaultsForTest(bool failFile, bool failHeap, bool failViews) {
     gFailFile = failFile;
     gFailHeap = failHeap;
@@ -237,12 +242,8 @@ void* TPxBitmap::MapRow(int row) {
     const uint64_t start = offset & ~(kGranularity - 1);
     const uint64_t need = offset - start + rowLen;
     ReleaseCurrentView();
-#ifdef SELTRIX_STALE_ROW_CHECK
-    const uint64_t bytes = need;
-#else
     const uint64_t fileLeft = FMemMap->Size() > start ? FMemMap->Size() - start : 0;
-    const uint64_t bytes = std::max(need, std::min(kWindowBytes, fileLeft));
-#endif
+    const uint64_t bytes = gStaleRowCheck ? need : std::max(need, std::min(kWindowBytes, fileLeft));
     uint8_t* view = FMemMap->MapView(start, static_cast<size_t>(bytes));
     if (!view) {
         // No rows can be had: never leave a bitmap with a size but no rows.
@@ -251,10 +252,10 @@ void* TPxBitmap::MapRow(int row) {
     }
     FViewBase = view;
     FCurrentView = view;
-#ifndef SELTRIX_STALE_ROW_CHECK
-    FWindowStart = start;
-    FWindowEnd = start + bytes;
-#endif
+    if (!gStaleRowCheck) {
+        FWindowStart = start;
+        FWindowEnd = start + bytes;
+    }
     return view + (offset - start);
 }
 

@@ -9,7 +9,8 @@
 // needs two rows of one bitmap at once pins the first with
 // GetPersistentScanline (released by FreePersistentScanline) or copies it.
 // Rows of two different bitmaps may be held together. Builds with
-// SELTRIX_STALE_ROW_CHECK make a stale mapped row pointer fault at once.
+// SELTRIX_STALE_ROW_CHECK make a stale mapped row pointer fault at once
+// (SetStaleRowCheck).
 #include "core/pxhelpers.h"
 #include "core/pxtypes.h"
 #include "core/tbitmap.h"
@@ -116,7 +117,7 @@ public:
 
     // A row pointer that stays valid until FreePersistentScanline(row).
     void* GetPersistentScanline(int row);
-    // Releases one pin of row (mapped file only); nothing when none.
+    // Releases the latest pin of row (mapped file only); nothing when none.
     void FreePersistentScanline(int row);
 
     // ---- The virtual slots.
@@ -208,6 +209,10 @@ public:
     // Threshold given to every new bitmap instead of the machine's (tests);
     // nullopt restores the machine's.
     static void SetDefaultMemoryThreshold(std::optional<uint64_t> threshold);
+    // Stale-row check mode (on by default in SELTRIX_STALE_ROW_CHECK builds):
+    // each mapped row access maps a fresh view and the superseded one faults.
+    static void SetStaleRowCheck(bool on);
+    static bool GetStaleRowCheck();
     // Makes storage fail on purpose (tests): creating the mapped file, the
     // heap block, or mapping a view at row access.
     static void SetStorageFaultsForTest(bool failFile, bool failHeap, bool failViews);
