@@ -1,0 +1,944 @@
+#include "view/imagingview.h"
+
+#include "core/pxbitmap.h"
+#include "core/pxhelpers.h"
+#include "core/pxrender.h"
+#include "core/tbitmap.h"
+#include "platform/qt/canvas.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+
+namespace sx {
+
+int ScreenBitsPerPixel = 24;
+int ScreenHScrollHeight = 17;
+int ScreenVScrollWidth = 17;
+
+void ReadScreenMetrics() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        ScreenBitsPerPixel = screen->depth();
+    }
+    ScreenEdgeWidth = 2;
+    ScreenEdgeHeight = 2;
+    if (QApplication::style()) {
+        const int extent = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+        ScreenHScrollHeight = ScreenVScrollWidth = extent;
+    }
+}
+
+namespace {
+
+class TQtViewTimer : public TViewTimer {
+public:
+    TQtViewTimer() {
+        timer_.setInterval(210);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (OnTimer) OnTimer();
+        });
+    }
+    void SetEnabled(bool enabled) override {
+        if (enabled && !timer_.isActive()) timer_.start();
+        else if (!enabled) timer_.stop();
+    }
+    bool Enabled() const override { return timer_.isActive(); }
+
+private:
+    QTimer timer_;
+};
+
+QColor ToQColor(const TRGBTriple& t) { return QColor(t.rgbtRed, t.rgbtGreen, t.rgbtBlue); }
+
+// The second colour of the chessboard and the diagonals: the bitwise
+// complement of the background as a 32-bit colour value. For a white
+// background that value names system colour 0 (the scroll-bar colour); the
+// view uses a fixed light gray, RGB(200, 200, 200), for it so that the
+// chessboard looks the same on every desktop.
+TRGBTriple ComplementColour(TColor background) {
+    const uint32_t c = ~static_cast<uint32_t>(background);
+    if ((c & 0xFF000000u) == 0xFF000000u) {
+        if ((c & 0xFFu) == 0) return CreateRGB(200, 200, 200);
+        return ColorToTriple(static_cast<TColor>(c));
+    }
+    return ColorToTriple(static_cast<TColor>(c & 0x00FFFFFFu));
+}
+
+void FillRowRun(uint8_t* row, int x0, int x1, const TRGBTriple& t) {
+    uint8_t* p = row + static_cast<ptrdiff_t>(x0) * 3;
+    for (int x = x0; x < x1; ++x, p += 3) {
+        p[0] = t.rgbtBlue;
+        p[1] = t.rgbtGreen;
+        p[2] = t.rgbtRed;
+    }
+}
+
+void InvertPixel(QImage& img, int x, int y) {
+    if (x < 0 || y < 0 || x >= img.width() || y >= img.height()) return;
+    uint8_t* p = img.scanLine(y) + static_cast<ptrdiff_t>(x) * 3;
+    p[0] = static_cast<uint8_t>(~p[0]);
+    p[1] = static_cast<uint8_t>(~p[1]);
+    p[2] = static_cast<uint8_t>(~p[2]);
+}
+
+// Gray-ramp shadow strip, dark next to the image and brighter outward.
+void ShadowGray(QPainter& p, int k, int n) {
+    const int v = TruncInt(std::exp(static_cast<double>(k) / n) / std::exp(1.0) * 255);
+    p.setPen(QColor(v, v, v));
+}
+
+} // namespace
+
+TPxLayer::TPxLayer(TPxBitmap* bitmap, bool share) {
+    if (share) {
+        Bitmap = bitmap;
+        Owned = false;
+    } else {
+        auto* b = new TPxBitmap();
+        if (bitmap->GetTBitmap()) b->SetLocation(LocationTBitmap);
+        b->Allocate(bitmap->GetWidth(), bitmap->GetHeight(), bitmap->GetPixelFormat());
+        Bitmap = b;
+        Owned = true;
+    }
+}
+
+TPxLayer::~TPxLayer() {
+    if (Owned) delete Bitmap;
+}
+
+TImagingView::TImagingView(QWidget* parent) : TPxView(parent) {
+    FLegacyOwned = NewTBitmap();
+    FLegacyOwned->SetPixelFormat(pf24bit);
+    FLegacy = FLegacyOwned.get();
+    FImage = new TPxBitmap();
+    FImage->WrapTBitmap(FLegacy, true);
+    FLayers.push_back(std::make_unique<TPxLayer>(FImage, true));
+    G.ViewImageWidth = FImage->GetWidth();
+    G.ViewImageHeight = FImage->GetHeight();
+    G.SetZoomValue(100);
+
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(horizontalScrollBar(), &QScrollBar::actionTriggered, this, [this](int a) { OnBarAction(true, a); });
+    connect(verticalScrollBar(), &QScrollBar::actionTriggered, this, [this](int a) { OnBarAction(false, a); });
+    connect(horizontalScrollBar(), &QScrollBar::sliderReleased, this,
+            [this] { HandleScroll(true, scThumbPosition, horizontalScrollBar()->sliderPosition()); });
+    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this,
+            [this] { HandleScroll(false, scThumbPosition, verticalScrollBar()->sliderPosition()); });
+
+    SetCursor(1785);
+    resize(105, 105);
+    SetDPI(ScreenDpiX, ScreenDpiY);
+    SetTimer(std::make_unique<TQtViewTimer>());
+    FLastWidth = FImage->GetWidth();
+    FLastHeight = FImage->GetHeight();
+}
+
+TImagingView::~TImagingView() {
+    FDestroying = true;
+    NotifyDestroying();
+    if (FTimer) FTimer->SetEnabled(false);
+    FTimer.reset();
+    for (auto& layer : FLayers)
+        if (layer->Bitmap == FImage) layer->Owned = false;
+    FLayers.clear();
+    delete FImage;
+    FImage = nullptr;
+    FLegacy = nullptr;
+    FLegacyOwned.reset();
+}
+
+// ---------------------------------------------------------------- image
+
+TBitmap* TImagingView::GetTBitmap() { return FLegacyBitmapOn ? FLegacy : nullptr; }
+
+TPxBitmap* TImagingView::GetAlphaChannel() { return FImage->GetAlphaChannel(); }
+
+bool TImagingView::HasAlphaChannel() { return FImage->HasAlphaChannel(); }
+
+void TImagingView::RemoveAlphaChannel(bool merge) {
+    if (merge && FImage->GetPixelFormat() == Pixel24RGB && FImage->HasAlphaChannel()) {
+        TPxBitmap* alpha = FImage->GetAlphaChannel();
+        const TRGBTriple bg = ColorToTriple(GetBackground());
+        const int w = FImage->GetWidth();
+        std::vector<uint8_t> arow(static_cast<size_t>(std::max(w, 1)));
+        for (int y = 0; y < FImage->GetHeight(); ++y) {
+            // Copy the alpha row first: mapped rows stay valid only until the next row access.
+            std::copy_n(static_cast<const uint8_t*>(alpha->GetScanline(y)), w, arow.begin());
+            auto* row = static_cast<TRGBTriple*>(FImage->GetScanline(y));
+            for (int x = 0; x < w; ++x) {
+                const int a = arow[static_cast<size_t>(x)] * 1024;
+                auto blend = [a](uint8_t& c, int b) { c = static_cast<uint8_t>(b + (((c - b) * a) >> 18)); };
+                blend(row[x].rgbtBlue, bg.rgbtBlue);
+                blend(row[x].rgbtGreen, bg.rgbtGreen);
+                blend(row[x].rgbtRed, bg.rgbtRed);
+            }
+        }
+    }
+    FImage->RemoveAlphaChannel();
+}
+
+void TImagingView::SetBackground(TColor colour) {
+    TPxView::SetBackground(colour);
+    Update();
+    ImageChange();
+}
+
+void TImagingView::ImageChange() {
+    if (OnImageChange) OnImageChange(this);
+}
+
+void TImagingView::Assign(TImagingView* source) {
+    if (!source) {
+        FillWithBackground();
+        return;
+    }
+    FImage->Assign(static_cast<TPxBaseBitmap*>(source->FImage));
+    TPxView::SetBackground(source->GetBackground());
+    SetDPI(source->GetDpiX(), source->GetDpiY());
+    Update();
+    ImageChange();
+}
+
+void TImagingView::Assign(TBitmap* source) {
+    if (!source) {
+        FillWithBackground();
+        return;
+    }
+    FImage->CopyFromTBitmap(*source);
+    if (FImage->GetPixelFormat() != Pixel1Bit) FImage->SetPixelFormat(Pixel24RGB);
+    Update();
+    ImageChange();
+}
+
+void TImagingView::FillWithBackground() {
+    FImage->Fill(GetBackground());
+    FImage->RemoveAlphaChannel();
+    Update();
+}
+
+void TImagingView::Blank() {
+    const TPxBitmapPixelFormat f = FImage->GetPixelFormat();
+    FImage->Allocate(1, 1, f == PixelNone ? Pixel24RGB : f);
+    FillWithBackground();
+}
+
+bool TImagingView::IsEmptyImage() { return FImage->GetWidth() <= 1 && FImage->GetHeight() <= 1; }
+
+void TImagingView::SetLegacyBitmap(bool value) {
+    if (value == FLegacyBitmapOn) return;
+    FLegacyBitmapOn = value;
+    if (!value) {
+        // The image moves into the library's own storage; the platform bitmap goes.
+        FImage->SetLocation(LocationMappedFile);
+        FLegacy = nullptr;
+        FLegacyOwned.reset();
+    } else {
+        FImage->SetLocation(LocationTBitmap);
+        FLegacy = FImage->GetTBitmap();
+    }
+    NotifyChangeListeners();
+    Update();
+}
+
+void TImagingView::SetEnableAlphaChannel(bool value) {
+    FEnableAlphaChannel = value;
+    Update();
+}
+
+void TImagingView::SetCursor(int cursor) {
+    FCursor = cursor;
+    Qt::CursorShape shape = Qt::CrossCursor;
+    switch (cursor) {
+    case 1782: shape = Qt::OpenHandCursor; break;
+    case 1786: case 1788: case 1790: shape = Qt::SizeAllCursor; break;
+    case 1787: shape = Qt::SizeVerCursor; break;
+    case 1789: shape = Qt::SizeHorCursor; break;
+    case 1783: shape = Qt::PointingHandCursor; break;
+    default: break;
+    }
+    if (cursor >= 1778 && cursor <= 1795) viewport()->setCursor(shape);
+    else viewport()->setCursor(static_cast<Qt::CursorShape>(std::clamp(cursor, 0, int(Qt::LastCursor))));
+}
+
+// ---------------------------------------------------------------- layers
+
+void TImagingView::SyncLayers() {
+    // The legacy bitmap may have been resized behind the image's back.
+    if (FLegacyBitmapOn && FLegacyOwned && FLegacy == FLegacyOwned.get() && FImage->GetTBitmap() == FLegacy)
+        FImage->WrapTBitmap(FLegacy, false);
+    FLayers[static_cast<size_t>(FCurrentLayer)]->Bitmap = FImage;
+    int w = 0, h = 0;
+    for (const auto& layer : FLayers) {
+        w = std::max(w, layer->Bitmap->GetWidth());
+        h = std::max(h, layer->Bitmap->GetHeight());
+    }
+    G.ViewImageWidth = w;
+    G.ViewImageHeight = h;
+}
+
+void TImagingView::SetCurrentLayer(int index) {
+    if (index < 0 || index >= LayerCount()) return;
+    FLayers[static_cast<size_t>(FCurrentLayer)]->Bitmap = FImage;
+    FCurrentLayer = index;
+    FImage = FLayers[static_cast<size_t>(index)]->Bitmap;
+    if (FLegacyBitmapOn) FLegacy = FImage->GetTBitmap();
+    NotifyChangeListeners();
+    Update();
+}
+
+// ---------------------------------------------------------------- geometry
+
+bool TImagingView::HasParentWindow() const { return parentWidget() != nullptr || isVisible(); }
+
+int TImagingView::GetUsableClientWidth() const {
+    if (!HasParentWindow()) return 50;
+    return viewport()->width();
+}
+
+int TImagingView::GetUsableClientHeight() const {
+    if (!HasParentWindow()) return 50;
+    return viewport()->height();
+}
+
+void TImagingView::RecomputeFactors(double zoom) { G.SetZoomValue(zoom); }
+
+void TImagingView::GetMaxViewXY(int& maxX, int& maxY) const { G.GetMaxViewXY(maxX, maxY); }
+
+bool TImagingView::CanScroll() const {
+    int mx, my;
+    GetMaxViewXY(mx, my);
+    return mx > 0 || my > 0;
+}
+
+int TImagingView::GetExtentWidth() const {
+    int w = TruncInt(G.ViewImageWidth / 100.0 * G.Zoom) + 1;
+    if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) w += width() - GetUsableClientWidth();
+    return w;
+}
+
+int TImagingView::GetExtentHeight() const {
+    int h = TruncInt(G.ViewImageHeight / 100.0 * G.Zoom) + 1;
+    if (FScrollBars == ssVertical || FScrollBars == ssBoth) h += height() - GetUsableClientHeight();
+    return h;
+}
+
+double TImagingView::GetOptimalZoom() const {
+    int mx, my;
+    AutoZoomMargins(FBackgroundStyle, mx, my);
+    return G.GetOptimalZoom(mx, my);
+}
+
+void TImagingView::Fit() {
+    if (G.ViewImageWidth != 0 && G.ViewImageHeight != 0) SetZoom(GetOptimalZoom());
+}
+
+void TImagingView::Update() {
+    if (FDestroying) return;
+    ++FUpdateDepth;
+    struct DepthGuard {
+        int& d;
+        ~DepthGuard() { --d; }
+    } guard{FUpdateDepth};
+
+    SyncLayers();
+    G.ClientWidth = GetUsableClientWidth();
+    G.ClientHeight = GetUsableClientHeight();
+    G.ControlWidth = width();
+    G.ControlHeight = height();
+
+    if ((AutoFit || AutoStretch || AutoShrink) && G.ViewImageWidth != 0 && G.ViewImageHeight != 0) {
+        int mx, my;
+        AutoZoomMargins(FBackgroundStyle, mx, my);
+        double z;
+        if (G.ViewImageWidth < 2 && G.ViewImageHeight < 2) z = 100;
+        else
+            z = G.ComputeAutoZoom(G.ViewImageWidth, G.ViewImageHeight, G.ClientWidth - 2 * mx,
+                                  G.ClientHeight - 2 * my, AutoStretch || AutoFit, AutoShrink || AutoFit, mx, my);
+        if (z < 1) z = 1;
+        RecomputeFactors(z);
+        DoViewChange(1);
+    }
+
+    if (FImage->GetWidth() != FLastWidth || FImage->GetHeight() != FLastHeight) {
+        FLastWidth = FImage->GetWidth();
+        FLastHeight = FImage->GetHeight();
+        if (SelectionPresent) DeselectAll();
+        ImageSizeChanged();
+        if (FImage->HasAlphaChannel()) {
+            TPxBitmap* alpha = FImage->GetAlphaChannel();
+            if (alpha->GetWidth() != FLastWidth || alpha->GetHeight() != FLastHeight) {
+                alpha->Allocate(FLastWidth, FLastHeight, Pixel8Gray);
+                alpha->Fill(255);
+            }
+        }
+    }
+
+    // The origin is clamped with the drawn area of the new state.
+    G.ComputeDrawArea();
+    int maxX, maxY;
+    G.GetMaxViewXY(maxX, maxY);
+    bool lowered = false;
+    if (G.ViewX > maxX) G.ViewX = maxX, lowered = true;
+    if (G.ViewY > maxY) G.ViewY = maxY, lowered = true;
+    if (lowered) DoViewChange(0);
+    if (HasParentWindow() && FUpdateDepth < 4) {
+        const int cw = G.ClientWidth, ch = G.ClientHeight;
+        UpdateScrollBars();
+        if (GetUsableClientWidth() != cw || GetUsableClientHeight() != ch) {
+            Update();
+            return;
+        }
+    }
+
+    G.ComputeDrawArea();
+    G.ComputeVisibleArea();
+    FBufferDirty = true;
+    FFullRepaint = true;
+    if (HasParentWindow()) viewport()->update();
+}
+
+bool TImagingView::UpdateScrollBars() {
+    int maxX, maxY;
+    G.GetMaxViewXY(maxX, maxY);
+    FSyncingBars = true;
+    auto apply = [&](QScrollBar* bar, bool allowed, int maximum, int client, int origin, double& factor, bool& shown,
+                     bool horizontal, const TPxScrollBarParams& params) {
+        bool show = allowed;
+        if (allowed && maximum < 1) {
+            show = KeepScrollBarsVisible;
+            bar->setEnabled(false);
+        } else if (allowed) {
+            factor = (client + maximum) / 65536.0;
+            const int page = std::clamp(TruncInt(client / factor), 1, 65536);
+            bar->setRange(0, 65536 - page);
+            bar->setPageStep(page);
+            bar->setValue(TruncInt(origin / factor));
+            bar->setEnabled(true);
+            bar->setTracking(params.Tracking);
+        }
+        if (show != shown) {
+            shown = show;
+            const Qt::ScrollBarPolicy policy = show ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+            if (horizontal) setHorizontalScrollBarPolicy(policy);
+            else setVerticalScrollBarPolicy(policy);
+        }
+    };
+    apply(horizontalScrollBar(), FScrollBars == ssHorizontal || FScrollBars == ssBoth, maxX, G.ClientWidth, G.ViewX,
+          FHScrollFactor, FHBarShown, true, HScrollBarParams);
+    apply(verticalScrollBar(), FScrollBars == ssVertical || FScrollBars == ssBoth, maxY, G.ClientHeight, G.ViewY,
+          FVScrollFactor, FVBarShown, false, VScrollBarParams);
+    FSyncingBars = false;
+    return true;
+}
+
+void TImagingView::SetBarPositions() {
+    FSyncingBars = true;
+    if (FHBarShown && horizontalScrollBar()->isEnabled())
+        horizontalScrollBar()->setValue(TruncInt(G.ViewX / FHScrollFactor));
+    if (FVBarShown && verticalScrollBar()->isEnabled())
+        verticalScrollBar()->setValue(TruncInt(G.ViewY / FVScrollFactor));
+    FSyncingBars = false;
+}
+
+void TImagingView::LockUpdate() { ++FUpdateLockCount; }
+
+int TImagingView::UnlockUpdate() {
+    if (FUpdateLockCount > 0) --FUpdateLockCount;
+    if (FUpdateLockCount == 0) Update();
+    return FUpdateLockCount;
+}
+
+int TImagingView::UnlockUpdateNoPaint() {
+    if (FUpdateLockCount > 0) --FUpdateLockCount;
+    return FUpdateLockCount;
+}
+
+void TImagingView::DoViewChange(int change) {
+    if (OnViewChange) OnViewChange(this, change);
+}
+
+void TImagingView::ArmCountdowns() {
+    if (DelayZoomFilter && FZoomFilter != rfNone && G.Zoom != 100) FDelayedFilterCountdown = 2;
+    FViewChangeCountdown = 2;
+    UpdateTimerState();
+}
+
+void TImagingView::SetZoom(double percent) {
+    if (!(percent > 0) || percent == G.Zoom) return;
+    ArmCountdowns();
+    LockUpdate();
+    const int uw = GetUsableClientWidth();
+    const int uh = GetUsableClientHeight();
+    const double oldZoom = G.Zoom;
+    const int bx = RoundEven(((uw >> 1) + G.ViewX - G.ImageOffsetX) * 100.0 / oldZoom);
+    const int by = RoundEven(((uh >> 1) + G.ViewY - G.ImageOffsetY) * 100.0 / oldZoom);
+    RecomputeFactors(percent);
+    // Clamped with the limits of the new zoom, so that zooming in keeps the
+    // centre point even when the old origin was at its old limit.
+    TViewGeometry next = G;
+    next.ClientWidth = uw;
+    next.ClientHeight = uh;
+    next.ViewX = next.ViewY = 0;
+    next.ComputeDrawArea();
+    next.ComputeVisibleArea();
+    int maxX, maxY;
+    next.GetMaxViewXY(maxX, maxY);
+    G.ViewX = std::clamp(TruncInt(bx * percent / 100 - (uw >> 1)), 0, std::max(maxX, 0));
+    G.ViewY = std::clamp(TruncInt(by * percent / 100 - (uh >> 1)), 0, std::max(maxY, 0));
+    Update();
+    UnlockUpdateNoPaint();
+    Paint();
+    LockUpdate();
+    Update();
+    UnlockUpdateNoPaint();
+    DoViewChange(1);
+}
+
+void TImagingView::ZoomAtPoint(int x, int y, double percent) {
+    LockUpdate();
+    const int bx = ScreenToBitmapX(x);
+    const int by = ScreenToBitmapY(y);
+    SetZoom(percent);
+    ScrollTo(TruncInt(bx * G.Zoom / 100 - GetUsableClientWidth() / 2),
+             TruncInt(by * G.Zoom / 100 - GetUsableClientHeight() / 2));
+    UnlockUpdate();
+}
+
+void TImagingView::ScrollTo(int x, int y) {
+    if (x == G.ViewX && y == G.ViewY) return;
+    int maxX, maxY;
+    GetMaxViewXY(maxX, maxY);
+    x = std::clamp(x, 0, std::max(maxX, 0));
+    y = std::clamp(y, 0, std::max(maxY, 0));
+    if (x == G.ViewX && y == G.ViewY) return;
+    ArmCountdowns();
+    G.ViewX = x;
+    G.ViewY = y;
+    G.ComputeVisibleArea();
+    FBufferDirty = true;
+    FFullRepaint = true;
+    Paint();
+    DoViewChange(0);
+    SetBarPositions();
+}
+
+void TImagingView::SetViewX(int x) {
+    if (x == G.ViewX) return;
+    int maxX, maxY;
+    GetMaxViewXY(maxX, maxY);
+    ArmCountdowns();
+    G.ViewX = std::clamp(x, 0, std::max(maxX, 0));
+    G.ComputeVisibleArea();
+    FBufferDirty = true;
+    FFullRepaint = true;
+    Paint();
+    DoViewChange(0);
+    SetBarPositions();
+}
+
+void TImagingView::SetViewY(int y) {
+    if (y == G.ViewY) return;
+    int maxX, maxY;
+    GetMaxViewXY(maxX, maxY);
+    ArmCountdowns();
+    G.ViewY = std::clamp(y, 0, std::max(maxY, 0));
+    G.ComputeVisibleArea();
+    FBufferDirty = true;
+    FFullRepaint = true;
+    Paint();
+    DoViewChange(0);
+    SetBarPositions();
+}
+
+void TImagingView::SetScrollBars(TScrollStyle value) {
+    FScrollBars = value;
+    if (value != ssVertical && value != ssBoth && FVBarShown) {
+        FVBarShown = false;
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    if (value != ssHorizontal && value != ssBoth && FHBarShown) {
+        FHBarShown = false;
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    Update();
+}
+
+void TImagingView::SetCenter(bool value) {
+    if (value == G.Center) return;
+    G.Center = value;
+    Update();
+}
+
+void TImagingView::SetZoomFilter(TResampleFilter value) {
+    if (value == FZoomFilter) return;
+    FZoomFilter = value;
+    Update();
+}
+
+void TImagingView::HandleScroll(bool horizontal, TScrollCode code, int position) {
+    const int origin = horizontal ? G.ViewX : G.ViewY;
+    const TPxScrollBarParams& params = horizontal ? HScrollBarParams : VScrollBarParams;
+    const double factor = horizontal ? FHScrollFactor : FVScrollFactor;
+    const int client = horizontal ? GetUsableClientWidth() : GetUsableClientHeight();
+    const int s = std::max(TruncInt(G.Zoom / 100), 1);
+    int v = origin;
+    switch (code) {
+    case scLineUp: v = origin - (params.LineStep == -1 ? s : s * params.LineStep); break;
+    case scLineDown: v = origin + (params.LineStep == -1 ? s : s * params.LineStep); break;
+    case scPageUp: v = origin - (params.PageStep == -1 ? client : s * params.PageStep); break;
+    case scPageDown: v = origin + (params.PageStep == -1 ? client : s * params.PageStep); break;
+    case scThumbPosition: v = TruncInt(position * factor); break;
+    case scThumbTrack:
+        if (params.Tracking) v = TruncInt(position * factor);
+        break;
+    case scTop: v = 0; break;
+    case scBottom: {
+        int mx, my;
+        GetMaxViewXY(mx, my);
+        v = horizontal ? mx : my;
+        break;
+    }
+    case scEndScroll: break;
+    }
+    if (horizontal) SetViewX(v);
+    else SetViewY(v);
+}
+
+void TImagingView::OnBarAction(bool horizontal, int action) {
+    QScrollBar* bar = horizontal ? horizontalScrollBar() : verticalScrollBar();
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: HandleScroll(horizontal, scLineUp, 0); break;
+    case QAbstractSlider::SliderSingleStepAdd: HandleScroll(horizontal, scLineDown, 0); break;
+    case QAbstractSlider::SliderPageStepSub: HandleScroll(horizontal, scPageUp, 0); break;
+    case QAbstractSlider::SliderPageStepAdd: HandleScroll(horizontal, scPageDown, 0); break;
+    case QAbstractSlider::SliderToMinimum: HandleScroll(horizontal, scTop, 0); break;
+    case QAbstractSlider::SliderToMaximum: HandleScroll(horizontal, scBottom, 0); break;
+    case QAbstractSlider::SliderMove:
+        if (bar->isSliderDown()) HandleScroll(horizontal, scThumbTrack, bar->sliderPosition());
+        else HandleScroll(horizontal, scThumbPosition, bar->sliderPosition());
+        return;
+    default: return;
+    }
+    // The bar shows the view's origin, not the toolkit's own step.
+    const int pos = TruncInt((horizontal ? G.ViewX : G.ViewY) / (horizontal ? FHScrollFactor : FVScrollFactor));
+    const QSignalBlocker block(bar);
+    bar->setSliderPosition(pos);
+}
+
+bool TImagingView::HandleWheel(int delta, int x, int y) {
+    const TPxMouseWheelParams& w = MouseWheelParams;
+    if (w.Action == 0) return false;
+    int d = delta > 0 ? -1 : 1;
+    if (w.InvertDirection) d = -d;
+    if (w.Action == 1) {
+        if (w.Variation == 0) SetViewY(G.ViewY + d * std::max(TruncInt(G.Zoom / 100), 1) * w.Amount);
+        else SetViewY(G.ViewY + d * std::max(RoundEven(GetUsableClientHeight() * w.Amount / 100.0), 1));
+    } else if (w.Action == 2) {
+        const double z = w.Variation == 0 ? G.Zoom + d * w.Amount
+                                          : G.Zoom + d * std::max(RoundEven(w.Amount * G.Zoom / 100), 1);
+        if (w.ZoomAtMouse) ZoomAtPoint(x, y, z);
+        else SetZoom(z);
+    }
+    return true;
+}
+
+void TImagingView::wheelEvent(QWheelEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    if (HandleWheel(event->angleDelta().y(), pos.x(), pos.y())) event->accept();
+    else QAbstractScrollArea::wheelEvent(event);
+}
+
+void TImagingView::scrollContentsBy(int, int) {
+    // Scrolling goes through HandleScroll; the bar positions only follow.
+}
+
+void TImagingView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    if (FUpdateDepth == 0) Update();
+}
+
+void TImagingView::PostUpdate() {
+    QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(kViewUpdateEvent)));
+}
+
+bool TImagingView::event(QEvent* event) {
+    if (event->type() == static_cast<QEvent::Type>(kViewUpdateEvent)) {
+        Update();
+        return true;
+    }
+    return TPxView::event(event);
+}
+
+// ---------------------------------------------------------------- timer
+
+void TImagingView::SetTimer(std::unique_ptr<TViewTimer> timer) {
+    if (FTimer) FTimer->SetEnabled(false);
+    FTimer = std::move(timer);
+    FTimer->OnTimer = [this] { TimerTick(); };
+    UpdateTimerState();
+}
+
+void TImagingView::UpdateTimerState() {
+    if (FTimer) FTimer->SetEnabled(FDelayedFilterCountdown > 0 || FViewChangeCountdown > 0);
+}
+
+void TImagingView::TimerTick() {
+    if (FDelayedFilterCountdown > 0) {
+        --FDelayedFilterCountdown;
+        if (FDelayedFilterCountdown == 0) Update();
+    }
+    if (FViewChangeCountdown > 0) --FViewChangeCountdown;
+    UpdateTimerState();
+}
+
+// ---------------------------------------------------------------- painting
+
+void TImagingView::SetBackgroundStyle(TPxBackgroundStyle value) {
+    FBackgroundStyle = value;
+    viewport()->update();
+    Update();
+}
+
+void TImagingView::Paint() {
+    if (!HasParentWindow()) return;
+    const int cw = GetUsableClientWidth(), ch = GetUsableClientHeight();
+    if (cw <= 0 || ch <= 0 || FUpdateLockCount > 0) return;
+    try {
+        PaintBuffer(QRect(0, 0, cw, ch));
+    } catch (...) {
+        // Painting never raises.
+    }
+    viewport()->update();
+}
+
+void TImagingView::RenderNow() {
+    FBufferDirty = true;
+    PaintBuffer(QRect(0, 0, GetUsableClientWidth(), GetUsableClientHeight()));
+}
+
+void TImagingView::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    const int cw = GetUsableClientWidth(), ch = GetUsableClientHeight();
+    if (!HasParentWindow() || cw <= 0 || ch <= 0) return;
+    try {
+        const QRect client(0, 0, cw, ch);
+        if (FUpdateLockCount > 0) {
+            // Locked: show what the buffer already holds.
+            if (!FBuffer.isNull()) painter.drawImage(event->rect(), FBuffer, event->rect());
+            return;
+        }
+        QRect rect = FFullRepaint ? client : event->rect();
+        if (rect.width() == 0 || rect.height() == 0) rect = client;
+        PaintBuffer(rect);
+        FFullRepaint = false;
+        const QRect shown = rect.united(event->rect()).intersected(client);
+        painter.drawImage(shown, FBuffer, shown);
+        PaintSelection(painter);
+        if (OnPaint) OnPaint(this);
+    } catch (...) {
+        // Painting never raises.
+    }
+}
+
+void TImagingView::PaintBuffer(const QRect& rect) {
+    const int cw = GetUsableClientWidth(), ch = GetUsableClientHeight();
+    if (FBuffer.width() != cw || FBuffer.height() != ch) {
+        FBuffer = QImage(cw, ch, QImage::Format_BGR888);
+        FRows.resize(static_cast<size_t>(ch));
+        for (int y = 0; y < ch; ++y) FRows[static_cast<size_t>(y)] = FBuffer.scanLine(y);
+        FBufferDirty = true;
+    }
+    if (FBufferDirty) {
+        RenderLayers(FBuffer, rect);
+        FBufferDirty = false;
+    }
+}
+
+void TImagingView::RenderLayers(QImage& buffer, const QRect& clip) {
+    SyncLayers();
+    G.ComputeVisibleArea();
+    FBackgroundPainted = false;
+    const QRect whole(0, 0, buffer.width(), buffer.height());
+    const bool alphaMismatch =
+        FImage->HasAlphaChannel() && (FImage->GetAlphaChannel()->GetWidth() != FImage->GetWidth() ||
+                                      FImage->GetAlphaChannel()->GetHeight() != FImage->GetHeight());
+    if (G.ViewImageWidth == 0 || G.ViewImageHeight == 0 || alphaMismatch) {
+        // Nothing to draw: show the background rather than stale pixels.
+        PaintBackground(buffer, whole);
+        return;
+    }
+    FLastRenderFilter = (FDelayedFilterCountdown > 0 || G.Zoom == 100) ? rfNone : FZoomFilter;
+    const TPxRenderTarget target{buffer.width(), buffer.height(), FRows.data()};
+    const TPxClipRect clipRect{clip.left(), clip.top(), clip.right(), clip.bottom()};
+    bool drawn = false;
+    for (const auto& layer : FLayers) {
+        if (!layer->Visible || G.DestWidth == 0 || G.DestHeight == 0) continue;
+        if (!drawn) {
+            TPxBitmap* bmp = layer->Bitmap;
+            const bool visibleAlpha =
+                FEnableAlphaChannel && bmp->HasAlphaChannel() && !bmp->GetAlphaChannel()->GetFull();
+            const bool covered = G.ImageOffsetX < 1 && G.ImageOffsetY < 1 && G.DestWidth >= buffer.width() &&
+                                 G.DestHeight >= buffer.height() && !visibleAlpha && layer->Transparency == 255;
+            if (!covered) PaintBackground(buffer, clip);
+        }
+        RenderToTBitmap(*layer->Bitmap, target, G.ScreenToBitmapXTable.data(), G.ScreenToBitmapYTable.data(),
+                        &clipRect, G.ImageOffsetX, G.ImageOffsetY, G.DestWidth, G.DestHeight, G.SourceX, G.SourceY,
+                        G.SourceWidth, G.SourceHeight, FEnableAlphaChannel,
+                        !drawn && FBackgroundStyle == pxbsSolid, layer->Transparency, FLastRenderFilter);
+        drawn = true;
+    }
+    if (!drawn) PaintBackground(buffer, whole);
+    RenderSelection(buffer);
+    PaintGrid(buffer);
+}
+
+void TImagingView::PaintBackground(QImage& buffer, const QRect& clipRect) {
+    FBackgroundPainted = true;
+    const QRect clip = clipRect.adjusted(0, 0, 1, 1).intersected(QRect(0, 0, buffer.width(), buffer.height()));
+    if (clip.isEmpty()) return;
+    const TRGBTriple bg = ColorToTriple(GetBackground());
+    const TRGBTriple comp = ComplementColour(GetBackground());
+    const QRect image(G.ImageOffsetX, G.ImageOffsetY, G.DestWidth, G.DestHeight);
+    switch (FBackgroundStyle) {
+    case pxbsSolid:
+        for (int y = clip.top(); y <= clip.bottom(); ++y) FillRowRun(buffer.scanLine(y), clip.left(), clip.right() + 1, bg);
+        return;
+    case pxbsChessboard: {
+        constexpr int kSquare = 16;
+        for (int y = clip.top(); y <= clip.bottom(); ++y) {
+            uint8_t* row = buffer.scanLine(y);
+            for (int x = clip.left(); x <= clip.right();) {
+                const int end = std::min((x / kSquare + 1) * kSquare, clip.right() + 1);
+                // The top-left square has the complement; rows of squares alternate.
+                const bool first = ((x / kSquare) + (y / kSquare)) % 2 == 0;
+                FillRowRun(row, x, end, first ? comp : bg);
+                x = end;
+            }
+        }
+        return;
+    }
+    default: break;
+    }
+    QPainter p(&buffer);
+    p.setClipRect(clip);
+    const QRect all(0, 0, buffer.width(), buffer.height());
+    switch (FBackgroundStyle) {
+    case pxbsHorizontal:
+    case pxbsVertical:
+    case pxbsFDiagonal:
+    case pxbsBDiagonal:
+    case pxbsCross:
+    case pxbsDiagCross: {
+        static constexpr Qt::BrushStyle kStyles[] = {Qt::HorPattern, Qt::VerPattern, Qt::BDiagPattern,
+                                                     Qt::FDiagPattern, Qt::CrossPattern, Qt::DiagCrossPattern};
+        // Hatch lines in the background colour over its complement.
+        p.fillRect(all, ToQColor(comp));
+        p.fillRect(all, QBrush(ToQColor(bg), kStyles[FBackgroundStyle - pxbsHorizontal]));
+        break;
+    }
+    case pxbsDiagonals:
+        p.fillRect(all, ToQColor(bg));
+        p.setPen(ToQColor(comp));
+        p.drawLine(0, 0, all.width() - 1, all.height() - 1);
+        p.drawLine(all.width() - 1, 0, 0, all.height() - 1);
+        break;
+    case pxbsCropped: {
+        p.fillRect(all, ToQColor(ColorToTriple(clBtnFace)));
+        if (image.width() >= 2 && image.height() >= 2) {
+            const QRect e = image.adjusted(-ScreenEdgeWidth, -ScreenEdgeHeight, ScreenEdgeWidth - 1,
+                                           ScreenEdgeHeight - 1);
+            // Sunken edge: shadow outside top-left, highlight outside bottom-right.
+            const QColor outerTL = ToQColor(ColorToTriple(clBtnShadow));
+            const QColor outerBR = ToQColor(ColorToTriple(clBtnHighlight));
+            const QColor innerTL(105, 105, 105), innerBR(227, 227, 227);
+            auto frame = [&](const QRect& r, const QColor& tl, const QColor& br) {
+                p.setPen(tl);
+                p.drawLine(r.left(), r.bottom(), r.left(), r.top());
+                p.drawLine(r.left(), r.top(), r.right(), r.top());
+                p.setPen(br);
+                p.drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+                p.drawLine(r.right(), r.bottom(), r.right(), r.top());
+            };
+            frame(e, outerTL, outerBR);
+            if (ScreenEdgeWidth > 1) frame(e.adjusted(1, 1, -1, -1), innerTL, innerBR);
+        }
+        break;
+    }
+    case pxbsCropShadow: {
+        p.fillRect(all, ToQColor(ColorToTriple(clBtnFace)));
+        if (image.width() >= 2 && image.height() >= 2) {
+            constexpr int n = 5;
+            const int x1 = image.left() + image.width(), y1 = image.top();
+            const int y2 = image.top() + image.height() + 3 - 1;
+            for (int k = 0; k < n; ++k) {
+                ShadowGray(p, k, n);
+                p.drawLine(x1 + k, y1 + n, x1 + k, y2 - n + k + 2);
+            }
+            const int bx1 = image.left(), by1 = image.top() + image.height();
+            const int bx2 = image.left() + image.width() + 4 - 1;
+            for (int k = 0; k < n; ++k) {
+                ShadowGray(p, k, n);
+                p.drawLine(bx1 + n, by1 + k, bx2 - n + k + 2, by1 + k);
+            }
+        }
+        break;
+    }
+    default: break;
+    }
+}
+
+void TImagingView::PaintGrid(QImage& buffer) {
+    if (!DisplayGrid || G.Zoom < 400 || G.SourceWidth <= 0 || G.SourceHeight <= 0) return;
+    const int x0 = BitmapToScreenX(G.SourceX), x1 = BitmapToScreenX(G.SourceX + G.SourceWidth);
+    const int y0 = BitmapToScreenY(G.SourceY), y1 = BitmapToScreenY(G.SourceY + G.SourceHeight);
+    // Inverting lines: where a row and a column line cross the pixel flips twice.
+    for (int c = G.SourceX; c <= G.SourceX + G.SourceWidth; ++c) {
+        const int x = BitmapToScreenX(c);
+        for (int y = y0; y < y1; ++y) InvertPixel(buffer, x, y);
+    }
+    for (int r = G.SourceY; r <= G.SourceY + G.SourceHeight; ++r) {
+        const int y = BitmapToScreenY(r);
+        for (int x = x0; x < x1; ++x) InvertPixel(buffer, x, y);
+    }
+}
+
+void TImagingView::DrawTo(TCanvas& canvas) {
+    try {
+        if (FImage->GetLocation() == LocationMappedFile || FImage->GetHeight() == 0) return;
+        if (G.DrawWidth <= 0 || G.DrawHeight <= 0 || G.ZoomedWidth <= 0 || G.ZoomedHeight <= 0) return;
+        const int w = FImage->GetWidth(), h = FImage->GetHeight();
+        const int sx = RoundEven(static_cast<double>(G.ViewX) * w / G.ZoomedWidth);
+        const int sy = RoundEven(static_cast<double>(G.ViewY) * h / G.ZoomedHeight);
+        const int sw = std::min(RoundEven(static_cast<double>(w) / G.ZoomedWidth * G.DrawWidth), w - sx);
+        const int sh = std::min(RoundEven(static_cast<double>(h) / G.ZoomedHeight * G.DrawHeight), h - sy);
+        if (sw <= 0 || sh <= 0) return;
+        QImage out(G.DrawWidth, G.DrawHeight, QImage::Format_BGR888);
+        out.fill(Qt::black);
+        std::vector<uint8_t*> rows(static_cast<size_t>(out.height()));
+        for (int y = 0; y < out.height(); ++y) rows[static_cast<size_t>(y)] = out.scanLine(y);
+        const TPxRenderTarget target{out.width(), out.height(), rows.data()};
+        const TResampleFilter filter = (FZoomFilter != rfNone && G.Zoom != 100) ? FZoomFilter : rfNone;
+        RenderToTBitmap(*FImage, target, nullptr, nullptr, nullptr, 0, 0, out.width(), out.height(), sx, sy, sw, sh,
+                        false, false, 255, filter);
+        canvas.Painter().drawImage(QPoint(0, 0), out);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "[DrawTo] %s\n", e.what());
+    }
+}
+
+} // namespace sx

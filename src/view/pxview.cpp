@@ -1,0 +1,99 @@
+#include "view/pxview.h"
+
+#include <QEnterEvent>
+
+#include <algorithm>
+
+namespace sx {
+
+TPxView::TPxView(QWidget* parent) : QAbstractScrollArea(parent) {
+    ApplyFrame();
+    FFrameRebuilds = 0;
+}
+
+TPxView::~TPxView() { NotifyDestroying(); }
+
+void TPxView::NotifyDestroying() {
+    if (FDestroyNotified) return;
+    FDestroyNotified = true;
+    // Each listener is told once and removed; a handler may unregister others.
+    while (!FListeners.empty()) {
+        std::unique_ptr<Listener> first = std::move(FListeners.front());
+        FListeners.erase(FListeners.begin());
+        if (first->Handler) first->Handler(this, true);
+    }
+}
+
+void TPxView::SetBackground(TColor colour) { FBackground = colour; }
+
+void TPxView::ApplyFrame() {
+    if (FBorderStyle == bsNone) setFrameStyle(QFrame::NoFrame);
+    else if (FCtl3D) setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    else setFrameStyle(QFrame::Box | QFrame::Plain);
+    ++FFrameRebuilds;
+}
+
+void TPxView::SetBorderStyle(TBorderStyle value) {
+    if (value == FBorderStyle) return;
+    FBorderStyle = value;
+    ApplyFrame();
+}
+
+void TPxView::SetCtl3D(bool value) {
+    if (value == FCtl3D) return;
+    FCtl3D = value;
+    ApplyFrame();
+}
+
+void TPxView::SetDpiX(int dpi) {
+    if (dpi != 0) FDpiX = dpi;
+}
+
+void TPxView::SetDpiY(int dpi) {
+    if (dpi != 0) FDpiY = dpi;
+}
+
+void TPxView::SetDPI(int dpiX, int dpiY) {
+    SetDpiX(dpiX);
+    SetDpiY(dpiY);
+}
+
+TPxChangeListenerHandle TPxView::AddChangeListener(TPxChangeListenerProc handler) {
+    FListeners.push_back(std::make_unique<Listener>(Listener{std::move(handler)}));
+    return reinterpret_cast<TPxChangeListenerHandle>(FListeners.back().get());
+}
+
+void TPxView::RemoveChangeListener(TPxChangeListenerHandle handle) {
+    if (handle < 0) return;
+    auto it = std::find_if(FListeners.begin(), FListeners.end(), [handle](const std::unique_ptr<Listener>& l) {
+        return reinterpret_cast<TPxChangeListenerHandle>(l.get()) == handle;
+    });
+    if (it != FListeners.end()) FListeners.erase(it);
+}
+
+void TPxView::NotifyChangeListeners() {
+    // A handler may add or remove listeners: walk a snapshot of the handles.
+    std::vector<TPxChangeListenerHandle> handles;
+    for (const auto& l : FListeners) handles.push_back(reinterpret_cast<TPxChangeListenerHandle>(l.get()));
+    for (TPxChangeListenerHandle h : handles) {
+        auto it = std::find_if(FListeners.begin(), FListeners.end(), [h](const std::unique_ptr<Listener>& l) {
+            return reinterpret_cast<TPxChangeListenerHandle>(l.get()) == h;
+        });
+        if (it != FListeners.end() && (*it)->Handler) {
+            TPxChangeListenerProc handler = (*it)->Handler;
+            handler(this, false);
+        }
+    }
+}
+
+void TPxView::enterEvent(QEnterEvent* event) {
+    QAbstractScrollArea::enterEvent(event);
+    if (OnMouseEnter) OnMouseEnter(this);
+}
+
+void TPxView::leaveEvent(QEvent* event) {
+    QAbstractScrollArea::leaveEvent(event);
+    if (OnMouseLeave) OnMouseLeave(this);
+}
+
+} // namespace sx

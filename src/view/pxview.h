@@ -1,0 +1,91 @@
+#pragma once
+// Base of every image display control: background colour, frame, mouse enter
+// and leave events, resolution of the shown image, change listeners, and the
+// image interface through which attached components reach the pixels.
+#include "core/pxtypes.h"
+
+#include <QAbstractScrollArea>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace sx {
+
+class TBitmap;
+class TPxBitmap;
+class TCanvas;
+
+enum TBorderStyle : int { bsNone, bsSingle };
+
+using TNotifyEvent = std::function<void(void* sender)>;
+// Called with Destroying = false whenever the bitmaps behind GetPxBitmap /
+// GetTBitmap may have been replaced, and once with true before the view goes.
+using TPxChangeListenerProc = std::function<void(void* sender, bool destroying)>;
+using TPxChangeListenerHandle = intptr_t;
+
+class TPxView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    explicit TPxView(QWidget* parent = nullptr);
+    ~TPxView() override;
+
+    TColor GetBackground() const { return FBackground; }
+    virtual void SetBackground(TColor colour);
+    TBorderStyle GetBorderStyle() const { return FBorderStyle; }
+    void SetBorderStyle(TBorderStyle value);
+    bool GetCtl3D() const { return FCtl3D; }
+    void SetCtl3D(bool value);
+
+    virtual TBitmap* GetTBitmap() { return nullptr; }
+    virtual TPxBitmap* GetPxBitmap() { return nullptr; }
+    virtual TPxBitmap* GetAlphaChannel() = 0;
+    virtual bool HasAlphaChannel() = 0;
+    virtual void RemoveAlphaChannel(bool merge) = 0;
+    virtual void LockUpdate() = 0;
+    virtual int UnlockUpdate() = 0;
+    virtual int UnlockUpdateNoPaint() = 0;
+    virtual void SetDpiX(int dpi);
+    virtual void SetDpiY(int dpi);
+    virtual void SetDPI(int dpiX, int dpiY);
+    virtual void ImageChange() {}
+
+    int GetDpiX() const { return FDpiX; }
+    int GetDpiY() const { return FDpiY; }
+
+    TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc handler);
+    void RemoveChangeListener(TPxChangeListenerHandle handle);
+    void NotifyChangeListeners();
+    int ChangeListenerCount() const { return static_cast<int>(FListeners.size()); }
+
+    TNotifyEvent OnMouseEnter;
+    TNotifyEvent OnMouseLeave;
+
+    // How often the frame was rebuilt (a changed border or 3-D setting).
+    int FrameRebuildCount() const { return FFrameRebuilds; }
+
+protected:
+    // Tells every listener, once, that the view goes; descendants call it at
+    // the start of their destructor so listeners still see a whole view.
+    void NotifyDestroying();
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void ApplyFrame();
+
+    struct Listener {
+        TPxChangeListenerProc Handler;
+    };
+    TBorderStyle FBorderStyle = bsSingle;
+    bool FCtl3D = true;
+    std::vector<std::unique_ptr<Listener>> FListeners;
+    TColor FBackground = clBtnFace;
+    int FDpiX = 0;
+    int FDpiY = 0;
+    bool FDestroyNotified = false;
+    int FFrameRebuilds = 0;
+};
+
+} // namespace sx
