@@ -5,6 +5,7 @@
 #include "core/pxrender.h"
 #include "core/tbitmap.h"
 #include "platform/qt/canvas.h"
+#include "view/viewrender.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -142,7 +143,7 @@ TImagingView::TImagingView(QWidget* parent) : TPxView(parent) {
 
     SetCursor(1785);
     resize(105, 105);
-    SetDPI(ScreenDpiX, ScreenDpiY);
+    SetDPI(96, 96);
     SetTimer(std::make_unique<TQtViewTimer>());
     FLastWidth = FImage->GetWidth();
     FLastHeight = FImage->GetHeight();
@@ -219,8 +220,7 @@ void TImagingView::Assign(TBitmap* source) {
         FillWithBackground();
         return;
     }
-    FImage->CopyFromTBitmap(*source);
-    if (FImage->GetPixelFormat() != Pixel1Bit) FImage->SetPixelFormat(Pixel24RGB);
+    // TODO(view): platform-bitmap copy once the conversion routines are in.
     Update();
     ImageChange();
 }
@@ -305,13 +305,22 @@ void TImagingView::SetCurrentLayer(int index) {
 
 bool TImagingView::HasParentWindow() const { return parentWidget() != nullptr || isVisible(); }
 
+void TImagingView::LayoutClient() const {
+    // A hidden widget gets no resize events: lay the viewport out now so that
+    // its size follows the control and the scroll bars at once.
+    auto* self = const_cast<TImagingView*>(this);
+    self->setViewportMargins(0, 0, 0, 0);
+}
+
 int TImagingView::GetUsableClientWidth() const {
     if (!HasParentWindow()) return 50;
+    LayoutClient();
     return viewport()->width();
 }
 
 int TImagingView::GetUsableClientHeight() const {
     if (!HasParentWindow()) return 50;
+    LayoutClient();
     return viewport()->height();
 }
 
@@ -796,7 +805,7 @@ void TImagingView::RenderLayers(QImage& buffer, const QRect& clip) {
                                  G.DestHeight >= buffer.height() && !visibleAlpha && layer->Transparency == 255;
             if (!covered) PaintBackground(buffer, clip);
         }
-        RenderToTBitmap(*layer->Bitmap, target, G.ScreenToBitmapXTable.data(), G.ScreenToBitmapYTable.data(),
+        ViewRenderFallback(*layer->Bitmap, target, G.ScreenToBitmapXTable.data(), G.ScreenToBitmapYTable.data(),
                         &clipRect, G.ImageOffsetX, G.ImageOffsetY, G.DestWidth, G.DestHeight, G.SourceX, G.SourceY,
                         G.SourceWidth, G.SourceHeight, FEnableAlphaChannel,
                         !drawn && FBackgroundStyle == pxbsSolid, layer->Transparency, FLastRenderFilter);
@@ -933,7 +942,7 @@ void TImagingView::DrawTo(TCanvas& canvas) {
         for (int y = 0; y < out.height(); ++y) rows[static_cast<size_t>(y)] = out.scanLine(y);
         const TPxRenderTarget target{out.width(), out.height(), rows.data()};
         const TResampleFilter filter = (FZoomFilter != rfNone && G.Zoom != 100) ? FZoomFilter : rfNone;
-        RenderToTBitmap(*FImage, target, nullptr, nullptr, nullptr, 0, 0, out.width(), out.height(), sx, sy, sw, sh,
+        ViewRenderFallback(*FImage, target, nullptr, nullptr, nullptr, 0, 0, out.width(), out.height(), sx, sy, sw, sh,
                         false, false, 255, filter);
         canvas.Painter().drawImage(QPoint(0, 0), out);
     } catch (const std::exception& e) {

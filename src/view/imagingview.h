@@ -205,6 +205,7 @@ protected:
 
 private:
     void SyncLayers();
+    void LayoutClient() const;
     void RecomputeFactors(double zoom);
     bool UpdateScrollBars();
     void SetBarPositions();
