@@ -1,0 +1,75 @@
+#include "io/codecutil.h"
+
+#include <cstring>
+
+namespace sx::codec {
+
+void BoundedReader::Truncated() const {
+    throw EPxImageError(std::string("Unexpected end of ") + format_ + " data (the file is truncated or damaged)");
+}
+
+BoundedReader::BoundedReader(TStream& s, int64_t limit, const char* format)
+    : s_(s), pos_(s.Position()), end_(pos_ + (limit > 0 ? limit : 0)), format_(format) {}
+
+void BoundedReader::Read(void* dst, int64_t n) {
+    if (n < 0 || n > Left()) Truncated();
+    if (n == 0) return;
+    if (s_.Read(dst, n) != n) Truncated();
+    pos_ += n;
+}
+
+int64_t BoundedReader::ReadSome(void* dst, int64_t n) {
+    if (n > Left()) n = Left();
+    if (n <= 0) return 0;
+    int64_t got = s_.Read(dst, n);
+    if (got < 0) got = 0;
+    pos_ += got;
+    return got;
+}
+
+void BoundedReader::SeekTo(int64_t pos) {
+    if (pos < 0 || pos > end_) Truncated();
+    s_.SetPosition(pos);
+    pos_ = pos;
+}
+
+void BoundedReader::Skip(int64_t n) {
+    uint8_t buf[4096];
+    while (n > 0) {
+        int64_t k = n < int64_t(sizeof buf) ? n : int64_t(sizeof buf);
+        Read(buf, k);
+        n -= k;
+    }
+}
+
+void CheckImageSize(int64_t width, int64_t height, int bitsPerPixel, const char* format) {
+    if (width <= 0 || height <= 0)
+        throw EPxImageError(std::string("Invalid ") + format + " image size " + std::to_string(width) + " x " +
+                            std::to_string(height));
+    // Both sides fit 31 bits here, so the product cannot overflow 64 bits.
+    if (width > INT32_MAX || height > INT32_MAX || PaddedRowLen(width, bitsPerPixel) * height > IOMaxImageBytes)
+        throw EPxImageError(std::string(format) + " image too large: " + std::to_string(width) + " x " +
+                            std::to_string(height) + " pixels");
+}
+
+void AllocateCleared(TPxBitmap& bmp, int width, int height, TPxBitmapPixelFormat pf, const char* format) {
+    CheckImageSize(width, height, pf == Pixel1Bit ? 1 : 24, format);
+    bmp.Allocate(width, height, pf);
+    const int rowLen = bmp.GetRowLen();
+    for (int y = 0; y < height; ++y) std::memset(bmp.GetScanline(y), 0, static_cast<size_t>(rowLen));
+}
+
+void Report(TPxProgressRec& p, int percent) {
+    if (p.OnProgress) p.OnProgress(p.Sender, percent);
+}
+
+bool WriteOrFlag(TStream& s, TPxProgressRec& p, const void* data, int64_t n) {
+    if (n <= 0) return true;
+    if (s.Write(data, n) != n) {
+        SetAborting(p);
+        return false;
+    }
+    return true;
+}
+
+} // namespace sx::codec

@@ -1,0 +1,56 @@
+#pragma once
+// Helpers shared by the codecs: bounded reading of untrusted bytes, checked
+// allocation, progress reporting and flagged writes.
+#include "core/pxbitmap.h"
+#include "io/formats.h"
+#include "core/pxprogress.h"
+#include "platform/streams.h"
+
+#include <cstdint>
+#include <string>
+
+namespace sx::codec {
+
+// Reads from a stream but never beyond `limit` bytes from where it started;
+// any short read raises EPxImageError with the format's name in the message.
+class BoundedReader {
+public:
+    BoundedReader(TStream& s, int64_t limit, const char* format);
+    void Read(void* dst, int64_t n);
+    // Reads up to n bytes; returns how many (0 at the end).
+    int64_t ReadSome(void* dst, int64_t n);
+    uint8_t U8() { uint8_t b; Read(&b, 1); return b; }
+    uint16_t U16() { uint8_t b[2]; Read(b, 2); return static_cast<uint16_t>(b[0] | b[1] << 8); }
+    uint32_t U32() { uint8_t b[4]; Read(b, 4); return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24; }
+    void Skip(int64_t n);
+    // Absolute stream positions; seeking past the limit raises.
+    int64_t Pos() const { return pos_; }
+    void SeekTo(int64_t pos);
+    int64_t Left() const { return end_ - pos_; }
+    [[noreturn]] void Truncated() const;
+
+private:
+    TStream& s_;
+    int64_t pos_;
+    int64_t end_;
+    const char* format_;
+};
+
+// Refuses sizes that are not positive or whose buffer would pass IOMaxImageBytes.
+void CheckImageSize(int64_t width, int64_t height, int bitsPerPixel, const char* format);
+// Allocates after CheckImageSize and clears every row, so that a file that
+// ends early never leaves uninitialised pixels behind.
+void AllocateCleared(TPxBitmap& bmp, int width, int height, TPxBitmapPixelFormat pf, const char* format);
+
+// Row length of a packed row padded to 4 bytes.
+inline int64_t PaddedRowLen(int64_t width, int bits) { return (width * bits + 31) / 32 * 4; }
+
+// True when the user (or a worker) asked to stop.
+inline bool Aborted(const TPxProgressRec& p) { return p.Aborting && *p.Aborting; }
+inline void SetAborting(TPxProgressRec& p) { if (p.Aborting) *p.Aborting = true; }
+void Report(TPxProgressRec& p, int percent);
+
+// The stream's write; a short write sets Aborting (through the record).
+bool WriteOrFlag(TStream& s, TPxProgressRec& p, const void* data, int64_t n);
+
+} // namespace sx::codec

@@ -1,0 +1,118 @@
+#pragma once
+// The format registry: one row per image format with its name, extensions,
+// content test, reader and writer. The I/O component, the dialogs and the
+// parameter record's description all consult it; a new codec is a new row.
+#include "platform/exceptions.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sx {
+
+class TStream;
+class TPxBitmap;
+class TIOParamsVals;
+struct TPxProgressRec;
+
+using TPxFileFormatId = int;
+inline constexpr TPxFileFormatId iffUnknown = 0, iffTIFF = 1, iffGIF = 2, iffJPEG = 3, iffPCX = 4, iffBMP = 5,
+                                 iffICO = 6, iffCUR = 7, iffPNG = 8, iffWMF = 9, iffEMF = 10, iffTGA = 11,
+                                 iffPXM = 12, iffJP2 = 13, iffJ2K = 14;
+
+// A malformed, truncated or hostile file. Codecs raise it; the I/O component
+// turns it into Aborting plus its message, so it never reaches the user as a crash.
+class EPxImageError : public Exception {
+    using Exception::Exception;
+};
+
+// LZW routines installed by the application (the GIF and TIFF codecs call the
+// copies kept in each TIOParamsVals).
+using TTIFFLZWDecodeProc = uint8_t* (*)(const uint8_t* data, int count, void*& state);
+using TTIFFLZWEncodeProc = void (*)(const uint8_t* data, int count, TStream* stream, void*& state);
+using TGIFLZWDecodeProc = void (*)(TStream& stream, int height, int width, bool interlaced, uint8_t* buffer);
+using TGIFLZWEncodeProc = void (*)(TStream& stream, int height, int width, bool interlaced, const uint8_t* buffer,
+                                   int codeSize);
+
+extern TGIFLZWDecodeProc GIFLZWDecodeHook;
+extern TGIFLZWEncodeProc GIFLZWEncodeHook;
+extern TTIFFLZWDecodeProc TIFFLZWDecodeHook;
+extern TTIFFLZWEncodeProc TIFFLZWEncodeHook;
+
+// Screen resolution, used where a file gives none. The view sets it at start-up.
+extern int ScreenDpiX;
+extern int ScreenDpiY;
+
+// Largest pixel buffer a reader allocates (bytes). Headers asking for more
+// are refused with a message instead of an allocation attempt.
+extern int64_t IOMaxImageBytes;
+
+// Hooks of a registry row (the names follow the registry's public shape).
+using TPxReadFormatProc = void (*)(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params,
+                                   TPxProgressRec& progress, bool preview);
+using TPxWriteFormatProc = void (*)(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params,
+                                    TPxProgressRec& progress);
+using TPxTryFormatProc = bool (*)(TStream& stream);
+
+// What the I/O component calls for a built-in format. Readers raise
+// EPxImageError on bad data and stop quietly when Aborting is set.
+struct TPxReadArgs {
+    bool paramsOnly = false;
+    int64_t size = 0; // bytes the image occupies from the position; 0 = unknown
+};
+using TPxCodecReadProc = void (*)(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params,
+                                  TPxProgressRec& progress, const TPxReadArgs& args);
+using TPxCodecWriteProc = void (*)(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params,
+                                   TPxProgressRec& progress);
+
+struct TPxFileFormatRec {
+    TPxFileFormatId FormatId = iffUnknown;
+    std::string FullName;   // at most 80 characters
+    std::string Extensions; // upper case, without dots, ";"-separated
+    TPxReadFormatProc ReadHook = nullptr;
+    TPxWriteFormatProc WriteHook = nullptr;
+    TPxTryFormatProc TestHook = nullptr;
+
+    // Built-in codec of the row (nullptr until that codec exists).
+    TPxCodecReadProc CodecRead = nullptr;
+    TPxCodecWriteProc CodecWrite = nullptr;
+    // Content test run at this format's fixed place in the detection order.
+    TPxTryFormatProc CodecDetect = nullptr;
+    // Bit depths (bits per pixel) the writer can produce: depth choice clamps to these.
+    std::vector<int> WriteDepths;
+    // Loads set the attached view's resolution (per file and stream entries).
+    bool FileSetsViewDpi = true;
+    bool StreamSetsViewDpi = false;
+};
+
+void BuildFileFormatRegistry();
+void AddFileFormat(const TPxFileFormatRec& rec);
+void FreeFileFormatRegistry();
+const std::vector<TPxFileFormatRec>& FileFormatRegistry();
+TPxFileFormatRec* FindFileFormat(TPxFileFormatId id);
+std::string GetFileFormatExt(TPxFileFormatId id, int index);
+int GetFileFormatExtCount(TPxFileFormatId id);
+// ext without its dot, any case.
+TPxFileFormatRec* FindFileFormatByExt(const std::string& ext);
+void UpdateGIFFormatHooks();
+
+// The hooks the built-in rows carry: they only mark a format readable/writable.
+void ReadBuiltinFormat(TStream&, TPxBitmap&, TIOParamsVals&, TPxProgressRec&, bool);
+void WriteBuiltinFormat(TStream&, TPxBitmap&, TIOParamsVals&, TPxProgressRec&);
+bool TryBuiltinFormat(TStream&);
+
+TPxFileFormatId DetectStreamFormat(TStream& stream);
+TPxFileFormatId DetectFileFormat(const std::string& fileName, bool checkExtension);
+
+// The 12-byte stream header: magic, 4 zero bytes, 32-bit little-endian length.
+struct TPxStreamHeader {
+    std::string magic; // text up to the first zero byte within the first five
+    int32_t length = 0;
+};
+bool ReadStreamHeader(TStream& stream, TPxStreamHeader& header); // false when fewer than 12 bytes
+void WriteStreamHeader(TStream& stream, const char magic[4], int32_t length);
+
+// Lower-case extension with its dot ("" when none), from the last "." of the name.
+std::string ExtractFileExtLower(const std::string& fileName);
+
+} // namespace sx

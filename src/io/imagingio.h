@@ -1,0 +1,130 @@
+#pragma once
+// TImagingIO: reads and writes the image of an attached view, of a bitmap
+// handed to it, or of a bitmap of its own. The codec is chosen by the file
+// name's extension, by a format id or by the stream's content (see
+// io/formats.h). Failures of a codec do not raise: they set Aborting and
+// leave their message in LastError(); only a file that cannot be opened or
+// created raises.
+#include "core/pxprogress.h"
+#include "core/pxtypes.h"
+#include "io/formats.h"
+#include "io/ioparams.h"
+#include "io/ioview.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sx {
+
+class TPxBitmap;
+class TBitmap;
+class TStream;
+
+class TImagingIO {
+public:
+    explicit TImagingIO(void* owner = nullptr);
+    virtual ~TImagingIO();
+    TImagingIO(const TImagingIO&) = delete;
+    TImagingIO& operator=(const TImagingIO&) = delete;
+
+    // ---- Target
+    IImagingIOView* GetAttachedImaging() const { return FAttachedImaging; }
+    void SetAttachedImaging(IImagingIOView* view);
+    void AttachPxBitmap(TPxBitmap* bitmap);
+    void AttachTBitmap(TBitmap* bitmap);
+    TPxBitmap* GetPxBitmap() const { return FPxBitmap; }
+    bool OwnsBitmap() const { return FPxBitmapCreated; }
+
+    TColor GetBackground() const;
+    void SetBackground(TColor colour);
+
+    // ---- Dispatchers
+    virtual void LoadFromFile(const std::string& fileName);
+    virtual void SaveToFile(const std::string& fileName);
+    virtual void LoadFromFileFormat(const std::string& fileName, TPxFileFormatId id);
+    virtual void LoadFromStream(TStream& stream);
+    virtual void LoadFromStreamFormat(TStream& stream, TPxFileFormatId id);
+    virtual void SaveToStreamFormat(TStream& stream, TPxFileFormatId id);
+    virtual void ReadParamsFromFile(const std::string& fileName);
+    virtual void ReadParamsFromFileFormat(const std::string& fileName, TPxFileFormatId id);
+    virtual void ReadParamsFromStream(TStream& stream);
+    virtual void ReadParamsFromStreamFormat(TStream& stream, TPxFileFormatId id);
+    // HTTP loading is not part of this build: sets Aborting with a message.
+    virtual void LoadFromURL(const std::string& url);
+
+    // ---- Per-format entries of the built-in codecs
+    void LoadFromFileBMP(const std::string& fileName) { LoadBuiltinFile(fileName, iffBMP); }
+    void LoadFromStreamBMP(TStream& stream) { LoadBuiltinStream(stream, iffBMP); }
+    void SaveToFileBMP(const std::string& fileName) { SaveBuiltinFile(fileName, iffBMP); }
+    void SaveToStreamBMP(TStream& stream) { SaveBuiltinStream(stream, iffBMP); }
+    void LoadFromFilePXM(const std::string& fileName) { LoadBuiltinFile(fileName, iffPXM); }
+    void LoadFromStreamPXM(TStream& stream) { LoadBuiltinStream(stream, iffPXM); }
+    void SaveToFilePXM(const std::string& fileName) { SaveBuiltinFile(fileName, iffPXM); }
+    void SaveToStreamPXM(TStream& stream) { SaveBuiltinStream(stream, iffPXM); }
+
+    // ---- Other operations
+    void AssignParamsFrom(const TImagingIO& source) { Params.Assign(source.Params); }
+    void AssignParamsFrom(const TIOParamsVals& source) { Params.Assign(source); }
+    void SetBWConversion(uint8_t value);
+    void DoFinishWork();
+    void UpdateAttachedView();
+    bool IsWorkerThread();
+    void WaitForThreads(bool abort);
+
+    // Message of the last failed load or save ("" after a success).
+    const std::string& LastError() const { return FLastError; }
+
+    // ---- Published state
+    TIOParamsVals Params{this};
+    bool Aborting = false;
+    bool StreamHeaders = false;
+    bool AutoAdjustDPI = false;
+    bool FilteredAdjustDPI = false;
+    bool SimplifiedParamsDialogs = true;
+    TPxProgressEvent OnProgress;
+    std::function<void(TImagingIO* sender)> OnFinishWork;
+    // Run operations on worker threads (honoured only for a target that is not
+    // the component's own bitmap).
+    bool FAsyncMode = false;
+    uint8_t FBWConversion = 1;
+
+protected:
+    // The frames of the built-in formats: one per direction and medium.
+    void LoadBuiltinFile(const std::string& fileName, TPxFileFormatId id);
+    void LoadBuiltinStream(TStream& stream, TPxFileFormatId id);
+    void SaveBuiltinFile(const std::string& fileName, TPxFileFormatId id);
+    void SaveBuiltinStream(TStream& stream, TPxFileFormatId id);
+
+private:
+    void InitProgress(TPxProgressRec& p, bool withEvent);
+    void WrapTarget();
+    void LeaveView();
+    void UseOwnBitmap();
+    void RefreshFromView(bool destroying);
+    // Runs the codec; a format error becomes Aborting plus its message.
+    bool RunGuarded(const std::function<void()>& op);
+    void PrepareForWrite(const TPxFileFormatRec& row);
+    void CallReader(const TPxFileFormatRec& row, TStream& stream, TPxProgressRec& progress, int64_t size,
+                    bool paramsOnly);
+    void ReadParamsBody(TStream& stream, TPxFileFormatId id, int64_t size);
+    // Asynchronous hand-off point: returns true when a worker took the call.
+    bool HandOff() { return false; }
+
+    void* FOwner = nullptr;
+    IImagingIOView* FAttachedImaging = nullptr;
+    int FChangeListener = -1;
+    TPxBitmap* FPxBitmap = nullptr;
+    std::unique_ptr<TPxBitmap> FOwnBitmap;
+    bool FPxBitmapCreated = true;
+    TBitmap* FBitmap = nullptr;
+    TColor FBackground = 0;
+    std::string FLastError;
+    std::mutex FThreadLock;
+    std::vector<std::thread::id> FThreadList;
+};
+
+} // namespace sx

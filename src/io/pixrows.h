@@ -1,0 +1,51 @@
+#pragma once
+// Row access in a common shape for the writers, and the palette builder they
+// use for 4- and 8-bit output.
+#include "core/pxbitmap.h"
+#include "io/ioparams.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace sx::codec {
+
+// Row y of any pixel format as blue, green, red triples (width x 3 bytes).
+void GetRowBGR(TPxBitmap& bmp, int y, uint8_t* out);
+
+// Distinct colours (packed 0xRRGGBB) of the image, stopping once more than
+// `limit` were found; returns false in that case.
+bool CollectColors(TPxBitmap& bmp, int limit, std::vector<uint32_t>& colors);
+
+// True when every pixel has red = green = blue.
+bool IsGrayImage(TPxBitmap& bmp);
+
+// A palette of at most `count` colours for the image and the mapping of a
+// colour to its entry: the exact colours when they fit, else a median cut.
+class PaletteMapper {
+public:
+    PaletteMapper(TPxBitmap& bmp, int count);
+    const std::vector<TRGBTriple>& Palette() const { return palette_; }
+    int ColorToIndex(uint8_t b, uint8_t g, uint8_t r) const;
+
+private:
+    std::vector<TRGBTriple> palette_;
+    std::vector<uint32_t> exact_;    // sorted packed colours when exact
+    std::vector<uint8_t> exactIdx_;  // their palette indexes
+    std::vector<uint8_t> table_;     // 32768-entry 5-5-5 lookup otherwise
+    bool exactMode_ = false;
+};
+
+// 1-bit copy of an image: a two-colour image keeps its colours (darker as
+// entry 0, bit 1 = the other); anything else is thresholded at the mean gray
+// (bwConversion 1) or ordered-dithered (0), entries black and white.
+struct OneBitImage {
+    int width = 0, height = 0, rowLen = 0;
+    std::vector<uint8_t> bits; // rows top first, 1 bit a pixel, MSB first
+    TRGBTriple color0 = TRGBTriple{0, 0, 0}, color1 = TRGBTriple{255, 255, 255};
+};
+OneBitImage MakeOneBit(TPxBitmap& bmp, int bwConversion, bool keepTwoColors);
+
+inline int TripleGray(int r, int g, int b) { return (r * 21 + g * 71 + b * 8) / 100; }
+
+} // namespace sx::codec
