@@ -1,0 +1,143 @@
+#pragma once
+// Small helpers shared by the io tests: byte builders, bitmaps from pixel
+// lists and codec calls over memory streams.
+#include "core/pxbitmap.h"
+#include "core/pxprogress.h"
+#include "io/bmp.h"
+#include "io/formats.h"
+#include "io/ioparams.h"
+#include "io/pnm.h"
+#include "platform/streams.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace iotest {
+
+using Bytes = std::vector<uint8_t>;
+
+inline void Put16(Bytes& b, uint32_t v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); }
+inline void Put32(Bytes& b, uint32_t v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
+inline Bytes Str(const std::string& s) { return Bytes(s.begin(), s.end()); }
+inline Bytes Cat(Bytes a, const Bytes& b) { a.insert(a.end(), b.begin(), b.end()); return a; }
+
+// Packed 0xRRGGBB of pixel (x, y) of any format.
+inline uint32_t Px(sx::TPxBitmap& b, int x, int y) {
+    sx::TRGBTriple t{};
+    b.GetPixelRGB(x, y, t);
+    return uint32_t(t.rgbtRed) << 16 | uint32_t(t.rgbtGreen) << 8 | t.rgbtBlue;
+}
+
+// All pixels, row by row from the top.
+inline std::vector<uint32_t> Pixels(sx::TPxBitmap& b) {
+    std::vector<uint32_t> v;
+    for (int y = 0; y < b.GetHeight(); ++y)
+        for (int x = 0; x < b.GetWidth(); ++x) v.push_back(Px(b, x, y));
+    return v;
+}
+
+// A 24-bit bitmap from packed 0xRRGGBB values, row by row from the top.
+inline void Make24(sx::TPxBitmap& b, int w, int h, const std::vector<uint32_t>& px) {
+    b.Allocate(w, h, sx::Pixel24RGB);
+    for (int y = 0; y < h; ++y) {
+        auto* row = b.Scanline(y);
+        for (int x = 0; x < w; ++x) {
+            uint32_t c = px[size_t(y) * w + x];
+            row[3 * x] = c & 0xFF;
+            row[3 * x + 1] = (c >> 8) & 0xFF;
+            row[3 * x + 2] = (c >> 16) & 0xFF;
+        }
+    }
+}
+
+// A BMP file: Windows 40-byte header (or any header size), colour table and pixel data.
+struct BmpSpec {
+    int32_t width = 1, height = 1;
+    int bits = 24;
+    uint32_t compression = 0;
+    uint32_t headerSize = 40;
+    std::vector<uint32_t> palette; // 0xRRGGBB, written as quads
+    std::vector<uint32_t> masks;   // written after the header when given
+    Bytes data;
+    int32_t ppmX = 0, ppmY = 0;
+    uint32_t used = 0;
+};
+
+inline Bytes MakeBmp(const BmpSpec& s) {
+    Bytes info;
+    Put32(info, s.headerSize);
+    Put32(info, static_cast<uint32_t>(s.width));
+    Put32(info, static_cast<uint32_t>(s.height));
+    Put16(info, 1);
+    Put16(info, s.bits);
+    Put32(info, s.compression);
+    Put32(info, static_cast<uint32_t>(s.data.size()));
+    Put32(info, static_cast<uint32_t>(s.ppmX));
+    Put32(info, static_cast<uint32_t>(s.ppmY));
+    Put32(info, s.used ? s.used : static_cast<uint32_t>(s.palette.size()));
+    Put32(info, 0);
+    info.resize(s.headerSize, 0);
+    Bytes extra;
+    for (uint32_t m : s.masks) Put32(extra, m);
+    for (uint32_t c : s.palette) {
+        extra.push_back(c & 0xFF);
+        extra.push_back((c >> 8) & 0xFF);
+        extra.push_back((c >> 16) & 0xFF);
+        extra.push_back(0);
+    }
+    uint32_t off = 14 + static_cast<uint32_t>(info.size() + extra.size());
+    Bytes f = Str("BM");
+    Put32(f, off + static_cast<uint32_t>(s.data.size()));
+    Put32(f, 0);
+    Put32(f, off);
+    return Cat(Cat(Cat(f, info), extra), s.data);
+}
+
+struct ReadResult {
+    bool aborting = false;
+    std::string error;
+};
+
+// Runs a reader the way the I/O component does: a format error becomes
+// Aborting plus its message.
+template <typename F> ReadResult RunCodec(F&& f) {
+    ReadResult r;
+    try {
+        f(r.aborting);
+    } catch (const sx::EPxImageError& e) {
+        r.aborting = true;
+        r.error = e.Message();
+    }
+    return r;
+}
+
+inline ReadResult ReadBmp(const Bytes& bytes, sx::TPxBitmap& b, sx::TIOParamsVals& p, int64_t size = 0) {
+    return RunCodec([&](bool& ab) {
+        sx::TMemoryStream ms(bytes);
+        sx::TPxProgressRec pr;
+        pr.Aborting = &ab;
+        sx::ReadBMPStream(ms, b, size, p, pr, false);
+    });
+}
+
+inline ReadResult ReadPxm(const Bytes& bytes, sx::TPxBitmap& b, sx::TIOParamsVals& p) {
+    return RunCodec([&](bool& ab) {
+        sx::TMemoryStream ms(bytes);
+        sx::TPxProgressRec pr;
+        pr.Aborting = &ab;
+        sx::ReadPXMStream(ms, b, p, pr, false);
+    });
+}
+
+inline Bytes WriteWith(void (*writer)(sx::TStream&, sx::TPxBitmap&, sx::TIOParamsVals&, sx::TPxProgressRec&),
+                       sx::TPxBitmap& b, sx::TIOParamsVals& p) {
+    sx::TMemoryStream ms;
+    bool ab = false;
+    sx::TPxProgressRec pr;
+    pr.Aborting = &ab;
+    writer(ms, b, p, pr);
+    return ms.Data();
+}
+
+} // namespace iotest

@@ -1,0 +1,133 @@
+#include "iotest.h"
+
+#include <gtest/gtest.h>
+
+using namespace sx;
+using namespace iotest;
+
+namespace {
+
+TEST(PnmRead, AllSixForms) {
+    struct Case {
+        const char* name;
+        Bytes file;
+        int w, h;
+        std::vector<uint32_t> px;
+        int bits, spp;
+        TPxBitmapPixelFormat pf;
+    } cases[] = {
+        {"p1_without_separators", Str("P1\n4 1\n0101"), 4, 1, {0xFFFFFF, 0, 0xFFFFFF, 0}, 1, 1, Pixel1Bit},
+        {"p1_with_blanks_and_comment", Str("P1 # c\n2 2\n1 0\n0 1\n"), 2, 2, {0, 0xFFFFFF, 0xFFFFFF, 0}, 1, 1, Pixel1Bit},
+        {"p2_scaled", Str("P2 2 1 10\n0 10"), 2, 1, {0, 0xFFFFFF}, 8, 1, Pixel24RGB},
+        {"p3_maxval_65535", Str("P3 1 1 65535 65535 32768 0"), 1, 1, {0xFF7F00}, 8, 3, Pixel24RGB},
+        {"p3_sample_above_maxval_clamps", Str("P3 1 1 100 200 50 0"), 1, 1, {0xFF7F00}, 8, 3, Pixel24RGB},
+        {"p4_file_one_is_black", Cat(Str("P4 10 1\n"), Bytes{0x80, 0x40}), 10, 1,
+         {0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0}, 1, 1, Pixel1Bit},
+        {"p5_maxval_15", Cat(Str("P5\n# made by hand\n2 1\n15\n"), Bytes{0, 15}), 2, 1, {0, 0xFFFFFF}, 8, 1, Pixel24RGB},
+        {"p6_rgb_to_bgr", Cat(Str("P6 2 1 255\n"), Bytes{1, 2, 3, 4, 5, 6}), 2, 1, {0x010203, 0x040506}, 8, 3, Pixel24RGB},
+        // Raw samples of a maxval above 255 are read one byte a sample, the maxval not applied (P6).
+        {"p6_maxval_not_applied", Cat(Str("P6 1 1 15\n"), Bytes{15, 0, 1}), 1, 1, {0x0F0001}, 8, 3, Pixel24RGB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPxBitmap b;
+        TIOParamsVals p;
+        auto r = ReadPxm(c.file, b, p);
+        ASSERT_FALSE(r.aborting) << r.error;
+        ASSERT_EQ(b.GetWidth(), c.w);
+        ASSERT_EQ(b.GetHeight(), c.h);
+        EXPECT_EQ(b.GetPixelFormat(), c.pf);
+        EXPECT_EQ(Pixels(b), c.px);
+        EXPECT_EQ(p.FBitsPerSample, c.bits);
+        EXPECT_EQ(p.FSamplesPerPixel, c.spp);
+        EXPECT_EQ(p.FDpiX, ScreenDpiX);
+    }
+}
+
+TEST(PnmRead, CommentsAreKeptTrimmed) {
+    TPxBitmap b;
+    TIOParamsVals p;
+    ASSERT_FALSE(ReadPxm(Cat(Str("P5\n#  first  \n2 # second\r1 255\n"), Bytes{1, 2}), b, p).aborting);
+    EXPECT_EQ(p.FPXMComments, (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(PnmRead, StreamStopsBehindTheImage) {
+    TMemoryStream ms(Cat(Str("P5 1 1 255\n"), Bytes{7, 'P', '5'}));
+    TPxBitmap b;
+    TIOParamsVals p;
+    bool ab = false;
+    TPxProgressRec pr;
+    pr.Aborting = &ab;
+    ReadPXMStream(ms, b, p, pr, false);
+    EXPECT_EQ(ms.Position(), 12);
+}
+
+TEST(PnmDetect, IsPXMStream) {
+    struct Case {
+        const char* text;
+        bool expected;
+    } cases[] = {
+        {"P6 640 480 255\n", true}, {"P1\n# c\n3 2\n", true}, {"P7 1 1 255\n", false},
+        {"P6 0 10 255\n", false},   {"P6 x 10 255\n", false}, {"", false},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream ms(Str(c.text));
+        ms.SetPosition(0);
+        EXPECT_EQ(IsPXMStream(ms), c.expected) << c.text;
+        EXPECT_EQ(ms.Position(), 0);
+    }
+}
+
+TEST(PnmDetect, ReadToken) {
+    TMemoryStream ms(Str("  P6#x\n# a comment \r12,34"));
+    std::vector<std::string> toks;
+    for (std::string t; PXMReadToken(ms, t), !t.empty();) toks.push_back(t);
+    // The byte that ends a token is consumed, even a "#".
+    EXPECT_EQ(toks, (std::vector<std::string>{"P6", "x", "#a comment", "12", "34"}));
+}
+
+TEST(PnmWrite, HeadersAndForms) {
+    TPxBitmap b;
+    Make24(b, 2, 1, {0x102030, 0xFFFFFF});
+    TIOParamsVals p;
+    Bytes f = WriteWith(WritePXMStream, b, p);
+    EXPECT_EQ(f, Cat(Str("P6 2 1 255\n"), Bytes{0x10, 0x20, 0x30, 255, 255, 255}));
+
+    p.FPXMComments = {"one", "two"};
+    p.FBitsPerSample = 8;
+    p.FSamplesPerPixel = 1;
+    f = WriteWith(WritePXMStream, b, p);
+    int gray = (0x10 * 21 + 0x20 * 71 + 0x30 * 8) / 100;
+    EXPECT_EQ(f, Cat(Str("P5 \n# one\n\n# two\n2 1 255\n"), Bytes{uint8_t(gray), 255}));
+
+    TPxBitmap one;
+    one.Allocate(3, 1, Pixel1Bit);
+    one.Fill(0);
+    one.Scanline(0)[0] = 0x40; // black, white, black
+    p.FPXMComments.clear();
+    f = WriteWith(WritePXMStream, one, p); // 1-bit: always P4, whatever the record says
+    EXPECT_EQ(f, Cat(Str("P4 3 1\n"), Bytes{0xA0}));
+}
+
+TEST(PnmWrite, RoundTrips) {
+    TPxBitmap b;
+    std::vector<uint32_t> px;
+    for (int i = 0; i < 15; ++i) px.push_back(uint32_t(i * 0x110A03));
+    Make24(b, 5, 3, px);
+    TIOParamsVals p;
+    TPxBitmap back;
+    TIOParamsVals q;
+    ASSERT_FALSE(ReadPxm(WriteWith(WritePXMStream, b, p), back, q).aborting);
+    EXPECT_EQ(Pixels(back), px);
+
+    std::vector<uint32_t> grays;
+    for (int i = 0; i < 15; ++i) grays.push_back(uint32_t(i * 17) * 0x010101);
+    Make24(b, 5, 3, grays);
+    p.FBitsPerSample = 8;
+    p.FSamplesPerPixel = 1;
+    ASSERT_FALSE(ReadPxm(WriteWith(WritePXMStream, b, p), back, q).aborting);
+    EXPECT_EQ(Pixels(back), grays);
+    EXPECT_EQ(q.FSamplesPerPixel, 1);
+}
+
+} // namespace
