@@ -45,14 +45,20 @@ void RoundAway(const std::string& digits, int exp, int sig, std::string& out, in
     const int len = static_cast<int>(digits.size());
     bool up = sig < len && digits[sig] >= '5';
     if (sig == 0) {
-        if (up) { out = "1"; outExp = exp + 1; }
+        if (up) {
+            out.push_back('1');
+            outExp = exp + 1;
+        }
         return;
     }
     out.assign(digits, 0, static_cast<size_t>(std::min(sig, len)));
     if (up) {
         int i = static_cast<int>(out.size()) - 1;
         while (i >= 0 && out[i] == '9') out[i--] = '0';
-        if (i < 0) { out.insert(out.begin(), '1'); ++outExp; }
+        if (i < 0) {
+            out[0] = '1'; // 99.9 -> 100.0: the zeros go below
+            ++outExp;
+        }
         else ++out[i];
     }
     while (!out.empty() && out.back() == '0') out.pop_back();
@@ -127,7 +133,7 @@ std::string FormatFixed(double value) {
     if (exp >= 5) {
         AppendMantissa(s, d);
         std::string e = std::to_string(exp);
-        if (e.size() < 3) e.insert(0, 3 - e.size(), '0');
+        if (e.size() < 3) e = std::string(3 - e.size(), '0') + e;
         s += e;
     } else {
         AppendPlain(s, d, exp, 3);
