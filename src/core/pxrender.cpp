@@ -87,6 +87,13 @@ void RenderToTBitmap(TPxBitmap& bitmap, const TPxRenderTarget& dest,
         return static_cast<int>(std::clamp<int64_t>(s, 0, srcH - 1));
     };
 
+    // Byte offsets of the source columns in a 24-bit row.
+    std::vector<int> offsets;
+    if (format == Pixel24RGB) {
+        offsets.resize(cols.size());
+        for (size_t i = 0; i < cols.size(); ++i) offsets[i] = cols[i] * 3;
+    }
+
     std::vector<uint8_t> opacityRow;
     if (blend && alpha == nullptr) opacityRow.assign(static_cast<size_t>(srcW), static_cast<uint8_t>(opacity));
 
@@ -112,8 +119,9 @@ void RenderToTBitmap(TPxBitmap& bitmap, const TPxRenderTarget& dest,
                     out[3 * i] = out[3 * i + 1] = out[3 * i + 2] = v;
                 }
             } else {
+                const int* off = offsets.data();
                 for (int i = 0; i < n; ++i) {
-                    const uint8_t* p = in + static_cast<size_t>(col[i]) * 3;
+                    const uint8_t* p = in + off[i];
                     out[3 * i] = p[0];
                     out[3 * i + 1] = p[1];
                     out[3 * i + 2] = p[2];
