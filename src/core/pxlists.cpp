@@ -1,0 +1,407 @@
+#include "core/pxlists.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "platform/exceptions.h"
+
+namespace sx {
+
+// ---------------------------------------------------------------- TPxList
+
+TPxList::TPxList(int itemSize) : itemSize_(std::max(0, itemSize)) {}
+
+void TPxList::SetCount(int n) {
+    if (n < 0) n = 0;
+    items_.resize(static_cast<size_t>(n) * itemSize_, 0);
+    count_ = n;
+    changed_ |= PxListItemsChanged;
+}
+
+void TPxList::Delete(int index) {
+    if (index < 0 || index >= count_) return;
+    auto first = items_.begin() + static_cast<ptrdiff_t>(index) * itemSize_;
+    items_.erase(first, first + itemSize_);
+    --count_;
+    changed_ |= PxListItemsChanged;
+}
+
+void TPxList::Clear() {
+    items_.clear();
+    items_.shrink_to_fit();
+    count_ = 0;
+    changed_ = 0;
+}
+
+void TPxList::Assign(const TPxList* list) {
+    if (list == nullptr || list == this) return;
+    count_ = list->count_;
+    itemSize_ = list->itemSize_;
+    changed_ = list->changed_;
+    items_ = list->items_;
+}
+
+int TPxList::IndexOf(const void* item) const {
+    if (itemSize_ == 0) return count_ > 0 ? 0 : -1;
+    for (int i = 0; i < count_; ++i)
+        if (std::memcmp(ItemAddress(i), item, itemSize_) == 0) return i;
+    return -1;
+}
+
+int TPxList::Add(const void* item) {
+    SetCount(count_ + 1);
+    if (itemSize_ > 0) std::memcpy(ItemAddress(count_ - 1), item, itemSize_);
+    return count_ - 1;
+}
+
+void TPxList::PutItem(int index, const void* item) {
+    if (index < 0 || index >= count_) return;
+    if (itemSize_ > 0) std::memcpy(ItemAddress(index), item, itemSize_);
+    changed_ |= PxListItemsChanged;
+}
+
+// ---------------------------------------------------------- typed lists
+
+TPxDoubleList::TPxDoubleList() : TPxList(sizeof(double)) {}
+
+void TPxDoubleList::Clear() {
+    TPxList::Clear();
+    low_ = high_ = step_ = current_ = 0;
+    itemSize_ = sizeof(double);
+}
+
+void TPxDoubleList::Assign(const TPxList* list) {
+    if (list == nullptr || list == this) return;
+    TPxList::Assign(list);
+    if (auto* d = dynamic_cast<const TPxDoubleList*>(list)) {
+        low_ = d->low_;
+        high_ = d->high_;
+        step_ = d->step_;
+        current_ = d->current_;
+    }
+}
+
+double TPxDoubleList::GetItem(int index) const {
+    double v;
+    std::memcpy(&v, ItemAddress(index), sizeof v);
+    return v;
+}
+
+TPxIntegerList::TPxIntegerList() : TPxList(sizeof(int32_t)) {}
+
+void TPxIntegerList::Clear() {
+    TPxList::Clear();
+    low_ = high_ = step_ = current_ = 0;
+    itemSize_ = sizeof(int32_t);
+}
+
+void TPxIntegerList::Assign(const TPxList* list) {
+    if (list == nullptr || list == this) return;
+    TPxList::Assign(list);
+    if (auto* d = dynamic_cast<const TPxIntegerList*>(list)) {
+        low_ = d->low_;
+        high_ = d->high_;
+        step_ = d->step_;
+        current_ = d->current_;
+    }
+}
+
+int32_t TPxIntegerList::GetItem(int index) const {
+    int32_t v;
+    std::memcpy(&v, ItemAddress(index), sizeof v);
+    return v;
+}
+
+// ---------------------------------------------------------- TPxMarkerList
+
+int TPxMarkerList::IndexOfType(uint8_t code) const {
+    for (size_t i = 0; i < codes_.size(); ++i)
+        if (codes_[i] == code) return static_cast<int>(i);
+    return -1;
+}
+
+static std::vector<uint8_t> MarkerBytes(const void* data, int length) {
+    size_t n = static_cast<uint32_t>(length) & 0xFFFFu;
+    const auto* p = static_cast<const uint8_t*>(data);
+    if (p == nullptr) n = 0;
+    return std::vector<uint8_t>(p, p + n);
+}
+
+void TPxMarkerList::AddMarker(uint8_t code, const void* data, int length) {
+    data_.push_back(MarkerBytes(data, length));
+    codes_.push_back(code);
+}
+
+void TPxMarkerList::SetMarker(int index, uint8_t code, const void* data, int length) {
+    if (index < 0 || index >= Count()) return;
+    data_[index] = MarkerBytes(data, length);
+    codes_[index] = code;
+}
+
+void TPxMarkerList::Clear() {
+    data_.clear();
+    codes_.clear();
+}
+
+void TPxMarkerList::Assign(const TPxMarkerList* list) {
+    if (list == nullptr || list == this) return;
+    Clear();
+    for (int i = 0; i < list->Count(); ++i)
+        AddMarker(list->GetMarkerType(i), list->GetData(i), list->GetDataLength(i));
+}
+
+// -------------------------------------------------------- TPxIPTCInfoList
+
+int TPxIPTCInfoList::AddItem(int record, int dataset, const void* data, int length) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    size_t n = (p == nullptr || length < 0) ? 0 : static_cast<size_t>(length);
+    items_.push_back(Item{record, dataset, std::vector<uint8_t>(p, p + n)});
+    userChanged_ = true;
+    return Count() - 1;
+}
+
+void TPxIPTCInfoList::Clear() {
+    items_.clear();
+    userChanged_ = true;
+}
+
+void TPxIPTCInfoList::Assign(const TPxIPTCInfoList* list) {
+    if (list == nullptr || list == this) return;
+    Clear();
+    for (const Item& it : list->items_)
+        AddItem(it.record, it.dataset, it.data.data(), static_cast<int>(it.data.size()));
+    userChanged_ = true;
+}
+
+static void PutBE32(std::vector<uint8_t>& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v >> 24));
+    b.push_back(static_cast<uint8_t>(v >> 16));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+}
+
+std::vector<uint8_t> TPxIPTCInfoList::SaveToBuffer(bool photoshopWrap) const {
+    std::vector<uint8_t> b;
+    if (photoshopWrap) {
+        static const char kSig[] = "Photoshop 3.0";
+        b.insert(b.end(), kSig, kSig + 13);
+        b.push_back(0);
+        b.insert(b.end(), {'8', 'B', 'I', 'M', 0x04, 0x04, 0x00, 0x00});
+        PutBE32(b, 0); // resource size, filled in below
+    } else {
+        b.insert(b.end(), {0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x02});
+    }
+    const size_t prefix = b.size();
+    for (const Item& it : items_) {
+        if (it.record == 2 && it.dataset == 0) continue; // the prefix carries the version
+        const uint32_t len = static_cast<uint32_t>(it.data.size());
+        b.push_back(0x1C);
+        b.push_back(static_cast<uint8_t>(it.record));
+        b.push_back(static_cast<uint8_t>(it.dataset));
+        if (len < 32768) {
+            b.push_back(static_cast<uint8_t>(len >> 8));
+            b.push_back(static_cast<uint8_t>(len));
+        } else {
+            b.push_back(0x80);
+            b.push_back(0x04);
+            PutBE32(b, len);
+        }
+        b.insert(b.end(), it.data.begin(), it.data.end());
+    }
+    const uint32_t written = static_cast<uint32_t>(b.size() - prefix);
+    if (b.size() % 2 != 0) b.push_back(0);
+    if (photoshopWrap) {
+        b[22] = static_cast<uint8_t>(written >> 24);
+        b[23] = static_cast<uint8_t>(written >> 16);
+        b[24] = static_cast<uint8_t>(written >> 8);
+        b[25] = static_cast<uint8_t>(written);
+    }
+    return b;
+}
+
+void TPxIPTCInfoList::LoadFromBuffer(const void* data, int length) {
+    Clear();
+    const auto* p = static_cast<const uint8_t*>(data);
+    const int64_t n = (p == nullptr || length < 0) ? 0 : length;
+    int64_t pos = 0;
+    while (pos < n && p[pos] != 0x1C) ++pos;
+    while (pos < n && p[pos] == 0x1C) {
+        int64_t start = pos + 5;
+        if (start >= n) break;
+        const int record = p[pos + 1];
+        const int dataset = p[pos + 2];
+        int64_t len;
+        if (p[pos + 3] & 0x80) {
+            start = pos + 9;
+            if (start > n) break;
+            int32_t v = static_cast<int32_t>((uint32_t(p[pos + 5]) << 24) | (uint32_t(p[pos + 6]) << 16) |
+                                             (uint32_t(p[pos + 7]) << 8) | uint32_t(p[pos + 8]));
+            len = std::llabs(static_cast<long long>(v));
+        } else {
+            len = (int64_t(p[pos + 3]) << 8) | p[pos + 4];
+        }
+        if (start + len > n) break;
+        AddItem(record, dataset, p + start, static_cast<int>(len));
+        pos = start + len;
+    }
+    userChanged_ = false;
+}
+
+// ----------------------------------------------------------- TPxByteArray
+
+TPxByteArray::TPxByteArray() : capacity_(8192), data_(new uint8_t[8192]()) {}
+
+void TPxByteArray::Reallocate(int capacity, int keep) {
+    std::unique_ptr<uint8_t[]> block(new uint8_t[static_cast<size_t>(capacity)]());
+    if (keep > 0) std::memcpy(block.get(), data_.get(), static_cast<size_t>(keep));
+    data_ = std::move(block);
+    capacity_ = capacity;
+}
+
+void TPxByteArray::SetLength(int n) {
+    if (n < 0) n = 0;
+    if (n > length_) {
+        if (n > capacity_) Reallocate(CheckedAdd(n, growth_), length_);
+    } else if (n < capacity_ - growth_) {
+        Reallocate(n + growth_, n);
+    }
+    length_ = n;
+}
+
+void TPxByteArray::AddByte(uint8_t b) {
+    SetLength(CheckedAdd(length_, 1));
+    data_[length_ - 1] = b;
+}
+
+int TPxByteArray::AppendFromStream(TStream& stream, int count) {
+    if (count <= 0) return 0;
+    const int old = length_;
+    SetLength(CheckedAdd(old, count));
+    const int64_t got = stream.Read(data_.get() + old, count);
+    const int read = static_cast<int>(std::clamp<int64_t>(got, 0, count));
+    SetLength(old + read);
+    return read;
+}
+
+// ------------------------------------------------------------- TNulStream
+
+int64_t TNulStream::Read(void*, int64_t count) {
+    position_ += count;
+    size_ = std::max(size_, position_);
+    return count;
+}
+
+int64_t TNulStream::Write(const void*, int64_t count) {
+    position_ += count;
+    size_ = std::max(size_, position_);
+    return count;
+}
+
+int64_t TNulStream::Seek(int64_t offset, TSeekOrigin origin) {
+    switch (origin) {
+    case TSeekOrigin::Beginning:
+        position_ = offset;
+        size_ = std::max(size_, position_);
+        break;
+    case TSeekOrigin::Current:
+        position_ += offset;
+        size_ = std::max(size_, position_);
+        break;
+    case TSeekOrigin::End:
+        position_ = size_ - offset;
+        break;
+    }
+    return position_;
+}
+
+// ------------------------------------------------------------------ THash1
+
+THash1::THash1(int bits) {
+    if (bits < 0 || bits > 24) throw Exception("THash1: bucket bits out of range");
+    const size_t n = size_t{1} << bits;
+    direct_.assign(n, 0);
+    state_.assign(n, 0);
+    chains_.resize(n);
+    mask_ = static_cast<uint32_t>(n - 1);
+}
+
+bool THash1::Insert(uint32_t value) {
+    const uint32_t b = value & mask_;
+    switch (state_[b]) {
+    case 0:
+        direct_[b] = value;
+        state_[b] = 1;
+        break;
+    case 1:
+        if (direct_[b] == value) return false;
+        chains_[b] = {direct_[b], value};
+        state_[b] = 2;
+        break;
+    default:
+        for (uint32_t v : chains_[b])
+            if (v == value) return false;
+        chains_[b].push_back(value);
+        break;
+    }
+    ++count_;
+    return true;
+}
+
+// --------------------------------------------------------------- geometry
+
+double PointToLineDistance(int px, int py, int x1, int y1, int x2, int y2) {
+    // The numerator stays in 32-bit integers; an overflow raises EIntOverflow.
+    int32_t a = CheckedMul<int32_t>(CheckedSub<int32_t>(y2, y1), px);
+    int32_t b = CheckedMul<int32_t>(CheckedSub<int32_t>(x2, x1), py);
+    int32_t c = CheckedMul<int32_t>(x2, y1);
+    int32_t d = CheckedMul<int32_t>(y2, x1);
+    int32_t num = CheckedSub<int32_t>(CheckedAdd<int32_t>(CheckedSub<int32_t>(a, b), c), d);
+    const double dx = double(x2) - x1, dy = double(y2) - y1;
+    return std::fabs(double(num)) / std::sqrt(dx * dx + dy * dy);
+}
+
+double PointToSegmentDistance(int px, int py, int x1, int y1, int x2, int y2) {
+    constexpr double kFar = 1000000.0;
+    constexpr int64_t kLimit = 45001;
+    auto dist = [](int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+        const double dx = double(ax - bx), dy = double(ay - by);
+        return std::sqrt(dx * dx + dy * dy);
+    };
+    const double d1 = dist(px, py, x1, y1);
+    const double sx = double(x2) - x1, sy = double(y2) - y1;
+    const double len2 = sx * sx + sy * sy;
+    if (len2 == 0) return d1;
+    const double t = (sy * (double(py) - y1) + (double(px) - x1) * sx) / len2;
+    if (t > 1) {
+        if (std::llabs(int64_t(px) - x2) < kLimit && std::llabs(int64_t(py) - y2) < kLimit)
+            return dist(px, py, x2, y2);
+    } else if (t >= 0) {
+        try {
+            return PointToLineDistance(px, py, x1, y1, x2, y2);
+        } catch (const EIntOverflow&) {
+        }
+    } else if (std::llabs(int64_t(x1) - px) < kLimit && std::llabs(int64_t(y1) - py) < kLimit) {
+        return d1;
+    }
+    return kFar;
+}
+
+int32_t IntPower2(int bits, int count) {
+    const uint32_t f = (bits >= 0 && bits < 32) ? (1u << bits) : 0u;
+    uint32_t r = 1;
+    for (int i = 0; i < count; ++i) r *= f; // wraps as a 32-bit product
+    return static_cast<int32_t>(r);
+}
+
+bool HasMMX() {
+#if defined(__i386__) || defined(__x86_64__)
+    return __builtin_cpu_supports("mmx");
+#else
+    return false;
+#endif
+}
+
+} // namespace sx
