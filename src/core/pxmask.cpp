@@ -1,0 +1,285 @@
+#include "core/pxmask.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sx {
+
+namespace {
+
+int MaskRowLen(int width, int bits) {
+    return static_cast<int>((static_cast<uint32_t>(width) * static_cast<uint32_t>(bits) + 31) / 32 * 4);
+}
+
+inline bool GetBit(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+inline void SetBit(uint8_t* row, int x, bool on) {
+    const uint8_t m = static_cast<uint8_t>(0x80u >> (x & 7));
+    if (on) row[x >> 3] |= m;
+    else row[x >> 3] &= static_cast<uint8_t>(~m);
+}
+
+// One edge of the scan-line fill: x at the current row, and Bresenham-style
+// stepping toward yMax.
+struct Edge {
+    long long x;
+    long long yMax;
+    long long dx;
+    long long dy;
+    long long error;
+};
+
+} // namespace
+
+void TPxMask::Allocate(int width, int height, int bitsPerPixel) {
+    FreeBits();
+    if (width <= 0 || height <= 0 || (bitsPerPixel != 1 && bitsPerPixel != 8)) {
+        SetEmptyBox();
+        full_ = false;
+        return;
+    }
+    width_ = width;
+    height_ = height;
+    bitsPerPixel_ = bitsPerPixel;
+    rowLen_ = MaskRowLen(width, bitsPerPixel);
+    bits_.assign(static_cast<size_t>(rowLen_) * static_cast<size_t>(height), 0);
+    SetEmptyBox();
+    full_ = false;
+}
+
+void TPxMask::FreeBits() {
+    bits_.clear();
+    bits_.shrink_to_fit();
+    width_ = height_ = bitsPerPixel_ = rowLen_ = 0;
+}
+
+void TPxMask::Assign(const TPxMask* mask) {
+    if (mask == nullptr || mask == this) return;
+    Allocate(mask->width_, mask->height_, mask->bitsPerPixel_);
+    bits_ = mask->bits_;
+    X1 = mask->X1;
+    Y1 = mask->Y1;
+    X2 = mask->X2;
+    Y2 = mask->Y2;
+    full_ = mask->full_;
+}
+
+void TPxMask::ClipBox() {
+    if (IsEmpty() || width_ <= 0 || height_ <= 0) return;
+    X1 = std::clamp(X1, 0, width_ - 1);
+    X2 = std::clamp(X2, 0, width_ - 1);
+    Y1 = std::clamp(Y1, 0, height_ - 1);
+    Y2 = std::clamp(Y2, 0, height_ - 1);
+}
+
+void TPxMask::UpdateFull(int value) {
+    // A 1-bit mask keeps its flag; an 8-bit one stays full only under 255.
+    if (full_ && bitsPerPixel_ == 8) full_ = (value == 255);
+}
+
+void TPxMask::SetPixel(int x, int y, int value) {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    if (value != 0) {
+        X1 = std::min(X1, x);
+        Y1 = std::min(Y1, y);
+        X2 = std::max(X2, x);
+        Y2 = std::max(Y2, y);
+        ClipBox();
+    }
+    UpdateFull(value);
+    uint8_t* row = GetScanline(y);
+    if (bitsPerPixel_ == 1) SetBit(row, x, value != 0);
+    else if (bitsPerPixel_ == 8) row[x] = static_cast<uint8_t>(value);
+}
+
+int TPxMask::GetPixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    const uint8_t* row = GetScanline(y);
+    if (bitsPerPixel_ == 1) return GetBit(row, x) ? 1 : 0;
+    if (bitsPerPixel_ == 8) return row[x];
+    return 0;
+}
+
+void TPxMask::Fill(uint8_t value) {
+    std::fill(bits_.begin(), bits_.end(), value);
+    full_ = (bitsPerPixel_ != 8) || (value == 255);
+}
+
+void TPxMask::Clear() {
+    Fill(0);
+    SetEmptyBox();
+}
+
+int TPxMask::DrawHorizLine(int value, int x1, int x2, int y) {
+    if (y < 0 || y >= height_ || width_ <= 0) return 0;
+    x1 = std::max(x1, 0);
+    x2 = std::min(x2, width_ - 1);
+    if (x2 < x1) return 0;
+    UpdateFull(value);
+    uint8_t* row = GetScanline(y);
+    if (bitsPerPixel_ == 1) {
+        const bool on = value != 0;
+        int x = x1;
+        for (; x <= x2 && (x & 7); ++x) SetBit(row, x, on);
+        const int whole = (x2 + 1 - x) / 8;
+        if (whole > 0) {
+            std::memset(row + (x >> 3), on ? 0xFF : 0x00, static_cast<size_t>(whole));
+            x += whole * 8;
+        }
+        for (; x <= x2; ++x) SetBit(row, x, on);
+    } else if (bitsPerPixel_ == 8) {
+        std::memset(row + x1, static_cast<uint8_t>(value), static_cast<size_t>(x2 - x1 + 1));
+    } else {
+        return 0;
+    }
+    return x2 - x1 + 1;
+}
+
+void TPxMask::FillPolygon(int value, const TPxPoint* points, int count) {
+    if (points == nullptr || count <= 0) return;
+    const int sx1 = X1, sy1 = Y1, sx2 = X2, sy2 = Y2;
+    if (value != 0) {
+        for (int i = 0; i < count; ++i) {
+            X1 = std::min(X1, points[i].X);
+            Y1 = std::min(Y1, points[i].Y);
+            if (X2 < points[i].X) X2 = points[i].X - 1;
+            if (Y2 < points[i].Y) Y2 = points[i].Y - 1;
+        }
+        ClipBox();
+    }
+
+    // Edge table, ordered by the smaller y; horizontal edges are dropped.
+    struct Entry { int yMin; Edge e; };
+    std::vector<Entry> table;
+    table.reserve(static_cast<size_t>(count));
+    int yLow = INT_MAX, yHigh = INT_MIN;
+    for (int i = 0; i < count; ++i) {
+        TPxPoint a = points[i], b = points[(i + 1) % count];
+        yLow = std::min(yLow, a.Y);
+        yHigh = std::max(yHigh, a.Y);
+        if (a.Y == b.Y) continue;
+        if (b.Y < a.Y) std::swap(a, b);
+        table.push_back({a.Y, Edge{a.X, b.Y, (long long)b.X - a.X, (long long)b.Y - a.Y, 0}});
+    }
+    std::stable_sort(table.begin(), table.end(),
+                     [](const Entry& l, const Entry& r) { return l.yMin < r.yMin; });
+
+    // Rows at or below the mask's bottom draw nothing; stop there.
+    const long long yEnd = std::min(yHigh, std::max(height_, yLow));
+    std::vector<Edge> active;
+    size_t next = 0;
+    long long drawn = 0;
+    for (long long y = yLow; y <= yEnd; ++y) {
+        // 1. edges ending here leave; the others step one row.
+        std::erase_if(active, [y](const Edge& e) { return e.yMax == y; });
+        for (Edge& e : active) {
+            if (e.dx == 0) continue;
+            e.x += e.dx / e.dy;
+            e.error += 2 * (e.dx % e.dy);
+            if (e.error > e.dy) {
+                ++e.x;
+                e.error -= 2 * e.dy;
+            } else if (e.error < -e.dy) {
+                --e.x;
+                e.error += 2 * e.dy;
+            }
+        }
+        // 2. edges starting here enter, sorted by x; on equal x by slope.
+        for (; next < table.size() && table[next].yMin == y; ++next) {
+            const Edge& n = table[next].e;
+            auto at = std::find_if(active.begin(), active.end(), [&n](const Edge& a) {
+                if (a.x != n.x) return a.x > n.x;
+                return a.dx * n.dy >= n.dx * a.dy;
+            });
+            active.insert(at, n);
+        }
+        // 3. spans between pairs of edges, right end exclusive.
+        for (size_t k = 0; k + 1 < active.size(); k += 2) {
+            const long long l = active[k].x, r = active[k + 1].x - 1;
+            if (r >= l && r >= 0 && l < width_)
+                drawn += DrawHorizLine(value, static_cast<int>(std::max(l, 0LL)),
+                                       static_cast<int>(std::min<long long>(r, width_ - 1)), static_cast<int>(y));
+        }
+    }
+    if (drawn == 0) {
+        // Nothing filled: the box stays as it was before this polygon.
+        X1 = sx1;
+        Y1 = sy1;
+        X2 = sx2;
+        Y2 = sy2;
+    }
+}
+
+void TPxMask::FillPolygons(int value, const TPxPoint* points, int count) {
+    if (points == nullptr) return;
+    int start = 0;
+    for (int i = 0; i <= count; ++i) {
+        if (i == count || points[i].X == PxPolygonSeparator) {
+            if (i > start) FillPolygon(value, points + start, i - start);
+            start = i + 1;
+        }
+    }
+}
+
+void TPxMask::Offset(int& dx, int& dy, bool cutBorders) {
+    if (IsEmpty() || width_ <= 0 || height_ <= 0) return;
+    const int oy1 = Y1, oy2 = Y2;
+    if (cutBorders) {
+        if (X1 + dx < 0) X1 = -dx;
+        if (X2 + dx >= width_) X2 = width_ - dx - 1;
+        if (Y1 + dy < 0) Y1 = -dy;
+        if (Y2 + dy >= height_) Y2 = height_ - dy - 1;
+    } else {
+        if (X1 + dx < 0) dx = -X1;
+        if (X2 + dx >= width_) dx = width_ - X2 - 1;
+        if (Y1 + dy < 0) dy = -Y1;
+        if (Y2 + dy >= height_) dy = height_ - Y2 - 1;
+    }
+    if (dx == 0 && dy == 0) return;
+
+    if (bitsPerPixel_ == 1) {
+        const int count = X2 - X1 + 1;
+        std::vector<std::vector<uint8_t>> scratch;
+        if (Y2 >= Y1) scratch.resize(static_cast<size_t>(Y2 - Y1 + 1));
+        for (int y = Y1; y <= Y2; ++y) {
+            auto& s = scratch[static_cast<size_t>(y - Y1)];
+            if (count <= 0) continue;
+            s.assign(static_cast<size_t>((count + 7) / 8), 0);
+            const uint8_t* row = GetScanline(y);
+            for (int i = 0; i < count; ++i)
+                if (GetBit(row, X1 + i)) SetBit(s.data(), i, true);
+        }
+        // Every row of the old box is cleared, also rows that the cut dropped,
+        // so no pixel is left behind at its old place.
+        for (int y = std::max(oy1, 0); y <= std::min(oy2, height_ - 1); ++y)
+            std::memset(GetScanline(y), 0, static_cast<size_t>(rowLen_));
+        for (int y = Y1; y <= Y2 && count > 0; ++y) {
+            const int ty = y + dy;
+            if (ty < 0 || ty >= height_) continue;
+            const auto& s = scratch[static_cast<size_t>(y - Y1)];
+            uint8_t* row = GetScanline(ty);
+            for (int i = 0; i < count; ++i) {
+                const int tx = X1 + dx + i;
+                if (tx >= 0 && tx < width_) SetBit(row, tx, GetBit(s.data(), i));
+            }
+        }
+    } else if (bitsPerPixel_ == 8) {
+        const std::vector<uint8_t> copy = bits_;
+        std::fill(bits_.begin(), bits_.end(), 0);
+        for (int y = Y1; y <= Y2; ++y) {
+            const int ty = y + dy;
+            if (y < 0 || y >= height_ || ty < 0 || ty >= height_) continue;
+            const uint8_t* src = copy.data() + static_cast<size_t>(height_ - y - 1) * rowLen_;
+            uint8_t* dst = GetScanline(ty);
+            for (int x = std::max(X1, 0); x <= std::min(X2, width_ - 1); ++x) {
+                const int tx = x + dx;
+                if (tx >= 0 && tx < width_) dst[tx] = src[x];
+            }
+        }
+    }
+    X1 = std::clamp(X1 + dx, 0, width_ - 1);
+    X2 = std::clamp(X2 + dx, 0, width_ - 1);
+    Y1 = std::clamp(Y1 + dy, 0, height_ - 1);
+    Y2 = std::clamp(Y2 + dy, 0, height_ - 1);
+}
+
+} // namespace sx
