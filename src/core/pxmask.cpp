@@ -283,3 +283,152 @@ void TPxMask::Offset(int& dx, int& dy, bool cutBorders) {
 }
 
 } // namespace sx
+
+namespace sx {
+
+void TPxMask::CopyPxBitmapMasked(TPxBitmap& dest, TPxBitmap& source, bool destAtBox, bool sourceAtBox) const {
+    if (IsEmpty() || width_ <= 0 || height_ <= 0) return;
+    const TPxBitmapPixelFormat fmt = dest.GetPixelFormat();
+    if (fmt != source.GetPixelFormat() || (fmt != Pixel24RGB && fmt != Pixel1Bit)) return;
+    if (&dest == &source && destAtBox == sourceAtBox) return; // every pixel onto itself
+    const int bx1 = std::max(X1, 0), by1 = std::max(Y1, 0);
+    const int bx2 = std::min(X2, width_ - 1), by2 = std::min(Y2, height_ - 1);
+    const int sOffX = sourceAtBox ? X1 : 0, sOffY = sourceAtBox ? Y1 : 0;
+    const int dOffX = destAtBox ? X1 : 0, dOffY = destAtBox ? Y1 : 0;
+    const int sw = source.GetWidth(), sh = source.GetHeight();
+    const int dw = dest.GetWidth(), dh = dest.GetHeight();
+    // The source row is copied first: dest and source may be one mapped bitmap.
+    std::vector<uint8_t> srow(static_cast<size_t>(std::max(source.GetRowLen(), 0)));
+    for (int y = by1; y <= by2; ++y) {
+        const int sy = y - sOffY, dy = y - dOffY;
+        if (sy < 0 || sy >= sh || dy < 0 || dy >= dh) continue;
+        std::memcpy(srow.data(), source.GetScanline(sy), srow.size());
+        auto* d = static_cast<uint8_t*>(dest.GetScanline(dy));
+        const uint8_t* m = GetScanline(y);
+        for (int x = bx1; x <= bx2; ++x) {
+            const int sx = x - sOffX, dx = x - dOffX;
+            if (sx < 0 || sx >= sw || dx < 0 || dx >= dw) continue;
+            if (bitsPerPixel_ == 1) {
+                if (!GetBit(m, x)) continue;
+                if (fmt == Pixel24RGB) std::memcpy(d + dx * 3, srow.data() + sx * 3, 3);
+                else SetBit(d, dx, GetBit(srow.data(), sx));
+            } else {
+                const int a = m[x];
+                if (a == 0) continue;
+                if (fmt == Pixel1Bit) {
+                    SetBit(d, dx, GetBit(srow.data(), sx));
+                } else {
+                    for (int c = 0; c < 3; ++c) {
+                        const int dv = d[dx * 3 + c], sv = srow[static_cast<size_t>(sx) * 3 + c];
+                        // floor of (s - d) x a / 256, also for negative differences
+                        d[dx * 3 + c] = static_cast<uint8_t>(dv + (((sv - dv) * a) >> 8));
+                    }
+                }
+            }
+        }
+    }
+}
+
+void TPxMask::CopyBitmapMasked(TBitmap& dest, TBitmap& source, bool destAtBox, bool sourceAtBox) const {
+    TPxBitmap d, s;
+    d.WrapTBitmap(&dest, false);
+    s.WrapTBitmap(&source, false);
+    CopyPxBitmapMasked(d, s, destAtBox, sourceAtBox);
+}
+
+void TPxMask::DrawXor(TPxMaskCanvas& canvas, int xDest, int yDest, int destWidth, int destHeight,
+                      int xSrc, int ySrc, int srcWidth, int srcHeight) const {
+    if (bitsPerPixel_ != 1 || IsEmpty()) return;
+    canvas.StretchXorBits(bits_.data(), rowLen_, width_, height_, xDest, yDest, destWidth, destHeight, xSrc,
+                          height_ - srcHeight - ySrc, srcWidth, srcHeight);
+}
+
+bool TPxMask::StretchMaskBits(int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth, int srcHeight,
+                              int& row0, int& row1, int& col0, int& col1) {
+    if (destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0) return false;
+    if (IsEmpty() || bitsPerPixel_ != 1) return false;
+    if (destWidth != cacheWidth_ || destHeight != cacheHeight_) {
+        cacheRowLen_ = MaskRowLen(destWidth, 1);
+        cache_.assign(static_cast<size_t>(cacheRowLen_) * static_cast<size_t>(destHeight), 0);
+        cacheWidth_ = destWidth;
+        cacheHeight_ = destHeight;
+    } else {
+        std::fill(cache_.begin(), cache_.end(), 0);
+    }
+    const long long stepX = static_cast<long long>(double(srcWidth) / destWidth * 16384);
+    const long long stepY = static_cast<long long>(double(srcHeight) / destHeight * 16384);
+    auto limit = [](long long v, int lo, int hi) { return static_cast<int>(std::clamp<long long>(v, lo, hi)); };
+    row0 = limit(static_cast<long long>(double(Y1 - ySrc) * destHeight / srcHeight), 0, destHeight - 1);
+    row1 = limit(static_cast<long long>(double(Y2 - ySrc + 1) * destHeight / srcHeight), 0, destHeight - 1);
+    col0 = limit(static_cast<long long>(double(X1 - xSrc) * destWidth / srcWidth), 0, destWidth - 1);
+    col1 = limit(static_cast<long long>(double(X2 - xSrc + 1) * destWidth / srcWidth), 0, destWidth - 1);
+    for (int i = row0; i <= row1; ++i) {
+        const long long my = ySrc + ((i * stepY) >> 14);
+        if (my < 0 || my >= height_) continue;
+        const uint8_t* src = GetScanline(static_cast<int>(my));
+        uint8_t* dst = cache_.data() + static_cast<size_t>(i) * cacheRowLen_;
+        for (int j = col0; j <= col1; ++j) {
+            const long long mx = xSrc + ((j * stepX) >> 14);
+            if (mx >= 0 && mx < width_ && GetBit(src, static_cast<int>(mx))) SetBit(dst, j, true);
+        }
+    }
+    return true;
+}
+
+void TPxMask::DrawOutline(TPxMaskCanvas& canvas, int xDest, int yDest, int destWidth, int destHeight,
+                          int xSrc, int ySrc, int srcWidth, int srcHeight, int phase, TColor colour1,
+                          TColor colour2) {
+    int row0, row1, col0, col1;
+    if (!StretchMaskBits(destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, row0, row1, col0, col1)) return;
+    const TColor rgb1 = ColorToRGB(colour1), rgb2 = ColorToRGB(colour2);
+    const long long stepX = static_cast<long long>(double(srcWidth) / destWidth * 16384);
+    const long long stepY = static_cast<long long>(double(srcHeight) / destHeight * 16384);
+    for (int i = row0; i <= row1; ++i) {
+        const long long my = ySrc + ((i * stepY) >> 14);
+        for (int j = col0; j <= col1; ++j) {
+            if (!CacheBit(i, j)) continue;
+            const long long mx = xSrc + ((j * stepX) >> 14);
+            // At the visited area's border the box edge decides (the view may cut the selection).
+            bool edge = (i == row0 && my <= Y1) || (i == row1 && my >= Y2) || (j == col0 && mx <= X1) ||
+                        (j == col1 && mx >= X2);
+            for (int a = -1; a <= 1 && !edge; ++a) {
+                const int r = i + a;
+                if (r < 0 || r >= destHeight) continue;
+                for (int b = -1; b <= 1; ++b) {
+                    const int c = j + b;
+                    if ((a != 0 || b != 0) && c >= 0 && c < destWidth && !CacheBit(r, c)) {
+                        edge = true;
+                        break;
+                    }
+                }
+            }
+            if (!edge) continue;
+            const bool second = ((j + xDest + yDest + phase + i) & 4) != 0;
+            canvas.SetPixelRGB(xDest + j, yDest + i, static_cast<uint32_t>(second ? rgb2 : rgb1) & 0xFFFFFFu);
+        }
+    }
+}
+
+void TPxMask::VeilOuterToBitmap(TPxBitmap& bitmap, int xDest, int yDest, int destWidth, int destHeight,
+                                int xSrc, int ySrc, int srcWidth, int srcHeight) {
+    if (bitmap.GetPixelFormat() != Pixel24RGB) return;
+    int row0, row1, col0, col1;
+    if (!StretchMaskBits(destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, row0, row1, col0, col1)) return;
+    const long long stepX = static_cast<long long>(double(srcWidth) / destWidth * 16384);
+    const long long stepY = static_cast<long long>(double(srcHeight) / destHeight * 16384);
+    const int bw = bitmap.GetWidth(), bh = bitmap.GetHeight();
+    for (int i = 0; i < destHeight; i += 2) {
+        const int by = yDest + i;
+        const long long my = ySrc + ((i * stepY) >> 14);
+        if (by < 0 || by >= bh || my < 0 || my >= height_) continue;
+        auto* row = static_cast<uint8_t*>(bitmap.GetScanline(by));
+        for (int j = 0; j < destWidth; j += 2) {
+            const int bx = xDest + j;
+            const long long mx = xSrc + ((j * stepX) >> 14);
+            if (bx < 0 || bx >= bw || mx < 0 || mx >= width_ || CacheBit(i, j)) continue;
+            row[bx * 3] = row[bx * 3 + 1] = row[bx * 3 + 2] = 255;
+        }
+    }
+}
+
+} // namespace sx

@@ -81,6 +81,8 @@ public:
     // 24-bit pixels). atBox: that bitmap is addressed from the box origin.
     // Only Pixel24RGB to Pixel24RGB and Pixel1Bit to Pixel1Bit copy anything.
     void CopyPxBitmapMasked(TPxBitmap& dest, TPxBitmap& source, bool destAtBox, bool sourceAtBox) const;
+    // The same on platform bitmaps (pf24bit as Pixel24RGB, pf1bit as Pixel1Bit).
+    void CopyBitmapMasked(TBitmap& dest, TBitmap& source, bool destAtBox, bool sourceAtBox) const;
 
     // The inverting overlay of a 1-bit mask, stretched from the mask's source
     // rectangle onto the canvas rectangle.
