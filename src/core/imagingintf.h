@@ -1,0 +1,100 @@
+#pragma once
+// What the processing components need of their neighbours, as small abstract
+// interfaces: the view they are attached to (implemented by the views in
+// src/view), a platform image control, and the image file component
+// (implemented in src/io). Core stays free of the widget toolkit; the real
+// classes derive from these.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/pxtypes.h"
+
+namespace sx {
+
+class TBitmap;
+class TPxBitmap;
+class TPxMask;
+class TStream;
+struct TPxPoint;
+class IPxImagingView;
+
+// Called with destroying = false whenever the bitmaps behind GetPxBitmap /
+// GetTBitmap may have been replaced, and once with true before the view goes.
+using TPxChangeListenerProc = std::function<void(void* sender, bool destroying)>;
+// The registration of one listener; negative: none.
+using TPxChangeListenerHandle = intptr_t;
+
+// A view that processors and the file component attach to.
+class IPxView {
+public:
+    virtual ~IPxView() = default;
+
+    // The view's platform bitmap, or nullptr.
+    virtual TBitmap* GetTBitmap() = 0;
+    // The view's TPxBitmap, or nullptr (then the platform bitmap is wrapped).
+    virtual TPxBitmap* GetPxBitmap() = 0;
+    // The colour around the image.
+    virtual TColor GetBackground() const = 0;
+    virtual void SetBackground(TColor colour) = 0;
+    // Merge: blend over the background first (24-bit only); then drop the alpha channel.
+    virtual void RemoveAlphaChannel(bool merge) = 0;
+    virtual TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc handler) = 0;
+    // Negative or unknown handles are ignored.
+    virtual void RemoveChangeListener(TPxChangeListenerHandle handle) = 0;
+    // Refresh after the pixels changed (zoom fit, selection, scroll bars, repaint).
+    virtual void Update() = 0;
+    // The image-changed notice, after Update.
+    virtual void ImageChange() = 0;
+    // The single-image view's selection side; nullptr for other views.
+    virtual IPxImagingView* GetImagingView() { return nullptr; }
+};
+
+// The selection of the single-image view.
+class IPxImagingView {
+public:
+    virtual ~IPxImagingView() = default;
+    // A selection exists.
+    virtual bool GetSelected() = 0;
+    // The selection mask (1 bit, the image's size), owned by the view; never nullptr.
+    virtual TPxMask* GetSelectionMask() = 0;
+    // The polygon points (separators included) and their count.
+    virtual const TPxPoint* GetSelectionPolygon() = 0;
+    virtual int GetSelectionPolygonCount() = 0;
+    // Mask size, polygon, boxes, flags; loading answers false, changing
+    // nothing, when the stored mask size differs from the image's.
+    virtual void SaveSelectionToStream(TStream& stream) = 0;
+    virtual bool LoadSelectionFromStream(TStream& stream) = 0;
+};
+
+// A platform image control whose picture is a bitmap.
+class IPxImageControl {
+public:
+    virtual ~IPxImageControl() = default;
+    virtual TBitmap* GetPictureBitmap() = 0;
+};
+
+// The image file component as the processors use it: a target (a view's
+// image or a bare bitmap), loads and saves chosen by the file name.
+class IPxImageIO {
+public:
+    virtual ~IPxImageIO() = default;
+    // The view's image becomes the target; nullptr detaches.
+    virtual void SetAttachedImaging(IPxView* view) = 0;
+    // The bitmap becomes the target and any view is forgotten; nullptr drops
+    // the target, but only while no view is attached.
+    virtual void AttachPxBitmap(TPxBitmap* bitmap) = 0;
+    // Both raise on failure.
+    virtual void LoadFromFile(const std::string& fileName) = 0;
+    virtual void SaveToFile(const std::string& fileName) = 0;
+};
+
+// The file component is installed at start-up by the application (src/io
+// provides it). Without one, NewImageIO returns a component whose loads and
+// saves raise EInOutError.
+using TPxImageIOFactory = std::function<std::unique_ptr<IPxImageIO>()>;
+void SetImageIOFactory(TPxImageIOFactory factory);
+std::unique_ptr<IPxImageIO> NewImageIO();
+
+} // namespace sx

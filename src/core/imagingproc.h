@@ -1,0 +1,183 @@
+#pragma once
+// TImagingProc: the component through which every image operation runs. It is
+// bound to one image (an attached view's, a platform bitmap's, or its own),
+// keeps captioned undo and redo snapshots, finds the area an operation works
+// on (the view's selection when there is one) and reports progress.
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/imagingintf.h"
+#include "core/pxbitmap.h"
+#include "core/pxmask.h"
+#include "core/pxprogress.h"
+#include "platform/streams.h"
+
+namespace sx {
+
+// What an undo or redo step saves.
+enum TPxUndoKind : int {
+    UndoBitmap = 1,    // a copy of the whole image
+    UndoSelection = 2, // the attached view's selection
+};
+
+// The area an operation works on. The box is EXCLUSIVE at X2Exclusive and
+// Y2Exclusive (one past the last column and row); the filters' rectangle
+// members take an inclusive box: pass X2Inclusive() / Y2Inclusive() there.
+struct TPxSelectionArea {
+    int X1 = 0;
+    int Y1 = 0;
+    int X2Exclusive = 0;
+    int Y2Exclusive = 0;
+    const TPxPoint* Polygon = nullptr;
+    int PolygonCount = 0;
+    TPxMask* Mask = nullptr; // the view's mask, also when Selected is false
+    bool Selected = false;   // a selection of a single-image view
+    int X2Inclusive() const { return X2Exclusive - 1; }
+    int Y2Inclusive() const { return Y2Exclusive - 1; }
+    int Width() const { return X2Exclusive - X1; }
+    int Height() const { return Y2Exclusive - Y1; }
+};
+
+// Per-row progress of a kernel over rows y1..y2 - 1: after row r it reports
+// Trunc((r - y1 + 1) x f) with f = 100 / (y2 - y1 - 0.5), so the last row
+// reports a little over 100 (105 for ten rows). Nothing when nobody listens.
+class TPxRowProgress {
+public:
+    TPxRowProgress(TPxProgressEvent onProgress, void* sender, int y1, int y2)
+        : onProgress_(std::move(onProgress)), sender_(sender), y1_(y1), f_(100.0 / (y2 - y1 - 0.5)) {}
+    void Row(int r) const {
+        if (onProgress_) onProgress_(sender_, static_cast<int>((r - y1_ + 1) * f_));
+    }
+    double Factor() const { return f_; }
+
+private:
+    TPxProgressEvent onProgress_;
+    void* sender_;
+    int y1_;
+    double f_;
+};
+
+// A kernel: processes rows y1..y2 - 1 and columns x1..x2 - 1 of the bitmap
+// (x2, y2 exclusive, clipped by the kernel) and reports through onProgress.
+using TPxKernel = std::function<void(TPxBitmap& bitmap, int x1, int y1, int x2, int y2,
+                                     const TPxProgressEvent& onProgress, void* sender)>;
+
+class TImagingProc {
+public:
+    TImagingProc();
+    virtual ~TImagingProc();
+    TImagingProc(const TImagingProc&) = delete;
+    TImagingProc& operator=(const TImagingProc&) = delete;
+
+    // ---- Attachment (the three ways are exclusive).
+    IPxView* GetAttachedImaging() const { return FAttachedImaging; }
+    // The view's TPxBitmap (or a wrap of its platform bitmap) becomes the
+    // image; nullptr detaches and leaves the component an empty image of its own.
+    void SetAttachedImaging(IPxView* view);
+    IPxImageControl* GetAttachedTImage() const { return FAttachedTImage; }
+    void SetAttachedTImage(IPxImageControl* image);
+    // Works on the caller's platform bitmap, wrapped before every operation.
+    void AttachTBitmap(TBitmap* bitmap);
+    // A component that the processor refers to is going away (the attached image control).
+    void Notification(const void* component);
+
+    // The bitmap every operation works on (never nullptr).
+    TPxBitmap* GetPxBitmap() const { return FPxBitmap; }
+    bool OwnsBitmap() const { return FOwnsBitmap; }
+
+    TColor GetBackground() const;
+    void SetBackground(TColor colour);
+
+    // ---- Undo and redo. Index 0 is the newest entry at every interface.
+    virtual void PushUndo(TPxUndoKind kind);
+    void PushUndoCaptioned(const std::string& caption, TPxUndoKind kind);
+    void Undo() { UndoAt(0); }
+    // Restores entry index without removing it; index >= count does nothing.
+    virtual void UndoAt(int index);
+    virtual void PushRedo(TPxUndoKind kind);
+    void PushRedoCaptioned(const std::string& caption, TPxUndoKind kind);
+    void Redo() { RedoAt(0); }
+    virtual void RedoAt(int index);
+    // Frees the newest entry.
+    void ClearUndo();
+    virtual void ClearRedo();
+    void ClearAllUndo();
+    void ClearAllRedo();
+    bool CanUndo() const { return !FUndoList.empty(); }
+    int UndoCount() const { return static_cast<int>(FUndoList.size()); }
+    int RedoCount() const { return static_cast<int>(FRedoList.size()); }
+    // Out of range: ignored.
+    void SetUndoCaption(int index, const std::string& text);
+    // Out of range: text untouched.
+    void GetUndoCaption(int index, std::string& text) const;
+    void GetRedoCaption(int index, std::string& text) const;
+
+    int GetUndoLimit() const { return FUndoLimit; }
+    // Below 1 counts as 1.
+    void SetUndoLimit(int limit) { FUndoLimit = limit < 1 ? 1 : limit; }
+    TPxBitmapLocation GetUndoLocation() const { return FUndoLocation; }
+    void SetUndoLocation(TPxBitmapLocation location) { FUndoLocation = location; }
+    bool GetAutoUndo() const { return FAutoUndo; }
+    void SetAutoUndo(bool value) { FAutoUndo = value; }
+
+    // ---- The area operations work on: the whole image, or the selection
+    // box of an attached single-image view (exclusive at x2, y2). True only
+    // for a view selection.
+    virtual bool GetSelection(int& x1, int& y1, int& x2Exclusive, int& y2Exclusive, const TPxPoint*& polygon,
+                              int& polygonCount, TPxMask*& mask);
+    TPxSelectionArea GetSelectionArea();
+
+    // After every operation: the view refreshes and tells its listeners.
+    void NotifyImageChanged();
+
+    // Progress of the operations: OnProgress(sender, percent).
+    TPxProgressEvent OnProgress;
+
+    // The operation frame: wraps an attached platform bitmap, checks the
+    // format (empty list: any), saves an undo step when AutoUndo is set, and
+    // runs the kernel over the selection box, through a copy of the box
+    // that is written back under the mask when the selection has a mask.
+    // False (nothing done) for an empty image or another format.
+    bool RunOperation(const std::string& caption, std::initializer_list<TPxBitmapPixelFormat> formats,
+                      const TPxKernel& kernel);
+    // Re-wraps the attached platform bitmap so that its current size is seen.
+    void RewrapAttachedBitmap();
+
+private:
+    struct Entry {
+        std::unique_ptr<TPxBitmap> Bitmap;       // UndoBitmap
+        std::unique_ptr<TMemoryStream> Selection; // UndoSelection
+        std::string Caption;
+    };
+    using EntryList = std::vector<Entry>; // oldest first
+
+    void ViewBitmapChanged(bool destroying);
+    void DetachView();
+    void UseOwnBitmap();
+    bool HasImage();
+    bool MakeEntry(TPxUndoKind kind, Entry& entry);
+    void AddEntry(EntryList& list, Entry entry);
+    void PushCaptioned(EntryList& list, const std::string& caption, TPxUndoKind kind);
+    void RestoreAt(EntryList& list, int index);
+    void AttachViewBitmaps();
+
+    bool FAutoUndo = true;
+    IPxView* FAttachedImaging = nullptr;
+    TPxChangeListenerHandle FListenerHandle = -1;
+    TColor FBackground = 0;
+    IPxImageControl* FAttachedTImage = nullptr;
+    TPxBitmap* FPxBitmap = nullptr;
+    std::unique_ptr<TPxBitmap> FOwnBitmap; // FPxBitmap when FOwnsBitmap
+    bool FOwnsBitmap = true;
+    EntryList FUndoList;
+    TPxBitmapLocation FUndoLocation = LocationMappedFile;
+    int FUndoLimit = 1;
+    EntryList FRedoList;
+    TBitmap* FAttachedBitmap = nullptr;
+    unsigned FPushCount = 0; // entries added so far, to caption only a real push
+};
+
+} // namespace sx
