@@ -1,0 +1,140 @@
+#include "noise/measures.h"
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <utility>
+
+namespace sx {
+
+namespace {
+
+// Reference white and its chromaticity.
+constexpr long double kXn = 0.950456L, kYn = 1.0L, kZn = 1.088754L;
+constexpr long double kUn = 3.801824L / 19.216718L;
+constexpr long double kVn = 9.0L / 19.216718L;
+
+long double LabFL(long double t) { return t <= 0.008856L ? 7.787L * t + 16.0L / 116.0L : std::cbrt(t); }
+
+long double SqrtSum3(long double a, long double b, long double c) { return std::sqrt(a * a + b * b + c * c); }
+
+// The three squared differences, squared values and absolute differences of
+// one channel pair.
+struct ByteSums {
+    int64_t d2 = 0, a2 = 0, d1 = 0;
+    void Add(int a, int b) {
+        int d = a - b;
+        d2 += d * d;
+        a2 += a * a;
+        d1 += d < 0 ? -d : d;
+    }
+};
+
+// Colour of the last pixel converted, for runs of equal pixels.
+struct ColourCache {
+    uint32_t key = 0xFFFFFFFFu;
+    TMeasureColour c;
+    const TMeasureColour& Get(const uint8_t* px, bool lab) {
+        uint32_t k = px[0] | (px[1] << 8) | (px[2] << 16);
+        if (k != key) {
+            key = k;
+            c = MeasureColour(px[2], px[1], px[0], lab);
+        }
+        return c;
+    }
+};
+
+TBatchRowSink& Sink() {
+    static TBatchRowSink sink;
+    return sink;
+}
+
+} // namespace
+
+double LabF(double t) { return static_cast<double>(LabFL(t)); }
+
+// Evaluated in extended precision; the results are stored as Doubles.
+TMeasureColour MeasureColour(uint8_t R, uint8_t G, uint8_t B, bool Lab) {
+    TMeasureColour c;
+    const long double r = R, g = G, b = B;
+    const long double X = (0.412453L * r + 0.35758L * g + 0.180423L * b) / 255.0L;
+    const long double Y = (0.212671L * r + 0.71516L * g + 0.072169L * b) / 255.0L;
+    const long double Z = (0.019334L * r + 0.119193L * g + 0.950227L * b) / 255.0L;
+    if (X + Y + Z > 0.0L) {
+        const long double t = Y / kYn;
+        const long double L = t <= 0.008856L ? 903.3L * t : 116.0L * std::cbrt(t) - 16.0L;
+        const long double d = X + 15.0L * Y + 3.0L * Z;
+        c.L = static_cast<double>(L);
+        c.u = static_cast<double>(13.0L * L * (4.0L * X / d - kUn));
+        c.v = static_cast<double>(13.0L * L * (9.0L * Y / d - kVn));
+    }
+    if (Lab) {
+        const long double fy = LabFL(Y / kYn);
+        c.a = static_cast<double>(500.0L * (LabFL(X / kXn) - fy));
+        c.b = static_cast<double>(200.0L * (fy - LabFL(Z / kZn)));
+    }
+    return c;
+}
+
+void AccumulateMeasureRow(const uint8_t* rowA, const uint8_t* rowB, int X1, int X2, bool Lab, TMeasureSums& s) {
+    ColourCache cacheA, cacheB;
+    ByteSums bytes;
+    for (int x = X1; x <= X2; ++x) {
+        const uint8_t* pa = rowA + 3 * static_cast<std::ptrdiff_t>(x);
+        const uint8_t* pb = rowB + 3 * static_cast<std::ptrdiff_t>(x);
+        const TMeasureColour& ca = cacheA.Get(pa, Lab);
+        const TMeasureColour& cb = cacheB.Get(pb, Lab);
+        const long double La = ca.L, Lb = cb.L;
+        s.SE += static_cast<double>(SqrtSum3(La - Lb, static_cast<long double>(ca.u) - cb.u,
+                                             static_cast<long double>(ca.v) - cb.v));
+        s.SA += static_cast<double>(SqrtSum3(La, ca.u, ca.v));
+        if (Lab) {
+            s.SELab += static_cast<double>(SqrtSum3(La - Lb, static_cast<long double>(ca.a) - cb.a,
+                                                    static_cast<long double>(ca.b) - cb.b));
+            s.SALab += static_cast<double>(SqrtSum3(La, ca.a, ca.b));
+        }
+        bytes.Add(pa[2], pb[2]);
+        bytes.Add(pa[1], pb[1]);
+        bytes.Add(pa[0], pb[0]);
+    }
+    // Integer sums are exact, so adding them per row equals adding per pixel.
+    s.D2 += bytes.d2;
+    s.A2 += bytes.a2;
+    s.D1 += bytes.d1;
+    if (X2 >= X1) s.N += X2 - X1 + 1;
+}
+
+TQualityMeasures FinishMeasures(const TMeasureSums& s) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    TQualityMeasures m;
+    if (s.N <= 0) {
+        m.NCD = m.RMSE = m.NMSE = m.SNR = m.PSNR = m.MSE = m.MAE = m.NCDLab = nan;
+        return m;
+    }
+    // num / den, with 0 for 0 / 0 and infinity for x / 0.
+    auto ratio = [&](long double num, long double den) {
+        if (den == 0.0L) return num == 0.0L ? 0.0 : inf;
+        return static_cast<double>(num / den);
+    };
+    const long double d2 = static_cast<long double>(s.D2);
+    const long double a2 = static_cast<long double>(s.A2);
+    const long double n = static_cast<long double>(s.N);
+    m.NCD = ratio(s.SE, s.SA);
+    m.NCDLab = ratio(s.SELab, s.SALab);
+    m.MSE = static_cast<double>(d2 / 3.0L / n);
+    m.RMSE = static_cast<double>(std::sqrt(static_cast<long double>(m.MSE)));
+    m.MAE = static_cast<double>(static_cast<long double>(s.D1) / 3.0L / n);
+    m.NMSE = ratio(d2, a2);
+    if (s.D2 > 0)
+        m.SNR = s.A2 > 0 ? static_cast<double>(10.0L * std::log10(a2 / d2)) : -inf;
+    else
+        m.SNR = inf;
+    m.PSNR = m.RMSE > 0 ? static_cast<double>(20.0L * std::log10(255.0L / m.RMSE)) : inf;
+    return m;
+}
+
+void SetBatchRowSink(TBatchRowSink sink) { Sink() = std::move(sink); }
+TBatchRowSink GetBatchRowSink() { return Sink(); }
+
+} // namespace sx

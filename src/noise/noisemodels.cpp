@@ -1,0 +1,208 @@
+#include "noise/noisemodels.h"
+
+#include "platform/random.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace sx {
+
+const char* const NoiseModelNames[NoiseModelCount] = {"Uniforn", "Gaussian", "Impulsive", "Impulsive Model 2"};
+const char* const NoiseChannelNames[NoiseChannelCount] = {"Achromatic Noise", "Color Noise", "Red Channel",
+                                                          "Green Channel",    "Blue Channel", "Color Noise 2"};
+
+namespace {
+
+// Byte offsets of the channels in a blue-green-red triple.
+constexpr int kB = 0, kG = 1, kR = 2;
+
+// Offset of the one channel of modes 2..4.
+int SingleChannel(TNoiseChannel c) { return c == ncRed ? kR : c == ncGreen ? kG : kB; }
+
+// Salt or pepper with equal chance; one draw.
+uint8_t ImpulseByte() { return Random() < 0.5 ? 255 : 0; }
+
+// Round(u * 255), halves to even.
+uint8_t UniformValue() { return static_cast<uint8_t>(std::nearbyint(Random() * 255.0)); }
+
+} // namespace
+
+// The sum is formed in extended precision so that it is exact; clamping
+// before rounding gives the same byte and cannot overflow for huge deviates.
+// A NaN deviate leaves the channel as it is.
+uint8_t GaussianChannel(uint8_t c, double g) {
+    long double v = static_cast<long double>(c) + static_cast<long double>(g);
+    if (std::isnan(v)) return c;
+    if (v < -1.0L) v = -1.0L;
+    if (v > 256.0L) v = 256.0L;
+    long double r = std::nearbyint(v);
+    return r < 0.0L ? 0 : r > 255.0L ? 255 : static_cast<uint8_t>(r);
+}
+
+// Polar method: repeat u1 := 2r - 1, u2 := 2r - 1, s := u1^2 + u2^2 until
+// 0 < s < 1; the deviate is u1 * sqrt(-2 ln s / s), scaled by Sigma and
+// rounded to a Double. The second deviate (from u2) is not kept, so every
+// draw consumes a fresh pair and a seed reproduces the noise exactly.
+double RandomGaussian(double Sigma) {
+    long double u1, u2, s;
+    do {
+        u1 = 2.0L * Random() - 1.0L;
+        u2 = 2.0L * Random() - 1.0L;
+        s = u1 * u1 + u2 * u2;
+    } while (!(s > 0.0L && s < 1.0L));
+    long double deviate = u1 * std::sqrt(-2.0L * std::log(s) / s);
+    return static_cast<double>(static_cast<long double>(Sigma) * deviate);
+}
+
+void UniformNoiseRow(uint8_t* row, int X1, int X2, double P, TNoiseChannel Channel) {
+    for (int x = X1; x <= X2; ++x) {
+        uint8_t* px = row + 3 * static_cast<std::ptrdiff_t>(x);
+        switch (Channel) {
+        case ncAchromatic:
+            if (Random() < P) {
+                uint8_t v = UniformValue();
+                px[kR] = px[kG] = px[kB] = v;
+            }
+            break;
+        case ncColor: {
+            // All three decisions first, then the values in red, green, blue order.
+            double ur = Random(), ug = Random(), ub = Random();
+            if (ur < P) px[kR] = UniformValue();
+            if (ug < P) px[kG] = UniformValue();
+            if (ub < P) px[kB] = UniformValue();
+            break;
+        }
+        case ncColor2:
+            if (Random() < P) {
+                px[kR] = UniformValue();
+                px[kG] = UniformValue();
+                px[kB] = UniformValue();
+            }
+            break;
+        case ncRed:
+        case ncGreen:
+        case ncBlue:
+            if (Random() < P) px[SingleChannel(Channel)] = UniformValue();
+            break;
+        default:
+            return;
+        }
+    }
+}
+
+void GaussianNoiseRow(uint8_t* row, int X1, int X2, double Sigma, TNoiseChannel Channel) {
+    for (int x = X1; x <= X2; ++x) {
+        uint8_t* px = row + 3 * static_cast<std::ptrdiff_t>(x);
+        switch (Channel) {
+        case ncAchromatic: {
+            double g = RandomGaussian(Sigma);
+            px[kR] = GaussianChannel(px[kR], g);
+            px[kG] = GaussianChannel(px[kG], g);
+            px[kB] = GaussianChannel(px[kB], g);
+            break;
+        }
+        case ncColor: {
+            double gr = RandomGaussian(Sigma);
+            double gg = RandomGaussian(Sigma);
+            double gb = RandomGaussian(Sigma);
+            px[kR] = GaussianChannel(px[kR], gr);
+            px[kG] = GaussianChannel(px[kG], gg);
+            px[kB] = GaussianChannel(px[kB], gb);
+            break;
+        }
+        case ncRed:
+        case ncGreen:
+        case ncBlue: {
+            int c = SingleChannel(Channel);
+            px[c] = GaussianChannel(px[c], RandomGaussian(Sigma));
+            break;
+        }
+        default:
+            return;
+        }
+    }
+}
+
+void ImpulsiveNoiseRow(uint8_t* row, int X1, int X2, double PSalt, double PPepper, TNoiseChannel Channel) {
+    // Salt test first, then pepper: where both hold, pepper wins.
+    const long double pepperBelow = 1.0L - static_cast<long double>(PPepper);
+    auto impulse = [&](uint8_t& c, double u) {
+        if (u < PSalt) c = 255;
+        if (static_cast<long double>(u) > pepperBelow) c = 0;
+    };
+    for (int x = X1; x <= X2; ++x) {
+        uint8_t* px = row + 3 * static_cast<std::ptrdiff_t>(x);
+        switch (Channel) {
+        case ncAchromatic: {
+            double u = Random();
+            if (u < PSalt) px[kR] = px[kG] = px[kB] = 255;
+            if (static_cast<long double>(u) > pepperBelow) px[kR] = px[kG] = px[kB] = 0;
+            break;
+        }
+        case ncColor: {
+            double ur = Random(), ug = Random(), ub = Random();
+            impulse(px[kR], ur);
+            impulse(px[kG], ug);
+            impulse(px[kB], ub);
+            break;
+        }
+        case ncRed:
+        case ncGreen:
+        case ncBlue:
+            impulse(px[SingleChannel(Channel)], Random());
+            break;
+        default:
+            return;
+        }
+    }
+}
+
+void ImpulsiveNoise2Row(uint8_t* row, int X1, int X2, double P, double ShareR, double ShareG, double ShareB) {
+    const long double p = P;
+    const long double tR = p * ShareR;
+    const long double tG = p * (static_cast<long double>(ShareR) + ShareG);
+    const long double tB = p * (static_cast<long double>(ShareR) + ShareG + ShareB);
+    for (int x = X1; x <= X2; ++x) {
+        uint8_t* px = row + 3 * static_cast<std::ptrdiff_t>(x);
+        long double u = Random();
+        if (u < tR) {
+            px[kR] = ImpulseByte();
+        } else if (u < tG) {
+            px[kG] = ImpulseByte();
+        } else if (u < tB) {
+            px[kB] = ImpulseByte();
+        } else if (u < p) {
+            uint8_t v = ImpulseByte();
+            px[kR] = px[kG] = px[kB] = v;
+        }
+    }
+}
+
+void CorrelatedImpulsiveNoiseRow(uint8_t* row, int X1, int X2, double P, double Correlation) {
+    // The thresholds are decimal fractions, not thirds; settings in use rely on them.
+    const long double c = Correlation;
+    struct Band {
+        long double upTo; // v below this selects the band
+        int first, second1, second2;
+        long double t1, t2;
+    };
+    const Band bands[3] = {
+        {0.3333L, kR, kG, kB, 0.3333L * c / 2, 0.6666L * c},
+        {0.6666L, kG, kB, kR, 0.6666L * c / 2, 1.3332L * c / 2},
+        {0.9999L, kB, kR, kG, 0.9999L * c / 2, 1.9998L * c / 2},
+    };
+    for (int x = X1; x <= X2; ++x) {
+        uint8_t* px = row + 3 * static_cast<std::ptrdiff_t>(x);
+        if (!(Random() < P)) continue;
+        long double v = Random();
+        for (const Band& b : bands) {
+            if (!(v < b.upTo)) continue;
+            px[b.first] = ImpulseByte();
+            if (v < b.t1) px[b.second1] = ImpulseByte();
+            else if (v < b.t2) px[b.second2] = ImpulseByte();
+            break;
+        }
+    }
+}
+
+} // namespace sx
