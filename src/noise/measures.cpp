@@ -1,9 +1,16 @@
 #include "noise/measures.h"
 
+#include "core/pxbitmap.h"
+#include "noise/numformat.h"
+#include "platform/exceptions.h"
+#include "platform/messages.h"
+
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <utility>
+#include <vector>
 
 namespace sx {
 
@@ -132,6 +139,67 @@ TQualityMeasures FinishMeasures(const TMeasureSums& s) {
         m.SNR = inf;
     m.PSNR = m.RMSE > 0 ? static_cast<double>(20.0L * std::log10(255.0L / m.RMSE)) : inf;
     return m;
+}
+
+namespace {
+
+// Row y of a bitmap as blue-green-red triples.
+void CopyRow(TPxBitmap& bmp, int y, std::vector<uint8_t>& buf) {
+    const int w = bmp.GetWidth();
+    if (bmp.GetPixelFormat() == Pixel24RGB) {
+        std::memcpy(buf.data(), bmp.GetScanline(y), buf.size());
+        return;
+    }
+    for (int x = 0; x < w; ++x) {
+        TRGBTriple t{0, 0, 0};
+        bmp.GetPixelRGB(x, y, t);
+        buf[3 * static_cast<size_t>(x)] = t.rgbtBlue;
+        buf[3 * static_cast<size_t>(x) + 1] = t.rgbtGreen;
+        buf[3 * static_cast<size_t>(x) + 2] = t.rgbtRed;
+    }
+}
+
+} // namespace
+
+bool MeasureImages(TPxBitmap& A, TPxBitmap& B, bool Lab, const TMeasureProgress& Progress, TQualityMeasures& Res) {
+    if (Progress.EscPressed) *Progress.EscPressed = false;
+    if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight()) {
+        ShowMessage("Wrong Image Sizes");
+        return false;
+    }
+    const int w = A.GetWidth(), h = A.GetHeight();
+    TMeasureSums sums;
+    struct ResetProgress {
+        const TMeasureProgress& p;
+        ~ResetProgress() {
+            if (p.OnProgress) p.OnProgress(0);
+        }
+    } reset{Progress};
+    if (w >= 3 && h >= 3) {
+        std::vector<uint8_t> rowA(3 * static_cast<size_t>(w)), rowB(rowA.size());
+        const int step = (h - 1) / 100 > 0 ? (h - 1) / 100 : 1;
+        for (int y = 1; y <= h - 2; ++y) {
+            if (y % step == 0 && Progress.OnProgress) {
+                Progress.OnProgress(static_cast<int>(std::nearbyint(static_cast<double>(y) / (h - 1) * 100)));
+                ProcessMessages();
+                if (Progress.EscPressed && *Progress.EscPressed) {
+                    *Progress.EscPressed = false;
+                    ShowMessage("Esc pressed");
+                    throw EAbort();
+                }
+            }
+            CopyRow(A, y, rowA);
+            CopyRow(B, y, rowB);
+            AccumulateMeasureRow(rowA.data(), rowB.data(), 1, w - 2, Lab, sums);
+        }
+    }
+    Res = FinishMeasures(sums);
+    return true;
+}
+
+std::string BatchStatRow(const std::string& Prefix, const TQualityMeasures& m) {
+    return Prefix + ";" + FormatFixed(m.NMSE * 1e4) + ";" + FormatFixed(m.RMSE) + ";" + FormatFixed(m.SNR) + ";" +
+           FormatFixed(m.PSNR) + ";" + FormatFixed(m.NCD * 1e3);
 }
 
 void SetBatchRowSink(TBatchRowSink sink) { Sink() = std::move(sink); }

@@ -50,16 +50,12 @@ struct TMeasureProgress {
 
 // Measures B against A over their interior. Shows "Wrong Image Sizes" and
 // returns false (Res untouched) when the sizes differ. A stop request during
-// the run shows "Esc pressed" and raises EAbort. Non-24-bit images are
-// compared after conversion of their rows to 24 bits.
-bool MeasureImages(const TPxBitmap& A, const TPxBitmap& B, bool Lab, const TMeasureProgress& Progress,
-                   TQualityMeasures& Res);
+// the run shows "Esc pressed" and raises EAbort. Images of other pixel
+// formats are compared by the colours of their pixels.
+bool MeasureImages(TPxBitmap& A, TPxBitmap& B, bool Lab, const TMeasureProgress& Progress, TQualityMeasures& Res);
 
-// One value of a batch row: fixed point with 3 decimals (precision 5) in the
-// locale's decimal separator; "INF", "-INF" and "NAN" for the special values.
-std::string FormatBatchValue(double v);
-
-// Prefix;NMSE*10^4;RMSE;SNR;PSNR;NCD*10^3
+// Prefix;NMSE*10^4;RMSE;SNR;PSNR;NCD*10^3 in the fixed format of the result
+// rows ("INF", "-INF" and "NAN" for the special values).
 std::string BatchStatRow(const std::string& Prefix, const TQualityMeasures& m);
 
 // Where batch rows go: the batch dialog's memo in the workbench. Without a

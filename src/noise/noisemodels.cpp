@@ -1,7 +1,9 @@
 #include "noise/noisemodels.h"
 
+#include "core/pxbitmap.h"
 #include "platform/random.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -203,6 +205,48 @@ void CorrelatedImpulsiveNoiseRow(uint8_t* row, int X1, int X2, double P, double 
             break;
         }
     }
+}
+
+namespace {
+
+// Runs a row kernel over the rectangle, top row first. The rectangle is
+// clipped to the image, so a caller's stray box never writes outside a row.
+template <class Kernel>
+void SweepRect(TPxBitmap& bmp, int X1, int Y1, int X2, int Y2, Kernel kernel) {
+    if (bmp.GetPixelFormat() != Pixel24RGB) return;
+    X1 = std::max(X1, 0);
+    Y1 = std::max(Y1, 0);
+    X2 = std::min(X2, bmp.GetWidth() - 1);
+    Y2 = std::min(Y2, bmp.GetHeight() - 1);
+    if (X2 < X1) return;
+    for (int y = Y1; y <= Y2; ++y) kernel(bmp.Scanline<uint8_t>(y), X1, X2);
+}
+
+} // namespace
+
+void AddUniformNoiseRect(TPxBitmap& Bmp, int X1, int Y1, int X2, int Y2, double P, TNoiseChannel Channel) {
+    SweepRect(Bmp, X1, Y1, X2, Y2, [&](uint8_t* row, int a, int b) { UniformNoiseRow(row, a, b, P, Channel); });
+}
+
+void AddGaussianNoiseRect(TPxBitmap& Bmp, int X1, int Y1, int X2, int Y2, double Sigma, TNoiseChannel Channel) {
+    SweepRect(Bmp, X1, Y1, X2, Y2, [&](uint8_t* row, int a, int b) { GaussianNoiseRow(row, a, b, Sigma, Channel); });
+}
+
+void AddImpulsiveNoiseRect(TPxBitmap& Bmp, int X1, int Y1, int X2, int Y2, double PSalt, double PPepper,
+                           TNoiseChannel Channel) {
+    SweepRect(Bmp, X1, Y1, X2, Y2,
+              [&](uint8_t* row, int a, int b) { ImpulsiveNoiseRow(row, a, b, PSalt, PPepper, Channel); });
+}
+
+void AddImpulsiveNoise2Rect(TPxBitmap& Bmp, int X1, int Y1, int X2, int Y2, double P, double ShareR,
+                            double ShareG, double ShareB) {
+    SweepRect(Bmp, X1, Y1, X2, Y2,
+              [&](uint8_t* row, int a, int b) { ImpulsiveNoise2Row(row, a, b, P, ShareR, ShareG, ShareB); });
+}
+
+void AddCorrelatedImpulsiveNoise(TPxBitmap& Bmp, double P, double Correlation) {
+    SweepRect(Bmp, 0, 0, Bmp.GetWidth() - 1, Bmp.GetHeight() - 1,
+              [&](uint8_t* row, int a, int b) { CorrelatedImpulsiveNoiseRow(row, a, b, P, Correlation); });
 }
 
 } // namespace sx
