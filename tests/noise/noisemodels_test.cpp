@@ -1,10 +1,14 @@
 #include "noise/noisemodels.h"
 
+#include "core/pxbitmap.h"
+
 #include "platform/random.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 using namespace sx;
@@ -203,4 +207,52 @@ TEST(NoiseModels, CorrelatedBandsFollowTheSecondDraw) {
         else if (v < 0.9999) EXPECT_TRUE(b && g && !r) << v;
         else EXPECT_TRUE(!r && !g && !b) << v;
     }
+}
+
+namespace {
+std::unique_ptr<TPxBitmap> Gray24(int w, int h, uint8_t v) {
+    auto bmp = std::make_unique<TPxBitmap>();
+    bmp->Allocate(w, h, Pixel24RGB);
+    for (int y = 0; y < h; ++y) std::memset(bmp->GetScanline(y), v, 3 * static_cast<size_t>(w));
+    return bmp;
+}
+} // namespace
+
+TEST(NoiseModels, RectangleSweepTouchesOnlyItsBoxInScanOrder) {
+    // Rows 2..4, columns 1..3 of a 6 x 6 image, P = 1: exactly that box changes,
+    // and with the draws of a row-kernel sweep over the same box.
+    auto bmp = Gray24(6, 6, 128);
+    Rows box(3, 3, 128, 128, 128);
+    RandSeed = 5;
+    box.Sweep([](uint8_t* r, int a, int b) { ImpulsiveNoise2Row(r, a, b, 1.0, 0.2, 0.2, 0.2); });
+    RandSeed = 5;
+    AddImpulsiveNoise2Rect(*bmp, 1, 2, 3, 4, 1.0, 0.2, 0.2, 0.2);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) {
+            const TRGBTriple t = bmp->Scanline<TRGBTriple>(y)[x];
+            if (x >= 1 && x <= 3 && y >= 2 && y <= 4)
+                ASSERT_TRUE(t.rgbtRed == box.R(x - 1, y - 2) && t.rgbtGreen == box.G(x - 1, y - 2) &&
+                            t.rgbtBlue == box.B(x - 1, y - 2));
+            else
+                ASSERT_TRUE(t == (TRGBTriple{128, 128, 128})) << x << "," << y;
+        }
+}
+
+TEST(NoiseModels, RectangleIsClippedAndOtherFormatsAreLeftAlone) {
+    // A box reaching past every edge changes exactly the whole image.
+    auto bmp = Gray24(5, 4, 128);
+    RandSeed = 8;
+    AddUniformNoiseRect(*bmp, -3, -2, 9, 7, 1.0, ncColor2);
+    EXPECT_EQ(RandSeed, StateAfter(8, 4 * 20));
+    // An empty box changes nothing and draws nothing.
+    RandSeed = 8;
+    AddGaussianNoiseRect(*bmp, 3, 0, 2, 3, 10.0, ncColor);
+    EXPECT_EQ(RandSeed, 8u);
+    // Only 24-bit images take noise.
+    TPxBitmap gray;
+    gray.Allocate(4, 4, Pixel8Gray);
+    for (int y = 0; y < 4; ++y) std::memset(gray.GetScanline(y), 50, 4);
+    AddCorrelatedImpulsiveNoise(gray, 1.0, 1.0);
+    EXPECT_EQ(RandSeed, 8u);
+    EXPECT_EQ(gray.Scanline<uint8_t>(2)[2], 50);
 }

@@ -84,19 +84,19 @@ void WritePpm(TPxBitmap& bmp, const std::string& name) {
     if (!f) throw sx::EInOutError(name + ": write failed");
 }
 
-int Usage(const char* text) {
-    std::fprintf(stderr, "usage: seltrix-filter %s\n", text);
+int Usage(const char* command, const char* text) {
+    std::fprintf(stderr, "usage: seltrix-filter %s %s\n", command, text);
     return 2;
 }
 
-const char* const kMeasureUsage = "--measure REF IMG";
+const char* const kMeasureUsage = "REF IMG: the batch result row of IMG against the reference REF (binary PPM)";
 const char* const kNoiseUsage =
-    "--noise MODEL IN OUT SEED [--channel N] VALUES...  (uniform P | gaussian SIGMA | impulsive PSALT PPEPPER | "
-    "impulsive2 P SHARER SHAREG SHAREB | correlated P C)";
+    "MODEL IN OUT SEED [--channel N] VALUES...: adds noise from generator state SEED; MODEL VALUES is uniform P | "
+    "gaussian SIGMA | impulsive PSALT PPEPPER | impulsive2 P SHARER SHAREG SHAREB | correlated P C";
 
 // The batch row of IMG measured against the reference REF.
 int RunMeasure(const std::vector<std::string>& args) {
-    if (args.size() != 2) return Usage(kMeasureUsage);
+    if (args.size() != 2) return Usage("--measure", kMeasureUsage);
     auto ref = PpmReader(args[0]).Read();
     auto img = PpmReader(args[1]).Read();
     sx::TQualityMeasures m;
@@ -116,7 +116,7 @@ int RunNoise(const std::vector<std::string>& argsIn) {
             args.push_back(argsIn[i]);
         }
     }
-    if (args.size() < 4) return Usage(kNoiseUsage);
+    if (args.size() < 4) return Usage("--noise", kNoiseUsage);
     const std::string model = args[0];
     std::vector<double> v;
     for (size_t i = 4; i < args.size(); ++i) v.push_back(sx::StrToFloat(args[i]));
@@ -124,7 +124,7 @@ int RunNoise(const std::vector<std::string>& argsIn) {
                         : model == "impulsive" || model == "correlated" ? 2
                         : model == "impulsive2" ? 4
                                                 : 0;
-    if (want == 0 || v.size() != want) return Usage(kNoiseUsage);
+    if (want == 0 || v.size() != want) return Usage("--noise", kNoiseUsage);
     auto bmp = PpmReader(args[1]).Read();
     const unsigned long long seed = std::stoull(args[3]);
     if (seed > 0xFFFFFFFFull || args[3].find('-') != std::string::npos)
