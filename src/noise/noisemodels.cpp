@@ -1,6 +1,7 @@
 #include "noise/noisemodels.h"
 
 #include "core/pxbitmap.h"
+#include "noise/kernelhelpers.h"
 #include "platform/random.h"
 
 #include <algorithm>
@@ -20,9 +21,6 @@ constexpr int kB = 0, kG = 1, kR = 2;
 
 // Offset of the one channel of modes 2..4.
 int SingleChannel(TNoiseChannel c) { return c == ncRed ? kR : c == ncGreen ? kG : kB; }
-
-// Salt or pepper with equal chance; one draw.
-uint8_t ImpulseByte() { return Random() < 0.5 ? 255 : 0; }
 
 // Round(u * 255), halves to even.
 uint8_t UniformValue() { return static_cast<uint8_t>(std::nearbyint(Random() * 255.0)); }
@@ -168,13 +166,13 @@ void ImpulsiveNoise2Row(uint8_t* row, int X1, int X2, double P, double ShareR, d
         uint8_t* px = row + 3 * static_cast<std::ptrdiff_t>(x);
         long double u = Random();
         if (u < tR) {
-            px[kR] = ImpulseByte();
+            px[kR] = RandomImpulseByte(0.5);
         } else if (u < tG) {
-            px[kG] = ImpulseByte();
+            px[kG] = RandomImpulseByte(0.5);
         } else if (u < tB) {
-            px[kB] = ImpulseByte();
+            px[kB] = RandomImpulseByte(0.5);
         } else if (u < p) {
-            uint8_t v = ImpulseByte();
+            uint8_t v = RandomImpulseByte(0.5);
             px[kR] = px[kG] = px[kB] = v;
         }
     }
@@ -199,9 +197,9 @@ void CorrelatedImpulsiveNoiseRow(uint8_t* row, int X1, int X2, double P, double 
         long double v = Random();
         for (const Band& b : bands) {
             if (!(v < b.upTo)) continue;
-            px[b.first] = ImpulseByte();
-            if (v < b.t1) px[b.second1] = ImpulseByte();
-            else if (v < b.t2) px[b.second2] = ImpulseByte();
+            px[b.first] = RandomImpulseByte(0.5);
+            if (v < b.t1) px[b.second1] = RandomImpulseByte(0.5);
+            else if (v < b.t2) px[b.second2] = RandomImpulseByte(0.5);
             break;
         }
     }
