@@ -1,0 +1,252 @@
+#include "noise/imagingprocnoise.h"
+
+#include "noise/measures.h"
+#include "noise/numformat.h"
+#include "noise/rowpool.h"
+#include "platform/messages.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sx {
+
+TImagingProcNoise::TImagingProcNoise() : FNoiseIO(NewImageIO()) {}
+
+TImagingProcNoise::~TImagingProcNoise() = default;
+
+// ---- Names.
+
+void FileNameStem(const std::string& fileName, std::string& stem) { stem = FileNameStem(fileName); }
+
+namespace {
+// Position of the extension's point, or npos.
+size_t ExtPos(const std::string& name) {
+    const size_t dot = name.find_last_of('.');
+    const size_t sep = name.find_last_of("/\\");
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep)) return std::string::npos;
+    return dot;
+}
+} // namespace
+
+std::string FileNameStem(const std::string& fileName) {
+    const size_t p = ExtPos(fileName);
+    return p == std::string::npos ? fileName : fileName.substr(0, p);
+}
+
+std::string FileNameExt(const std::string& fileName) {
+    const size_t p = ExtPos(fileName);
+    return p == std::string::npos ? std::string() : fileName.substr(p);
+}
+
+std::string PassFileName(const std::string& outFileName, const std::string& parts) {
+    return FileNameStem(outFileName) + parts + FileNameExt(outFileName);
+}
+
+std::string IterPart(int pass) { return "_Iter=" + std::to_string(pass); }
+std::string NamePart(const std::string& label, int value) { return label + std::to_string(value); }
+std::string NamePart(const std::string& label, double value) { return label + FormatNameNumber(value); }
+
+// ---- Working copies.
+
+namespace {
+
+template <typename T, typename Conv>
+void LoadWith(TPxBitmap& bmp, const TFilterArea& area, TPixelArray<T>& a, int ax, int ay, Conv conv) {
+    const int w = area.Width();
+    for (int y = area.Y1; y <= area.Y2; ++y) {
+        const TRGBTriple* src = bmp.Scanline<TRGBTriple>(y) + area.X1;
+        T* dst = a.Row(ay + y - area.Y1) + ax;
+        for (int x = 0; x < w; ++x) conv(src[x], dst[x]);
+    }
+}
+
+template <typename T, typename Conv>
+void StoreWith(const TPixelArray<T>& a, int ax, int ay, TPxBitmap& bmp, const TFilterArea& area, Conv conv) {
+    const int w = area.Width();
+    for (int y = area.Y1; y <= area.Y2; ++y) {
+        const T* src = a.Row(ay + y - area.Y1) + ax;
+        TRGBTriple* dst = bmp.Scanline<TRGBTriple>(y) + area.X1;
+        for (int x = 0; x < w; ++x) conv(src[x], dst[x]);
+    }
+}
+
+} // namespace
+
+void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBTripleDynamicArray& a, int ax, int ay) {
+    LoadWith(bmp, area, a, ax, ay, [](const TRGBTriple& s, TRGBTriple& d) { d = s; });
+}
+
+void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBQUADDynamicArray& a, int ax, int ay) {
+    LoadWith(bmp, area, a, ax, ay, [](const TRGBTriple& s, TRGBQuad& d) {
+        d = TRGBQuad{s.rgbtBlue, s.rgbtGreen, s.rgbtRed, 0};
+    });
+}
+
+void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBDoubleTripleDynamicArray& a, int ax, int ay) {
+    LoadWith(bmp, area, a, ax, ay, [](const TRGBTriple& s, TRGBDoubleTriple& d) {
+        d = TRGBDoubleTriple{double(s.rgbtBlue), double(s.rgbtGreen), double(s.rgbtRed)};
+    });
+}
+
+void StoreArea(const TRGBTripleDynamicArray& a, int ax, int ay, TPxBitmap& bmp, const TFilterArea& area) {
+    StoreWith(a, ax, ay, bmp, area, [](const TRGBTriple& s, TRGBTriple& d) { d = s; });
+}
+
+void StoreArea(const TRGBQUADDynamicArray& a, int ax, int ay, TPxBitmap& bmp, const TFilterArea& area) {
+    StoreWith(a, ax, ay, bmp, area, [](const TRGBQuad& s, TRGBTriple& d) {
+        d = TRGBTriple{s.rgbBlue, s.rgbGreen, s.rgbRed};
+    });
+}
+
+// ---- Batch rows.
+
+void TImagingProcNoise::AddBatchStatLine(TPxBitmap& ref, const std::string& prefix) {
+    TMeasureProgress progress;
+    if (OnProgressNoise) progress.OnProgress = [this](int per) { OnProgressNoise(this, per); };
+    progress.EscPressed = &EscPressed;
+    TQualityMeasures m;
+    // Different sizes: "Wrong Image Sizes" was shown; no row of stale figures.
+    if (!MeasureImages(ref, *GetPxBitmap(), false, progress, m)) return;
+    if (TBatchRowSink sink = GetBatchRowSink()) sink(BatchStatRow(prefix, m));
+}
+
+// ---- The run frame.
+
+int TImagingProcNoise::ProgressStep(int span, int passes) {
+    int base = span / 100;
+    if (base == 0) base = 1;
+    return CheckedMul(base, passes);
+}
+
+int TImagingProcNoise::ProgressPercent(int y, int first, int span, int pass, int passes) {
+    // A single row has no fraction: it reports the start of its pass.
+    const long double f = span == 0 ? 0.0L : static_cast<long double>(y - first) / span;
+    return static_cast<int>(std::nearbyint((f + pass - 1) / passes * 100));
+}
+
+bool TImagingProcNoise::PrepareRGB24() {
+    RewrapAttachedBitmap();
+    TPxBitmap& bmp = *GetPxBitmap();
+    if (bmp.GetWidth() <= 0 || bmp.GetHeight() <= 0) return false;
+    if (bmp.GetPixelFormat() != Pixel24RGB) bmp.SetPixelFormat(Pixel24RGB);
+    return true;
+}
+
+void TImagingProcNoise::ReportRow(int percent) {
+    OnProgressNoise(this, percent);
+    ProcessMessages();
+    if (EscPressed) {
+        EscPressed = false;
+        ShowMessage("Esc pressed");
+        throw EAbort();
+    }
+}
+
+void TImagingProcNoise::RunPass(TFilterRun& run, int pass, int step) {
+    const TFilterArea& a = run.Area;
+    const int span = a.IsRect ? a.Y2 - a.Y1 : MaxY();
+    const int first = a.IsRect ? a.Y1 : 0;
+    auto rows = [&](int y0, int y1) {
+        if (y1 < y0) return;
+        if (run.ParallelRows) {
+            ParallelRows(y0, y1, [&](int y, int worker) { run.Row(pass, y, worker); });
+        } else {
+            for (int y = y0; y <= y1; ++y) run.Row(pass, y, 0);
+        }
+    };
+    if (!OnProgressNoise) {
+        rows(a.Y1, a.Y2);
+        return;
+    }
+    // Blocks from one reporting row (absolute y mod S = 0) to the next.
+    int y = a.Y1;
+    while (y <= a.Y2) {
+        if (y % step == 0) ReportRow(ProgressPercent(y, first, span, pass, run.Passes));
+        // Next reporting row after y, computed without overflow.
+        const long long next = (static_cast<long long>(y) / step + 1) * step;
+        const int last = static_cast<int>(std::min<long long>(next - 1, a.Y2));
+        rows(y, last);
+        y = last + 1;
+    }
+}
+
+void TImagingProcNoise::RunFilter(TFilterRun& run) {
+    if (!PrepareRGB24()) return;
+    TPxBitmap& bmp = *GetPxBitmap();
+    IPxView* view = GetAttachedImaging();
+
+    // The area, clipped to the image so that no row or column outside it is touched.
+    TFilterArea& a = run.Area;
+    if (!a.IsRect) {
+        a.X1 = 0;
+        a.Y1 = 0;
+        a.X2 = MaxX();
+        a.Y2 = MaxY();
+    } else {
+        a.X1 = std::max(a.X1, 0);
+        a.Y1 = std::max(a.Y1, 0);
+        a.X2 = std::min(a.X2, MaxX());
+        a.Y2 = std::min(a.Y2, MaxY());
+    }
+
+    EscPressed = false;
+    std::unique_ptr<TPxBitmap> ref;
+    auto cleanUp = [&] {
+        if (run.Release) run.Release();
+        if (run.CalcStat) {
+            FNoiseIO->SetAttachedImaging(nullptr);
+            FNoiseIO->AttachPxBitmap(nullptr);
+            ref.reset();
+        }
+        if (OnProgressNoise) OnProgressNoise(this, 0);
+    };
+    try {
+        const int span = a.IsRect ? a.Y2 - a.Y1 : MaxY();
+        const int step = run.Passes >= 1 ? ProgressStep(span, run.Passes) : 1;
+        if (run.Setup) run.Setup(a);
+        if (run.CalcStat) {
+            ref = std::make_unique<TPxBitmap>();
+            FNoiseIO->AttachPxBitmap(ref.get());
+            FNoiseIO->LoadFromFile(run.OrgFileName);
+        }
+        for (int pass = 1; pass <= run.Passes; ++pass) {
+            if (run.BeginPass) run.BeginPass(pass);
+            RunPass(run, pass, step);
+            if (run.EndPass) run.EndPass(pass);
+            if (view) view->Update();
+            if (run.ToFile) {
+                const std::string name =
+                    PassFileName(run.OutFileName, run.NameParts ? run.NameParts(pass) : IterPart(pass));
+                if (view) {
+                    FNoiseIO->SetAttachedImaging(view);
+                    FNoiseIO->SaveToFile(name);
+                } else {
+                    // No view: save the own bitmap and keep no pointer to it.
+                    FNoiseIO->SetAttachedImaging(nullptr);
+                    FNoiseIO->AttachPxBitmap(&bmp);
+                    try {
+                        FNoiseIO->SaveToFile(name);
+                    } catch (...) {
+                        FNoiseIO->AttachPxBitmap(nullptr);
+                        throw;
+                    }
+                    FNoiseIO->AttachPxBitmap(nullptr);
+                }
+            }
+            if (run.CalcStat) AddBatchStatLine(*ref, run.BatchPrefix ? run.BatchPrefix(pass) : std::string());
+            ProcessMessages();
+        }
+        if (view && (!run.ImageChangeNeedsHandler || OnProgressNoise)) view->ImageChange();
+        SetUndoCaption(0, run.UndoCaption);
+    } catch (const EFilterStop& e) {
+        ShowMessage(e.Message());
+        cleanUp();
+        throw EAbort();
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+    cleanUp();
+}
+
+} // namespace sx

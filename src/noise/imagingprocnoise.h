@@ -1,0 +1,177 @@
+#pragma once
+// TImagingProcNoise: the processor of an image window that adds the noise
+// generators, the colour filters and the quality measures to TImagingProc,
+// and the one frame that every iterative filter runs in.
+//
+// How a filter uses the frame (sketch):
+//
+//     void TImagingProcNoise::MyFilterRect(int X1, int Y1, int X2, int Y2, int Passes, ...) {
+//         TRGBTripleDynamicArray in, out;
+//         TFilterRun run;
+//         run.Area = TFilterArea::Rect(X1, Y1, X2, Y2); // or TFilterArea::Whole()
+//         run.Passes = Passes;
+//         run.ToFile = ToFile;   run.OutFileName = OutFileName;
+//         run.CalcStat = CalcStat; run.OrgFileName = OrgFileName;
+//         run.UndoCaption = "My Filter";
+//         run.ParallelRows = true;                     // rows read only `in`
+//         run.Setup = [&](const TFilterArea& a) {      // a: clipped, inclusive
+//             LoadArea(*GetPxBitmap(), a, in, 0, 0);   // working copies
+//             out = in;
+//         };
+//         run.Row = [&](int pass, int y, int worker) { // one row, absolute y
+//             MyRowKernel(in, out, y - run.Area.Y1, ...);  // plain function over rows
+//         };
+//         run.EndPass = [&](int pass) {                // result into the bitmap
+//             StoreArea(out, 0, 0, *GetPxBitmap(), run.Area);
+//             std::swap(in, out);                      // next pass reads this one
+//         };
+//         run.NameParts = [&](int pass) { return NamePart("_A=", MaskSize) + IterPart(pass); };
+//         run.BatchPrefix = [&](int pass) { return ...; };
+//         run.Release = [&] { in.Clear(); out.Clear(); };
+//         RunFilter(run);
+//     }
+//
+// The frame does everything else: the stop flag, progress every S rows with
+// the message pump and the Esc test, the reference image, the per-pass view
+// update, result file and batch row, the undo caption and the clean-up on
+// every path. Row kernels must not show messages (they may run on helper
+// threads): to end the run from a row, throw EFilterStop with the text of the
+// message box; the frame shows it for the first such row in scan order and
+// ends the run with the silent abort.
+#include "core/imagingproc.h"
+#include "core/pxbitmap.h"
+#include "noise/noisetypes.h"
+#include "platform/exceptions.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace sx {
+
+// OnProgressNoise(sender, per), per 0..100.
+using TProgressEventNoise = std::function<void(void* sender, int per)>;
+
+// Thrown by a row kernel to end the run with a message box ("Process
+// stopped", "Sorry, Not implemented yet"); the run then ends silently.
+class EFilterStop : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The rows and columns a run works on, both ends included.
+struct TFilterArea {
+    bool IsRect = false; // a rectangle member (progress relative to Y1..Y2)
+    int X1 = 0, Y1 = 0, X2 = -1, Y2 = -1;
+
+    static TFilterArea Whole() { return TFilterArea{}; }
+    static TFilterArea Rect(int x1, int y1, int x2, int y2) { return TFilterArea{true, x1, y1, x2, y2}; }
+    int Width() const { return X2 - X1 + 1; }
+    int Height() const { return Y2 - Y1 + 1; }
+    bool Empty() const { return X2 < X1 || Y2 < Y1; }
+};
+
+// What a filter hands to RunFilter. Every callback is optional but Row.
+struct TFilterRun {
+    // Whole() is filled in with 0..MaxX, 0..MaxY; a rectangle is clipped to
+    // the image. RunFilter leaves the final area here.
+    TFilterArea Area;
+    int Passes = 1;
+    bool ToFile = false;
+    std::string OutFileName;
+    bool CalcStat = false;
+    std::string OrgFileName;
+    std::string UndoCaption;
+    // Rows of one pass are independent (read only the input copy, write
+    // only their own output row, keep scratch per worker): the rows between
+    // two reporting rows may then run on several threads.
+    bool ParallelRows = false;
+    // The view's image-changed notice after the last pass only while an
+    // OnProgressNoise handler is assigned (else always).
+    bool ImageChangeNeedsHandler = false;
+
+    // Before the first pass: the working copies, from the clipped area.
+    std::function<void(const TFilterArea& area)> Setup;
+    // Before the rows of each pass (1-based).
+    std::function<void(int pass)> BeginPass;
+    // One row, absolute row index y; worker is 0..FilterThreadCount() - 1.
+    std::function<void(int pass, int y, int worker)> Row;
+    // After the rows: the result into the bitmap, the input of the next
+    // pass, the filter's own parameter update.
+    std::function<void(int pass)> EndPass;
+    // The part of the result file name between the stem and the extension,
+    // "_Iter=" and the pass number included.
+    std::function<std::string(int pass)> NameParts;
+    // The start of the pass's batch row.
+    std::function<std::string(int pass)> BatchPrefix;
+    // Always, also after a stop or an error: release the working copies.
+    std::function<void()> Release;
+};
+
+class TImagingProcNoise : public TImagingProc {
+public:
+    TImagingProcNoise();
+    ~TImagingProcNoise() override;
+
+    // Last column and row of the image.
+    int MaxX() const { return GetPxBitmap()->GetWidth() - 1; }
+    int MaxY() const { return GetPxBitmap()->GetHeight() - 1; }
+
+    TProgressEventNoise OnProgressNoise;
+    // The stop request, set by the image window's key handlers.
+    bool EscPressed = false;
+
+    // The private file component: per-pass result files and reference images.
+    IPxImageIO& NoiseIO() { return *FNoiseIO; }
+
+    // Runs a filter in the frame described above. Raises EAbort after a stop
+    // request or an EFilterStop, EIntOverflow when the progress step
+    // overflows, and passes on load, save and other errors; the clean-up
+    // runs in every case.
+    void RunFilter(TFilterRun& run);
+
+    // One result row comparing the image with the reference, appended to
+    // the batch memo.
+    void AddBatchStatLine(TPxBitmap& ref, const std::string& prefix);
+
+    // Makes the image 24-bit (generators and filters work on triples).
+    // False for an empty image.
+    bool PrepareRGB24();
+
+    // Progress step S and the reported percentage (exposed for tests and
+    // for the generators that report like the filters).
+    static int ProgressStep(int span, int passes);
+    static int ProgressPercent(int y, int first, int span, int pass, int passes);
+
+private:
+    // Fires OnProgressNoise, pumps messages and honours the stop request.
+    void ReportRow(int percent);
+    void RunPass(TFilterRun& run, int pass, int step);
+
+    std::unique_ptr<IPxImageIO> FNoiseIO;
+};
+
+// FileName less its extension (from the last point of the last path
+// component on); a name without extension is returned unchanged.
+void FileNameStem(const std::string& fileName, std::string& stem);
+std::string FileNameStem(const std::string& fileName);
+// The extension, point included; empty when there is none.
+std::string FileNameExt(const std::string& fileName);
+// Stem + parts + extension.
+std::string PassFileName(const std::string& outFileName, const std::string& parts);
+// "_Iter=" and the pass number.
+std::string IterPart(int pass);
+// Name parts: the label and an integer, or a real in the general format.
+std::string NamePart(const std::string& label, int value);
+std::string NamePart(const std::string& label, double value);
+
+// Copies the pixels of an area of a 24-bit bitmap into a working copy with
+// the area's first pixel at (ax, ay) of the array (which must hold it), and
+// back. Rows are fetched once each.
+void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBTripleDynamicArray& a, int ax, int ay);
+void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBQUADDynamicArray& a, int ax, int ay);
+void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBDoubleTripleDynamicArray& a, int ax, int ay);
+void StoreArea(const TRGBTripleDynamicArray& a, int ax, int ay, TPxBitmap& bmp, const TFilterArea& area);
+void StoreArea(const TRGBQUADDynamicArray& a, int ax, int ay, TPxBitmap& bmp, const TFilterArea& area);
+
+} // namespace sx

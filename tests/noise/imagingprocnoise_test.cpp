@@ -1,0 +1,550 @@
+#include "noise/imagingprocnoise.h"
+
+#include "noise/measures.h"
+#include "noise/rowpool.h"
+#include "platform/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <map>
+#include <vector>
+
+using namespace sx;
+
+namespace {
+
+// A view holding its own bitmap; counts refreshes.
+class FakeView : public IPxView {
+public:
+    TPxBitmap bitmap;
+    int updates = 0, imageChanges = 0;
+    TBitmap* GetTBitmap() override { return nullptr; }
+    TPxBitmap* GetPxBitmap() override { return &bitmap; }
+    TColor GetBackground() const override { return 0; }
+    void SetBackground(TColor) override {}
+    void RemoveAlphaChannel(bool) override {}
+    TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc) override { return 1; }
+    void RemoveChangeListener(TPxChangeListenerHandle) override {}
+    void Update() override { ++updates; }
+    void ImageChange() override { ++imageChanges; }
+};
+
+// Pixels of a 24-bit bitmap, row by row.
+std::vector<TRGBTriple> Pixels(TPxBitmap& b) {
+    std::vector<TRGBTriple> v;
+    for (int y = 0; y < b.GetHeight(); ++y) {
+        auto* row = b.Scanline<TRGBTriple>(y);
+        v.insert(v.end(), row, row + b.GetWidth());
+    }
+    return v;
+}
+
+// What the fake file component saw.
+struct IOLog {
+    std::vector<std::string> saved;                    // file names
+    std::vector<std::vector<TRGBTriple>> savedPixels;  // the target's pixels at save time
+    std::vector<std::string> events;                   // attach / detach / load
+    std::map<std::string, std::pair<int, std::vector<TRGBTriple>>> files; // name -> width, pixels
+    bool failSave = false;
+};
+
+class FakeIO : public IPxImageIO {
+public:
+    explicit FakeIO(IOLog& log) : log_(log) {}
+    void SetAttachedImaging(IPxView* view) override {
+        view_ = view;
+        log_.events.push_back(view ? "view" : "noview");
+    }
+    void AttachPxBitmap(TPxBitmap* bitmap) override {
+        if (!bitmap && view_) return;
+        bitmap_ = bitmap;
+        view_ = nullptr;
+        log_.events.push_back(bitmap ? "bitmap" : "nobitmap");
+    }
+    void LoadFromFile(const std::string& name) override {
+        log_.events.push_back("load " + name);
+        auto it = log_.files.find(name);
+        if (it == log_.files.end() || !bitmap_) throw EInOutError("cannot open " + name);
+        const int w = it->second.first, h = static_cast<int>(it->second.second.size()) / w;
+        bitmap_->Allocate(w, h, Pixel24RGB);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) bitmap_->Scanline<TRGBTriple>(y)[x] = it->second.second[y * w + x];
+    }
+    void SaveToFile(const std::string& name) override {
+        TPxBitmap* target = view_ ? view_->GetPxBitmap() : bitmap_;
+        if (log_.failSave || !target) throw EInOutError("cannot save " + name);
+        log_.saved.push_back(name);
+        log_.savedPixels.push_back(Pixels(*target));
+    }
+
+private:
+    IOLog& log_;
+    IPxView* view_ = nullptr;
+    TPxBitmap* bitmap_ = nullptr;
+};
+
+TRGBTriple Px(int r, int g, int b) {
+    return TRGBTriple{static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)};
+}
+
+void Fill(TPxBitmap& b, int w, int h) {
+    b.Allocate(w, h, Pixel24RGB);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) b.Scanline<TRGBTriple>(y)[x] = Px((x * 7 + y * 3) & 255, (x * y) & 255, (x + 2 * y) & 255);
+}
+
+struct Fixture : ::testing::Test {
+    IOLog io;
+    FakeView view;
+    std::unique_ptr<TImagingProcNoise> proc;
+    std::vector<std::pair<int, int>> progress; // (count of rows run before, per)
+    int rowsRun = 0;
+    std::vector<std::string> messages;
+    int pumps = 0;
+    std::function<void(int)> onPump; // called with the pump count
+    MessageHooks hooks;
+    std::unique_ptr<ScopedMessageHooks> scoped;
+    std::vector<std::string> rows; // batch rows
+    std::unique_ptr<ScopedBatchRowSink> sink;
+
+    void SetUp() override {
+        SetImageIOFactory([this] { return std::make_unique<FakeIO>(io); });
+        proc = std::make_unique<TImagingProcNoise>();
+        SetImageIOFactory(nullptr);
+        proc->SetAttachedImaging(&view);
+        proc->OnProgressNoise = [this](void* sender, int per) {
+            EXPECT_EQ(sender, proc.get());
+            progress.push_back({rowsRun, per});
+        };
+        hooks.showMessage = [this](const std::string& t) { messages.push_back(t); };
+        hooks.processMessages = [this] {
+            ++pumps;
+            if (onPump) onPump(pumps);
+        };
+        scoped = std::make_unique<ScopedMessageHooks>(hooks);
+        sink = std::make_unique<ScopedBatchRowSink>([this](const std::string& r) { rows.push_back(r); });
+    }
+
+    // A filter that adds the pass number to the red channel of every pixel
+    // of the area, through two working copies.
+    TFilterRun AddPassRun(const TFilterArea& wanted, int passes) {
+        auto in = std::make_shared<TRGBTripleDynamicArray>();
+        auto out = std::make_shared<TRGBTripleDynamicArray>();
+        auto area = std::make_shared<TFilterArea>();
+        TFilterRun run;
+        run.Area = wanted;
+        run.Passes = passes;
+        run.UndoCaption = "Add Pass";
+        run.Setup = [this, in, out, area](const TFilterArea& a) {
+            *area = a;
+            in->SetSize(a.Width(), a.Height());
+            LoadArea(*proc->GetPxBitmap(), a, *in, 0, 0);
+            *out = *in;
+        };
+        run.Row = [in, out, area](int pass, int y, int) {
+            const int r = y - area->Y1;
+            for (int x = 0; x < in->Cols(); ++x) {
+                TRGBTriple p = (*in)(x, r);
+                p.rgbtRed = static_cast<uint8_t>(p.rgbtRed + pass);
+                (*out)(x, r) = p;
+            }
+        };
+        run.EndPass = [this, in, out, area](int) {
+            StoreArea(*out, 0, 0, *proc->GetPxBitmap(), *area);
+            std::swap(*in, *out);
+        };
+        run.Release = [this, in, out] {
+            released = true;
+            in->Clear();
+            out->Clear();
+        };
+        return run;
+    }
+    bool released = false;
+};
+
+using NoiseFrame = Fixture;
+
+} // namespace
+
+TEST(NoiseFrameNames, FileNameStem) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"lena.bmp", "lena"},
+        {"lena", "lena"},
+        {"C:\\my.dir\\lena", "C:\\my.dir\\lena"},
+        {"C:\\x.bmp\\lena.bmp", "C:\\x.bmp\\lena"},
+        {"a.bmp.bmp", "a.bmp"},
+        {"/home/u/my.dir/lena", "/home/u/my.dir/lena"},
+        {"/home/u/out.d/lena.png", "/home/u/out.d/lena"},
+        {"", ""},
+    };
+    for (auto [name, stem] : cases) {
+        std::string s = "junk";
+        FileNameStem(name, s);
+        EXPECT_EQ(s, stem) << name;
+        EXPECT_EQ(s + FileNameExt(name), name);
+    }
+    EXPECT_EQ(PassFileName("C:\\out\\lena.bmp", NamePart("_A=", 1) + IterPart(2)), "C:\\out\\lena_A=1_Iter=2.bmp");
+    EXPECT_EQ(PassFileName("out", NamePart("_Beta=", 2.0) + NamePart("_AlfaAdd=", 0.5) + IterPart(1)),
+              "out_Beta=2_AlfaAdd=0.5_Iter=1");
+    EXPECT_EQ(NamePart("_Beta=", 1e-6), "_Beta=1E-6");
+}
+
+TEST(NoiseFrameNames, ProgressArithmetic) {
+    EXPECT_EQ(TImagingProcNoise::ProgressStep(250, 3), 6);
+    EXPECT_EQ(TImagingProcNoise::ProgressStep(99, 1), 1);
+    EXPECT_EQ(TImagingProcNoise::ProgressStep(299, 1), 2);
+    EXPECT_EQ(TImagingProcNoise::ProgressStep(0, 5), 5);
+    EXPECT_THROW(TImagingProcNoise::ProgressStep(100000, INT_MAX), EIntOverflow);
+    // Halves go to even: 12.5 -> 12, 37.5 -> 38 (y / 8 * 100 with one pass).
+    EXPECT_EQ(TImagingProcNoise::ProgressPercent(1, 0, 8, 1, 1), 12);
+    EXPECT_EQ(TImagingProcNoise::ProgressPercent(3, 0, 8, 1, 1), 38);
+    EXPECT_EQ(TImagingProcNoise::ProgressPercent(13, 10, 8, 1, 1), 38);
+    EXPECT_EQ(TImagingProcNoise::ProgressPercent(7, 7, 0, 2, 4), 25); // one row: fraction 0
+}
+
+TEST_F(NoiseFrame, WholeImageProgressTable) {
+    Fill(view.bitmap, 4, 251); // MaxY 250
+    auto before = Pixels(view.bitmap);
+    std::vector<int> reportedRows;
+    TFilterRun run = AddPassRun(TFilterArea::Whole(), 3);
+    auto row = run.Row;
+    run.Row = [&](int pass, int y, int w) {
+        if (progress.size() > reportedRows.size()) reportedRows.push_back(y);
+        row(pass, y, w);
+    };
+    proc->PushUndo(UndoBitmap);
+    proc->RunFilter(run);
+
+    // 42 reports a pass (rows 0, 6, ..., 246), then the reset to 0.
+    ASSERT_EQ(progress.size(), 3u * 42 + 1);
+    for (int p = 0; p < 3; ++p)
+        for (int i = 0; i < 42; ++i) {
+            EXPECT_EQ(reportedRows[p * 42 + i], 6 * i);
+            const int per = progress[p * 42 + i].second;
+            EXPECT_EQ(per, static_cast<int>(std::nearbyint((6.0 * i / 250 + p) / 3 * 100)));
+        }
+    EXPECT_EQ(progress[42].second, 33);      // pass 2, row 0
+    EXPECT_EQ(progress[2 * 42 - 1].second, 66); // pass 2, row 246
+    EXPECT_EQ(progress.back().second, 0);
+    EXPECT_EQ(messages.size(), 0u);
+    EXPECT_EQ(pumps, 3 * 42 + 3); // reporting rows and once after every pass
+    EXPECT_EQ(view.updates, 3);
+    EXPECT_EQ(view.imageChanges, 1);
+    std::string caption;
+    proc->GetUndoCaption(0, caption);
+    EXPECT_EQ(caption, "Add Pass");
+    EXPECT_TRUE(released);
+    auto after = Pixels(view.bitmap);
+    for (size_t i = 0; i < after.size(); ++i) ASSERT_EQ(after[i].rgbtRed, static_cast<uint8_t>(before[i].rgbtRed + 6));
+}
+
+TEST_F(NoiseFrame, EveryRowReportsOnAHundredRowImage) {
+    Fill(view.bitmap, 3, 100); // MaxY 99
+    TFilterRun run = AddPassRun(TFilterArea::Whole(), 1);
+    proc->RunFilter(run);
+    ASSERT_EQ(progress.size(), 101u);
+    for (int y = 0; y <= 99; ++y) EXPECT_EQ(progress[y].second, static_cast<int>(std::nearbyint(y / 99.0 * 100))) << y;
+    EXPECT_EQ(progress[1].second, 1);
+    EXPECT_EQ(progress[99].second, 100);
+}
+
+TEST_F(NoiseFrame, RectangleReportsAtAbsoluteRows) {
+    Fill(view.bitmap, 20, 320);
+    auto before = Pixels(view.bitmap);
+    std::vector<int> reportedRows;
+    TFilterRun run = AddPassRun(TFilterArea::Rect(5, 10, 14, 309), 1);
+    auto row = run.Row;
+    run.Row = [&](int pass, int y, int w) {
+        if (progress.size() > reportedRows.size()) reportedRows.push_back(y);
+        row(pass, y, w);
+    };
+    proc->RunFilter(run);
+    ASSERT_EQ(reportedRows.size(), 150u);
+    EXPECT_EQ(reportedRows.front(), 10);
+    EXPECT_EQ(reportedRows[1], 12);
+    EXPECT_EQ(reportedRows.back(), 308);
+    EXPECT_EQ(progress[0].second, 0);
+    EXPECT_EQ(progress[1].second, 1);
+    EXPECT_EQ(progress[149].second, 100);
+    // Exactly the rectangle changed.
+    auto after = Pixels(view.bitmap);
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 20; ++x) {
+            const bool inside = x >= 5 && x <= 14 && y >= 10 && y <= 309;
+            ASSERT_EQ(after[y * 20 + x].rgbtRed, static_cast<uint8_t>(before[y * 20 + x].rgbtRed + (inside ? 1 : 0)));
+        }
+}
+
+TEST_F(NoiseFrame, RectangleIsClippedToTheImage) {
+    Fill(view.bitmap, 8, 6);
+    auto before = Pixels(view.bitmap);
+    TFilterRun run = AddPassRun(TFilterArea::Rect(-3, 4, 100, 50), 1);
+    proc->RunFilter(run);
+    EXPECT_EQ(run.Area.X1, 0);
+    EXPECT_EQ(run.Area.X2, 7);
+    EXPECT_EQ(run.Area.Y1, 4);
+    EXPECT_EQ(run.Area.Y2, 5);
+    auto after = Pixels(view.bitmap);
+    for (int i = 0; i < 48; ++i) EXPECT_EQ(after[i].rgbtRed, static_cast<uint8_t>(before[i].rgbtRed + (i >= 32)));
+}
+
+TEST_F(NoiseFrame, ZeroPassesStillCaptionsAndResets) {
+    Fill(view.bitmap, 5, 5);
+    auto before = Pixels(view.bitmap);
+    proc->PushUndo(UndoBitmap);
+    TFilterRun run = AddPassRun(TFilterArea::Whole(), 0);
+    bool rowRan = false;
+    run.Row = [&](int, int, int) { rowRan = true; };
+    proc->RunFilter(run);
+    EXPECT_FALSE(rowRan);
+    EXPECT_EQ(Pixels(view.bitmap), before);
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ(progress[0].second, 0);
+    std::string caption;
+    proc->GetUndoCaption(0, caption);
+    EXPECT_EQ(caption, "Add Pass");
+    EXPECT_EQ(view.imageChanges, 1);
+}
+
+TEST_F(NoiseFrame, EscStopsAtTheNextReportingRowAndKeepsTheLastPass) {
+    Fill(view.bitmap, 4, 251);
+    auto before = Pixels(view.bitmap);
+    proc->EscPressed = true; // left over from before the run: cleared at the start
+    proc->PushUndo(UndoBitmap);
+    std::vector<std::vector<TRGBTriple>> afterPass;
+    TFilterRun run = AddPassRun(TFilterArea::Whole(), 3);
+    auto endPass = run.EndPass;
+    run.EndPass = [&](int p) {
+        endPass(p);
+        afterPass.push_back(Pixels(view.bitmap));
+    };
+    // Pass 1 pumps 42 times at rows and once after the pass; press Esc at
+    // the fifth row pump of pass 2.
+    onPump = [&](int n) {
+        if (n == 43 + 5) proc->EscPressed = true;
+    };
+    EXPECT_THROW(proc->RunFilter(run), EAbort);
+    ASSERT_EQ(messages, std::vector<std::string>{"Esc pressed"});
+    EXPECT_FALSE(proc->EscPressed);
+    EXPECT_EQ(afterPass.size(), 1u);
+    EXPECT_EQ(Pixels(view.bitmap), afterPass[0]);
+    EXPECT_NE(Pixels(view.bitmap), before);
+    EXPECT_EQ(progress.size(), 42u + 5 + 1);
+    EXPECT_EQ(progress.back().second, 0);
+    EXPECT_EQ(view.updates, 1);
+    EXPECT_EQ(view.imageChanges, 0);
+    std::string caption = "x";
+    proc->GetUndoCaption(0, caption);
+    EXPECT_EQ(caption, "");
+    EXPECT_TRUE(released);
+}
+
+TEST_F(NoiseFrame, EscFollowedByAnotherKeyIsForgotten) {
+    Fill(view.bitmap, 4, 120);
+    TFilterRun run = AddPassRun(TFilterArea::Whole(), 2);
+    onPump = [&](int n) {
+        if (n == 3) {
+            proc->EscPressed = true;  // Esc ...
+            proc->EscPressed = false; // ... then another key, in the same pump
+        }
+        // S = 2: 60 row pumps a pass, then the pass pump (61).
+        if (n == 61) proc->EscPressed = true; // during the pump after pass 1
+        if (n == 62) proc->EscPressed = false;
+    };
+    proc->RunFilter(run);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(view.imageChanges, 1);
+}
+
+TEST_F(NoiseFrame, WithoutAHandlerOnlyThePassPumpRuns) {
+    Fill(view.bitmap, 4, 300);
+    proc->OnProgressNoise = nullptr;
+    onPump = [&](int) { proc->EscPressed = true; };
+    TFilterRun run = AddPassRun(TFilterArea::Whole(), 3);
+    run.ImageChangeNeedsHandler = true;
+    proc->RunFilter(run);
+    EXPECT_EQ(pumps, 3);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(view.updates, 3);
+    EXPECT_EQ(view.imageChanges, 0); // only with a handler
+}
+
+TEST_F(NoiseFrame, ResultFilesPerPass) {
+    Fill(view.bitmap, 6, 7);
+    TFilterRun run = AddPassRun(TFilterArea::Whole(), 2);
+    run.ToFile = true;
+    run.OutFileName = "C:\\out\\lena.bmp";
+    run.NameParts = [](int pass) { return NamePart("_A=", 1) + IterPart(pass); };
+    std::vector<std::vector<TRGBTriple>> afterPass;
+    auto endPass = run.EndPass;
+    run.EndPass = [&](int p) {
+        endPass(p);
+        afterPass.push_back(Pixels(view.bitmap));
+    };
+    proc->RunFilter(run);
+    EXPECT_EQ(io.saved, (std::vector<std::string>{"C:\\out\\lena_A=1_Iter=1.bmp", "C:\\out\\lena_A=1_Iter=2.bmp"}));
+    EXPECT_EQ(io.savedPixels, afterPass);
+    EXPECT_EQ(io.events, (std::vector<std::string>{"view", "view"}));
+}
+
+TEST_F(NoiseFrame, SaveFailureEndsTheRunThroughTheCleanUp) {
+    Fill(view.bitmap, 6, 7);
+    io.failSave = true;
+    TFilterRun run = AddPassRun(TFilterArea::Whole(), 2);
+    run.ToFile = true;
+    run.OutFileName = "x.bmp";
+    EXPECT_THROW(proc->RunFilter(run), EInOutError);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(progress.back().second, 0);
+    EXPECT_EQ(view.updates, 1);
+}
+
+TEST_F(NoiseFrame, BatchRowsAgainstTheReference) {
+    Fill(view.bitmap, 12, 12);
+    io.files["ref.bmp"] = {12, Pixels(view.bitmap)};
+    TFilterRun run = AddPassRun(TFilterArea::Whole(), 2);
+    run.CalcStat = true;
+    run.OrgFileName = "ref.bmp";
+    run.BatchPrefix = [](int pass) { return "1; 2; " + std::to_string(pass); };
+    proc->RunFilter(run);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].rfind("1; 2; 1;", 0), 0u) << rows[0];
+    EXPECT_EQ(rows[1].rfind("1; 2; 2;", 0), 0u) << rows[1];
+    // The reference was loaded into a bitmap of its own, once, then dropped.
+    EXPECT_EQ(io.events, (std::vector<std::string>{"bitmap", "load ref.bmp", "noview", "nobitmap"}));
+    EXPECT_EQ(progress.back().second, 0);
+}
+
+TEST_F(NoiseFrame, MissingReferenceEndsTheRunBeforeAnyPass) {
+    Fill(view.bitmap, 5, 5);
+    auto before = Pixels(view.bitmap);
+    TFilterRun run = AddPassRun(TFilterArea::Whole(), 2);
+    run.CalcStat = true;
+    run.OrgFileName = "missing.bmp";
+    EXPECT_THROW(proc->RunFilter(run), EInOutError);
+    EXPECT_EQ(Pixels(view.bitmap), before);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(io.events.back(), "nobitmap");
+}
+
+TEST_F(NoiseFrame, ProgressStepOverflowIsReported) {
+    Fill(view.bitmap, 2, 300);
+    TFilterRun run = AddPassRun(TFilterArea::Whole(), INT_MAX);
+    EXPECT_THROW(proc->RunFilter(run), EIntOverflow);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(progress.back().second, 0);
+}
+
+TEST_F(NoiseFrame, OneRowImageReportsZeroAndRuns) {
+    Fill(view.bitmap, 9, 1);
+    TFilterRun run = AddPassRun(TFilterArea::Whole(), 2);
+    proc->RunFilter(run);
+    ASSERT_EQ(progress.size(), 3u);
+    EXPECT_EQ(progress[0].second, 0);
+    EXPECT_EQ(progress[1].second, 50);
+    EXPECT_EQ(Pixels(view.bitmap)[0].rgbtRed, static_cast<uint8_t>(0 + 3));
+}
+
+TEST_F(NoiseFrame, RunsOnItsOwnBitmapWithoutAView) {
+    TImagingProcNoise own;
+    Fill(*own.GetPxBitmap(), 4, 4);
+    auto before = Pixels(*own.GetPxBitmap());
+    TFilterRun run;
+    run.Row = [&](int, int y, int) {
+        auto* row = own.GetPxBitmap()->Scanline<TRGBTriple>(y);
+        for (int x = 0; x < 4; ++x) row[x].rgbtGreen ^= 0xFF;
+    };
+    own.RunFilter(run);
+    auto after = Pixels(*own.GetPxBitmap());
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(after[i].rgbtGreen, before[i].rgbtGreen ^ 0xFF);
+}
+
+namespace {
+
+// A 3 x 3 mean over the input copy (clamped), run through the frame.
+std::vector<TRGBTriple> MeanRun(TImagingProcNoise& proc, int passes, int stopRow = -1) {
+    TRGBTripleDynamicArray in, out;
+    TFilterRun run;
+    run.Passes = passes;
+    run.ParallelRows = true;
+    run.Setup = [&](const TFilterArea& a) {
+        in.SetSize(a.Width(), a.Height());
+        LoadArea(*proc.GetPxBitmap(), a, in, 0, 0);
+        out = in;
+    };
+    run.Row = [&](int pass, int y, int) {
+        if (pass == 2 && y >= stopRow && stopRow >= 0 && y % 7 == 0) throw EFilterStop("Process stopped");
+        const int mx = in.Cols() - 1, my = in.Rows() - 1;
+        for (int x = 0; x <= mx; ++x) {
+            int s[3] = {0, 0, 0};
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const TRGBTriple& p = in(std::clamp(x + dx, 0, mx), std::clamp(y + dy, 0, my));
+                    s[0] += p.rgbtBlue;
+                    s[1] += p.rgbtGreen;
+                    s[2] += p.rgbtRed;
+                }
+            out(x, y) = TRGBTriple{uint8_t(s[0] / 9), uint8_t(s[1] / 9), uint8_t(s[2] / 9)};
+        }
+    };
+    run.EndPass = [&](int) {
+        StoreArea(out, 0, 0, *proc.GetPxBitmap(), run.Area);
+        std::swap(in, out);
+    };
+    proc.RunFilter(run);
+    return Pixels(*proc.GetPxBitmap());
+}
+
+} // namespace
+
+TEST_F(NoiseFrame, ParallelRowsGiveTheSameBytesForAnyThreadCount) {
+    std::vector<TRGBTriple> reference;
+    for (int threads : {1, 2, 3, 8}) {
+        ScopedFilterThreads t(threads);
+        Fill(view.bitmap, 37, 263);
+        progress.clear();
+        auto result = MeanRun(*proc, 3);
+        if (reference.empty()) reference = result;
+        EXPECT_EQ(result, reference) << threads;
+        EXPECT_EQ(progress.size(), 3u * 44 + 1) << threads; // S = 6: rows 0..258
+    }
+}
+
+TEST_F(NoiseFrame, StopFromARowReportsTheFirstRowOnce) {
+    for (int threads : {1, 4}) {
+        ScopedFilterThreads t(threads);
+        Fill(view.bitmap, 16, 200);
+        messages.clear();
+        progress.clear();
+        proc->OnProgressNoise = nullptr; // the whole pass is one block
+        auto pass1 = MeanRun(*proc, 1);
+        Fill(view.bitmap, 16, 200);
+        EXPECT_THROW(MeanRun(*proc, 3, 50), EAbort);
+        EXPECT_EQ(messages, std::vector<std::string>{"Process stopped"}) << threads;
+        EXPECT_EQ(Pixels(view.bitmap), pass1) << threads;
+    }
+}
+
+TEST_F(NoiseFrame, GrayImageIsMadeTwentyFourBitFirst) {
+    view.bitmap.Allocate(3, 2, Pixel8Gray);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) view.bitmap.Scanline<uint8_t>(y)[x] = static_cast<uint8_t>(40 * y + x);
+    TFilterRun run = AddPassRun(TFilterArea::Whole(), 1);
+    proc->RunFilter(run);
+    ASSERT_EQ(view.bitmap.GetPixelFormat(), Pixel24RGB);
+    auto px = Pixels(view.bitmap);
+    EXPECT_EQ(px[4], Px(41 + 1, 41, 41));
+
+    // An empty image: nothing runs, nothing is captioned.
+    view.bitmap.FreeImage();
+    bool setUp = false;
+    TFilterRun empty;
+    empty.Setup = [&](const TFilterArea&) { setUp = true; };
+    empty.Row = [](int, int, int) {};
+    proc->RunFilter(empty);
+    EXPECT_FALSE(setUp);
+}
