@@ -178,20 +178,14 @@ void CopyPalette(TPxBitmap& src, TPxBitmap& dst) {
     if (n > 0) std::memcpy(dst.GetPalette(), src.GetPalette(), sizeof(TRGBTriple) * static_cast<size_t>(n));
 }
 
-// Takes over the pixels, palette and alpha channel of a finished image
-// (format and size already final) into bitmap's own storage, whatever its
-// location: a borrowed platform bitmap is re-formatted in place.
-void StoreResult(TPxBitmap& bitmap, TPxBitmap& result, TPxBitmap* alpha) {
-    std::unique_ptr<TPxBitmap> keptAlpha;
-    if (alpha) {
-        keptAlpha = std::make_unique<TPxBitmap>();
-        keptAlpha->Assign(*alpha);
-    }
+// Takes over the pixels and palette of a finished image (format and size
+// already final) into bitmap's own storage, whatever its location: a
+// borrowed platform bitmap is re-formatted in place.
+void StoreResult(TPxBitmap& bitmap, TPxBitmap& result) {
     bitmap.Allocate(result.GetWidth(), result.GetHeight(), result.GetPixelFormat());
     CopyRows(result, bitmap);
     CopyPalette(result, bitmap);
     bitmap.UpdateTBitmapPalette();
-    if (keptAlpha) bitmap.GetAlphaChannel()->Assign(*keptAlpha);
 }
 
 } // namespace
@@ -227,7 +221,15 @@ void TPxBitmap::ConvertPixelFormat(TPxBitmapPixelFormat format) {
         work.AssignBitmap(*this);
         work.FBWConversion = FBWConversion;
         work.ConvertPixelFormat(format);
-        StoreResult(*this, work, FAlphaChannel.get());
+        // The alpha channel does not depend on the pixel format: it stays.
+        std::unique_ptr<TPxBitmap> alpha = std::move(FAlphaChannel);
+        try {
+            StoreResult(*this, work);
+        } catch (...) {
+            if (!FAlphaChannel) FAlphaChannel = std::move(alpha);
+            throw;
+        }
+        FAlphaChannel = std::move(alpha);
         return;
     }
 
@@ -241,7 +243,8 @@ void TPxBitmap::ConvertPixelFormat(TPxBitmapPixelFormat format) {
         throw;
     }
     UpdateTBitmapPalette();
-    if (temp.HasAlphaChannel()) GetAlphaChannel()->Assign(*temp.GetAlphaChannel());
+    FIsAlpha = temp.FIsAlpha;
+    FAlphaChannel = std::move(temp.FAlphaChannel); // transparency does not depend on the format
 }
 
 void TPxBitmap::CopyToTBitmap(TPxBitmap& bitmap, TBitmap& tbitmap) {
@@ -294,7 +297,8 @@ void TPxBitmap::CopyFromTBitmap(TBitmap& tbitmap) {
         work.SetMemoryThreshold(GetMemoryThreshold());
         work.CopyFromTBitmap(tbitmap);
         if (work.GetPixelFormat() == PixelNone || work.GetWidth() <= 0 || work.GetHeight() <= 0) return;
-        StoreResult(*this, work, nullptr);
+        StoreResult(*this, work);
+        RemoveAlphaChannel(); // a new picture: an old channel would not fit it
         FFull = false;
         return;
     }

@@ -326,8 +326,11 @@ TEST(PxConvertPlatform, WrappedBitmapConvertsInPlace) {
     const uint32_t in[4] = {Rgb(255, 255, 255), 0, Rgb(255, 0, 0), Rgb(200, 200, 200)};
     for (int x = 0; x < 4; ++x) SetRaw(b, x, 0, in[x]);
 
+    b.GetAlphaChannel()->Scanline(0)[3] = 9;
     b.SetPixelFormat(Pixel8Gray);
     EXPECT_EQ(tb->PixelFormat(), pf8bit);
+    ASSERT_TRUE(b.HasAlphaChannel());
+    EXPECT_EQ(b.GetAlphaChannel()->Scanline(0)[3], 9);
     EXPECT_EQ(tb->ScanLine(0)[2], 53);
     EXPECT_EQ(Row(b, 0), (std::vector<uint32_t>{255, 0, 53, 200}));
 
