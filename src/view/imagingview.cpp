@@ -5,7 +5,6 @@
 #include "core/pxrender.h"
 #include "core/tbitmap.h"
 #include "platform/qt/canvas.h"
-#include "view/viewrender.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -220,7 +219,8 @@ void TImagingView::Assign(TBitmap* source) {
         FillWithBackground();
         return;
     }
-    // TODO(view): platform-bitmap copy once the conversion routines are in.
+    FImage->CopyFromTBitmap(*source);
+    if (FImage->GetPixelFormat() != Pixel1Bit) FImage->SetPixelFormat(Pixel24RGB);
     Update();
     ImageChange();
 }
@@ -805,7 +805,7 @@ void TImagingView::RenderLayers(QImage& buffer, const QRect& clip) {
                                  G.DestHeight >= buffer.height() && !visibleAlpha && layer->Transparency == 255;
             if (!covered) PaintBackground(buffer, clip);
         }
-        ViewRenderFallback(*layer->Bitmap, target, G.ScreenToBitmapXTable.data(), G.ScreenToBitmapYTable.data(),
+        RenderToTBitmap(*layer->Bitmap, target, G.ScreenToBitmapXTable.data(), G.ScreenToBitmapYTable.data(),
                         &clipRect, G.ImageOffsetX, G.ImageOffsetY, G.DestWidth, G.DestHeight, G.SourceX, G.SourceY,
                         G.SourceWidth, G.SourceHeight, FEnableAlphaChannel,
                         !drawn && FBackgroundStyle == pxbsSolid, layer->Transparency, FLastRenderFilter);
@@ -942,7 +942,7 @@ void TImagingView::DrawTo(TCanvas& canvas) {
         for (int y = 0; y < out.height(); ++y) rows[static_cast<size_t>(y)] = out.scanLine(y);
         const TPxRenderTarget target{out.width(), out.height(), rows.data()};
         const TResampleFilter filter = (FZoomFilter != rfNone && G.Zoom != 100) ? FZoomFilter : rfNone;
-        ViewRenderFallback(*FImage, target, nullptr, nullptr, nullptr, 0, 0, out.width(), out.height(), sx, sy, sw, sh,
+        RenderToTBitmap(*FImage, target, nullptr, nullptr, nullptr, 0, 0, out.width(), out.height(), sx, sy, sw, sh,
                         false, false, 255, filter);
         canvas.Painter().drawImage(QPoint(0, 0), out);
     } catch (const std::exception& e) {

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/tbitmap.h"
+#include "platform/qt/canvas.h"
+
 #include <QPixmap>
+
+#include <algorithm>
 
 namespace sx {
 namespace {
@@ -198,6 +203,68 @@ TEST(ViewGrab, OpaqueImageCoversTheBackground) {
         for (int x : {0, 60, 119})
             EXPECT_EQ(At(img, x, y), static_cast<uint32_t>((((x + 10) & 0xFF) << 16) | (((y + 20) & 0xFF) << 8)))
                 << x << "," << y;
+}
+
+} // namespace
+} // namespace sx
+
+namespace sx {
+namespace {
+
+TEST(ViewPaint, OneBitImageDrawsBlackAndWhite) {
+    test::ViewHost h(40, 40);
+    TPxBitmap* bmp = h.view->GetPxBitmap();
+    bmp->Allocate(16, 16, Pixel1Bit);
+    for (int y = 0; y < 16; ++y) {
+        auto* row = static_cast<uint8_t*>(bmp->GetScanline(y));
+        row[0] = 0xF0;  // four white pixels, then black
+        row[1] = 0x00;
+    }
+    h.view->Update();
+    h.view->RenderNow();
+    const int ox = h.view->Geometry().ImageOffsetX, oy = h.view->Geometry().ImageOffsetY;
+    EXPECT_EQ(test::BufferPixel(*h.view, ox, oy), 0xFFFFFFu);
+    EXPECT_EQ(test::BufferPixel(*h.view, ox + 4, oy), 0u);
+}
+
+TEST(ViewPaint, DrawToDrawsTheVisiblePart) {
+    test::ViewHost h(200, 100);
+    test::SetImage(*h.view, 50, 50, [](int x, int y) { return static_cast<uint32_t>((x << 16) | (y << 8)); });
+    h.view->SetZoom(200);
+    h.view->ScrollTo(0, 0);
+    QImage target(200, 200, QImage::Format_RGB32);
+    target.fill(Qt::black);
+    {
+        TCanvas canvas(&target);
+        h.view->DrawTo(canvas);
+    }
+    const auto& g = h.view->Geometry();
+    EXPECT_EQ(g.DrawWidth, 100);
+    const int sy = h.view->ScreenToBitmapY(g.ImageOffsetY);  // first visible row
+    EXPECT_EQ(target.pixel(0, 0) & 0xFFFFFFu, static_cast<uint32_t>(sy << 8));
+    EXPECT_EQ(target.pixel(3, 0) & 0xFFFFFFu, static_cast<uint32_t>((1 << 16) | (sy << 8)));
+    EXPECT_EQ(target.pixel(150, 0) & 0xFFFFFFu, 0u);  // beyond the drawn width
+}
+
+TEST(ImagingViewAssign, FromAPlatformBitmapConvertsTo24Bits) {
+    test::ViewHost h;
+    auto src = NewMemoryTBitmap();
+    src->SetPixelFormat(pf8bit);
+    src->SetSize(3, 2);
+    TRGBTriple pal[2] = {{0, 0, 0}, {10, 20, 30}};
+    src->SetPaletteEntries(0, 2, pal);
+    for (int y = 0; y < 2; ++y) std::fill_n(src->ScanLine(y), 3, uint8_t{1});
+    int changes = 0;
+    h.view->OnImageChange = [&](void*) { ++changes; };
+    h.view->Assign(src.get());
+    TPxBitmap* img = h.view->GetPxBitmap();
+    EXPECT_EQ(img->GetPixelFormat(), Pixel24RGB);
+    EXPECT_EQ(img->GetWidth(), 3);
+    auto* row = static_cast<uint8_t*>(img->GetScanline(1));
+    EXPECT_EQ(row[6], 10);
+    EXPECT_EQ(row[8], 30);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(h.view->Geometry().ViewImageWidth, 3);
 }
 
 } // namespace
