@@ -1,4 +1,5 @@
 #include "app/mainform.h"
+#include "platform/qt/qtbitmap.h"
 #include "platform/qt/qthooks.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Seltrix 4.5");
     sx::InstallLocaleDecimalSeparator();
+    sx::InstallQtBitmapFactory();
     sx::TMainForm form;
     sx::InstallQtMessageHooks(&form);
     form.showMaximized();

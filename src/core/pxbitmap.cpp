@@ -21,9 +21,11 @@ namespace {
 
 constexpr uint64_t kGranularity = 65536;
 constexpr uint64_t kDefaultThreshold = 33554432; // when memory cannot be read
-// Rows are served from one window of the file; a window is remapped only
-// when a row falls outside it. Keeps the per-row cost near the heap's.
-constexpr uint64_t kWindowBytes = 8u << 20;
+// Rows are served from one window of the file, a 1 GiB-aligned chunk (plus
+// the tail of a row that crosses its end). A window is remapped only when a
+// row falls outside it, so its pages, once touched, stay mapped from pass to
+// pass: mapping pages again is what makes file storage slow, not reading them.
+constexpr uint64_t kWindowBytes = 1ull << 30;
 // Stale-row check: every row access maps a view of its own, and superseded
 // views stay reserved and inaccessible for this many further views, so that
 // a stale row pointer faults instead of reading another row.
@@ -239,7 +241,7 @@ void* TPxBitmap::MapRow(int row) {
     if (!FMemMap->IsOpen() || FRowLen <= 0) return nullptr;
     const uint64_t rowLen = static_cast<uint32_t>(FRowLen);
     const uint64_t offset = static_cast<uint64_t>(row) * rowLen;
-    const uint64_t start = offset & ~(kGranularity - 1);
+    const uint64_t start = offset & ~((gStaleRowCheck ? kGranularity : kWindowBytes) - 1);
     const uint64_t need = offset - start + rowLen;
     ReleaseCurrentView();
     const uint64_t fileLeft = FMemMap->Size() > start ? FMemMap->Size() - start : 0;
@@ -794,7 +796,7 @@ void TPxBitmap::UpdateTBitmapPalette() {
     FBitmap->SetPaletteEntries(0, FPaletteCount, FPalette.get());
 }
 
-void TPxBitmap::GetPixelRGB(int x, int y, TRGBTriple& triple) {
+void TPxBitmap::GetPixelRGB(int x, int y, TRGBTriple& triple) const {
     switch (FPixelFormat) {
     case Pixel1Bit: {
         const auto* row = static_cast<const uint8_t*>(GetScanline(y));

@@ -112,8 +112,11 @@ public:
         }
         return nullptr;
     }
+    // Reading a row still moves the mapped view, hence the const_cast.
+    const void* GetScanline(int row) const { return const_cast<TPxBitmap*>(this)->GetScanline(row); }
     // Typed row access: bmp.Scanline<TRGBTriple>(y).
     template <typename T = uint8_t> T* Scanline(int row) { return static_cast<T*>(GetScanline(row)); }
+    template <typename T = uint8_t> const T* Scanline(int row) const { return static_cast<const T*>(GetScanline(row)); }
 
     // A row pointer that stays valid until FreePersistentScanline(row).
     void* GetPersistentScanline(int row);
@@ -183,8 +186,8 @@ public:
     void GetPaletteEntry(int index, TRGBTriple& triple) const;
     void UpdateTBitmapPalette();
     // The colour of one pixel for any format.
-    void GetPixelRGB(int x, int y, TRGBTriple& triple);
-    static void GetPixelRGB(TPxBitmap& bitmap, int x, int y, TRGBTriple& triple) { bitmap.GetPixelRGB(x, y, triple); }
+    void GetPixelRGB(int x, int y, TRGBTriple& triple) const;
+    static void GetPixelRGB(const TPxBitmap& bitmap, int x, int y, TRGBTriple& triple) { bitmap.GetPixelRGB(x, y, triple); }
 
     // Every pixel holds the maximum value (set by Fill).
     bool GetFull() const { return FFull; }

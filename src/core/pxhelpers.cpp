@@ -26,10 +26,8 @@ int64_t FloorIE(long double x) {
     return static_cast<int64_t>(t) - (x - t < 0 ? 1 : 0);
 }
 
-namespace {
-
 // The classic desktop scheme, used until the running desktop provides one.
-TColor BuiltInSysColor(int index) {
+TColor DefaultSysColor(int index) {
     static const TColor table[31] = {
         0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000, 0x000000, 0x000000, 0xB4B4B4,
         0xFCF7F4, 0xABABAB, 0xFF9933, 0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969,
@@ -38,8 +36,8 @@ TColor BuiltInSysColor(int index) {
     return index >= 0 && index < 31 ? table[index] : 0;
 }
 
+namespace {
 TSysColorResolver gResolver = nullptr;
-
 } // namespace
 
 void SetSysColorResolver(TSysColorResolver resolver) { gResolver = resolver; }
@@ -47,7 +45,7 @@ void SetSysColorResolver(TSysColorResolver resolver) { gResolver = resolver; }
 TColor ColorToRGB(TColor colour) {
     if (colour < 0) {
         const int index = colour & 0xFF;
-        return gResolver ? gResolver(index) : BuiltInSysColor(index);
+        return gResolver ? gResolver(index) : DefaultSysColor(index);
     }
     return colour;
 }

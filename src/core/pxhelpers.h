@@ -47,6 +47,8 @@ inline TRGBTriple ColorToTriple(TColor colour) {
 // built-in table.
 using TSysColorResolver = TColor (*)(int index);
 void SetSysColorResolver(TSysColorResolver resolver);
+// The built-in table (a classic light desktop scheme).
+TColor DefaultSysColor(int index);
 
 inline double MinFloat(double a, double b) { return b >= a ? a : b; }
 inline double MaxFloat(double a, double b) { return b > a ? b : a; }

@@ -197,13 +197,22 @@ TEST_P(PxBitmapTest, ImagesOfFourGigabytesAreHeldNotTruncated) {
     TPxBitmap b;
     b.Allocate(65536, 21846, Pixel24RGB); // 196,608 x 21,846 > 2^32 bytes
     ASSERT_EQ(b.GetLocation(), LocationMappedFile);
-    const int last = b.GetHeight() - 1;
-    std::memset(b.GetScanline(last), 0xAB, static_cast<size_t>(b.GetRowLen()));
-    std::memset(b.GetScanline(0), 0x11, static_cast<size_t>(b.GetRowLen()));
-    const uint8_t* row = b.Scanline(last);
-    EXPECT_EQ(row[0], 0xAB);
-    EXPECT_EQ(row[b.GetRowLen() - 1], 0xAB);
-    EXPECT_EQ(b.Scanline(0)[0], 0x11);
+    // The last row lies beyond 4 GB, row 5461 crosses 1 GiB, row 16384
+    // starts at 3 GiB. Written bottom-up, read top-down.
+    const int rows[] = {21845, 16385, 16384, 16383, 5462, 5461, 5460, 0};
+    const size_t len = static_cast<size_t>(b.GetRowLen());
+    for (int y : rows) {
+        uint8_t* r = b.Scanline(y);
+        for (size_t i = 0; i < len; i += 4093) r[i] = static_cast<uint8_t>(y + i);
+        r[len - 1] = static_cast<uint8_t>(y ^ 0x5A);
+    }
+    for (int i = 7; i >= 0; --i) {
+        const int y = rows[i];
+        const uint8_t* r = b.Scanline(y);
+        bool same = r[len - 1] == static_cast<uint8_t>(y ^ 0x5A);
+        for (size_t k = 0; k < len; k += 4093) same = same && r[k] == static_cast<uint8_t>(y + k);
+        EXPECT_TRUE(same) << "row " << y;
+    }
 }
 
 TEST_P(PxBitmapTest, PinnedRowsStayValidAcrossRowAccess) {

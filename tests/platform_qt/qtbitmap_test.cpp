@@ -1,0 +1,121 @@
+#include "platform/qt/qtbitmap.h"
+
+#include "core/pxbitmap.h"
+#include "platform/qt/canvas.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+#include <gtest/gtest.h>
+
+using namespace sx;
+
+namespace {
+
+class QtBitmapTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!QGuiApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "test_platform_qt";
+            static char* argv[] = {name, nullptr};
+            static QGuiApplication app(argc, argv);
+        }
+        InstallQtBitmapFactory();
+    }
+    static void TearDownTestSuite() {
+        SetTBitmapFactory(nullptr);
+        SetSysColorResolver(nullptr);
+    }
+};
+
+} // namespace
+
+TEST_F(QtBitmapTest, TwentyFourBitRowsAreTriplesInQImageOrder) {
+    TQtBitmap b;
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(3, 2);
+    EXPECT_EQ(b.Image().format(), QImage::Format_BGR888);
+    auto* row = reinterpret_cast<TRGBTriple*>(b.ScanLine(1));
+    row[2] = CreateRGB(10, 20, 30);
+    EXPECT_EQ(b.Image().pixel(2, 1), qRgb(10, 20, 30));
+    EXPECT_EQ(b.RowStride(), 12);
+}
+
+TEST_F(QtBitmapTest, FormatsRowsAndPalettes) {
+    struct Case {
+        TPixelFormat format;
+        int width;
+        long long stride;
+        int palette;
+    };
+    const Case cases[] = {{pf1bit, 33, 8, 2}, {pf4bit, 9, 8, 16}, {pf8bit, 5, 8, 256},
+                          {pf15bit, 3, 8, 0}, {pf16bit, 3, 8, 0}, {pf24bit, 5, 16, 0}, {pf32bit, 3, 12, 0}};
+    for (const Case& c : cases) {
+        TQtBitmap b;
+        b.SetPixelFormat(c.format);
+        b.SetSize(c.width, 3);
+        EXPECT_EQ(b.PixelFormat(), c.format);
+        EXPECT_EQ(b.RowStride(), c.stride) << int(c.format);
+        EXPECT_EQ(b.PaletteSize(), c.palette) << int(c.format);
+        b.ScanLine(2)[0] = 0xA5;
+        b.SetSize(c.width + 7, 4); // keeps the pixels
+        EXPECT_EQ(b.ScanLine(2)[0], 0xA5) << int(c.format);
+        EXPECT_EQ(b.ScanLine(3)[0], 0) << int(c.format);
+        if (c.palette) {
+            const TRGBTriple t = CreateRGB(1, 2, 3);
+            b.SetPaletteEntries(c.palette - 1, 1, &t);
+            TRGBTriple back{};
+            EXPECT_EQ(b.GetPaletteEntries(c.palette - 1, 2, &back), 1);
+            EXPECT_EQ(back, t);
+        }
+    }
+    TQtBitmap mono;
+    mono.SetPixelFormat(pf1bit);
+    mono.SetSize(8, 1);
+    mono.ScanLine(0)[0] = 0x80; // leftmost pixel white
+    EXPECT_EQ(mono.Image().pixel(0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(mono.Image().pixel(1, 0), qRgb(0, 0, 0));
+}
+
+TEST_F(QtBitmapTest, PxBitmapCanvasDrawsOnItsPixels) {
+    TPxBitmap b;
+    b.Allocate(6, 4, Pixel24RGB);
+    b.Fill(clWhite);
+    TCanvas* canvas = b.GetCanvas();
+    EXPECT_EQ(b.GetLocation(), LocationTBitmap);
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_NE(dynamic_cast<TQtBitmap*>(b.GetTBitmap()), nullptr);
+    EXPECT_EQ(b.Scanline<TRGBTriple>(3)[5], CreateRGB(255, 255, 255)); // pixels kept
+    canvas->SetBrushColor(QColor(255, 0, 0));
+    canvas->FillRect(1, 1, 3, 2);
+    canvas->Painter().end();
+    EXPECT_EQ(b.Scanline<TRGBTriple>(1)[2], CreateRGB(255, 0, 0));
+    EXPECT_EQ(b.Scanline<TRGBTriple>(2)[2], CreateRGB(255, 255, 255));
+}
+
+TEST_F(QtBitmapTest, PalettedImageInAPlatformBitmapCarriesItsPalette) {
+    TPxBitmap b;
+    b.Allocate(4, 2, Pixel8Palette);
+    b.Fill(7);
+    b.GetPalette()[7] = CreateRGB(200, 100, 50);
+    b.SetLocation(LocationTBitmap);
+    auto* q = dynamic_cast<TQtBitmap*>(b.GetTBitmap());
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->Image().pixel(3, 1), qRgb(200, 100, 50));
+}
+
+TEST_F(QtBitmapTest, WrappedImageIsSharedNotCopied) {
+    TQtBitmap q;
+    q.SetPixelFormat(pf24bit);
+    q.SetSize(2, 2);
+    TPxBitmap b;
+    b.WrapTBitmap(&q, true);
+    b.Fill(clBlue);
+    EXPECT_EQ(q.Image().pixel(1, 1), qRgb(0, 0, 255));
+}
+
+TEST_F(QtBitmapTest, SystemColoursFollowTheApplicationPalette) {
+    const QColor base = QGuiApplication::palette().color(QPalette::Base);
+    EXPECT_EQ(ColorToTriple(clWindow), CreateRGB(uint8_t(base.red()), uint8_t(base.green()), uint8_t(base.blue())));
+}
