@@ -47,6 +47,10 @@ public:
     virtual void Update() = 0;
     // The image-changed notice, after Update.
     virtual void ImageChange() = 0;
+    // For the file component: the loaded image's resolution (0 keeps a value),
+    // and Update requested from a worker thread (runs on the view's thread).
+    virtual void SetDPI(int /*dpiX*/, int /*dpiY*/) {}
+    virtual void PostUpdate() { Update(); }
     // The single-image view's selection side; nullptr for other views.
     virtual IPxImagingView* GetImagingView() { return nullptr; }
 };
@@ -85,7 +89,7 @@ public:
     // The bitmap becomes the target and any view is forgotten; nullptr drops
     // the target, but only while no view is attached.
     virtual void AttachPxBitmap(TPxBitmap* bitmap) = 0;
-    // Both raise on failure.
+    // An error that these raise ends the caller's run.
     virtual void LoadFromFile(const std::string& fileName) = 0;
     virtual void SaveToFile(const std::string& fileName) = 0;
 };

@@ -48,6 +48,11 @@ class TPxRowProgress {
 public:
     TPxRowProgress(TPxProgressEvent onProgress, void* sender, int y1, int y2)
         : onProgress_(std::move(onProgress)), sender_(sender), y1_(y1), f_(100.0 / (y2 - y1 - 0.5)) {}
+    // Through a progress record: the factor also goes into its first
+    // percentage field, and the record's sender reports.
+    TPxRowProgress(TPxProgressRec& rec, int y1, int y2) : TPxRowProgress(rec.OnProgress, rec.Sender, y1, y2) {
+        rec.Per1 = f_;
+    }
     void Row(int r) const {
         if (onProgress_) onProgress_(sender_, static_cast<int>((r - y1_ + 1) * f_));
     }

@@ -309,6 +309,22 @@ TEST(ImagingProcFrame, KernelProgressSequence) {
     TPxRowProgress silent(TPxProgressEvent{}, nullptr, 0, 10);
     silent.Row(0); // nobody listens: nothing happens
 
+    // Through a progress record: its sender, and the factor in its first field.
+    seen.clear();
+    int recSender = 0;
+    void* reported = nullptr;
+    TPxProgressRec rec;
+    rec.OnProgress = [&](void* s, int per) {
+        reported = s;
+        seen.push_back(per);
+    };
+    rec.Sender = &recSender;
+    TPxRowProgress viaRec(rec, 0, 10);
+    EXPECT_DOUBLE_EQ(rec.Per1, 100 / 9.5);
+    viaRec.Row(9);
+    EXPECT_EQ(seen, std::vector<int>{105});
+    EXPECT_EQ(reported, &recSender);
+
     // The same sequence through an operation, with the processor as sender.
     TestProc p;
     MakeImage(*p.GetPxBitmap(), 4, 10, 0);
