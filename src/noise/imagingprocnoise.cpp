@@ -187,6 +187,8 @@ void TImagingProcNoise::RunFilter(TFilterRun& run) {
         a.Y1 = std::max(a.Y1, 0);
         a.X2 = std::min(a.X2, MaxX());
         a.Y2 = std::min(a.Y2, MaxY());
+        // A rectangle wholly outside the image: nothing to filter.
+        if (a.Empty()) return;
     }
 
     EscPressed = false;

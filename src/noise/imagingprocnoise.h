@@ -74,7 +74,8 @@ struct TFilterArea {
 // What a filter hands to RunFilter. Every callback is optional but Row.
 struct TFilterRun {
     // Whole() is filled in with 0..MaxX, 0..MaxY; a rectangle is clipped to
-    // the image. RunFilter leaves the final area here.
+    // the image (nothing runs when nothing is left). RunFilter leaves the
+    // final area here.
     TFilterArea Area;
     int Passes = 1;
     bool ToFile = false;

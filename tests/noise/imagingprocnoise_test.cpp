@@ -290,6 +290,13 @@ TEST_F(NoiseFrame, RectangleIsClippedToTheImage) {
     EXPECT_EQ(run.Area.Y2, 5);
     auto after = Pixels(view.bitmap);
     for (int i = 0; i < 48; ++i) EXPECT_EQ(after[i].rgbtRed, static_cast<uint8_t>(before[i].rgbtRed + (i >= 32)));
+
+    // Wholly outside: nothing is set up or changed.
+    released = false;
+    TFilterRun outside = AddPassRun(TFilterArea::Rect(10, 0, 20, 3), 1);
+    proc->RunFilter(outside);
+    EXPECT_FALSE(released);
+    EXPECT_EQ(Pixels(view.bitmap), after);
 }
 
 TEST_F(NoiseFrame, ZeroPassesStillCaptionsAndResets) {
