@@ -148,7 +148,9 @@ void TImagingProcNoise::RunPass(TFilterRun& run, int pass, int step) {
     const int first = a.IsRect ? a.Y1 : 0;
     auto rows = [&](int y0, int y1) {
         if (y1 < y0) return;
-        if (run.ParallelRows) {
+        if (run.Rows) {
+            run.Rows(pass, y0, y1);
+        } else if (run.ParallelRows) {
             ParallelRows(y0, y1, [&](int y, int worker) { run.Row(pass, y, worker); });
         } else {
             for (int y = y0; y <= y1; ++y) run.Row(pass, y, 0);

@@ -71,7 +71,7 @@ struct TFilterArea {
     bool Empty() const { return X2 < X1 || Y2 < Y1; }
 };
 
-// What a filter hands to RunFilter. Every callback is optional but Row.
+// What a filter hands to RunFilter. Every callback is optional but Row (or Rows).
 struct TFilterRun {
     // Whole() is filled in with 0..MaxX, 0..MaxY; a rectangle is clipped to
     // the image (nothing runs when nothing is left). RunFilter leaves the
@@ -97,6 +97,10 @@ struct TFilterRun {
     std::function<void(int pass)> BeginPass;
     // One row, absolute row index y; worker is 0..FilterThreadCount() - 1.
     std::function<void(int pass, int y, int worker)> Row;
+    // Instead of Row: the rows y0..y1 between two reporting rows at once
+    // (the whole pass when nobody listens), for a filter that spreads them
+    // over threads of its own. It must leave the same result as row by row.
+    std::function<void(int pass, int y0, int y1)> Rows;
     // After the rows: the result into the bitmap, the input of the next
     // pass, the filter's own parameter update.
     std::function<void(int pass)> EndPass;

@@ -555,3 +555,27 @@ TEST_F(NoiseFrame, GrayImageIsMadeTwentyFourBitFirst) {
     proc->RunFilter(empty);
     EXPECT_FALSE(setUp);
 }
+
+TEST_F(NoiseFrame, RowBlocksRunBetweenReportingRows) {
+    Fill(view.bitmap, 2, 251); // MaxY 250, 3 passes: S = 6
+    std::vector<std::pair<int, int>> blocks;
+    TFilterRun run;
+    run.Passes = 3;
+    run.Rows = [&](int pass, int y0, int y1) {
+        if (pass == 1) blocks.push_back({y0, y1});
+        EXPECT_EQ(progress.size(), static_cast<size_t>((pass - 1) * 42 + y0 / 6 + 1));
+    };
+    proc->RunFilter(run);
+    ASSERT_EQ(blocks.size(), 42u);
+    EXPECT_EQ(blocks[0], std::make_pair(0, 5));
+    EXPECT_EQ(blocks[41], std::make_pair(246, 250));
+
+    // Nobody listens: one block a pass.
+    blocks.clear();
+    proc->OnProgressNoise = nullptr;
+    TFilterRun rect;
+    rect.Area = TFilterArea::Rect(0, 3, 1, 200);
+    rect.Rows = [&](int, int y0, int y1) { blocks.push_back({y0, y1}); };
+    proc->RunFilter(rect);
+    EXPECT_EQ(blocks, (std::vector<std::pair<int, int>>{{3, 200}}));
+}
