@@ -1,4 +1,5 @@
 #include "app/mainform.h"
+#include "io/procimageio.h"
 #include "platform/qt/qtbitmap.h"
 #include "platform/qt/qthooks.h"
 
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Seltrix 4.5");
     sx::InstallLocaleDecimalSeparator();
     sx::InstallQtBitmapFactory();
+    // Before the first processor: its result files and reference images.
+    sx::InstallProcessorImageIO();
     sx::TMainForm form;
     sx::InstallQtMessageHooks(&form);
     form.showMaximized();
