@@ -163,7 +163,8 @@ void TImagingProcNoise::RunPass(TFilterRun& run, int pass, int step) {
     // Blocks from one reporting row (absolute y mod S = 0) to the next.
     int y = a.Y1;
     while (y <= a.Y2) {
-        if (y % step == 0) ReportRow(ProgressPercent(y, first, span, pass, run.Passes));
+        // The handler may be dropped by what the pump delivers.
+        if (y % step == 0 && OnProgressNoise) ReportRow(ProgressPercent(y, first, span, pass, run.Passes));
         // Next reporting row after y, computed without overflow.
         const long long next = (static_cast<long long>(y) / step + 1) * step;
         const int last = static_cast<int>(std::min<long long>(next - 1, a.Y2));

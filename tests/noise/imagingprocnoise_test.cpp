@@ -579,3 +579,14 @@ TEST_F(NoiseFrame, RowBlocksRunBetweenReportingRows) {
     proc->RunFilter(rect);
     EXPECT_EQ(blocks, (std::vector<std::pair<int, int>>{{3, 200}}));
 }
+
+TEST_F(NoiseFrame, HandlerDroppedDuringTheRun) {
+    Fill(view.bitmap, 2, 300);
+    onPump = [&](int n) {
+        if (n == 2) proc->OnProgressNoise = nullptr;
+    };
+    TFilterRun run = AddPassRun(TFilterArea::Whole(), 2);
+    proc->RunFilter(run);
+    EXPECT_EQ(progress.size(), 2u); // rows 0 and 4 of the first pass (S = 4)
+    EXPECT_EQ(pumps, 2 + 2);
+}
