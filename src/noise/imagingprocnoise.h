@@ -15,12 +15,15 @@
 //         run.UndoCaption = "My Filter";
 //         run.ParallelRows = true;                     // rows read only `in`
 //         run.Setup = [&](const TFilterArea& a) {      // a: clipped, inclusive
-//             LoadArea(*GetPxBitmap(), a, in, 0, 0);   // working copies
+//             in.SetSize(a.Width(), a.Height());       // working copies,
+//             LoadArea(*GetPxBitmap(), a, in, 0, 0);   // addressed (x, y)
 //             out = in;
 //         };
 //         run.Row = [&](int pass, int y, int worker) { // one row, absolute y
 //             MyRowKernel(in, out, y - run.Area.Y1, ...);  // plain function over rows
 //         };
+//         // (or run.Rows = [&](int pass, int y0, int y1) {...} to take the rows
+//         //  between two reporting rows as one block, e.g. for an own pool)
 //         run.EndPass = [&](int pass) {                // result into the bitmap
 //             StoreArea(out, 0, 0, *GetPxBitmap(), run.Area);
 //             std::swap(in, out);                      // next pass reads this one
