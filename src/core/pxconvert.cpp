@@ -3,6 +3,7 @@
 #include "core/pxbitmap.h"
 #include "core/pxcolorreduce.h"
 #include "core/pxhelpers.h"
+#include "core/pxmask.h"
 #include "core/pxprogress.h"
 #include "core/tbitmap.h"
 #include "platform/exceptions.h"
@@ -374,6 +375,29 @@ void TPxBitmap::CopyFromTBitmap(TBitmap& tbitmap) {
         return; // device-dependent or custom: nothing
     }
     FFull = false;
+}
+
+void TPxBitmap::CopyFromMask(TPxMask* mask) {
+    if (!mask) {
+        Fill(255);
+        return;
+    }
+    const int depth = mask->BitsPerPixel();
+    if (depth == 1 || depth == 8) {
+        Allocate(mask->Width(), mask->Height(), depth == 1 ? Pixel1Bit : Pixel8Gray);
+        const size_t n = static_cast<size_t>(std::min(FRowLen, mask->RowLen()));
+        for (int y = 0; y < FHeight; ++y) std::memcpy(GetScanline(y), mask->GetScanline(y), n);
+    }
+    FFull = mask->Full();
+}
+
+void TPxBitmap::CopyToMask(TPxBitmap& bitmap, TPxMask& mask) {
+    const TPxBitmapPixelFormat format = bitmap.GetPixelFormat();
+    if (format != Pixel1Bit && format != Pixel8Gray) return;
+    mask.Allocate(bitmap.GetWidth(), bitmap.GetHeight(), format == Pixel1Bit ? 1 : 8);
+    const size_t n = static_cast<size_t>(std::min(bitmap.GetRowLen(), mask.RowLen()));
+    for (int y = 0; y < mask.Height(); ++y) std::memcpy(mask.GetScanline(y), bitmap.GetScanline(y), n);
+    mask.SetFull(bitmap.GetFull());
 }
 
 } // namespace sx

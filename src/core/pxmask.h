@@ -102,6 +102,8 @@ public:
     int RowLen() const { return rowLen_; }
     const uint8_t* Bits() const { return bits_.data(); }
     bool Full() const { return full_; }
+    // Used when a mask is filled from an alpha channel that knows it is full.
+    void SetFull(bool full) { full_ = full; }
 
     // Inclusive box of the non-zero pixels; empty: X1 = Y1 = INT_MAX, X2 = Y2 = 0.
     int X1 = INT_MAX;

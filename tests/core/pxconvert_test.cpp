@@ -3,6 +3,7 @@
 #include "core/pxcolorreduce.h"
 #include "core/pxconvert.h"
 #include "core/pxhelpers.h"
+#include "core/pxmask.h"
 #include "core/pxprogress.h"
 #include "core/tbitmap.h"
 #include "platform/exceptions.h"
@@ -449,4 +450,50 @@ TEST_P(PxConvertTest, CopyFromPlatformFormats) {
     tb->SetPixelFormat(pfDevice);
     b.CopyFromTBitmap(*tb);
     EXPECT_EQ(b.GetPixelFormat(), Pixel8Palette);
+}
+
+// Alpha channels and masks exchange rows; the box of a mask filled here stays empty.
+TEST_P(PxConvertTest, MaskExchange) {
+    TPxBitmap alpha;
+    alpha.Allocate(3, 2, Pixel8Gray);
+    alpha.Fill(7);
+    alpha.CopyFromMask(nullptr);
+    EXPECT_TRUE(alpha.GetFull());
+    EXPECT_EQ(alpha.Scanline(1)[2], 255);
+
+    TPxMask m8;
+    m8.Allocate(5, 4, 8);
+    m8.SetPixel(4, 3, 77);
+    alpha.CopyFromMask(&m8);
+    ASSERT_EQ(alpha.GetPixelFormat(), Pixel8Gray);
+    ASSERT_EQ(alpha.GetWidth(), 5);
+    EXPECT_EQ(alpha.Scanline(3)[4], 77);
+    EXPECT_EQ(alpha.Scanline(0)[0], 0);
+    EXPECT_FALSE(alpha.GetFull());
+
+    TPxMask m1;
+    m1.Allocate(10, 2, 1);
+    m1.SetPixel(9, 1, 1);
+    alpha.CopyFromMask(&m1);
+    ASSERT_EQ(alpha.GetPixelFormat(), Pixel1Bit);
+    EXPECT_EQ(GetRaw(alpha, 9, 1), 1u);
+    EXPECT_EQ(GetRaw(alpha, 8, 1), 0u);
+
+    TPxMask back;
+    TPxBitmap::CopyToMask(alpha, back);
+    EXPECT_EQ(back.BitsPerPixel(), 1);
+    EXPECT_EQ(back.GetPixel(9, 1), 1);
+    EXPECT_TRUE(back.IsEmpty());
+    TPxBitmap full;
+    full.Allocate(4, 4, Pixel8Gray);
+    full.Fill(255);
+    TPxBitmap::CopyToMask(full, back);
+    EXPECT_EQ(back.BitsPerPixel(), 8);
+    EXPECT_EQ(back.GetPixel(3, 3), 255);
+    EXPECT_TRUE(back.Full());
+    // Other formats leave the mask alone.
+    TPxBitmap colour;
+    colour.Allocate(2, 2, Pixel24RGB);
+    TPxBitmap::CopyToMask(colour, back);
+    EXPECT_EQ(back.Width(), 4);
 }
