@@ -84,6 +84,9 @@ TEST(PxRenderQt, DrawDibStretchesABottomUpDib) {
         TPxDibHeader bad = dib.BitmapInfo().bmiHeader;
         bad.biBitCount = 7;
         EXPECT_FALSE(CallDrawDibDraw(h, &p, 0, 0, 4, 4, &bad, dib.Bits(), 0, 0, -1, -1, 0));
+        bad = dib.BitmapInfo().bmiHeader;
+        bad.biSize = 0x7FFFFFF0; // a colour table far away
+        EXPECT_FALSE(CallDrawDibDraw(h, &p, 0, 0, 4, 4, &bad, dib.Bits(), 0, 0, -1, -1, 0));
     }
     EXPECT_EQ(target.pixel(1, 1), qRgb(0, 0, 255));
     EXPECT_EQ(target.pixel(3, 3), qRgb(255, 0, 0));

@@ -74,6 +74,8 @@ QImage DibImage(const TPxDibHeader& h, const void* bits) {
     const int w = h.biWidth;
     const int hh = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     const int bpp = h.biBitCount;
+    // Headers from 40 (plain) to 124 bytes (version 5); the colour table follows.
+    if (h.biSize < 40 || h.biSize > 124) return {};
     if (w <= 0 || hh <= 0 || !bits || (h.biCompression != 0 && h.biCompression != 3)) return {};
     QImage::Format format;
     switch (bpp) {
