@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,6 +64,8 @@ struct Quarantined {
     uint8_t* base;
     size_t bytes;
 };
+// Bitmaps on different threads share it.
+std::mutex gQuarantineLock;
 std::deque<Quarantined>& Quarantine() {
     static std::deque<Quarantined> q;
     return q;
@@ -118,6 +121,7 @@ bool TPxMemoryMapped::CreateFile(const std::string& name, uint64_t size) {
     fd_ = fd;
     size_ = size;
     fileName_ = path;
+    namedFile_ = !name.empty();
     return true;
 }
 
@@ -145,6 +149,7 @@ void TPxMemoryMapped::UnmapView(uint8_t* view) {
             ::mmap(v.base, v.bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0) ==
                 v.base) {
             // Keep the address range reserved and inaccessible for a while.
+            std::lock_guard<std::mutex> lock(gQuarantineLock);
             auto& q = Quarantine();
             q.push_back(Quarantined{v.base, v.bytes});
             while (q.size() > kQuarantine) {
@@ -188,11 +193,8 @@ void TPxMemoryMapped::Close() {
     fd_ = -1;
     size_ = 0;
     // An unnamed file was unlinked when created; a named one is deleted now.
-    if (!fileName_.empty() && FileExists(fileName_)) {
-        struct stat st {};
-        (void)st;
-        ::unlink(fileName_.c_str());
-    }
+    if (namedFile_) ::unlink(fileName_.c_str());
+    namedFile_ = false;
     fileName_.clear();
 }
 
@@ -685,9 +687,13 @@ void TPxBitmap::WrapTBitmap(TBitmap* bitmap, bool freeFirst) {
     else ReleaseCurrentView();
     FWidth = bitmap->Width();
     FHeight = bitmap->Height();
+    FBitCount = TPixelFormatBits(bitmap->PixelFormat());
     if (bitmap->PixelFormat() == pf1bit) FPixelFormat = Pixel1Bit;
     else if (bitmap->PixelFormat() == pf24bit) FPixelFormat = Pixel24RGB;
-    FBitCount = TPixelFormatBits(bitmap->PixelFormat());
+    else if (BitsPerPixelTable[FPixelFormat] != FBitCount)
+        // The previous format code is kept only when it fits the rows:
+        // a wider code would let every pixel routine run past them.
+        FPixelFormat = FBitCount == 8 ? Pixel8Gray : PixelNone;
     FRowLen = static_cast<int32_t>(RowLen(static_cast<uint32_t>(FWidth), static_cast<uint32_t>(FBitCount)));
     FLocation = LocationTBitmap;
     FBorrowed = true;

@@ -84,6 +84,7 @@ private:
     int fd_ = -1;
     uint64_t size_ = 0;
     std::string fileName_;
+    bool namedFile_ = false; // a temporary file is unlinked at creation already
     std::vector<View> views_;
 };
 

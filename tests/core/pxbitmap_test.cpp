@@ -681,15 +681,32 @@ TEST_P(PxBitmapTest, WrapTBitmapUsesTheCallersPixels) {
     EXPECT_EQ(platform->Width(), 4);
     EXPECT_EQ(platform->ScanLine(0)[0], 7);
 
-    // An 8-bit platform bitmap keeps the previous format code.
+    // An 8-bit platform bitmap keeps the previous format code when that is
+    // an 8-bit one; a wider code would overrun the rows and becomes gray.
     std::unique_ptr<TBitmap> eight = NewMemoryTBitmap();
     eight->SetPixelFormat(pf8bit);
     eight->SetSize(3, 3);
-    TPxBitmap c;
-    c.Allocate(2, 2, Pixel16Gray);
-    c.WrapTBitmap(eight.get(), false);
-    EXPECT_EQ(c.GetPixelFormat(), Pixel16Gray);
-    EXPECT_EQ(c.GetBitCount(), 8);
+    struct Case {
+        TPxBitmapPixelFormat before, after;
+    };
+    const Case cases[] = {{Pixel8Palette, Pixel8Palette}, {Pixel8Gray, Pixel8Gray}, {Pixel16Gray, Pixel8Gray},
+                          {Pixel24RGB, Pixel8Gray}, {PixelNone, Pixel8Gray}};
+    for (const Case& k : cases) {
+        TPxBitmap c;
+        c.Allocate(2, 2, k.before);
+        c.WrapTBitmap(eight.get(), false);
+        EXPECT_EQ(c.GetPixelFormat(), k.after) << int(k.before);
+        EXPECT_EQ(c.GetBitCount(), 8);
+        c.Fill(0x1FF); // stays inside the 4-byte rows
+        EXPECT_EQ(eight->ScanLine(2)[2], 0xFF);
+    }
+    std::unique_ptr<TBitmap> four = NewMemoryTBitmap();
+    four->SetPixelFormat(pf4bit);
+    four->SetSize(3, 3);
+    TPxBitmap e;
+    e.Allocate(2, 2, Pixel8Gray);
+    e.WrapTBitmap(four.get(), true);
+    EXPECT_EQ(e.GetPixelFormat(), PixelNone);
 
     TPxBitmap d;
     d.WrapTBitmap(nullptr, true);
