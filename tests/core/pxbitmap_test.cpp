@@ -740,3 +740,32 @@ TEST(PxMemoryMapped, TemporaryFileIsGoneWhileInUse) {
     ::rmdir(dir.c_str());
     ::rmdir(dir.substr(0, dir.size() - 4).c_str());
 }
+
+TEST(PxMemoryMapped, NamedFileResizeCopyAndClose) {
+    const std::string name = ::testing::TempDir() + "pxmm_named_" + std::to_string(::getpid());
+    TPxMemoryMapped a, b;
+    ASSERT_TRUE(a.CreateFile(name, 100000));
+    EXPECT_TRUE(a.IsOpen());
+    EXPECT_TRUE(::access(name.c_str(), F_OK) == 0);
+    ASSERT_TRUE(b.CreateFile(std::string(), 10));
+    EXPECT_TRUE(b.Resize(3u << 20));
+    EXPECT_EQ(b.Size(), 3u << 20);
+    uint8_t* v = b.MapView(0, 3u << 20);
+    ASSERT_NE(v, nullptr);
+    for (size_t i = 0; i < (3u << 20); ++i) v[i] = static_cast<uint8_t>(i % 251);
+    b.UnmapView(v);
+    ASSERT_TRUE(a.Resize(3u << 20));
+    // An unaligned range spanning several 1 MiB pieces.
+    ASSERT_TRUE(b.CopyTo(a, 70000, 2500000));
+    uint8_t* w = a.MapView(0, 3u << 20);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w[69999], 0);
+    EXPECT_EQ(w[70000], 70000 % 251);
+    EXPECT_EQ(w[2569999], 2569999 % 251);
+    EXPECT_EQ(w[2570000], 0);
+    a.Close();
+    EXPECT_FALSE(a.IsOpen());
+    EXPECT_FALSE(::access(name.c_str(), F_OK) == 0) << "a named file is deleted on Close";
+    EXPECT_EQ(a.MapView(0, 10), nullptr);
+    EXPECT_FALSE(a.Resize(10));
+}
