@@ -432,3 +432,40 @@ void TPxMask::VeilOuterToBitmap(TPxBitmap& bitmap, int xDest, int yDest, int des
 }
 
 } // namespace sx
+
+namespace sx {
+
+void TPxRasterMaskCanvas::SetPixelRGB(int x, int y, uint32_t rgb) {
+    if (x < 0 || y < 0 || x >= target_.Width || y >= target_.Height) return;
+    uint8_t* p = target_.Rows[y] + static_cast<ptrdiff_t>(x) * 3;
+    p[0] = static_cast<uint8_t>(rgb >> 16);
+    p[1] = static_cast<uint8_t>(rgb >> 8);
+    p[2] = static_cast<uint8_t>(rgb);
+}
+
+void TPxRasterMaskCanvas::StretchXorBits(const uint8_t* bits, int rowLen, int width, int height, int xDest,
+                                         int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
+                                         int srcWidth, int srcHeight) {
+    if (bits == nullptr || destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0) return;
+    const long long top = static_cast<long long>(height) - srcHeight - ySrc; // back to top-down rows
+    for (int i = 0; i < destHeight; ++i) {
+        const int ty = yDest + i;
+        if (ty < 0 || ty >= target_.Height) continue;
+        const long long sy = top + static_cast<long long>(i) * srcHeight / destHeight;
+        if (sy < 0 || sy >= height) continue;
+        const uint8_t* src = bits + static_cast<size_t>(height - 1 - sy) * static_cast<size_t>(rowLen);
+        uint8_t* dst = target_.Rows[ty];
+        for (int j = 0; j < destWidth; ++j) {
+            const int tx = xDest + j;
+            if (tx < 0 || tx >= target_.Width) continue;
+            const long long sx = xSrc + static_cast<long long>(j) * srcWidth / destWidth;
+            if (sx < 0 || sx >= width || !GetBit(src, static_cast<int>(sx))) continue;
+            uint8_t* p = dst + static_cast<ptrdiff_t>(tx) * 3;
+            p[0] ^= 0xFF;
+            p[1] ^= 0xFF;
+            p[2] ^= 0xFF;
+        }
+    }
+}
+
+} // namespace sx

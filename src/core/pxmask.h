@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/pxbitmap.h"
+#include "core/pxrender.h"
 
 namespace sx {
 
@@ -33,6 +34,20 @@ public:
     virtual void StretchXorBits(const uint8_t* bits, int rowLen, int width, int height,
                                 int xDest, int yDest, int destWidth, int destHeight,
                                 int xSrc, int ySrc, int srcWidth, int srcHeight) = 0;
+};
+
+// A mask canvas on a 24-bit raster (blue, green, red rows, as the view's back
+// buffer); pixels outside the raster are ignored.
+class TPxRasterMaskCanvas : public TPxMaskCanvas {
+public:
+    explicit TPxRasterMaskCanvas(const TPxRenderTarget& target) : target_(target) {}
+    void SetPixelRGB(int x, int y, uint32_t rgb) override;
+    // Nearest neighbour; a set source bit inverts the pixel.
+    void StretchXorBits(const uint8_t* bits, int rowLen, int width, int height, int xDest, int yDest,
+                        int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth, int srcHeight) override;
+
+private:
+    TPxRenderTarget target_;
 };
 
 class TPxMask {

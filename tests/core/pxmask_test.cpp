@@ -343,3 +343,63 @@ TEST(PxMaskDrawing, VeilWhitensEveryOtherUnselectedPixel) {
 
 } // namespace
 } // namespace sx
+
+namespace sx {
+namespace {
+
+// A 24-bit raster of w x h pixels, every byte value.
+struct Raster {
+    Raster(int w, int h, uint8_t value) : width(w), height(h), bytes(static_cast<size_t>(w) * h * 3, value) {
+        for (int y = 0; y < h; ++y) rows.push_back(bytes.data() + static_cast<size_t>(y) * w * 3);
+    }
+    TPxRenderTarget Target() { return TPxRenderTarget{width, height, rows.data()}; }
+    uint8_t At(int x, int y, int c = 0) const { return rows[y][x * 3 + c]; }
+    int width, height;
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t*> rows;
+};
+
+TEST(PxMaskDrawing, XorOnARasterInvertsTheSelection) {
+    TPxMask m;
+    m.Allocate(6, 4, 1);
+    m.SetPixel(1, 0, 1);
+    m.SetPixel(4, 3, 1);
+    struct Case { int scale, xSrc, ySrc, srcW, srcH; std::vector<std::pair<int, int>> inverted; };
+    const Case cases[] = {
+        {1, 0, 0, 6, 4, {{1, 0}, {4, 3}}},
+        {2, 0, 0, 6, 4, {{2, 0}, {3, 0}, {2, 1}, {3, 1}, {8, 6}, {9, 6}, {8, 7}, {9, 7}}},
+        {1, 1, 0, 4, 1, {{0, 0}}}, // only the top row, from column 1
+        {1, 3, 3, 3, 1, {{1, 0}}}, // only the bottom row, from column 3
+    };
+    for (const Case& c : cases) {
+        Raster r(12, 8, 0x20);
+        TPxRasterMaskCanvas canvas(r.Target());
+        m.DrawXor(canvas, 0, 0, c.srcW * c.scale, c.srcH * c.scale, c.xSrc, c.ySrc, c.srcW, c.srcH);
+        int count = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 12; ++x) count += r.At(x, y) != 0x20;
+        EXPECT_EQ(count, static_cast<int>(c.inverted.size())) << "scale " << c.scale << " x " << c.xSrc;
+        for (auto [x, y] : c.inverted) EXPECT_EQ(r.At(x, y, 2), 0xDF) << x << "," << y;
+    }
+}
+
+TEST(PxMaskDrawing, OutlineOnARasterClipsToIt) {
+    TPxMask m;
+    m.Allocate(10, 10, 1);
+    const TPxPoint sq[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    m.FillPolygon(1, sq, 4);
+    Raster r(5, 5, 0);
+    TPxRasterMaskCanvas canvas(r.Target());
+    m.DrawOutline(canvas, -2, -2, 10, 10, 0, 0, 10, 10, 0, clWhite, clWhite); // partly off the raster
+    EXPECT_EQ(r.At(0, 0), 0);     // inside the selection
+    EXPECT_EQ(r.At(4, 4), 0);
+    Raster whole(12, 12, 0);
+    TPxRasterMaskCanvas c2(whole.Target());
+    m.DrawOutline(c2, 1, 1, 10, 10, 0, 0, 10, 10, 0, clLime, clLime);
+    EXPECT_EQ(whole.At(1, 1, 1), 0xFF); // green byte of the corner
+    EXPECT_EQ(whole.At(1, 1, 2), 0x00);
+    EXPECT_EQ(whole.At(5, 5, 1), 0x00);
+}
+
+} // namespace
+} // namespace sx
