@@ -21,7 +21,14 @@ constexpr long double kXn = 0.950456L, kYn = 1.0L, kZn = 1.088754L;
 constexpr long double kUn = 3.801824L / 19.216718L;
 constexpr long double kVn = 9.0L / 19.216718L;
 
-long double LabFL(long double t) { return t <= 0.008856L ? 7.787L * t + 16.0L / 116.0L : std::cbrt(t); }
+// Cube root in extended precision for t > 0: the double root refined by one
+// Newton step, several times cheaper than the extended library root.
+long double CbrtL(long double t) {
+    const long double y = std::cbrt(static_cast<double>(t));
+    return y - (y * y * y - t) / (3.0L * y * y);
+}
+
+long double LabFL(long double t) { return t <= 0.008856L ? 7.787L * t + 16.0L / 116.0L : CbrtL(t); }
 
 long double SqrtSum3(long double a, long double b, long double c) { return std::sqrt(a * a + b * b + c * c); }
 
@@ -69,7 +76,7 @@ TMeasureColour MeasureColour(uint8_t R, uint8_t G, uint8_t B, bool Lab) {
     const long double Z = (0.019334L * r + 0.119193L * g + 0.950227L * b) / 255.0L;
     if (X + Y + Z > 0.0L) {
         const long double t = Y / kYn;
-        const long double L = t <= 0.008856L ? 903.3L * t : 116.0L * std::cbrt(t) - 16.0L;
+        const long double L = t <= 0.008856L ? 903.3L * t : 116.0L * CbrtL(t) - 16.0L;
         const long double d = X + 15.0L * Y + 3.0L * Z;
         c.L = static_cast<double>(L);
         c.u = static_cast<double>(13.0L * L * (4.0L * X / d - kUn));

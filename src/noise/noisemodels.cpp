@@ -22,8 +22,20 @@ constexpr int kB = 0, kG = 1, kR = 2;
 // Offset of the one channel of modes 2..4.
 int SingleChannel(TNoiseChannel c) { return c == ncRed ? kR : c == ncGreen ? kG : kB; }
 
+// Halves to even for 0 <= v < 2^52 (the adding rounds in the default mode);
+// much cheaper than the library call, which saves the floating-point state.
+double RoundSmall(double v) {
+    constexpr double kMagic = 4503599627370496.0; // 2^52
+    return (v + kMagic) - kMagic;
+}
+// The same in extended precision for |v| < 2^62.
+long double RoundSmall(long double v) {
+    constexpr long double kMagic = 9223372036854775808.0L; // 2^63
+    return (v + kMagic) - kMagic;
+}
+
 // Round(u * 255), halves to even.
-uint8_t UniformValue() { return static_cast<uint8_t>(std::nearbyint(Random() * 255.0)); }
+uint8_t UniformValue() { return static_cast<uint8_t>(RoundSmall(Random() * 255.0)); }
 
 } // namespace
 
@@ -35,7 +47,7 @@ uint8_t GaussianChannel(uint8_t c, double g) {
     if (std::isnan(v)) return c;
     if (v < -1.0L) v = -1.0L;
     if (v > 256.0L) v = 256.0L;
-    long double r = std::nearbyint(v);
+    long double r = RoundSmall(v);
     return r < 0.0L ? 0 : r > 255.0L ? 255 : static_cast<uint8_t>(r);
 }
 
