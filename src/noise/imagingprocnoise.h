@@ -43,6 +43,7 @@
 // ends the run with the silent abort.
 #include "core/imagingproc.h"
 #include "core/pxbitmap.h"
+#include "noise/noisemodels.h"
 #include "noise/noisetypes.h"
 #include "platform/exceptions.h"
 
@@ -141,6 +142,31 @@ public:
     // One result row comparing the image with the reference, appended to
     // the batch memo.
     void AddBatchStatLine(TPxBitmap& ref, const std::string& prefix);
+
+    // ---- Synthetic noise (noise/noisemodels.cpp). One sweep over the
+    // rectangle (clipped to the image), then the view's image-changed notice
+    // and the caption of undo entry 0; the caller pushed the undo step.
+    void AddUniformNoiseRect(int X1, int Y1, int X2, int Y2, double P, TNoiseChannel Channel);
+    void AddUniformNoise(TNoiseChannel Channel, double P);
+    void AddGaussianNoiseRect(int X1, int Y1, int X2, int Y2, double Sigma, TNoiseChannel Channel);
+    void AddGaussianNoise(TNoiseChannel Channel, double Sigma);
+    void AddImpulsiveNoiseRect(int X1, int Y1, int X2, int Y2, double PSalt, double PPepper, TNoiseChannel Channel);
+    void AddImpulsiveNoise(TNoiseChannel Channel, double PSalt, double PPepper);
+    void AddImpulsiveNoise2Rect(int X1, int Y1, int X2, int Y2, double P, double ShareR, double ShareG, double ShareB);
+    void AddImpulsiveNoise2(double P, double ShareR, double ShareG, double ShareB);
+    // Whole image; sets no undo caption.
+    void AddCorrelatedImpulsiveNoise(double P, double Correlation);
+
+    // ---- Quality measures (noise/measures.cpp). QualityMeasures and
+    // QualityMeasuresLab normalise by the own image, QualityMeasuresForBatch
+    // by the reference. Different sizes show "Wrong Image Sizes" and return
+    // false with the results untouched.
+    bool QualityMeasures(TPxBitmap& Ref, double& NCD, double& RMSE, double& NMSE, double& SNR, double& PSNR,
+                         double& MSE, double& MAE);
+    bool QualityMeasuresForBatch(TPxBitmap& Ref, double& NCD, double& RMSE, double& NMSE, double& SNR,
+                                 double& PSNR, double& MSE, double& MAE);
+    bool QualityMeasuresLab(TPxBitmap& Ref, double& NCD, double& RMSE, double& NMSE, double& SNR, double& PSNR,
+                            double& MSE, double& MAE, double& NCDLab);
 
     // Makes the image 24-bit (generators and filters work on triples).
     // False for an empty image.

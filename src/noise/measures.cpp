@@ -1,6 +1,7 @@
 #include "noise/measures.h"
 
 #include "core/pxbitmap.h"
+#include "noise/imagingprocnoise.h"
 #include "noise/numformat.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
@@ -211,5 +212,43 @@ std::string BatchStatRow(const std::string& Prefix, const TQualityMeasures& m) {
 
 void SetBatchRowSink(TBatchRowSink sink) { Sink() = std::move(sink); }
 TBatchRowSink GetBatchRowSink() { return Sink(); }
+
+// ---- Members of the noise processor.
+
+namespace {
+
+TMeasureProgress ProgressOf(TImagingProcNoise& proc) {
+    TMeasureProgress p;
+    if (proc.OnProgressNoise) p.OnProgress = [&proc](int per) { proc.OnProgressNoise(&proc, per); };
+    p.EscPressed = &proc.EscPressed;
+    return p;
+}
+
+} // namespace
+
+bool TImagingProcNoise::QualityMeasures(TPxBitmap& Ref, double& NCD, double& RMSE, double& NMSE, double& SNR,
+                                        double& PSNR, double& MSE, double& MAE) {
+    TQualityMeasures m;
+    if (!MeasureImages(*GetPxBitmap(), Ref, false, ProgressOf(*this), m)) return false;
+    NCD = m.NCD, RMSE = m.RMSE, NMSE = m.NMSE, SNR = m.SNR, PSNR = m.PSNR, MSE = m.MSE, MAE = m.MAE;
+    return true;
+}
+
+bool TImagingProcNoise::QualityMeasuresForBatch(TPxBitmap& Ref, double& NCD, double& RMSE, double& NMSE,
+                                                double& SNR, double& PSNR, double& MSE, double& MAE) {
+    TQualityMeasures m;
+    if (!MeasureImages(Ref, *GetPxBitmap(), false, ProgressOf(*this), m)) return false;
+    NCD = m.NCD, RMSE = m.RMSE, NMSE = m.NMSE, SNR = m.SNR, PSNR = m.PSNR, MSE = m.MSE, MAE = m.MAE;
+    return true;
+}
+
+bool TImagingProcNoise::QualityMeasuresLab(TPxBitmap& Ref, double& NCD, double& RMSE, double& NMSE, double& SNR,
+                                           double& PSNR, double& MSE, double& MAE, double& NCDLab) {
+    TQualityMeasures m;
+    if (!MeasureImages(*GetPxBitmap(), Ref, true, ProgressOf(*this), m)) return false;
+    NCD = m.NCD, RMSE = m.RMSE, NMSE = m.NMSE, SNR = m.SNR, PSNR = m.PSNR, MSE = m.MSE, MAE = m.MAE;
+    NCDLab = m.NCDLab;
+    return true;
+}
 
 } // namespace sx

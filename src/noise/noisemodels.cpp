@@ -1,6 +1,7 @@
 #include "noise/noisemodels.h"
 
 #include "core/pxbitmap.h"
+#include "noise/imagingprocnoise.h"
 #include "noise/kernelhelpers.h"
 #include "platform/random.h"
 
@@ -257,6 +258,62 @@ void AddImpulsiveNoise2Rect(TPxBitmap& Bmp, int X1, int Y1, int X2, int Y2, doub
 void AddCorrelatedImpulsiveNoise(TPxBitmap& Bmp, double P, double Correlation) {
     SweepRect(Bmp, 0, 0, Bmp.GetWidth() - 1, Bmp.GetHeight() - 1,
               [&](uint8_t* row, int a, int b) { CorrelatedImpulsiveNoiseRow(row, a, b, P, Correlation); });
+}
+
+// ---- Members of the noise processor.
+
+namespace {
+
+// After a sweep: the view hears of the change, and the newest undo entry
+// (pushed by the caller) gets the generator's caption.
+void FinishNoise(TImagingProcNoise& proc, const char* caption) {
+    if (IPxView* view = proc.GetAttachedImaging()) view->ImageChange();
+    if (caption) proc.SetUndoCaption(0, caption);
+}
+
+} // namespace
+
+void TImagingProcNoise::AddUniformNoiseRect(int X1, int Y1, int X2, int Y2, double P, TNoiseChannel Channel) {
+    if (PrepareRGB24()) sx::AddUniformNoiseRect(*GetPxBitmap(), X1, Y1, X2, Y2, P, Channel);
+    FinishNoise(*this, "Uniform Noise");
+}
+
+void TImagingProcNoise::AddUniformNoise(TNoiseChannel Channel, double P) {
+    AddUniformNoiseRect(0, 0, MaxX(), MaxY(), P, Channel);
+}
+
+void TImagingProcNoise::AddGaussianNoiseRect(int X1, int Y1, int X2, int Y2, double Sigma, TNoiseChannel Channel) {
+    if (PrepareRGB24()) sx::AddGaussianNoiseRect(*GetPxBitmap(), X1, Y1, X2, Y2, Sigma, Channel);
+    FinishNoise(*this, "Gaussian Noise");
+}
+
+void TImagingProcNoise::AddGaussianNoise(TNoiseChannel Channel, double Sigma) {
+    AddGaussianNoiseRect(0, 0, MaxX(), MaxY(), Sigma, Channel);
+}
+
+void TImagingProcNoise::AddImpulsiveNoiseRect(int X1, int Y1, int X2, int Y2, double PSalt, double PPepper,
+                                              TNoiseChannel Channel) {
+    if (PrepareRGB24()) sx::AddImpulsiveNoiseRect(*GetPxBitmap(), X1, Y1, X2, Y2, PSalt, PPepper, Channel);
+    FinishNoise(*this, "Impulsive Noise");
+}
+
+void TImagingProcNoise::AddImpulsiveNoise(TNoiseChannel Channel, double PSalt, double PPepper) {
+    AddImpulsiveNoiseRect(0, 0, MaxX(), MaxY(), PSalt, PPepper, Channel);
+}
+
+void TImagingProcNoise::AddImpulsiveNoise2Rect(int X1, int Y1, int X2, int Y2, double P, double ShareR,
+                                               double ShareG, double ShareB) {
+    if (PrepareRGB24()) sx::AddImpulsiveNoise2Rect(*GetPxBitmap(), X1, Y1, X2, Y2, P, ShareR, ShareG, ShareB);
+    FinishNoise(*this, "Impulsive Noise 2");
+}
+
+void TImagingProcNoise::AddImpulsiveNoise2(double P, double ShareR, double ShareG, double ShareB) {
+    AddImpulsiveNoise2Rect(0, 0, MaxX(), MaxY(), P, ShareR, ShareG, ShareB);
+}
+
+void TImagingProcNoise::AddCorrelatedImpulsiveNoise(double P, double Correlation) {
+    if (PrepareRGB24()) sx::AddCorrelatedImpulsiveNoise(*GetPxBitmap(), P, Correlation);
+    FinishNoise(*this, nullptr);
 }
 
 } // namespace sx
