@@ -2,14 +2,15 @@
 #include "commands.h"
 
 #include "core/pxbitmap.h"
+#include "io/imagingio.h"
 #include "noise/measures.h"
 #include "noise/noisemodels.h"
 #include "platform/exceptions.h"
 #include "platform/numtext.h"
 #include "platform/random.h"
+#include "platform/streams.h"
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,70 +19,27 @@ namespace {
 
 using sx::TPxBitmap;
 
-// Binary PPM (P6, maxval 255) until the image codecs are in.
-class PpmReader {
-public:
-    explicit PpmReader(const std::string& name) : name_(name), f_(name, std::ios::binary) {
-        if (!f_) Fail("cannot open file");
+// Any registered format, recognised by content.
+std::unique_ptr<TPxBitmap> Load(const std::string& name) {
+    auto bmp = std::make_unique<TPxBitmap>();
+    sx::TImagingIO io;
+    io.AttachPxBitmap(bmp.get());
+    {
+        sx::TFileStream in(name, sx::TFileStream::fmOpenRead);
+        io.LoadFromStream(in);
     }
-    std::unique_ptr<TPxBitmap> Read() {
-        if (f_.get() != 'P' || f_.get() != '6') Fail("not a binary PPM (P6) file");
-        const long w = Number(), h = Number(), maxval = Number();
-        if (w < 1 || h < 1 || w > 65535 || h > 65535) Fail("image size out of range");
-        if (maxval != 255) Fail("only 8-bit samples (maxval 255) are supported");
-        f_.get(); // the one white-space character before the samples
-        auto bmp = std::make_unique<TPxBitmap>();
-        bmp->Allocate(static_cast<int>(w), static_cast<int>(h), sx::Pixel24RGB);
-        std::vector<char> rgb(3 * static_cast<size_t>(w));
-        for (int y = 0; y < h; ++y) {
-            if (!f_.read(rgb.data(), static_cast<std::streamsize>(rgb.size()))) Fail("file ends inside the samples");
-            auto* row = bmp->Scanline<sx::TRGBTriple>(y);
-            for (int x = 0; x < w; ++x)
-                row[x] = sx::TRGBTriple{static_cast<uint8_t>(rgb[3 * x + 2]), static_cast<uint8_t>(rgb[3 * x + 1]),
-                                        static_cast<uint8_t>(rgb[3 * x])};
-        }
-        return bmp;
-    }
+    if (io.Aborting)
+        throw sx::EInOutError("cannot read " + name + ": " + (io.LastError().empty() ? "unknown error" : io.LastError()));
+    return bmp;
+}
 
-private:
-    [[noreturn]] void Fail(const std::string& why) { throw sx::EInOutError(name_ + ": " + why); }
-    long Number() {
-        int c = f_.get();
-        while (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '#') {
-            if (c == '#')
-                while (c != '\n' && c != EOF) c = f_.get();
-            c = f_.get();
-        }
-        if (c < '0' || c > '9') Fail("bad header");
-        long v = 0;
-        while (c >= '0' && c <= '9') {
-            if (v > 1000000) Fail("bad header");
-            v = v * 10 + (c - '0');
-            c = f_.get();
-        }
-        f_.unget();
-        return v;
-    }
-    std::string name_;
-    std::ifstream f_;
-};
-
-void WritePpm(TPxBitmap& bmp, const std::string& name) {
-    std::ofstream f(name, std::ios::binary);
-    if (!f) throw sx::EInOutError(name + ": cannot create file");
-    const int w = bmp.GetWidth(), h = bmp.GetHeight();
-    f << "P6\n" << w << " " << h << "\n255\n";
-    std::vector<char> rgb(3 * static_cast<size_t>(w));
-    for (int y = 0; y < h; ++y) {
-        const auto* row = bmp.Scanline<sx::TRGBTriple>(y);
-        for (int x = 0; x < w; ++x) {
-            rgb[3 * x] = static_cast<char>(row[x].rgbtRed);
-            rgb[3 * x + 1] = static_cast<char>(row[x].rgbtGreen);
-            rgb[3 * x + 2] = static_cast<char>(row[x].rgbtBlue);
-        }
-        f.write(rgb.data(), static_cast<std::streamsize>(rgb.size()));
-    }
-    if (!f) throw sx::EInOutError(name + ": write failed");
+// In the format of the name's extension.
+void Save(TPxBitmap& bmp, const std::string& name) {
+    sx::TImagingIO io;
+    io.AttachPxBitmap(&bmp);
+    io.SaveToFile(name);
+    if (io.Aborting)
+        throw sx::EInOutError("cannot write " + name + ": " + (io.LastError().empty() ? "unknown error" : io.LastError()));
 }
 
 int Usage(const char* command, const char* text) {
@@ -89,7 +47,7 @@ int Usage(const char* command, const char* text) {
     return 2;
 }
 
-const char* const kMeasureUsage = "REF IMG: the batch result row of IMG against the reference REF (binary PPM)";
+const char* const kMeasureUsage = "REF IMG: the batch result row of IMG against the reference REF";
 const char* const kNoiseUsage =
     "MODEL IN OUT SEED [--channel N] VALUES...: adds noise from generator state SEED; MODEL VALUES is uniform P | "
     "gaussian SIGMA | impulsive PSALT PPEPPER | impulsive2 P SHARER SHAREG SHAREB | correlated P C";
@@ -97,8 +55,8 @@ const char* const kNoiseUsage =
 // The batch row of IMG measured against the reference REF.
 int RunMeasure(const std::vector<std::string>& args) {
     if (args.size() != 2) return Usage("--measure", kMeasureUsage);
-    auto ref = PpmReader(args[0]).Read();
-    auto img = PpmReader(args[1]).Read();
+    auto ref = Load(args[0]);
+    auto img = Load(args[1]);
     sx::TQualityMeasures m;
     if (!sx::MeasureImages(*ref, *img, false, {}, m)) return 1;
     std::printf("Image;NMSE;RMSE;SNR;PSNR;NCD\n%s\n", sx::BatchStatRow(args[1], m).c_str());
@@ -125,7 +83,8 @@ int RunNoise(const std::vector<std::string>& argsIn) {
                         : model == "impulsive2" ? 4
                                                 : 0;
     if (want == 0 || v.size() != want) return Usage("--noise", kNoiseUsage);
-    auto bmp = PpmReader(args[1]).Read();
+    auto bmp = Load(args[1]);
+    bmp->SetPixelFormat(sx::Pixel24RGB); // the generators work on triples
     const unsigned long long seed = std::stoull(args[3]);
     if (seed > 0xFFFFFFFFull || args[3].find('-') != std::string::npos)
         throw sx::EConvertError("seed out of range 0..4294967295");
@@ -137,7 +96,7 @@ int RunNoise(const std::vector<std::string>& argsIn) {
     else if (model == "impulsive") sx::AddImpulsiveNoiseRect(*bmp, 0, 0, x2, y2, v[0], v[1], ch);
     else if (model == "impulsive2") sx::AddImpulsiveNoise2Rect(*bmp, 0, 0, x2, y2, v[0], v[1], v[2], v[3]);
     else sx::AddCorrelatedImpulsiveNoise(*bmp, v[0], v[1]);
-    WritePpm(*bmp, args[2]);
+    Save(*bmp, args[2]);
     return 0;
 }
 
