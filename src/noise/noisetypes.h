@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace sx {
@@ -41,7 +42,11 @@ public:
     void SetSize(int cols, int rows) {
         if (cols < 0 || rows < 0) throw EIntOverflow();
         const size_t n = CheckedMul<size_t>(static_cast<size_t>(cols), static_cast<size_t>(rows));
-        data_.assign(n, T{});
+        try {
+            data_.assign(n, T{});
+        } catch (const std::bad_alloc&) {
+            throw EOutOfMemory();
+        }
         cols_ = cols;
         rows_ = rows;
     }
@@ -57,6 +62,20 @@ public:
     const T* Row(int y) const { return data_.data() + static_cast<ptrdiff_t>(y) * cols_; }
     T& operator()(int x, int y) { return Row(y)[x]; }
     const T& operator()(int x, int y) const { return Row(y)[x]; }
+
+    // a[x][y], the column-then-row indexing of the working copies.
+    template <typename E>
+    class Column {
+    public:
+        Column(E* first, int stride) : first_(first), stride_(stride) {}
+        E& operator[](int y) const { return first_[static_cast<ptrdiff_t>(y) * stride_]; }
+
+    private:
+        E* first_;
+        int stride_;
+    };
+    Column<T> operator[](int x) { return Column<T>(data_.data() + x, cols_); }
+    Column<const T> operator[](int x) const { return Column<const T>(data_.data() + x, cols_); }
     T* Data() { return data_.data(); }
     const T* Data() const { return data_.data(); }
 

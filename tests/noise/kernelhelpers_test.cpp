@@ -153,3 +153,14 @@ TEST(KernelHelpers, ByteMatrix) {
     AllocByteMatrix(m, -1, -1); // empty is fine
     EXPECT_TRUE(m.rows.empty());
 }
+
+TEST(WorkingCopies, ColumnRowIndexing) {
+    TRGBTripleDynamicArray a(3, 2);
+    a[2][1] = Px(1, 2, 3);
+    EXPECT_EQ(a(2, 1), Px(1, 2, 3));
+    EXPECT_EQ(a.Row(1)[2], Px(1, 2, 3));
+    const TRGBTripleDynamicArray& c = a;
+    EXPECT_EQ(c[2][1], Px(1, 2, 3));
+    EXPECT_EQ(c[0][0], Px(0, 0, 0)); // zero after SetSize
+    EXPECT_THROW(a.SetSize(-1, 2), EIntOverflow);
+}
