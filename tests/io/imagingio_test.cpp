@@ -1,0 +1,313 @@
+#include "iotest.h"
+
+#include "io/imagingio.h"
+#include "platform/exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+
+using namespace sx;
+using namespace iotest;
+
+namespace {
+
+// A view as the I/O component sees it: a bitmap, listeners and counters.
+class FakeView : public IImagingIOView {
+public:
+    FakeView() : bmp(std::make_unique<TPxBitmap>()) {}
+    ~FakeView() override {
+        auto ls = listeners;
+        for (auto& [h, fn] : ls) fn(true);
+    }
+    TPxBitmap* GetPxBitmap() override { return bmp.get(); }
+    TBitmap* GetTBitmap() override { return nullptr; }
+    int AddChangeListener(ChangeHandler h) override {
+        listeners[next] = std::move(h);
+        return next++;
+    }
+    void RemoveChangeListener(int handle) override { listeners.erase(handle); }
+    void SetDPI(int x, int y) override { dpiX = x, dpiY = y, ++dpiCalls; }
+    void Update() override { ++updates; }
+    void PostUpdate() override { ++posted; }
+    void ImageChange() override { ++changes; }
+    TColor GetBackground() const override { return clRed; }
+
+    std::unique_ptr<TPxBitmap> bmp;
+    std::map<int, ChangeHandler> listeners;
+    int next = 0, dpiX = 0, dpiY = 0, dpiCalls = 0, updates = 0, posted = 0, changes = 0;
+};
+
+class ImagingIOTest : public ::testing::Test {
+protected:
+    std::string Path(const std::string& name) {
+        std::string p = ::testing::TempDir() + "sx_iotest_" + name;
+        paths_.push_back(p);
+        return p;
+    }
+    std::string Write(const std::string& name, const Bytes& data) {
+        std::string p = Path(name);
+        std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        return p;
+    }
+    static Bytes ReadAll(const std::string& p) {
+        std::ifstream f(p, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(f), {});
+    }
+    void Count(TImagingIO& io) {
+        io.OnProgress = [this](void*, int pc) { progress.push_back(pc); };
+        io.OnFinishWork = [this](TImagingIO*) { ++finished; };
+    }
+    void TearDown() override {
+        for (auto& p : paths_) std::remove(p.c_str());
+    }
+    std::vector<int> progress;
+    int finished = 0;
+    std::vector<std::string> paths_;
+};
+
+const Bytes kGrayP5 = Cat(Str("P5 2 2 255\n"), Bytes{10, 20, 30, 40});
+
+TEST_F(ImagingIOTest, EmptyNameAndMissingTarget) {
+    TImagingIO io;
+    Count(io);
+    io.LoadFromFile("");
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_EQ(progress, std::vector<int>{100});
+    EXPECT_EQ(finished, 1);
+
+    io.AttachPxBitmap(nullptr); // no target at all
+    progress.clear();
+    finished = 0;
+    io.LoadFromFile(Write("a.ppm", kGrayP5));
+    EXPECT_TRUE(progress.empty());
+    EXPECT_EQ(finished, 0);
+}
+
+TEST_F(ImagingIOTest, UnknownExtensionsAndWriteOnlyFormats) {
+    TImagingIO io;
+    Count(io);
+    io.GetPxBitmap()->Allocate(3, 3, Pixel24RGB);
+    io.Params.FFileType = iffBMP;
+    io.LoadFromFile(Write("a.xyz", kGrayP5));
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(io.GetPxBitmap()->GetWidth(), 3);
+    EXPECT_EQ(io.Params.FFileType, iffUnknown);
+
+    finished = 0;
+    std::string ico = Path("out.ico");
+    io.SaveToFile(ico);
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_EQ(finished, 0);
+    EXPECT_FALSE(std::ifstream(ico).good());
+
+    // A built-in format without its codec yet: a clear error, no file.
+    std::string png = Path("out.png");
+    io.SaveToFile(png);
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_FALSE(io.LastError().empty());
+    EXPECT_FALSE(std::ifstream(png).good());
+}
+
+TEST_F(ImagingIOTest, ExtensionIsCaseBlindAndContentDecidesForStreams) {
+    TImagingIO io;
+    io.LoadFromFile(Write("UPPER.PPM", kGrayP5));
+    ASSERT_FALSE(io.Aborting) << io.LastError();
+    EXPECT_EQ(io.Params.FFileType, iffPXM);
+    EXPECT_EQ(io.Params.FFileName, Path("UPPER.PPM"));
+    EXPECT_EQ(Px(*io.GetPxBitmap(), 1, 1), 0x282828u);
+
+    // A PNM file named .bmp: the BMP reader refuses it, detection by content reads it.
+    std::string wrong = Write("wrong.bmp", kGrayP5);
+    io.LoadFromFile(wrong);
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_NE(io.LastError().find("BMP"), std::string::npos) << io.LastError();
+    TFileStream f(wrong, TFileStream::fmOpenRead);
+    io.LoadFromStream(f);
+    ASSERT_FALSE(io.Aborting) << io.LastError();
+    EXPECT_EQ(io.Params.FFileType, iffPXM);
+    EXPECT_EQ(io.Params.FFileName, "");
+}
+
+TEST_F(ImagingIOTest, MalformedAndMissingFiles) {
+    TImagingIO io;
+    Count(io);
+    io.LoadFromFile(Write("short.ppm", Str("P6 100 100 255\nabc")));
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_NE(io.LastError().find("end of"), std::string::npos) << io.LastError();
+    EXPECT_EQ(finished, 1);
+
+    finished = 0;
+    EXPECT_THROW(io.LoadFromFile(Path("missing.bmp")), EStreamError);
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_EQ(finished, 1);
+}
+
+TEST_F(ImagingIOTest, SaveConvertsTheTargetTo24Bit) {
+    TImagingIO io;
+    TPxBitmap gray;
+    gray.Allocate(2, 1, Pixel8Gray);
+    gray.Scanline(0)[0] = 7;
+    gray.Scanline(0)[1] = 200;
+    io.AttachPxBitmap(&gray);
+    io.SaveToFile(Path("g.bmp"));
+    ASSERT_FALSE(io.Aborting) << io.LastError();
+    EXPECT_EQ(gray.GetPixelFormat(), Pixel24RGB);
+    EXPECT_EQ(Pixels(gray), (std::vector<uint32_t>{0x070707, 0xC8C8C8}));
+
+    TPxBitmap one;
+    one.Allocate(9, 1, Pixel1Bit);
+    one.Fill(255);
+    io.AttachPxBitmap(&one);
+    io.SaveToFile(Path("one.pbm"));
+    ASSERT_FALSE(io.Aborting) << io.LastError();
+    EXPECT_EQ(one.GetPixelFormat(), Pixel1Bit);
+}
+
+// The depth of the last load never drops colour that the image has gained.
+TEST_F(ImagingIOTest, SavedDepthFollowsTheBitmapUnlessChosen) {
+    TImagingIO io;
+    io.LoadFromFile(Write("gray.pgm", kGrayP5));
+    ASSERT_FALSE(io.Aborting);
+    EXPECT_EQ(io.Params.FSamplesPerPixel, 1);
+
+    // Still gray: written as a gray map.
+    std::string same = Path("same.pgm");
+    io.SaveToFile(same);
+    EXPECT_EQ(ReadAll(same), Cat(Str("P5 2 2 255\n"), Bytes{10, 20, 30, 40}));
+
+    // Made colourful: written in colour.
+    io.GetPxBitmap()->Scanline(0)[2] = 255; // red of pixel (0, 0)
+    std::string colour = Path("colour.pgm");
+    io.SaveToFile(colour);
+    Bytes f = ReadAll(colour);
+    ASSERT_GE(f.size(), 2u);
+    EXPECT_EQ(f[1], '6');
+    TImagingIO back;
+    back.LoadFromFile(colour);
+    EXPECT_EQ(Px(*back.GetPxBitmap(), 0, 0), 0xFF0A0Au);
+
+    // BMP of a gray image from a gray load: 8 bits with the exact grays.
+    io.LoadFromFile(Write("gray2.pgm", kGrayP5));
+    std::string bmp = Path("gray.bmp");
+    io.SaveToFile(bmp);
+    EXPECT_EQ(ReadAll(bmp)[28], 8);
+    back.LoadFromFile(bmp);
+    EXPECT_EQ(Pixels(*back.GetPxBitmap()), Pixels(*io.GetPxBitmap()));
+
+    // A depth chosen for writing is obeyed.
+    io.GetPxBitmap()->Scanline(0)[2] = 255;
+    io.Params.FBitsPerSample = 8;
+    io.Params.FSamplesPerPixel = 1;
+    io.Params.FDepthChosen = true;
+    std::string chosen = Path("chosen.pgm");
+    io.SaveToFile(chosen);
+    EXPECT_EQ(ReadAll(chosen)[1], '5');
+}
+
+TEST_F(ImagingIOTest, AttachedViewIsRefreshedAndGetsTheResolution) {
+    FakeView view;
+    TImagingIO io;
+    io.SetAttachedImaging(&view);
+    EXPECT_EQ(io.GetPxBitmap(), view.bmp.get());
+    EXPECT_EQ(io.GetBackground(), clRed);
+
+    BmpSpec s;
+    s.width = 1; s.height = 1; s.bits = 24; s.ppmX = s.ppmY = 11811; // 300 dpi
+    s.data = {1, 2, 3, 0};
+    std::string file = Write("v.bmp", MakeBmp(s));
+    io.LoadFromFile(file);
+    ASSERT_FALSE(io.Aborting) << io.LastError();
+    EXPECT_EQ(view.dpiX, 300);
+    EXPECT_EQ(view.updates, 1);
+    EXPECT_EQ(view.changes, 1);
+    EXPECT_EQ(Px(*view.bmp, 0, 0), 0x030201u);
+
+    view.dpiCalls = 0;
+    TFileStream f(file, TFileStream::fmOpenRead);
+    io.LoadFromStreamBMP(f);
+    ASSERT_FALSE(io.Aborting);
+    EXPECT_EQ(view.dpiCalls, 0); // stream loads of BMP leave the resolution alone
+    EXPECT_EQ(view.updates, 2);
+}
+
+TEST_F(ImagingIOTest, DetachingNeverFreesABitmapItDoesNotOwn) {
+    TPxBitmap mine;
+    Make24(mine, 2, 1, {1, 2});
+    {
+        TImagingIO io;
+        io.AttachPxBitmap(&mine);
+        io.AttachPxBitmap(nullptr);
+        EXPECT_EQ(io.GetPxBitmap(), nullptr);
+    }
+    EXPECT_EQ(Pixels(mine), (std::vector<uint32_t>{1, 2}));
+
+    FakeView view;
+    Make24(*view.bmp, 1, 1, {5});
+    TImagingIO io;
+    io.SetAttachedImaging(&view);
+    io.AttachPxBitmap(nullptr); // ignored while a view is attached
+    EXPECT_EQ(io.GetPxBitmap(), view.bmp.get());
+    io.SetAttachedImaging(nullptr);
+    EXPECT_EQ(view.bmp->GetWidth(), 1); // the view keeps its image
+    EXPECT_TRUE(view.listeners.empty());
+    EXPECT_NE(io.GetPxBitmap(), view.bmp.get());
+}
+
+TEST_F(ImagingIOTest, DestroyedViewIsForgotten) {
+    TImagingIO io;
+    {
+        FakeView view;
+        io.SetAttachedImaging(&view);
+    }
+    EXPECT_EQ(io.GetAttachedImaging(), nullptr);
+    io.LoadFromFile(Write("after.ppm", kGrayP5)); // goes into an own bitmap
+    ASSERT_FALSE(io.Aborting);
+    EXPECT_EQ(io.GetPxBitmap()->GetWidth(), 2);
+}
+
+TEST_F(ImagingIOTest, ReadParamsOnly) {
+    TImagingIO io;
+    Make24(*io.GetPxBitmap(), 1, 1, {9});
+    io.ReadParamsFromFile(Write("p.pgm", kGrayP5));
+    EXPECT_EQ(io.Params.FFileType, iffPXM);
+    EXPECT_EQ(io.Params.FWidth, 2);
+    EXPECT_EQ(io.GetPxBitmap()->GetWidth(), 1); // pixels untouched
+
+    io.ReadParamsFromFile(Write("p.bmp", kGrayP5)); // content and extension disagree
+    EXPECT_EQ(io.Params.FFileType, iffUnknown);
+
+    io.ReadParamsFromFileFormat(Write("bad.bmp", Str("BM-not-really")), iffBMP);
+    EXPECT_EQ(io.Params.FFileType, iffUnknown);
+    EXPECT_EQ(io.Params.FFileName, Path("bad.bmp"));
+}
+
+TEST_F(ImagingIOTest, StreamsByFormatId) {
+    TImagingIO io;
+    Make24(*io.GetPxBitmap(), 3, 2, {1, 2, 3, 4, 5, 6});
+    TMemoryStream ms;
+    io.SaveToStreamFormat(ms, iffBMP);
+    io.SaveToStreamFormat(ms, iffPXM);
+    ASSERT_FALSE(io.Aborting);
+    io.SaveToStreamFormat(ms, iffICO);
+    EXPECT_TRUE(io.Aborting);
+
+    ms.SetPosition(0);
+    TImagingIO in;
+    in.LoadFromStream(ms);
+    ASSERT_FALSE(in.Aborting) << in.LastError();
+    EXPECT_EQ(in.Params.FFileType, iffBMP);
+    in.LoadFromStream(ms); // the second image follows the first
+    ASSERT_FALSE(in.Aborting) << in.LastError();
+    EXPECT_EQ(in.Params.FFileType, iffPXM);
+    EXPECT_EQ(Pixels(*in.GetPxBitmap()), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+
+    in.LoadFromStreamFormat(ms, 77);
+    EXPECT_TRUE(in.Aborting);
+}
+
+} // namespace
