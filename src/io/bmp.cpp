@@ -60,13 +60,18 @@ struct Target {
 };
 
 // Decodes RLE8 / RLE4 data. Returns true when the data ended the image itself
-// (end of bitmap, or a move past the last row); false when the data ran out.
+// (end of bitmap, or a move past the last row); false when the data ran out
+// between two codes. Data ending inside a code is a truncated file.
 bool DecodeRLE(const uint8_t* d, size_t n, bool rle4, const Target& t, TPxProgressRec& progress) {
+    auto truncated = [] {
+        throw EPxImageError("Unexpected end of BMP data (the run-length data is truncated)");
+    };
     int64_t x = 0, line = 0;
     uint8_t* row = t.bmp.Scanline(t.Row(0));
     auto nib = [&](uint8_t b, int64_t k) -> unsigned { return (k & 1) ? (b & 0x0F) : (b >> 4); };
     size_t p = 0;
-    while (p + 2 <= n) {
+    while (p < n) {
+        if (p + 2 > n) truncated();
         uint8_t a = d[p], b = d[p + 1];
         p += 2;
         if (a > 0) {
@@ -82,7 +87,7 @@ bool DecodeRLE(const uint8_t* d, size_t n, bool rle4, const Target& t, TPxProgre
         } else if (b == 1) { // end of bitmap
             return true;
         } else if (b == 2) { // delta
-            if (p + 2 > n) return false;
+            if (p + 2 > n) truncated();
             x += d[p];
             int64_t dy = d[p + 1];
             p += 2;
@@ -93,7 +98,7 @@ bool DecodeRLE(const uint8_t* d, size_t n, bool rle4, const Target& t, TPxProgre
             }
         } else { // absolute block of b pixels, padded to an even byte count
             size_t bytes = rle4 ? (b + 1u) / 2u : b;
-            if (p + bytes > n) return false;
+            if (p + bytes > n) truncated();
             for (int64_t k = 0; k < b && x < t.width; ++k, ++x)
                 t.Put(row, x, rle4 ? nib(d[p + k / 2], k) : d[p + k]);
             p += bytes + (bytes & 1);
@@ -193,13 +198,13 @@ void ReadBMPStream(TStream& s, TPxBitmap& bmp, int64_t size, TIOParamsVals& para
     }
     if (paramsOnly) return;
 
+    CheckImageSize(width, height, bits == 1 ? 1 : 24, kFmt);
     const bool rle8 = bits == 8 && compression == 1, rle4 = bits == 4 && compression == 2;
     const bool plain = (compression == 0 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24)) ||
                        (compression == 3 && bits == 16) || bits == 32;
     if (!plain && !rle8 && !rle4)
         throw EPxImageError("Unsupported BMP format: " + std::to_string(bits) + " bits per pixel with compression " +
                             std::to_string(compression));
-    CheckImageSize(width, height, bits == 1 ? 1 : 24, kFmt);
     const int64_t fileRowLen = PaddedRowLen(width, bits);
     if (plain) {
         // Refuse before allocating: the rows must be there (the last one may

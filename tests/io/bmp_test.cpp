@@ -104,7 +104,7 @@ std::vector<DecodeCase> DecodeCases() {
         BmpSpec s;
         s.width = 2; s.height = 2; s.bits = 8; s.compression = 1;
         s.palette = {0x000000, 0xFFFFFF};
-        s.data = {255, 1, 0, 2, 255, 0, 255, 1, 0, 255, 1, 1, 1, 1, 0, 0, 0, 2, 0, 255, 9, 1};
+        s.data = {255, 1, 0, 2, 255, 0, 255, 1, 0, 0, 0, 2, 0, 255, 9, 1};
         cs.push_back({"rle8_hostile_runs_stay_inside", s, 2, 2, {0, 0, 0xFFFFFF, 0xFFFFFF}, 8, 1});
     }
     return cs;

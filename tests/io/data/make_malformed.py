@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+"""Writes the malformed-file corpus into malformed/: every file must end its
+load with an error message, never a crash, a hang or an over-read."""
+import os
+import struct
+
+here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "malformed")
+os.makedirs(here, exist_ok=True)
+
+
+def bmp(width=4, height=4, bits=24, compression=0, header=40, used=0, data=b"", offset=None,
+        file_size=None, image_size=None, palette=b""):
+    info = struct.pack("<IiiHHIIiiII", header, width, height, 1, bits, compression,
+                       len(data) if image_size is None else image_size, 0, 0, used, 0)
+    # Header sizes beyond 64 get zero padding (capped: the corpus stays small).
+    info = (info + b"\0" * 64)[:header] if header <= 64 else info + b"\0" * min(header - 40, 4096)
+    off = 14 + len(info) + len(palette) if offset is None else offset
+    size = off + len(data) if file_size is None else file_size
+    return b"BM" + struct.pack("<IIII", size, 0, off, 0)[:12] + info + palette + data
+
+
+files = {
+    "bmp_short_header.bmp": b"BM" + b"\0" * 18,
+    "bmp_header_size_huge.bmp": bmp(header=0xFFFFFFF0)[:60],
+    "bmp_zero_width.bmp": bmp(width=0, data=b"\0" * 64),
+    "bmp_zero_height.bmp": bmp(height=0, data=b"\0" * 64),
+    "bmp_negative_width.bmp": bmp(width=-4, data=b"\0" * 64),
+    "bmp_min_height.bmp": bmp(height=-2**31, data=b"\0" * 64),
+    "bmp_absurd_size.bmp": bmp(width=200000, height=200000, data=b"\0" * 64),
+    "bmp_pixels_truncated.bmp": bmp(width=100, height=100, data=b"\x11" * 10),
+    "bmp_offset_past_end.bmp": bmp(offset=1 << 30, data=b"\0" * 64),
+    "bmp_unsupported_bits.bmp": bmp(bits=7, data=b"\0" * 64),
+    "bmp_1bit_rle.bmp": bmp(bits=1, compression=1, data=b"\0" * 64, palette=b"\0" * 8),
+    "bmp_jpeg_inside.bmp": bmp(compression=4, data=b"\xff\xd8\xff" + b"\0" * 61),
+    "bmp_palette_truncated.bmp": bmp(bits=8, used=256, palette=b"\x10" * 40, data=b""),
+    "bmp_rle8_truncated.bmp": bmp(bits=8, compression=1, palette=b"\0" * 1024, used=256,
+                                   data=bytes([3, 1, 0, 5, 1, 2]), image_size=5000, file_size=0),
+    "pnm_magic_only.ppm": b"P6",
+    "pnm_zero_size.ppm": b"P6 0 0 255\n",
+    "pnm_maxval_zero.pgm": b"P5 2 2 0\n\0\0\0\0",
+    "pnm_absurd_size.ppm": b"P6 99999999 99999999 255\n" + b"\0" * 32,
+    "pnm_width_overflows.pbm": b"P4 4294967296 1\n" + b"\0" * 16,
+    "pnm_raw_truncated.pgm": b"P5 10 10 255\n" + b"\x80" * 5,
+    "pnm_raw_bits_truncated.pbm": b"P4 64 64\n" + b"\xAA" * 100,
+    "pnm_plain_truncated.pgm": b"P2 3 3 255\n" + b"1 2 3 4 5 6 7 8",
+    "pnm_plain_bits_truncated.pbm": b"P1 8 8\n" + b"0101" * 15,
+    "pnm_unknown_magic.ppm": b"P9 2 2 255\n" + b"\0" * 12,
+    "pnm_binary_junk.ppm": bytes(range(256)) * 2,
+}
+for name, data in files.items():
+    with open(os.path.join(here, name), "wb") as f:
+        f.write(data)
+print(f"{len(files)} files in {here}")

@@ -1,0 +1,42 @@
+// Every file of the malformed corpus (tests/io/data/make_malformed.py) ends
+// its load with Aborting and a message, through the extension and through
+// detection by content alike.
+#include "io/imagingio.h"
+#include "platform/streams.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace sx;
+
+namespace {
+
+TEST(MalformedCorpus, EveryFileFailsCleanly) {
+    const std::filesystem::path dir = std::filesystem::path(SELTRIX_TEST_DATA) / "malformed";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        const std::string path = entry.path().string();
+        SCOPED_TRACE(path);
+        ++files;
+        TImagingIO byName;
+        int finished = 0;
+        byName.OnFinishWork = [&](TImagingIO*) { ++finished; };
+        byName.LoadFromFile(path);
+        EXPECT_TRUE(byName.Aborting);
+        EXPECT_FALSE(byName.LastError().empty());
+        EXPECT_EQ(finished, 1);
+
+        TImagingIO byContent;
+        TFileStream f(path, TFileStream::fmOpenRead);
+        byContent.LoadFromStream(f);
+        EXPECT_TRUE(byContent.Aborting);
+        EXPECT_FALSE(byContent.LastError().empty());
+
+        TImagingIO params;
+        params.ReadParamsFromFile(path); // never raises
+    }
+    EXPECT_GE(files, 20);
+}
+
+} // namespace
