@@ -1,0 +1,118 @@
+// Round trips against other tools. The fixtures in data/external were written
+// by ImageMagick and netpbm (data/make_external.sh), each with the pixels those
+// tools decode (.rgb). Our reader must give the same pixels; and the tools must
+// read our files back to the pixels we wrote (skipped when a tool is missing).
+#include "iotest.h"
+
+#include "io/imagingio.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+using namespace sx;
+using namespace iotest;
+
+namespace {
+
+const std::filesystem::path kDir = std::filesystem::path(SELTRIX_TEST_DATA) / "external";
+
+Bytes ReadFile(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+// Pixels as red, green, blue bytes, top row first.
+Bytes Rgb(TPxBitmap& b) {
+    Bytes out;
+    for (uint32_t c : Pixels(b)) {
+        out.push_back((c >> 16) & 0xFF);
+        out.push_back((c >> 8) & 0xFF);
+        out.push_back(c & 0xFF);
+    }
+    return out;
+}
+
+TEST(ExternalFixtures, OurReaderMatchesTheTools) {
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kDir)) {
+        if (entry.path().extension() == ".rgb") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::filesystem::path ref = entry.path();
+        ref.replace_extension(".rgb");
+        TImagingIO io;
+        io.LoadFromFile(entry.path().string());
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+        EXPECT_EQ(Rgb(*io.GetPxBitmap()), ReadFile(ref));
+        ++checked;
+    }
+    EXPECT_GE(checked, 18);
+}
+
+// Runs a command and returns its standard output (nullopt when it fails).
+std::optional<Bytes> RunCommand(const std::string& cmd) {
+    FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
+    if (!p) return std::nullopt;
+    Bytes out;
+    uint8_t buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.insert(out.end(), buf, buf + n);
+    if (pclose(p) != 0) return std::nullopt;
+    return out;
+}
+
+bool HaveTool(const char* name) { return RunCommand(std::string("command -v ") + name).has_value(); }
+
+// Pixels of a raw PBM, PGM or PPM (maxval 255) that netpbm wrote.
+Bytes NetpbmPixels(const Bytes& ppm) {
+    TPxBitmap b;
+    TIOParamsVals p;
+    if (ReadPxm(ppm, b, p).aborting) return {};
+    return Rgb(b);
+}
+
+TEST(ExternalFixtures, ToolsReadOurFiles) {
+    if (!HaveTool("convert") || !HaveTool("bmptoppm") || !HaveTool("pnmtopnm"))
+        GTEST_SKIP() << "ImageMagick or netpbm not installed";
+    struct Case {
+        const char* source; // fixture to start from
+        const char* out;    // file we write
+        int bits, spp, version, compression;
+    } cases[] = {
+        {"im_bmp24.bmp", "w24.bmp", 8, 3, 1, 0},    {"im_bmp24.bmp", "w24_os2.bmp", 8, 3, 2, 0},
+        {"im_bmp8.bmp", "w8.bmp", 8, 1, 1, 0},      {"im_bmp8.bmp", "w8_rle.bmp", 8, 1, 1, 1},
+        {"im_bmp4.bmp", "w4.bmp", 4, 1, 1, 0},      {"im_bmp4.bmp", "w4_rle.bmp", 4, 1, 1, 1},
+        {"im_bmp1.bmp", "w1.bmp", 1, 1, 1, 0},      {"im_bmp8.bmp", "w8_os2.bmp", 8, 1, 2, 0},
+        {"im_p6.ppm", "w6.ppm", 8, 3, 1, 0},        {"nb_p5.pgm", "w5.pgm", 8, 1, 1, 0},
+        {"im_p4.pbm", "w4.pbm", 1, 1, 1, 0},
+    };
+    const std::string tmp = ::testing::TempDir() + "sx_external_";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        TImagingIO io;
+        io.LoadFromFile((kDir / c.source).string());
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+        io.Params.FBitsPerSample = c.bits;
+        io.Params.FSamplesPerPixel = c.spp;
+        io.Params.FBMPVersion = static_cast<uint8_t>(c.version);
+        io.Params.FBMPCompression = static_cast<uint8_t>(c.compression);
+        io.Params.FDepthChosen = true;
+        const std::string path = tmp + c.out;
+        io.SaveToFile(path);
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+        const Bytes ours = Rgb(*io.GetPxBitmap());
+
+        auto im = RunCommand("convert '" + path + "' -depth 8 rgb:-");
+        ASSERT_TRUE(im.has_value()) << "ImageMagick cannot read " << path;
+        EXPECT_EQ(*im, ours) << "ImageMagick";
+        const bool isBmp = std::filesystem::path(path).extension() == ".bmp";
+        auto nb = RunCommand(std::string(isBmp ? "bmptoppm '" : "pnmtopnm '") + path + "'");
+        ASSERT_TRUE(nb.has_value()) << "netpbm cannot read " << path;
+        EXPECT_EQ(NetpbmPixels(*nb), ours) << "netpbm";
+        std::remove(path.c_str());
+    }
+}
+
+} // namespace
