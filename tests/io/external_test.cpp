@@ -88,7 +88,7 @@ TEST(ExternalFixtures, ToolsReadOurFiles) {
         {"im_p6.ppm", "w6.ppm", 8, 3, 1, 0},        {"nb_p5.pgm", "w5.pgm", 8, 1, 1, 0},
         {"im_p4.pbm", "w4.pbm", 1, 1, 1, 0},
     };
-    const std::string tmp = ::testing::TempDir() + "sx_external_";
+    const std::string tmp = TempPath("external_");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);
         TImagingIO io;

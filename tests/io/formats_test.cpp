@@ -116,7 +116,7 @@ TEST(Detect, AddedRowsAreAskedFirst) {
 class TempFiles : public ::testing::Test {
 protected:
     std::string Write(const std::string& name, const Bytes& data) {
-        std::string path = ::testing::TempDir() + "sx_io_" + name;
+        std::string path = TempPath(name);
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
         paths_.push_back(path);
         return path;
@@ -134,7 +134,7 @@ TEST_F(TempFiles, DetectFileFormatChecksTheExtension) {
     EXPECT_EQ(DetectFileFormat(wrong, false), iffPXM);
     EXPECT_EQ(DetectFileFormat(wrong, true), iffUnknown);
     EXPECT_EQ(DetectFileFormat(right, true), iffPXM);
-    EXPECT_EQ(DetectFileFormat(::testing::TempDir() + "sx_io_missing.bmp", false), iffUnknown);
+    EXPECT_EQ(DetectFileFormat(TempPath("missing.bmp"), false), iffUnknown);
 }
 
 TEST(StreamHeader, WriteThenRead) {

@@ -44,7 +44,7 @@ public:
 class ImagingIOTest : public ::testing::Test {
 protected:
     std::string Path(const std::string& name) {
-        std::string p = ::testing::TempDir() + "sx_iotest_" + name;
+        std::string p = TempPath(name);
         paths_.push_back(p);
         return p;
     }

@@ -9,6 +9,8 @@
 #include "io/pnm.h"
 #include "platform/streams.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -138,6 +140,17 @@ inline Bytes WriteWith(void (*writer)(sx::TStream&, sx::TPxBitmap&, sx::TIOParam
     pr.Aborting = &ab;
     writer(ms, b, p, pr);
     return ms.Data();
+}
+
+} // namespace iotest
+
+#include <unistd.h>
+
+namespace iotest {
+
+// A temporary path of this process: test binaries of several checkouts run at once.
+inline std::string TempPath(const std::string& name) {
+    return ::testing::TempDir() + "sx_io_" + std::to_string(::getpid()) + "_" + name;
 }
 
 } // namespace iotest
