@@ -72,7 +72,7 @@ void TImagingIO::UseOwnBitmap() {
     FBitmap = nullptr;
 }
 
-void TImagingIO::SetAttachedImaging(IImagingIOView* view) {
+void TImagingIO::SetAttachedImaging(IPxView* view) {
     if (view == FAttachedImaging) return;
     LeaveView();
     if (!view) {
@@ -99,7 +99,7 @@ void TImagingIO::SetAttachedImaging(IImagingIOView* view) {
         if (FBitmap) FPxBitmap->WrapTBitmap(FBitmap, true);
     }
     FAttachedImaging = view;
-    FChangeListener = view->AddChangeListener([this](bool destroying) { RefreshFromView(destroying); });
+    FChangeListener = view->AddChangeListener([this](void*, bool destroying) { RefreshFromView(destroying); });
 }
 
 void TImagingIO::RefreshFromView(bool destroying) {

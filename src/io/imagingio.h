@@ -9,7 +9,7 @@
 #include "core/pxtypes.h"
 #include "io/formats.h"
 #include "io/ioparams.h"
-#include "io/ioview.h"
+#include "core/imagingintf.h"
 
 #include <functional>
 #include <memory>
@@ -32,8 +32,8 @@ public:
     TImagingIO& operator=(const TImagingIO&) = delete;
 
     // ---- Target
-    IImagingIOView* GetAttachedImaging() const { return FAttachedImaging; }
-    void SetAttachedImaging(IImagingIOView* view);
+    IPxView* GetAttachedImaging() const { return FAttachedImaging; }
+    void SetAttachedImaging(IPxView* view);
     void AttachPxBitmap(TPxBitmap* bitmap);
     void AttachTBitmap(TBitmap* bitmap);
     TPxBitmap* GetPxBitmap() const { return FPxBitmap; }
@@ -115,8 +115,8 @@ private:
     bool HandOff() { return false; }
 
     void* FOwner = nullptr;
-    IImagingIOView* FAttachedImaging = nullptr;
-    int FChangeListener = -1;
+    IPxView* FAttachedImaging = nullptr;
+    TPxChangeListenerHandle FChangeListener = -1;
     TPxBitmap* FPxBitmap = nullptr;
     std::unique_ptr<TPxBitmap> FOwnBitmap;
     bool FPxBitmapCreated = true;

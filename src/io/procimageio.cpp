@@ -16,10 +16,7 @@ public:
             return;
         }
         FView = true;
-        // A view that is also the file component's view keeps its listener;
-        // any other view lends its bitmap.
-        if (auto* ioView = dynamic_cast<IImagingIOView*>(view)) FIO.SetAttachedImaging(ioView);
-        else FIO.AttachPxBitmap(view->GetPxBitmap());
+        FIO.SetAttachedImaging(view);
     }
     void AttachPxBitmap(TPxBitmap* bitmap) override {
         if (!bitmap && FView) return;

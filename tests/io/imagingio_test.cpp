@@ -16,20 +16,22 @@ using namespace iotest;
 namespace {
 
 // A view as the I/O component sees it: a bitmap, listeners and counters.
-class FakeView : public IImagingIOView {
+class FakeView : public IPxView {
 public:
     FakeView() : bmp(std::make_unique<TPxBitmap>()) {}
     ~FakeView() override {
         auto ls = listeners;
-        for (auto& [h, fn] : ls) fn(true);
+        for (auto& [h, fn] : ls) fn(this, true);
     }
     TPxBitmap* GetPxBitmap() override { return bmp.get(); }
     TBitmap* GetTBitmap() override { return nullptr; }
-    int AddChangeListener(ChangeHandler h) override {
+    TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc h) override {
         listeners[next] = std::move(h);
         return next++;
     }
-    void RemoveChangeListener(int handle) override { listeners.erase(handle); }
+    void RemoveChangeListener(TPxChangeListenerHandle handle) override { listeners.erase(handle); }
+    void SetBackground(TColor) override {}
+    void RemoveAlphaChannel(bool) override {}
     void SetDPI(int x, int y) override { dpiX = x, dpiY = y, ++dpiCalls; }
     void Update() override { ++updates; }
     void PostUpdate() override { ++posted; }
@@ -37,8 +39,9 @@ public:
     TColor GetBackground() const override { return clRed; }
 
     std::unique_ptr<TPxBitmap> bmp;
-    std::map<int, ChangeHandler> listeners;
-    int next = 0, dpiX = 0, dpiY = 0, dpiCalls = 0, updates = 0, posted = 0, changes = 0;
+    std::map<TPxChangeListenerHandle, TPxChangeListenerProc> listeners;
+    TPxChangeListenerHandle next = 0;
+    int dpiX = 0, dpiY = 0, dpiCalls = 0, updates = 0, posted = 0, changes = 0;
 };
 
 class ImagingIOTest : public ::testing::Test {
