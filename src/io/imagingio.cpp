@@ -132,9 +132,13 @@ void TImagingIO::AttachPxBitmap(TPxBitmap* bitmap) {
 
 void TImagingIO::AttachTBitmap(TBitmap* bitmap) {
     if (!bitmap && FAttachedImaging) return;
-    if (bitmap) LeaveView();
+    if (bitmap) {
+        LeaveView();
+        // Wrapping frees the target's storage: never a view's or a caller's bitmap.
+        if (!FPxBitmapCreated || !FPxBitmap) UseOwnBitmap();
+        FPxBitmap->WrapTBitmap(bitmap, true);
+    }
     FBitmap = bitmap;
-    if (FPxBitmap && bitmap) FPxBitmap->WrapTBitmap(bitmap, true);
 }
 
 void TImagingIO::WrapTarget() {

@@ -314,3 +314,23 @@ TEST_F(ImagingIOTest, StreamsByFormatId) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImagingIOTest, PlatformBitmapTargetNeverFreesAnAttachedBitmap) {
+    TPxBitmap mine;
+    Make24(mine, 2, 1, {1, 2});
+    auto platform = NewMemoryTBitmap();
+    platform->SetPixelFormat(pf24bit);
+    platform->SetSize(1, 1);
+    TImagingIO io;
+    io.AttachPxBitmap(&mine);
+    io.AttachTBitmap(platform.get());
+    EXPECT_EQ(Pixels(mine), (std::vector<uint32_t>{1, 2}));
+    io.LoadFromFile(Write("into_platform.ppm", kGrayP5));
+    ASSERT_FALSE(io.Aborting) << io.LastError();
+    EXPECT_EQ(platform->Width(), 2);
+    EXPECT_EQ(Pixels(mine), (std::vector<uint32_t>{1, 2}));
+}
+
+} // namespace
