@@ -1,0 +1,52 @@
+#pragma once
+// Working copy of an image for the window filters: 4-byte pixels (blue, green,
+// red, 0) in rows, surrounded by a border so that window loops need no bounds
+// tests. Row(y)[x] is valid for x and y from -Pad() to size + Pad() - 1.
+#include "core/pxtypes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace sx {
+
+inline uint32_t PackPixel(TRGBTriple p) {
+    return uint32_t(p.rgbtBlue) | uint32_t(p.rgbtGreen) << 8 | uint32_t(p.rgbtRed) << 16;
+}
+inline TRGBTriple UnpackPixel(uint32_t v) {
+    return TRGBTriple{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)};
+}
+
+class TPaddedImage {
+public:
+    TPaddedImage() = default;
+    // All pixels, border included, start black.
+    TPaddedImage(int width, int height, int pad);
+
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    int Pad() const { return FPad; }
+
+    uint32_t* Row(int y) { return FData.data() + RowOffset(y); }
+    const uint32_t* Row(int y) const { return FData.data() + RowOffset(y); }
+
+    // Packs width triples into row y.
+    void SetRow(int y, const TRGBTriple* src);
+    // Unpacks columns x1..x2 (inclusive) of row y into dst[0..].
+    void GetRow(int y, int x1, int x2, TRGBTriple* dst) const;
+
+    // Border handling: a black border, or the edge pixels repeated outwards
+    // (the same as clamping window coordinates into the image).
+    void FillBorderBlack();
+    void FillBorderReplicate();
+
+private:
+    ptrdiff_t RowOffset(int y) const {
+        return static_cast<ptrdiff_t>(y + FPad) * FStride + FPad;
+    }
+    int FWidth = 0, FHeight = 0, FPad = 0;
+    ptrdiff_t FStride = 0;
+    std::vector<uint32_t> FData;
+};
+
+} // namespace sx

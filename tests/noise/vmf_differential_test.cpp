@@ -1,0 +1,114 @@
+// Production vector median filters against the reference filters, byte for
+// byte, on small random images.
+#include "vmf_oracle.h"
+
+#include "noise/parallelrows.h"
+#include "noise/vmfrun.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sx {
+namespace {
+
+using oracle::Image;
+
+enum class Member { Window, Rect, Fast3x3, NoiseDetect };
+
+struct Case {
+    Member member;
+    int w, h;
+    int maskSize = 1;      // Window, Rect
+    int kappa = 3, thr = 50; // NoiseDetect
+};
+
+// Images with few distinct levels make many equal sums, so the tie rule is
+// exercised as much as the sums.
+Image RandomImage(int w, int h, uint32_t seed, bool fewLevels) {
+    Image img(w, h);
+    uint32_t s = seed * 2654435761u + 1;
+    auto next = [&] {
+        s = s * 134775813u + 1;
+        return static_cast<uint8_t>(fewLevels ? (s >> 24) % 3 * 120 : s >> 24);
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img(x, y) = TRGBTriple{next(), next(), next()};
+    return img;
+}
+
+void RunProduction(const Case& c, Image& img, int norm, int passes, int x1, int y1, int x2, int y2) {
+    TVmfKernel k;
+    switch (c.member) {
+    case Member::Window:
+    case Member::Rect: k = VmfWindowKernel(norm, c.maskSize); break;
+    case Member::Fast3x3: k = Vmf3x3Kernel(norm); break;
+    case Member::NoiseDetect: k = VmfNdKernel(c.kappa, c.thr); break;
+    }
+    const bool rect = c.member == Member::Rect;
+    if (!rect) x1 = 0, y1 = 0, x2 = img.Cols() - 1, y2 = img.Rows() - 1;
+    TVmfPasses run(k, x2 - x1 + 1, y2 - y1 + 1, rect);
+    for (int y = y1; y <= y2; ++y) run.LoadRow(y - y1, img.Row(y) + x1);
+    for (int p = 0; p < passes; ++p) run.RunPass(y1);
+    for (int y = y1; y <= y2; ++y) run.StoreRow(y - y1, img.Row(y) + x1);
+}
+
+void RunOracle(const Case& c, Image& img, int norm, int passes, int x1, int y1, int x2, int y2) {
+    switch (c.member) {
+    case Member::Window: oracle::VMF(img, passes, norm, c.maskSize); break;
+    case Member::Rect: oracle::VMFRect(img, x1, y1, x2, y2, passes, norm, c.maskSize); break;
+    case Member::Fast3x3: oracle::VMF3x3(img, passes, norm); break;
+    case Member::NoiseDetect: oracle::VMF_ND(img, passes, c.kappa, c.thr); break;
+    }
+}
+
+std::string Describe(const Case& c, int norm, uint32_t seed, bool few, int threads) {
+    const char* names[] = {"VMF", "VMFRect", "VMF3x3", "VMF_ND"};
+    return std::string(names[static_cast<int>(c.member)]) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+           " M=" + std::to_string(c.maskSize) + " norm=" + std::to_string(norm) + " seed=" + std::to_string(seed) +
+           (few ? " few-levels" : "") + " threads=" + std::to_string(threads);
+}
+
+struct ThreadCountGuard {
+    ~ThreadCountGuard() { SetFilterThreadCount(0); }
+};
+
+TEST(VmfDifferential, ProductionEqualsReference) {
+    const std::vector<Case> cases = {
+        // whole image, radius 0..3 (3 sums in 32 bits for L1), sizes around the
+        // window and around the 8..32-pixel blocks of the kernels
+        {Member::Window, 1, 1, 1}, {Member::Window, 2, 2, 1}, {Member::Window, 3, 3, 1},
+        {Member::Window, 9, 7, 0}, {Member::Window, 9, 7, 1}, {Member::Window, 17, 5, 2},
+        {Member::Window, 37, 4, 1}, {Member::Window, 11, 6, 3}, {Member::Window, 4, 9, 2},
+        // rectangles: inner box, full-size box, a single row and a single pixel
+        {Member::Rect, 9, 7, 1}, {Member::Rect, 17, 5, 2}, {Member::Rect, 1, 1, 2}, {Member::Rect, 36, 3, 1},
+        {Member::Fast3x3, 1, 1}, {Member::Fast3x3, 2, 2}, {Member::Fast3x3, 3, 3}, {Member::Fast3x3, 9, 7},
+        {Member::Fast3x3, 17, 5}, {Member::Fast3x3, 70, 4},
+        {Member::NoiseDetect, 9, 7, 1, 3, 50}, {Member::NoiseDetect, 17, 5, 1, 0, 0},
+        {Member::NoiseDetect, 70, 4, 1, 2, 100}, {Member::NoiseDetect, 3, 3, 1, 8, 50},
+    };
+    ThreadCountGuard guard;
+    for (const Case& c : cases) {
+        const bool allNorms = c.member != Member::NoiseDetect;
+        for (int norm = 0; norm < (allNorms ? 8 : 1); ++norm) {
+            for (uint32_t seed : {1u, 2u}) {
+                const bool few = seed == 2;
+                const int threads = seed == 1 ? 1 : 3;
+                SetFilterThreadCount(threads);
+                Image img = RandomImage(c.w, c.h, seed * 131 + norm, few);
+                // rectangles: an inner box on images of 3 or more, else all of it
+                int x1 = 0, y1 = 0, x2 = c.w - 1, y2 = c.h - 1;
+                if (c.member == Member::Rect && c.w >= 3 && c.h >= 3 && c.w != 36) x1 = 1, y1 = 1, x2 = c.w - 2, y2 = c.h - 1;
+                Image want = img, got = img;
+                RunOracle(c, want, norm, 2, x1, y1, x2, y2);
+                RunProduction(c, got, norm, 2, x1, y1, x2, y2);
+                ASSERT_TRUE(want == got) << Describe(c, norm, seed, few, threads);
+            }
+        }
+    }
+}
+
+} // namespace
+} // namespace sx
