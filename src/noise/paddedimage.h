@@ -6,7 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace sx {
 
@@ -20,15 +20,22 @@ inline TRGBTriple UnpackPixel(uint32_t v) {
 class TPaddedImage {
 public:
     TPaddedImage() = default;
-    // All pixels, border included, start black.
+    // The border starts black; the inside is undefined until rows are set.
     TPaddedImage(int width, int height, int pad);
+    ~TPaddedImage();
+    TPaddedImage(TPaddedImage&& other) noexcept { Swap(other); }
+    TPaddedImage& operator=(TPaddedImage&& other) noexcept {
+        Swap(other);
+        return *this;
+    }
+    void Swap(TPaddedImage& other) noexcept;
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
     int Pad() const { return FPad; }
 
-    uint32_t* Row(int y) { return FData.data() + RowOffset(y); }
-    const uint32_t* Row(int y) const { return FData.data() + RowOffset(y); }
+    uint32_t* Row(int y) { return FData + RowOffset(y); }
+    const uint32_t* Row(int y) const { return FData + RowOffset(y); }
 
     // Packs width triples into row y.
     void SetRow(int y, const TRGBTriple* src);
@@ -46,7 +53,8 @@ private:
     }
     int FWidth = 0, FHeight = 0, FPad = 0;
     ptrdiff_t FStride = 0;
-    std::vector<uint32_t> FData;
+    size_t FSize = 0;           // pixels of FData
+    uint32_t* FData = nullptr;  // from the recycled block store
 };
 
 } // namespace sx

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -12,6 +13,74 @@ namespace sx {
 
 namespace {
 std::atomic<int> gThreadCount{0};
+
+// Worker threads kept for the life of the process, so that a pass neither
+// pays for starting threads nor loses the per-thread scratch of the kernels.
+class WorkerPool {
+public:
+    // Runs job on up to `count` pool threads while the caller runs it too;
+    // returns once every started copy has returned. Only one caller at a time
+    // gets the pool; others (and nested calls) get no helpers.
+    void Run(int count, const std::function<void()>& job, const std::function<void()>& callerPart) {
+        std::unique_lock<std::mutex> use(FUse, std::try_to_lock);
+        if (!use.owns_lock() || tInPool) {
+            callerPart();
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            while (static_cast<int>(FThreads.size()) < count) FThreads.emplace_back([this] { Loop(); });
+            FJob = &job;
+            FWanted = count;
+            FRunning = 0;
+            ++FGeneration;
+        }
+        FWake.notify_all();
+        struct Wait {
+            WorkerPool& p;
+            ~Wait() {
+                std::unique_lock<std::mutex> lock(p.FMutex);
+                p.FDone.wait(lock, [&] { return p.FWanted == 0 && p.FRunning == 0; });
+                p.FJob = nullptr;
+            }
+        } wait{*this};
+        callerPart();
+    }
+
+private:
+    void Loop() {
+        tInPool = true;
+        uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(FMutex);
+        for (;;) {
+            FWake.wait(lock, [&] { return FGeneration != seen && FWanted > 0; });
+            seen = FGeneration;
+            --FWanted;
+            ++FRunning;
+            const std::function<void()>* job = FJob;
+            lock.unlock();
+            (*job)();
+            lock.lock();
+            --FRunning;
+            FDone.notify_all();
+        }
+    }
+
+    static thread_local bool tInPool;
+    std::mutex FUse;
+    std::mutex FMutex;
+    std::condition_variable FWake, FDone;
+    std::vector<std::thread> FThreads;
+    const std::function<void()>* FJob = nullptr;
+    int FWanted = 0, FRunning = 0;
+    uint64_t FGeneration = 0;
+};
+thread_local bool WorkerPool::tInPool = false;
+
+WorkerPool& Pool() {
+    static WorkerPool* pool = new WorkerPool; // its threads wait until the process ends
+    return *pool;
+}
 
 struct Band {
     int a, b;
@@ -85,43 +154,38 @@ void ParallelRows(int y0, int y1, const std::function<void(int, int)>& rows, int
         return true;
     };
 
-    std::vector<std::thread> pool;
-    const size_t workers = std::min(static_cast<size_t>(threads - 1), n - 1);
-    struct Joiner {
-        std::vector<std::thread>& p;
-        std::atomic<bool>& stop;
-        ~Joiner() {
-            stop = true;
-            for (auto& t : p)
-                if (t.joinable()) t.join();
-        }
-    } joiner{pool, stop};
-    for (size_t t = 0; t < workers; ++t)
-        pool.emplace_back([&] {
-            while (takeOne()) {
+    // The caller reports in order and takes bands between reports.
+    auto callerPart = [&] {
+        size_t frontier = 0; // the first band not known to be done
+        for (size_t r = 0; r < n && !stop; ++r) {
+            if (!bands[r].report) continue;
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> lock(mu);
+                    while (frontier < n && done[frontier]) ++frontier;
+                    if (frontier >= r || stop) break;
+                }
+                if (!takeOne()) {
+                    std::unique_lock<std::mutex> lock(mu);
+                    cv.wait(lock, [&] { return done[frontier] || stop; });
+                }
             }
-        });
-
-    size_t frontier = 0; // the first band not known to be done
-    for (size_t r = 0; r < n && !stop; ++r) {
-        if (!bands[r].report) continue;
-        for (;;) {
-            {
-                std::unique_lock<std::mutex> lock(mu);
-                while (frontier < n && done[frontier]) ++frontier;
-                if (frontier >= r || stop) break;
-            }
-            if (!takeOne()) {
-                std::unique_lock<std::mutex> lock(mu);
-                cv.wait(lock, [&] { return done[frontier] || stop; });
+            if (stop) break;
+            try {
+                report(bands[r].a);
+            } catch (...) {
+                stop = true; // the pool's helpers finish their band and return
+                throw;
             }
         }
-        if (stop) break;
-        report(bands[r].a); // an exception leaves through the joiner, which stops the workers
-    }
-    while (takeOne()) {
-    }
-    for (auto& t : pool) t.join();
+        while (takeOne()) {
+        }
+    };
+    const std::function<void()> helper = [&] {
+        while (takeOne()) {
+        }
+    };
+    Pool().Run(static_cast<int>(std::min(static_cast<size_t>(threads - 1), n - 1)), helper, callerPart);
     if (error) std::rethrow_exception(error);
 }
 

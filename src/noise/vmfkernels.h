@@ -40,6 +40,10 @@ TVmfKernel VmfWindowKernel(int norm, int radius);
 TVmfKernel Vmf3x3Kernel(int norm);
 TVmfKernel VmfNdKernel(int kappa, int thr);
 
+// The kernels come in a baseline build and, where the processor has it, an
+// AVX2 build, with identical results; false forces the baseline (for tests).
+void VmfUseWideKernels(bool use);
+
 // Filters rows y0..y1-1 (all columns) of `in` into the same rows of `out`.
 // `in` and `out` have the same size; `in` has a border of at least Radius.
 // Disjoint row ranges may run on different threads at once.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -71,8 +72,11 @@ std::string Describe(const Case& c, int norm, uint32_t seed, bool few, int threa
            (few ? " few-levels" : "") + " threads=" + std::to_string(threads);
 }
 
-struct ThreadCountGuard {
-    ~ThreadCountGuard() { SetFilterThreadCount(0); }
+struct SettingsGuard {
+    ~SettingsGuard() {
+        SetFilterThreadCount(0);
+        VmfUseWideKernels(true);
+    }
 };
 
 TEST(VmfDifferential, ProductionEqualsReference) {
@@ -89,8 +93,10 @@ TEST(VmfDifferential, ProductionEqualsReference) {
         {Member::NoiseDetect, 9, 7, 1, 3, 50}, {Member::NoiseDetect, 17, 5, 1, 0, 0},
         {Member::NoiseDetect, 70, 4, 1, 2, 100}, {Member::NoiseDetect, 3, 3, 1, 8, 50},
     };
-    ThreadCountGuard guard;
+    SettingsGuard guard;
+    for (bool wide : {true, false})
     for (const Case& c : cases) {
+        VmfUseWideKernels(wide);
         const bool allNorms = c.member != Member::NoiseDetect;
         for (int norm = 0; norm < (allNorms ? 8 : 1); ++norm) {
             for (uint32_t seed : {1u, 2u}) {
@@ -104,9 +110,18 @@ TEST(VmfDifferential, ProductionEqualsReference) {
                 Image want = img, got = img;
                 RunOracle(c, want, norm, 2, x1, y1, x2, y2);
                 RunProduction(c, got, norm, 2, x1, y1, x2, y2);
-                ASSERT_TRUE(want == got) << Describe(c, norm, seed, few, threads);
+                ASSERT_TRUE(want == got) << Describe(c, norm, seed, few, threads) << (wide ? "" : " baseline");
             }
         }
+    }
+}
+
+// The kernels take Single roots of the integer sums for the 3 x 3 L2 body and
+// correctly rounded Double roots, patched at the listed sums, for the others.
+TEST(VmfDifferential, PackedRootsEqualTheDistance) {
+    for (int n = 0; n <= 3 * 255 * 255; ++n) {
+        ASSERT_EQ(static_cast<float>(L2FromSquared(n)), std::sqrt(static_cast<float>(n))) << n;
+        if (!distdetail::L2NeedsExtendedRoot(n)) ASSERT_EQ(L2FromSquared(n), std::sqrt(static_cast<double>(n))) << n;
     }
 }
 
