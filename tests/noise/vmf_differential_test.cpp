@@ -94,9 +94,9 @@ TEST(VmfDifferential, ProductionEqualsReference) {
         {Member::NoiseDetect, 70, 4, 1, 2, 100}, {Member::NoiseDetect, 3, 3, 1, 8, 50},
     };
     SettingsGuard guard;
-    for (bool wide : {true, false})
-    for (const Case& c : cases) {
+    for (bool wide : {true, false}) {
         VmfUseWideKernels(wide);
+        for (const Case& c : cases) {
         const bool allNorms = c.member != Member::NoiseDetect;
         for (int norm = 0; norm < (allNorms ? 8 : 1); ++norm) {
             for (uint32_t seed : {1u, 2u}) {
@@ -113,6 +113,7 @@ TEST(VmfDifferential, ProductionEqualsReference) {
                 ASSERT_TRUE(want == got) << Describe(c, norm, seed, few, threads) << (wide ? "" : " baseline");
             }
         }
+        }
     }
 }
 
@@ -121,7 +122,9 @@ TEST(VmfDifferential, ProductionEqualsReference) {
 TEST(VmfDifferential, PackedRootsEqualTheDistance) {
     for (int n = 0; n <= 3 * 255 * 255; ++n) {
         ASSERT_EQ(static_cast<float>(L2FromSquared(n)), std::sqrt(static_cast<float>(n))) << n;
-        if (!distdetail::L2NeedsExtendedRoot(n)) ASSERT_EQ(L2FromSquared(n), std::sqrt(static_cast<double>(n))) << n;
+        if (!distdetail::L2NeedsExtendedRoot(n)) {
+            ASSERT_EQ(L2FromSquared(n), std::sqrt(static_cast<double>(n))) << n;
+        }
     }
 }
 
