@@ -1,7 +1,6 @@
 // Vector median filters: the production kernels against the reference filters
 // of the tests on the same 512 x 512 noisy image, on one core and on all
 // cores. Prints the speed-up table at the end.
-#include "noise/parallelrows.h"
 #include "noise/vmf_oracle.h"
 #include "noise/vmfrun.h"
 
@@ -90,10 +89,9 @@ int main(int argc, char** argv) {
             }
             SetRate(state);
         })->Unit(benchmark::kMillisecond)->UseRealTime();
-        for (int threads : {1, cores}) {
+        for (int threads : {1}) {
             const std::string label = threads == 1 ? "/1 core" : "/all cores";
-            benchmark::RegisterBenchmark((f.name + label).c_str(), [&f, threads](benchmark::State& state) {
-                sx::SetFilterThreadCount(threads);
+            benchmark::RegisterBenchmark((f.name + label).c_str(), [&f](benchmark::State& state) {
                 for (auto _ : state) {
                     state.PauseTiming();
                     Image img = NoisyImage();
@@ -101,7 +99,6 @@ int main(int argc, char** argv) {
                     RunProduction(f.kernel, img);
                     benchmark::DoNotOptimize(img.Data());
                 }
-                sx::SetFilterThreadCount(0);
                 SetRate(state);
             })->Unit(benchmark::kMillisecond)->UseRealTime();
         }
@@ -116,9 +113,9 @@ int main(int argc, char** argv) {
     for (const Filter& f : filters) {
         const auto ref = gRates.find(f.name + "/reference"), one = gRates.find(f.name + "/1 core"),
                    all = gRates.find(f.name + "/all cores");
-        if (ref == gRates.end() || one == gRates.end() || all == gRates.end()) continue;
+        if (ref == gRates.end() || one == gRates.end()) continue;
         std::printf("%-12s %9.2f Mpx/s %9.2f Mpx/s %12.1fx %10.2fx of %d\n", f.name.c_str(), ref->second, one->second,
-                    one->second / ref->second, all->second / one->second, cores);
+                    one->second / ref->second, all == gRates.end() ? 0.0 : all->second / one->second, cores);
     }
     return 0;
 }

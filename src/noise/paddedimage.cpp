@@ -3,7 +3,9 @@
 #include "platform/exceptions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -89,14 +91,31 @@ void TPaddedImage::Swap(TPaddedImage& other) noexcept {
     std::swap(FData, other.FData);
 }
 
+// Rows move as 4-byte words (little-endian), the last pixel as 3 bytes so
+// that nothing past the row's end is touched.
 void TPaddedImage::SetRow(int y, const TRGBTriple* src) {
     uint32_t* d = Row(y);
-    for (int x = 0; x < FWidth; ++x) d[x] = PackPixel(src[x]);
+    const auto* s = reinterpret_cast<const uint8_t*>(src);
+    int x = 0;
+    if constexpr (std::endian::native == std::endian::little)
+        for (; x + 1 < FWidth; ++x) {
+            uint32_t v;
+            std::memcpy(&v, s + 3 * x, 4);
+            d[x] = v & 0xFFFFFFu;
+        }
+    for (; x < FWidth; ++x) d[x] = PackPixel(src[x]);
 }
 
 void TPaddedImage::GetRow(int y, int x1, int x2, TRGBTriple* dst) const {
     const uint32_t* s = Row(y);
-    for (int x = x1; x <= x2; ++x) *dst++ = UnpackPixel(s[x]);
+    auto* d = reinterpret_cast<uint8_t*>(dst);
+    int x = x1;
+    if constexpr (std::endian::native == std::endian::little)
+        for (; x < x2; ++x, d += 3) std::memcpy(d, s + x, 4); // the 4th byte is overwritten next
+    for (; x <= x2; ++x, d += 3) {
+        const TRGBTriple p = UnpackPixel(s[x]);
+        std::memcpy(d, &p, 3);
+    }
 }
 
 void TPaddedImage::FillBorderBlack() {

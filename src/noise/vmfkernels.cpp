@@ -19,9 +19,11 @@
 
 #define VMF_ISA baseline
 #define VMF_VECTOR_BYTES 16
+#define VMF_AVX2 0
 #include "noise/vmfkernels.inc"
 #undef VMF_ISA
 #undef VMF_VECTOR_BYTES
+#undef VMF_AVX2
 
 namespace sx {
 
@@ -85,6 +87,35 @@ TVmfKernel VmfNdKernel(int kappa, int thr) {
 namespace {
 std::atomic<bool> gUseWide{true};
 
+// Above this radius the tables of the shared kernels grow past what they save
+// (they hold (2M + 1)^4 terms); such windows are filtered directly.
+constexpr int kMaxTableRadius = 12;
+
+void DirectRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, int y0, int y1) {
+    const int M = k.Radius;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = 0; x < in.Width(); ++x) {
+            double best = 0;
+            uint32_t winner = 0;
+            for (int ky = -M; ky <= M; ++ky) {
+                for (int kx = -M; kx <= M; ++kx) {
+                    const TRGBTriple c = UnpackPixel(in.Row(y + ky)[x + kx]);
+                    double s = 0;
+                    for (int wy = -M; wy <= M; ++wy) {
+                        const uint32_t* row = in.Row(y + wy);
+                        for (int wx = -M; wx <= M; ++wx) s += k.Dist(c, UnpackPixel(row[x + wx]));
+                    }
+                    if ((ky == -M && kx == -M) || s < best) {
+                        best = s;
+                        winner = in.Row(y + ky)[x + kx];
+                    }
+                }
+            }
+            out.Row(y)[x] = winner;
+        }
+    }
+}
+
 vmfdetail::RowsFn WideRows() {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (vmfdetail::kAvx2Rows && __builtin_cpu_supports("avx2")) return vmfdetail::kAvx2Rows;
@@ -99,7 +130,7 @@ void VmfRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, int
     const int M = k.Radius;
     if (M < 0 || in.Pad() < M || out.Width() != in.Width() || out.Height() != in.Height())
         throw EInvalidOperation("VmfRows: working copies do not fit");
-    if (k.Norm < 0 || k.Norm > 7 || (k.Norm >= 3 && !k.Dist))
+    if (k.Norm < 0 || k.Norm > 7 || !k.Dist)
         throw EInvalidOperation("VmfRows: no distance for this norm");
     if ((k.Fast3x3 || k.NoiseDetect) && M != 1) throw EInvalidOperation("VmfRows: the fast body is 3 x 3");
     y0 = std::max(y0, 0);
@@ -107,6 +138,10 @@ void VmfRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, int
     if (y0 >= y1) return;
 
     const bool fast = k.Fast3x3 || k.NoiseDetect;
+    if (M > kMaxTableRadius) {
+        DirectRows(k, in, out, y0, y1);
+        return;
+    }
     // The sum of a pixel's distance to itself: zero for every norm but the
     // coefficient distance of two black pixels, whose value the distance decides.
     const bool diagonal = !fast && k.Norm == 7 && k.Dist(TRGBTriple{0, 0, 0}, TRGBTriple{0, 0, 0}) != 0.0;

@@ -20,6 +20,7 @@
 #pragma GCC target("avx2")
 #define VMF_ISA avx2
 #define VMF_VECTOR_BYTES 32
+#define VMF_AVX2 1  // the target pragma defines no __AVX2__
 #include "noise/vmfkernels.inc"
 #pragma GCC pop_options
 

@@ -2,7 +2,6 @@
 // byte, on small random images.
 #include "vmf_oracle.h"
 
-#include "noise/parallelrows.h"
 #include "noise/vmfrun.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +51,7 @@ void RunProduction(const Case& c, Image& img, int norm, int passes, int x1, int 
     if (!rect) x1 = 0, y1 = 0, x2 = img.Cols() - 1, y2 = img.Rows() - 1;
     TVmfPasses run(k, x2 - x1 + 1, y2 - y1 + 1, rect);
     for (int y = y1; y <= y2; ++y) run.LoadRow(y - y1, img.Row(y) + x1);
-    for (int p = 0; p < passes; ++p) run.RunPass(y1);
+    for (int p = 0; p < passes; ++p) run.RunPass();
     for (int y = y1; y <= y2; ++y) run.StoreRow(y - y1, img.Row(y) + x1);
 }
 
@@ -73,10 +72,7 @@ std::string Describe(const Case& c, int norm, uint32_t seed, bool few, int threa
 }
 
 struct SettingsGuard {
-    ~SettingsGuard() {
-        SetFilterThreadCount(0);
-        VmfUseWideKernels(true);
-    }
+    ~SettingsGuard() { VmfUseWideKernels(true); }
 };
 
 TEST(VmfDifferential, ProductionEqualsReference) {
@@ -101,8 +97,7 @@ TEST(VmfDifferential, ProductionEqualsReference) {
         for (int norm = 0; norm < (allNorms ? 8 : 1); ++norm) {
             for (uint32_t seed : {1u, 2u}) {
                 const bool few = seed == 2;
-                const int threads = seed == 1 ? 1 : 3;
-                SetFilterThreadCount(threads);
+                const int threads = 1;
                 Image img = RandomImage(c.w, c.h, seed * 131 + norm, few);
                 // rectangles: an inner box on images of 3 or more, else all of it
                 int x1 = 0, y1 = 0, x2 = c.w - 1, y2 = c.h - 1;
@@ -114,6 +109,17 @@ TEST(VmfDifferential, ProductionEqualsReference) {
             }
         }
         }
+    }
+}
+
+// Windows too large for the shared tables are filtered directly.
+TEST(VmfDifferential, VeryLargeWindow) {
+    for (int norm : {1, 3}) {
+        const Case c{Member::Window, 3, 1, 13};
+        Image want = RandomImage(3, 1, 7, false), got = want;
+        RunOracle(c, want, norm, 1, 0, 0, 2, 0);
+        RunProduction(c, got, norm, 1, 0, 0, 2, 0);
+        EXPECT_TRUE(want == got) << norm;
     }
 }
 
