@@ -43,6 +43,7 @@
 // ends the run with the silent abort.
 #include "core/imagingproc.h"
 #include "core/pxbitmap.h"
+#include "noise/distances.h"
 #include "noise/noisemodels.h"
 #include "noise/noisetypes.h"
 #include "platform/exceptions.h"
@@ -117,6 +118,8 @@ struct TFilterRun {
     std::function<void()> Release;
 };
 
+struct TVmfKernel;
+
 class TImagingProcNoise : public TImagingProc {
 public:
     TImagingProcNoise();
@@ -177,7 +180,25 @@ public:
     static int ProgressStep(int span, int passes);
     static int ProgressPercent(int y, int first, int span, int pass, int passes);
 
+    // ---- Vector median filters (vmf.cpp). MaskSize is the window radius:
+    // (2 MaskSize + 1)^2 pixels; a norm outside 0..7 leaves the image as it is.
+    void VMFRect(int X1, int Y1, int X2, int Y2, int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile,
+                 const std::string& OutFileName);
+    void VMF(int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile, const std::string& OutFileName);
+    // The fast 3 x 3 window of the whole image, one body per norm.
+    void VMF3x3(int Passes, TDistanceNorm Norm, bool ToFile, const std::string& OutFileName);
+    void VMF3x3L1(int Passes, bool ToFile, const std::string& OutFileName);
+    void VMF3x3L2(int Passes, bool ToFile, const std::string& OutFileName);
+    void VMF3x3Lmax(int Passes, bool ToFile, const std::string& OutFileName);
+    void VMF3x3Canberra(int Passes, bool ToFile, const std::string& OutFileName);
+    // The 3 x 3 L1 vector median for pixels with more than Kappa window
+    // pixels farther than Thr from them.
+    void VMF_ND(int Passes, int Kappa, int Thr, bool ToFile, const std::string& OutFileName);
+
 private:
+    void RunVmf(const TFilterArea& area, const TVmfKernel& kernel, int passes, int maskSize,
+                const std::string& caption, bool toFile, const std::string& outFileName);
+
     // Fires OnProgressNoise, pumps messages and honours the stop request.
     void ReportRow(int percent);
     void RunPass(TFilterRun& run, int pass, int step);

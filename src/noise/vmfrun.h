@@ -20,13 +20,13 @@ public:
     void LoadRow(int y, const TRGBTriple* src) { FIn.SetRow(y, src); }
     void StoreRow(int y, TRGBTriple* dst) const { FIn.GetRow(y, 0, FIn.Width() - 1, dst); }
 
-    // A pass: BeginPass, then Rows over all rows of the area (disjoint ranges
-    // may run on several threads at once), then EndPass, after which the
-    // result is the input of the next pass.
+    // A pass: BeginPass, then Rows over all rows of the area, then EndPass,
+    // after which the result is the input of the next pass.
     void BeginPass();
-    void Rows(int y0, int y1) { VmfRows(FKernel, FIn, FOut, y0, y1); }
+    // Rows y0..y1 - 1 of the area, spread over the filter threads in bands.
+    void Rows(int y0, int y1);
     void EndPass();
-    // The three on the calling thread.
+    // The three in one.
     void RunPass();
 
 private:

@@ -2,10 +2,13 @@
 // byte, on small random images.
 #include "vmf_oracle.h"
 
-#include "noise/vmfrun.h"
+#include "noise/imagingprocnoise.h"
+#include "noise/rowpool.h"
+#include "noise/vmfkernels.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -39,20 +42,37 @@ Image RandomImage(int w, int h, uint32_t seed, bool fewLevels) {
     return img;
 }
 
+class View : public IPxView {
+public:
+    TPxBitmap bitmap;
+    TBitmap* GetTBitmap() override { return nullptr; }
+    TPxBitmap* GetPxBitmap() override { return &bitmap; }
+    TColor GetBackground() const override { return 0; }
+    void SetBackground(TColor) override {}
+    void RemoveAlphaChannel(bool) override {}
+    TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc) override { return 1; }
+    void RemoveChangeListener(TPxChangeListenerHandle) override {}
+    void Update() override {}
+    void ImageChange() override {}
+};
+
+// The processor's member on a bitmap holding the image.
 void RunProduction(const Case& c, Image& img, int norm, int passes, int x1, int y1, int x2, int y2) {
-    TVmfKernel k;
+    View view;
+    view.bitmap.Allocate(img.Cols(), img.Rows(), Pixel24RGB);
+    for (int y = 0; y < img.Rows(); ++y) std::copy(img.Row(y), img.Row(y) + img.Cols(), view.bitmap.Scanline<TRGBTriple>(y));
+    TImagingProcNoise proc;
+    proc.SetAttachedImaging(&view);
     switch (c.member) {
-    case Member::Window:
-    case Member::Rect: k = VmfWindowKernel(norm, c.maskSize); break;
-    case Member::Fast3x3: k = Vmf3x3Kernel(norm); break;
-    case Member::NoiseDetect: k = VmfNdKernel(c.kappa, c.thr); break;
+    case Member::Window: proc.VMF(passes, norm, static_cast<uint8_t>(c.maskSize), false, ""); break;
+    case Member::Rect: proc.VMFRect(x1, y1, x2, y2, passes, norm, static_cast<uint8_t>(c.maskSize), false, ""); break;
+    case Member::Fast3x3: proc.VMF3x3(passes, norm, false, ""); break;
+    case Member::NoiseDetect: proc.VMF_ND(passes, c.kappa, c.thr, false, ""); break;
     }
-    const bool rect = c.member == Member::Rect;
-    if (!rect) x1 = 0, y1 = 0, x2 = img.Cols() - 1, y2 = img.Rows() - 1;
-    TVmfPasses run(k, x2 - x1 + 1, y2 - y1 + 1, rect);
-    for (int y = y1; y <= y2; ++y) run.LoadRow(y - y1, img.Row(y) + x1);
-    for (int p = 0; p < passes; ++p) run.RunPass();
-    for (int y = y1; y <= y2; ++y) run.StoreRow(y - y1, img.Row(y) + x1);
+    for (int y = 0; y < img.Rows(); ++y) {
+        const TRGBTriple* row = view.bitmap.Scanline<TRGBTriple>(y);
+        std::copy(row, row + img.Cols(), img.Row(y));
+    }
 }
 
 void RunOracle(const Case& c, Image& img, int norm, int passes, int x1, int y1, int x2, int y2) {
@@ -97,7 +117,8 @@ TEST(VmfDifferential, ProductionEqualsReference) {
         for (int norm = 0; norm < (allNorms ? 8 : 1); ++norm) {
             for (uint32_t seed : {1u, 2u}) {
                 const bool few = seed == 2;
-                const int threads = 1;
+                const int threads = seed == 1 ? 1 : 3;
+                ScopedFilterThreads scopedThreads(threads);
                 Image img = RandomImage(c.w, c.h, seed * 131 + norm, few);
                 // rectangles: an inner box on images of 3 or more, else all of it
                 int x1 = 0, y1 = 0, x2 = c.w - 1, y2 = c.h - 1;

@@ -1,0 +1,78 @@
+// The vector median members of the noise processor: the window filter on a
+// rectangle or the whole image, the fast 3 x 3 bodies and the 3 x 3 median
+// with noise detection. The kernels are in vmfkernels; this file runs them
+// in the filter frame.
+#include "noise/imagingprocnoise.h"
+
+#include "noise/distances.h"
+#include "noise/vmfrun.h"
+
+#include <memory>
+
+namespace sx {
+
+void TImagingProcNoise::RunVmf(const TFilterArea& area, const TVmfKernel& kernel, int passes, int maskSize,
+                               const std::string& caption, bool toFile, const std::string& outFileName) {
+    std::unique_ptr<TVmfPasses> work;
+    TFilterRun run;
+    run.Area = area;
+    run.Passes = passes;
+    run.ToFile = toFile;
+    run.OutFileName = outFileName;
+    run.UndoCaption = caption;
+    // Rectangle windows are clamped into the rectangle: its edge pixels
+    // repeated outwards. The whole image sits in a black border.
+    run.Setup = [&](const TFilterArea& a) {
+        work = std::make_unique<TVmfPasses>(kernel, a.Width(), a.Height(), a.IsRect);
+        TPxBitmap& bmp = *GetPxBitmap();
+        for (int y = a.Y1; y <= a.Y2; ++y) work->LoadRow(y - a.Y1, bmp.Scanline<TRGBTriple>(y) + a.X1);
+    };
+    run.BeginPass = [&](int) { work->BeginPass(); };
+    run.Rows = [&](int, int y0, int y1) { work->Rows(y0 - run.Area.Y1, y1 - run.Area.Y1 + 1); };
+    run.EndPass = [&](int) {
+        work->EndPass();
+        const TFilterArea& a = run.Area;
+        TPxBitmap& bmp = *GetPxBitmap();
+        for (int y = a.Y1; y <= a.Y2; ++y) work->StoreRow(y - a.Y1, bmp.Scanline<TRGBTriple>(y) + a.X1);
+    };
+    run.NameParts = [&](int pass) { return NamePart("_A=", maskSize) + IterPart(pass); };
+    run.Release = [&] { work.reset(); };
+    RunFilter(run);
+}
+
+void TImagingProcNoise::VMFRect(int X1, int Y1, int X2, int Y2, int Passes, TDistanceNorm Norm, uint8_t MaskSize,
+                                bool ToFile, const std::string& OutFileName) {
+    if (!IsValidNorm(Norm)) return;
+    RunVmf(TFilterArea::Rect(X1, Y1, X2, Y2), VmfWindowKernel(Norm, MaskSize), Passes, MaskSize, "VMF", ToFile,
+           OutFileName);
+}
+
+void TImagingProcNoise::VMF(int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile,
+                            const std::string& OutFileName) {
+    if (!IsValidNorm(Norm)) return;
+    RunVmf(TFilterArea::Whole(), VmfWindowKernel(Norm, MaskSize), Passes, MaskSize, "VMF", ToFile, OutFileName);
+}
+
+void TImagingProcNoise::VMF3x3(int Passes, TDistanceNorm Norm, bool ToFile, const std::string& OutFileName) {
+    if (!IsValidNorm(Norm)) return;
+    RunVmf(TFilterArea::Whole(), Vmf3x3Kernel(Norm), Passes, 1, "VMF", ToFile, OutFileName);
+}
+
+void TImagingProcNoise::VMF3x3L1(int Passes, bool ToFile, const std::string& OutFileName) {
+    VMF3x3(Passes, NormL1, ToFile, OutFileName);
+}
+void TImagingProcNoise::VMF3x3L2(int Passes, bool ToFile, const std::string& OutFileName) {
+    VMF3x3(Passes, NormL2, ToFile, OutFileName);
+}
+void TImagingProcNoise::VMF3x3Lmax(int Passes, bool ToFile, const std::string& OutFileName) {
+    VMF3x3(Passes, NormLmax, ToFile, OutFileName);
+}
+void TImagingProcNoise::VMF3x3Canberra(int Passes, bool ToFile, const std::string& OutFileName) {
+    VMF3x3(Passes, NormCanberra, ToFile, OutFileName);
+}
+
+void TImagingProcNoise::VMF_ND(int Passes, int Kappa, int Thr, bool ToFile, const std::string& OutFileName) {
+    RunVmf(TFilterArea::Whole(), VmfNdKernel(Kappa, Thr), Passes, 1, "VMF_ND", ToFile, OutFileName);
+}
+
+} // namespace sx
