@@ -2,6 +2,7 @@
 // of the tests on the same 512 x 512 noisy image, on one core and on all
 // cores. Prints the speed-up table at the end.
 #include "noise/vmf_oracle.h"
+#include "noise/rowpool.h"
 #include "noise/vmfrun.h"
 
 #include <benchmark/benchmark.h>
@@ -89,9 +90,10 @@ int main(int argc, char** argv) {
             }
             SetRate(state);
         })->Unit(benchmark::kMillisecond)->UseRealTime();
-        for (int threads : {1}) {
+        for (int threads : {1, cores}) {
             const std::string label = threads == 1 ? "/1 core" : "/all cores";
-            benchmark::RegisterBenchmark((f.name + label).c_str(), [&f](benchmark::State& state) {
+            benchmark::RegisterBenchmark((f.name + label).c_str(), [&f, threads](benchmark::State& state) {
+                sx::ScopedFilterThreads scoped(threads);
                 for (auto _ : state) {
                     state.PauseTiming();
                     Image img = NoisyImage();
