@@ -4,7 +4,9 @@
 #include "core/pxhelpers.h"
 #include "core/pxrender.h"
 #include "core/tbitmap.h"
+#include "platform/exceptions.h"
 #include "platform/qt/canvas.h"
+#include "platform/streams.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -146,6 +148,7 @@ TImagingView::TImagingView(QWidget* parent) : TPxView(parent) {
     SetTimer(std::make_unique<TQtViewTimer>());
     FLastWidth = FImage->GetWidth();
     FLastHeight = FImage->GetHeight();
+    FSelectionMask.Allocate(FLastWidth, FLastHeight, 1);
 }
 
 TImagingView::~TImagingView() {
@@ -387,6 +390,7 @@ void TImagingView::Update() {
         FLastWidth = FImage->GetWidth();
         FLastHeight = FImage->GetHeight();
         if (SelectionPresent) DeselectAll();
+        FSelectionMask.Allocate(FLastWidth, FLastHeight, 1);
         ImageSizeChanged();
         if (FImage->HasAlphaChannel()) {
             TPxBitmap* alpha = FImage->GetAlphaChannel();
@@ -691,6 +695,92 @@ bool TImagingView::event(QEvent* event) {
         return true;
     }
     return TPxView::event(event);
+}
+
+// ---------------------------------------------------------------- selection state
+
+void TImagingView::DeselectAll() {
+    SelectionPresent = false;
+    FPolygon.clear();
+    PolyX1 = PolyY1 = PolyX2 = PolyY2 = 0;
+    FSelectionMask.Clear();
+}
+
+namespace {
+void WriteI32(TStream& s, int32_t v) { s.WriteBuffer(&v, 4); }
+void WriteU8(TStream& s, uint8_t v) { s.WriteBuffer(&v, 1); }
+int32_t ReadI32(TStream& s) {
+    int32_t v;
+    s.ReadBuffer(&v, 4);
+    return v;
+}
+uint8_t ReadU8(TStream& s) {
+    uint8_t v;
+    s.ReadBuffer(&v, 1);
+    return v;
+}
+} // namespace
+
+void TImagingView::SaveSelectionToStream(TStream& stream) {
+    WriteI32(stream, FSelectionMask.Width());
+    WriteI32(stream, FSelectionMask.Height());
+    WriteI32(stream, static_cast<int32_t>(FPolygon.size()));
+    for (const TPxPoint& p : FPolygon) {
+        WriteI32(stream, p.X);
+        WriteI32(stream, p.Y);
+    }
+    for (int v : {PolyX1, PolyY1, PolyX2, PolyY2}) WriteI32(stream, v);
+    WriteU8(stream, SelectionPresent ? 1 : 0);
+    WriteI32(stream, FSelectionMask.BitsPerPixel());
+    for (int v : {FSelectionMask.X1, FSelectionMask.Y1, FSelectionMask.X2, FSelectionMask.Y2}) WriteI32(stream, v);
+    WriteU8(stream, FSelectionMask.Full() ? 1 : 0);
+    const int64_t bytes = static_cast<int64_t>(FSelectionMask.RowLen()) * FSelectionMask.Height();
+    if (bytes > 0) stream.WriteBuffer(FSelectionMask.Bits(), bytes);
+}
+
+bool TImagingView::LoadSelectionFromStream(TStream& stream) {
+    const int32_t w = ReadI32(stream);
+    const int32_t h = ReadI32(stream);
+    if (w != G.ViewImageWidth || h != G.ViewImageHeight) return false;
+    // Everything is read and checked before the selection changes.
+    const int32_t n = ReadI32(stream);
+    const int64_t left = stream.Size() - stream.Position();
+    if (n < 0 || static_cast<int64_t>(n) * 8 > left) throw EReadError("Invalid selection stream");
+    std::vector<TPxPoint> points(static_cast<size_t>(n));
+    for (TPxPoint& p : points) {
+        p.X = ReadI32(stream);
+        p.Y = ReadI32(stream);
+    }
+    int box[4];
+    for (int& v : box) v = ReadI32(stream);
+    const bool selected = ReadU8(stream) != 0;
+    const int32_t bpp = ReadI32(stream);
+    if (bpp != 1 && bpp != 8) throw EReadError("Invalid selection stream");
+    int maskBox[4];
+    for (int& v : maskBox) v = ReadI32(stream);
+    const bool full = ReadU8(stream) != 0;
+    const int64_t rowLen = (static_cast<int64_t>(w) * bpp + 31) / 32 * 4;
+    std::vector<uint8_t> rows(static_cast<size_t>(rowLen * h));
+    if (!rows.empty()) stream.ReadBuffer(rows.data(), static_cast<int64_t>(rows.size()));
+
+    FPolygon = std::move(points);
+    FPolygon.reserve(FPolygon.size() + 64);
+    PolyX1 = box[0];
+    PolyY1 = box[1];
+    PolyX2 = box[2];
+    PolyY2 = box[3];
+    SelectionPresent = selected;
+    FSelectionMask.Allocate(w, h, bpp);
+    if (full) FSelectionMask.Fill(255);
+    // Stored rows are bottom-up: the first one is the bottom row.
+    for (int y = 0; y < h; ++y)
+        std::copy_n(rows.data() + static_cast<size_t>(rowLen) * (h - 1 - y), rowLen, FSelectionMask.GetScanline(y));
+    FSelectionMask.X1 = maskBox[0];
+    FSelectionMask.Y1 = maskBox[1];
+    FSelectionMask.X2 = maskBox[2];
+    FSelectionMask.Y2 = maskBox[3];
+    Update();
+    return true;
 }
 
 // ---------------------------------------------------------------- timer

@@ -2,6 +2,8 @@
 // The display control of an image: owns the image, shows it at a real-valued
 // zoom with scroll bars, centring and a background style, maps between client
 // and bitmap coordinates and paints through an off-screen 24-bit buffer.
+#include "core/imagingintf.h"
+#include "core/pxmask.h"
 #include "core/pxprogress.h"
 #include "core/resamplefilter.h"
 #include "view/pxview.h"
@@ -64,7 +66,7 @@ public:
     std::function<void()> OnTimer;
 };
 
-class TImagingView : public TPxView {
+class TImagingView : public TPxView, public IPxImagingView {
     Q_OBJECT
 public:
     explicit TImagingView(QWidget* parent = nullptr);
@@ -131,7 +133,7 @@ public:
     const TViewGeometry& Geometry() const { return G; }
 
     // ---- Update and lock.
-    virtual void Update();
+    void Update() override;
     void LockUpdate() override;
     int UnlockUpdate() override;
     int UnlockUpdateNoPaint() override;
@@ -162,9 +164,20 @@ public:
     // The filter the last render used.
     TResampleFilter LastRenderFilter() const { return FLastRenderFilter; }
 
-    // ---- Selections: the seam for the selection layer.
+    // ---- Selections: the state the processor reads; the interaction that
+    // makes selections builds on it.
     bool SelectionPresent = false;
-    virtual void DeselectAll() { SelectionPresent = false; }
+    virtual void DeselectAll();
+    IPxImagingView* GetImagingView() override { return this; }
+    bool GetSelected() override { return SelectionPresent; }
+    TPxMask* GetSelectionMask() override { return &FSelectionMask; }
+    const TPxPoint* GetSelectionPolygon() override { return FPolygon.data(); }
+    int GetSelectionPolygonCount() override { return static_cast<int>(FPolygon.size()); }
+    // Polygon box, x2 and y2 exclusive.
+    int PolyX1 = 0, PolyY1 = 0, PolyX2 = 0, PolyY2 = 0;
+    std::vector<TPxPoint>& SelectionPolygon() { return FPolygon; }
+    void SaveSelectionToStream(TStream& stream) override;
+    bool LoadSelectionFromStream(TStream& stream) override;
 
     // ---- Events.
     TViewChangeEvent OnViewChange;
@@ -236,6 +249,8 @@ private:
     int FUpdateDepth = 0;
     bool FDestroying = false;
     int FCursor = 1785;
+    TPxMask FSelectionMask;
+    std::vector<TPxPoint> FPolygon;
 
     QImage FBuffer;
     std::vector<uint8_t*> FRows;

@@ -2,6 +2,7 @@
 // Base of every image display control: background colour, frame, mouse enter
 // and leave events, resolution of the shown image, change listeners, and the
 // image interface through which attached components reach the pixels.
+#include "core/imagingintf.h"
 #include "core/pxtypes.h"
 
 #include <QAbstractScrollArea>
@@ -20,42 +21,38 @@ class TCanvas;
 enum TBorderStyle : int { bsNone, bsSingle };
 
 using TNotifyEvent = std::function<void(void* sender)>;
-// Called with Destroying = false whenever the bitmaps behind GetPxBitmap /
-// GetTBitmap may have been replaced, and once with true before the view goes.
-using TPxChangeListenerProc = std::function<void(void* sender, bool destroying)>;
-using TPxChangeListenerHandle = intptr_t;
 
-class TPxView : public QAbstractScrollArea {
+class TPxView : public QAbstractScrollArea, public IPxView {
     Q_OBJECT
 public:
     explicit TPxView(QWidget* parent = nullptr);
     ~TPxView() override;
 
-    TColor GetBackground() const { return FBackground; }
-    virtual void SetBackground(TColor colour);
+    TColor GetBackground() const override { return FBackground; }
+    void SetBackground(TColor colour) override;
     TBorderStyle GetBorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TBorderStyle value);
     bool GetCtl3D() const { return FCtl3D; }
     void SetCtl3D(bool value);
 
-    virtual TBitmap* GetTBitmap() { return nullptr; }
-    virtual TPxBitmap* GetPxBitmap() { return nullptr; }
+    TBitmap* GetTBitmap() override { return nullptr; }
+    TPxBitmap* GetPxBitmap() override { return nullptr; }
     virtual TPxBitmap* GetAlphaChannel() = 0;
     virtual bool HasAlphaChannel() = 0;
-    virtual void RemoveAlphaChannel(bool merge) = 0;
+    void RemoveAlphaChannel(bool merge) override = 0;
     virtual void LockUpdate() = 0;
     virtual int UnlockUpdate() = 0;
     virtual int UnlockUpdateNoPaint() = 0;
     virtual void SetDpiX(int dpi);
     virtual void SetDpiY(int dpi);
     virtual void SetDPI(int dpiX, int dpiY);
-    virtual void ImageChange() {}
+    void ImageChange() override {}
 
     int GetDpiX() const { return FDpiX; }
     int GetDpiY() const { return FDpiY; }
 
-    TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc handler);
-    void RemoveChangeListener(TPxChangeListenerHandle handle);
+    TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc handler) override;
+    void RemoveChangeListener(TPxChangeListenerHandle handle) override;
     void NotifyChangeListeners();
     int ChangeListenerCount() const { return static_cast<int>(FListeners.size()); }
 
