@@ -1,9 +1,12 @@
 #include "view/imagingview.h"
 
+#include "core/imagingproc.h"
 #include "core/pxbitmap.h"
 #include "core/pxhelpers.h"
 #include "core/pxrender.h"
 #include "core/tbitmap.h"
+#include "io/formats.h"
+#include "io/imagingio.h"
 #include "platform/exceptions.h"
 #include "platform/qt/canvas.h"
 #include "platform/streams.h"
@@ -33,6 +36,8 @@ int ScreenVScrollWidth = 17;
 void ReadScreenMetrics() {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         ScreenBitsPerPixel = screen->depth();
+        ScreenDpiX = RoundEven(screen->logicalDotsPerInchX());
+        ScreenDpiY = RoundEven(screen->logicalDotsPerInchY());
     }
     ScreenEdgeWidth = 2;
     ScreenEdgeHeight = 2;
@@ -144,7 +149,7 @@ TImagingView::TImagingView(QWidget* parent) : TPxView(parent) {
 
     SetCursor(1785);
     resize(105, 105);
-    SetDPI(96, 96);
+    SetDPI(ScreenDpiX, ScreenDpiY);
     SetTimer(std::make_unique<TQtViewTimer>());
     FLastWidth = FImage->GetWidth();
     FLastHeight = FImage->GetHeight();
@@ -153,6 +158,9 @@ TImagingView::TImagingView(QWidget* parent) : TPxView(parent) {
 
 TImagingView::~TImagingView() {
     FDestroying = true;
+    // The own companions go first; they unregister as listeners themselves.
+    FOwnIO.reset();
+    FOwnProc.reset();
     NotifyDestroying();
     if (FTimer) FTimer->SetEnabled(false);
     FTimer.reset();
@@ -276,6 +284,30 @@ void TImagingView::SetCursor(int cursor) {
     }
     if (cursor >= 1778 && cursor <= 1795) viewport()->setCursor(shape);
     else viewport()->setCursor(static_cast<Qt::CursorShape>(std::clamp(cursor, 0, int(Qt::LastCursor))));
+}
+
+TImagingIO* TImagingView::GetOwnIO() {
+    if (!FOwnIO) {
+        FOwnIO = std::make_unique<TImagingIO>(this);
+        FOwnIO->SetAttachedImaging(static_cast<IImagingIOView*>(this));
+        FOwnIO->OnProgress = FOnProgress;
+    }
+    return FOwnIO.get();
+}
+
+TImagingProc* TImagingView::GetOwnProc() {
+    if (!FOwnProc) {
+        FOwnProc = std::make_unique<TImagingProc>();
+        FOwnProc->SetAttachedImaging(static_cast<IPxView*>(this));
+        FOwnProc->OnProgress = FOnProgress;
+    }
+    return FOwnProc.get();
+}
+
+void TImagingView::SetOnProgress(TPxProgressEvent handler) {
+    FOnProgress = std::move(handler);
+    if (FOwnIO) FOwnIO->OnProgress = FOnProgress;
+    if (FOwnProc) FOwnProc->OnProgress = FOnProgress;
 }
 
 // ---------------------------------------------------------------- layers
@@ -683,6 +715,16 @@ void TImagingView::scrollContentsBy(int, int) {
 void TImagingView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     if (FUpdateDepth == 0) Update();
+}
+
+void TImagingView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void TImagingView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
 }
 
 void TImagingView::PostUpdate() {

@@ -18,6 +18,11 @@
 class QTimer;
 
 namespace sx {
+class TImagingIO;
+class TImagingProc;
+}
+
+namespace sx {
 
 // Screen metrics, read once by ReadScreenMetrics (which also sets the
 // screen resolution the codecs fall back on).
@@ -183,8 +188,13 @@ public:
     TViewChangeEvent OnViewChange;
     TNotifyEvent OnImageChange;
     TNotifyEvent OnPaint;
-    void SetOnProgress(TPxProgressEvent handler) { FOnProgress = std::move(handler); }
-    const TPxProgressEvent& GetOnProgress() const { return FOnProgress; }
+    // Also handed to the view's own file component and processor.
+    virtual void SetOnProgress(TPxProgressEvent handler);
+    virtual const TPxProgressEvent& GetOnProgress() const { return FOnProgress; }
+
+    // ---- Companions owned by the view, created on first use and attached to it.
+    TImagingIO* GetOwnIO();
+    TImagingProc* GetOwnProc();
     virtual void DoViewChange(int change);
 
     // Scroll-bar actions as the toolkit reports them (line, page, thumb...).
@@ -195,7 +205,7 @@ public:
     bool HandleWheel(int delta, int x, int y);
     double HScrollFactor() const { return FHScrollFactor; }
     // Thread-safe: has the view run Update on its own thread.
-    void PostUpdate();
+    void PostUpdate() override;
     int GetCursor() const { return FCursor; }
     void SetCursor(int cursor);
     double VScrollFactor() const { return FVScrollFactor; }
@@ -203,6 +213,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool event(QEvent* event) override;
@@ -250,6 +262,8 @@ private:
     bool FDestroying = false;
     int FCursor = 1785;
     TPxMask FSelectionMask;
+    std::unique_ptr<TImagingIO> FOwnIO;
+    std::unique_ptr<TImagingProc> FOwnProc;
     std::vector<TPxPoint> FPolygon;
 
     QImage FBuffer;

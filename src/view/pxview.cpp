@@ -59,26 +59,31 @@ void TPxView::SetDPI(int dpiX, int dpiY) {
 }
 
 TPxChangeListenerHandle TPxView::AddChangeListener(TPxChangeListenerProc handler) {
-    FListeners.push_back(std::make_unique<Listener>(Listener{std::move(handler)}));
-    return reinterpret_cast<TPxChangeListenerHandle>(FListeners.back().get());
+    FListeners.push_back(std::make_unique<Listener>(Listener{FNextListenerId++, std::move(handler)}));
+    return FListeners.back()->Id;
+}
+
+int TPxView::AddChangeListener(IImagingIOView::ChangeHandler handler) {
+    return static_cast<int>(AddChangeListener(
+        TPxChangeListenerProc([h = std::move(handler)](void*, bool destroying) { h(destroying); })));
 }
 
 void TPxView::RemoveChangeListener(TPxChangeListenerHandle handle) {
     if (handle < 0) return;
-    auto it = std::find_if(FListeners.begin(), FListeners.end(), [handle](const std::unique_ptr<Listener>& l) {
-        return reinterpret_cast<TPxChangeListenerHandle>(l.get()) == handle;
-    });
+    auto it = std::find_if(FListeners.begin(), FListeners.end(),
+                           [handle](const std::unique_ptr<Listener>& l) { return l->Id == handle; });
     if (it != FListeners.end()) FListeners.erase(it);
 }
 
+void TPxView::RemoveChangeListener(int handle) { RemoveChangeListener(static_cast<TPxChangeListenerHandle>(handle)); }
+
 void TPxView::NotifyChangeListeners() {
     // A handler may add or remove listeners: walk a snapshot of the handles.
-    std::vector<TPxChangeListenerHandle> handles;
-    for (const auto& l : FListeners) handles.push_back(reinterpret_cast<TPxChangeListenerHandle>(l.get()));
-    for (TPxChangeListenerHandle h : handles) {
-        auto it = std::find_if(FListeners.begin(), FListeners.end(), [h](const std::unique_ptr<Listener>& l) {
-            return reinterpret_cast<TPxChangeListenerHandle>(l.get()) == h;
-        });
+    std::vector<intptr_t> handles;
+    for (const auto& l : FListeners) handles.push_back(l->Id);
+    for (intptr_t h : handles) {
+        auto it = std::find_if(FListeners.begin(), FListeners.end(),
+                               [h](const std::unique_ptr<Listener>& l) { return l->Id == h; });
         if (it != FListeners.end() && (*it)->Handler) {
             TPxChangeListenerProc handler = (*it)->Handler;
             handler(this, false);

@@ -4,6 +4,7 @@
 // image interface through which attached components reach the pixels.
 #include "core/imagingintf.h"
 #include "core/pxtypes.h"
+#include "io/ioview.h"
 
 #include <QAbstractScrollArea>
 
@@ -22,7 +23,9 @@ enum TBorderStyle : int { bsNone, bsSingle };
 
 using TNotifyEvent = std::function<void(void* sender)>;
 
-class TPxView : public QAbstractScrollArea, public IPxView {
+// Both the processors and the file component attach to a view through their
+// own small interfaces; listener handles are shared between the two.
+class TPxView : public QAbstractScrollArea, public IPxView, public IImagingIOView {
     Q_OBJECT
 public:
     explicit TPxView(QWidget* parent = nullptr);
@@ -45,7 +48,7 @@ public:
     virtual int UnlockUpdateNoPaint() = 0;
     virtual void SetDpiX(int dpi);
     virtual void SetDpiY(int dpi);
-    virtual void SetDPI(int dpiX, int dpiY);
+    void SetDPI(int dpiX, int dpiY) override;
     void ImageChange() override {}
 
     int GetDpiX() const { return FDpiX; }
@@ -53,6 +56,8 @@ public:
 
     TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc handler) override;
     void RemoveChangeListener(TPxChangeListenerHandle handle) override;
+    int AddChangeListener(IImagingIOView::ChangeHandler handler) override;
+    void RemoveChangeListener(int handle) override;
     void NotifyChangeListeners();
     int ChangeListenerCount() const { return static_cast<int>(FListeners.size()); }
 
@@ -73,8 +78,10 @@ private:
     void ApplyFrame();
 
     struct Listener {
+        intptr_t Id;
         TPxChangeListenerProc Handler;
     };
+    intptr_t FNextListenerId = 1;
     TBorderStyle FBorderStyle = bsSingle;
     bool FCtl3D = true;
     std::vector<std::unique_ptr<Listener>> FListeners;
