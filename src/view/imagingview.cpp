@@ -289,7 +289,7 @@ void TImagingView::SetCursor(int cursor) {
 TImagingIO* TImagingView::GetOwnIO() {
     if (!FOwnIO) {
         FOwnIO = std::make_unique<TImagingIO>(this);
-        FOwnIO->SetAttachedImaging(static_cast<IImagingIOView*>(this));
+        FOwnIO->SetAttachedImaging(static_cast<IPxView*>(this));
         FOwnIO->OnProgress = FOnProgress;
     }
     return FOwnIO.get();

@@ -63,19 +63,12 @@ TPxChangeListenerHandle TPxView::AddChangeListener(TPxChangeListenerProc handler
     return FListeners.back()->Id;
 }
 
-int TPxView::AddChangeListener(IImagingIOView::ChangeHandler handler) {
-    return static_cast<int>(AddChangeListener(
-        TPxChangeListenerProc([h = std::move(handler)](void*, bool destroying) { h(destroying); })));
-}
-
 void TPxView::RemoveChangeListener(TPxChangeListenerHandle handle) {
     if (handle < 0) return;
     auto it = std::find_if(FListeners.begin(), FListeners.end(),
                            [handle](const std::unique_ptr<Listener>& l) { return l->Id == handle; });
     if (it != FListeners.end()) FListeners.erase(it);
 }
-
-void TPxView::RemoveChangeListener(int handle) { RemoveChangeListener(static_cast<TPxChangeListenerHandle>(handle)); }
 
 void TPxView::NotifyChangeListeners() {
     // A handler may add or remove listeners: walk a snapshot of the handles.

@@ -4,7 +4,6 @@
 // image interface through which attached components reach the pixels.
 #include "core/imagingintf.h"
 #include "core/pxtypes.h"
-#include "io/ioview.h"
 
 #include <QAbstractScrollArea>
 
@@ -23,9 +22,8 @@ enum TBorderStyle : int { bsNone, bsSingle };
 
 using TNotifyEvent = std::function<void(void* sender)>;
 
-// Both the processors and the file component attach to a view through their
-// own small interfaces; listener handles are shared between the two.
-class TPxView : public QAbstractScrollArea, public IPxView, public IImagingIOView {
+// The processors and the file component attach to a view through IPxView.
+class TPxView : public QAbstractScrollArea, public IPxView {
     Q_OBJECT
 public:
     explicit TPxView(QWidget* parent = nullptr);
@@ -56,8 +54,6 @@ public:
 
     TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc handler) override;
     void RemoveChangeListener(TPxChangeListenerHandle handle) override;
-    int AddChangeListener(IImagingIOView::ChangeHandler handler) override;
-    void RemoveChangeListener(int handle) override;
     void NotifyChangeListeners();
     int ChangeListenerCount() const { return static_cast<int>(FListeners.size()); }
 
