@@ -46,8 +46,9 @@ void CheckImageSize(int64_t width, int64_t height, int bitsPerPixel, const char*
     if (width <= 0 || height <= 0)
         throw EPxImageError(std::string("Invalid ") + format + " image size " + std::to_string(width) + " x " +
                             std::to_string(height));
-    // Both sides fit 31 bits here, so the product cannot overflow 64 bits.
-    if (width > INT32_MAX || height > INT32_MAX || PaddedRowLen(width, bitsPerPixel) * height > IOMaxImageBytes)
+    // Divide rather than multiply: the product of two 31-bit sides and the
+    // row padding can pass 64 bits.
+    if (width > INT32_MAX || height > INT32_MAX || PaddedRowLen(width, bitsPerPixel) > IOMaxImageBytes / height)
         throw EPxImageError(std::string(format) + " image too large: " + std::to_string(width) + " x " +
                             std::to_string(height) + " pixels");
 }

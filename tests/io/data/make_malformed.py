@@ -35,6 +35,8 @@ files = {
     "bmp_palette_truncated.bmp": bmp(bits=8, used=256, palette=b"\x10" * 40, data=b""),
     "bmp_rle8_truncated.bmp": bmp(bits=8, compression=1, palette=b"\0" * 1024, used=256,
                                    data=bytes([3, 1, 0, 5, 1, 2]), image_size=5000, file_size=0),
+    # Found by scripts/fuzz.sh: sides whose padded product passes 64 bits.
+    "bmp_fuzz_size_overflow.bmp": bmp(width=0x6E6E6E0D, height=0x6E6E6E6E, data=b"\0" * 64),
     "pnm_magic_only.ppm": b"P6",
     "pnm_zero_size.ppm": b"P6 0 0 255\n",
     "pnm_maxval_zero.pgm": b"P5 2 2 0\n\0\0\0\0",
