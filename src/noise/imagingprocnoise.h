@@ -65,6 +65,8 @@ public:
 };
 
 // The rows and columns a run works on, both ends included.
+struct TWindowFilter;
+
 struct TFilterArea {
     bool IsRect = false; // a rectangle member (progress relative to Y1..Y2)
     int X1 = 0, Y1 = 0, X2 = -1, Y2 = -1;
@@ -195,9 +197,44 @@ public:
     // pixels farther than Thr from them.
     void VMF_ND(int Passes, int Kappa, int Thr, bool ToFile, const std::string& OutFileName);
 
+
+    // ---- Thresholded, weighted and fast modified vector medians
+    // (vmf_weighted.cpp, fmvmf.cpp). Windows are clamped into the area; a
+    // norm outside 0..7 leaves the image as it is.
+    void TVMFRect(int X1, int Y1, int X2, int Y2, int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile,
+                  const std::string& OutFileName, double Beta);
+    void TVMF(int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile, const std::string& OutFileName,
+              double Beta);
+    void CWVMFRect(int X1, int Y1, int X2, int Y2, int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile,
+                   const std::string& OutFileName, double Beta);
+    void CWVMF(int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile, const std::string& OutFileName,
+               double Beta);
+    void WVMFRect(int X1, int Y1, int X2, int Y2, int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile,
+                  const std::string& OutFileName, double Beta);
+    void WVMF(int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile, const std::string& OutFileName,
+              double Beta);
+    void FMVMFRect(int X1, int Y1, int X2, int Y2, int Passes, double Beta, uint8_t MaskSize, bool ToFile,
+                   const std::string& OutFileName, TDistanceNorm Norm);
+    void FMVMF(int Passes, uint8_t MaskSize, double Beta, bool ToFile, const std::string& OutFileName,
+               TDistanceNorm Norm);
+    void CWFMVMFRect(int X1, int Y1, int X2, int Y2, int Passes, double Beta, uint8_t MaskSize, bool ToFile,
+                     const std::string& OutFileName, TDistanceNorm Norm);
+    void CWFMVMF(int Passes, uint8_t MaskSize, double Beta, bool ToFile, const std::string& OutFileName,
+                 TDistanceNorm Norm);
+    // The 3 x 3 window with a sliding table of L2 pair distances; Norm only
+    // scales Beta. MaskSize is not used.
+    void FMVMFTest(int Passes, uint8_t MaskSize, double Beta, bool ToFile, const std::string& OutFileName,
+                   TDistanceNorm Norm, bool CalcStat, const std::string& OrgFileName);
+    void FMVMFTestNoStat(int Passes, uint8_t MaskSize, double Beta, bool ToFile, const std::string& OutFileName,
+                         TDistanceNorm Norm);
+
+
 private:
     void RunVmf(const TFilterArea& area, const TVmfKernel& kernel, int passes, int maskSize,
                 const std::string& caption, bool toFile, const std::string& outFileName);
+    void RunWindowFilter(const TFilterArea& area, const TWindowFilter& filter, int passes, const std::string& caption,
+                         bool toFile, const std::string& outFileName,
+                         const std::function<std::string(int)>& nameParts);
 
     // Fires OnProgressNoise, pumps messages and honours the stop request.
     void ReportRow(int percent);

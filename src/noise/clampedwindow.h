@@ -1,0 +1,48 @@
+#pragma once
+// The clamped-window engine of the weighted and thresholded vector median
+// filters: windows of radius r clamped into the working copy, candidates and
+// window members in row order, per-candidate sums in that same order.
+//
+// The distance of each pixel pair is computed once per row and kept in a
+// table indexed by the pixels' slots (row in the window, column modulo the
+// window width), which slides along the row: moving one column computes only
+// the pairs of the column that comes in. The sums then read the table in the
+// defined order, so the result is bit for bit that of computing every term.
+#include "noise/distances.h"
+#include "noise/noisetypes.h"
+
+#include <vector>
+
+namespace sx {
+
+// How a candidate's aggregated distance is formed and compared.
+enum class TWindowRule {
+    Median,       // plain sums, the first strictly smallest wins
+    CentreWeight, // the sum of a candidate on the centre times Beta
+    MemberWeight, // the term of a member on the centre times Beta
+    Thresholded,  // the median replaces the centre only when farther than T
+    Fast,         // terms less the candidate itself and the centre offset, each less T; start 1E26
+    FastCentre,   // normalised terms as Fast, no T; the centre's sum times Beta; start 1E26
+};
+
+struct TWindowFilter {
+    TWindowRule Rule = TWindowRule::Median;
+    TDistanceNorm Norm = NormL1;
+    int Radius = 1;
+    double Beta = 1;      // CentreWeight, MemberWeight, FastCentre
+    double Threshold = 0; // Thresholded, Fast: raw units
+};
+
+// Per-thread scratch of the engine; rows may run on several threads, each with
+// its own scratch.
+class TClampedWindow {
+public:
+    // Filters row y of `in` (all columns) into row y of `out`.
+    void Row(const TWindowFilter& f, const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y);
+
+private:
+    std::vector<double> FPairs;
+    std::vector<int> FColAt, FSlots, FCols, FRows;
+};
+
+} // namespace sx

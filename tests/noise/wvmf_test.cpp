@@ -1,0 +1,289 @@
+// Thresholded, weighted and fast modified vector medians: the members against
+// the reference filters byte for byte, the documented identities and
+// thresholds, the file names.
+#include "noise/imagingprocnoise.h"
+
+#include "core/imagingintf.h"
+#include "noise/rowpool.h"
+#include "wvmf_oracle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace sx {
+namespace {
+
+using oracle::WImage;
+using oracle::WRule;
+
+class View : public IPxView {
+public:
+    TPxBitmap bitmap;
+    TBitmap* GetTBitmap() override { return nullptr; }
+    TPxBitmap* GetPxBitmap() override { return &bitmap; }
+    TColor GetBackground() const override { return 0; }
+    void SetBackground(TColor) override {}
+    void RemoveAlphaChannel(bool) override {}
+    TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc) override { return 1; }
+    void RemoveChangeListener(TPxChangeListenerHandle) override {}
+    void Update() override {}
+    void ImageChange() override {}
+};
+
+class NameLog : public IPxImageIO {
+public:
+    explicit NameLog(std::vector<std::string>& names) : names_(names) {}
+    void SetAttachedImaging(IPxView*) override {}
+    void AttachPxBitmap(TPxBitmap*) override {}
+    void LoadFromFile(const std::string& name) override { throw EInOutError("cannot open " + name); }
+    void SaveToFile(const std::string& name) override { names_.push_back(name); }
+
+private:
+    std::vector<std::string>& names_;
+};
+
+TRGBTriple Px(int r, int g, int b) { return TRGBTriple{uint8_t(b), uint8_t(g), uint8_t(r)}; }
+
+// Random pixels; with a small palette half of the time so that ties occur.
+WImage RandomImage(int w, int h, unsigned seed) {
+    std::mt19937 rng(seed);
+    WImage img(w, h);
+    const bool palette = seed % 2 == 0;
+    const uint8_t levels[] = {0, 90, 100, 255};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            TRGBTriple& p = img(x, y);
+            for (uint8_t* c : {&p.rgbtBlue, &p.rgbtGreen, &p.rgbtRed})
+                *c = palette ? levels[rng() % 4] : uint8_t(rng() % 256);
+        }
+    return img;
+}
+
+struct WvmfMembers : ::testing::Test {
+    View view;
+    std::vector<std::string> saved;
+    std::unique_ptr<TImagingProcNoise> proc;
+
+    void SetUp() override {
+        SetImageIOFactory([this] { return std::make_unique<NameLog>(saved); });
+        proc = std::make_unique<TImagingProcNoise>();
+        SetImageIOFactory(nullptr);
+        proc->SetAttachedImaging(&view);
+    }
+    void Put(const WImage& img) {
+        view.bitmap.Allocate(img.Cols(), img.Rows(), Pixel24RGB);
+        for (int y = 0; y < img.Rows(); ++y)
+            for (int x = 0; x < img.Cols(); ++x) view.bitmap.Scanline<TRGBTriple>(y)[x] = img(x, y);
+    }
+    WImage Get() {
+        WImage img(view.bitmap.GetWidth(), view.bitmap.GetHeight());
+        for (int y = 0; y < img.Rows(); ++y)
+            for (int x = 0; x < img.Cols(); ++x) img(x, y) = view.bitmap.Scanline<TRGBTriple>(y)[x];
+        return img;
+    }
+    // One member by rule on the rectangle (whole: the whole-image member).
+    void Run(WRule rule, bool whole, int x1, int y1, int x2, int y2, int passes, int norm, int mask, double beta,
+             bool toFile = false) {
+        const uint8_t m = uint8_t(mask);
+        const std::string out = "out.bmp";
+        switch (rule) {
+        case WRule::TVMF:
+            whole ? proc->TVMF(passes, norm, m, toFile, out, beta)
+                  : proc->TVMFRect(x1, y1, x2, y2, passes, norm, m, toFile, out, beta);
+            break;
+        case WRule::CWVMF:
+            whole ? proc->CWVMF(passes, norm, m, toFile, out, beta)
+                  : proc->CWVMFRect(x1, y1, x2, y2, passes, norm, m, toFile, out, beta);
+            break;
+        case WRule::WVMF:
+            whole ? proc->WVMF(passes, norm, m, toFile, out, beta)
+                  : proc->WVMFRect(x1, y1, x2, y2, passes, norm, m, toFile, out, beta);
+            break;
+        case WRule::FMVMF:
+            whole ? proc->FMVMF(passes, m, beta, toFile, out, norm)
+                  : proc->FMVMFRect(x1, y1, x2, y2, passes, beta, m, toFile, out, norm);
+            break;
+        case WRule::CWFMVMF:
+            whole ? proc->CWFMVMF(passes, m, beta, toFile, out, norm)
+                  : proc->CWFMVMFRect(x1, y1, x2, y2, passes, beta, m, toFile, out, norm);
+            break;
+        }
+    }
+    // 5 x 5 grey with a white centre, one pass of mask size 1: the centre.
+    TRGBTriple WhiteInGrey(WRule rule, int norm, double beta) {
+        WImage img(5, 5);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x) img(x, y) = Px(100, 100, 100);
+        img(2, 2) = Px(255, 255, 255);
+        Put(img);
+        Run(rule, true, 0, 0, 0, 0, 1, norm, 1, beta);
+        return Get()(2, 2);
+    }
+};
+
+const WRule kRules[] = {WRule::TVMF, WRule::CWVMF, WRule::WVMF, WRule::FMVMF, WRule::CWFMVMF};
+double SomeBeta(WRule rule) {
+    switch (rule) {
+    case WRule::TVMF: return 10;     // percent
+    case WRule::CWVMF: return 0.7;
+    case WRule::WVMF: return 2.5;
+    case WRule::FMVMF: return 0.02;
+    case WRule::CWFMVMF: return 1.3;
+    }
+    return 1;
+}
+
+TEST_F(WvmfMembers, MatchTheReferenceFilters) {
+    struct Size {
+        int w, h;
+    };
+    const Size sizes[] = {{1, 1}, {2, 2}, {3, 3}, {9, 7}, {17, 5}};
+    for (int threads : {1, 3}) {
+        ScopedFilterThreads pool(threads);
+        unsigned seed = 1;
+        for (const Size& s : sizes)
+            for (WRule rule : kRules)
+                for (int norm = 0; norm < 8; ++norm)
+                    for (int mask = 0; mask <= 3; ++mask)
+                        for (bool whole : {true, false}) {
+                            if (threads > 1 && (norm % 3 != 0 || s.w < 9)) continue;
+                            ++seed;
+                            const WImage img = RandomImage(s.w, s.h, seed);
+                            // The rectangle leaves a column and a row of the image out on each side where it can.
+                            const int x1 = whole ? 0 : std::min(1, s.w - 1), y1 = whole ? 0 : std::min(1, s.h - 1);
+                            const int x2 = whole ? s.w - 1 : std::max(x1, s.w - 2);
+                            const int y2 = whole ? s.h - 1 : std::max(y1, s.h - 2);
+                            WImage want = img;
+                            const double beta = SomeBeta(rule) * (seed % 3 == 0 ? 0 : 1);
+                            oracle::WindowRect(rule, want, x1, y1, x2, y2, 2, norm, mask, beta);
+                            Put(img);
+                            Run(rule, whole, x1, y1, x2, y2, 2, norm, mask, beta);
+                            ASSERT_EQ(Get(), want) << "rule " << int(rule) << " norm " << norm << " mask " << mask
+                                                   << " size " << s.w << "x" << s.h << " whole " << whole
+                                                   << " beta " << beta << " threads " << threads;
+                        }
+    }
+}
+
+TEST_F(WvmfMembers, TestFilterMatchesItsReference) {
+    for (int norm = 0; norm < 8; ++norm)
+        for (unsigned seed : {1u, 2u, 3u})
+            for (double beta : {0.0, 0.3})
+                for (const auto& [w, h] : {std::pair{1, 1}, {2, 3}, {9, 7}, {17, 5}}) {
+                    const WImage img = RandomImage(w, h, seed + unsigned(norm) * 7);
+                    WImage want = img;
+                    oracle::FMVMFTest(want, 3, beta, norm);
+                    Put(img);
+                    proc->FMVMFTestNoStat(3, 2, beta, false, "out.bmp", norm);
+                    ASSERT_EQ(Get(), want) << norm << " " << seed << " " << beta << " " << w << "x" << h;
+                }
+}
+
+TEST_F(WvmfMembers, Identities) {
+    const WImage img = RandomImage(13, 9, 6);
+    for (int norm : {0, 1, 3, 7})
+        for (int mask : {1, 2}) {
+            Put(img);
+            Run(WRule::TVMF, true, 0, 0, 0, 0, 2, norm, mask, 0);
+            const WImage vmf = Get();
+            for (WRule rule : {WRule::CWVMF, WRule::WVMF}) {
+                Put(img);
+                Run(rule, true, 0, 0, 0, 0, 2, norm, mask, 1);
+                EXPECT_EQ(Get(), vmf) << int(rule) << " " << norm << " " << mask;
+            }
+            // Beta 100 (and above): unchanged; mask size 0 unchanged for all.
+            for (double beta : {100.0, 250.0}) {
+                Put(img);
+                Run(WRule::TVMF, true, 0, 0, 0, 0, 3, norm, mask, beta);
+                EXPECT_EQ(Get(), img) << norm << " " << beta;
+            }
+            for (WRule rule : kRules) {
+                Put(img);
+                Run(rule, true, 0, 0, 0, 0, 2, norm, 0, SomeBeta(rule));
+                EXPECT_EQ(Get(), img) << int(rule);
+            }
+        }
+}
+
+TEST_F(WvmfMembers, WhiteAmidGreyThresholds) {
+    const TRGBTriple grey = Px(100, 100, 100), white = Px(255, 255, 255);
+    struct Case {
+        WRule rule;
+        int norm;
+        double beta;
+        TRGBTriple want;
+    };
+    const Case cases[] = {
+        {WRule::CWVMF, 0, 0.125, grey},       {WRule::CWVMF, 0, 0.1249, white},
+        {WRule::WVMF, 0, 8, grey},            {WRule::WVMF, 0, 8.001, white},
+        {WRule::FMVMF, 0, 4.86, grey}, {WRule::FMVMF, 0, 4.863, white},
+        {WRule::CWFMVMF, 0, 0, grey},         {WRule::CWFMVMF, 3, 50, grey},
+        {WRule::TVMF, 0, 20, grey},           {WRule::TVMF, 0, 47, white}, // 355 > 153; 355 <= 359.55
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WhiteInGrey(c.rule, c.norm, c.beta), c.want) << int(c.rule) << " " << c.beta;
+    // T <= 1879.275 (3 x 3, L2 distance 268.468): Beta <= 2.45657 on the scale of norm 0 or 1.
+    for (int norm : {0, 1})
+        for (const auto& [beta, want] : {std::pair{2.4565, grey}, {2.4566, white}}) {
+            WImage img(5, 5);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 5; ++x) img(x, y) = grey;
+            img(2, 2) = white;
+            Put(img);
+            proc->FMVMFTestNoStat(1, 1, beta, false, "out.bmp", norm);
+            EXPECT_EQ(Get()(2, 2), want) << norm << " " << beta;
+        }
+}
+
+TEST_F(WvmfMembers, ThresholdOfTheThresholdedMedian) {
+    // L1, Beta 10: T = 76.5.
+    for (const auto& [blue, kept] : {std::pair{176, true}, {177, false}}) {
+        WImage img(3, 3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 3; ++x) img(x, y) = Px(100, 100, 100);
+        img(1, 1) = Px(100, 100, blue);
+        Put(img);
+        Run(WRule::TVMF, true, 0, 0, 0, 0, 1, 0, 1, 10);
+        EXPECT_EQ(Get()(1, 1), kept ? img(1, 1) : Px(100, 100, 100)) << blue;
+    }
+}
+
+TEST_F(WvmfMembers, ExtremeNegativeThresholdKeepsTheCentre) {
+    const WImage img = RandomImage(8, 6, 3);
+    Put(img);
+    Run(WRule::FMVMF, true, 0, 0, 0, 0, 1, 0, 1, -1e30);
+    EXPECT_EQ(Get(), img);
+}
+
+TEST_F(WvmfMembers, TestFilterBorderTurnsBlack) {
+    WImage img(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) img(x, y) = Px(200, 200, 200);
+    Put(img);
+    proc->FMVMFTestNoStat(1, 1, 0, false, "out.bmp", 1);
+    EXPECT_EQ(Get()(0, 0), Px(0, 0, 0));
+    EXPECT_EQ(Get()(1, 1), Px(200, 200, 200));
+}
+
+TEST_F(WvmfMembers, FileNames) {
+    const WImage img = RandomImage(4, 4, 5);
+    Put(img);
+    Run(WRule::CWVMF, true, 0, 0, 0, 0, 2, 0, 1, 2, true);
+    Run(WRule::TVMF, false, 0, 0, 2, 2, 1, 0, 2, 12.5, true);
+    Run(WRule::FMVMF, true, 0, 0, 0, 0, 3, 0, 1, 0.2, true);
+    proc->CWFMVMFRect(0, 0, 1, 1, 1, 1.5, 0, true, "dir/x.ppm", 1);
+    proc->FMVMFTestNoStat(1, 7, 0.5, true, "out.bmp", 0);
+    const std::vector<std::string> want = {
+        "out_A=1_Iter=1_Beta=2.bmp",      "out_A=1_Iter=2_Beta=2.bmp",      "out_A=2_Iter=1_Beta=12.5.bmp",
+        "out_Beta=0.2_A=1_Iter=1.bmp",    "out_Beta=0.2_A=1_Iter=2.bmp",    "out_Beta=0.2_A=1_Iter=3.bmp",
+        "dir/x_Beta=1.5_A=0_Iter=1.ppm", "out_A=1_Iter=1.bmp"};
+    EXPECT_EQ(saved, want);
+}
+
+} // namespace
+} // namespace sx
