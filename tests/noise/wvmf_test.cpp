@@ -223,7 +223,7 @@ TEST_F(WvmfMembers, WhiteAmidGreyThresholds) {
         {WRule::WVMF, 0, 8, grey},            {WRule::WVMF, 0, 8.001, white},
         {WRule::FMVMF, 0, 4.86, grey}, {WRule::FMVMF, 0, 4.863, white},
         {WRule::CWFMVMF, 0, 0, grey},         {WRule::CWFMVMF, 3, 50, grey},
-        {WRule::TVMF, 0, 20, grey},           {WRule::TVMF, 0, 47, white}, // 355 > 153; 355 <= 359.55
+        {WRule::TVMF, 0, 60, grey},           {WRule::TVMF, 0, 61, white}, // L1 465 against T 459 and 466.65
     };
     for (const Case& c : cases)
         EXPECT_EQ(WhiteInGrey(c.rule, c.norm, c.beta), c.want) << int(c.rule) << " " << c.beta;
