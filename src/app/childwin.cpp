@@ -1,27 +1,258 @@
 #include "app/childwin.h"
 
 #include "app/mainform.h"
+#include "app/viewlinks.h"
+#include "core/imagingintf.h"
+#include "core/pxbitmap.h"
+#include "core/pxcoloradjust.h"
+#include "io/imagingio.h"
+#include "io/ioview.h"
+#include "noise/imagingprocnoise.h"
+#include "platform/exceptions.h"
+#include "platform/messages.h"
+#include "view/imagingview.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cmath>
 
 namespace sx {
+
+bool AbortRequested = false;
+
+namespace {
+const double kZoomSteps[17] = {5, 7, 10, 15, 20, 30, 50, 70, 100, 150, 200, 300, 500, 700, 1000, 1500, 2000};
+constexpr TColor kWhite = 0xFFFFFF;
+} // namespace
+
+void LoadImageFile(const QString& fileName, TPxBitmap& bitmap) {
+    TImagingIO io;
+    io.AttachPxBitmap(&bitmap);
+    io.LoadFromFile(fileName.toStdString());
+    if (io.Aborting) {
+        std::string why = io.LastError().empty() ? "The file could not be read" : io.LastError();
+        throw Exception(why + ": " + fileName.toStdString());
+    }
+}
+
+double TMDIChild::ZoomStepDown(double zoom) {
+    int i = 1;
+    while (i <= 16 && kZoomSteps[i] < zoom) ++i;
+    if (i > 16) i = 16;
+    return kZoomSteps[i - 1];
+}
+
+double TMDIChild::ZoomStepUp(double zoom) {
+    int i = 15;
+    while (i >= 0 && kZoomSteps[i] > zoom) --i;
+    if (i < 0) i = 0;
+    return kZoomSteps[i + 1];
+}
 
 TMDIChild::TMDIChild(TMainForm* frame) : frame_(frame) {
     setWindowTitle("MDI Child");
     setAttribute(Qt::WA_DeleteOnClose);
+    ImagingView1 = new TImagingView(this);
+    ImagingView1->setObjectName("ImagingView1");
+    ImagingView1->SetBackground(kWhite);
+    ImagingView1->SetBackgroundStyle(pxbsChessboard);
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->addWidget(ImagingView1);
+
+    Links = std::make_unique<TViewLinks>(ImagingView1);
+    ImagingIO1 = std::make_unique<TImagingIO>(this);
+    ImagingIO1->SetAttachedImaging(Links.get());
+    ImagingIO1->SetBackground(kWhite);
+    ImagingIO1->OnProgress = [this](void*, int per) { frame_->ProgressBar1()->setValue(per); };
+
+    ImagingProc1 = std::make_unique<TImagingProcNoise>();
+    ImagingProc1->SetAttachedImaging(Links.get());
+    ImagingProc1->SetBackground(kWhite);
+    ImagingProc1->OnProgress = [this](void*, int per) { frame_->ProgressBar1()->setValue(per); };
+    ImagingProc1->OnProgressNoise = [this](void*, int per) { frame_->ProgressBar1()->setValue(per); };
+
+    ImagingView1->OnImageChange = [this](void*) {
+        Modified = true;
+        emit imageChanged();
+    };
+    ImagingView1->OnViewChange = [this](void*, int) {
+        int z = static_cast<int>(std::lround(ImagingView1->GetZoom()));
+        frame_->TrackBar1()->setValue(z);
+        frame_->ComboBox1()->setCurrentText(QString::number(z));
+    };
+    ImagingView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ImagingView1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { frame_->PopupMenu3()->popup(ImagingView1->mapToGlobal(p)); });
+    ImagingView1->viewport()->setMouseTracking(true);
+    ImagingView1->viewport()->installEventFilter(this);
+    ImagingView1->installEventFilter(this);
 }
 
-TMDIChild::~TMDIChild() = default;
+TMDIChild::~TMDIChild() {
+    // The processor and the I/O component leave the view before it goes.
+    ImagingProc1.reset();
+    ImagingIO1.reset();
+}
 
-QSize TMDIChild::ViewExtent() const { return QSize(300, 300); }
-void TMDIChild::MakeBlank(int, int) {}
-void TMDIChild::LoadFile(const QString&) {}
-double TMDIChild::Zoom() const { return 100; }
-int TMDIChild::UndoCount() const { return 0; }
-int TMDIChild::RedoCount() const { return 0; }
-QString TMDIChild::UndoCaption(int) const { return {}; }
-QString TMDIChild::RedoCaption(int) const { return {}; }
-void TMDIChild::ResetUndo(int) {}
-void TMDIChild::closeEvent(QCloseEvent* e) { e->accept(); }
+TPxBitmap& TMDIChild::Bitmap() { return *ImagingView1->GetPxBitmap(); }
+
+QSize TMDIChild::ViewExtent() const {
+    return QSize(ImagingView1->GetExtentWidth(), ImagingView1->GetExtentHeight());
+}
+
+double TMDIChild::Zoom() const { return ImagingView1->GetZoom(); }
+
+void TMDIChild::MakeBlank(int width, int height) {
+    TPxBitmap& b = Bitmap();
+    b.Allocate(width, height, Pixel24RGB);
+    b.Fill(static_cast<int>(kWhite));
+    ImagingView1->Update();
+}
+
+void TMDIChild::LoadFile(const QString& fileName) {
+    ImagingIO1->LoadFromFile(fileName.toStdString());
+    if (ImagingIO1->Aborting) {
+        std::string why = ImagingIO1->LastError().empty() ? "The file could not be read" : ImagingIO1->LastError();
+        throw Exception(why + ": " + fileName.toStdString());
+    }
+    ImagingView1->Update();
+}
+
+void TMDIChild::SaveFile(const QString& fileName) {
+    ImagingIO1->SaveToFile(fileName.toStdString());
+    if (ImagingIO1->Aborting) {
+        std::string why = ImagingIO1->LastError().empty() ? "The file could not be written" : ImagingIO1->LastError();
+        throw Exception(why + ": " + fileName.toStdString());
+    }
+}
+
+int TMDIChild::UndoCount() const { return ImagingProc1->UndoCount(); }
+int TMDIChild::RedoCount() const { return ImagingProc1->RedoCount(); }
+
+QString TMDIChild::UndoCaption(int i) const {
+    std::string s;
+    ImagingProc1->GetUndoCaption(i, s);
+    return QString::fromStdString(s);
+}
+
+QString TMDIChild::RedoCaption(int i) const {
+    std::string s;
+    ImagingProc1->GetRedoCaption(i, s);
+    return QString::fromStdString(s);
+}
+
+void TMDIChild::ResetUndo(int limit) {
+    ImagingProc1->SetUndoLimit(limit);
+    ImagingProc1->ClearAllRedo();
+    ImagingProc1->ClearAllUndo();
+}
+
+bool TMDIChild::SelectionBox(int& x1, int& y1, int& x2, int& y2) const {
+    TPxSelectionArea a = ImagingProc1->GetSelectionArea();
+    if (!a.Selected) return false;
+    // The filters take the last selected column and row inclusive.
+    x1 = a.X1;
+    y1 = a.Y1;
+    x2 = a.X2Inclusive();
+    y2 = a.Y2Inclusive();
+    return x2 >= x1 && y2 >= y1;
+}
+
+bool TMDIChild::MeasureAgainst(TPxBitmap& ref, TQualityMeasures& m) {
+    // This image normalises; the other is the reference.
+    TMeasureProgress progress;
+    progress.OnProgress = [this](int per) { frame_->ProgressBar1()->setValue(per); };
+    progress.EscPressed = &ImagingProc1->EscPressed;
+    return MeasureImages(Bitmap(), ref, false, progress, m);
+}
+
+void TMDIChild::KeyDown(int key, bool keypad) {
+    if (keypad && (key == Qt::Key_Minus || key == Qt::Key_Plus)) {
+        double z = key == Qt::Key_Minus ? ZoomStepDown(Zoom()) : ZoomStepUp(Zoom());
+        ImagingView1->ZoomAtPoint(LastMouseX, LastMouseY, z);
+        int zi = static_cast<int>(std::lround(Zoom()));
+        frame_->ComboBox1()->setCurrentText(QString::number(zi));
+        frame_->TrackBar1()->setValue(zi);
+    }
+    // Esc requests a stop; any other key withdraws a pending request.
+    ImagingProc1->EscPressed = key == Qt::Key_Escape;
+    AbortRequested = key == Qt::Key_Escape;
+}
+
+void TMDIChild::PixelReadout(int x, int y) {
+    LastMouseX = x;
+    LastMouseY = y;
+    TPxBitmap& b = Bitmap();
+    int bx = ImagingView1->ScreenToBitmapX(x);
+    int by = ImagingView1->ScreenToBitmapY(y);
+    if (bx > b.GetWidth() - 1 || by > b.GetHeight() - 1) {
+        bx = b.GetWidth() - 1;
+        by = b.GetHeight() - 1;
+    }
+    if (bx < 0 || by < 0) bx = by = 0;
+    QString text = QString(" X,Y: (%1, %2)     RGB:").arg(bx).arg(by);
+    try {
+        if (b.GetWidth() > 0 && b.GetHeight() > 0) {
+            TRGBTriple t;
+            b.GetPixelRGB(bx, by, t);
+            int h = 0, s = 0, v = 0;
+            RGBToHSV(h, s, v, (uint32_t(t.rgbtRed) << 16) | (uint32_t(t.rgbtGreen) << 8) | t.rgbtBlue);
+            text += QString(" ( %1 , %2 , %3)  HSV: (%4 , %5 , %6)")
+                        .arg(t.rgbtRed).arg(t.rgbtGreen).arg(t.rgbtBlue).arg(h).arg(s).arg(v);
+        }
+    } catch (...) {
+        // The readout never raises: the text so far stays.
+    }
+    frame_->SetStatusText(0, text);
+}
+
+void TMDIChild::keyPressEvent(QKeyEvent* e) {
+    KeyDown(e->key(), e->modifiers() & Qt::KeypadModifier);
+    QWidget::keyPressEvent(e);
+}
+
+bool TMDIChild::eventFilter(QObject* o, QEvent* e) {
+    if (e->type() == QEvent::MouseMove && o == ImagingView1->viewport()) {
+        auto* me = static_cast<QMouseEvent*>(e);
+        PixelReadout(me->position().toPoint().x(), me->position().toPoint().y());
+    } else if (e->type() == QEvent::KeyPress && o == ImagingView1) {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        KeyDown(ke->key(), ke->modifiers() & Qt::KeypadModifier);
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void TMDIChild::closeEvent(QCloseEvent* e) {
+    // Nothing may free the processor or the view under a running filter.
+    if (frame_->Busy()) {
+        e->ignore();
+        return;
+    }
+    if (Modified) {
+        int r = MessageDlg("Save Changes to " + windowTitle().toStdString() + "?", TMsgDlgType::Confirmation,
+                           mbYesNoCancel);
+        if (r == mrCancel) {
+            e->ignore();
+            return;
+        }
+        if (r == mrYes) {
+            try {
+                frame_->SaveChild(this);
+            } catch (const std::exception& ex) {
+                ShowMessage(ex.what());
+                e->ignore();
+                return;
+            }
+        }
+    }
+    e->accept();
+}
 
 } // namespace sx

@@ -1,10 +1,26 @@
 #pragma once
-// The window of one image inside the frame.
+// The window of one image inside the frame: its view, the I/O component
+// that loads and saves it, and the noise processor every command works on.
+#include "noise/measures.h"
+
 #include <QWidget>
+#include <memory>
 
 namespace sx {
 
 class TMainForm;
+class TImagingView;
+class TImagingIO;
+class TImagingProcNoise;
+class TPxBitmap;
+class TViewLinks;
+
+// The stop request of batch loops and folder runs: every key press in an
+// image window sets it to whether the key was Esc.
+extern bool AbortRequested;
+
+// Loads an image file into a bitmap; raises with the reader's message.
+void LoadImageFile(const QString& fileName, TPxBitmap& bitmap);
 
 class TMDIChild : public QWidget {
     Q_OBJECT
@@ -12,25 +28,55 @@ public:
     explicit TMDIChild(TMainForm* frame);
     ~TMDIChild() override;
 
+    TImagingView* ImagingView1;
+    std::unique_ptr<TViewLinks> Links;
+    std::unique_ptr<TImagingIO> ImagingIO1;
+    std::unique_ptr<TImagingProcNoise> ImagingProc1;
     bool Modified = false;
     int LastMouseX = 0;
     int LastMouseY = 0;
 
-    // Size of the view's extent: the zoomed image plus borders.
+    TPxBitmap& Bitmap();
+    // The zoomed image plus borders.
     QSize ViewExtent() const;
-    // Fills the window with a blank page or loads the file; a failed load
-    // raises and leaves the window untitled.
-    void MakeBlank(int width, int height);
-    void LoadFile(const QString& fileName);
     double Zoom() const;
+
+    // A blank page filled with the window's background (white).
+    void MakeBlank(int width, int height);
+    // Load and save through the window's I/O component; both raise on failure.
+    void LoadFile(const QString& fileName);
+    void SaveFile(const QString& fileName);
+
     int UndoCount() const;
     int RedoCount() const;
     QString UndoCaption(int i) const;
     QString RedoCaption(int i) const;
+    // Undo limit, then empty redo and undo lists.
     void ResetUndo(int limit);
+
+    // The selection's box, edges included; false without a selection.
+    bool SelectionBox(int& x1, int& y1, int& x2, int& y2) const;
+
+    // The quality measures of this image against ref; false for different sizes.
+    bool MeasureAgainst(TPxBitmap& ref, TQualityMeasures& m);
+
+    // Key handling of the view and the window: zoom steps on the numeric
+    // pad's minus and plus, and the stop request.
+    void KeyDown(int key, bool keypad);
+    // Status panel 0: the pixel under the mouse.
+    void PixelReadout(int x, int y);
+
+    // The zoom steps of the numeric-pad keys.
+    static double ZoomStepDown(double zoom);
+    static double ZoomStepUp(double zoom);
+
+signals:
+    void imageChanged();
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
     TMainForm* frame_;

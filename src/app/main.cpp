@@ -1,6 +1,5 @@
 #include "app/mainform.h"
-#include "io/procimageio.h"
-#include "platform/qt/qtbitmap.h"
+#include "app/startup.h"
 #include "platform/qt/qthooks.h"
 
 #include <QApplication>
@@ -19,10 +18,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName("Seltrix 4.5");
-    sx::InstallLocaleDecimalSeparator();
-    sx::InstallQtBitmapFactory();
-    // Before the first processor: its result files and reference images.
-    sx::InstallProcessorImageIO();
+    sx::InitLibraries();
     sx::TMainForm form;
     sx::InstallQtMessageHooks(&form);
     form.showMaximized();

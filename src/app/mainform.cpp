@@ -42,6 +42,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiArea(t
     BuildToolBars();
     BuildStatusBar();
     BindFrameCommands();
+    BindFileCommands();
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdateMenuItems(); });
     focusConn_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) {
         if (!closing_) UpdateMenuItems();
@@ -432,10 +433,14 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* e) {
 }
 
 void TMainForm::dropEvent(QDropEvent* e) {
-    QStringList files;
-    for (const QUrl& u : e->mimeData()->urls())
-        if (u.isLocalFile()) files << u.toLocalFile();
     e->acceptProposedAction();
+    DropFiles(e->mimeData()->urls());
+}
+
+void TMainForm::DropFiles(const QList<QUrl>& urls) {
+    QStringList files;
+    for (const QUrl& u : urls)
+        if (u.isLocalFile()) files << u.toLocalFile();
     OpenFiles(files);
 }
 

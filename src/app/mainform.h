@@ -17,6 +17,7 @@ class QProgressBar;
 class QSlider;
 class QToolBar;
 class QToolButton;
+class QUrl;
 
 namespace sx {
 
@@ -57,6 +58,18 @@ public:
     QMdiSubWindow* AddChild(TMDIChild* child, bool fitToImage);
     // Opens each file in order; one that fails is reported, the others open.
     void OpenFiles(const QStringList& files);
+    // Files dropped on the frame, in the order the drop lists them.
+    void DropFiles(const QList<QUrl>& urls);
+
+    // Saves a window's image to the file its caption names; raises on failure.
+    void SaveChild(TMDIChild* child);
+    // Save with the fall-back to Save As when the format cannot be written.
+    void FileSaveItemClick();
+    void FileSaveAs();
+
+    // File choosers; tests replace them.
+    std::function<QStringList()> ChooseOpenFiles;
+    std::function<QString(const QString& current)> ChooseSaveName;
 
     // The enabling rule and the Undo/Redo captions.
     void UpdateMenuItems();
@@ -76,6 +89,7 @@ private:
     void BuildToolBars();
     void BuildStatusBar();
     void BindFrameCommands();
+    void BindFileCommands();
     void RunHandler(const std::string& name);
 
     QMdiArea* mdi_;

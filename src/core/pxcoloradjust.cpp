@@ -2,6 +2,8 @@
 
 #include "core/pxbitmap.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace sx {
@@ -64,6 +66,29 @@ void AverageRGB(TPxBitmap& bitmap, int& r, int& g, int& b) {
     r = static_cast<int>(totalR / height);
     g = static_cast<int>(totalG / height);
     b = static_cast<int>(totalB / height);
+}
+
+} // namespace sx
+
+namespace sx {
+
+void RGBToHSV(int& hue, int& saturation, int& value, uint32_t colour) {
+    // Components on the 0..99 scale, halves to even; integer divisions truncate.
+    auto scale = [](uint32_t c) { return static_cast<int>(std::nearbyint(static_cast<double>(c) / 255.0 * 99.0)); };
+    int r = scale((colour >> 16) & 0xFF), g = scale((colour >> 8) & 0xFF), b = scale(colour & 0xFF);
+    int v = std::max(r, std::max(g, b));
+    int d = v - std::min(r, std::min(g, b));
+    int s = v == 0 ? 0 : d * 99 / v;
+    int h = 0;
+    if (s != 0) {
+        if (r == v) h = (g - b) * 60 / d;
+        else if (g == v) h = (b - r) * 60 / d + 120;
+        else h = (r - g) * 60 / d + 240;
+        if (h < 0) h += 360;
+    }
+    hue = h;
+    saturation = s;
+    value = v;
 }
 
 } // namespace sx

@@ -1,5 +1,7 @@
 // One QApplication for the whole test program, made when the tests start
 // (not while they are only listed), on the offscreen platform.
+#include "app/startup.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@ public:
         static char name[] = "test_app";
         static char* argv[] = {name, nullptr};
         app_ = new QApplication(argc, argv);
+        sx::InitLibraries();
     }
     void TearDown() override {
         delete app_;

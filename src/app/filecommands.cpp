@@ -1,0 +1,143 @@
+// File, edit and window commands of the frame.
+#include "app/childwin.h"
+#include "app/mainform.h"
+#include "core/pxbitmap.h"
+#include "io/formats.h"
+#include "noise/imagingprocnoise.h"
+#include "platform/exceptions.h"
+#include "platform/messages.h"
+#include "view/imagingview.h"
+
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProgressBar>
+
+namespace sx {
+
+namespace {
+// The open dialog's filter, from the format registry.
+QString OpenFilter() {
+    QStringList all, each;
+    for (const TPxFileFormatRec& r : FileFormatRegistry()) {
+        if (!r.CodecRead && !r.ReadHook) continue;
+        QStringList pats;
+        for (const QString& e : QString::fromStdString(r.Extensions).split(';', Qt::SkipEmptyParts))
+            pats << "*." + e.toLower();
+        all << pats;
+        each << QString::fromStdString(r.FullName) + " (" + pats.join(' ') + ")";
+    }
+    return "All images (" + all.join(' ') + ");;" + each.join(";;") + ";;All files (*)";
+}
+} // namespace
+
+void TMainForm::SaveChild(TMDIChild* child) {
+    child->SaveFile(child->windowTitle());
+    progress_->setValue(0);
+    child->Modified = false;
+}
+
+void TMainForm::FileSaveItemClick() {
+    TMDIChild* c = ActiveChild();
+    if (!c) return;
+    try {
+        SaveChild(c);
+    } catch (const Exception& e) {
+        progress_->setValue(0);
+        // Nothing was written: the image stays modified, and another name
+        // (another format) is offered.
+        int r = MessageDlg(e.Message() + "\nSave the image under another name?", TMsgDlgType::Warning, mbYes | mbNo);
+        if (r == mrYes) FileSaveAs();
+    }
+}
+
+void TMainForm::FileSaveAs() {
+    TMDIChild* c = ActiveChild();
+    if (!c) return;
+    QString name = ChooseSaveName ? ChooseSaveName(c->windowTitle())
+                                  : QFileDialog::getSaveFileName(this, "Save As", c->windowTitle(), OpenFilter());
+    if (name.isEmpty()) return; // Cancel changes nothing
+    c->setWindowTitle(name);
+    FileSaveItemClick();
+}
+
+void TMainForm::BindFileCommands() {
+    SetHandler("FileNew1", [this] { OpenImageWindow(QString("New%1.jpg").arg(ImageWindowCount() + 1), true); });
+    SetHandler("FileOpen1", [this] {
+        QStringList files = ChooseOpenFiles ? ChooseOpenFiles()
+                                            : QFileDialog::getOpenFileNames(this, "Open", QString(), OpenFilter());
+        OpenFiles(files);
+    });
+    SetHandler("FileClose1", [this] {
+        if (QMdiSubWindow* s = mdi_->activeSubWindow()) s->close();
+    });
+    SetHandler("FileSave1", [this] { FileSaveItemClick(); });
+    SetHandler("FileSaveAs1", [this] { FileSaveAs(); });
+
+    SetHandler("FileNewInstance1", [this] {
+        TMDIChild* s = ActiveChild();
+        if (!s) return;
+        TPxBitmap& src = s->Bitmap();
+        int x1 = 0, y1 = 0, x2 = src.GetWidth() - 1, y2 = src.GetHeight() - 1;
+        int sx1, sy1, sx2, sy2;
+        if (s->SelectionBox(sx1, sy1, sx2, sy2)) {
+            x1 = std::max(0, sx1);
+            y1 = std::max(0, sy1);
+            x2 = std::min(sx2, src.GetWidth() - 1);
+            y2 = std::min(sy2, src.GetHeight() - 1);
+        }
+        TMDIChild* n = OpenImageWindow(QString("Nowy%1.jpg").arg(ImageWindowCount() + 1), true);
+        n->Bitmap().Allocate(x2 - x1 + 1, y2 - y1 + 1, Pixel24RGB);
+        if (src.GetPixelFormat() == Pixel24RGB) {
+            src.CopyRectTo(n->Bitmap(), x1, y1, 0, 0, x2 - x1 + 1, y2 - y1 + 1);
+        } else {
+            TPxBitmap copy;
+            copy.Assign(src);
+            copy.ConvertPixelFormat(Pixel24RGB);
+            copy.CopyRectTo(n->Bitmap(), x1, y1, 0, 0, x2 - x1 + 1, y2 - y1 + 1);
+        }
+        n->ImagingView1->Update();
+        if (QMdiSubWindow* sub = mdi_->activeSubWindow()) {
+            sub->resize(sub->size() - n->size() + n->ViewExtent());
+            QSize room = mdi_->viewport()->size();
+            sub->resize(std::min(sub->width(), room.width()), std::min(sub->height(), room.height()));
+        }
+        n->Modified = false;
+    });
+
+    SetHandler("EditUndo", [this] {
+        TMDIChild* c = ActiveChild();
+        if (!c || c->UndoCount() == 0) return;
+        TImagingProcNoise& p = *c->ImagingProc1;
+        std::string cap;
+        p.GetUndoCaption(0, cap);
+        p.PushRedoCaptioned(cap, UndoBitmap);
+        p.UndoAt(0);
+        p.ClearUndo();
+        c->ImagingView1->Update();
+        updateUndo();
+    });
+    SetHandler("EditRedo", [this] {
+        TMDIChild* c = ActiveChild();
+        if (!c || c->RedoCount() == 0) return;
+        TImagingProcNoise& p = *c->ImagingProc1;
+        std::string cap;
+        p.GetRedoCaption(0, cap);
+        p.PushUndoCaptioned(cap, UndoBitmap);
+        p.RedoAt(0);
+        p.ClearRedo();
+        c->ImagingView1->Update();
+        updateUndo();
+    });
+    SetHandler("EditUnSelect1", [this] {
+        if (TMDIChild* c = ActiveChild()) c->ImagingView1->DeselectAll();
+    });
+    SetHandler("ZoomFit1", [this] {
+        if (TMDIChild* c = ActiveChild()) c->ImagingView1->Fit();
+    });
+    SetHandler("Zoom100p", [this] {
+        if (TMDIChild* c = ActiveChild()) c->ImagingView1->SetZoom(100);
+    });
+}
+
+} // namespace sx

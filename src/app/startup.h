@@ -1,0 +1,6 @@
+#pragma once
+namespace sx {
+// Library initialisation before the main window exists: the platform bitmap
+// behind images, the processors' file component, the decimal separator.
+void InitLibraries();
+} // namespace sx

@@ -1,0 +1,274 @@
+#include "app/childwin.h"
+#include "app/mainform.h"
+#include "core/pxbitmap.h"
+#include "io/imagingio.h"
+#include "noise/imagingprocnoise.h"
+#include "platform/messages.h"
+#include "platform/system.h"
+#include "view/imagingview.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace sx;
+
+namespace {
+
+// Writes a w x h 24-bit BMP with a simple pattern.
+void WriteTestImage(const QString& path, int w, int h) {
+    TPxBitmap b;
+    b.Allocate(w, h, Pixel24RGB);
+    for (int y = 0; y < h; ++y) {
+        auto* row = b.Scanline(y);
+        for (int x = 0; x < w; ++x) {
+            row[3 * x] = uint8_t(x * 7);
+            row[3 * x + 1] = uint8_t(y * 5);
+            row[3 * x + 2] = uint8_t(x + y);
+        }
+    }
+    TImagingIO io;
+    io.AttachPxBitmap(&b);
+    io.SaveToFile(path.toStdString());
+    ASSERT_FALSE(io.Aborting) << io.LastError();
+}
+
+void FillColour(TPxBitmap& b, uint8_t r, uint8_t g, uint8_t bl) {
+    for (int y = 0; y < b.GetHeight(); ++y) {
+        auto* row = b.Scanline(y);
+        for (int x = 0; x < b.GetWidth(); ++x) {
+            row[3 * x] = bl;
+            row[3 * x + 1] = g;
+            row[3 * x + 2] = r;
+        }
+    }
+}
+
+bool SamePixels(TPxBitmap& a, TPxBitmap& b) {
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return false;
+    for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x) {
+            TRGBTriple p, q;
+            a.GetPixelRGB(x, y, p);
+            b.GetPixelRGB(x, y, q);
+            if (p.rgbtRed != q.rgbtRed || p.rgbtGreen != q.rgbtGreen || p.rgbtBlue != q.rgbtBlue) return false;
+        }
+    return true;
+}
+
+class ChildTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        form = new TMainForm;
+        form->resize(1000, 800);
+        form->show();
+    }
+    void TearDown() override {
+        for (auto* s : form->MdiArea()->subWindowList())
+            if (auto* c = qobject_cast<TMDIChild*>(s->widget())) c->Modified = false;
+        delete form;
+    }
+    QString Path(const QString& name) { return dir.filePath(name); }
+    QTemporaryDir dir;
+    TMainForm* form = nullptr;
+};
+
+} // namespace
+
+TEST(ZoomSteps, NumericPadKeysStepThroughTheTable) {
+    struct Case { double zoom, down, up; };
+    const Case cases[] = {{100, 70, 150}, {120, 100, 150}, {2000, 1500, 2000}, {5, 5, 7},
+                          {3, 5, 7},      {2500, 1500, 2000}, {7, 5, 10},     {1500, 1000, 2000}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(TMDIChild::ZoomStepDown(c.zoom), c.down) << c.zoom;
+        EXPECT_EQ(TMDIChild::ZoomStepUp(c.zoom), c.up) << c.zoom;
+    }
+}
+
+TEST_F(ChildTest, NewCaptionsCountTheOpenWindows) {
+    form->Action("FileNew1")->trigger();
+    form->Action("FileNew1")->trigger();
+    ASSERT_EQ(form->ImageWindowCount(), 2);
+    EXPECT_EQ(form->ActiveChild()->windowTitle(), "New2.jpg");
+    EXPECT_EQ(form->ActiveChild()->Bitmap().GetWidth(), 300);
+    EXPECT_EQ(form->ActiveChild()->Bitmap().GetHeight(), 300);
+    form->Action("FileNew1")->trigger();
+    EXPECT_EQ(form->ActiveChild()->windowTitle(), "New3.jpg");
+}
+
+TEST_F(ChildTest, MissingFileOpensBlankAndUndoLimitIsFive) {
+    TMDIChild* c = form->OpenImageWindow(Path("nothere.bmp"), false);
+    EXPECT_EQ(c->windowTitle(), Path("nothere.bmp"));
+    EXPECT_EQ(c->Bitmap().GetWidth(), 300);
+    EXPECT_EQ(c->ImagingProc1->GetUndoLimit(), 5);
+    EXPECT_FALSE(c->Modified);
+}
+
+TEST_F(ChildTest, UnreadableFileOpensNoWindow) {
+    QFile f(Path("bad.bmp"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BM this is not a bitmap");
+    f.close();
+    std::vector<std::string> shown;
+    MessageHooks h;
+    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+    ScopedMessageHooks scoped(h);
+    form->OpenFiles({Path("bad.bmp")});
+    EXPECT_EQ(form->ImageWindowCount(), 0);
+    ASSERT_EQ(shown.size(), 1u);
+}
+
+TEST_F(ChildTest, DroppedFilesOpenInOrderAndAFailureDoesNotStopTheRest) {
+    WriteTestImage(Path("a.bmp"), 10, 8);
+    WriteTestImage(Path("c.bmp"), 12, 9);
+    QFile f(Path("b.bmp"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("BMxx");
+    f.close();
+    MessageHooks h;
+    int messages = 0;
+    h.showMessage = [&](const std::string&) { ++messages; };
+    ScopedMessageHooks scoped(h);
+    form->DropFiles({QUrl::fromLocalFile(Path("a.bmp")), QUrl::fromLocalFile(Path("b.bmp")),
+                     QUrl::fromLocalFile(Path("c.bmp"))});
+    EXPECT_EQ(messages, 1);
+    QStringList titles;
+    for (auto* s : form->MdiArea()->subWindowList()) titles << s->widget()->windowTitle();
+    EXPECT_EQ(titles, (QStringList{Path("a.bmp"), Path("c.bmp")}));
+    for (auto* s : form->MdiArea()->subWindowList()) {
+        auto* c = qobject_cast<TMDIChild*>(s->widget());
+        EXPECT_EQ(c->ImagingProc1->GetUndoLimit(), 5);
+        EXPECT_EQ(c->UndoCount(), 0);
+        EXPECT_EQ(c->RedoCount(), 0);
+    }
+}
+
+TEST_F(ChildTest, LargeImageWindowIsClippedToTheFrame) {
+    WriteTestImage(Path("big.bmp"), 640, 480);
+    form->resize(500, 400);
+    QCoreApplication::processEvents();
+    TMDIChild* c = form->OpenImageWindow(Path("big.bmp"), false);
+    QMdiSubWindow* sub = form->MdiArea()->activeSubWindow();
+    ASSERT_EQ(sub->widget(), c);
+    QSize room = form->MdiArea()->viewport()->size();
+    EXPECT_EQ(sub->width(), room.width());
+    EXPECT_EQ(sub->height(), room.height());
+}
+
+TEST_F(ChildTest, SaveRoundTripClearsModifiedAndSaveAsRenames) {
+    WriteTestImage(Path("in.bmp"), 16, 12);
+    TMDIChild* c = form->OpenImageWindow(Path("in.bmp"), false);
+    c->Modified = true;
+    form->ChooseSaveName = [&](const QString&) { return Path("out.bmp"); };
+    form->Action("FileSaveAs1")->trigger();
+    EXPECT_EQ(c->windowTitle(), Path("out.bmp"));
+    EXPECT_FALSE(c->Modified);
+    TPxBitmap back;
+    LoadImageFile(Path("out.bmp"), back);
+    EXPECT_TRUE(SamePixels(back, c->Bitmap()));
+}
+
+TEST_F(ChildTest, SaveToAnUnwritableFormatKeepsModifiedAndOffersSaveAs) {
+    TMDIChild* c = form->OpenImageWindow(Path("picture.xyz"), true);
+    c->Modified = true;
+    int offered = 0;
+    MessageHooks h;
+    h.messageDlg = [&](const std::string&, TMsgDlgType, TMsgDlgButtons) {
+        ++offered;
+        return int(mrNo);
+    };
+    ScopedMessageHooks scoped(h);
+    form->Action("FileSave1")->trigger();
+    EXPECT_EQ(offered, 1);
+    EXPECT_TRUE(c->Modified);
+    EXPECT_FALSE(QFile::exists(Path("picture.xyz")));
+}
+
+TEST_F(ChildTest, CloseQueryFollowsTheAnswer) {
+    struct Case { int answer; bool closes; bool saved; };
+    const Case cases[] = {{mrCancel, false, false}, {mrNo, true, false}, {mrYes, true, true}};
+    int i = 0;
+    for (const Case& k : cases) {
+        QString name = Path(QString("q%1.bmp").arg(i++));
+        TMDIChild* c = form->OpenImageWindow(name, true);
+        c->Modified = true;
+        int asked = 0;
+        MessageHooks h;
+        h.messageDlg = [&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+            ++asked;
+            EXPECT_EQ(text, "Save Changes to " + name.toStdString() + "?");
+            return k.answer;
+        };
+        ScopedMessageHooks scoped(h);
+        QMdiSubWindow* sub = form->MdiArea()->activeSubWindow();
+        bool closed = sub->close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(closed, k.closes) << k.answer;
+        EXPECT_EQ(QFile::exists(name), k.saved) << k.answer;
+        if (!k.closes) c->Modified = false;
+        if (!closed) sub->close();
+        QCoreApplication::processEvents();
+    }
+    // An unchanged window closes without a question.
+    form->OpenImageWindow(Path("plain.bmp"), true);
+    MessageHooks h;
+    h.messageDlg = [](const std::string&, TMsgDlgType, TMsgDlgButtons) -> int {
+        ADD_FAILURE() << "asked";
+        return mrCancel;
+    };
+    ScopedMessageHooks scoped(h);
+    EXPECT_TRUE(form->MdiArea()->activeSubWindow()->close());
+}
+
+TEST_F(ChildTest, UndoAndRedoMoveSnapshotsAndCaptions) {
+    TMDIChild* c = form->OpenImageWindow(Path("u.bmp"), true);
+    TImagingProcNoise& p = *c->ImagingProc1;
+    p.PushUndoCaptioned("Merge 50", UndoBitmap);
+    FillColour(c->Bitmap(), 0x10, 0x20, 0x30);
+    p.PushUndoCaptioned("Negative", UndoBitmap);
+    FillColour(c->Bitmap(), 0x40, 0x50, 0x60);
+    form->updateUndo();
+    EXPECT_EQ(form->Action("EditUndo")->text(), "&Undo Negative");
+    EXPECT_EQ(form->Action("EditUndo")->statusTip(), "Undo Negative");
+    form->Action("EditUndo")->trigger();
+    TRGBTriple t;
+    c->Bitmap().GetPixelRGB(0, 0, t);
+    EXPECT_EQ(t.rgbtRed, 0x10);
+    EXPECT_EQ(form->Action("EditUndo")->text(), "&Undo Merge 50");
+    EXPECT_EQ(form->Action("EditRedo")->text(), "&Redo Negative");
+    form->Action("EditRedo")->trigger();
+    c->Bitmap().GetPixelRGB(0, 0, t);
+    EXPECT_EQ(t.rgbtRed, 0x40);
+    EXPECT_EQ(form->Action("EditUndo")->text(), "&Undo Negative");
+    EXPECT_EQ(c->UndoCount(), 2);
+    EXPECT_EQ(c->RedoCount(), 0);
+    EXPECT_FALSE(form->Action("EditRedo")->isEnabled());
+}
+
+TEST_F(ChildTest, PixelReadoutClampsIntoTheImage) {
+    TMDIChild* c = form->OpenImageWindow(Path("p.bmp"), true);
+    FillColour(c->Bitmap(), 255, 0, 0);
+    c->ImagingView1->SetZoom(100);
+    c->PixelReadout(5000, 3);
+    EXPECT_EQ(form->StatusText(0), " X,Y: (299, 299)     RGB: ( 255 , 0 , 0)  HSV: (0 , 99 , 99)");
+    c->PixelReadout(-50, 3);
+    EXPECT_TRUE(form->StatusText(0).startsWith(" X,Y: (0, 0)     RGB:"));
+}
+
+TEST_F(ChildTest, EscRequestsAStopAndAnotherKeyWithdrawsIt) {
+    TMDIChild* c = form->OpenImageWindow(Path("k.bmp"), true);
+    c->KeyDown(Qt::Key_Escape, false);
+    EXPECT_TRUE(c->ImagingProc1->EscPressed);
+    EXPECT_TRUE(AbortRequested);
+    c->KeyDown(Qt::Key_A, false);
+    EXPECT_FALSE(c->ImagingProc1->EscPressed);
+    EXPECT_FALSE(AbortRequested);
+}
