@@ -6,7 +6,6 @@
 #include "core/pxbitmap.h"
 #include "core/pxcoloradjust.h"
 #include "io/imagingio.h"
-#include "io/ioview.h"
 #include "noise/imagingprocnoise.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
