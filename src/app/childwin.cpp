@@ -1,7 +1,6 @@
 #include "app/childwin.h"
 
 #include "app/mainform.h"
-#include "app/viewlinks.h"
 #include "core/imagingintf.h"
 #include "core/pxbitmap.h"
 #include "core/pxcoloradjust.h"
@@ -65,14 +64,13 @@ TMDIChild::TMDIChild(TMainForm* frame) : frame_(frame) {
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(ImagingView1);
 
-    Links = std::make_unique<TViewLinks>(ImagingView1);
     ImagingIO1 = std::make_unique<TImagingIO>(this);
-    ImagingIO1->SetAttachedImaging(Links.get());
+    ImagingIO1->SetAttachedImaging(ImagingView1);
     ImagingIO1->SetBackground(kWhite);
     ImagingIO1->OnProgress = [this](void*, int per) { frame_->ProgressBar1()->setValue(per); };
 
     ImagingProc1 = std::make_unique<TImagingProcNoise>();
-    ImagingProc1->SetAttachedImaging(Links.get());
+    ImagingProc1->SetAttachedImaging(ImagingView1);
     ImagingProc1->SetBackground(kWhite);
     ImagingProc1->OnProgress = [this](void*, int per) { frame_->ProgressBar1()->setValue(per); };
     ImagingProc1->OnProgressNoise = [this](void*, int per) { frame_->ProgressBar1()->setValue(per); };

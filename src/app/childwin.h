@@ -13,7 +13,6 @@ class TImagingView;
 class TImagingIO;
 class TImagingProcNoise;
 class TPxBitmap;
-class TViewLinks;
 
 // The stop request of batch loops and folder runs: every key press in an
 // image window sets it to whether the key was Esc.
@@ -29,7 +28,6 @@ public:
     ~TMDIChild() override;
 
     TImagingView* ImagingView1;
-    std::unique_ptr<TViewLinks> Links;
     std::unique_ptr<TImagingIO> ImagingIO1;
     std::unique_ptr<TImagingProcNoise> ImagingProc1;
     bool Modified = false;
