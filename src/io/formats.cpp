@@ -1,6 +1,8 @@
 #include "io/formats.h"
 
 #include "io/bmp.h"
+#include "io/jpeg.h"
+#include "io/png.h"
 #include "io/pnm.h"
 
 #include "platform/streams.h"
@@ -62,7 +64,12 @@ void BuildFileFormatRegistry() {
     auto reg = std::make_unique<std::vector<TPxFileFormatRec>>();
     reg->push_back(Row(iffTIFF, "TIFF Bitmap", "TIF;TIFF;FAX;G3N;G3F", true));
     reg->push_back(Row(iffGIF, "CompuServe Bitmap", "GIF", true));
-    reg->push_back(Row(iffJPEG, "JPEG Bitmap", "JPG;JPEG;JPE", true));
+    TPxFileFormatRec jpg = Row(iffJPEG, "JPEG Bitmap", "JPG;JPEG;JPE", true);
+    jpg.CodecRead = ReadJPEGCodec;
+    jpg.CodecWrite = WriteJPEGCodec;
+    jpg.CodecDetect = IsJPEGStream;
+    jpg.WriteDepths = {24};
+    reg->push_back(jpg);
     reg->push_back(Row(iffPCX, "PaintBrush", "PCX", true));
 
     TPxFileFormatRec bmp = Row(iffBMP, "Windows Bitmap", "BMP;DIB;RLE", true);
@@ -75,7 +82,12 @@ void BuildFileFormatRegistry() {
 
     reg->push_back(Row(iffICO, "Windows Icon", "ICO", false));
     reg->push_back(Row(iffCUR, "Windows Cursor", "CUR", false));
-    reg->push_back(Row(iffPNG, "Portable Network Graphics", "PNG", true));
+    TPxFileFormatRec png = Row(iffPNG, "Portable Network Graphics", "PNG", true);
+    png.CodecRead = ReadPNGCodec;
+    png.CodecWrite = WritePNGCodec;
+    png.CodecDetect = IsPNGStream;
+    png.WriteDepths = {1, 4, 8, 24};
+    reg->push_back(png);
     reg->push_back(Row(iffWMF, "Windows Metafile", "WMF", false));
     reg->push_back(Row(iffEMF, "Enhanced Windows Metafile", "EMF", false));
     reg->push_back(Row(iffTGA, "Targa Bitmap", "TGA;TARGA;VDA;ICB;VST;PIX", true));

@@ -1,0 +1,313 @@
+#include "io/jpeg.h"
+
+#include "io/codecutil.h"
+#include "io/ioparams.h"
+#include "io/jpegglue.h"
+#include "io/pixrows.h"
+
+#include <cstdio>
+// jpeglib.h needs stdio first; only its constants are used here.
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace sx {
+
+namespace {
+
+struct JobDeleter {
+    void operator()(jpegglue::Job* j) const { jpegglue::Destroy(j); }
+};
+using JobPtr = std::unique_ptr<jpegglue::Job, JobDeleter>;
+
+struct ReadCtx {
+    TStream* stream;
+    int64_t left; // -1 = unlimited
+};
+
+size_t ReadCb(void* ctx, uint8_t* buf, size_t n) {
+    auto* c = static_cast<ReadCtx*>(ctx);
+    try {
+        if (c->left >= 0 && static_cast<int64_t>(n) > c->left) n = static_cast<size_t>(c->left);
+        if (n == 0) return 0;
+        int64_t got = c->stream->Read(buf, static_cast<int64_t>(n));
+        if (got < 0) got = 0;
+        if (c->left >= 0) c->left -= got;
+        return static_cast<size_t>(got);
+    } catch (...) {
+        return 0;
+    }
+}
+
+struct WriteCtx {
+    TStream* stream;
+    TPxProgressRec* progress;
+};
+
+bool WriteCb(void* ctx, const uint8_t* buf, size_t n) {
+    auto* c = static_cast<WriteCtx*>(ctx);
+    try {
+        if (codec::WriteOrFlag(*c->stream, *c->progress, buf, static_cast<int64_t>(n))) return true;
+    } catch (...) {
+    }
+    codec::SetAborting(*c->progress);
+    return false;
+}
+
+[[noreturn]] void Fail(const jpegglue::Job* job, const char* what) {
+    throw EPxImageError(std::string(what) + ": " + jpegglue::Message(job));
+}
+
+// Every saved marker, but the leading JFIF header: the writer makes its own.
+void KeepMarkers(const jpegglue::Job* job, TIOParamsVals& params) {
+    params.FJpegMarkers.clear();
+    const int n = jpegglue::MarkerCount(job);
+    for (int i = 0; i < n; ++i) {
+        int code = 0;
+        const uint8_t* data = nullptr;
+        unsigned len = 0;
+        if (!jpegglue::MarkerAt(job, i, code, data, len)) break;
+        if (i == 0 && code == JPEG_APP0) continue;
+        TIOMarker m;
+        m.Type = code;
+        if (data && len) m.Data.assign(data, data + len);
+        params.FJpegMarkers.push_back(std::move(m));
+    }
+}
+
+void KeepWarnings(const jpegglue::Job* job, TIOParamsVals& params) {
+    if (jpegglue::WarningCount(job) > 0) {
+        params.FJpegWarningTot = jpegglue::WarningCount(job);
+        params.FJpegWarningCode = jpegglue::LastWarningCode(job);
+    }
+}
+
+int ScaleDenominator(const TIOParamsVals& params, int imageW, int imageH) {
+    switch (params.FJpegScale) {
+    case 0:
+        if (params.FWidth > 0 && params.FHeight > 0) {
+            for (int k = 3; k >= 0; --k)
+                if ((imageW >> k) >= params.FWidth && (imageH >> k) >= params.FHeight) return 1 << k;
+        }
+        return 1;
+    case 2: return 2;
+    case 3: return 4;
+    case 4: return 8;
+    default: return 1;
+    }
+}
+
+} // namespace
+
+int64_t FindJPEGStart(TStream& stream) {
+    const int64_t pos = stream.Position();
+    uint8_t buf[102];
+    const int64_t got = stream.Read(buf, sizeof buf);
+    stream.SetPosition(pos);
+    for (int64_t i = 0; i + 2 < got && i < 100; ++i)
+        if (buf[i] == 0xFF && buf[i + 1] == 0xD8 && buf[i + 2] == 0xFF) return pos + i;
+    return -1;
+}
+
+bool IsJPEGStream(TStream& stream) { return FindJPEGStart(stream) >= 0; }
+
+void InvertedCMYKToBGR(const uint8_t* cmyk, uint8_t* bgr, int count) {
+    for (int i = 0; i < count; ++i, cmyk += 4, bgr += 3) {
+        const int k = cmyk[3];
+        bgr[2] = static_cast<uint8_t>(cmyk[0] * k / 255);
+        bgr[1] = static_cast<uint8_t>(cmyk[1] * k / 255);
+        bgr[0] = static_cast<uint8_t>(cmyk[2] * k / 255);
+    }
+}
+
+void BGRToInvertedCMYK(const uint8_t* bgr, uint8_t* cmyk, int count) {
+    for (int i = 0; i < count; ++i, bgr += 3, cmyk += 4) {
+        int k = std::max({bgr[0], bgr[1], bgr[2]});
+        if (k == 0) k = 1;
+        cmyk[0] = static_cast<uint8_t>(bgr[2] * 255 / k);
+        cmyk[1] = static_cast<uint8_t>(bgr[1] * 255 / k);
+        cmyk[2] = static_cast<uint8_t>(bgr[0] * 255 / k);
+        cmyk[3] = static_cast<uint8_t>(k);
+    }
+}
+
+void ReadJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProgressRec& progress,
+                   const TPxReadArgs& args) {
+    params.FJpegWarningTot = 0;
+    params.FJpegWarningCode = 0;
+    const int64_t start0 = stream.Position();
+    const int64_t p = FindJPEGStart(stream);
+    if (p < 0) throw EPxImageError("Not a JPEG file: no start of image marker");
+    stream.SetPosition(p);
+    ReadCtx ctx{&stream, args.size > 0 ? std::max<int64_t>(args.size - (p - start0), 0) : -1};
+    JobPtr job(jpegglue::DecompressCreate(ReadCb, &ctx));
+    if (!job) throw EPxImageError("Error on reading JPEG: out of memory");
+    jpegglue::HeaderInfo hi;
+    if (!jpegglue::ReadHeader(job.get(), hi)) {
+        KeepWarnings(job.get(), params);
+        if (jpegglue::SourceWasEmpty(job.get())) throw EPxImageError("Error on reading JPEG: the file is empty");
+        Fail(job.get(), "Error on reading JPEG");
+    }
+
+    params.FBitsPerSample = 8;
+    jpegglue::DecodeSetup ds;
+    bool cmyk = false;
+    switch (hi.colorSpace) {
+    case JCS_GRAYSCALE: params.FJpegColorSpace = 1; params.FSamplesPerPixel = 1; ds.outColorSpace = JCS_EXT_BGR; break;
+    case JCS_RGB: params.FJpegColorSpace = 0; params.FSamplesPerPixel = 3; ds.outColorSpace = JCS_EXT_BGR; break;
+    case JCS_YCbCr: params.FJpegColorSpace = 2; params.FSamplesPerPixel = 3; ds.outColorSpace = JCS_EXT_BGR; break;
+    case JCS_CMYK: params.FJpegColorSpace = 3; params.FSamplesPerPixel = 4; ds.outColorSpace = JCS_CMYK; cmyk = true; break;
+    case JCS_YCCK: params.FJpegColorSpace = 4; params.FSamplesPerPixel = 4; ds.outColorSpace = JCS_CMYK; cmyk = true; break;
+    default: break;
+    }
+    ds.dctMethod = params.FJpegDCTMethod <= 2 ? params.FJpegDCTMethod : -1;
+    if (hi.hasJFIF || hi.densityUnit != 0 || hi.xDensity != 1 || hi.yDensity != 1) {
+        if (hi.densityUnit == 0 || hi.densityUnit == 1) {
+            params.FDpiX = hi.xDensity;
+            params.FDpiY = hi.yDensity;
+        } else if (hi.densityUnit == 2) {
+            params.FDpiX = static_cast<int>(hi.xDensity * 2.54);
+            params.FDpiY = static_cast<int>(hi.yDensity * 2.54);
+        }
+    }
+    params.FColorMap.clear();
+    params.FColorMapCount = 0;
+    params.FJpegProgressive = hi.progressive;
+    params.FOriginalWidth = hi.width;
+    params.FOriginalHeight = hi.height;
+    ds.scaleDenom = ScaleDenominator(params, hi.width, hi.height);
+    params.FJpegScaleDenom = ds.scaleDenom;
+    // The decoder's own buffers grow with the image (whole frames when progressive).
+    codec::CheckImageSize(hi.width, hi.height, 32, "JPEG");
+
+    if (!jpegglue::StartDecompress(job.get(), ds)) {
+        KeepMarkers(job.get(), params);
+        KeepWarnings(job.get(), params);
+        Fail(job.get(), "Error on reading JPEG");
+    }
+    params.FWidth = ds.outWidth;
+    params.FHeight = ds.outHeight;
+    KeepMarkers(job.get(), params);
+    if (args.paramsOnly) {
+        KeepWarnings(job.get(), params);
+        return;
+    }
+    const int outBytes = cmyk ? 4 : 3;
+    if (ds.outComponents != outBytes)
+        throw EPxImageError("Error on reading JPEG: unsupported number of colour components (" +
+                            std::to_string(ds.outComponents) + ")");
+
+    const int w = ds.outWidth, h = ds.outHeight;
+    codec::AllocateCleared(bitmap, w, h, Pixel24RGB, "JPEG");
+    std::vector<uint8_t> buf(cmyk ? static_cast<size_t>(w) * 4 : 0);
+    progress.Per1 = 100.0 / h;
+    progress.Val = 0;
+    int y = 0;
+    bool failed = false;
+    while (jpegglue::OutputScanline(job.get()) < h) {
+        uint8_t* row = bitmap.Scanline(y);
+        int got = 0;
+        if (!jpegglue::ReadScanline(job.get(), cmyk ? buf.data() : row, got)) {
+            failed = true;
+            break;
+        }
+        if (got <= 0) break;
+        if (cmyk) InvertedCMYKToBGR(buf.data(), row, w);
+        y += got;
+        progress.Val += got;
+        codec::Report(progress, static_cast<int>(progress.Val * progress.Per1));
+        if (codec::Aborted(progress)) break;
+    }
+    if (failed) {
+        KeepWarnings(job.get(), params);
+        Fail(job.get(), "Error on reading JPEG");
+    }
+    if (y < h) {
+        codec::SetAborting(progress);
+        KeepWarnings(job.get(), params);
+        return;
+    }
+    jpegglue::FinishDecompress(job.get()); // trailing damage does not matter now
+    KeepWarnings(job.get(), params);
+}
+
+void WriteJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProgressRec& progress) {
+    const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
+    if (w <= 0 || h <= 0) throw EPxImageError("Error on creating JPEG: the image is empty");
+    if (w > JPEG_MAX_DIMENSION || h > JPEG_MAX_DIMENSION)
+        throw EPxImageError("Error on creating JPEG: the image is too large for the format");
+    jpegglue::EncodeSetup es;
+    es.width = w;
+    es.height = h;
+    es.inComponents = 3;
+    es.inColorSpace = JCS_EXT_BGR;
+    bool cmyk = false;
+    switch (params.FJpegColorSpace) {
+    case 1: es.colorSpace = JCS_GRAYSCALE; break;
+    case 2: es.colorSpace = JCS_YCbCr; break;
+    case 3: es.colorSpace = JCS_CMYK; cmyk = true; break;
+    case 4: es.colorSpace = JCS_YCCK; cmyk = true; break;
+    default: es.colorSpace = JCS_RGB; break;
+    }
+    if (cmyk) {
+        es.inComponents = 4;
+        es.inColorSpace = JCS_CMYK;
+    }
+    es.dpiX = std::clamp(params.FDpiX != 0 ? params.FDpiX : ScreenDpiX, 0, 65535);
+    es.dpiY = std::clamp(params.FDpiY != 0 ? params.FDpiY : ScreenDpiY, 0, 65535);
+    es.dctMethod = params.FJpegDCTMethod <= 2 ? params.FJpegDCTMethod : -1;
+    es.optimize = params.FJpegOptimalHuffman;
+    es.smoothing = std::clamp(params.FJpegSmooth, 0, 100);
+    es.quality = std::clamp(params.FJpegQuality, 0, 100);
+    es.progressive = params.FJpegProgressive;
+
+    WriteCtx ctx{&stream, &progress};
+    JobPtr job(jpegglue::CompressCreate(WriteCb, &ctx));
+    if (!job) throw EPxImageError("Error on creating JPEG: out of memory");
+    if (codec::Aborted(progress)) return;
+    if (!jpegglue::StartCompress(job.get(), es)) {
+        codec::SetAborting(progress);
+        Fail(job.get(), "Error on creating JPEG");
+    }
+    for (const TIOMarker& m : params.FJpegMarkers) {
+        if (m.Data.size() > 65533) continue; // cannot be one marker segment
+        if (!jpegglue::WriteMarker(job.get(), m.Type, m.Data.data(), static_cast<unsigned>(m.Data.size()))) {
+            codec::SetAborting(progress);
+            Fail(job.get(), "Error on creating JPEG");
+        }
+    }
+    const bool direct = bitmap.GetPixelFormat() == Pixel24RGB && !cmyk;
+    std::vector<uint8_t> bgr(direct ? 0 : static_cast<size_t>(w) * 3);
+    std::vector<uint8_t> buf(cmyk ? static_cast<size_t>(w) * 4 : 0);
+    progress.Per1 = 100.0 / h;
+    progress.Val = 0;
+    for (int y = 0; jpegglue::NextScanline(job.get()) < h; ++y) {
+        const uint8_t* row;
+        if (direct) {
+            row = bitmap.Scanline(y);
+        } else {
+            codec::GetRowBGR(bitmap, y, bgr.data());
+            row = bgr.data();
+            if (cmyk) {
+                BGRToInvertedCMYK(bgr.data(), buf.data(), w);
+                row = buf.data();
+            }
+        }
+        if (!jpegglue::WriteScanline(job.get(), row)) {
+            codec::SetAborting(progress);
+            Fail(job.get(), "Error on creating JPEG");
+        }
+        ++progress.Val;
+        codec::Report(progress, static_cast<int>(progress.Val * progress.Per1));
+        if (codec::Aborted(progress)) return;
+    }
+    if (!jpegglue::FinishCompress(job.get())) {
+        codec::SetAborting(progress);
+        Fail(job.get(), "Error on creating JPEG");
+    }
+}
+
+} // namespace sx

@@ -1,0 +1,261 @@
+#include "io/png.h"
+
+#include "io/codecutil.h"
+#include "io/ioparams.h"
+#include "io/pixrows.h"
+#include "io/pngglue.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace sx {
+
+namespace {
+
+struct JobDeleter {
+    void operator()(pngglue::Job* j) const { pngglue::Destroy(j); }
+};
+using JobPtr = std::unique_ptr<pngglue::Job, JobDeleter>;
+
+struct ReadCtx {
+    TStream* stream;
+    int64_t left; // bytes the image may still take; -1 = unlimited
+};
+
+// Called from inside libpng: never lets an exception through.
+size_t ReadCb(void* ctx, uint8_t* buf, size_t n) {
+    auto* c = static_cast<ReadCtx*>(ctx);
+    try {
+        if (c->left >= 0 && static_cast<int64_t>(n) > c->left) n = static_cast<size_t>(c->left);
+        int64_t got = c->stream->Read(buf, static_cast<int64_t>(n));
+        if (got < 0) got = 0;
+        if (c->left >= 0) c->left -= got;
+        return static_cast<size_t>(got);
+    } catch (...) {
+        return 0;
+    }
+}
+
+struct WriteCtx {
+    TStream* stream;
+    TPxProgressRec* progress;
+};
+
+bool WriteCb(void* ctx, const uint8_t* buf, size_t n) {
+    auto* c = static_cast<WriteCtx*>(ctx);
+    try {
+        if (codec::WriteOrFlag(*c->stream, *c->progress, buf, static_cast<int64_t>(n))) return true;
+    } catch (...) {
+    }
+    codec::SetAborting(*c->progress);
+    return false;
+}
+
+[[noreturn]] void Fail(const pngglue::Job* job, const char* what) {
+    throw EPxImageError(std::string(what) + ": " + pngglue::Message(job));
+}
+
+} // namespace
+
+bool IsPNGStream(TStream& stream) {
+    uint8_t sig[8];
+    const int64_t pos = stream.Position();
+    const int64_t got = stream.Read(sig, 8);
+    stream.SetPosition(pos);
+    return got == 8 && pngglue::HasSignature(sig, 8);
+}
+
+void ReadPNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProgressRec& progress,
+                  const TPxReadArgs& args) {
+    ReadCtx ctx{&stream, args.size > 0 ? args.size : -1};
+    JobPtr job(pngglue::ReadCreate(ReadCb, &ctx));
+    if (!job) throw EPxImageError("Error on reading PNG: out of memory");
+    pngglue::ReadInfo ri;
+    if (!pngglue::ReadHeader(job.get(), ri)) Fail(job.get(), "Error on reading PNG");
+
+    static const int samples[7] = {1, 0, 3, 1, 2, 0, 4};
+    params.FWidth = static_cast<int>(ri.width);
+    params.FHeight = static_cast<int>(ri.height);
+    params.FBitsPerSample = ri.bitDepth;
+    params.FSamplesPerPixel = ri.colorType >= 0 && ri.colorType < 7 ? samples[ri.colorType] : 3;
+    params.FDpiX = params.FDpiY = 0;
+    if (ri.hasPhys && ri.physUnit == PNG_RESOLUTION_METER) {
+        params.FDpiX = static_cast<int>(std::lround(ri.physX / 100.0 * 2.54));
+        params.FDpiY = static_cast<int>(std::lround(ri.physY / 100.0 * 2.54));
+    }
+    if (params.FDpiX == 0) params.FDpiX = ScreenDpiX;
+    if (params.FDpiY == 0) params.FDpiY = ScreenDpiY;
+    params.FColorMap.clear();
+    params.FColorMapCount = 0;
+    for (int i = 0; i < ri.paletteCount; ++i)
+        params.FColorMap.push_back(TRGBTriple{ri.palette[3 * i + 2], ri.palette[3 * i + 1], ri.palette[3 * i]});
+    params.FColorMapCount = ri.paletteCount;
+    params.FPNGInterlaced = ri.interlaced;
+    if (args.paramsOnly) return;
+
+    const bool packed = ri.channels == 1;
+    if (!packed && ri.channels != 3 && ri.channels != 4)
+        throw EPxImageError("Error on reading PNG: unsupported channel layout");
+    codec::AllocateCleared(bitmap, params.FWidth, params.FHeight, packed ? Pixel1Bit : Pixel24RGB, "PNG");
+    const int w = params.FWidth, h = params.FHeight;
+    const bool alpha = ri.channels == 4;
+    TPxBitmap* mask = nullptr;
+    if (alpha) {
+        mask = bitmap.GetAlphaChannel();
+        mask->Fill(255);
+        mask->SetFull(false);
+    }
+    // Interlaced files add each pass to the earlier ones: keep the whole image.
+    const size_t rowBytes = ri.rowBytes;
+    std::vector<uint8_t> buf(rowBytes * (ri.interlaced ? static_cast<size_t>(h) : 1));
+    progress.Per1 = 100.0 / (static_cast<double>(h) * ri.passes);
+    progress.Val = 0;
+    bool failed = false;
+    for (int pass = 0; pass < ri.passes && !failed; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            uint8_t* row = buf.data() + (ri.interlaced ? rowBytes * static_cast<size_t>(y) : 0);
+            if (!pngglue::ReadRow(job.get(), row)) {
+                failed = true;
+                break;
+            }
+            if (pass == ri.passes - 1) {
+                uint8_t* dst = bitmap.Scanline(y);
+                if (!alpha) {
+                    std::copy_n(row, std::min<size_t>(rowBytes, static_cast<size_t>(bitmap.GetRowLen())), dst);
+                } else {
+                    uint8_t* m = mask->Scanline(y);
+                    for (int x = 0; x < w; ++x) {
+                        dst[3 * x] = row[4 * x];
+                        dst[3 * x + 1] = row[4 * x + 1];
+                        dst[3 * x + 2] = row[4 * x + 2];
+                        m[x] = row[4 * x + 3];
+                    }
+                }
+            }
+            ++progress.Val;
+            codec::Report(progress, static_cast<int>(std::lround(progress.Val * progress.Per1)));
+            if (codec::Aborted(progress)) return;
+        }
+    }
+    if (failed) Fail(job.get(), "Error on reading PNG");
+    // A damaged tail after the last row costs nothing: the pixels are complete.
+    pngglue::ReadEnd(job.get());
+}
+
+void WritePNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProgressRec& progress) {
+    const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
+    if (w <= 0 || h <= 0) throw EPxImageError("Error on creating PNG: the image is empty");
+    TPxBitmap* alphaSrc = bitmap.HasAlphaChannel() ? bitmap.GetAlphaChannel() : nullptr;
+    const bool useAlpha = alphaSrc && !alphaSrc->GetFull() && alphaSrc->GetWidth() == w && alphaSrc->GetHeight() == h;
+
+    pngglue::WriteInfo wi;
+    wi.width = static_cast<uint32_t>(w);
+    wi.height = static_cast<uint32_t>(h);
+    wi.interlaced = params.FPNGInterlaced;
+    wi.compression = std::clamp(params.FPNGCompression, 0, 9);
+    wi.filter = params.FPNGFilter == 0 ? PNG_FILTER_NONE : params.FPNGFilter == 1 ? PNG_FILTER_SUB
+              : params.FPNGFilter == 2 ? PNG_FILTER_PAETH : -1;
+    wi.physX = static_cast<uint32_t>(std::lround(std::max(params.FDpiX, 0) * 100 / 2.54));
+    wi.physY = static_cast<uint32_t>(std::lround(std::max(params.FDpiY, 0) * 100 / 2.54));
+    const TRGBTriple bk = params.FPNGBackground;
+
+    codec::OneBitImage one;
+    std::unique_ptr<codec::PaletteMapper> mapper;
+    std::vector<uint8_t> pal;
+    enum { Gray1, Palette, RGB, RGBA } kind;
+    if (params.FBitsPerSample == 1 || bitmap.GetPixelFormat() == Pixel1Bit) {
+        kind = Gray1;
+        if (bitmap.GetPixelFormat() != Pixel1Bit) one = codec::MakeOneBit(bitmap, bitmap.FBWConversion, true);
+        wi.colorType = PNG_COLOR_TYPE_GRAY;
+        wi.bitDepth = 1;
+        wi.hasBkgd = true;
+        wi.bkR = codec::TripleGray(bk.rgbtRed, bk.rgbtGreen, bk.rgbtBlue) >= 128 ? 1 : 0;
+    } else if (params.FSamplesPerPixel == 1) {
+        kind = Palette;
+        const int n = std::min(1 << std::clamp(params.FBitsPerSample, 1, 8), 255);
+        mapper = std::make_unique<codec::PaletteMapper>(bitmap, n);
+        const auto& p = mapper->Palette();
+        pal = {bk.rgbtRed, bk.rgbtGreen, bk.rgbtBlue};
+        for (const auto& t : p) {
+            pal.push_back(t.rgbtRed);
+            pal.push_back(t.rgbtGreen);
+            pal.push_back(t.rgbtBlue);
+        }
+        wi.colorType = PNG_COLOR_TYPE_PALETTE;
+        wi.bitDepth = 8;
+        wi.palette = pal.data();
+        wi.paletteCount = static_cast<int>(pal.size() / 3);
+        wi.trnsIndex0 = useAlpha;
+        wi.hasBkgd = true;
+        wi.bkIndex = 0; // entry 0 is the background colour itself
+    } else {
+        kind = useAlpha ? RGBA : RGB;
+        wi.colorType = useAlpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+        wi.bitDepth = 8;
+        wi.hasBkgd = true;
+        wi.bkR = bk.rgbtRed;
+        wi.bkG = bk.rgbtGreen;
+        wi.bkB = bk.rgbtBlue;
+    }
+
+    WriteCtx ctx{&stream, &progress};
+    JobPtr job(pngglue::WriteCreate(WriteCb, &ctx));
+    if (!job) throw EPxImageError("Error on creating PNG");
+    if (!pngglue::WriteHeader(job.get(), wi)) {
+        if (codec::Aborted(progress)) return;
+        throw EPxImageError("Error on creating PNG");
+    }
+    std::vector<uint8_t> row(static_cast<size_t>(w) * 4 + 8);
+    std::vector<uint8_t> bgr(static_cast<size_t>(w) * 3);
+    progress.Per1 = 100.0 / (static_cast<double>(h) * wi.passes);
+    progress.Val = 0;
+    for (int pass = 0; pass < wi.passes; ++pass) {
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* out = nullptr;
+            switch (kind) {
+            case Gray1:
+                out = one.bits.empty() ? bitmap.Scanline(y) : one.bits.data() + static_cast<size_t>(y) * one.rowLen;
+                break;
+            case RGB:
+                codec::GetRowBGR(bitmap, y, bgr.data());
+                out = bgr.data();
+                break;
+            case RGBA: {
+                codec::GetRowBGR(bitmap, y, bgr.data());
+                const uint8_t* m = alphaSrc->Scanline(y);
+                for (int x = 0; x < w; ++x) {
+                    row[4 * x] = bgr[3 * x];
+                    row[4 * x + 1] = bgr[3 * x + 1];
+                    row[4 * x + 2] = bgr[3 * x + 2];
+                    row[4 * x + 3] = m[x];
+                }
+                out = row.data();
+                break;
+            }
+            case Palette: {
+                codec::GetRowBGR(bitmap, y, bgr.data());
+                const uint8_t* m = useAlpha ? alphaSrc->Scanline(y) : nullptr;
+                for (int x = 0; x < w; ++x)
+                    row[x] = m && m[x] != 255 ? 0
+                             : static_cast<uint8_t>(mapper->ColorToIndex(bgr[3 * x], bgr[3 * x + 1], bgr[3 * x + 2]) + 1);
+                out = row.data();
+                break;
+            }
+            }
+            if (!pngglue::WriteRow(job.get(), out)) {
+                if (codec::Aborted(progress)) return;
+                throw EPxImageError("Error on creating PNG");
+            }
+            ++progress.Val;
+            codec::Report(progress, static_cast<int>(std::lround(progress.Val * progress.Per1)));
+            if (codec::Aborted(progress)) return;
+        }
+    }
+    if (!pngglue::WriteEnd(job.get()) && !codec::Aborted(progress)) throw EPxImageError("Error on creating PNG");
+}
+
+} // namespace sx
