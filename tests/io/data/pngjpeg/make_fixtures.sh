@@ -1,0 +1,61 @@
+#!/bin/sh
+# Makes the PNG and JPEG fixtures and the reference pixels other decoders
+# give for them (ImageMagick, netpbm, djpeg). Run from this folder; the
+# results are checked in, so the tests need none of these tools.
+set -eu
+cd "$(dirname "$0")"
+IM="convert -quiet"
+
+# A small photo-like picture (odd sizes exercise row padding).
+$IM -size 37x23 -seed 7 plasma:red-blue -depth 8 base.ppm
+$IM -size 37x23 gradient:white-black -rotate 90 -resize 37x23! -depth 8 alpha.pgm
+
+$IM base.ppm PNG24:rgb8.png
+$IM base.ppm -interlace PNG PNG24:rgb8_adam7.png
+$IM base.ppm -colorspace Gray -depth 8 -define png:color-type=0 -define png:bit-depth=8 gray8.png
+$IM gray8.png -depth 8 gray8_ref.pgm
+$IM base.ppm -monochrome -define png:color-type=0 -define png:bit-depth=1 gray1.png
+$IM gray1.png gray1_ref.pbm
+$IM base.ppm -dither None -colors 12 -depth 8 pal4_src.ppm
+pnmtopng pal4_src.ppm > pal4.png
+$IM base.ppm -depth 16 PNG48:rgb16.png
+$IM rgb16.png -depth 8 rgb16_ref.ppm
+$IM base.ppm alpha.pgm -alpha off -compose CopyOpacity -composite PNG32:rgba.png
+$IM base.ppm alpha.pgm -alpha off -compose CopyOpacity -composite -interlace PNG PNG32:rgba_adam7.png
+
+cjpeg -quality 90 base.ppm > ycc.jpg
+djpeg -pnm ycc.jpg > ycc_ref.ppm
+djpeg -pnm -scale 1/2 ycc.jpg > ycc_half_ref.ppm
+cjpeg -quality 85 -progressive base.ppm > prog.jpg
+djpeg -pnm prog.jpg > prog_ref.ppm
+cjpeg -grayscale base.ppm > gray.jpg
+djpeg -pnm gray.jpg > gray_ref.pgm
+$IM base.ppm -colorspace CMYK -quality 95 cmyk.jpg
+$IM cmyk.jpg -colorspace sRGB -depth 8 cmyk_ref.ppm
+
+# Malformed corpus: truncated, corrupted and lying files.
+python3 - <<'PY'
+import struct, zlib
+def chunk(t, d):
+    return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xffffffff)
+sig = b"\x89PNG\r\n\x1a\n"
+png = open("rgb8.png", "rb").read()
+jpg = open("ycc.jpg", "rb").read()
+bad = {}
+bad["trunc_half.png"] = png[: len(png) // 2]
+bad["trunc_header.png"] = png[:20]
+b = bytearray(png); i = b.find(b"IDAT"); b[i + 10] ^= 0x55; bad["bad_idat_crc.png"] = bytes(b)
+bad["zero_width.png"] = sig + chunk(b"IHDR", struct.pack(">IIBBBBB", 0, 5, 8, 2, 0, 0, 0)) + chunk(b"IEND", b"")
+bad["huge.png"] = sig + chunk(b"IHDR", struct.pack(">IIBBBBB", 60000, 60000, 8, 6, 0, 0, 0)) + \
+    chunk(b"IDAT", zlib.compress(b"\0" * 1000)) + chunk(b"IEND", b"")
+bad["bad_depth.png"] = sig + chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 4, 3, 2, 0, 0, 0)) + chunk(b"IEND", b"")
+bad["no_idat.png"] = sig + chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 4, 8, 2, 0, 0, 0)) + chunk(b"IEND", b"")
+bad["trunc_half.jpg"] = jpg[: len(jpg) // 2]
+bad["trunc_header.jpg"] = jpg[:40]
+bad["soi_only.jpg"] = b"\xff\xd8\xff"
+# A frame header claiming 65000 x 65000 pixels.
+j = bytearray(jpg); k = j.find(b"\xff\xc0"); j[k + 5:k + 9] = struct.pack(">HH", 65000, 65000); bad["huge.jpg"] = bytes(j)
+j = bytearray(jpg); k = j.find(b"\xff\xda"); j[k + 20:k + 200] = b"\xff" * 180; bad["garbage_scan.jpg"] = bytes(j)
+for n, d in bad.items():
+    open("bad_" + n, "wb").write(d)
+PY

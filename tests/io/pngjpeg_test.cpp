@@ -1,0 +1,441 @@
+// PNG and JPEG codecs against pixels other decoders give for the same files
+// (made by data/pngjpeg/make_fixtures.sh), round trips, options and a
+// corpus of malformed files.
+#include "iotest.h"
+
+#include "io/imagingio.h"
+#include "io/jpeg.h"
+#include "io/png.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+using namespace sx;
+using namespace iotest;
+
+namespace {
+
+std::string Fx(const std::string& name) { return std::string(SELTRIX_TEST_DATA) + "/pngjpeg/" + name; }
+
+Bytes FileBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+ReadResult ReadBytes(TPxCodecReadProc proc, const Bytes& bytes, TPxBitmap& b, TIOParamsVals& p,
+                     bool paramsOnly = false) {
+    return RunCodec([&](bool& ab) {
+        TMemoryStream ms(bytes);
+        TPxProgressRec pr;
+        pr.Aborting = &ab;
+        TPxReadArgs args;
+        args.paramsOnly = paramsOnly;
+        args.size = static_cast<int64_t>(bytes.size());
+        proc(ms, b, p, pr, args);
+    });
+}
+
+ReadResult ReadFile(TPxCodecReadProc proc, const std::string& name, TPxBitmap& b, TIOParamsVals& p) {
+    return ReadBytes(proc, FileBytes(Fx(name)), b, p);
+}
+
+// Largest difference of any channel of any pixel; sizes must agree.
+int MaxDiff(TPxBitmap& a, TPxBitmap& b) {
+    EXPECT_EQ(a.GetWidth(), b.GetWidth());
+    EXPECT_EQ(a.GetHeight(), b.GetHeight());
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return 999;
+    int worst = 0;
+    auto pa = Pixels(a), pb = Pixels(b);
+    for (size_t i = 0; i < pa.size(); ++i)
+        for (int sh = 0; sh < 24; sh += 8)
+            worst = std::max(worst, std::abs(int((pa[i] >> sh) & 0xFF) - int((pb[i] >> sh) & 0xFF)));
+    return worst;
+}
+
+void LoadRef(const std::string& name, TPxBitmap& b) {
+    TIOParamsVals p;
+    auto r = ReadFile(ReadPXMCodec, name, b, p);
+    ASSERT_FALSE(r.aborting) << name << ": " << r.error;
+}
+
+// A smooth picture with some texture, like a photograph.
+void MakePhoto(TPxBitmap& b, int w, int h) {
+    b.Allocate(w, h, Pixel24RGB);
+    uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = b.Scanline(y);
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int n = int(seed >> 29);
+            row[3 * x] = uint8_t(x * 240 / std::max(w - 1, 1) + n);
+            row[3 * x + 1] = uint8_t(y * 200 / std::max(h - 1, 1) + n);
+            row[3 * x + 2] = uint8_t((x + y) * 240 / (w + h) + n);
+        }
+    }
+}
+
+} // namespace
+
+TEST(PNGRead, FixturesMatchOtherDecoders) {
+    struct Case {
+        const char* file;
+        const char* ref;
+        int tolerance;
+        TPxBitmapPixelFormat format;
+        int bits, samples;
+        bool interlaced;
+    } cases[] = {
+        {"rgb8.png", "base.ppm", 0, Pixel24RGB, 8, 3, false},
+        {"rgb8_adam7.png", "base.ppm", 0, Pixel24RGB, 8, 3, true},
+        {"gray8.png", "gray8_ref.pgm", 0, Pixel24RGB, 8, 1, false},
+        {"gray1.png", "gray1_ref.pbm", 0, Pixel1Bit, 1, 1, false},
+        {"pal4.png", "pal4_src.ppm", 0, Pixel24RGB, 4, 1, false},
+        {"rgb16.png", "rgb16_ref.ppm", 1, Pixel24RGB, 16, 3, false},
+        {"rgba.png", "base.ppm", 0, Pixel24RGB, 8, 4, false},
+        {"rgba_adam7.png", "base.ppm", 0, Pixel24RGB, 8, 4, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TPxBitmap b, ref;
+        TIOParamsVals p;
+        auto r = ReadFile(ReadPNGCodec, c.file, b, p);
+        ASSERT_FALSE(r.aborting) << r.error;
+        LoadRef(c.ref, ref);
+        EXPECT_EQ(b.GetPixelFormat(), c.format);
+        EXPECT_LE(MaxDiff(b, ref), c.tolerance);
+        EXPECT_EQ(p.FBitsPerSample, c.bits);
+        EXPECT_EQ(p.FSamplesPerPixel, c.samples);
+        EXPECT_EQ(p.FPNGInterlaced, c.interlaced);
+        EXPECT_EQ(b.HasAlphaChannel(), c.samples == 4);
+        if (c.samples == 4) {
+            TPxBitmap alpha;
+            LoadRef("alpha.pgm", alpha);
+            TPxBitmap* a = b.GetAlphaChannel();
+            EXPECT_FALSE(a->GetFull());
+            for (int y = 0; y < b.GetHeight(); ++y)
+                for (int x = 0; x < b.GetWidth(); ++x)
+                    ASSERT_EQ(a->Scanline(y)[x], Px(alpha, x, y) & 0xFF) << x << "," << y;
+        }
+    }
+    // The palette file keeps its colour table.
+    TPxBitmap b;
+    TIOParamsVals p;
+    ReadFile(ReadPNGCodec, "pal4.png", b, p);
+    EXPECT_EQ(p.FColorMapCount, 12);
+    EXPECT_EQ(p.FColorMap.size(), 12u);
+}
+
+TEST(JPEGRead, FixturesMatchDjpeg) {
+    struct Case {
+        const char* file;
+        const char* ref;
+        int tolerance;
+        int samples, colorSpace;
+        bool progressive;
+        int scale;
+    } cases[] = {
+        {"ycc.jpg", "ycc_ref.ppm", 0, 3, 2, false, 1},
+        {"ycc.jpg", "ycc_half_ref.ppm", 0, 3, 2, false, 2},
+        {"prog.jpg", "prog_ref.ppm", 0, 3, 2, true, 1},
+        {"gray.jpg", "gray_ref.pgm", 0, 1, 1, false, 1},
+        {"cmyk.jpg", "cmyk_ref.ppm", 1, 4, 4, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.ref);
+        TPxBitmap b, ref;
+        TIOParamsVals p;
+        p.FJpegScale = static_cast<uint8_t>(c.scale);
+        auto r = ReadFile(ReadJPEGCodec, c.file, b, p);
+        ASSERT_FALSE(r.aborting) << r.error;
+        LoadRef(c.ref, ref);
+        EXPECT_EQ(b.GetPixelFormat(), Pixel24RGB);
+        EXPECT_LE(MaxDiff(b, ref), c.tolerance);
+        EXPECT_EQ(p.FSamplesPerPixel, c.samples);
+        EXPECT_EQ(p.FJpegProgressive, c.progressive);
+        EXPECT_EQ(p.FOriginalWidth, 37);
+        EXPECT_EQ(p.FWidth, ref.GetWidth());
+        EXPECT_EQ(p.FJpegScaleDenom, c.scale);
+        EXPECT_EQ(p.FJpegWarningTot, 0);
+    }
+}
+
+TEST(JPEGRead, CMYKFormulasBothWays) {
+    const uint8_t cmyk[] = {255, 255, 255, 255, 0, 0, 0, 0, 255, 128, 0, 200};
+    uint8_t bgr[9];
+    InvertedCMYKToBGR(cmyk, bgr, 3);
+    EXPECT_EQ(Bytes(bgr, bgr + 9), (Bytes{255, 255, 255, 0, 0, 0, 0, 128 * 200 / 255, 200}));
+    const uint8_t in[] = {0, 0, 0, 10, 20, 40};
+    uint8_t out[8];
+    BGRToInvertedCMYK(in, out, 2);
+    EXPECT_EQ(Bytes(out, out + 8), (Bytes{0, 0, 0, 1, 255, 127, 63, 40}));
+}
+
+TEST(JPEGRead, StartSearchDensityAndAutomaticScale) {
+    const Bytes jpg = FileBytes(Fx("ycc.jpg"));
+    for (int pre : {0, 99, 100}) {
+        TPxBitmap b;
+        TIOParamsVals p;
+        auto r = ReadBytes(ReadJPEGCodec, Cat(Bytes(size_t(pre), 0x20), jpg), b, p);
+        EXPECT_EQ(r.aborting, pre >= 100) << pre;
+        if (pre >= 100) {
+            EXPECT_FALSE(r.error.empty());
+        }
+    }
+    struct Dens {
+        uint8_t unit;
+        uint16_t x, y;
+        int dpiX, dpiY;
+    } dens[] = {{2, 100, 100, 254, 254}, {1, 300, 300, 300, 300}, {0, 1, 1, 1, 1}, {1, 72, 96, 72, 96}};
+    for (const auto& d : dens) {
+        Bytes j = jpg; // JFIF: unit at 13, densities at 14 and 16, big-endian
+        ASSERT_EQ(j[6], 'J');
+        j[13] = d.unit;
+        j[14] = uint8_t(d.x >> 8), j[15] = uint8_t(d.x);
+        j[16] = uint8_t(d.y >> 8), j[17] = uint8_t(d.y);
+        TPxBitmap b;
+        TIOParamsVals p;
+        ASSERT_FALSE(ReadBytes(ReadJPEGCodec, j, b, p, true).aborting);
+        EXPECT_EQ(p.FDpiX, d.dpiX);
+        EXPECT_EQ(p.FDpiY, d.dpiY);
+    }
+    // Automatic scale picks the largest reduction that still reaches the request.
+    TPxBitmap big;
+    big.Allocate(1000, 800, Pixel24RGB);
+    big.Fill(0x808080);
+    TIOParamsVals wp;
+    const Bytes bigJpg = WriteWith(WriteJPEGCodec, big, wp);
+    struct Req {
+        int w, h, denom, outW;
+    } reqs[] = {{100, 100, 8, 125}, {300, 300, 2, 500}, {0, 100, 1, 1000}, {2000, 10, 1, 1000}};
+    for (const auto& q : reqs) {
+        TPxBitmap b;
+        TIOParamsVals p;
+        p.FJpegScale = 0;
+        p.FWidth = q.w;
+        p.FHeight = q.h;
+        ASSERT_FALSE(ReadBytes(ReadJPEGCodec, bigJpg, b, p, true).aborting);
+        EXPECT_EQ(p.FJpegScaleDenom, q.denom) << q.w << "x" << q.h;
+        EXPECT_EQ(p.FWidth, q.outW);
+        EXPECT_EQ(b.GetWidth(), 0) << "params only leaves the bitmap alone";
+    }
+}
+
+TEST(Malformed, EveryBadFileFailsWithAMessageOrReadsWithWarnings) {
+    struct Case {
+        const char* file;
+        bool mayReadWithWarnings;
+    } cases[] = {
+        {"bad_trunc_half.png", false}, {"bad_trunc_header.png", false}, {"bad_bad_idat_crc.png", false},
+        {"bad_zero_width.png", false}, {"bad_huge.png", false},         {"bad_bad_depth.png", false},
+        {"bad_no_idat.png", false},    {"bad_trunc_half.jpg", true},     {"bad_trunc_header.jpg", false},
+        {"bad_soi_only.jpg", false},   {"bad_huge.jpg", false},          {"bad_garbage_scan.jpg", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TImagingIO io;
+        TPxBitmap b;
+        io.AttachPxBitmap(&b);
+        io.LoadFromFile(Fx(c.file));
+        if (c.mayReadWithWarnings && !io.Aborting) {
+            EXPECT_GT(io.Params.FJpegWarningTot, 0);
+            EXPECT_EQ(b.GetWidth(), 37);
+        } else {
+            EXPECT_TRUE(io.Aborting);
+            EXPECT_FALSE(io.LastError().empty());
+        }
+    }
+}
+
+TEST(PNGWrite, LosslessRoundTripsForEveryOption) {
+    TPxBitmap src;
+    MakePhoto(src, 53, 31);
+    for (bool interlaced : {false, true})
+        for (int filter : {0, 1, 2, 3})
+            for (int level : {0, 5, 9}) {
+                SCOPED_TRACE(testing::Message() << interlaced << " " << filter << " " << level);
+                TIOParamsVals p;
+                p.FPNGInterlaced = interlaced;
+                p.FPNGFilter = uint8_t(filter);
+                p.FPNGCompression = level;
+                p.FDpiX = p.FDpiY = 300;
+                Bytes png = WriteWith(WritePNGCodec, src, p);
+                TPxBitmap back;
+                TIOParamsVals q;
+                ASSERT_FALSE(ReadBytes(ReadPNGCodec, png, back, q).aborting);
+                EXPECT_EQ(MaxDiff(src, back), 0);
+                EXPECT_EQ(q.FPNGInterlaced, interlaced);
+                EXPECT_EQ(q.FDpiX, 300);
+            }
+}
+
+TEST(PNGWrite, ChunksAtTheImageDepth) {
+    TPxBitmap src;
+    MakePhoto(src, 20, 10);
+    TIOParamsVals p;
+    p.FDpiX = 300;
+    p.FDpiY = 150;
+    p.FPNGBackground = TRGBTriple{30, 20, 10}; // blue, green, red
+    const Bytes png = WriteWith(WritePNGCodec, src, p);
+    auto find = [&](const char* tag) {
+        for (size_t i = 8; i + 8 <= png.size(); ++i)
+            if (std::equal(tag, tag + 4, png.begin() + long(i))) return i + 4;
+        return size_t(0);
+    };
+    auto be32 = [&](size_t i) { return uint32_t(png[i]) << 24 | uint32_t(png[i + 1]) << 16 | png[i + 2] << 8 | png[i + 3]; };
+    size_t phys = find("pHYs");
+    ASSERT_NE(phys, 0u);
+    EXPECT_EQ(be32(phys), 11811u);
+    EXPECT_EQ(be32(phys + 4), 5906u);
+    EXPECT_EQ(png[phys + 8], 1);
+    size_t bkgd = find("bKGD");
+    ASSERT_NE(bkgd, 0u);
+    EXPECT_EQ(Bytes(png.begin() + long(bkgd), png.begin() + long(bkgd) + 6), (Bytes{0, 10, 0, 20, 0, 30}));
+}
+
+TEST(PNGWrite, PaletteOneBitAndAlpha) {
+    // At most 255 colours: a palette whose entry 0 is the background and exact colours behind it.
+    TPxBitmap src;
+    Make24(src, 4, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFF0000, 0xFFFFFF, 0x000000, 0x0000FF});
+    TIOParamsVals p;
+    p.FSamplesPerPixel = 1;
+    p.FBitsPerSample = 8;
+    p.FPNGBackground = TRGBTriple{1, 2, 3};
+    Bytes png = WriteWith(WritePNGCodec, src, p);
+    TPxBitmap back;
+    TIOParamsVals q;
+    ASSERT_FALSE(ReadBytes(ReadPNGCodec, png, back, q).aborting);
+    EXPECT_EQ(Pixels(back), Pixels(src));
+    EXPECT_EQ(q.FSamplesPerPixel, 1);
+    ASSERT_GE(q.FColorMapCount, 7);
+    EXPECT_EQ(q.FColorMap[0].rgbtRed, 3);
+    EXPECT_EQ(q.FColorMap[0].rgbtBlue, 1);
+
+    // Black and white stays 1 bit both ways.
+    TPxBitmap bw;
+    Make24(bw, 11, 3, std::vector<uint32_t>(33, 0xFFFFFF));
+    bw.ConvertPixelFormat(Pixel1Bit);
+    bw.FillRect(2, 0, 5, 1, 0);
+    TIOParamsVals p1;
+    p1.FBitsPerSample = 1;
+    p1.FSamplesPerPixel = 1;
+    png = WriteWith(WritePNGCodec, bw, p1);
+    TPxBitmap bwBack;
+    TIOParamsVals q1;
+    ASSERT_FALSE(ReadBytes(ReadPNGCodec, png, bwBack, q1).aborting);
+    EXPECT_EQ(bwBack.GetPixelFormat(), Pixel1Bit);
+    EXPECT_EQ(Pixels(bwBack), Pixels(bw));
+
+    // An alpha channel goes out as RGBA and comes back.
+    TPxBitmap rgba;
+    MakePhoto(rgba, 9, 7);
+    TPxBitmap* a = rgba.GetAlphaChannel();
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) a->Scanline(y)[x] = uint8_t(x * 30 + y);
+    a->SetFull(false);
+    TIOParamsVals p2;
+    png = WriteWith(WritePNGCodec, rgba, p2);
+    TPxBitmap rgbaBack;
+    TIOParamsVals q2;
+    ASSERT_FALSE(ReadBytes(ReadPNGCodec, png, rgbaBack, q2).aborting);
+    EXPECT_EQ(q2.FSamplesPerPixel, 4);
+    EXPECT_EQ(MaxDiff(rgba, rgbaBack), 0);
+    ASSERT_TRUE(rgbaBack.HasAlphaChannel());
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 9; ++x) EXPECT_EQ(rgbaBack.GetAlphaChannel()->Scanline(y)[x], uint8_t(x * 30 + y));
+}
+
+TEST(JPEGWrite, OptionsColourSpacesAndMarkers) {
+    TPxBitmap src;
+    MakePhoto(src, 64, 48);
+    auto encode = [&](TIOParamsVals& p) { return WriteWith(WriteJPEGCodec, src, p); };
+    TIOParamsVals lo, hi;
+    lo.FJpegQuality = 20;
+    hi.FJpegQuality = 95;
+    const Bytes small = encode(lo), large = encode(hi);
+    EXPECT_LT(small.size(), large.size());
+    TPxBitmap back;
+    TIOParamsVals q;
+    ASSERT_FALSE(ReadBytes(ReadJPEGCodec, large, back, q).aborting);
+    EXPECT_LE(MaxDiff(src, back), 24);
+
+    struct Case {
+        uint8_t colorSpace;
+        bool progressive;
+        int samples;
+    } cases[] = {{0, false, 3}, {1, false, 1}, {2, true, 3}, {3, false, 4}, {4, true, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.colorSpace));
+        TIOParamsVals p;
+        p.FJpegColorSpace = c.colorSpace;
+        p.FJpegProgressive = c.progressive;
+        p.FJpegQuality = 95;
+        p.FJpegOptimalHuffman = true;
+        p.FDpiX = 300;
+        p.FDpiY = 200;
+        p.FJpegMarkers.push_back(TIOMarker{0xFE, Str("a comment")});
+        p.FJpegMarkers.push_back(TIOMarker{0xE0, Str("second app0")});
+        TPxBitmap b;
+        TIOParamsVals r;
+        ASSERT_FALSE(ReadBytes(ReadJPEGCodec, encode(p), b, r).aborting);
+        EXPECT_EQ(r.FSamplesPerPixel, c.samples);
+        EXPECT_EQ(r.FJpegProgressive, c.progressive);
+        // RGB and CMYK streams carry the library's colour marker instead of the JFIF header.
+        const bool jfif = c.colorSpace == 1 || c.colorSpace == 2;
+        if (jfif) {
+            EXPECT_EQ(r.FDpiX, 300);
+            EXPECT_EQ(r.FDpiY, 200);
+        }
+        std::vector<int> types;
+        for (const auto& m : r.FJpegMarkers)
+            if (m.Type != 0xEE) types.push_back(m.Type);
+        EXPECT_EQ(types, (std::vector<int>{0xFE, 0xE0}));
+        ASSERT_GE(r.FJpegMarkers.size(), 2u);
+        EXPECT_EQ(r.FJpegMarkers[r.FJpegMarkers.size() - 2].Data, Str("a comment"));
+        if (c.samples != 1) {
+            EXPECT_LE(MaxDiff(src, b), 24);
+        }
+    }
+
+    // A 1-bit bitmap is written as 24-bit without changing the caller's.
+    TPxBitmap bw;
+    bw.Allocate(16, 8, Pixel1Bit);
+    bw.Fill(255);
+    TIOParamsVals pb;
+    const Bytes j = WriteWith(WriteJPEGCodec, bw, pb);
+    EXPECT_EQ(bw.GetPixelFormat(), Pixel1Bit);
+    TPxBitmap bwBack;
+    TIOParamsVals qb;
+    ASSERT_FALSE(ReadBytes(ReadJPEGCodec, j, bwBack, qb).aborting);
+    EXPECT_EQ(Px(bwBack, 3, 3), 0xFFFFFFu);
+}
+
+TEST(Component, PNGSaveAndReloadIsPixelIdenticalAndDetected) {
+    TPxBitmap src;
+    MakePhoto(src, 41, 27);
+    const std::string png = testing::TempDir() + "sx_pngjpeg_roundtrip.png";
+    const std::string jpg = testing::TempDir() + "sx_pngjpeg_roundtrip.jpg";
+    {
+        TImagingIO io;
+        io.AttachPxBitmap(&src);
+        io.SaveToFile(png);
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+        io.SaveToFile(jpg);
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+    }
+    TPxBitmap back;
+    TImagingIO io;
+    io.AttachPxBitmap(&back);
+    io.LoadFromFile(png);
+    ASSERT_FALSE(io.Aborting) << io.LastError();
+    EXPECT_EQ(back.GetPixelFormat(), Pixel24RGB);
+    EXPECT_EQ(MaxDiff(src, back), 0);
+    for (const auto& f : {png, jpg}) {
+        TFileStream s(f, TFileStream::fmOpenRead);
+        EXPECT_EQ(DetectStreamFormat(s), f == png ? iffPNG : iffJPEG);
+    }
+    std::remove(png.c_str());
+    std::remove(jpg.c_str());
+}
