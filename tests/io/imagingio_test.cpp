@@ -109,11 +109,11 @@ TEST_F(ImagingIOTest, UnknownExtensionsAndWriteOnlyFormats) {
     EXPECT_FALSE(std::ifstream(ico).good());
 
     // A built-in format without its codec yet: a clear error, no file.
-    std::string png = Path("out.png");
-    io.SaveToFile(png);
+    std::string pcx = Path("out.pcx");
+    io.SaveToFile(pcx);
     EXPECT_TRUE(io.Aborting);
     EXPECT_FALSE(io.LastError().empty());
-    EXPECT_FALSE(std::ifstream(png).good());
+    EXPECT_FALSE(std::ifstream(pcx).good());
 }
 
 TEST_F(ImagingIOTest, ExtensionIsCaseBlindAndContentDecidesForStreams) {
