@@ -43,6 +43,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiArea(t
     BuildStatusBar();
     BindFrameCommands();
     BindFileCommands();
+    BindRunCommands();
     connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdateMenuItems(); });
     focusConn_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) {
         if (!closing_) UpdateMenuItems();

@@ -67,6 +67,17 @@ public:
     void FileSaveItemClick();
     void FileSaveAs();
 
+    // Shows a modal dialog and returns its result; tests replace it to
+    // fill the dialog and answer it.
+    std::function<int(class QDialog* dialog)> ExecDialog;
+    int RunDialog(QDialog* dialog);
+
+    // The long-lived dialogs of the filter runs and the add-noise command.
+    class TFVMF* FVMF() const { return fvmf_; }
+    class TFAddNoiseDLG* FAddNoiseDLG() const { return faddnoise_; }
+    // The norm chosen last in the vector median dialog (start: L2).
+    int LastNormIndex = 1;
+
     // File choosers; tests replace them.
     std::function<QStringList()> ChooseOpenFiles;
     std::function<QString(const QString& current)> ChooseSaveName;
@@ -90,6 +101,7 @@ private:
     void BuildStatusBar();
     void BindFrameCommands();
     void BindFileCommands();
+    void BindRunCommands();
     void RunHandler(const std::string& name);
 
     QMdiArea* mdi_;
@@ -106,6 +118,8 @@ private:
     QMenu* popup2_ = nullptr;
     QMenu* popup3_ = nullptr;
     QMetaObject::Connection focusConn_;
+    class TFVMF* fvmf_ = nullptr;
+    class TFAddNoiseDLG* faddnoise_ = nullptr;
     bool busy_ = false;
     bool closing_ = false;
 };

@@ -1,0 +1,255 @@
+#include "app/addnoisedialog.h"
+
+#include "app/editint.h"
+#include "noise/noisemodels.h"
+#include "platform/exceptions.h"
+#include "platform/messages.h"
+#include "platform/numtext.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace sx {
+
+namespace {
+QSlider* MakeSlider(const char* name, const char* hint) {
+    auto* s = new QSlider(Qt::Horizontal);
+    s->setObjectName(name);
+    s->setRange(0, 100);
+    s->setPageStep(5);
+    s->setTickInterval(5);
+    s->setTickPosition(QSlider::TicksBelow);
+    s->setToolTip(hint);
+    return s;
+}
+TEditInt* MakeBox(const char* name) {
+    auto* e = new TEditInt;
+    e->setObjectName(name);
+    e->MinInt = 0;
+    e->MaxInt = 100;
+    e->SetValue(0);
+    e->setMaximumWidth(50);
+    return e;
+}
+} // namespace
+
+TFAddNoiseDLG::TFAddNoiseDLG(QWidget* parent) : QDialog(parent) {
+    setObjectName("FAddNoiseDLG");
+    setWindowTitle("Add Noise");
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+
+    CBNoiseType = new QComboBox;
+    CBNoiseType->setObjectName("CBNoiseType");
+    for (const char* n : NoiseModelNames) CBNoiseType->addItem(n);
+    CBNoiseChannel = new QComboBox;
+    CBNoiseChannel->setObjectName("CBNoiseChannel");
+    for (int i = 0; i < 5; ++i) CBNoiseChannel->addItem(NoiseChannelNames[i]);
+
+    TBP = MakeSlider("TBP", "Noise Ratio");
+    EIP = MakeBox("EIP");
+    ESigma = new QLineEdit("10");
+    ESigma->setObjectName("ESigma");
+    ESigma->setMaximumWidth(60);
+    ESigma->setVisible(false);
+    TBP1 = MakeSlider("TBP1", "Black Noise Ratio");
+    EIP1 = MakeBox("EIP1");
+    TBP2 = MakeSlider("TBP2", "Black Noise Ratio");
+    EIP2 = MakeBox("EIP2");
+    TBP3 = MakeSlider("TBP3", "Black Noise Ratio");
+    EIP3 = MakeBox("EIP3");
+    CBlock = new QCheckBox("Lock sliders");
+    CBlock->setObjectName("CBlock");
+    CBlock->setChecked(true);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel("Noise:"), 0, 0);
+    grid->addWidget(CBNoiseType, 0, 1, 1, 2);
+    grid->addWidget(new QLabel("Channel:"), 1, 0);
+    grid->addWidget(CBNoiseChannel, 1, 1, 1, 2);
+    grid->addWidget(TBP, 2, 0, 1, 2);
+    auto* box = new QHBoxLayout;
+    box->addWidget(EIP);
+    box->addWidget(ESigma);
+    grid->addLayout(box, 2, 2);
+    grid->addWidget(TBP1, 3, 0, 1, 2);
+    grid->addWidget(EIP1, 3, 2);
+    grid->addWidget(TBP2, 4, 0, 1, 2);
+    grid->addWidget(EIP2, 4, 2);
+    grid->addWidget(TBP3, 5, 0, 1, 2);
+    grid->addWidget(EIP3, 5, 2);
+    grid->addWidget(CBlock, 6, 0, 1, 3);
+
+    BitBtn1 = new QPushButton("OK");
+    BitBtn1->setObjectName("BitBtn1");
+    BitBtn1->setDefault(true);
+    BitBtn2 = new QPushButton("Cancel");
+    BitBtn2->setObjectName("BitBtn2");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(BitBtn1);
+    buttons->addWidget(BitBtn2);
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(grid);
+    top->addLayout(buttons);
+
+    connect(BitBtn1, &QPushButton::clicked, this, &TFAddNoiseDLG::accept);
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(CBNoiseType, &QComboBox::currentIndexChanged, this, [this] { CBNoiseTypeChange(); });
+    connect(CBlock, &QCheckBox::toggled, this, [this] { CBlockClick(); });
+    connect(TBP, &QSlider::valueChanged, this, [this](int v) { TBPChange(v); });
+    connect(TBP1, &QSlider::valueChanged, this, [this](int v) { TBP1Change(v); });
+    connect(TBP2, &QSlider::valueChanged, this, [this](int v) { TBP2Change(v); });
+    connect(TBP3, &QSlider::valueChanged, this, [this](int v) { TBP3Change(v); });
+    // A number box moves its slider.
+    connect(EIP, &TEditInt::valueChanged, TBP, &QSlider::setValue);
+    connect(EIP1, &TEditInt::valueChanged, TBP1, &QSlider::setValue);
+    connect(EIP2, &TEditInt::valueChanged, TBP2, &QSlider::setValue);
+    connect(EIP3, &TEditInt::valueChanged, TBP3, &QSlider::setValue);
+    connect(ESigma, &QLineEdit::textEdited, this, [this] { ESigmaChange(); });
+
+    // Start: "Uniforn", "Achromatic Noise"; the second ratio and the lock disabled.
+    CBNoiseType->setCurrentIndex(0);
+    CBNoiseChannel->setCurrentIndex(0);
+    for (QWidget* w : std::initializer_list<QWidget*>{TBP1, EIP1, TBP2, EIP2, TBP3, EIP3, CBlock}) w->setEnabled(false);
+}
+
+int TFAddNoiseDLG::Model() const { return CBNoiseType->currentIndex(); }
+
+int TFAddNoiseDLG::Channel() const { return CBNoiseChannel->currentIndex() < 0 ? 0 : CBNoiseChannel->currentIndex(); }
+
+double TFAddNoiseDLG::Sigma() const { return StrToFloat(ESigma->text().toStdString()); }
+
+void TFAddNoiseDLG::accept() {
+    // Values are checked before the dialog closes, so that a bad sigma is
+    // reported while it can still be corrected.
+    if (Model() == nmGaussian) {
+        double s = 0;
+        if (!TryStrToFloat(ESigma->text().toStdString(), s)) {
+            ShowMessage("'" + ESigma->text().toStdString() + "' is not a valid floating point value");
+            return;
+        }
+    }
+    QDialog::accept();
+}
+
+void TFAddNoiseDLG::CBNoiseTypeChange() {
+    int m = Model();
+    auto setBoxes = [](std::initializer_list<QWidget*> ws, bool on) {
+        for (QWidget* w : ws) w->setEnabled(on);
+    };
+    bool sixth = CBNoiseChannel->count() >= 6;
+    EIP->setVisible(m != nmGaussian);
+    ESigma->setVisible(m == nmGaussian);
+    CBNoiseChannel->setEnabled(m != nmImpulsive2);
+    switch (m) {
+    case nmUniform:
+        TBP->setToolTip("Noise Ratio");
+        if (!sixth) CBNoiseChannel->addItem(NoiseChannelNames[ncColor2]);
+        setBoxes({TBP1, EIP1, TBP2, EIP2, TBP3, EIP3, CBlock}, false);
+        break;
+    case nmGaussian:
+        TBP->setToolTip("Sigma");
+        if (sixth) CBNoiseChannel->removeItem(5);
+        setBoxes({TBP1, EIP1, TBP2, EIP2, TBP3, EIP3, CBlock}, false);
+        break;
+    case nmImpulsive:
+        TBP->setToolTip("White Noise Ratio");
+        TBP1->setToolTip("Black Noise Ratio");
+        if (sixth) CBNoiseChannel->removeItem(5);
+        CBlock->setEnabled(true);
+        setBoxes({TBP1, EIP1}, !CBlock->isChecked());
+        setBoxes({TBP2, EIP2, TBP3, EIP3}, false);
+        break;
+    case nmImpulsive2:
+        TBP->setToolTip("Noise Ratio - p");
+        TBP1->setToolTip("p1 - red");
+        TBP2->setToolTip("p2 - green");
+        TBP3->setToolTip("p3 - blue");
+        if (sixth) CBNoiseChannel->removeItem(5);
+        CBNoiseChannel->setCurrentIndex(ncColor);
+        CBlock->setEnabled(true);
+        setBoxes({TBP1, EIP1}, true);
+        setBoxes({TBP2, EIP2, TBP3, EIP3}, !CBlock->isChecked());
+        break;
+    default: break;
+    }
+    // Removing the chosen sixth item leaves no choice: fall back to the first.
+    if (CBNoiseChannel->currentIndex() < 0) CBNoiseChannel->setCurrentIndex(0);
+}
+
+void TFAddNoiseDLG::CBlockClick() {
+    bool free = !CBlock->isChecked();
+    if (Model() == nmImpulsive) {
+        TBP1->setEnabled(free);
+        EIP1->setEnabled(free);
+    } else if (Model() == nmImpulsive2) {
+        TBP1->setEnabled(true);
+        EIP1->setEnabled(true);
+        for (QWidget* w : std::initializer_list<QWidget*>{TBP2, EIP2, TBP3, EIP3}) w->setEnabled(free);
+    }
+}
+
+void TFAddNoiseDLG::TBPChange(int v) {
+    if (EIP->Value() != v) EIP->SetValue(v);
+    // The sigma box is the authority while the user types in it.
+    if (!sigmaTyping_) ESigma->setText(QString::number(v));
+    if (Model() == nmImpulsive) {
+        if (CBlock->isChecked()) TBP1->setValue(v);
+        if (TBP->value() + TBP1->value() > 100) {
+            TBP1->setValue(100 - TBP->value());
+            EIP1->SetValue(TBP1->value());
+        }
+    }
+}
+
+void TFAddNoiseDLG::TBP1Change(int v) {
+    if (EIP1->Value() != v) EIP1->SetValue(v);
+    if (Model() == nmImpulsive) {
+        if (TBP->value() + TBP1->value() > 100) {
+            TBP->setValue(100 - TBP1->value());
+            EIP->SetValue(TBP->value());
+        }
+    } else if (Model() == nmImpulsive2) {
+        if (CBlock->isChecked()) {
+            TBP2->setValue(v);
+            TBP3->setValue(v);
+        }
+        if (TBP1->value() + TBP2->value() + TBP3->value() > 100) {
+            TBP1->setValue(100 - TBP2->value() - TBP3->value());
+            EIP1->SetValue(TBP1->value());
+        }
+    }
+}
+
+void TFAddNoiseDLG::TBP2Change(int v) {
+    if (EIP2->Value() != v) EIP2->SetValue(v);
+    if (Model() == nmImpulsive2 && TBP1->value() + TBP2->value() + TBP3->value() > 100)
+        TBP2->setValue(100 - TBP1->value() - TBP3->value());
+}
+
+void TFAddNoiseDLG::TBP3Change(int v) {
+    if (EIP3->Value() != v) EIP3->SetValue(v);
+    if (Model() == nmImpulsive2 && TBP1->value() + TBP2->value() + TBP3->value() > 100)
+        TBP3->setValue(100 - TBP1->value() - TBP2->value());
+}
+
+void TFAddNoiseDLG::ESigmaChange() {
+    // The slider follows the typed sigma (nearest integer, halves to even)
+    // without writing back into the box; a bad text waits for OK.
+    double s = 0;
+    if (!TryStrToFloat(ESigma->text().toStdString(), s)) return;
+    sigmaTyping_ = true;
+    TBP->setValue(static_cast<int>(std::nearbyint(std::min(std::max(s, 0.0), 100.0))));
+    sigmaTyping_ = false;
+}
+
+} // namespace sx

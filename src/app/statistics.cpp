@@ -1,0 +1,232 @@
+#include "app/statistics.h"
+
+#include "app/childwin.h"
+#include "app/mainform.h"
+#include "core/pxbitmap.h"
+#include "noise/numformat.h"
+#include "platform/exceptions.h"
+#include "platform/messages.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace sx {
+
+const char* const kStatLatexHeaderCompF = "NMSE & RMSE &MAE &  SNR & PSNR & NCD  \\\\ \\hline";
+const char* const kStatLatexHeaderF2 = "NMSE & RMSE & MAE &  SNR & PSNR & NCD  \\\\ \\hline";
+const char* const kStatSemicolonHeader = "NMSE;RMSE;MAE;SNR;PSNR;NCD";
+
+namespace {
+QString G(double v) { return QString::fromStdString(FormatStatNumber(v)); }
+QString F(double v) { return QString::fromStdString(FormatFixed(v)); }
+} // namespace
+
+QStringList StatPlainBlock(const QString& first, const QString& second, const TQualityMeasures& m) {
+    return {first + " & " + second, "NMSE = " + G(m.NMSE), "MSE = " + G(m.MSE), "RMSE = " + G(m.RMSE),
+            "SNR = " + G(m.SNR),    "PSNR = " + G(m.PSNR), "NCD = " + G(m.NCD), "MAE = " + G(m.MAE)};
+}
+
+QString StatLatexRow(const QString& name, const TQualityMeasures& m) {
+    const QString s = "  &  ";
+    return name + ":  &  " + F(m.NMSE * 10000) + s + F(m.RMSE) + s + F(m.MAE) + s + F(m.SNR) + s + F(m.PSNR) + s +
+           F(m.NCD * 1000) + "  \\\\ \\hline  ";
+}
+
+QString StatSemicolonRow(const QString& name, const TQualityMeasures& m) {
+    return name + ";" + F(m.NMSE * 10000) + ";" + F(m.RMSE) + ";" + F(m.MAE) + ";" + F(m.SNR) + ";" + F(m.PSNR) +
+           ";" + F(m.NCD * 1000);
+}
+
+QString FileNamePart(const QString& path) {
+    int i = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    return i < 0 ? path : path.mid(i + 1);
+}
+
+void SaveLinesCrLf(const QString& fileName, const QStringList& lines) {
+    QFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw Exception("Cannot create file \"" + fileName.toStdString() + "\". " + f.errorString().toStdString());
+    for (const QString& l : lines) {
+        QByteArray b = l.toUtf8();
+        b += "\r\n";
+        if (f.write(b) != b.size()) throw Exception("Cannot write \"" + fileName.toStdString() + "\"");
+    }
+}
+
+TFStatistics::TFStatistics(TMainForm* frame, TMDIChild* active) : QDialog(frame), frame_(frame), active_(active) {
+    setObjectName("FStatistics");
+    setWindowTitle("Original Image: " + FileNamePart(active->windowTitle()));
+    auto* target = new QGroupBox("Target Image:");
+    ComboBox1 = new QComboBox;
+    ComboBox1->setObjectName("ComboBox1");
+    ComboBox1->setEditable(true);
+    auto* tl = new QHBoxLayout(target);
+    tl->addWidget(ComboBox1);
+    auto* results = new QGroupBox("Results:");
+    Memo1 = new QPlainTextEdit;
+    Memo1->setObjectName("Memo1");
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    auto* rl = new QVBoxLayout(results);
+    rl->addWidget(Memo1);
+
+    auto* buttons = new QHBoxLayout;
+    auto button = [&](const char* text, const char* hint, void (TFStatistics::*fn)()) {
+        auto* b = new QPushButton(text);
+        b->setToolTip(hint);
+        connect(b, &QPushButton::clicked, this, [this, fn] {
+            try {
+                (this->*fn)();
+            } catch (const EAbort&) {
+            } catch (const std::exception& e) {
+                ShowMessage(e.what());
+            }
+        });
+        buttons->addWidget(b);
+        return b;
+    };
+    button("Com&pare", "", &TFStatistics::BCompareClick);
+    button("&F1", "Not Formatted", &TFStatistics::BitBtn2Click);
+    button("F2", "Formatted", &TFStatistics::BitBtn3Click);
+    button("CompF", "Compare (Formatted)", &TFStatistics::Button2Click);
+    button("F3", "Formated (Excel)", &TFStatistics::BitBtn5Click);
+    button("Save", "Save Results to file", &TFStatistics::BitBtn4Click);
+    button("Clea&r", "Clear results", &TFStatistics::Button1Click);
+    auto* close = new QPushButton("&Close");
+    close->setToolTip("Close this Fortm");
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(close);
+
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(target);
+    top->addWidget(results, 1);
+    top->addLayout(buttons);
+    resize(640, 400);
+    FillTargets();
+}
+
+void TFStatistics::showEvent(QShowEvent* e) {
+    FillTargets();
+    QDialog::showEvent(e);
+}
+
+void TFStatistics::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    if (height() < 300 || width() < 480) resize(std::max(width(), 480), std::max(height(), 300));
+}
+
+void TFStatistics::FillTargets() {
+    ComboBox1->clear();
+    for (QMdiSubWindow* s : frame_->MdiArea()->subWindowList())
+        if (auto* c = qobject_cast<TMDIChild*>(s->widget())) ComboBox1->addItem(FileNamePart(c->windowTitle()));
+    ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
+}
+
+TMDIChild* TFStatistics::Target() const {
+    int i = ComboBox1->currentIndex();
+    if (i < 0) return nullptr;
+    int n = 0;
+    for (QMdiSubWindow* s : frame_->MdiArea()->subWindowList())
+        if (auto* c = qobject_cast<TMDIChild*>(s->widget())) {
+            if (n++ == i) return c;
+        }
+    return nullptr;
+}
+
+bool TFStatistics::Measure(TMDIChild* target, const QString& file, TQualityMeasures& m) {
+    bool ok;
+    if (target) {
+        ok = active_->MeasureAgainst(target->Bitmap(), m);
+    } else {
+        TPxBitmap ref;
+        LoadImageFile(file, ref);
+        ok = active_->MeasureAgainst(ref, m);
+    }
+    frame_->ProgressBar1()->setValue(0);
+    return ok;
+}
+
+QStringList TFStatistics::FilesToMeasure() {
+    QStringList files = ChooseFiles ? ChooseFiles() : QFileDialog::getOpenFileNames(this, "Open");
+    QStringList existing;
+    for (const QString& f : files)
+        if (QFileInfo(f).isFile()) existing << f; // a missing file is skipped silently
+    return existing;
+}
+
+void TFStatistics::Append(const QString& line) { Memo1->appendPlainText(line); }
+
+QStringList TFStatistics::Lines() const {
+    QString t = Memo1->toPlainText();
+    return t.isEmpty() ? QStringList() : t.split('\n');
+}
+
+// A pair of images of different sizes gets the "Wrong Image Sizes" message
+// from the measure and no lines: nothing was computed for it.
+
+void TFStatistics::BCompareClick() {
+    TMDIChild* t = Target();
+    if (!t) return;
+    TQualityMeasures m;
+    if (Measure(t, {}, m))
+        for (const QString& l : StatPlainBlock(active_->windowTitle(), t->windowTitle(), m)) Append(l);
+}
+
+void TFStatistics::BitBtn2Click() {
+    for (const QString& f : FilesToMeasure()) {
+        TQualityMeasures m;
+        if (Measure(nullptr, f, m))
+            for (const QString& l : StatPlainBlock(active_->windowTitle(), f, m)) Append(l);
+    }
+}
+
+void TFStatistics::Button2Click() {
+    TMDIChild* t = Target();
+    if (!t) return;
+    TQualityMeasures m;
+    if (!Measure(t, {}, m)) return;
+    Append("Original Image: " + FileNamePart(active_->windowTitle()));
+    Append(kStatLatexHeaderCompF);
+    Append(StatLatexRow(FileNamePart(t->windowTitle()), m));
+}
+
+void TFStatistics::BitBtn3Click() {
+    Append("Original Image: " + FileNamePart(active_->windowTitle()));
+    Append(kStatLatexHeaderF2);
+    for (const QString& f : FilesToMeasure()) {
+        TQualityMeasures m;
+        if (Measure(nullptr, f, m)) Append(StatLatexRow(FileNamePart(f), m));
+    }
+}
+
+void TFStatistics::BitBtn5Click() {
+    Append("Original Image: " + FileNamePart(active_->windowTitle()));
+    Append(kStatSemicolonHeader);
+    for (const QString& f : FilesToMeasure()) {
+        TQualityMeasures m;
+        if (Measure(nullptr, f, m)) Append(StatSemicolonRow(FileNamePart(f), m));
+    }
+}
+
+void TFStatistics::BitBtn4Click() {
+    QString name = ChooseSaveName ? ChooseSaveName()
+                                  : QFileDialog::getSaveFileName(this, "Save", QString(),
+                                                                 "Text File(*.txt) (*.txt);;All Files (*)");
+    if (name.isEmpty()) return;
+    if (QFileInfo(name).suffix().isEmpty() && !ChooseSaveName) name += ".txt";
+    SaveLinesCrLf(name, Lines());
+}
+
+void TFStatistics::Button1Click() { Memo1->clear(); }
+
+} // namespace sx

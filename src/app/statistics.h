@@ -1,0 +1,70 @@
+#pragma once
+// The statistics window: the active image measured against another image
+// window or image files, written as plain lines, LaTeX rows or semicolon rows.
+#include "noise/measures.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <functional>
+
+class QComboBox;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace sx {
+
+class TMainForm;
+class TMDIChild;
+
+// Output lines; numbers in the statistics window's formats.
+QStringList StatPlainBlock(const QString& first, const QString& second, const TQualityMeasures& m);
+QString StatLatexRow(const QString& name, const TQualityMeasures& m);
+QString StatSemicolonRow(const QString& name, const TQualityMeasures& m);
+extern const char* const kStatLatexHeaderCompF; // "NMSE & RMSE &MAE &  SNR & PSNR & NCD  \\ \hline"
+extern const char* const kStatLatexHeaderF2;    // "NMSE & RMSE & MAE &  SNR & PSNR & NCD  \\ \hline"
+extern const char* const kStatSemicolonHeader;  // "NMSE;RMSE;MAE;SNR;PSNR;NCD"
+// The file-name part of a path.
+QString FileNamePart(const QString& path);
+// Writes lines with CR LF line ends.
+void SaveLinesCrLf(const QString& fileName, const QStringList& lines);
+
+class TFStatistics : public QDialog {
+    Q_OBJECT
+public:
+    TFStatistics(TMainForm* frame, TMDIChild* active);
+
+    QComboBox* ComboBox1;
+    QPlainTextEdit* Memo1;
+
+    // Commands of the buttons, callable from tests.
+    void BCompareClick();
+    void BitBtn2Click(); // F1: files, plain blocks
+    void Button2Click(); // CompF: target window, LaTeX row
+    void BitBtn3Click(); // F2: files, LaTeX rows
+    void BitBtn5Click(); // F3: files, semicolon rows
+    void BitBtn4Click(); // Save
+    void Button1Click(); // Clear
+    void FillTargets();
+
+    QStringList Lines() const;
+
+    // Tests replace the file choosers.
+    std::function<QStringList()> ChooseFiles;
+    std::function<QString()> ChooseSaveName;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    TMDIChild* Target() const;
+    // Measures the active image against a reference; false when the sizes differ.
+    bool Measure(TMDIChild* target, const QString& file, TQualityMeasures& m);
+    QStringList FilesToMeasure();
+    void Append(const QString& line);
+
+    TMainForm* frame_;
+    TMDIChild* active_;
+};
+
+} // namespace sx
