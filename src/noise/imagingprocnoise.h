@@ -173,6 +173,15 @@ public:
     bool QualityMeasuresLab(TPxBitmap& Ref, double& NCD, double& RMSE, double& NMSE, double& SNR, double& PSNR,
                             double& MSE, double& MAE, double& NCDLab);
 
+    // Mean and crossing level median mean filters (amfrun.cpp).
+    void AMFRect(int X1, int Y1, int X2, int Y2, int Passes, uint8_t MaskSize, bool ToFile,
+                 const std::string& OutFileName);
+    void AMF(int Passes, uint8_t MaskSize, bool ToFile, const std::string& OutFileName);
+    void CLMMFRect(int X1, int Y1, int X2, int Y2, double Alpha, double Beta, bool AlphaMult, int Passes, int Norm,
+                   uint8_t MaskSize, bool ToFile, const std::string& OutFileName);
+    void CLMMF(bool AlphaMult, int Passes, double Alpha, double Beta, int Norm, uint8_t MaskSize, bool ToFile,
+               const std::string& OutFileName);
+
     // Makes the image 24-bit (generators and filters work on triples).
     // False for an empty image.
     bool PrepareRGB24();
