@@ -182,6 +182,12 @@ public:
     void CLMMF(bool AlphaMult, int Passes, double Alpha, double Beta, int Norm, uint8_t MaskSize, bool ToFile,
                const std::string& OutFileName);
 
+    // Fuzzy vector median (fuzzymedianrun.cpp).
+    void FuzzyVectorMedian(int Passes, uint8_t MaskSize, double Temp, bool ToFile, const std::string& OutFileName,
+                           int Norm);
+    void FuzzyVectorMedianRect(int X1, int Y1, int X2, int Y2, int Passes, double Temp, uint8_t MaskSize, bool ToFile,
+                               const std::string& OutFileName, int Norm);
+
     // Makes the image 24-bit (generators and filters work on triples).
     // False for an empty image.
     bool PrepareRGB24();

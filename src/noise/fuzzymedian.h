@@ -1,0 +1,37 @@
+#pragma once
+// Fuzzy vector median: each window pixel scored by the summed memberships
+// Exp(-Temp * d) of the other window pixels; the highest score wins.
+#include "noise/distances.h"
+#include "noise/noisetypes.h"
+
+#include <cmath>
+#include <vector>
+
+namespace sx {
+
+// Membership of two colours under the normalised distance of norm N.
+template <int N>
+inline double FuzzyMembership(TRGBTriple a, TRGBTriple b, double temp) {
+    if constexpr (N <= NormCanberra) {
+        long double p = static_cast<long double>(Dist<N>(a, b)) * -temp;
+        if constexpr (N == NormL1 || N == NormL2) p = p / 255 / 3;
+        else if constexpr (N == NormLmax) p = p / 255;
+        else p = p / 3;
+        return static_cast<double>(std::exp(p));
+    } else {
+        return static_cast<double>(std::exp(static_cast<long double>(DistNorm<N>(a, b) * -temp)));
+    }
+}
+
+// Scratch of one worker: the membership cache of a row sweep.
+struct TFuzzyScratch {
+    std::vector<double> Cache;
+    std::vector<double> Score;
+};
+
+// Row y of the copy (windows clamped to it). Raises EFloatError when a
+// score is not finite (memberships beyond the range of a double).
+void FuzzyVectorMedianRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int m,
+                          TDistanceNorm norm, double temp, TFuzzyScratch& scratch);
+
+} // namespace sx
