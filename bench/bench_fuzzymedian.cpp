@@ -1,7 +1,7 @@
 // Fuzzy vector median: the production rows against the literal reference,
 // single-threaded and on all cores.
 // The reference is compiled in here: benchmarks do not link the test sources.
-#include "../tests/noise/fuzzymedian_oracle.cpp"
+#include "noise/fuzzymedian_oracle.h"
 #include "noise/imagingprocnoise.h"
 #include "noise/rowpool.h"
 
