@@ -15,7 +15,7 @@ Bytes Row(Bytes r) {
 
 struct DecodeCase {
     const char* name;
-    BmpSpec spec;
+    BmpLayout layout;
     int width, height;
     std::vector<uint32_t> expected; // top row first
     int bitsPerSample, samplesPerPixel;
@@ -24,7 +24,7 @@ struct DecodeCase {
 std::vector<DecodeCase> DecodeCases() {
     std::vector<DecodeCase> cs;
     {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 2; s.height = 2; s.bits = 24;
         s.data = Cat(Row({0x03, 0x02, 0x01, 0x06, 0x05, 0x04}), Row({0x09, 0x08, 0x07, 0x0C, 0x0B, 0x0A}));
         cs.push_back({"24bit_bottom_up", s, 2, 2, {0x070809, 0x0A0B0C, 0x010203, 0x040506}, 8, 3});
@@ -32,27 +32,27 @@ std::vector<DecodeCase> DecodeCases() {
         cs.push_back({"24bit_top_down", s, 2, 2, {0x010203, 0x040506, 0x070809, 0x0A0B0C}, 8, 3});
     }
     {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 2; s.height = 1; s.bits = 32;
         s.data = {0x03, 0x02, 0x01, 0xFF, 0x06, 0x05, 0x04, 0x00};
         cs.push_back({"32bit_drops_fourth_byte", s, 2, 1, {0x010203, 0x040506}, 8, 3});
     }
     {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 3; s.height = 1; s.bits = 8;
         s.palette = {0x112233, 0x445566};
         s.data = Row({1, 0, 200});
         cs.push_back({"8bit_index_beyond_table_reads_0", s, 3, 1, {0x445566, 0x112233, 0}, 8, 1});
     }
     {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 3; s.height = 1; s.bits = 4;
         s.palette = {0x000000, 0xFF0000, 0x00FF00};
         s.data = Row({0x12, 0x00});
         cs.push_back({"4bit_high_nibble_first", s, 3, 1, {0xFF0000, 0x00FF00, 0x000000}, 4, 1});
     }
     {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 3; s.height = 1; s.bits = 1;
         s.palette = {0x000000, 0xFFFFFF};
         s.data = Row({0xA0});
@@ -62,7 +62,7 @@ std::vector<DecodeCase> DecodeCases() {
         cs.push_back({"1bit_white_black_table", s, 3, 1, {0xFFFFFF, 0x000000, 0xFFFFFF}, 1, 1});
     }
     {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 2; s.height = 1; s.bits = 16;
         s.data = Row({0xFF, 0x7F, 0x00, 0x7C}); // white, pure red in 5-5-5
         cs.push_back({"16bit_555_white_is_248", s, 2, 1, {0xF8F8F8, 0xF80000}, 5, 3});
@@ -72,7 +72,7 @@ std::vector<DecodeCase> DecodeCases() {
         cs.push_back({"16bit_565_masks", s, 2, 1, {0xF8FCF8, 0x00FC00}, 5, 3});
     }
     {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 2; s.height = 1; s.bits = 8; s.headerSize = 124;
         s.palette = {0x0000FF, 0x00FF00};
         s.data = Row({1, 0});
@@ -80,7 +80,7 @@ std::vector<DecodeCase> DecodeCases() {
     }
     {
         // RLE8: run, absolute block (padded), end of line, delta, end of bitmap.
-        BmpSpec s;
+        BmpLayout s;
         s.width = 4; s.height = 3; s.bits = 8; s.compression = 1;
         s.palette = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
         s.data = {2, 1, 0, 3, 2, 3, 1, 0, // bottom row: run 1 1, block 2 3 (1 cut), pad
@@ -93,7 +93,7 @@ std::vector<DecodeCase> DecodeCases() {
                       8, 1});
     }
     {
-        BmpSpec s;
+        BmpLayout s;
         s.width = 5; s.height = 1; s.bits = 4; s.compression = 2;
         s.palette = {0x000000, 0xFF0000, 0x00FF00};
         s.data = {3, 0x12, 0, 3, 0x21, 0x20, 0, 1}; // run 1 2 1, block 2 1 (2 cut)
@@ -101,7 +101,7 @@ std::vector<DecodeCase> DecodeCases() {
     }
     {
         // Hostile runs and deltas point far outside the image: nothing is written there.
-        BmpSpec s;
+        BmpLayout s;
         s.width = 2; s.height = 2; s.bits = 8; s.compression = 1;
         s.palette = {0x000000, 0xFFFFFF};
         s.data = {255, 1, 0, 2, 255, 0, 255, 1, 0, 0, 0, 2, 0, 255, 9, 1};
@@ -115,19 +115,19 @@ TEST(BmpRead, DecodesEveryDepthAndCompression) {
         SCOPED_TRACE(c.name);
         TPxBitmap b;
         TIOParamsVals p;
-        auto r = ReadBmp(MakeBmp(c.spec), b, p);
+        auto r = ReadBmp(MakeBmp(c.layout), b, p);
         ASSERT_FALSE(r.aborting) << r.error;
         ASSERT_EQ(b.GetWidth(), c.width);
         ASSERT_EQ(b.GetHeight(), c.height);
         EXPECT_EQ(Pixels(b), c.expected);
         EXPECT_EQ(p.FBitsPerSample, c.bitsPerSample);
         EXPECT_EQ(p.FSamplesPerPixel, c.samplesPerPixel);
-        EXPECT_EQ(b.GetPixelFormat(), c.spec.bits == 1 ? Pixel1Bit : Pixel24RGB);
+        EXPECT_EQ(b.GetPixelFormat(), c.layout.bits == 1 ? Pixel1Bit : Pixel24RGB);
     }
 }
 
 TEST(BmpRead, ParametersFromTheHeader) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 1; s.height = 1; s.bits = 24; s.ppmX = 3780; s.ppmY = 0;
     s.data = Row({1, 2, 3});
     TPxBitmap b;
@@ -163,7 +163,7 @@ TEST(BmpRead, OS2CoreHeader) {
 }
 
 TEST(BmpRead, RleFromStreamWithoutFileSizeUsesImageSize) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 2; s.height = 1; s.bits = 8; s.compression = 1;
     s.palette = {0x000000, 0xFFFFFF};
     s.data = {2, 1, 0, 1};
@@ -179,7 +179,7 @@ TEST(BmpRead, RleFromStreamWithoutFileSizeUsesImageSize) {
 }
 
 TEST(BmpRead, ParamsOnlyLeavesTheBitmapAlone) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 3; s.height = 2; s.bits = 24;
     s.data = Bytes(24, 0);
     TPxBitmap b;
@@ -195,7 +195,7 @@ TEST(BmpRead, ParamsOnlyLeavesTheBitmapAlone) {
 }
 
 TEST(BmpRead, UserAbortStopsBetweenRows) {
-    BmpSpec s;
+    BmpLayout s;
     s.width = 1; s.height = 3; s.bits = 24;
     s.data = Cat(Cat(Row({1, 1, 1}), Row({2, 2, 2})), Row({3, 3, 3}));
     TPxBitmap b;

@@ -219,7 +219,7 @@ TEST_F(ImagingIOTest, AttachedViewIsRefreshedAndGetsTheResolution) {
     EXPECT_EQ(io.GetPxBitmap(), view.bmp.get());
     EXPECT_EQ(io.GetBackground(), clRed);
 
-    BmpSpec s;
+    BmpLayout s;
     s.width = 1; s.height = 1; s.bits = 24; s.ppmX = s.ppmY = 11811; // 300 dpi
     s.data = {1, 2, 3, 0};
     std::string file = Write("v.bmp", MakeBmp(s));

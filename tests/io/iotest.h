@@ -54,7 +54,7 @@ inline void Make24(sx::TPxBitmap& b, int w, int h, const std::vector<uint32_t>& 
 }
 
 // A BMP file: Windows 40-byte header (or any header size), colour table and pixel data.
-struct BmpSpec {
+struct BmpLayout {
     int32_t width = 1, height = 1;
     int bits = 24;
     uint32_t compression = 0;
@@ -66,7 +66,7 @@ struct BmpSpec {
     uint32_t used = 0;
 };
 
-inline Bytes MakeBmp(const BmpSpec& s) {
+inline Bytes MakeBmp(const BmpLayout& s) {
     Bytes info;
     Put32(info, s.headerSize);
     Put32(info, static_cast<uint32_t>(s.width));

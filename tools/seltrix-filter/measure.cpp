@@ -1,5 +1,6 @@
 // Quality measures and synthetic noise from the command line.
 #include "commands.h"
+#include "imagefiles.h"
 
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
@@ -19,27 +20,10 @@ namespace {
 
 using sx::TPxBitmap;
 
-// Any registered format, recognised by content.
 std::unique_ptr<TPxBitmap> Load(const std::string& name) {
     auto bmp = std::make_unique<TPxBitmap>();
-    sx::TImagingIO io;
-    io.AttachPxBitmap(bmp.get());
-    {
-        sx::TFileStream in(name, sx::TFileStream::fmOpenRead);
-        io.LoadFromStream(in);
-    }
-    if (io.Aborting)
-        throw sx::EInOutError("cannot read " + name + ": " + (io.LastError().empty() ? "unknown error" : io.LastError()));
+    sxtool::LoadImage(*bmp, name);
     return bmp;
-}
-
-// In the format of the name's extension.
-void Save(TPxBitmap& bmp, const std::string& name) {
-    sx::TImagingIO io;
-    io.AttachPxBitmap(&bmp);
-    io.SaveToFile(name);
-    if (io.Aborting)
-        throw sx::EInOutError("cannot write " + name + ": " + (io.LastError().empty() ? "unknown error" : io.LastError()));
 }
 
 int Usage(const char* command, const char* text) {
@@ -96,7 +80,7 @@ int RunNoise(const std::vector<std::string>& argsIn) {
     else if (model == "impulsive") sx::AddImpulsiveNoiseRect(*bmp, 0, 0, x2, y2, v[0], v[1], ch);
     else if (model == "impulsive2") sx::AddImpulsiveNoise2Rect(*bmp, 0, 0, x2, y2, v[0], v[1], v[2], v[3]);
     else sx::AddCorrelatedImpulsiveNoise(*bmp, v[0], v[1]);
-    Save(*bmp, args[2]);
+    sxtool::SaveImage(*bmp, args[2]);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // The vector median members from the command line: load an image, run one
 // member with its parameters, save the result and print the time.
 #include "commands.h"
+#include "imagefiles.h"
 
 #include "core/imagingintf.h"
 #include "core/pxbitmap.h"
@@ -20,35 +21,6 @@ namespace {
 
 using sx::TPxBitmap;
 
-// The processor works on the bitmap of its view.
-class BitmapView : public sx::IPxView {
-public:
-    TPxBitmap bitmap;
-    sx::TBitmap* GetTBitmap() override { return nullptr; }
-    TPxBitmap* GetPxBitmap() override { return &bitmap; }
-    sx::TColor GetBackground() const override { return 0; }
-    void SetBackground(sx::TColor) override {}
-    void RemoveAlphaChannel(bool) override {}
-    sx::TPxChangeListenerHandle AddChangeListener(sx::TPxChangeListenerProc) override { return 1; }
-    void RemoveChangeListener(sx::TPxChangeListenerHandle) override {}
-    void Update() override {}
-    void ImageChange() override {}
-};
-
-void Load(TPxBitmap& bmp, const std::string& name) {
-    sx::TImagingIO io;
-    io.AttachPxBitmap(&bmp);
-    io.LoadFromFile(name);
-    if (io.Aborting) throw sx::EInOutError("cannot read " + name + ": " + io.LastError());
-}
-
-void Save(TPxBitmap& bmp, const std::string& name) {
-    sx::TImagingIO io;
-    io.AttachPxBitmap(&bmp);
-    io.SaveToFile(name);
-    if (io.Aborting) throw sx::EInOutError("cannot write " + name + ": " + io.LastError());
-}
-
 // IN OUT [--threads N] ARGS...: ARGS are the member's integer parameters.
 int RunMember(const char* name, const char* usage, size_t count, const std::vector<std::string>& argsIn,
               const std::function<void(sx::TImagingProcNoise&, const std::vector<int>&)>& member) {
@@ -65,14 +37,14 @@ int RunMember(const char* name, const char* usage, size_t count, const std::vect
     }
     std::vector<int> values;
     for (size_t i = 2; i < args.size(); ++i) values.push_back(sx::StrToInt(args[i]));
-    BitmapView view;
-    Load(view.bitmap, args[0]);
+    sxtool::BitmapView view;
+    sxtool::LoadImage(view.bitmap, args[0]);
     sx::TImagingProcNoise proc;
     proc.SetAttachedImaging(&view);
     const auto t0 = std::chrono::steady_clock::now();
     member(proc, values);
     const auto t1 = std::chrono::steady_clock::now();
-    Save(view.bitmap, args[1]);
+    sxtool::SaveImage(view.bitmap, args[1]);
     std::printf("%s: %.1f ms\n", name, std::chrono::duration<double, std::milli>(t1 - t0).count());
     return 0;
 }

@@ -2,6 +2,7 @@
 // line: load an image, run one member with its parameters (in the member's
 // order, file arguments left out), save the result and print the time.
 #include "commands.h"
+#include "imagefiles.h"
 
 #include "core/imagingintf.h"
 #include "core/pxbitmap.h"
@@ -23,27 +24,6 @@ using sx::TPxBitmap;
 using Proc = sx::TImagingProcNoise;
 using Args = std::vector<double>;
 
-class BitmapView : public sx::IPxView {
-public:
-    TPxBitmap bitmap;
-    sx::TBitmap* GetTBitmap() override { return nullptr; }
-    TPxBitmap* GetPxBitmap() override { return &bitmap; }
-    sx::TColor GetBackground() const override { return 0; }
-    void SetBackground(sx::TColor) override {}
-    void RemoveAlphaChannel(bool) override {}
-    sx::TPxChangeListenerHandle AddChangeListener(sx::TPxChangeListenerProc) override { return 1; }
-    void RemoveChangeListener(sx::TPxChangeListenerHandle) override {}
-    void Update() override {}
-    void ImageChange() override {}
-};
-
-void Transfer(TPxBitmap& bmp, const std::string& name, bool load) {
-    sx::TImagingIO io;
-    io.AttachPxBitmap(&bmp);
-    load ? io.LoadFromFile(name) : io.SaveToFile(name);
-    if (io.Aborting) throw sx::EInOutError("cannot " + std::string(load ? "read " : "write ") + name + ": " + io.LastError());
-}
-
 int RunMember(const char* name, const char* usage, size_t count, const std::vector<std::string>& argsIn,
               const std::function<void(Proc&, const Args&)>& member) {
     std::vector<std::string> args;
@@ -59,14 +39,14 @@ int RunMember(const char* name, const char* usage, size_t count, const std::vect
     }
     Args values;
     for (size_t i = 2; i < args.size(); ++i) values.push_back(sx::StrToFloat(args[i]));
-    BitmapView view;
-    Transfer(view.bitmap, args[0], true);
+    sxtool::BitmapView view;
+    sxtool::LoadImage(view.bitmap, args[0]);
     Proc proc;
     proc.SetAttachedImaging(&view);
     const auto t0 = std::chrono::steady_clock::now();
     member(proc, values);
     const auto t1 = std::chrono::steady_clock::now();
-    Transfer(view.bitmap, args[1], false);
+    sxtool::SaveImage(view.bitmap, args[1]);
     std::printf("%s: %.1f ms\n", name, std::chrono::duration<double, std::milli>(t1 - t0).count());
     return 0;
 }

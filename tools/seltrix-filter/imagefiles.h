@@ -1,0 +1,30 @@
+#pragma once
+// Image files of the tool's commands, and a bare view for the processors.
+#include "core/imagingintf.h"
+#include "core/pxbitmap.h"
+
+#include <string>
+
+namespace sxtool {
+
+// Any registered format, recognised by content; raises with the reader's message.
+void LoadImage(sx::TPxBitmap& bmp, const std::string& name);
+// In the format of the name's extension; raises with the writer's message.
+void SaveImage(sx::TPxBitmap& bmp, const std::string& name);
+
+// The processors work on the bitmap of their view: this one only holds it.
+class BitmapView : public sx::IPxView {
+public:
+    sx::TPxBitmap bitmap;
+    sx::TBitmap* GetTBitmap() override { return nullptr; }
+    sx::TPxBitmap* GetPxBitmap() override { return &bitmap; }
+    sx::TColor GetBackground() const override { return 0; }
+    void SetBackground(sx::TColor) override {}
+    void RemoveAlphaChannel(bool) override {}
+    sx::TPxChangeListenerHandle AddChangeListener(sx::TPxChangeListenerProc) override { return 1; }
+    void RemoveChangeListener(sx::TPxChangeListenerHandle) override {}
+    void Update() override {}
+    void ImageChange() override {}
+};
+
+} // namespace sxtool
