@@ -1,3 +1,4 @@
+#include "testview.h"
 #include "noise/imagingprocnoise.h"
 
 #include "noise/measures.h"
@@ -17,20 +18,7 @@ using namespace sx;
 namespace {
 
 // A view holding its own bitmap; counts refreshes.
-class FakeView : public IPxView {
-public:
-    TPxBitmap bitmap;
-    int updates = 0, imageChanges = 0;
-    TBitmap* GetTBitmap() override { return nullptr; }
-    TPxBitmap* GetPxBitmap() override { return &bitmap; }
-    TColor GetBackground() const override { return 0; }
-    void SetBackground(TColor) override {}
-    void RemoveAlphaChannel(bool) override {}
-    TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc) override { return 1; }
-    void RemoveChangeListener(TPxChangeListenerHandle) override {}
-    void Update() override { ++updates; }
-    void ImageChange() override { ++imageChanges; }
-};
+using FakeView = TestView;
 
 // Pixels of a 24-bit bitmap, row by row.
 std::vector<TRGBTriple> Pixels(TPxBitmap& b) {

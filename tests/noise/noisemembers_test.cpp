@@ -1,5 +1,6 @@
 // The generators and measures as members of the noise processor: undo
 // captions, the view's notice, reference roles, progress and the batch row.
+#include "testview.h"
 #include "noise/imagingprocnoise.h"
 
 #include "noise/measures.h"
@@ -17,20 +18,7 @@ using namespace sx;
 
 namespace {
 
-class View : public IPxView {
-public:
-    TPxBitmap bitmap;
-    int imageChanges = 0;
-    TBitmap* GetTBitmap() override { return nullptr; }
-    TPxBitmap* GetPxBitmap() override { return &bitmap; }
-    TColor GetBackground() const override { return 0; }
-    void SetBackground(TColor) override {}
-    void RemoveAlphaChannel(bool) override {}
-    TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc) override { return 1; }
-    void RemoveChangeListener(TPxChangeListenerHandle) override {}
-    void Update() override {}
-    void ImageChange() override { ++imageChanges; }
-};
+using View = TestView;
 
 void FillGray(TPxBitmap& b, int w, int h, uint8_t v) {
     b.Allocate(w, h, Pixel24RGB);

@@ -1,5 +1,6 @@
 // Production vector median filters against the reference filters, byte for
 // byte, on small random images.
+#include "testview.h"
 #include "vmf_oracle.h"
 
 #include "noise/imagingprocnoise.h"
@@ -42,19 +43,7 @@ Image RandomImage(int w, int h, uint32_t seed, bool fewLevels) {
     return img;
 }
 
-class View : public IPxView {
-public:
-    TPxBitmap bitmap;
-    TBitmap* GetTBitmap() override { return nullptr; }
-    TPxBitmap* GetPxBitmap() override { return &bitmap; }
-    TColor GetBackground() const override { return 0; }
-    void SetBackground(TColor) override {}
-    void RemoveAlphaChannel(bool) override {}
-    TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc) override { return 1; }
-    void RemoveChangeListener(TPxChangeListenerHandle) override {}
-    void Update() override {}
-    void ImageChange() override {}
-};
+using View = TestView;
 
 // The processor's member on a bitmap holding the image.
 void RunProduction(const Case& c, Image& img, int norm, int passes, int x1, int y1, int x2, int y2) {

@@ -1,5 +1,6 @@
 // The vector median members on small images: the documented edge cases,
 // the run protocol's file names and captions.
+#include "testview.h"
 #include "noise/imagingprocnoise.h"
 
 #include "core/imagingintf.h"
@@ -14,19 +15,7 @@
 namespace sx {
 namespace {
 
-class View : public IPxView {
-public:
-    TPxBitmap bitmap;
-    TBitmap* GetTBitmap() override { return nullptr; }
-    TPxBitmap* GetPxBitmap() override { return &bitmap; }
-    TColor GetBackground() const override { return 0; }
-    void SetBackground(TColor) override {}
-    void RemoveAlphaChannel(bool) override {}
-    TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc) override { return 1; }
-    void RemoveChangeListener(TPxChangeListenerHandle) override {}
-    void Update() override {}
-    void ImageChange() override {}
-};
+using View = TestView;
 
 // Records the names of the saved result files.
 class NameLog : public IPxImageIO {

@@ -1,6 +1,7 @@
 // Thresholded, weighted and fast modified vector medians: the members against
 // the reference filters byte for byte, the documented identities and
 // thresholds, the file names.
+#include "testview.h"
 #include "noise/imagingprocnoise.h"
 
 #include "core/imagingintf.h"
@@ -21,19 +22,7 @@ namespace {
 using oracle::WImage;
 using oracle::WRule;
 
-class View : public IPxView {
-public:
-    TPxBitmap bitmap;
-    TBitmap* GetTBitmap() override { return nullptr; }
-    TPxBitmap* GetPxBitmap() override { return &bitmap; }
-    TColor GetBackground() const override { return 0; }
-    void SetBackground(TColor) override {}
-    void RemoveAlphaChannel(bool) override {}
-    TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc) override { return 1; }
-    void RemoveChangeListener(TPxChangeListenerHandle) override {}
-    void Update() override {}
-    void ImageChange() override {}
-};
+using View = TestView;
 
 class NameLog : public IPxImageIO {
 public:
