@@ -3,12 +3,15 @@
 #include "io/procimageio.h"
 #include "platform/qt/qtbitmap.h"
 #include "platform/qt/qthooks.h"
+#include "view/imagingview.h"
 
 namespace sx {
 
 void InitLibraries() {
     InstallLocaleDecimalSeparator();
     InstallQtBitmapFactory();
+    // The screen's resolution and metrics, before any file sets a view's DPI.
+    ReadScreenMetrics();
     // Before the first processor: its result files and reference images.
     InstallProcessorImageIO();
 }
