@@ -3,6 +3,7 @@
 #include "platform/qt/qthooks.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
     sx::InitLibraries();
     sx::TMainForm form;
     sx::InstallQtMessageHooks(&form);
+    // Maximised; the normal geometry is the whole screen too, so that the
+    // frame fills it also where no window manager maximises it.
+    if (QScreen* screen = QGuiApplication::primaryScreen()) form.setGeometry(screen->availableGeometry());
     form.showMaximized();
     // Files named on the command line open as if dropped (used by the screenshot script).
     QStringList files = QApplication::arguments().mid(1);

@@ -375,6 +375,11 @@ void TMainForm::SetBusy(bool busy) {
 QMdiSubWindow* TMainForm::AddChild(TMDIChild* child, bool fitToImage) {
     QMdiSubWindow* sub = mdi_->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // New windows open cascaded: each one step below and right of the last.
+    const int step = 24;
+    int n = static_cast<int>(mdi_->subWindowList().size()) - 1;
+    int room = std::max(1, std::min(mdi_->viewport()->width(), mdi_->viewport()->height()) / 2 / step);
+    sub->move((n % room) * step, (n % room) * step);
     connect(sub, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { UpdateMenuItems(); }, Qt::QueuedConnection); });
     sub->show();
     if (fitToImage && !sub->isMaximized() && !sub->isMinimized()) {
