@@ -105,6 +105,30 @@ void TMainForm::BindFileCommands() {
         n->Modified = false;
     });
 
+    SetHandler("EditCropNew1", [this] {
+        TMDIChild* s = ActiveChild();
+        if (!s) return;
+        TPxBitmap& src = s->Bitmap();
+        int x1 = 0, y1 = 0, x2 = src.GetWidth() - 1, y2 = src.GetHeight() - 1;
+        int sx1, sy1, sx2, sy2;
+        if (s->SelectionBox(sx1, sy1, sx2, sy2)) {
+            x1 = std::max(0, sx1);
+            y1 = std::max(0, sy1);
+            x2 = std::min(sx2, src.GetWidth() - 1);
+            y2 = std::min(sy2, src.GetHeight() - 1);
+        }
+        // Captioned with the window count that includes the new window; not
+        // sized, and with the processor's own undo limit.
+        auto* n = new TMDIChild(this);
+        n->setWindowTitle(QString("%1.jpg").arg(ImageWindowCount() + 1));
+        n->Bitmap().Allocate(std::max(0, x2 - x1 + 1), std::max(0, y2 - y1 + 1), src.GetPixelFormat());
+        if (x2 >= x1 && y2 >= y1) src.CopyRectTo(n->Bitmap(), x1, y1, 0, 0, x2 - x1 + 1, y2 - y1 + 1);
+        AddChild(n, false);
+        n->ImagingView1->Update();
+        n->Modified = false;
+        UpdateMenuItems();
+    });
+
     SetHandler("EditUndo", [this] {
         TMDIChild* c = ActiveChild();
         if (!c || c->UndoCount() == 0) return;

@@ -272,3 +272,14 @@ TEST_F(ChildTest, EscRequestsAStopAndAnotherKeyWithdrawsIt) {
     EXPECT_FALSE(c->ImagingProc1->EscPressed);
     EXPECT_FALSE(AbortRequested);
 }
+
+TEST_F(ChildTest, CropToNewImageCountsTheNewWindowAndKeepsTheDefaultUndoLimit) {
+    WriteTestImage(Path("src.bmp"), 20, 10);
+    TMDIChild* s = form->OpenImageWindow(Path("src.bmp"), false);
+    form->Action("EditCropNew1")->trigger();
+    TMDIChild* n = form->ActiveChild();
+    ASSERT_NE(n, s);
+    EXPECT_EQ(n->windowTitle(), "2.jpg");
+    EXPECT_EQ(n->ImagingProc1->GetUndoLimit(), 1);
+    EXPECT_TRUE(SamePixels(n->Bitmap(), s->Bitmap()));
+}
