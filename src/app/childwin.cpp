@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace sx {
@@ -160,6 +161,20 @@ bool TMDIChild::SelectionBox(int& x1, int& y1, int& x2, int& y2) const {
     x2 = a.X2Inclusive();
     y2 = a.Y2Inclusive();
     return x2 >= x1 && y2 >= y1;
+}
+
+void TMDIChild::CopyBox(int& x1, int& y1, int& x2, int& y2) {
+    const int maxX = Bitmap().GetWidth() - 1, maxY = Bitmap().GetHeight() - 1;
+    if (!SelectionBox(x1, y1, x2, y2)) {
+        x1 = y1 = 0;
+        x2 = maxX;
+        y2 = maxY;
+        return;
+    }
+    x1 = std::max(0, x1);
+    y1 = std::max(0, y1);
+    x2 = std::min(x2, maxX);
+    y2 = std::min(y2, maxY);
 }
 
 bool TMDIChild::MeasureAgainst(TPxBitmap& ref, TQualityMeasures& m) {

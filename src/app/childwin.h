@@ -54,6 +54,9 @@ public:
 
     // The selection's box, edges included; false without a selection.
     bool SelectionBox(int& x1, int& y1, int& x2, int& y2) const;
+    // What the copy commands take: the selection's box clamped into the
+    // image, or the whole image; edges included.
+    void CopyBox(int& x1, int& y1, int& x2, int& y2);
 
     // The quality measures of this image against ref; false for different sizes.
     bool MeasureAgainst(TPxBitmap& ref, TQualityMeasures& m);

@@ -78,14 +78,8 @@ void TMainForm::BindFileCommands() {
         TMDIChild* s = ActiveChild();
         if (!s) return;
         TPxBitmap& src = s->Bitmap();
-        int x1 = 0, y1 = 0, x2 = src.GetWidth() - 1, y2 = src.GetHeight() - 1;
-        int sx1, sy1, sx2, sy2;
-        if (s->SelectionBox(sx1, sy1, sx2, sy2)) {
-            x1 = std::max(0, sx1);
-            y1 = std::max(0, sy1);
-            x2 = std::min(sx2, src.GetWidth() - 1);
-            y2 = std::min(sy2, src.GetHeight() - 1);
-        }
+        int x1, y1, x2, y2;
+        s->CopyBox(x1, y1, x2, y2);
         TMDIChild* n = OpenImageWindow(QString("Nowy%1.jpg").arg(ImageWindowCount() + 1), true);
         n->Bitmap().Allocate(x2 - x1 + 1, y2 - y1 + 1, Pixel24RGB);
         if (src.GetPixelFormat() == Pixel24RGB) {
@@ -109,14 +103,8 @@ void TMainForm::BindFileCommands() {
         TMDIChild* s = ActiveChild();
         if (!s) return;
         TPxBitmap& src = s->Bitmap();
-        int x1 = 0, y1 = 0, x2 = src.GetWidth() - 1, y2 = src.GetHeight() - 1;
-        int sx1, sy1, sx2, sy2;
-        if (s->SelectionBox(sx1, sy1, sx2, sy2)) {
-            x1 = std::max(0, sx1);
-            y1 = std::max(0, sy1);
-            x2 = std::min(sx2, src.GetWidth() - 1);
-            y2 = std::min(sy2, src.GetHeight() - 1);
-        }
+        int x1, y1, x2, y2;
+        s->CopyBox(x1, y1, x2, y2);
         // Captioned with the window count that includes the new window; not
         // sized, and with the processor's own undo limit.
         auto* n = new TMDIChild(this);
