@@ -134,7 +134,10 @@ void TFAddNoiseDLG::accept() {
     if (Model() == nmGaussian) {
         double s = 0;
         if (!TryStrToFloat(ESigma->text().toStdString(), s)) {
-            ShowMessage("'" + ESigma->text().toStdString() + "' is not a valid floating point value");
+            std::string msg = "'";
+            msg += ESigma->text().toStdString();
+            msg += "' is not a valid floating point value";
+            ShowMessage(msg);
             return;
         }
     }

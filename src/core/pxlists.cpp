@@ -186,13 +186,14 @@ static void PutBE32(std::vector<uint8_t>& b, uint32_t v) {
 std::vector<uint8_t> TPxIPTCInfoList::SaveToBuffer(bool photoshopWrap) const {
     std::vector<uint8_t> b;
     if (photoshopWrap) {
-        static const char kSig[] = "Photoshop 3.0";
-        b.insert(b.end(), kSig, kSig + 13);
-        b.push_back(0);
-        b.insert(b.end(), {'8', 'B', 'I', 'M', 0x04, 0x04, 0x00, 0x00});
+        // Signature with its NUL, resource type and empty name; the size follows.
+        static const uint8_t kHead[] = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o', 'p', ' ', '3', '.', '0', 0,
+                                        '8', 'B', 'I', 'M', 0x04, 0x04, 0x00, 0x00};
+        b.assign(std::begin(kHead), std::end(kHead));
         PutBE32(b, 0); // resource size, filled in below
     } else {
-        b.insert(b.end(), {0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x02});
+        static const uint8_t kVersion[] = {0x1C, 0x02, 0x00, 0x00, 0x02, 0x00, 0x02};
+        b.assign(std::begin(kVersion), std::end(kVersion));
     }
     const size_t prefix = b.size();
     for (const Item& it : items_) {

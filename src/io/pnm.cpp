@@ -76,7 +76,8 @@ void ReadToken(ByteSource& src, std::string& token) {
             std::string rest;
             while ((c = src.Get()) >= 0 && c != '\n' && c != '\r')
                 if (rest.size() < kMaxComment) rest.push_back(static_cast<char>(c));
-            token = "#" + Trim(rest);
+            token = Trim(rest);
+            token.insert(token.begin(), '#');
             return;
         }
         if (IsAlnum(c)) break;
@@ -268,8 +269,14 @@ void WritePXMStream(TStream& s, TPxBitmap& bmp, TIOParamsVals& params, TPxProgre
     if ((params.FBitsPerSample == 1 && params.FSamplesPerPixel == 1) || bmp.GetPixelFormat() == Pixel1Bit) form = 4;
     else if (params.FBitsPerSample == 8 && params.FSamplesPerPixel == 1) form = 5;
     else form = 6;
-    std::string header = "P" + std::to_string(form) + " " + comments + std::to_string(w) + " " + std::to_string(h) +
-                         (form == 4 ? "\n" : " 255\n");
+    std::string header = "P";
+    header += std::to_string(form);
+    header += ' ';
+    header += comments;
+    header += std::to_string(w);
+    header += ' ';
+    header += std::to_string(h);
+    header += form == 4 ? "\n" : " 255\n";
     if (!WriteOrFlag(s, progress, header.data(), int64_t(header.size()))) return;
     progress.Per1 = 100.0 / h;
 
