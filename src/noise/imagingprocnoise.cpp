@@ -242,7 +242,7 @@ void TImagingProcNoise::RunFilter(TFilterRun& run) {
             ProcessMessages();
         }
         if (view && (!run.ImageChangeNeedsHandler || OnProgressNoise)) view->ImageChange();
-        SetUndoCaption(0, run.UndoCaption);
+        if (!run.KeepUndoCaption) SetUndoCaption(0, run.UndoCaption);
     } catch (const EFilterStop& e) {
         ShowMessage(e.Message());
         cleanUp();

@@ -98,6 +98,9 @@ struct TFilterRun {
     // OnProgressNoise handler is assigned (else always).
     bool ImageChangeNeedsHandler = false;
 
+    // Leave the caption of undo entry 0 as it is.
+    bool KeepUndoCaption = false;
+
     // Before the first pass: the working copies, from the clipped area.
     std::function<void(const TFilterArea& area)> Setup;
     // Before the rows of each pass (1-based).
@@ -187,6 +190,12 @@ public:
                            int Norm);
     void FuzzyVectorMedianRect(int X1, int Y1, int X2, int Y2, int Passes, double Temp, uint8_t MaskSize, bool ToFile,
                                const std::string& OutFileName, int Norm);
+
+    // Heavy-tailed kernel test filters (studentkernelrun.cpp): the 3 x 3
+    // (R1) or 5 x 5 (R2) window pixel of least summed Student kernel with
+    // shape Beta; no undo caption.
+    void StudentKernelTestR1(int Passes, bool ToFile, double Beta, const std::string& OutFileName);
+    void StudentKernelTestR2(int Passes, bool ToFile, double Beta, const std::string& OutFileName);
 
     // Makes the image 24-bit (generators and filters work on triples).
     // False for an empty image.

@@ -1,0 +1,54 @@
+// The heavy-tailed kernel test members of the noise processor.
+#include "noise/imagingprocnoise.h"
+#include "noise/rowpool.h"
+#include "noise/studentkernel.h"
+
+#include <utility>
+#include <vector>
+
+namespace sx {
+
+namespace {
+
+void RunStudentKernelTest(TImagingProcNoise& proc, int r, int Passes, bool ToFile, double Beta,
+                          const std::string& OutFileName) {
+    TRGBTripleDynamicArray in, out;
+    std::vector<TStudentScratch> scratch(FilterThreadCount());
+    TFilterRun run;
+    run.Area = TFilterArea::Whole();
+    run.Passes = Passes;
+    run.ToFile = ToFile;
+    run.OutFileName = OutFileName;
+    // Test filters: the undo entry keeps the caption the caller gave it.
+    run.KeepUndoCaption = true;
+    run.ParallelRows = true;
+    run.Setup = [&](const TFilterArea& a) {
+        in.SetSize(a.Width(), a.Height());
+        LoadArea(*proc.GetPxBitmap(), a, in, 0, 0);
+        out = in;
+    };
+    run.Row = [&](int, int y, int worker) { StudentKernelRow(in, out, y, r, Beta, scratch[worker]); };
+    run.EndPass = [&](int) {
+        StoreArea(out, 0, 0, *proc.GetPxBitmap(), run.Area);
+        std::swap(in, out);
+    };
+    run.NameParts = [&](int pass) { return NamePart("_V=", Beta) + IterPart(pass); };
+    run.Release = [&] {
+        in.Clear();
+        out.Clear();
+        scratch.clear();
+    };
+    proc.RunFilter(run);
+}
+
+} // namespace
+
+void TImagingProcNoise::StudentKernelTestR1(int Passes, bool ToFile, double Beta, const std::string& OutFileName) {
+    RunStudentKernelTest(*this, 1, Passes, ToFile, Beta, OutFileName);
+}
+
+void TImagingProcNoise::StudentKernelTestR2(int Passes, bool ToFile, double Beta, const std::string& OutFileName) {
+    RunStudentKernelTest(*this, 2, Passes, ToFile, Beta, OutFileName);
+}
+
+} // namespace sx

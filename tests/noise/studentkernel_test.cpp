@@ -1,0 +1,170 @@
+// Heavy-tailed kernel test filters: the production rows against the literal
+// reference, and the behaviours the kernel's factor implies.
+#include "studentkernel_oracle.h"
+#include "testview.h"
+
+#include "core/imagingintf.h"
+#include "noise/imagingprocnoise.h"
+#include "noise/rowpool.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace sx {
+namespace {
+
+using Img = TRGBTripleDynamicArray;
+
+TRGBTriple Gray(uint8_t g) { return TRGBTriple{g, g, g}; }
+
+// Random image with repeated colours, so that exact ties occur.
+Img RandomImage(int w, int h, unsigned seed) {
+    std::mt19937 gen(seed);
+    Img a(w, h);
+    const TRGBTriple common[3] = {{10, 20, 30}, {0, 0, 0}, {200, 180, 40}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            a(x, y) = gen() % 3 == 0 ? common[gen() % 3] : TRGBTriple{uint8_t(gen()), uint8_t(gen()), uint8_t(gen())};
+    return a;
+}
+
+class NameLog : public IPxImageIO {
+public:
+    explicit NameLog(std::vector<std::string>& names) : names_(names) {}
+    void SetAttachedImaging(IPxView*) override {}
+    void AttachPxBitmap(TPxBitmap*) override {}
+    void LoadFromFile(const std::string& name) override { throw EInOutError("cannot open " + name); }
+    void SaveToFile(const std::string& name) override { names_.push_back(name); }
+
+private:
+    std::vector<std::string>& names_;
+};
+
+struct StudentKernelFilters : ::testing::Test {
+    TestView view;
+    std::vector<std::string> saved;
+    std::unique_ptr<TImagingProcNoise> proc;
+
+    void SetUp() override {
+        SetImageIOFactory([this] { return std::make_unique<NameLog>(saved); });
+        proc = std::make_unique<TImagingProcNoise>();
+        SetImageIOFactory(nullptr);
+        proc->SetAttachedImaging(&view);
+    }
+    void Load(const Img& a) {
+        view.bitmap.Allocate(a.Cols(), a.Rows(), Pixel24RGB);
+        for (int y = 0; y < a.Rows(); ++y)
+            std::copy(a.Row(y), a.Row(y) + a.Cols(), view.bitmap.Scanline<TRGBTriple>(y));
+        proc->PushUndo(UndoBitmap);
+    }
+    Img Bitmap() {
+        Img a(view.bitmap.GetWidth(), view.bitmap.GetHeight());
+        for (int y = 0; y < a.Rows(); ++y)
+            std::copy(view.bitmap.Scanline<TRGBTriple>(y), view.bitmap.Scanline<TRGBTriple>(y) + a.Cols(), a.Row(y));
+        return a;
+    }
+    void Run(int r, int passes, double beta, bool toFile = false, const std::string& name = "") {
+        if (r == 1) proc->StudentKernelTestR1(passes, toFile, beta, name);
+        else proc->StudentKernelTestR2(passes, toFile, beta, name);
+    }
+};
+
+// Byte-identical to the reference: sizes smaller and larger than the
+// window, both radii, factors positive, zero and negative, two passes,
+// one and three threads.
+TEST_F(StudentKernelFilters, DifferentialAgainstTheReference) {
+    const int sizes[][2] = {{1, 1}, {2, 2}, {3, 3}, {9, 7}, {17, 5}};
+    const double betas[] = {1.0, 10.0, 0.25, -3.0, -3.5, -20.0};
+    unsigned seed = 1;
+    for (int threads : {1, 3}) {
+        ScopedFilterThreads t(threads);
+        for (const auto& s : sizes)
+            for (int r : {1, 2})
+                for (double beta : betas) {
+                    const Img a = RandomImage(s[0], s[1], seed++);
+                    Load(a);
+                    Run(r, 2, beta);
+                    const Img once = oracle::StudentKernelTestPass(a, r, beta);
+                    EXPECT_EQ(Bitmap(), oracle::StudentKernelTestPass(once, r, beta))
+                        << s[0] << "x" << s[1] << " r=" << r << " beta=" << beta << " threads=" << threads;
+                }
+    }
+}
+
+// Any factor above 0 scales all costs alike: Beta 1 and 10 agree; an
+// impulse in a flat area is removed.
+TEST_F(StudentKernelFilters, PositiveFactorChoosesTheSamePixels) {
+    for (int r : {1, 2}) {
+        const Img a = RandomImage(11, 9, 40u + unsigned(r));
+        Load(a);
+        Run(r, 1, 1.0);
+        const Img one = Bitmap();
+        Load(a);
+        Run(r, 1, 10.0);
+        EXPECT_EQ(Bitmap(), one) << "r=" << r;
+
+        Img flat(7, 7);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 7; ++x) flat(x, y) = TRGBTriple{40, 90, 160};
+        Img pulse = flat;
+        pulse(3, 3) = TRGBTriple{255, 0, 255};
+        Load(pulse);
+        Run(r, 1, 1.0);
+        EXPECT_EQ(Bitmap(), flat) << "r=" << r;
+    }
+}
+
+// Beta -3: every cost is 0 and the first candidate wins, so each pass moves
+// the image R pixels right and down, repeating the top row and left column.
+TEST_F(StudentKernelFilters, FactorZeroShiftsByTheRadius) {
+    const Img a = RandomImage(9, 7, 5);
+    for (int r : {1, 2}) {
+        Load(a);
+        Run(r, 2, -3.0);
+        Img want(9, 7);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 9; ++x) want(x, y) = a(std::max(x - 2 * r, 0), std::max(y - 2 * r, 0));
+        EXPECT_EQ(Bitmap(), want) << "r=" << r;
+    }
+}
+
+// A negative factor picks the most outlying pixel: an impulse spreads over
+// every window that holds it.
+TEST_F(StudentKernelFilters, NegativeFactorSpreadsAnImpulse) {
+    Img a(7, 7);
+    a(3, 3) = Gray(255);
+    Load(a);
+    Run(1, 1, -5.0);
+    const Img b = Bitmap();
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 7; ++x)
+            EXPECT_EQ(b(x, y), Gray(std::abs(x - 3) <= 1 && std::abs(y - 3) <= 1 ? 255 : 0)) << x << "," << y;
+}
+
+TEST_F(StudentKernelFilters, NamesCaptionAndZeroPasses) {
+    const Img a = RandomImage(5, 4, 9);
+    Load(a);
+    proc->SetUndoCaption(0, "kept");
+    proc->StudentKernelTestR1(2, true, 1.5, "/out/lena.bmp");
+    proc->StudentKernelTestR2(1, true, 1.5, "/out/lena.bmp");
+    proc->StudentKernelTestR2(1, true, -0.000001, "x.png");
+    EXPECT_EQ(saved, (std::vector<std::string>{"/out/lena_V=1.5_Iter=1.bmp", "/out/lena_V=1.5_Iter=2.bmp",
+                                                "/out/lena_V=1.5_Iter=1.bmp", "x_V=-1E-6_Iter=1.png"}));
+    std::string caption;
+    proc->GetUndoCaption(0, caption);
+    EXPECT_EQ(caption, "kept");
+
+    Load(a);
+    const int changes = view.imageChanges;
+    Run(2, 0, 1.0);
+    EXPECT_EQ(Bitmap(), a);
+    EXPECT_EQ(view.imageChanges, changes + 1);
+}
+
+} // namespace
+} // namespace sx
