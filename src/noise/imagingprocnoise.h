@@ -185,6 +185,11 @@ public:
     void CLMMF(bool AlphaMult, int Passes, double Alpha, double Beta, int Norm, uint8_t MaskSize, bool ToFile,
                const std::string& OutFileName);
 
+    // Per-channel fuzzy median (fuzzymedian_rgbrun.cpp).
+    void FuzzyMedianRGBChannels(int Passes, uint8_t MaskSize, double Temp, bool ToFile,
+                                const std::string& OutFileName);
+    void FuzzyMedianRGBChannelsRect(int X1, int Y1, int X2, int Y2, int Passes, double Temp, uint8_t MaskSize,
+                                    bool ToFile, const std::string& OutFileName);
     // Fuzzy vector median (fuzzymedianrun.cpp).
     void FuzzyVectorMedian(int Passes, uint8_t MaskSize, double Temp, bool ToFile, const std::string& OutFileName,
                            int Norm);

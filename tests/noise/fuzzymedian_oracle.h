@@ -1,5 +1,5 @@
 #pragma once
-// Literal reference of the fuzzy vector median pass, for the differential
+// Literal references of the fuzzy median passes (vector and per channel), for the differential
 // test and the benchmark.
 #include "noise/noisetypes.h"
 
@@ -7,5 +7,8 @@ namespace sx::oracle {
 
 // One pass over the whole copy, windows clamped to it.
 TRGBTripleDynamicArray FuzzyVectorMedianPass(const TRGBTripleDynamicArray& src, int m, int norm, double temp);
+
+// One per-channel pass over the whole copy, windows clamped to it.
+TRGBTripleDynamicArray FuzzyMedianRGBPass(const TRGBTripleDynamicArray& src, int m, double temp);
 
 } // namespace sx::oracle
