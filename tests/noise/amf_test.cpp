@@ -1,12 +1,19 @@
+#include "amf_oracle.h"
 #include "noise/amf.h"
 #include "noise/floaterror.h"
 #include "noise/imagingprocnoise.h"
+#include "noise/rowpool.h"
+#include "testview.h"
+
+#include "core/imagingintf.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace sx;
@@ -16,93 +23,6 @@ namespace {
 using Img = TRGBTripleDynamicArray;
 
 TRGBTriple Gray(uint8_t g) { return TRGBTriple{g, g, g}; }
-
-double RawDist(int norm, TRGBTriple a, TRGBTriple b) {
-    switch (norm) {
-    case 0: return DistL1(a, b);
-    case 1: return DistL2(a, b);
-    case 2: return DistLmax(a, b);
-    case 3: return DistCanberra(a, b);
-    case 4: return DistSquaredL2(a, b);
-    case 5: return DistChiSquare(a, b);
-    case 6: return DistSquaredChord(a, b);
-    default: return DistCzekanowski(a, b);
-    }
-}
-
-// Literal reference passes over a whole copy, windows clamped to it.
-Img OracleAMF(const Img& src, int r) {
-    Img out = src;
-    const int mx = src.Cols() - 1, my = src.Rows() - 1, n = (2 * r + 1) * (2 * r + 1);
-    for (int y = 0; y <= my; ++y)
-        for (int x = 0; x <= mx; ++x) {
-            int b = 0, g = 0, rd = 0;
-            for (int ey = -r; ey <= r; ++ey)
-                for (int ex = -r; ex <= r; ++ex) {
-                    const TRGBTriple p = src(std::clamp(x + ex, 0, mx), std::clamp(y + ey, 0, my));
-                    b += p.rgbtBlue;
-                    g += p.rgbtGreen;
-                    rd += p.rgbtRed;
-                }
-            out(x, y) = TRGBTriple{uint8_t(std::lround(double(b) / n)), uint8_t(std::lround(double(g) / n)),
-                                   uint8_t(std::lround(double(rd) / n))};
-        }
-    return out;
-}
-
-// Vector median offset of (x, y) by the raw distance of norm.
-void OracleMedian(const Img& src, int x, int y, int r, int norm, int& bdy, int& bdx) {
-    const int mx = src.Cols() - 1, my = src.Rows() - 1;
-    double best = 0;
-    for (int dy = -r; dy <= r; ++dy)
-        for (int dx = -r; dx <= r; ++dx) {
-            const TRGBTriple q = src(std::clamp(x + dx, 0, mx), std::clamp(y + dy, 0, my));
-            double d = 0.0;
-            for (int ey = -r; ey <= r; ++ey)
-                for (int ex = -r; ex <= r; ++ex)
-                    d += RawDist(norm, q, src(std::clamp(x + ex, 0, mx), std::clamp(y + ey, 0, my)));
-            if ((dy == -r && dx == -r) || d < best) {
-                best = d;
-                bdy = dy;
-                bdx = dx;
-            }
-        }
-}
-
-Img OracleVMF(const Img& src, int r, int norm) {
-    Img out = src;
-    const int mx = src.Cols() - 1, my = src.Rows() - 1;
-    for (int y = 0; y <= my; ++y)
-        for (int x = 0; x <= mx; ++x) {
-            int dy = 0, dx = 0;
-            OracleMedian(src, x, y, r, norm, dy, dx);
-            out(x, y) = src(std::clamp(x + dx, 0, mx), std::clamp(y + dy, 0, my));
-        }
-    return out;
-}
-
-Img OracleCLMMF(const Img& src, int r, int norm, double beta) {
-    Img out = src;
-    const int mx = src.Cols() - 1, my = src.Rows() - 1, n = (2 * r + 1) * (2 * r + 1);
-    const double c1 = 1 - (n - 1) / std::sqrt((n + beta) * n), c2 = 1 / std::sqrt((n + beta) * n);
-    for (int y = 0; y <= my; ++y)
-        for (int x = 0; x <= mx; ++x) {
-            int bdy = 0, bdx = 0;
-            OracleMedian(src, x, y, r, norm, bdy, bdx);
-            double s[3] = {0.0, 0.0, 0.0};
-            for (int ey = -r; ey <= r; ++ey)
-                for (int ex = -r; ex <= r; ++ex) {
-                    const TRGBTriple p = src(std::clamp(x + ex, 0, mx), std::clamp(y + ey, 0, my));
-                    const double w = (ey == bdy && ex == bdx) ? c1 : c2;
-                    s[0] += p.rgbtBlue * w;
-                    s[1] += p.rgbtGreen * w;
-                    s[2] += p.rgbtRed * w;
-                }
-            auto byte = [](double v) { return uint8_t(int64_t(std::nearbyint(v)) & 0xFF); };
-            out(x, y) = TRGBTriple{byte(s[0]), byte(s[1]), byte(s[2])};
-        }
-    return out;
-}
 
 // Random image with a few repeated colours, so ties and equal distances occur.
 Img RandomImage(int w, int h, unsigned seed) {
@@ -196,23 +116,29 @@ TEST_F(AMFFilters, AMFCornerWeights) {
     EXPECT_EQ(Bitmap()(0, 0).rgbtGreen, (360 + 90 + 9 + 4) / 9); // Round(459/9) = 51
 }
 
-// Production kernels against the literal reference, several passes, all norms.
+// Production kernels against the literal reference: sizes below and above
+// the window, several passes, all norms, one and three threads.
 TEST_F(AMFFilters, DifferentialAgainstTheReference) {
-    for (int r = 0; r <= 3; ++r)
-        for (unsigned seed : {1u, 2u}) {
-            const Img a = RandomImage(9 + r, 7 + seed, seed * 17 + r);
-            Load(a);
-            proc.AMF(2, uint8_t(r), false, "");
-            EXPECT_EQ(Bitmap(), OracleAMF(OracleAMF(a, r), r)) << "AMF r=" << r;
-            for (int norm = 0; norm < kDistanceNormCount; ++norm) {
-                if (r == 3 && norm != 0) continue;
+    const int sizes[][2] = {{1, 1}, {2, 2}, {3, 3}, {9, 7}, {17, 5}};
+    unsigned seed = 1;
+    for (int threads : {1, 3}) {
+        ScopedFilterThreads t(threads);
+        for (const auto& sz : sizes)
+            for (int r = 0; r <= 3; ++r) {
+                const Img a = RandomImage(sz[0], sz[1], seed++);
                 Load(a);
-                // Beta 2, then 2 * 1.5 = 3.
-                proc.CLMMF(true, 2, 1.5, 2.0, norm, uint8_t(r), false, "");
-                EXPECT_EQ(Bitmap(), OracleCLMMF(OracleCLMMF(a, r, norm, 2.0), r, norm, 3.0))
-                    << "CLMMF r=" << r << " norm=" << norm;
+                proc.AMF(2, uint8_t(r), false, "");
+                EXPECT_EQ(Bitmap(), oracle::AMFPass(oracle::AMFPass(a, r), r)) << "AMF r=" << r;
+                for (int norm = 0; norm < kDistanceNormCount; ++norm) {
+                    if (r == 3 && norm != 0) continue;
+                    Load(a);
+                    // Beta 2, then 2 * 1.5 = 3.
+                    proc.CLMMF(true, 2, 1.5, 2.0, norm, uint8_t(r), false, "");
+                    EXPECT_EQ(Bitmap(), oracle::CLMMFPass(oracle::CLMMFPass(a, r, norm, 2.0), r, norm, 3.0))
+                        << sz[0] << "x" << sz[1] << " CLMMF r=" << r << " norm=" << norm << " threads=" << threads;
+                }
             }
-        }
+    }
 }
 
 TEST_F(AMFFilters, RectangleWorksOnItsOwnArea) {
@@ -222,7 +148,7 @@ TEST_F(AMFFilters, RectangleWorksOnItsOwnArea) {
         for (int x = 0; x < 6; ++x) sub(x, y) = a(x + 3, y + 2);
     for (int filter = 0; filter < 2; ++filter) {
         Load(a);
-        Img expect = a, done = filter ? OracleCLMMF(sub, 1, NormL2, 4.0) : OracleAMF(sub, 1);
+        Img expect = a, done = filter ? oracle::CLMMFPass(sub, 1, NormL2, 4.0) : oracle::AMFPass(sub, 1);
         if (filter) proc.CLMMFRect(3, 2, 8, 6, 1.0, 4.0, false, 1, NormL2, 1, false, "");
         else proc.AMFRect(3, 2, 8, 6, 1, 1, false, "");
         for (int y = 0; y < 5; ++y)
@@ -235,10 +161,10 @@ TEST_F(AMFFilters, CLMMFLimits) {
     const Img a = RandomImage(8, 8, 11);
     Load(a);
     proc.CLMMF(true, 1, 1.0, 0.0, NormL1, 1, false, ""); // Beta 0 is the mean
-    EXPECT_EQ(Bitmap(), OracleAMF(a, 1));
+    EXPECT_EQ(Bitmap(), oracle::AMFPass(a, 1));
     Load(a);
     proc.CLMMF(true, 1, 1.0, 1e12, NormL1, 1, false, ""); // a huge Beta is the vector median
-    EXPECT_EQ(Bitmap(), OracleVMF(a, 1, NormL1));
+    EXPECT_EQ(Bitmap(), oracle::VMFPass(a, 1, NormL1));
 }
 
 TEST_F(AMFFilters, FloatFailureEndsTheRunCleanly) {
@@ -246,8 +172,43 @@ TEST_F(AMFFilters, FloatFailureEndsTheRunCleanly) {
     Load(a);
     // Beta 0 then -9: the second pass would divide by zero.
     EXPECT_THROW(proc.CLMMF(false, 3, -9.0, 0.0, NormL1, 1, false, ""), EFloatError);
-    EXPECT_EQ(Bitmap(), OracleAMF(a, 1)); // the first pass stays
+    EXPECT_EQ(Bitmap(), oracle::AMFPass(a, 1)); // the first pass stays
     Load(a);
     EXPECT_THROW(proc.CLMMF(false, 1, 0.0, 0.0, 8, 1, false, ""), EInvalidOperation);
     EXPECT_EQ(Bitmap(), a);
+}
+
+namespace {
+
+class NameLog : public IPxImageIO {
+public:
+    explicit NameLog(std::vector<std::string>& names) : names_(names) {}
+    void SetAttachedImaging(IPxView*) override {}
+    void AttachPxBitmap(TPxBitmap*) override {}
+    void LoadFromFile(const std::string& name) override { throw EInOutError("cannot open " + name); }
+    void SaveToFile(const std::string& name) override { names_.push_back(name); }
+
+private:
+    std::vector<std::string>& names_;
+};
+
+} // namespace
+
+// The names show the entry Beta, whatever the passes make of it.
+TEST(AMFFileNames, PartsBeforeThePassNumber) {
+    std::vector<std::string> saved;
+    TestView view; // outlives the processor attached to it
+    SetImageIOFactory([&] { return std::make_unique<NameLog>(saved); });
+    TImagingProcNoise proc;
+    SetImageIOFactory(nullptr);
+    proc.SetAttachedImaging(&view);
+    view.bitmap.Allocate(4, 3, Pixel24RGB);
+    proc.AMF(1, 1, true, "/out/lena.bmp");
+    proc.AMFRect(0, 0, 1, 1, 1, 2, true, "a.b/x");
+    proc.CLMMF(true, 2, 1.5, 2.0, NormL1, 1, true, "out.bmp");
+    proc.CLMMFRect(0, 0, 2, 2, -1.0, 2.0, false, 3, NormL2, 1, true, "out.png");
+    EXPECT_EQ(saved, (std::vector<std::string>{
+                         "/out/lena_A=1_Iter=1.bmp", "a.b/x_A=2_Iter=1", "out_gamma=2_AlfaMult=1.5_A=1_Iter=1.bmp",
+                         "out_gamma=2_AlfaMult=1.5_A=1_Iter=2.bmp", "out_gamma=2_AlfaAdd=-1_A=1_Iter=1.png",
+                         "out_gamma=2_AlfaAdd=-1_A=1_Iter=2.png", "out_gamma=2_AlfaAdd=-1_A=1_Iter=3.png"}));
 }
