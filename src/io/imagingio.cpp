@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <new>
+#include <optional>
 
 namespace sx {
 
@@ -277,41 +278,15 @@ void TImagingIO::PrepareForWrite(const TPxFileFormatRec& row) {
 
 // ---- load frames
 
-void TImagingIO::LoadBuiltinFile(const std::string& fileName, TPxFileFormatId id) {
-    if (HandOff()) return;
-    Aborting = !(id == iffPCX || id == iffGIF);
-    FLastError.clear();
-    if (!FPxBitmap) {
-        DoFinishWork();
-        return;
-    }
-    const TPxFileFormatRec* row = FindFileFormat(id);
-    try {
-        WrapTarget();
-        Params.ClearTexts();
-        TFileStream f(fileName, TFileStream::fmOpenRead);
-        Aborting = false;
-        TPxProgressRec progress;
-        InitProgress(progress, true);
-        FPxBitmap->RemoveAlphaChannel();
-        if (row) CallReader(*row, f, progress, f.Size(), false);
-        else Aborting = true;
-        Params.FFileName = fileName;
-        Params.FFileType = id;
-        Params.FDepthChosen = false;
-        if (FAttachedImaging && row && row->FileSetsViewDpi) FAttachedImaging->SetDPI(Params.FDpiX, Params.FDpiY);
-        UpdateAttachedView();
-    } catch (...) {
-        if (FLastError.empty()) FLastError = "Cannot open \"" + fileName + "\"";
-        DoFinishWork();
-        throw;
-    }
-    DoFinishWork();
-}
+// A file is opened inside the frame (so an open failure is reported like a
+// read failure); a caller's stream is used as it stands.
+void TImagingIO::LoadBuiltinFile(const std::string& fileName, TPxFileFormatId id) { LoadBuiltin(id, &fileName, nullptr); }
 
-void TImagingIO::LoadBuiltinStream(TStream& stream, TPxFileFormatId id) {
+void TImagingIO::LoadBuiltinStream(TStream& stream, TPxFileFormatId id) { LoadBuiltin(id, nullptr, &stream); }
+
+void TImagingIO::LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream) {
     if (HandOff()) return;
-    Aborting = false;
+    Aborting = fileName && !(id == iffPCX || id == iffGIF);
     FLastError.clear();
     if (!FPxBitmap) {
         DoFinishWork();
@@ -321,17 +296,25 @@ void TImagingIO::LoadBuiltinStream(TStream& stream, TPxFileFormatId id) {
     try {
         WrapTarget();
         Params.ClearTexts();
+        std::optional<TFileStream> file;
+        if (fileName) {
+            stream = &file.emplace(*fileName, TFileStream::fmOpenRead);
+            Aborting = false;
+        }
         TPxProgressRec progress;
         InitProgress(progress, true);
         FPxBitmap->RemoveAlphaChannel();
-        if (row) CallReader(*row, stream, progress, 0, false);
+        if (row) CallReader(*row, *stream, progress, fileName ? stream->Size() : 0, false);
         else Aborting = true;
-        Params.FFileName.clear();
+        if (fileName) Params.FFileName = *fileName;
+        else Params.FFileName.clear();
         Params.FFileType = id;
         Params.FDepthChosen = false;
-        if (FAttachedImaging && row && row->StreamSetsViewDpi) FAttachedImaging->SetDPI(Params.FDpiX, Params.FDpiY);
+        const bool setsDpi = row && (fileName ? row->FileSetsViewDpi : row->StreamSetsViewDpi);
+        if (FAttachedImaging && setsDpi) FAttachedImaging->SetDPI(Params.FDpiX, Params.FDpiY);
         UpdateAttachedView();
     } catch (...) {
+        if (fileName && FLastError.empty()) FLastError = "Cannot open \"" + *fileName + "\"";
         DoFinishWork();
         throw;
     }
@@ -340,9 +323,13 @@ void TImagingIO::LoadBuiltinStream(TStream& stream, TPxFileFormatId id) {
 
 // ---- save frames
 
-void TImagingIO::SaveBuiltinFile(const std::string& fileName, TPxFileFormatId id) {
+void TImagingIO::SaveBuiltinFile(const std::string& fileName, TPxFileFormatId id) { SaveBuiltin(id, &fileName, nullptr); }
+
+void TImagingIO::SaveBuiltinStream(TStream& stream, TPxFileFormatId id) { SaveBuiltin(id, nullptr, &stream); }
+
+void TImagingIO::SaveBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream) {
     if (HandOff()) return;
-    Aborting = id != iffGIF;
+    Aborting = fileName && id != iffGIF;
     FLastError.clear();
     if (!FPxBitmap) {
         DoFinishWork();
@@ -359,43 +346,18 @@ void TImagingIO::SaveBuiltinFile(const std::string& fileName, TPxFileFormatId id
     try {
         WrapTarget();
         PrepareForWrite(*row);
-        TFileStream f(fileName, TFileStream::fmCreate);
-        Aborting = false;
+        std::optional<TFileStream> file;
+        if (fileName) {
+            stream = &file.emplace(*fileName, TFileStream::fmCreate);
+            Aborting = false;
+        }
         TPxProgressRec progress;
         InitProgress(progress, true);
-        RunGuarded([&] { row->CodecWrite(f, *FPxBitmap, Params, progress); });
-        if (Aborting && FLastError.empty()) FLastError = "Error writing \"" + fileName + "\"";
+        RunGuarded([&] { row->CodecWrite(*stream, *FPxBitmap, Params, progress); });
+        if (Aborting && FLastError.empty())
+            FLastError = fileName ? "Error writing \"" + *fileName + "\"" : std::string("Error writing the stream");
     } catch (...) {
-        if (FLastError.empty()) FLastError = "Cannot create \"" + fileName + "\"";
-        DoFinishWork();
-        throw;
-    }
-    DoFinishWork();
-}
-
-void TImagingIO::SaveBuiltinStream(TStream& stream, TPxFileFormatId id) {
-    if (HandOff()) return;
-    Aborting = false;
-    FLastError.clear();
-    if (!FPxBitmap) {
-        DoFinishWork();
-        return;
-    }
-    const TPxFileFormatRec* row = FindFileFormat(id);
-    if (!row || !row->CodecWrite) {
-        Aborting = true;
-        FLastError = "Writing " + FormatName(id) + " files is not supported";
-        DoFinishWork();
-        return;
-    }
-    try {
-        WrapTarget();
-        PrepareForWrite(*row);
-        TPxProgressRec progress;
-        InitProgress(progress, true);
-        RunGuarded([&] { row->CodecWrite(stream, *FPxBitmap, Params, progress); });
-        if (Aborting && FLastError.empty()) FLastError = "Error writing the stream";
-    } catch (...) {
+        if (fileName && FLastError.empty()) FLastError = "Cannot create \"" + *fileName + "\"";
         DoFinishWork();
         throw;
     }

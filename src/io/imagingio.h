@@ -108,6 +108,9 @@ private:
     // Runs the codec; a format error becomes Aborting plus its message.
     bool RunGuarded(const std::function<void()>& op);
     void PrepareForWrite(const TPxFileFormatRec& row);
+    // The built-in frames; exactly one of fileName and stream is given.
+    void LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream);
+    void SaveBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream);
     void CallReader(const TPxFileFormatRec& row, TStream& stream, TPxProgressRec& progress, int64_t size,
                     bool paramsOnly);
     void ReadParamsBody(TStream& stream, TPxFileFormatId id, int64_t size);
