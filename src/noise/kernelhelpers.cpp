@@ -30,13 +30,8 @@ void DiffusionGradient(TPixelGradient& g, TRGBTriple p1, TRGBTriple p2) {
 }
 
 double StudentKernel(TRGBTriple a, TRGBTriple b, double s, double nu) {
-    return StudentKernelOfSquared(SquaredL2Int(a, b), s, nu);
-}
-
-double StudentKernelOfSquared(int squared, double s, double nu) {
-    // Equal pixels give 0 also for an infinite nu.
-    if (squared == 0) return 0;
-    const double q = static_cast<double>(squared) / s;
+    if (a == b) return 0;
+    const double q = DistSquaredL2(a, b) / s;
     return static_cast<double>((L(nu) + 3) / 2 * std::log10(1 + L(q)));
 }
 

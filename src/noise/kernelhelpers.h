@@ -30,8 +30,6 @@ void DiffusionGradient(TPixelGradient& g, TRGBTriple p1, TRGBTriple p2);
 
 // ((nu + 3) / 2) * Log10(1 + DistSquaredL2(a, b) / s); 0 for equal pixels.
 double StudentKernel(TRGBTriple a, TRGBTriple b, double s, double nu);
-// The same from the squared distance (0 gives 0), for kernels that tabulate it.
-double StudentKernelOfSquared(int squared, double s, double nu);
 
 // Per-pixel beta from the colour spread of the 5 x 5 (AdaptiveBeta) or
 // 3 x 3 (AdaptiveBetaFDPA) window around (x, y) of img, whose last column

@@ -7,14 +7,12 @@
 
 namespace sx {
 
-// Scratch of one worker. The kernel depends only on the squared distance
-// (0..195075), so its values are kept by that distance for the run.
+// Scratch of one worker.
 struct TStudentScratch {
-    double Beta = 0;
-    std::vector<double> Kernel; // by squared distance; NaN until needed
-    std::vector<double> Pair;   // kernel of every pair of window positions
+    std::vector<double> Cache; // kernel of the pairs of a band of columns
+    std::vector<double> Pair;  // kernel of every pair of window offsets
     std::vector<double> Cost;
-    std::vector<TRGBTriple> Win;
+    std::vector<int> Idx;
     std::vector<const TRGBTriple*> RowPtr;
 };
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -75,11 +76,12 @@ struct StudentKernelFilters : ::testing::Test {
 };
 
 // Byte-identical to the reference: sizes smaller and larger than the
-// window, both radii, factors positive, zero and negative, two passes,
+// window, both radii, factors positive, zero, negative, infinite kernels
+// and NaN, two passes,
 // one and three threads.
 TEST_F(StudentKernelFilters, DifferentialAgainstTheReference) {
     const int sizes[][2] = {{1, 1}, {2, 2}, {3, 3}, {9, 7}, {17, 5}};
-    const double betas[] = {1.0, 10.0, 0.25, -3.0, -3.5, -20.0};
+    const double betas[] = {1.0, 10.0, 0.25, -3.0, -3.5, -20.0, 1e308, std::numeric_limits<double>::quiet_NaN()};
     unsigned seed = 1;
     for (int threads : {1, 3}) {
         ScopedFilterThreads t(threads);
