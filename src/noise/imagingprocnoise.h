@@ -124,6 +124,7 @@ struct TFilterRun {
 };
 
 struct TVmfKernel;
+enum TVDFType : uint8_t; // noise/vdf.h
 
 class TImagingProcNoise : public TImagingProc {
 public:
@@ -201,6 +202,14 @@ public:
     // shape Beta; no undo caption.
     void StudentKernelTestR1(int Passes, bool ToFile, double Beta, const std::string& OutFileName);
     void StudentKernelTestR2(int Passes, bool ToFile, double Beta, const std::string& OutFileName);
+
+    // Vector directional filters and the impulsive-noise vector angle
+    // filter (vdfrun.cpp); windows clamped to the area.
+    void VDF(int Passes, uint8_t MaskSize, TVDFType FilterType, bool ToFile, const std::string& OutFileName);
+    void VectorDirectionImpulseRect(int X1, int Y1, int X2, int Y2, int Passes, double Alpha, double Beta,
+                                    uint8_t MaskSize, bool ToFile, bool AlphaMult, const std::string& OutFileName);
+    void VectorDirectionImpulse(int Passes, uint8_t MaskSize, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                                const std::string& OutFileName);
 
     // Makes the image 24-bit (generators and filters work on triples).
     // False for an empty image.

@@ -1,0 +1,94 @@
+// The vector directional and vector angle impulse members of the noise processor.
+#include "noise/imagingprocnoise.h"
+#include "noise/rowpool.h"
+#include "noise/vdf.h"
+
+#include <utility>
+#include <vector>
+
+namespace sx {
+
+namespace {
+
+// The frame of both filters on one area: copies in and out, rows on all
+// threads (they read only the input copy), the result into the bitmap and on
+// to the next pass.
+void RunDirectionFilter(TImagingProcNoise& proc, TFilterRun& run, TRGBTripleDynamicArray& in,
+                        TRGBTripleDynamicArray& out) {
+    run.ParallelRows = true;
+    run.Setup = [&](const TFilterArea& a) {
+        in.SetSize(a.Width(), a.Height());
+        LoadArea(*proc.GetPxBitmap(), a, in, 0, 0);
+        out = in;
+    };
+    auto endPass = std::move(run.EndPass);
+    run.EndPass = [&, endPass](int pass) {
+        StoreArea(out, 0, 0, *proc.GetPxBitmap(), run.Area);
+        std::swap(in, out);
+        if (endPass) endPass(pass);
+    };
+    run.Release = [&] {
+        in.Clear();
+        out.Clear();
+    };
+    proc.RunFilter(run);
+}
+
+void RunImpulse(TImagingProcNoise& proc, const TFilterArea& area, int Passes, double Alpha, double Beta,
+                uint8_t MaskSize, bool ToFile, bool AlphaMult, const std::string& OutFileName, const char* caption) {
+    TRGBTripleDynamicArray in, out;
+    std::vector<TVDFScratch> scratch(static_cast<size_t>(FilterThreadCount()));
+    TFilterRun run;
+    run.Area = area;
+    run.Passes = Passes;
+    run.ToFile = ToFile;
+    run.OutFileName = OutFileName;
+    run.UndoCaption = caption;
+    const int m = MaskSize;
+    double beta = Beta;
+    run.Row = [&](int, int y, int worker) {
+        VectorDirectionImpulseRow(in, out, y - run.Area.Y1, m, beta, scratch[static_cast<size_t>(worker)]);
+    };
+    // The names show the entry Beta; the passes use the updated one.
+    run.EndPass = [&](int) { beta = AlphaMult ? beta * Alpha : beta + Alpha; };
+    run.NameParts = [&](int pass) {
+        return NamePart("_Beta=", Beta) + NamePart(AlphaMult ? "_AlfaMult=" : "_AlfaAdd=", Alpha) +
+               NamePart("_A=", m) + IterPart(pass);
+    };
+    RunDirectionFilter(proc, run, in, out);
+}
+
+} // namespace
+
+void TImagingProcNoise::VDF(int Passes, uint8_t MaskSize, TVDFType FilterType, bool ToFile,
+                            const std::string& OutFileName) {
+    TRGBTripleDynamicArray in, out;
+    std::vector<TVDFScratch> scratch(static_cast<size_t>(FilterThreadCount()));
+    TFilterRun run;
+    run.Area = TFilterArea::Whole();
+    run.Passes = Passes;
+    run.ToFile = ToFile;
+    run.OutFileName = OutFileName;
+    run.UndoCaption = "VDF";
+    const int m = MaskSize;
+    run.Row = [&](int, int y, int worker) {
+        VDFRow(in, out, y - run.Area.Y1, m, FilterType, scratch[static_cast<size_t>(worker)]);
+    };
+    run.NameParts = [&](int pass) { return NamePart("_A=", m) + IterPart(pass); };
+    RunDirectionFilter(*this, run, in, out);
+}
+
+void TImagingProcNoise::VectorDirectionImpulseRect(int X1, int Y1, int X2, int Y2, int Passes, double Alpha,
+                                                   double Beta, uint8_t MaskSize, bool ToFile, bool AlphaMult,
+                                                   const std::string& OutFileName) {
+    RunImpulse(*this, TFilterArea::Rect(X1, Y1, X2, Y2), Passes, Alpha, Beta, MaskSize, ToFile, AlphaMult,
+               OutFileName, "Imp Noise Vector Angle");
+}
+
+void TImagingProcNoise::VectorDirectionImpulse(int Passes, uint8_t MaskSize, double Alpha, double Beta, bool ToFile,
+                                               bool AlphaMult, const std::string& OutFileName) {
+    RunImpulse(*this, TFilterArea::Whole(), Passes, Alpha, Beta, MaskSize, ToFile, AlphaMult, OutFileName,
+               "Imp noise Vector Angle");
+}
+
+} // namespace sx
