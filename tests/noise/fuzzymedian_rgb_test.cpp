@@ -148,6 +148,19 @@ TEST_F(FuzzyMedianRGB, PulseAndTempZero) {
     }
 }
 
+// Each channel takes its own winner: the centre becomes blue 100, red 100,
+// a colour no pixel of the window has.
+TEST_F(FuzzyMedianRGB, ChannelsFromDifferentCandidates) {
+    const TRGBTriple p{0, 0, 100}, q{100, 0, 0}, w{255, 0, 100};
+    Img a(3, 3);
+    const TRGBTriple rows[3][3] = {{p, q, w}, {q, w, q}, {w, w, q}};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) a(x, y) = rows[y][x];
+    Load(a);
+    proc->FuzzyMedianRGBChannels(1, 1, 2.0, false, "");
+    EXPECT_EQ(Bitmap()(1, 1), (TRGBTriple{100, 0, 100}));
+}
+
 TEST_F(FuzzyMedianRGB, NamesAndCaptions) {
     const Img a = RandomImage(4, 4, 5);
     Load(a);

@@ -148,6 +148,20 @@ TEST_F(StudentKernelFilters, NegativeFactorSpreadsAnImpulse) {
             EXPECT_EQ(b(x, y), Gray(std::abs(x - 3) <= 1 && std::abs(y - 3) <= 1 ? 255 : 0)) << x << "," << y;
 }
 
+// At a corner with R = 1 the corner pixel is four of the nine window
+// pixels: it keeps its value, where counting each position once would pick
+// gray 40.
+TEST_F(StudentKernelFilters, CornerCountsFourTimes) {
+    Img a(2, 2);
+    a(0, 0) = Gray(0);
+    a(1, 0) = Gray(40);
+    a(0, 1) = Gray(90);
+    a(1, 1) = Gray(40);
+    Load(a);
+    Run(1, 1, 1.0);
+    EXPECT_EQ(Bitmap()(0, 0), Gray(0));
+}
+
 TEST_F(StudentKernelFilters, NamesCaptionAndZeroPasses) {
     const Img a = RandomImage(5, 4, 9);
     Load(a);
