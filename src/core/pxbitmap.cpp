@@ -539,62 +539,40 @@ void TPxBitmap::MoveContentsTo(TPxBitmap& target) {
 void TPxBitmap::SetWidth(int width) {
     if (width == FWidth) return;
     if (FAlphaChannel) FAlphaChannel->SetWidth(width);
-    if (FLocation == LocationTBitmap) {
-        if (!FBitmap) {
-            FOwnBitmap = NewTBitmap();
-            FBitmap = FOwnBitmap.get();
-            SetTBitmapFormat(FPixelFormat);
-        }
-        FBitmap->SetWidth(width);
-        FWidth = FBitmap->Width();
-        FHeight = FBitmap->Height();
-        FRowLen = static_cast<int32_t>(RowLen(static_cast<uint32_t>(FWidth), static_cast<uint32_t>(FBitCount)));
-        BuildRowCache();
-        return;
-    }
-    if (FPixelFormat == PixelNone || FHeight <= 0) {
-        FWidth = width;
-        return;
-    }
-    TPxBitmap temp;
-    MoveContentsTo(temp);
-    // The alpha channel was already resized; it comes back below.
-    Allocate(width, temp.FHeight, temp.FPixelFormat);
-    const int rows = std::min(FHeight, temp.FHeight);
-    const size_t bytes = static_cast<size_t>(std::min(FRowLen, temp.FRowLen));
-    for (int y = 0; y < rows && bytes > 0; ++y)
-        std::memcpy(GetScanline(y), temp.GetScanline(y), bytes);
-    if (FPaletteCount > 0 && temp.FPalette)
-        std::memcpy(FPalette.get(), temp.FPalette.get(),
-                    sizeof(TRGBTriple) * static_cast<size_t>(std::min(FPaletteCount, temp.FPaletteCount)));
-    if (temp.FAlphaChannel) GetAlphaChannel()->Assign(*temp.FAlphaChannel);
-    FBWConversion = temp.FBWConversion;
-    FFull = false;
+    ResizeKeeping(width, FHeight, true);
 }
 
 void TPxBitmap::SetHeight(int height) {
     if (height == FHeight) return;
     if (FAlphaChannel) FAlphaChannel->SetHeight(height);
+    ResizeKeeping(FWidth, height, false);
+}
+
+void TPxBitmap::ResizeKeeping(int width, int height, bool widthChanged) {
     if (FLocation == LocationTBitmap) {
         if (!FBitmap) {
             FOwnBitmap = NewTBitmap();
             FBitmap = FOwnBitmap.get();
             SetTBitmapFormat(FPixelFormat);
         }
-        FBitmap->SetHeight(height);
+        if (widthChanged) FBitmap->SetWidth(width);
+        else FBitmap->SetHeight(height);
         FWidth = FBitmap->Width();
         FHeight = FBitmap->Height();
         FRowLen = static_cast<int32_t>(RowLen(static_cast<uint32_t>(FWidth), static_cast<uint32_t>(FBitCount)));
         BuildRowCache();
         return;
     }
-    if (FPixelFormat == PixelNone || FWidth <= 0) {
+    // Without pixels there is nothing to keep: only the size is noted.
+    if (FPixelFormat == PixelNone || (widthChanged ? FHeight : FWidth) <= 0) {
+        FWidth = width;
         FHeight = height;
         return;
     }
     TPxBitmap temp;
     MoveContentsTo(temp);
-    Allocate(temp.FWidth, height, temp.FPixelFormat);
+    // The alpha channel was already resized; it comes back below.
+    Allocate(width, height, temp.FPixelFormat);
     const int rows = std::min(FHeight, temp.FHeight);
     const size_t bytes = static_cast<size_t>(std::min(FRowLen, temp.FRowLen));
     for (int y = 0; y < rows && bytes > 0; ++y)

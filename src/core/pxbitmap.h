@@ -232,6 +232,8 @@ private:
     bool AllocateHeap(uint64_t size);
     void AllocateTBitmap();
     void BuildRowCache();
+    // SetWidth/SetHeight after the alpha channel: one of the two dimensions changes.
+    void ResizeKeeping(int width, int height, bool widthChanged);
     void SetTBitmapFormat(TPxBitmapPixelFormat format);
     void ReleaseCurrentView();
     void ReleaseStorage();
