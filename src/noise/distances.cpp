@@ -144,6 +144,9 @@ AngleParts Parts(TRGBTriple a, TRGBTriple b) {
 // (parallel vectors give d * d = p * q exactly), so no NaN.
 L Angle(const AngleParts& r) {
     if (r.m == 0) return std::numbers::pi_v<long double>;
+    // Parallel vectors (equal colours, greys): d / m is exactly 1 and the
+    // angle exactly 0; the arc cosine, the dearest step, is not needed.
+    if (int64_t{r.d} * r.d == int64_t{r.p} * r.q) return 0;
     return std::acos(L(r.d) / r.m);
 }
 
@@ -157,6 +160,7 @@ double VectorAngle(TRGBTriple a, TRGBTriple b) {
 
 double VectorAngleMagnitude(TRGBTriple a, TRGBTriple b) {
     AngleParts r = Parts(a, b);
+    if (r.p == r.q) return 0; // equal lengths: 0 times a finite angle
     return static_cast<double>(L(std::abs(r.p - r.q)) * Angle(r));
 }
 

@@ -27,7 +27,9 @@ enum TVDFType : uint8_t {
 // The similarity of two colours under the impulse filter's Beta:
 // Exp(-Beta * VectorAngleMagnitude / Pi / 255), in extended precision.
 inline double VectorDirectionWeight(TRGBTriple a, TRGBTriple b, double beta) {
-    const long double t = static_cast<long double>(VectorAngleMagnitude(a, b)) / std::numbers::pi_v<long double> / 255;
+    const double vam = VectorAngleMagnitude(a, b);
+    if (vam == 0 && std::isfinite(beta)) return 1.0; // Exp(-0) without the exponential
+    const long double t = static_cast<long double>(vam) / std::numbers::pi_v<long double> / 255;
     return static_cast<double>(std::exp(-static_cast<long double>(beta) * t));
 }
 
@@ -50,5 +52,49 @@ void VDFRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y
 // Beta makes the terms grow with the distance).
 void VectorDirectionImpulseRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int m,
                                double beta, TVDFScratch& scratch);
+
+// The measures of one pass for every pixel pair closer than a window's width,
+// each pair computed once (not once per row as in the row kernels), kept for
+// a band of rows that slides down the image. Rows are summed in plain window
+// order as the row kernels do, so the results are the same.
+enum class TDirectionKind { BVDF, DDF, OtherDDF, Impulse };
+
+class TDirectionPass {
+public:
+    // Whether windows of radius r on rows w pixels wide are served (small
+    // radii; else the row kernels above).
+    static bool Serves(int r, int w);
+    // Before the rows of a pass.
+    void Begin(TDirectionKind kind, int r, double beta, int width, int height);
+    // Rows y0..y1 of `in` into `out` on all filter threads; the rows of one
+    // pass come in ascending blocks. Raises EFloatError as the impulse row
+    // kernel does.
+    void Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1);
+    // Frees the band.
+    void Clear();
+
+private:
+    struct Worker {
+        std::vector<ptrdiff_t> Inner, Edge;
+        std::vector<int> RowAt, ColAt;
+    };
+    template <TDirectionKind K>
+    void MeasureRow(const TRGBTripleDynamicArray& in, int a);
+    template <TDirectionKind K>
+    void SumRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, Worker& w);
+    // Offset of the pair of (row a, column c) and (row b, column d) in the band.
+    ptrdiff_t PairAt(int a, int c, int b, int d) const;
+    ptrdiff_t At(int a, int c, int i) const {
+        return (static_cast<ptrdiff_t>(a % FSlots) * FWidth + c) * FPer + i;
+    }
+
+    TDirectionKind FKind = TDirectionKind::BVDF;
+    int FR = 1, FWidth = 0, FHeight = 0, FSlots = 0, FPer = 0, FDone = -1;
+    double FBeta = 0;
+    std::vector<int> FIndex;              // offset (dx, dy) -> entry, 0 when held by the partner
+    std::vector<std::pair<int, int>> FOffsets; // entry -> (dx, dy)
+    std::vector<double> FBand, FBand2;    // measures; L2 distances of DDF
+    std::vector<Worker> FWorkers;
+};
 
 } // namespace sx

@@ -3,6 +3,7 @@
 #include "noise/rowpool.h"
 #include "noise/vdf.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -10,16 +11,28 @@ namespace sx {
 
 namespace {
 
-// The frame of both filters on one area: copies in and out, rows on all
-// threads (they read only the input copy), the result into the bitmap and on
-// to the next pass.
-void RunDirectionFilter(TImagingProcNoise& proc, TFilterRun& run, TRGBTripleDynamicArray& in,
-                        TRGBTripleDynamicArray& out) {
-    run.ParallelRows = true;
+// The frame of both filters on one area: copies in and out, the result into
+// the bitmap and on to the next pass. Small windows take the pass-wide pair
+// band, larger ones the row kernel (row(y, worker), area-relative y) on all
+// threads; both read only the input copy.
+void RunDirectionFilter(TImagingProcNoise& proc, TFilterRun& run, TDirectionKind kind, int m, const double& beta,
+                        const std::function<void(TRGBTripleDynamicArray&, TRGBTripleDynamicArray&, int, int)>& row) {
+    TRGBTripleDynamicArray in, out;
+    TDirectionPass band;
+    bool useBand = false;
     run.Setup = [&](const TFilterArea& a) {
         in.SetSize(a.Width(), a.Height());
         LoadArea(*proc.GetPxBitmap(), a, in, 0, 0);
         out = in;
+        useBand = TDirectionPass::Serves(m, a.Width());
+    };
+    run.BeginPass = [&](int) {
+        if (useBand) band.Begin(kind, m, beta, in.Cols(), in.Rows());
+    };
+    run.Rows = [&](int, int y0, int y1) {
+        const int top = run.Area.Y1;
+        if (useBand) band.Rows(in, out, y0 - top, y1 - top);
+        else ParallelRows(y0 - top, y1 - top, [&](int y, int worker) { row(in, out, y, worker); });
     };
     auto endPass = std::move(run.EndPass);
     run.EndPass = [&, endPass](int pass) {
@@ -30,13 +43,13 @@ void RunDirectionFilter(TImagingProcNoise& proc, TFilterRun& run, TRGBTripleDyna
     run.Release = [&] {
         in.Clear();
         out.Clear();
+        band.Clear();
     };
     proc.RunFilter(run);
 }
 
 void RunImpulse(TImagingProcNoise& proc, const TFilterArea& area, int Passes, double Alpha, double Beta,
                 uint8_t MaskSize, bool ToFile, bool AlphaMult, const std::string& OutFileName, const char* caption) {
-    TRGBTripleDynamicArray in, out;
     std::vector<TVDFScratch> scratch(static_cast<size_t>(FilterThreadCount()));
     TFilterRun run;
     run.Area = area;
@@ -46,23 +59,22 @@ void RunImpulse(TImagingProcNoise& proc, const TFilterArea& area, int Passes, do
     run.UndoCaption = caption;
     const int m = MaskSize;
     double beta = Beta;
-    run.Row = [&](int, int y, int worker) {
-        VectorDirectionImpulseRow(in, out, y - run.Area.Y1, m, beta, scratch[static_cast<size_t>(worker)]);
-    };
     // The names show the entry Beta; the passes use the updated one.
     run.EndPass = [&](int) { beta = AlphaMult ? beta * Alpha : beta + Alpha; };
     run.NameParts = [&](int pass) {
         return NamePart("_Beta=", Beta) + NamePart(AlphaMult ? "_AlfaMult=" : "_AlfaAdd=", Alpha) +
                NamePart("_A=", m) + IterPart(pass);
     };
-    RunDirectionFilter(proc, run, in, out);
+    RunDirectionFilter(proc, run, TDirectionKind::Impulse, m, beta,
+                       [&](TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int worker) {
+                           VectorDirectionImpulseRow(in, out, y, m, beta, scratch[static_cast<size_t>(worker)]);
+                       });
 }
 
 } // namespace
 
 void TImagingProcNoise::VDF(int Passes, uint8_t MaskSize, TVDFType FilterType, bool ToFile,
                             const std::string& OutFileName) {
-    TRGBTripleDynamicArray in, out;
     std::vector<TVDFScratch> scratch(static_cast<size_t>(FilterThreadCount()));
     TFilterRun run;
     run.Area = TFilterArea::Whole();
@@ -71,11 +83,14 @@ void TImagingProcNoise::VDF(int Passes, uint8_t MaskSize, TVDFType FilterType, b
     run.OutFileName = OutFileName;
     run.UndoCaption = "VDF";
     const int m = MaskSize;
-    run.Row = [&](int, int y, int worker) {
-        VDFRow(in, out, y - run.Area.Y1, m, FilterType, scratch[static_cast<size_t>(worker)]);
-    };
     run.NameParts = [&](int pass) { return NamePart("_A=", m) + IterPart(pass); };
-    RunDirectionFilter(*this, run, in, out);
+    const TDirectionKind kind = FilterType == BVDF ? TDirectionKind::BVDF
+                                : FilterType == DDF ? TDirectionKind::DDF
+                                                    : TDirectionKind::OtherDDF;
+    RunDirectionFilter(*this, run, kind, m, 0.0,
+                       [&](TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int worker) {
+                           VDFRow(in, out, y, m, FilterType, scratch[static_cast<size_t>(worker)]);
+                       });
 }
 
 void TImagingProcNoise::VectorDirectionImpulseRect(int X1, int Y1, int X2, int Y2, int Passes, double Alpha,

@@ -187,6 +187,16 @@ TEST(Distances, Angles) {
     EXPECT_NEAR(VectorAngle(Px(255, 0, 0), Px(0, 255, 0)), std::numbers::pi / 2, 1e-15);
     EXPECT_NEAR(VectorAngleMagnitude(black, Px(1, 0, 0)), std::numbers::pi, 1e-15);
     EXPECT_EQ(VectorAngleMagnitude(Px(1, 2, 3), Px(3, 2, 1)), 0); // equal lengths
+    // Parallel colours: the arc cosine itself gives exactly 0 as well.
+    for (int r = 0; r <= 12; ++r)
+        for (int g = 0; g <= 12; ++g)
+            for (int b = 1; b <= 12; ++b)
+                for (int k : {1, 2, 5, 19}) {
+                    const int p = r * r + g * g + b * b, d = k * p, q = k * k * p;
+                    const double m = static_cast<double>(std::sqrt(static_cast<long double>(p) * q));
+                    ASSERT_EQ(static_cast<double>(std::acos(static_cast<long double>(d) / m)), 0.0);
+                    ASSERT_EQ(VectorAngle(Px(r, g, b), Px(k * r, k * g, k * b)), 0.0);
+                }
     int64_t sum64 = -1;
     MMXSumAbsDiff64(0x001E140Au, 0x00001428u, sum64); // (10, 20, 30, 0) and (40, 20, 0, 0)
     EXPECT_EQ(sum64, 60);

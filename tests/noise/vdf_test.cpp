@@ -90,13 +90,14 @@ struct VdfMembers : ::testing::Test {
 };
 
 // The production rows against the literal reference: sizes down to one
-// pixel, mask sizes 0..3, every filter type (3 acts as OtherDDF), whole image
-// and rectangle, both Beta updates, one and three threads.
+// pixel and taller than the pair band, mask sizes 0..3, every filter type (3
+// acts as OtherDDF), whole image and rectangle, both Beta updates, one and
+// three threads (with a progress handler, so rows come in small blocks).
 TEST_F(VdfMembers, MatchTheReferenceFilters) {
     struct Size {
         int w, h;
     };
-    const Size sizes[] = {{1, 1}, {2, 2}, {3, 3}, {9, 7}, {17, 5}};
+    const Size sizes[] = {{1, 1}, {2, 2}, {3, 3}, {9, 7}, {17, 5}, {6, 41}};
     struct Weights {
         double alpha, beta;
         bool mult;
@@ -104,6 +105,7 @@ TEST_F(VdfMembers, MatchTheReferenceFilters) {
     const Weights weights[] = {{0.5, 10, true}, {5, 0, false}, {2, 40, true}, {-1, 1.5, false}};
     for (int threads : {1, 3}) {
         ScopedFilterThreads pool(threads);
+        if (threads > 1) proc->OnProgressNoise = [](void*, int) {};
         unsigned seed = 1;
         for (const Size& s : sizes)
             for (int mask = 0; mask <= 3; ++mask) {
@@ -139,22 +141,24 @@ TEST_F(VdfMembers, MatchTheReferenceFilters) {
     }
 }
 
-// Windows too large for the pair table compute their terms in place.
-TEST(VdfRows, WithoutThePairTable) {
+// The row kernels (windows larger than the pass-wide band serves), with
+// their sliding pair table and without it.
+TEST(VdfRows, WithAndWithoutThePairTable) {
     TVDFScratch scratch;
-    scratch.TableSlots = 0;
-    for (int mask : {1, 2}) {
+    for (int slots : {1024, 0})
+    for (int mask : {1, 2, 4}) {
+        scratch.TableSlots = slots;
         const Img img = RandomImage(9, 7, unsigned(20 + mask));
         for (int type = 0; type <= 2; ++type) {
             Img want = img, got = img;
             oracle::VDFRun(want, 1, mask, type);
             for (int y = 0; y < 7; ++y) VDFRow(img, got, y, mask, TVDFType(type), scratch);
-            EXPECT_EQ(got, want) << type << " " << mask;
+            EXPECT_EQ(got, want) << type << " " << mask << " " << slots;
         }
         Img want = img, got = img;
         oracle::VectorDirectionImpulseRun(want, 0, 0, 8, 6, 1, 1, 3.5, mask, true);
         for (int y = 0; y < 7; ++y) VectorDirectionImpulseRow(img, got, y, mask, 3.5, scratch);
-        EXPECT_EQ(got, want) << mask;
+        EXPECT_EQ(got, want) << mask << " " << slots;
     }
 }
 
