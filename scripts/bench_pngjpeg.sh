@@ -1,48 +1,77 @@
 #!/usr/bin/env bash
-# PNG and JPEG decode/encode of a 4096 x 4096 photo-like picture: our codecs
-# (bench/bench_pngjpeg.cpp, Release build) beside djpeg/cjpeg and ImageMagick
-# on the same picture. Prints seconds and the ratio ours / theirs (at most 1.2
-# is the goal; below 1: we are faster).
+# PNG and JPEG decode/encode of a 4096 x 4096 photo-like picture, our codecs
+# beside djpeg/cjpeg and ImageMagick on the same files. Prints median seconds
+# and the ratio ours / theirs (at most 1.2 is the goal; below 1: we are faster).
+#
+# Both sides are timed the same way: whole processes that read the same input
+# file and write the same kind of output file (a PPM for a decode, as djpeg
+# writes by default), started alternately so that the load of a shared machine
+# falls on both alike. Ours is `seltrix-filter --convert IN OUT`. The decoded
+# pixels are checked against djpeg's. BENCH_RUNS sets the runs per command (11).
+# bench/bench_pngjpeg (in-process, ours beside plain libjpeg calls) runs after.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+runs=${BENCH_RUNS:-11}
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DSELTRIX_TESTS=OFF -DSELTRIX_BENCH=ON >/dev/null
-cmake --build build/release --target bench_pngjpeg >/dev/null
-json=$(mktemp)
-tmp=$(mktemp -d)
-trap 'rm -rf "$json" "$tmp"' EXIT
+cmake --build build/release --target bench_pngjpeg seltrix-filter >/dev/null
+ours=$PWD/build/release/tools/seltrix-filter
+# The real ImageMagick, not a wrapper in front of it.
+im=/usr/bin/convert
+[ -x "$im" ] || im=$(command -v convert)
+# Outputs go to memory where it can be had: disk write-back is not what is measured.
+tmp=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
 
-convert -size 4096x4096 -seed 3 plasma:red-blue -attenuate 0.3 +noise Gaussian -depth 8 "$tmp/src.ppm"
-SELTRIX_BENCH_PPM="$tmp/src.ppm" build/release/bench/bench_pngjpeg --benchmark_format=json \
-  --benchmark_repetitions=3 --benchmark_report_aggregates_only=true >"$json"
-cjpeg -quality 80 "$tmp/src.ppm" >"$tmp/src.jpg"
-convert "$tmp/src.ppm" -quality 75 "$tmp/src.png"
+"$im" -size 4096x4096 -seed 3 plasma:red-blue -attenuate 0.3 +noise Gaussian -depth 8 "$tmp/src.ppm"
+cjpeg -quality 80 -outfile "$tmp/src.jpg" "$tmp/src.ppm"
+"$im" "$tmp/src.ppm" -quality 75 "$tmp/src.png"
 
-secs() { # best of three wall-clock seconds of a command
-  local best=999
-  for _ in 1 2 3; do
-    local t0 t1
-    t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N)
-    best=$(echo "$t1 - $t0" | bc -l | awk -v b="$best" '{print ($1 < b) ? $1 : b}')
-  done
-  echo "$best"
+# compare NAME AGAINST 'THEIR COMMAND' 'OUR COMMAND': runs both alternately
+# and notes the median wall-clock and CPU (user + system) seconds of each.
+results=()
+compare() {
+  results+=("$(python3 - "$runs" "$@" <<'PY'
+import os, statistics, subprocess, sys, time
+runs, name, tool, theirs, mine = int(sys.argv[1]), *sys.argv[2:]
+def run(cmd):
+    t0 = time.monotonic()
+    p = subprocess.Popen(cmd, shell=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, ru = os.wait4(p.pid, 0)
+    if status != 0:
+        sys.exit("failed: " + cmd)
+    return time.monotonic() - t0, ru.ru_utime + ru.ru_stime
+a, b = [], []
+for _ in range(runs):
+    a.append(run(theirs))
+    b.append(run(mine))
+med = lambda v, i: statistics.median(x[i] for x in v)
+print("%-10s %-12s %9.3f %9.3f %9.3f %9.3f %7.2f %7.2f" % (name, tool, med(b, 0), med(a, 0), med(b, 1), med(a, 1),
+      med(b, 0) / med(a, 0), med(b, 1) / med(a, 1)))
+PY
+)")
 }
-ppm_read=$(secs convert "$tmp/src.ppm" null:)
-djpeg_t=$(secs sh -c "djpeg -ppm '$tmp/src.jpg' >'$tmp/o.ppm'")
-cjpeg_t=$(secs sh -c "cjpeg -quality 80 '$tmp/src.ppm' >'$tmp/o.jpg'")
-im_read_jpg=$(secs convert "$tmp/src.jpg" null:)
-im_read_png=$(secs convert "$tmp/src.png" null:)
-im_write_jpg=$(echo "$(secs convert "$tmp/src.ppm" -quality 80 "$tmp/o2.jpg") - $ppm_read" | bc -l)
-im_write_png=$(echo "$(secs convert "$tmp/src.ppm" -quality 75 "$tmp/o2.png") - $ppm_read" | bc -l)
 
-ours() { # seconds of one of our benchmarks (mean of the repetitions)
-  python3 -c "import json
-d=json.load(open('$json'))
-print([b['real_time'] for b in d['benchmarks'] if b['name']=='$1/real_time_mean'][0]/1000)"
-}
-printf "%-10s %-12s %10s %12s %8s\n" case against "ours s" "theirs s" ratio
-for c in ReadJPEG:djpeg:djpeg_t WriteJPEG:cjpeg:cjpeg_t ReadJPEG:ImageMagick:im_read_jpg \
-         WriteJPEG:ImageMagick:im_write_jpg ReadPNG:ImageMagick:im_read_png WritePNG:ImageMagick:im_write_png; do
-  IFS=: read -r name tool var <<<"$c"
-  o=$(ours "BM_$name")
-  printf "%-10s %-12s %10.3f %12.3f %8.2f\n" "$name" "$tool" "$o" "${!var}" "$(echo "$o / ${!var}" | bc -l)"
-done
+load0=$(cut -d' ' -f1-3 /proc/loadavg)
+t=$tmp
+compare ReadJPEG djpeg "djpeg -ppm -outfile $t/a.ppm $t/src.jpg" "$ours --convert $t/src.jpg $t/b.ppm"
+# Same pixels as djpeg's (the headers differ in their white space only).
+if [ "$(tail -c 50331648 "$t/a.ppm" | md5sum)" != "$(tail -c 50331648 "$t/b.ppm" | md5sum)" ]; then
+  echo "ReadJPEG: our pixels differ from djpeg's" >&2
+  exit 1
+fi
+compare WriteJPEG cjpeg "cjpeg -quality 80 -outfile $t/a.jpg $t/src.ppm" "$ours --convert $t/src.ppm $t/b.jpg"
+compare ReadJPEG ImageMagick "$im $t/src.jpg $t/c.ppm" "$ours --convert $t/src.jpg $t/b.ppm"
+compare WriteJPEG ImageMagick "$im $t/src.ppm -quality 80 $t/c.jpg" "$ours --convert $t/src.ppm $t/b.jpg"
+compare ReadPNG ImageMagick "$im $t/src.png $t/c.ppm" "$ours --convert $t/src.png $t/b.ppm"
+compare WritePNG ImageMagick "$im $t/src.ppm -quality 75 $t/c.png" "$ours --convert $t/src.ppm $t/b.png"
+load1=$(cut -d' ' -f1-3 /proc/loadavg)
+
+echo "whole processes, median of $runs runs each; load average before: $load0, after: $load1 ($(nproc) cores)"
+echo "(wall: elapsed seconds; cpu: user + system seconds of the process; ratio = ours / theirs)"
+printf "%-10s %-12s %9s %9s %9s %9s %7s %7s\n" case against "wall ours" theirs "cpu ours" theirs "wall" "cpu"
+printf '%s\n' "${results[@]}"
+
+echo
+echo "in-process (bench/bench_pngjpeg, median of 5 repetitions; Raw* = the same work through plain libjpeg calls):"
+SELTRIX_BENCH_PPM="$tmp/src.ppm" build/release/bench/bench_pngjpeg --benchmark_repetitions=5 \
+  --benchmark_report_aggregates_only=true 2>/dev/null | grep -E "_median|^Benchmark|^-" || true

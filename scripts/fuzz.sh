@@ -18,14 +18,31 @@ mkdir -p "$out/corpus" "$out/findings"
 find tests/io/data -name "$pattern" -exec cp {} "$out/corpus/" \;
 
 bin=$out/fuzz_$format
+# One object per source, built in parallel and again only when it or a header
+# it includes changed (make with -MMD dependency files); the objects are
+# shared by all formats, only the target itself is compiled per format.
+objs=build/fuzz/obj
+mkdir -p "$objs"
+flags="-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Isrc $(pkg-config --cflags libpng libjpeg)"
+libs="-lpthread $(pkg-config --libs libpng libjpeg)"
 srcs=$(ls src/io/*.cpp src/core/*.cpp src/platform/*.cpp)
-# Rebuild only when a source changed.
-if [ ! -x "$bin" ] || [ -n "$(find src/io src/core src/platform tests/io/fuzz -newer "$bin" -name '*.[ch]*' | head -1)" ]; then
-  echo "fuzz.sh: building $bin"
-  clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-    -DSX_FUZZ_FORMAT=$id -Isrc tests/io/fuzz/fuzz_reader.cpp $srcs -o "$bin" -lpthread \
-    $(pkg-config --cflags --libs libpng libjpeg)
-fi
+TAB=$(printf '\t')
+{
+  echo "FLAGS := $flags"
+  echo "OBJS := $(for f in $srcs; do printf '%s ' "$objs/$(basename "${f%.cpp}").o"; done)"
+  echo "all: $bin"
+  for f in $srcs; do
+    o="$objs/$(basename "${f%.cpp}").o"
+    echo "$o: $f"
+    echo "${TAB}clang++ \$(FLAGS) -MMD -MP -c $f -o $o"
+  done
+  echo "$out/fuzz_reader.o: tests/io/fuzz/fuzz_reader.cpp"
+  echo "${TAB}clang++ \$(FLAGS) -DSX_FUZZ_FORMAT=$id -MMD -MP -c \$< -o \$@"
+  echo "$bin: \$(OBJS) $out/fuzz_reader.o"
+  echo "${TAB}clang++ -fsanitize=fuzzer,address,undefined \$^ -o \$@ $libs"
+  echo "-include \$(OBJS:.o=.d) $out/fuzz_reader.d"
+} >build/fuzz/Makefile.$format
+make -s -j"${FUZZ_JOBS:-4}" -f build/fuzz/Makefile.$format
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$bin" "$out/corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
   -artifact_prefix="$out/findings/" -print_final_stats=1

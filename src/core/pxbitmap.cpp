@@ -22,6 +22,8 @@ namespace {
 
 constexpr uint64_t kGranularity = 65536;
 constexpr uint64_t kDefaultThreshold = 33554432; // when memory cannot be read
+constexpr uint64_t kHugePage = 2u << 20;
+constexpr uint64_t kHugeBlockMin = 4 * kHugePage; // smaller blocks would waste too much of the last page
 // Rows are served from one window of the file, a 1 GiB-aligned chunk (plus
 // the tail of a row that crosses its end). A window is remapped only when a
 // row falls outside it, so its pages, once touched, stay mapped from pass to
@@ -349,7 +351,15 @@ bool TPxBitmap::AllocateMapped(uint64_t size) {
 bool TPxBitmap::AllocateHeap(uint64_t size) {
     // A heap block larger than the machine is refused rather than attempted.
     if (gFailHeap || size > PhysicalMemory() || size > static_cast<uint64_t>(PTRDIFF_MAX)) return false;
-    FMemory = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
+    if (size >= kHugeBlockMin) {
+        // Whole 2 MB pages, offered to the kernel as huge pages: mapping a fresh
+        // image 4 KB at a time costs more than decoding or filtering it.
+        const size_t rounded = static_cast<size_t>((size + kHugePage - 1) / kHugePage * kHugePage);
+        FMemory = static_cast<uint8_t*>(std::aligned_alloc(kHugePage, rounded));
+        if (FMemory) ::madvise(FMemory, rounded, MADV_HUGEPAGE);
+    } else {
+        FMemory = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
+    }
     if (!FMemory) return false;
     FLocation = LocationMemory;
     return true;

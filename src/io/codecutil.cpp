@@ -1,5 +1,6 @@
 #include "io/codecutil.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace sx::codec {
@@ -54,10 +55,26 @@ void CheckImageSize(int64_t width, int64_t height, int bitsPerPixel, const char*
 }
 
 void AllocateCleared(TPxBitmap& bmp, int width, int height, TPxBitmapPixelFormat pf, const char* format) {
+    AllocateChecked(bmp, width, height, pf, format);
+    ClearRowsFrom(bmp, 0);
+}
+
+void AllocateChecked(TPxBitmap& bmp, int width, int height, TPxBitmapPixelFormat pf, const char* format) {
     CheckImageSize(width, height, pf == Pixel1Bit ? 1 : 24, format);
     bmp.Allocate(width, height, pf);
+}
+
+UnwrittenRows::~UnwrittenRows() {
+    try {
+        ClearRowsFrom(bmp, next);
+    } catch (...) { // file storage that cannot map a row: nothing more to do
+    }
+}
+
+void ClearRowsFrom(TPxBitmap& bmp, int firstRow) {
     const int rowLen = bmp.GetRowLen();
-    for (int y = 0; y < height; ++y) std::memset(bmp.GetScanline(y), 0, static_cast<size_t>(rowLen));
+    for (int y = std::max(firstRow, 0); y < bmp.GetHeight(); ++y)
+        std::memset(bmp.GetScanline(y), 0, static_cast<size_t>(rowLen));
 }
 
 void Report(TPxProgressRec& p, int percent) {

@@ -41,6 +41,22 @@ void CheckImageSize(int64_t width, int64_t height, int bitsPerPixel, const char*
 // Allocates after CheckImageSize and clears every row, so that a file that
 // ends early never leaves uninitialised pixels behind.
 void AllocateCleared(TPxBitmap& bmp, int width, int height, TPxBitmapPixelFormat pf, const char* format);
+// The same without the clearing, for a reader that writes every row in full
+// (padding included) from the top, keeping an UnwrittenRows up to date.
+void AllocateChecked(TPxBitmap& bmp, int width, int height, TPxBitmapPixelFormat pf, const char* format);
+void ClearRowsFrom(TPxBitmap& bmp, int firstRow);
+
+// Clears the rows from `next` on when it goes out of scope, so that a reader
+// that stops early or throws leaves no uninitialised pixels behind. A large
+// image is not cleared up front: that pass costs about as much as decoding it.
+struct UnwrittenRows {
+    TPxBitmap& bmp;
+    int next = 0;
+    explicit UnwrittenRows(TPxBitmap& b) : bmp(b) {}
+    UnwrittenRows(const UnwrittenRows&) = delete;
+    UnwrittenRows& operator=(const UnwrittenRows&) = delete;
+    ~UnwrittenRows();
+};
 
 // Row length of a packed row padded to 4 bytes.
 inline int64_t PaddedRowLen(int64_t width, int bits) { return (width * bits + 31) / 32 * 4; }

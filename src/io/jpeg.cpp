@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -201,11 +202,13 @@ void ReadJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
                             std::to_string(ds.outComponents) + ")");
 
     const int w = ds.outWidth, h = ds.outHeight;
-    codec::AllocateCleared(bitmap, w, h, Pixel24RGB, "JPEG");
+    codec::AllocateChecked(bitmap, w, h, Pixel24RGB, "JPEG");
+    codec::UnwrittenRows unwritten(bitmap);
+    const size_t pad = static_cast<size_t>(bitmap.GetRowLen()) - static_cast<size_t>(w) * 3;
+    int y = 0;
     std::vector<uint8_t> buf(cmyk ? static_cast<size_t>(w) * 4 : 0);
     progress.Per1 = 100.0 / h;
     progress.Val = 0;
-    int y = 0;
     bool failed = false;
     while (jpegglue::OutputScanline(job.get()) < h) {
         uint8_t* row = bitmap.Scanline(y);
@@ -216,7 +219,9 @@ void ReadJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
         }
         if (got <= 0) break;
         if (cmyk) InvertedCMYKToBGR(buf.data(), row, w);
+        if (pad) std::memset(row + static_cast<size_t>(w) * 3, 0, pad);
         y += got;
+        unwritten.next = y;
         progress.Val += got;
         codec::Report(progress, static_cast<int>(progress.Val * progress.Per1));
         if (codec::Aborted(progress)) break;

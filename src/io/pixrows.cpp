@@ -3,7 +3,58 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define SX_SWAP_SSSE3 1
+#endif
+
 namespace sx::codec {
+
+namespace {
+
+void SwapRedBlueScalar(const uint8_t* src, uint8_t* dst, int count) {
+    for (int x = 0; x < count; ++x, src += 3, dst += 3) {
+        const uint8_t first = src[0];
+        dst[1] = src[1];
+        dst[0] = src[2];
+        dst[2] = first;
+    }
+}
+
+#ifdef SX_SWAP_SSSE3
+// Five triples a step through one byte shuffle (a 16-byte load of which 15
+// bytes are used, so it stops while 18 bytes are left): a whole-image row
+// conversion otherwise costs as much as a third of a JPEG decode.
+__attribute__((target("ssse3"))) void SwapRedBlueSsse3(const uint8_t* src, uint8_t* dst, int count) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+    int x = 0;
+    for (; x + 6 <= count; x += 5, src += 15, dst += 15) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(v, order));
+    }
+    SwapRedBlueScalar(src, dst, count - x);
+}
+
+bool HasSsse3() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
+#endif
+
+} // namespace
+
+void SwapRedBlue(const uint8_t* src, uint8_t* dst, int count) {
+#ifdef SX_SWAP_SSSE3
+    if (HasSsse3()) {
+        SwapRedBlueSsse3(src, dst, count);
+        return;
+    }
+#endif
+    SwapRedBlueScalar(src, dst, count);
+}
 
 void GetRowBGR(TPxBitmap& bmp, int y, uint8_t* out) {
     const int w = bmp.GetWidth();

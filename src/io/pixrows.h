@@ -13,6 +13,10 @@ namespace sx::codec {
 // Row y of any pixel format as blue, green, red triples (width x 3 bytes).
 void GetRowBGR(TPxBitmap& bmp, int y, uint8_t* out);
 
+// count triples from src to dst with their first and third byte exchanged
+// (blue, green, red <-> red, green, blue). dst may be src.
+void SwapRedBlue(const uint8_t* src, uint8_t* dst, int count);
+
 // Distinct colours (packed 0xRRGGBB) of the image, stopping once more than
 // `limit` were found; returns false in that case.
 bool CollectColors(TPxBitmap& bmp, int limit, std::vector<uint32_t>& colors);

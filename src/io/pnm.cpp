@@ -199,13 +199,20 @@ void ReadPXMStream(TStream& stream, TPxBitmap& bmp, TIOParamsVals& params, TPxPr
     // at least one byte per sample).
     if ((form >= 4 ? rawRow * height : width * height * samples) > left)
         throw EPxImageError("Unexpected end of PBM/PGM/PPM data (the file is truncated or damaged)");
-    AllocateCleared(bmp, static_cast<int>(width), static_cast<int>(height), bitForm ? Pixel1Bit : Pixel24RGB, kFmt);
+    // The binary forms fill every row in full; the plain ones build rows bit
+    // by bit and sample by sample on a cleared image.
+    const TPxBitmapPixelFormat pf = bitForm ? Pixel1Bit : Pixel24RGB;
+    if (form >= 4) AllocateChecked(bmp, static_cast<int>(width), static_cast<int>(height), pf, kFmt);
+    else AllocateCleared(bmp, static_cast<int>(width), static_cast<int>(height), pf, kFmt);
+    UnwrittenRows unwritten(bmp);
+    const int64_t usedBytes = bitForm ? (width + 7) / 8 : width * 3;
+    const size_t pad = form >= 4 ? static_cast<size_t>(bmp.GetRowLen() - usedBytes) : 0;
 
     auto truncated = [&]() {
         src.Finish();
         throw EPxImageError("Unexpected end of PBM/PGM/PPM data (the file is truncated or damaged)");
     };
-    std::vector<uint8_t> buf(static_cast<size_t>(form >= 4 ? rawRow : 0));
+    std::vector<uint8_t> buf(static_cast<size_t>(form == 5 ? rawRow : 0));
     for (int64_t y = 0; y < height; ++y) {
         if (Aborted(progress)) break;
         uint8_t* row = bmp.Scanline(static_cast<int>(y));
@@ -243,14 +250,12 @@ void ReadPXMStream(TStream& stream, TPxBitmap& bmp, TIOParamsVals& params, TPxPr
             }
             break;
         case 6:
-            if (src.Read(buf.data(), rawRow) != rawRow) truncated();
-            for (int64_t x = 0; x < width; ++x) {
-                row[3 * x] = buf[3 * x + 2];
-                row[3 * x + 1] = buf[3 * x + 1];
-                row[3 * x + 2] = buf[3 * x];
-            }
+            if (src.Read(row, rawRow) != rawRow) truncated();
+            SwapRedBlue(row, row, static_cast<int>(width));
             break;
         }
+        if (pad) std::memset(row + usedBytes, 0, pad);
+        unwritten.next = static_cast<int>(y + 1);
         Report(progress, static_cast<int>(double(y + 1) * progress.Per1));
     }
     src.Finish();
@@ -294,17 +299,16 @@ void WritePXMStream(TStream& s, TPxBitmap& bmp, TIOParamsVals& params, TPxProgre
         return;
     }
     std::vector<uint8_t> bgr(size_t(w) * 3), out(size_t(w) * (form == 5 ? 1 : 3));
+    const bool direct = bmp.GetPixelFormat() == Pixel24RGB;
     for (int y = 0; y < h; ++y) {
         if (Aborted(progress)) return;
-        GetRowBGR(bmp, y, bgr.data());
+        const uint8_t* row = bgr.data();
+        if (direct) row = bmp.Scanline(y);
+        else GetRowBGR(bmp, y, bgr.data());
         if (form == 5) {
-            for (int x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(TripleGray(bgr[3 * x + 2], bgr[3 * x + 1], bgr[3 * x]));
+            for (int x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(TripleGray(row[3 * x + 2], row[3 * x + 1], row[3 * x]));
         } else {
-            for (int x = 0; x < w; ++x) {
-                out[3 * x] = bgr[3 * x + 2];
-                out[3 * x + 1] = bgr[3 * x + 1];
-                out[3 * x + 2] = bgr[3 * x];
-            }
+            SwapRedBlue(row, out.data(), w);
         }
         if (!WriteOrFlag(s, progress, out.data(), int64_t(out.size()))) return;
         Report(progress, static_cast<int>((y + 1) * progress.Per1));

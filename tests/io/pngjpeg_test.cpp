@@ -162,6 +162,68 @@ TEST(JPEGRead, FixturesMatchDjpeg) {
     }
 }
 
+// The JPEG and binary PNM readers do not clear the image up front: rows a
+// stop leaves unread must still come out cleared, and every row's padding too.
+TEST(Readers, StoppedEarlyLeaveTheRestClearedAndPaddingZero) {
+    TPxBitmap src;
+    MakePhoto(src, 37, 19);
+    TIOParamsVals wp;
+    wp.FBitsPerSample = 1;
+    wp.FSamplesPerPixel = 1;
+    const Bytes pbm = WriteWith(WritePXMCodec, src, wp);
+    wp.FBitsPerSample = 8;
+    const Bytes pgm = WriteWith(WritePXMCodec, src, wp);
+    wp.FSamplesPerPixel = 3;
+    struct Case {
+        const char* name;
+        TPxCodecReadProc proc;
+        Bytes file;
+    } cases[] = {
+        {"jpeg", ReadJPEGCodec, FileBytes(Fx("ycc.jpg"))},
+        {"p6", ReadPXMCodec, WriteWith(WritePXMCodec, src, wp)},
+        {"p5", ReadPXMCodec, pgm},
+        {"p4", ReadPXMCodec, pbm},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = [&](TPxBitmap& b, int stopAfter) {
+            {   // leave non-zero bytes where the reader's block is likely to land
+                TPxBitmap junk;
+                junk.Allocate(37, 37, Pixel24RGB);
+                junk.Fill(0xABABAB);
+            }
+            TIOParamsVals p;
+            return RunCodec([&](bool& ab) {
+                TMemoryStream ms(c.file);
+                TPxProgressRec pr;
+                pr.Aborting = &ab;
+                int calls = 0;
+                pr.OnProgress = [&](void*, int) { ab = ab || ++calls == stopAfter; };
+                TPxReadArgs args;
+                args.size = static_cast<int64_t>(c.file.size());
+                c.proc(ms, b, p, pr, args);
+            });
+        };
+        TPxBitmap full, part;
+        ASSERT_FALSE(read(full, 0).aborting);
+        EXPECT_TRUE(read(part, 2).aborting);
+        ASSERT_EQ(part.GetHeight(), full.GetHeight());
+        ASSERT_GT(full.GetHeight(), 2);
+        const int rowLen = full.GetRowLen();
+        const int used = full.GetPixelFormat() == Pixel1Bit ? (full.GetWidth() + 7) / 8 : full.GetWidth() * 3;
+        ASSERT_LT(used, rowLen) << "the case needs row padding";
+        const Bytes zeros(static_cast<size_t>(rowLen), 0);
+        for (int y = 0; y < full.GetHeight(); ++y) {
+            SCOPED_TRACE(y);
+            const uint8_t* f = full.Scanline(y);
+            const uint8_t* q = part.Scanline(y);
+            EXPECT_EQ(Bytes(f + used, f + rowLen), Bytes(zeros.begin() + used, zeros.end()));
+            if (y < 2) EXPECT_EQ(Bytes(q, q + rowLen), Bytes(f, f + rowLen));
+            else EXPECT_EQ(Bytes(q, q + rowLen), zeros);
+        }
+    }
+}
+
 TEST(JPEGRead, CMYKFormulasBothWays) {
     const uint8_t cmyk[] = {255, 255, 255, 255, 0, 0, 0, 0, 255, 128, 0, 200};
     uint8_t bgr[9];

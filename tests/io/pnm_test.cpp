@@ -130,4 +130,28 @@ TEST(PnmWrite, RoundTrips) {
     EXPECT_EQ(q.FSamplesPerPixel, 1);
 }
 
+// Row widths on both sides of the writer's and reader's five-pixel shuffle
+// step: the file holds red, green, blue, the bitmap blue, green, red.
+TEST(PnmWrite, WideRowsKeepChannelOrder) {
+    for (int w : {1, 5, 6, 7, 10, 11, 12, 16, 17, 33, 40}) {
+        SCOPED_TRACE(w);
+        std::vector<uint32_t> px;
+        for (int i = 0; i < w * 2; ++i) px.push_back(uint32_t(i * 0x0B0703 + 0x102030) & 0xFFFFFF);
+        TPxBitmap b;
+        Make24(b, w, 2, px);
+        TIOParamsVals p;
+        const Bytes file = WriteWith(WritePXMStream, b, p);
+        const Bytes header = Str("P6 " + std::to_string(w) + " 2 255\n");
+        ASSERT_EQ(file.size(), header.size() + px.size() * 3);
+        for (size_t i = 0; i < px.size(); ++i) {
+            const uint8_t* rgb = file.data() + header.size() + 3 * i;
+            EXPECT_EQ(uint32_t(rgb[0] << 16 | rgb[1] << 8 | rgb[2]), px[i]) << i;
+        }
+        TPxBitmap back;
+        TIOParamsVals q;
+        ASSERT_FALSE(ReadPxm(file, back, q).aborting);
+        EXPECT_EQ(Pixels(back), px);
+    }
+}
+
 } // namespace
