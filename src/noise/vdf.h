@@ -10,8 +10,10 @@
 #include "noise/noisetypes.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace sx {
