@@ -1,9 +1,9 @@
 #include "amf_oracle.h"
+#include "filterfixture.h"
 #include "noise/amf.h"
 #include "noise/floaterror.h"
 #include "noise/imagingprocnoise.h"
 #include "noise/rowpool.h"
-#include "testview.h"
 
 #include "core/imagingintf.h"
 
@@ -38,27 +38,7 @@ Img RandomImage(int w, int h, unsigned seed) {
     return a;
 }
 
-class AMFFilters : public ::testing::Test {
-protected:
-    TImagingProcNoise proc;
-    void Load(const Img& a) {
-        TPxBitmap& b = *proc.GetPxBitmap();
-        b.Allocate(a.Cols(), a.Rows(), Pixel24RGB);
-        for (int y = 0; y < a.Rows(); ++y) std::copy(a.Row(y), a.Row(y) + a.Cols(), b.Scanline<TRGBTriple>(y));
-        proc.PushUndo(UndoBitmap);
-    }
-    Img Bitmap() {
-        TPxBitmap& b = *proc.GetPxBitmap();
-        Img a(b.GetWidth(), b.GetHeight());
-        for (int y = 0; y < a.Rows(); ++y) std::copy(b.Scanline<TRGBTriple>(y), b.Scanline<TRGBTriple>(y) + a.Cols(), a.Row(y));
-        return a;
-    }
-    std::string Caption() {
-        std::string s;
-        proc.GetUndoCaption(0, s);
-        return s;
-    }
-};
+struct AMFFilters : FilterFixture {};
 
 // White amid eight grays, away from the edge.
 Img WhiteAmidGrays() {
@@ -178,30 +158,8 @@ TEST_F(AMFFilters, FloatFailureEndsTheRunCleanly) {
     EXPECT_EQ(Bitmap(), a);
 }
 
-namespace {
-
-class NameLog : public IPxImageIO {
-public:
-    explicit NameLog(std::vector<std::string>& names) : names_(names) {}
-    void SetAttachedImaging(IPxView*) override {}
-    void AttachPxBitmap(TPxBitmap*) override {}
-    void LoadFromFile(const std::string& name) override { throw EInOutError("cannot open " + name); }
-    void SaveToFile(const std::string& name) override { names_.push_back(name); }
-
-private:
-    std::vector<std::string>& names_;
-};
-
-} // namespace
-
 // The names show the entry Beta, whatever the passes make of it.
-TEST(AMFFileNames, PartsBeforeThePassNumber) {
-    std::vector<std::string> saved;
-    TestView view; // outlives the processor attached to it
-    SetImageIOFactory([&] { return std::make_unique<NameLog>(saved); });
-    TImagingProcNoise proc;
-    SetImageIOFactory(nullptr);
-    proc.SetAttachedImaging(&view);
+TEST_F(AMFFilters, FileNamesShowTheEntryBeta) {
     view.bitmap.Allocate(4, 3, Pixel24RGB);
     proc.AMF(1, 1, true, "/out/lena.bmp");
     proc.AMFRect(0, 0, 1, 1, 1, 2, true, "a.b/x");

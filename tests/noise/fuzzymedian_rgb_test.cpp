@@ -1,7 +1,7 @@
 // Per-channel fuzzy median: the production rows against the literal
 // reference, the membership table and the run's names and failures.
 #include "fuzzymedian_oracle.h"
-#include "testview.h"
+#include "filterfixture.h"
 
 #include "core/imagingintf.h"
 #include "noise/floaterror.h"
@@ -35,47 +35,7 @@ Img RandomImage(int w, int h, unsigned seed) {
     return a;
 }
 
-class NameLog : public IPxImageIO {
-public:
-    explicit NameLog(std::vector<std::string>& names) : names_(names) {}
-    void SetAttachedImaging(IPxView*) override {}
-    void AttachPxBitmap(TPxBitmap*) override {}
-    void LoadFromFile(const std::string& name) override { throw EInOutError("cannot open " + name); }
-    void SaveToFile(const std::string& name) override { names_.push_back(name); }
-
-private:
-    std::vector<std::string>& names_;
-};
-
-struct FuzzyMedianRGB : ::testing::Test {
-    TestView view;
-    std::vector<std::string> saved;
-    std::unique_ptr<TImagingProcNoise> proc;
-
-    void SetUp() override {
-        SetImageIOFactory([this] { return std::make_unique<NameLog>(saved); });
-        proc = std::make_unique<TImagingProcNoise>();
-        SetImageIOFactory(nullptr);
-        proc->SetAttachedImaging(&view);
-    }
-    void Load(const Img& a) {
-        view.bitmap.Allocate(a.Cols(), a.Rows(), Pixel24RGB);
-        for (int y = 0; y < a.Rows(); ++y)
-            std::copy(a.Row(y), a.Row(y) + a.Cols(), view.bitmap.Scanline<TRGBTriple>(y));
-        proc->PushUndo(UndoBitmap);
-    }
-    Img Bitmap() {
-        Img a(view.bitmap.GetWidth(), view.bitmap.GetHeight());
-        for (int y = 0; y < a.Rows(); ++y)
-            std::copy(view.bitmap.Scanline<TRGBTriple>(y), view.bitmap.Scanline<TRGBTriple>(y) + a.Cols(), a.Row(y));
-        return a;
-    }
-    std::string Caption() {
-        std::string c;
-        proc->GetUndoCaption(0, c);
-        return c;
-    }
-};
+struct FuzzyMedianRGB : FilterFixture {};
 
 // Byte-identical to the reference: sizes below and above the window, mask
 // sizes 0..3, memberships falling, flat and rising with the difference,
@@ -91,7 +51,7 @@ TEST_F(FuzzyMedianRGB, DifferentialAgainstTheReference) {
                 for (double temp : temps) {
                     const Img a = RandomImage(s[0], s[1], seed++);
                     Load(a);
-                    proc->FuzzyMedianRGBChannels(2, uint8_t(m), temp, false, "");
+                    proc.FuzzyMedianRGBChannels(2, uint8_t(m), temp, false, "");
                     const Img once = oracle::FuzzyMedianRGBPass(a, m, temp);
                     EXPECT_EQ(Bitmap(), oracle::FuzzyMedianRGBPass(once, m, temp))
                         << s[0] << "x" << s[1] << " m=" << m << " temp=" << temp << " threads=" << threads;
@@ -107,7 +67,7 @@ TEST_F(FuzzyMedianRGB, DifferentialAgainstTheReference) {
             for (int y = 0; y < 5; ++y)
                 for (int x = 0; x < 7; ++x) expect(x + 2, y + 3) = done(x, y);
             Load(a);
-            proc->FuzzyMedianRGBChannelsRect(2, 3, 8, 7, 1, 4.0, uint8_t(m), false, "");
+            proc.FuzzyMedianRGBChannelsRect(2, 3, 8, 7, 1, 4.0, uint8_t(m), false, "");
             EXPECT_EQ(Bitmap(), expect) << "m=" << m << " threads=" << threads;
         }
     }
@@ -132,16 +92,16 @@ TEST_F(FuzzyMedianRGB, PulseAndTempZero) {
     Img pulse = black;
     pulse(2, 2) = TRGBTriple{255, 255, 255};
     Load(pulse);
-    proc->FuzzyMedianRGBChannels(1, 1, 2.0, false, "");
+    proc.FuzzyMedianRGBChannels(1, 1, 2.0, false, "");
     EXPECT_EQ(Bitmap(), black);
     Load(pulse);
-    proc->FuzzyMedianRGBChannelsRect(1, 1, 3, 3, 1, 2.0, 1, false, "");
+    proc.FuzzyMedianRGBChannelsRect(1, 1, 3, 3, 1, 2.0, 1, false, "");
     EXPECT_EQ(Bitmap(), black);
 
     const Img a = RandomImage(9, 9, 77);
     for (int m : {1, 2}) {
         Load(a);
-        proc->FuzzyMedianRGBChannels(1, uint8_t(m), 0.0, false, "");
+        proc.FuzzyMedianRGBChannels(1, uint8_t(m), 0.0, false, "");
         const Img b = Bitmap();
         for (int y = m; y <= 8 - m; ++y)
             for (int x = m; x <= 8 - m; ++x) EXPECT_EQ(b(x, y), a(x, y)) << m << ": " << x << "," << y;
@@ -157,23 +117,23 @@ TEST_F(FuzzyMedianRGB, ChannelsFromDifferentCandidates) {
     for (int y = 0; y < 3; ++y)
         for (int x = 0; x < 3; ++x) a(x, y) = rows[y][x];
     Load(a);
-    proc->FuzzyMedianRGBChannels(1, 1, 2.0, false, "");
+    proc.FuzzyMedianRGBChannels(1, 1, 2.0, false, "");
     EXPECT_EQ(Bitmap()(1, 1), (TRGBTriple{100, 0, 100}));
 }
 
 TEST_F(FuzzyMedianRGB, NamesAndCaptions) {
     const Img a = RandomImage(4, 4, 5);
     Load(a);
-    proc->FuzzyMedianRGBChannels(2, 1, 2.0, true, "lena.bmp");
+    proc.FuzzyMedianRGBChannels(2, 1, 2.0, true, "lena.bmp");
     EXPECT_EQ(Caption(), "Fuzzy median");
     Load(a);
-    proc->FuzzyMedianRGBChannelsRect(0, 0, 2, 2, 1, 0.5, 2, true, "/out/x.png");
+    proc.FuzzyMedianRGBChannelsRect(0, 0, 2, 2, 1, 0.5, 2, true, "/out/x.png");
     EXPECT_EQ(Caption(), "Fuzzy median RGB channels");
     EXPECT_EQ(saved, (std::vector<std::string>{"lena_Temp=2_A=1_Iter=1.bmp", "lena_Temp=2_A=1_Iter=2.bmp",
                                                 "/out/x_Temp=0.5_A=2_Iter=1.png"}));
     // No pass: the image stays, the caption is still set.
     Load(a);
-    proc->FuzzyMedianRGBChannels(0, 1, 2.0, false, "");
+    proc.FuzzyMedianRGBChannels(0, 1, 2.0, false, "");
     EXPECT_EQ(Bitmap(), a);
     EXPECT_EQ(Caption(), "Fuzzy median");
 }
@@ -183,15 +143,15 @@ TEST_F(FuzzyMedianRGB, MembershipOverflowEndsTheRun) {
     const Img a = RandomImage(6, 6, 3);
     for (double temp : {-1e6, std::numeric_limits<double>::quiet_NaN()}) {
         Load(a);
-        EXPECT_THROW(proc->FuzzyMedianRGBChannels(2, 1, temp, false, ""), EFloatError);
+        EXPECT_THROW(proc.FuzzyMedianRGBChannels(2, 1, temp, false, ""), EFloatError);
         EXPECT_EQ(Bitmap(), a);
         EXPECT_EQ(Caption(), "");
-        EXPECT_THROW(proc->FuzzyMedianRGBChannelsRect(1, 1, 4, 4, 1, temp, 2, false, ""), EFloatError);
+        EXPECT_THROW(proc.FuzzyMedianRGBChannelsRect(1, 1, 4, 4, 1, temp, 2, false, ""), EFloatError);
         EXPECT_EQ(Bitmap(), a);
     }
     // Mask size 0 computes no membership.
     Load(a);
-    proc->FuzzyMedianRGBChannels(1, 0, -1e6, false, "");
+    proc.FuzzyMedianRGBChannels(1, 0, -1e6, false, "");
     EXPECT_EQ(Bitmap(), a);
 }
 

@@ -1,4 +1,5 @@
 #include "fuzzymedian_oracle.h"
+#include "filterfixture.h"
 #include "noise/floaterror.h"
 #include "noise/fuzzymedian.h"
 #include "noise/imagingprocnoise.h"
@@ -27,28 +28,7 @@ Img Random(int w, int h, unsigned seed) {
     return a;
 }
 
-class FuzzyVectorMedianFilter : public ::testing::Test {
-protected:
-    TImagingProcNoise proc;
-    void Load(const Img& a) {
-        TPxBitmap& b = *proc.GetPxBitmap();
-        b.Allocate(a.Cols(), a.Rows(), Pixel24RGB);
-        for (int y = 0; y < a.Rows(); ++y) std::copy(a.Row(y), a.Row(y) + a.Cols(), b.Scanline<TRGBTriple>(y));
-        proc.PushUndo(UndoBitmap);
-    }
-    Img Bitmap() {
-        TPxBitmap& b = *proc.GetPxBitmap();
-        Img a(b.GetWidth(), b.GetHeight());
-        for (int y = 0; y < a.Rows(); ++y)
-            std::copy(b.Scanline<TRGBTriple>(y), b.Scanline<TRGBTriple>(y) + a.Cols(), a.Row(y));
-        return a;
-    }
-    std::string Caption() {
-        std::string s;
-        proc.GetUndoCaption(0, s);
-        return s;
-    }
-};
+struct FuzzyVectorMedianFilter : FilterFixture {};
 
 } // namespace
 

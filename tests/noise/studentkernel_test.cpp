@@ -1,7 +1,7 @@
 // Heavy-tailed kernel test filters: the production rows against the literal
 // reference, and the behaviours the kernel's factor implies.
 #include "studentkernel_oracle.h"
-#include "testview.h"
+#include "filterfixture.h"
 
 #include "core/imagingintf.h"
 #include "noise/imagingprocnoise.h"
@@ -34,44 +34,10 @@ Img RandomImage(int w, int h, unsigned seed) {
     return a;
 }
 
-class NameLog : public IPxImageIO {
-public:
-    explicit NameLog(std::vector<std::string>& names) : names_(names) {}
-    void SetAttachedImaging(IPxView*) override {}
-    void AttachPxBitmap(TPxBitmap*) override {}
-    void LoadFromFile(const std::string& name) override { throw EInOutError("cannot open " + name); }
-    void SaveToFile(const std::string& name) override { names_.push_back(name); }
-
-private:
-    std::vector<std::string>& names_;
-};
-
-struct StudentKernelFilters : ::testing::Test {
-    TestView view;
-    std::vector<std::string> saved;
-    std::unique_ptr<TImagingProcNoise> proc;
-
-    void SetUp() override {
-        SetImageIOFactory([this] { return std::make_unique<NameLog>(saved); });
-        proc = std::make_unique<TImagingProcNoise>();
-        SetImageIOFactory(nullptr);
-        proc->SetAttachedImaging(&view);
-    }
-    void Load(const Img& a) {
-        view.bitmap.Allocate(a.Cols(), a.Rows(), Pixel24RGB);
-        for (int y = 0; y < a.Rows(); ++y)
-            std::copy(a.Row(y), a.Row(y) + a.Cols(), view.bitmap.Scanline<TRGBTriple>(y));
-        proc->PushUndo(UndoBitmap);
-    }
-    Img Bitmap() {
-        Img a(view.bitmap.GetWidth(), view.bitmap.GetHeight());
-        for (int y = 0; y < a.Rows(); ++y)
-            std::copy(view.bitmap.Scanline<TRGBTriple>(y), view.bitmap.Scanline<TRGBTriple>(y) + a.Cols(), a.Row(y));
-        return a;
-    }
+struct StudentKernelFilters : FilterFixture {
     void Run(int r, int passes, double beta, bool toFile = false, const std::string& name = "") {
-        if (r == 1) proc->StudentKernelTestR1(passes, toFile, beta, name);
-        else proc->StudentKernelTestR2(passes, toFile, beta, name);
+        if (r == 1) proc.StudentKernelTestR1(passes, toFile, beta, name);
+        else proc.StudentKernelTestR2(passes, toFile, beta, name);
     }
 };
 
@@ -165,14 +131,14 @@ TEST_F(StudentKernelFilters, CornerCountsFourTimes) {
 TEST_F(StudentKernelFilters, NamesCaptionAndZeroPasses) {
     const Img a = RandomImage(5, 4, 9);
     Load(a);
-    proc->SetUndoCaption(0, "kept");
-    proc->StudentKernelTestR1(2, true, 1.5, "/out/lena.bmp");
-    proc->StudentKernelTestR2(1, true, 1.5, "/out/lena.bmp");
-    proc->StudentKernelTestR2(1, true, -0.000001, "x.png");
+    proc.SetUndoCaption(0, "kept");
+    proc.StudentKernelTestR1(2, true, 1.5, "/out/lena.bmp");
+    proc.StudentKernelTestR2(1, true, 1.5, "/out/lena.bmp");
+    proc.StudentKernelTestR2(1, true, -0.000001, "x.png");
     EXPECT_EQ(saved, (std::vector<std::string>{"/out/lena_V=1.5_Iter=1.bmp", "/out/lena_V=1.5_Iter=2.bmp",
                                                 "/out/lena_V=1.5_Iter=1.bmp", "x_V=-1E-6_Iter=1.png"}));
     std::string caption;
-    proc->GetUndoCaption(0, caption);
+    proc.GetUndoCaption(0, caption);
     EXPECT_EQ(caption, "kept");
 
     Load(a);

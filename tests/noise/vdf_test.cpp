@@ -1,7 +1,6 @@
 // Vector directional and vector angle impulse filters: the members against
 // the reference filters byte for byte, the worked windows, names, captions
 // and the overflow of a negative Beta.
-#include "testview.h"
 #include "noise/imagingprocnoise.h"
 
 #include "core/imagingintf.h"
@@ -9,6 +8,7 @@
 #include "noise/rowpool.h"
 #include "noise/vdf.h"
 #include "vdf_oracle.h"
+#include "filterfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +23,6 @@ namespace sx {
 namespace {
 
 using Img = TRGBTripleDynamicArray;
-
-class NameLog : public IPxImageIO {
-public:
-    explicit NameLog(std::vector<std::string>& names) : names_(names) {}
-    void SetAttachedImaging(IPxView*) override {}
-    void AttachPxBitmap(TPxBitmap*) override {}
-    void LoadFromFile(const std::string& name) override { throw EInOutError("cannot open " + name); }
-    void SaveToFile(const std::string& name) override { names_.push_back(name); }
-
-private:
-    std::vector<std::string>& names_;
-};
 
 TRGBTriple Px(int r, int g, int b) { return TRGBTriple{uint8_t(b), uint8_t(g), uint8_t(r)}; }
 
@@ -58,36 +46,7 @@ Img Filled(int w, int h, TRGBTriple p) {
     return img;
 }
 
-struct VdfMembers : ::testing::Test {
-    TestView view;
-    std::vector<std::string> saved;
-    std::unique_ptr<TImagingProcNoise> proc;
-
-    void SetUp() override {
-        SetImageIOFactory([this] { return std::make_unique<NameLog>(saved); });
-        proc = std::make_unique<TImagingProcNoise>();
-        SetImageIOFactory(nullptr);
-        proc->SetAttachedImaging(&view);
-    }
-    void Put(const Img& img) {
-        view.bitmap.Allocate(img.Cols(), img.Rows(), Pixel24RGB);
-        for (int y = 0; y < img.Rows(); ++y)
-            std::copy(img.Row(y), img.Row(y) + img.Cols(), view.bitmap.Scanline<TRGBTriple>(y));
-        proc->PushUndo(UndoBitmap);
-    }
-    Img Get() {
-        Img img(view.bitmap.GetWidth(), view.bitmap.GetHeight());
-        for (int y = 0; y < img.Rows(); ++y)
-            std::copy(view.bitmap.Scanline<TRGBTriple>(y), view.bitmap.Scanline<TRGBTriple>(y) + img.Cols(),
-                      img.Row(y));
-        return img;
-    }
-    std::string Caption() {
-        std::string s;
-        proc->GetUndoCaption(0, s);
-        return s;
-    }
-};
+struct VdfMembers : FilterFixture {};
 
 // The production rows against the literal reference: sizes down to one
 // pixel and taller than the pair band, mask sizes 0..3, every filter type (3
@@ -105,7 +64,7 @@ TEST_F(VdfMembers, MatchTheReferenceFilters) {
     const Weights weights[] = {{0.5, 10, true}, {5, 0, false}, {2, 40, true}, {-1, 1.5, false}};
     for (int threads : {1, 3}) {
         ScopedFilterThreads pool(threads);
-        if (threads > 1) proc->OnProgressNoise = [](void*, int) {};
+        if (threads > 1) proc.OnProgressNoise = [](void*, int) {};
         unsigned seed = 1;
         for (const Size& s : sizes)
             for (int mask = 0; mask <= 3; ++mask) {
@@ -113,9 +72,9 @@ TEST_F(VdfMembers, MatchTheReferenceFilters) {
                     const Img img = RandomImage(s.w, s.h, ++seed);
                     Img want = img;
                     oracle::VDFRun(want, 2, mask, type);
-                    Put(img);
-                    proc->VDF(2, uint8_t(mask), TVDFType(type), false, "out.bmp");
-                    ASSERT_EQ(Get(), want) << "VDF type " << type << " mask " << mask << " size " << s.w << "x"
+                    Load(img);
+                    proc.VDF(2, uint8_t(mask), TVDFType(type), false, "out.bmp");
+                    ASSERT_EQ(Bitmap(), want) << "VDF type " << type << " mask " << mask << " size " << s.w << "x"
                                            << s.h << " threads " << threads;
                 }
                 for (const Weights& wt : weights)
@@ -127,13 +86,13 @@ TEST_F(VdfMembers, MatchTheReferenceFilters) {
                         const int y2 = whole ? s.h - 1 : std::max(y1, s.h - 2);
                         Img want = img;
                         oracle::VectorDirectionImpulseRun(want, x1, y1, x2, y2, 3, wt.alpha, wt.beta, mask, wt.mult);
-                        Put(img);
+                        Load(img);
                         if (whole)
-                            proc->VectorDirectionImpulse(3, uint8_t(mask), wt.alpha, wt.beta, false, wt.mult, "o.bmp");
+                            proc.VectorDirectionImpulse(3, uint8_t(mask), wt.alpha, wt.beta, false, wt.mult, "o.bmp");
                         else
-                            proc->VectorDirectionImpulseRect(x1, y1, x2, y2, 3, wt.alpha, wt.beta, uint8_t(mask), false,
+                            proc.VectorDirectionImpulseRect(x1, y1, x2, y2, 3, wt.alpha, wt.beta, uint8_t(mask), false,
                                                              wt.mult, "o.bmp");
-                        ASSERT_EQ(Get(), want) << "impulse beta " << wt.beta << " alpha " << wt.alpha << " mask "
+                        ASSERT_EQ(Bitmap(), want) << "impulse beta " << wt.beta << " alpha " << wt.alpha << " mask "
                                                << mask << " size " << s.w << "x" << s.h << " whole " << whole
                                                << " threads " << threads;
                     }
@@ -169,16 +128,16 @@ TEST_F(VdfMembers, WhiteAmidGrey) {
     // Same direction: every measure is 0 and the top-left candidate wins:
     // grey at the centre, the white pixel at its lower right.
     for (int type = 0; type <= 3; ++type) {
-        Put(img);
-        proc->VDF(1, 1, TVDFType(type), false, "");
+        Load(img);
+        proc.VDF(1, 1, TVDFType(type), false, "");
         Img want = Filled(5, 5, grey);
         want(3, 3) = white;
-        EXPECT_EQ(Get(), want) << type;
+        EXPECT_EQ(Bitmap(), want) << type;
     }
     // Every term is 1: the centre's 8 terms outweigh a neighbour's 7.
-    Put(img);
-    proc->VectorDirectionImpulse(1, 1, 1, 10, false, true, "");
-    EXPECT_EQ(Get(), img);
+    Load(img);
+    proc.VectorDirectionImpulse(1, 1, 1, 10, false, true, "");
+    EXPECT_EQ(Bitmap(), img);
 }
 
 TEST_F(VdfMembers, AnglesOfTheWorkedWindows) {
@@ -189,29 +148,29 @@ TEST_F(VdfMembers, AnglesOfTheWorkedWindows) {
     const TRGBTriple black = Px(0, 0, 0), c = Px(30, 60, 90);
     Img img = Filled(3, 3, black);
     img(0, 0) = c;
-    Put(img);
-    proc->VDF(1, 1, BVDF, false, "");
-    EXPECT_EQ(Get()(1, 1), c);
+    Load(img);
+    proc.VDF(1, 1, BVDF, false, "");
+    EXPECT_EQ(Bitmap()(1, 1), c);
     // ...and black comes out only of an all-black window.
-    Put(Filled(3, 3, black));
-    proc->VDF(1, 1, BVDF, false, "");
-    EXPECT_EQ(Get(), Filled(3, 3, black));
+    Load(Filled(3, 3, black));
+    proc.VDF(1, 1, BVDF, false, "");
+    EXPECT_EQ(Bitmap(), Filled(3, 3, black));
 }
 
 TEST_F(VdfMembers, IdentitiesOfMaskZeroAndBetaZero) {
     const Img img = RandomImage(9, 7, 3);
     for (int type = 0; type <= 2; ++type) {
-        Put(img);
-        proc->VDF(2, 0, TVDFType(type), false, "");
-        EXPECT_EQ(Get(), img) << type;
+        Load(img);
+        proc.VDF(2, 0, TVDFType(type), false, "");
+        EXPECT_EQ(Bitmap(), img) << type;
     }
-    Put(img);
-    proc->VectorDirectionImpulse(2, 0, 0.5, -1e6, false, true, ""); // no terms at all
-    EXPECT_EQ(Get(), img);
+    Load(img);
+    proc.VectorDirectionImpulse(2, 0, 0.5, -1e6, false, true, ""); // no terms at all
+    EXPECT_EQ(Bitmap(), img);
     // Beta 0 keeps every pixel away from the edge (8 terms against 7).
-    Put(img);
-    proc->VectorDirectionImpulse(1, 1, 1, 0, false, true, "");
-    const Img b = Get();
+    Load(img);
+    proc.VectorDirectionImpulse(1, 1, 1, 0, false, true, "");
+    const Img b = Bitmap();
     for (int y = 1; y <= 5; ++y)
         for (int x = 1; x <= 7; ++x) EXPECT_EQ(b(x, y), img(x, y)) << x << "," << y;
 }
@@ -220,14 +179,14 @@ TEST_F(VdfMembers, AdditiveBetaSequenceAndNames) {
     const Img img = RandomImage(9, 7, 5);
     Img want = img;
     for (double beta : {10.0, 15.0, 20.0}) oracle::VectorDirectionImpulseRun(want, 0, 0, 8, 6, 1, 0, beta, 1, false);
-    Put(img);
-    proc->VectorDirectionImpulse(3, 1, 5, 10, true, false, "dir/out.bmp");
-    EXPECT_EQ(Get(), want);
+    Load(img);
+    proc.VectorDirectionImpulse(3, 1, 5, 10, true, false, "dir/out.bmp");
+    EXPECT_EQ(Bitmap(), want);
     EXPECT_EQ(Caption(), "Imp noise Vector Angle");
-    proc->VectorDirectionImpulse(1, 1, 0.5, 10, true, true, "out.bmp");
-    proc->VectorDirectionImpulseRect(1, 1, 3, 3, 1, 0.25, 1e-6, 2, true, true, "r.png");
+    proc.VectorDirectionImpulse(1, 1, 0.5, 10, true, true, "out.bmp");
+    proc.VectorDirectionImpulseRect(1, 1, 3, 3, 1, 0.25, 1e-6, 2, true, true, "r.png");
     EXPECT_EQ(Caption(), "Imp Noise Vector Angle");
-    proc->VDF(2, 1, DDF, true, "v.bmp");
+    proc.VDF(2, 1, DDF, true, "v.bmp");
     EXPECT_EQ(Caption(), "VDF");
     const std::vector<std::string> names = {"dir/out_Beta=10_AlfaAdd=5_A=1_Iter=1.bmp",
                                             "dir/out_Beta=10_AlfaAdd=5_A=1_Iter=2.bmp",
@@ -241,13 +200,13 @@ TEST_F(VdfMembers, AdditiveBetaSequenceAndNames) {
 
 TEST_F(VdfMembers, NoPassesStillCaptions) {
     const Img img = RandomImage(4, 3, 7);
-    Put(img);
-    proc->VDF(0, 1, BVDF, true, "v.bmp");
+    Load(img);
+    proc.VDF(0, 1, BVDF, true, "v.bmp");
     EXPECT_EQ(Caption(), "VDF");
-    Put(img);
-    proc->VectorDirectionImpulseRect(0, 0, 3, 2, 0, 1, 1, 1, true, true, "v.bmp");
+    Load(img);
+    proc.VectorDirectionImpulseRect(0, 0, 3, 2, 0, 1, 1, 1, true, true, "v.bmp");
     EXPECT_EQ(Caption(), "Imp Noise Vector Angle");
-    EXPECT_EQ(Get(), img);
+    EXPECT_EQ(Bitmap(), img);
     EXPECT_TRUE(saved.empty());
     EXPECT_EQ(view.imageChanges, 2);
 }
@@ -257,17 +216,17 @@ TEST_F(VdfMembers, NoPassesStillCaptions) {
 TEST_F(VdfMembers, NegativeBetaOverflowEndsTheRun) {
     const Img img = RandomImage(9, 7, 9);
     std::vector<int> reported;
-    proc->OnProgressNoise = [&](void*, int per) { reported.push_back(per); };
+    proc.OnProgressNoise = [&](void*, int per) { reported.push_back(per); };
     for (int threads : {1, 3}) {
         ScopedFilterThreads pool(threads);
-        Put(img);
+        Load(img);
         try {
-            proc->VectorDirectionImpulse(2, 1, 1, -1000, true, true, "out.bmp");
+            proc.VectorDirectionImpulse(2, 1, 1, -1000, true, true, "out.bmp");
             ADD_FAILURE() << "no error";
         } catch (const EFloatError& e) {
             EXPECT_NE(e.Message().find("vector direction weight overflow"), std::string::npos) << e.Message();
         }
-        EXPECT_EQ(Get(), img);
+        EXPECT_EQ(Bitmap(), img);
         EXPECT_EQ(Caption(), "");
         ASSERT_FALSE(reported.empty());
         EXPECT_EQ(reported.back(), 0);
@@ -275,11 +234,11 @@ TEST_F(VdfMembers, NegativeBetaOverflowEndsTheRun) {
         EXPECT_THROW(oracle::VectorDirectionImpulseRun(ref, 0, 0, 8, 6, 1, 1, -1000, 1, true), EFloatError);
     }
     // Growing into the overflow only in the second pass: the first pass stays.
-    Put(img);
+    Load(img);
     Img once = img;
     oracle::VectorDirectionImpulseRun(once, 0, 0, 8, 6, 1, 1e6, -1, 1, true);
-    EXPECT_THROW(proc->VectorDirectionImpulse(2, 1, 1e6, -1, false, true, ""), EFloatError);
-    EXPECT_EQ(Get(), once);
+    EXPECT_THROW(proc.VectorDirectionImpulse(2, 1, 1e6, -1, false, true, ""), EFloatError);
+    EXPECT_EQ(Bitmap(), once);
     EXPECT_TRUE(saved.empty());
 }
 
