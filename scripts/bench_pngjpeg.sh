@@ -31,11 +31,12 @@ cjpeg -quality 80 -outfile "$tmp/src.jpg" "$tmp/src.ppm"
 results=()
 compare() {
   results+=("$(python3 - "$runs" "$@" <<'PY'
-import os, statistics, subprocess, sys, time
+import os, shlex, statistics, subprocess, sys, time
 runs, name, tool, theirs, mine = int(sys.argv[1]), *sys.argv[2:]
 def run(cmd):
     t0 = time.monotonic()
-    p = subprocess.Popen(cmd, shell=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # No shell in between: its start-up would count on both sides and flatten the ratio.
+    p = subprocess.Popen(shlex.split(cmd), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, ru = os.wait4(p.pid, 0)
     if status != 0:
         sys.exit("failed: " + cmd)

@@ -14,7 +14,7 @@ namespace sx::codec {
 void GetRowBGR(TPxBitmap& bmp, int y, uint8_t* out);
 
 // count triples from src to dst with their first and third byte exchanged
-// (blue, green, red <-> red, green, blue). dst may be src.
+// (blue, green, red <-> red, green, blue). The two must not overlap.
 void SwapRedBlue(const uint8_t* src, uint8_t* dst, int count);
 
 // Distinct colours (packed 0xRRGGBB) of the image, stopping once more than

@@ -212,7 +212,7 @@ void ReadPXMStream(TStream& stream, TPxBitmap& bmp, TIOParamsVals& params, TPxPr
         src.Finish();
         throw EPxImageError("Unexpected end of PBM/PGM/PPM data (the file is truncated or damaged)");
     };
-    std::vector<uint8_t> buf(static_cast<size_t>(form == 5 ? rawRow : 0));
+    std::vector<uint8_t> buf(static_cast<size_t>(form == 5 || form == 6 ? rawRow : 0));
     for (int64_t y = 0; y < height; ++y) {
         if (Aborted(progress)) break;
         uint8_t* row = bmp.Scanline(static_cast<int>(y));
@@ -250,8 +250,8 @@ void ReadPXMStream(TStream& stream, TPxBitmap& bmp, TIOParamsVals& params, TPxPr
             }
             break;
         case 6:
-            if (src.Read(row, rawRow) != rawRow) truncated();
-            SwapRedBlue(row, row, static_cast<int>(width));
+            if (src.Read(buf.data(), rawRow) != rawRow) truncated();
+            SwapRedBlue(buf.data(), row, static_cast<int>(width));
             break;
         }
         if (pad) std::memset(row + usedBytes, 0, pad);
