@@ -3,6 +3,7 @@
 #include "platform/exceptions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,10 @@
 #include <new>
 #include <utility>
 #include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace sx {
 
@@ -91,31 +96,91 @@ void TPaddedImage::Swap(TPaddedImage& other) noexcept {
     std::swap(FData, other.FData);
 }
 
+namespace {
+
 // Rows move as 4-byte words (little-endian), the last pixel as 3 bytes so
 // that nothing past the row's end is touched.
-void TPaddedImage::SetRow(int y, const TRGBTriple* src) {
-    uint32_t* d = Row(y);
-    const auto* s = reinterpret_cast<const uint8_t*>(src);
-    int x = 0;
+void PackRowWords(const uint8_t* s, uint32_t* d, int x, int n) {
     if constexpr (std::endian::native == std::endian::little)
-        for (; x + 1 < FWidth; ++x) {
+        for (; x + 1 < n; ++x) {
             uint32_t v;
             std::memcpy(&v, s + 3 * x, 4);
             d[x] = v & 0xFFFFFFu;
         }
-    for (; x < FWidth; ++x) d[x] = PackPixel(src[x]);
+    for (; x < n; ++x) d[x] = uint32_t(s[3 * x]) | uint32_t(s[3 * x + 1]) << 8 | uint32_t(s[3 * x + 2]) << 16;
 }
 
-void TPaddedImage::GetRow(int y, int x1, int x2, TRGBTriple* dst) const {
-    const uint32_t* s = Row(y);
-    auto* d = reinterpret_cast<uint8_t*>(dst);
-    int x = x1;
+void UnpackRowWords(const uint32_t* s, uint8_t* d, int x, int x2) {
     if constexpr (std::endian::native == std::endian::little)
         for (; x < x2; ++x, d += 3) std::memcpy(d, s + x, 4); // the 4th byte is overwritten next
     for (; x <= x2; ++x, d += 3) {
-        const TRGBTriple p = UnpackPixel(s[x]);
-        std::memcpy(d, &p, 3);
+        d[0] = uint8_t(s[x]);
+        d[1] = uint8_t(s[x] >> 8);
+        d[2] = uint8_t(s[x] >> 16);
     }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// Eight pixels at a time with byte shuffles; reads and writes stay inside
+// the rows.
+__attribute__((target("avx2"))) void PackRowAvx2(const uint8_t* s, uint32_t* d, int n) {
+    const __m128i lo = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i hi = _mm_setr_epi8(4, 5, 6, -1, 7, 8, 9, -1, 10, 11, 12, -1, 13, 14, 15, -1);
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 3 * x + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_shuffle_epi8(a, lo));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x + 4), _mm_shuffle_epi8(b, hi));
+    }
+    PackRowWords(s, d, x, n);
+}
+
+__attribute__((target("avx2"))) void UnpackRowAvx2(const uint32_t* s, uint8_t* d, int x, int x2) {
+    const __m256i pick = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, //
+                                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+    for (; x + 8 <= x2 + 1; x += 8, d += 24) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        const __m256i p = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, pick), join);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(p));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(p, 1));
+    }
+    UnpackRowWords(s, d, x, x2);
+}
+
+bool HasAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+const bool kHasAvx2 = HasAvx2();
+#endif
+std::atomic<bool> gWideRows{true};
+
+} // namespace
+
+void PaddedRowsUseWide(bool use) { gWideRows = use; }
+
+void TPaddedImage::SetRow(int y, const TRGBTriple* src) {
+    const auto* s = reinterpret_cast<const uint8_t*>(src);
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kHasAvx2 && gWideRows) {
+        PackRowAvx2(s, Row(y), FWidth);
+        return;
+    }
+#endif
+    PackRowWords(s, Row(y), 0, FWidth);
+}
+
+void TPaddedImage::GetRow(int y, int x1, int x2, TRGBTriple* dst) const {
+    auto* d = reinterpret_cast<uint8_t*>(dst);
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kHasAvx2 && gWideRows) {
+        UnpackRowAvx2(Row(y), d, x1, x2);
+        return;
+    }
+#endif
+    UnpackRowWords(Row(y), d, x1, x2);
 }
 
 void TPaddedImage::FillBorderBlack() {

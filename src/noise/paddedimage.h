@@ -17,6 +17,10 @@ inline TRGBTriple UnpackPixel(uint32_t v) {
     return TRGBTriple{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)};
 }
 
+// Rows are packed and unpacked with AVX2 where the processor has it; false
+// forces the plain loops (for tests).
+void PaddedRowsUseWide(bool use);
+
 class TPaddedImage {
 public:
     TPaddedImage() = default;

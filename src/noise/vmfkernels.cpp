@@ -124,7 +124,10 @@ vmfdetail::RowsFn WideRows() {
 }
 } // namespace
 
-void VmfUseWideKernels(bool use) { gUseWide = use; }
+void VmfUseWideKernels(bool use) {
+    gUseWide = use;
+    PaddedRowsUseWide(use);
+}
 
 void VmfRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, int y0, int y1) {
     const int M = k.Radius;

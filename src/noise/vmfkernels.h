@@ -41,7 +41,8 @@ TVmfKernel Vmf3x3Kernel(int norm);
 TVmfKernel VmfNdKernel(int kappa, int thr);
 
 // The kernels come in a baseline build and, where the processor has it, an
-// AVX2 build, with identical results; false forces the baseline (for tests).
+// AVX2 build, with identical results; false forces the baseline (for tests),
+// also for packing the working copies' rows.
 void VmfUseWideKernels(bool use);
 
 // Filters rows y0..y1-1 (all columns) of `in` into the same rows of `out`.
