@@ -45,9 +45,9 @@ struct Filter {
 
 void RunProduction(const sx::TVmfKernel& k, Image& img) {
     sx::TVmfPasses run(k, img.Cols(), img.Rows(), false);
-    for (int y = 0; y < img.Rows(); ++y) run.LoadRow(y, img.Row(y));
+    run.LoadRows([&](int y) { return img.Row(y); });
     run.RunPass();
-    for (int y = 0; y < img.Rows(); ++y) run.StoreRow(y, img.Row(y));
+    run.StoreRows([&](int y) { return img.Row(y); });
 }
 
 void SetRate(benchmark::State& state) {

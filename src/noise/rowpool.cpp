@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace sx {
 
@@ -19,14 +24,54 @@ int DefaultThreads() {
 
 std::atomic<int> gThreadCount{DefaultThreads()};
 
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Waits while `busy` holds, for at most `limit`: spinning at first, then
+// yielding the processor to whatever else wants it. True when it stopped
+// holding.
+template <class F> bool SpinWhile(F busy, Clock::duration limit) {
+    const Clock::time_point start = Clock::now(), end = start + limit;
+    const Clock::time_point calm = start + std::chrono::microseconds(20);
+    for (;;) {
+        for (int i = 0; i < 32; ++i) {
+            if (!busy()) return true;
+            CpuRelax();
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= end) return false;
+        if (now >= calm) std::this_thread::yield();
+    }
+}
+
+// Filter passes come in quick succession (load, rows, store; pass after
+// pass) and a pass on a screen-sized image takes about a millisecond, so
+// idle helpers keep watching this long before they sleep: waking a
+// sleeping thread costs a good part of such a pass.
+constexpr Clock::duration kIdleSpin = std::chrono::microseconds(250);
+// The caller, done with the rows, waits for the helpers' last ones.
+constexpr Clock::duration kJoinSpin = std::chrono::microseconds(500);
+
+thread_local int tWorker = -1; // the pool worker this thread runs as, or -1
+
 // A fixed set of helper threads waiting for blocks. One block at a time: a
 // second caller waits for the first to finish.
+//
+// The caller takes part in its block and never waits for a helper that has
+// not started: helpers join while the block is open, the caller closes it
+// when no row is left and then waits only for helpers inside it.
 class TRowPool {
 public:
     ~TRowPool() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             quit_ = true;
+            ticket_.fetch_add(1 << 8);
         }
         wake_.notify_all();
         for (auto& t : threads_) t.join();
@@ -34,25 +79,33 @@ public:
 
     void Run(int first, int last, int workers, const std::function<void(int, int)>& row) {
         std::lock_guard<std::mutex> serial(callMutex_);
-        {
-            std::unique_lock<std::mutex> lock(mutex_);
-            while (static_cast<int>(threads_.size()) < workers - 1) {
-                const int index = static_cast<int>(threads_.size()) + 1;
-                threads_.emplace_back([this, index] { Worker(index); });
-            }
-            row_ = &row;
-            next_.store(first);
-            last_ = last;
-            failRow_.store(last + 1);
-            error_ = nullptr;
-            helpers_ = workers - 1;
-            pending_ = helpers_;
-            ++generation_;
+        while (static_cast<int>(threads_.size()) < workers - 1) {
+            const int index = static_cast<int>(threads_.size()) + 1;
+            threads_.emplace_back([this, index] { Worker(index); });
         }
-        wake_.notify_all();
+        row_ = &row;
+        next_.store(first, std::memory_order_relaxed);
+        last_ = last;
+        failRow_.store(last + 1, std::memory_order_relaxed);
+        error_ = nullptr;
+        // Opens the block for the helpers it wants; sleepers are woken
+        // under the lock so that none of them misses it.
+        const uint64_t gen = (ticket_.load() >> 8) + 1;
+        ticket_.store(gen << 8 | static_cast<uint64_t>(workers - 1));
+        bool sleepers;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            sleepers = sleepers_ > 0;
+        }
+        if (sleepers) wake_.notify_all();
+
+        tWorker = 0;
         Work(0);
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return pending_ == 0; });
+        tWorker = -1;
+        // Closed: a helper that comes now sees no helper wanted and leaves.
+        ticket_.store(gen << 8);
+        if (!SpinWhile([this] { return active_.load() != 0; }, kJoinSpin))
+            for (int a; (a = active_.load()) != 0;) active_.wait(a);
         row_ = nullptr;
         if (error_) {
             std::exception_ptr e = error_;
@@ -63,17 +116,25 @@ public:
 
 private:
     void Worker(int index) {
+        tWorker = index;
         uint64_t seen = 0;
         for (;;) {
-            {
+            auto fresh = [&] { return ticket_.load(std::memory_order_acquire) != seen; };
+            if (!SpinWhile([&] { return !fresh(); }, kIdleSpin)) {
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return quit_ || (generation_ != seen && index <= helpers_); });
-                if (quit_) return;
-                seen = generation_;
+                ++sleepers_;
+                wake_.wait(lock, fresh);
+                --sleepers_;
             }
-            Work(index);
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (--pending_ == 0) done_.notify_all();
+            const uint64_t t = ticket_.load();
+            seen = t;
+            if (quit_.load()) return;
+            if (index > static_cast<int>(t & 0xFF)) continue; // not wanted, or closed
+            // Enter, then make sure the block is still open (the caller
+            // closes it before it looks at the helpers inside).
+            active_.fetch_add(1);
+            if (ticket_.load() == t) Work(index);
+            if (active_.fetch_sub(1) == 1) active_.notify_all();
         }
     }
 
@@ -84,7 +145,7 @@ private:
             try {
                 (*row_)(y, worker);
             } catch (...) {
-                std::lock_guard<std::mutex> lock(mutex_);
+                std::lock_guard<std::mutex> lock(errorMutex_);
                 if (y < failRow_.load()) {
                     failRow_.store(y);
                     error_ = std::current_exception();
@@ -94,18 +155,19 @@ private:
     }
 
     std::mutex callMutex_;
-    std::mutex mutex_;
-    std::condition_variable wake_, done_;
+    std::mutex mutex_, errorMutex_;
+    std::condition_variable wake_;
     std::vector<std::thread> threads_;
+    // Block fields, written by the caller before it opens the block.
     const std::function<void(int, int)>* row_ = nullptr;
-    std::atomic<int> next_{0};
     int last_ = 0;
-    std::atomic<int> failRow_{0};
     std::exception_ptr error_;
-    int helpers_ = 0;
-    int pending_ = 0;
-    uint64_t generation_ = 0;
-    bool quit_ = false;
+    std::atomic<int> next_{0};
+    std::atomic<int> failRow_{0};
+    std::atomic<int> active_{0};      // helpers inside the block
+    std::atomic<uint64_t> ticket_{0}; // block generation << 8 | helpers wanted (0: closed)
+    std::atomic<bool> quit_{false};
+    int sleepers_ = 0; // under mutex_
 };
 
 TRowPool& Pool() {
@@ -122,6 +184,10 @@ void SetFilterThreadCount(int count) { gThreadCount.store(std::clamp(count, 1, 6
 void ParallelRows(int first, int last, const std::function<void(int y, int worker)>& row) {
     if (last < first) return;
     const int workers = std::min(FilterThreadCount(), last - first + 1);
+    if (tWorker >= 0) { // from inside a row: on this thread, as this worker
+        for (int y = first; y <= last; ++y) row(y, tWorker);
+        return;
+    }
     if (workers <= 1) {
         for (int y = first; y <= last; ++y) row(y, 0);
         return;

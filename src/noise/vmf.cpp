@@ -8,6 +8,7 @@
 #include "noise/vmfrun.h"
 
 #include <memory>
+#include <vector>
 
 namespace sx {
 
@@ -22,9 +23,23 @@ void TImagingProcNoise::RunVmf(const TFilterArea& area, const TVmfKernel& kernel
     run.UndoCaption = caption;
     // Rectangle windows are clamped into the rectangle: its edge pixels
     // repeated outwards. The whole image sits in a black border.
+    // Rows of a bitmap in memory stay put, so threads may copy them; a
+    // mapped row is valid only until the next row access.
+    std::vector<TRGBTriple*> rows;
+    auto rowsStay = [&] { return GetPxBitmap()->GetLocation() != LocationMappedFile; };
+    auto collectRows = [&](const TFilterArea& a) {
+        TPxBitmap& bmp = *GetPxBitmap();
+        rows.resize(static_cast<size_t>(a.Height()));
+        for (int y = a.Y1; y <= a.Y2; ++y) rows[static_cast<size_t>(y - a.Y1)] = bmp.Scanline<TRGBTriple>(y) + a.X1;
+    };
     run.Setup = [&](const TFilterArea& a) {
         work = std::make_unique<TVmfPasses>(kernel, a.Width(), a.Height(), a.IsRect);
         TPxBitmap& bmp = *GetPxBitmap();
+        if (rowsStay()) {
+            collectRows(a);
+            work->LoadRows([&](int y) { return rows[static_cast<size_t>(y)]; });
+            return;
+        }
         for (int y = a.Y1; y <= a.Y2; ++y) work->LoadRow(y - a.Y1, bmp.Scanline<TRGBTriple>(y) + a.X1);
     };
     run.BeginPass = [&](int) { work->BeginPass(); };
@@ -33,6 +48,11 @@ void TImagingProcNoise::RunVmf(const TFilterArea& area, const TVmfKernel& kernel
         work->EndPass();
         const TFilterArea& a = run.Area;
         TPxBitmap& bmp = *GetPxBitmap();
+        if (rowsStay()) {
+            collectRows(a); // the pump may have replaced the bitmap's storage
+            work->StoreRows([&](int y) { return rows[static_cast<size_t>(y)]; });
+            return;
+        }
         for (int y = a.Y1; y <= a.Y2; ++y) work->StoreRow(y - a.Y1, bmp.Scanline<TRGBTriple>(y) + a.X1);
     };
     run.NameParts = [&](int pass) { return NamePart("_A=", maskSize) + IterPart(pass); };

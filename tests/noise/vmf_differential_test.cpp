@@ -45,13 +45,20 @@ Image RandomImage(int w, int h, uint32_t seed, bool fewLevels) {
 
 using View = TestView;
 
-// The processor's member on a bitmap holding the image.
-void RunProduction(const Case& c, Image& img, int norm, int passes, int x1, int y1, int x2, int y2) {
+// The processor's member on a bitmap holding the image; with `reports`, a
+// progress handler records the percentages.
+void RunProduction(const Case& c, Image& img, int norm, int passes, int x1, int y1, int x2, int y2,
+                   std::vector<int>* reports = nullptr, bool mapped = false) {
     View view;
     view.bitmap.Allocate(img.Cols(), img.Rows(), Pixel24RGB);
+    if (mapped) {
+        view.bitmap.SetLocation(LocationMappedFile);
+        EXPECT_EQ(view.bitmap.GetLocation(), LocationMappedFile);
+    }
     for (int y = 0; y < img.Rows(); ++y) std::copy(img.Row(y), img.Row(y) + img.Cols(), view.bitmap.Scanline<TRGBTriple>(y));
     TImagingProcNoise proc;
     proc.SetAttachedImaging(&view);
+    if (reports) proc.OnProgressNoise = [reports](void*, int per) { reports->push_back(per); };
     switch (c.member) {
     case Member::Window: proc.VMF(passes, norm, static_cast<uint8_t>(c.maskSize), false, ""); break;
     case Member::Rect: proc.VMFRect(x1, y1, x2, y2, passes, norm, static_cast<uint8_t>(c.maskSize), false, ""); break;
@@ -118,6 +125,37 @@ TEST(VmfDifferential, ProductionEqualsReference) {
                 ASSERT_TRUE(want == got) << Describe(c, norm, seed, few, threads) << (wide ? "" : " baseline");
             }
         }
+        }
+    }
+}
+
+// With a progress handler the frame hands the rows over a few at a time;
+// the kernels may filter ahead of them on all threads, which must change
+// neither a byte nor the reports. With 8 threads the bitmap is a mapped
+// file, whose rows are copied one at a time.
+TEST(VmfDifferential, RowsAheadOfTheProgressReports) {
+    const std::vector<std::pair<Case, int>> cases = {
+        {{Member::Fast3x3, 23, 301}, 0}, {{Member::Fast3x3, 23, 301}, 1}, {{Member::Fast3x3, 9, 301}, 3},
+        {{Member::Window, 13, 301, 2}, 0}, {{Member::Window, 13, 301, 1}, 5}, {{Member::Rect, 13, 301, 1}, 2},
+        {{Member::NoiseDetect, 23, 301, 1, 2, 40}, 0},
+    };
+    for (int threads : {1, 3, 8}) {
+        ScopedFilterThreads scopedThreads(threads);
+        for (const auto& [c, norm] : cases) {
+            Image want = RandomImage(c.w, c.h, 5u + static_cast<uint32_t>(norm), threads == 3), got = want;
+            const int x2 = c.w - 1, y2 = c.h - 1;
+            std::vector<int> reports;
+            RunOracle(c, want, norm, 2, 0, 0, x2, y2);
+            RunProduction(c, got, norm, 2, 0, 0, x2, y2, &reports, threads == 8);
+            const std::string what = Describe(c, norm, 5, threads == 3, threads);
+            ASSERT_TRUE(want == got) << what;
+            // Rows 0, 6, ..., 300 of each pass (S = 3 x 2), then the reset.
+            ASSERT_EQ(reports.size(), 2u * 51 + 1) << what;
+            for (int p = 0; p < 2; ++p)
+                for (int i = 0; i <= 50; ++i)
+                    ASSERT_EQ(reports[static_cast<size_t>(p * 51 + i)],
+                              static_cast<int>(std::nearbyint((6.0 * i / 300 + p) / 2 * 100)))
+                        << what;
         }
     }
 }
