@@ -50,9 +50,9 @@ using View = TestView;
 void RunProduction(const Case& c, Image& img, int norm, int passes, int x1, int y1, int x2, int y2,
                    std::vector<int>* reports = nullptr, bool mapped = false) {
     View view;
+    if (mapped) view.bitmap.SetMemoryThreshold(1);
     view.bitmap.Allocate(img.Cols(), img.Rows(), Pixel24RGB);
     if (mapped) {
-        view.bitmap.SetLocation(LocationMappedFile);
         EXPECT_EQ(view.bitmap.GetLocation(), LocationMappedFile);
     }
     for (int y = 0; y < img.Rows(); ++y) std::copy(img.Row(y), img.Row(y) + img.Cols(), view.bitmap.Scanline<TRGBTriple>(y));
