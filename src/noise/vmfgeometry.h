@@ -44,7 +44,8 @@ using RowsFn = void (*)(const TVmfKernel& k, const Geometry& g, bool fast, const
 namespace baseline {
 void Rows(const TVmfKernel& k, const Geometry& g, bool fast, const TPaddedImage& in, TPaddedImage& out, int y0, int y1);
 }
-// The AVX2 build; null where there is none.
+// The AVX2 and AVX-512 builds; null where there is none.
 extern const RowsFn kAvx2Rows;
+extern const RowsFn kAvx512Rows;
 
 } // namespace sx::vmfdetail

@@ -20,7 +20,9 @@
 #define VMF_ISA baseline
 #define VMF_VECTOR_BYTES 16
 #define VMF_AVX2 0
+#define VMF_AVX512 0
 #include "noise/vmfkernels.inc"
+#undef VMF_AVX512
 #undef VMF_ISA
 #undef VMF_VECTOR_BYTES
 #undef VMF_AVX2
@@ -116,8 +118,14 @@ void DirectRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, 
     }
 }
 
-vmfdetail::RowsFn WideRows() {
+std::atomic<bool> gUseWidest{true};
+
+vmfdetail::RowsFn WideRows(bool widest) {
 #if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_init();
+    if (widest && vmfdetail::kAvx512Rows && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
+        return vmfdetail::kAvx512Rows;
     if (vmfdetail::kAvx2Rows && __builtin_cpu_supports("avx2")) return vmfdetail::kAvx2Rows;
 #endif
     return vmfdetail::baseline::Rows;
@@ -128,6 +136,8 @@ void VmfUseWideKernels(bool use) {
     gUseWide = use;
     PaddedRowsUseWide(use);
 }
+
+void VmfUseWidestKernels(bool use) { gUseWidest = use; }
 
 void VmfRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, int y0, int y1) {
     const int M = k.Radius;
@@ -149,8 +159,8 @@ void VmfRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, int
     // coefficient distance of two black pixels, whose value the distance decides.
     const bool diagonal = !fast && k.Norm == 7 && k.Dist(TRGBTriple{0, 0, 0}, TRGBTriple{0, 0, 0}) != 0.0;
     const vmfdetail::Geometry g = vmfdetail::MakeGeometry(M, fast, diagonal);
-    static const vmfdetail::RowsFn wide = WideRows();
-    (gUseWide ? wide : vmfdetail::baseline::Rows)(k, g, fast, in, out, y0, y1);
+    static const vmfdetail::RowsFn widest = WideRows(true), wide = WideRows(false);
+    (gUseWide ? (gUseWidest ? widest : wide) : vmfdetail::baseline::Rows)(k, g, fast, in, out, y0, y1);
 }
 
 } // namespace sx

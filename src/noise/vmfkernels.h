@@ -40,10 +40,12 @@ TVmfKernel VmfWindowKernel(int norm, int radius);
 TVmfKernel Vmf3x3Kernel(int norm);
 TVmfKernel VmfNdKernel(int kappa, int thr);
 
-// The kernels come in a baseline build and, where the processor has it, an
-// AVX2 build, with identical results; false forces the baseline (for tests),
-// also for packing the working copies' rows.
+// The kernels come in a baseline build and, where the processor has them,
+// AVX2 and AVX-512 builds, with identical results; false forces the baseline
+// (for tests), also for packing the working copies' rows.
 void VmfUseWideKernels(bool use);
+// false: the AVX2 build even where AVX-512 is there (for tests).
+void VmfUseWidestKernels(bool use);
 
 // Filters rows y0..y1-1 (all columns) of `in` into the same rows of `out`.
 // `in` and `out` have the same size; `in` has a border of at least Radius.

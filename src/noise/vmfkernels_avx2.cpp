@@ -21,7 +21,9 @@
 #define VMF_ISA avx2
 #define VMF_VECTOR_BYTES 32
 #define VMF_AVX2 1  // the target pragma defines no __AVX2__
+#define VMF_AVX512 0
 #include "noise/vmfkernels.inc"
+#undef VMF_AVX512
 #pragma GCC pop_options
 
 namespace sx::vmfdetail {

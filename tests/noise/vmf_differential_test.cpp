@@ -88,7 +88,10 @@ std::string Describe(const Case& c, int norm, uint32_t seed, bool few, int threa
 }
 
 struct SettingsGuard {
-    ~SettingsGuard() { VmfUseWideKernels(true); }
+    ~SettingsGuard() {
+        VmfUseWideKernels(true);
+        VmfUseWidestKernels(true);
+    }
 };
 
 TEST(VmfDifferential, ProductionEqualsReference) {
@@ -102,12 +105,17 @@ TEST(VmfDifferential, ProductionEqualsReference) {
         {Member::Rect, 9, 7, 1}, {Member::Rect, 17, 5, 2}, {Member::Rect, 1, 1, 2}, {Member::Rect, 36, 3, 1},
         {Member::Fast3x3, 1, 1}, {Member::Fast3x3, 2, 2}, {Member::Fast3x3, 3, 3}, {Member::Fast3x3, 9, 7},
         {Member::Fast3x3, 17, 5}, {Member::Fast3x3, 70, 4},
+        // past the widest blocks (256 sums of 16 bits), with ragged ends
+        {Member::Fast3x3, 300, 3}, {Member::Window, 263, 3, 2}, {Member::NoiseDetect, 291, 3, 1, 1, 30},
         {Member::NoiseDetect, 9, 7, 1, 3, 50}, {Member::NoiseDetect, 17, 5, 1, 0, 0},
         {Member::NoiseDetect, 70, 4, 1, 2, 100}, {Member::NoiseDetect, 3, 3, 1, 8, 50},
     };
     SettingsGuard guard;
-    for (bool wide : {true, false}) {
+    // The widest build the processor has, the AVX2 build, the baseline.
+    for (int level : {2, 1, 0}) {
+        const bool wide = level > 0;
         VmfUseWideKernels(wide);
+        VmfUseWidestKernels(level > 1);
         for (const Case& c : cases) {
         const bool allNorms = c.member != Member::NoiseDetect;
         for (int norm = 0; norm < (allNorms ? 8 : 1); ++norm) {
@@ -122,7 +130,7 @@ TEST(VmfDifferential, ProductionEqualsReference) {
                 Image want = img, got = img;
                 RunOracle(c, want, norm, 2, x1, y1, x2, y2);
                 RunProduction(c, got, norm, 2, x1, y1, x2, y2);
-                ASSERT_TRUE(want == got) << Describe(c, norm, seed, few, threads) << (wide ? "" : " baseline");
+                ASSERT_TRUE(want == got) << Describe(c, norm, seed, few, threads) << " level " << level;
             }
         }
         }
