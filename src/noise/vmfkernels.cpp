@@ -158,7 +158,19 @@ void VmfRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, int
     // The sum of a pixel's distance to itself: zero for every norm but the
     // coefficient distance of two black pixels, whose value the distance decides.
     const bool diagonal = !fast && k.Norm == 7 && k.Dist(TRGBTriple{0, 0, 0}, TRGBTriple{0, 0, 0}) != 0.0;
-    const vmfdetail::Geometry g = vmfdetail::MakeGeometry(M, fast, diagonal);
+    // Bands of one pass ask for the same geometry many times over.
+    thread_local struct {
+        int M = -1;
+        bool fast = false, diagonal = false;
+        vmfdetail::Geometry g;
+    } cached;
+    if (cached.M != M || cached.fast != fast || cached.diagonal != diagonal) {
+        cached.g = vmfdetail::MakeGeometry(M, fast, diagonal);
+        cached.M = M;
+        cached.fast = fast;
+        cached.diagonal = diagonal;
+    }
+    const vmfdetail::Geometry& g = cached.g;
     static const vmfdetail::RowsFn widest = WideRows(true), wide = WideRows(false);
     (gUseWide ? (gUseWidest ? widest : wide) : vmfdetail::baseline::Rows)(k, g, fast, in, out, y0, y1);
 }
