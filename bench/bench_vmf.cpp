@@ -1,16 +1,19 @@
 // Vector median filters: the production kernels against the reference filters
 // of the tests on the same 512 x 512 noisy image, on one core and on all
-// cores. Prints the speed-up table at the end.
+// cores. Prints the speed-up table at the end; on a busy machine run it with
+// --benchmark_repetitions=10 so that the table compares the fastest runs.
 #include "noise/vmf_oracle.h"
 #include "noise/rowpool.h"
 #include "noise/vmfrun.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,15 +60,31 @@ void SetRate(benchmark::State& state) {
 
 std::map<std::string, double> gRates;
 
+// The fastest repetition: on a busy machine the mean mostly measures the
+// other processes. Applied to times and rates alike, so only its time is used.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// The table takes each benchmark's rate, or with --benchmark_repetitions the
+// rate of its fastest repetition.
 class Collector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
+            const std::string& name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "fastest") {
+                gRates[name] = double(kSize) * kSize / (r.GetAdjustedRealTime() * 1e-3) / 1e6; // milliseconds
+                fastest_.insert(name);
+                continue;
+            }
             auto it = r.counters.find("Mpx/s");
-            if (it != r.counters.end() && r.run_type == Run::RT_Iteration) gRates[r.run_name.function_name] = it->second;
+            if (it != r.counters.end() && r.run_type == Run::RT_Iteration && !fastest_.count(name))
+                gRates[name] = it->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+private:
+    std::set<std::string> fastest_;
 };
 
 } // namespace
@@ -89,7 +108,7 @@ int main(int argc, char** argv) {
                 benchmark::DoNotOptimize(img.Data());
             }
             SetRate(state);
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        })->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("fastest", Fastest);
         for (int threads : {1, cores}) {
             const std::string label = threads == 1 ? "/1 core" : "/all cores";
             benchmark::RegisterBenchmark((f.name + label).c_str(), [&f, threads](benchmark::State& state) {
@@ -102,7 +121,7 @@ int main(int argc, char** argv) {
                     benchmark::DoNotOptimize(img.Data());
                 }
                 SetRate(state);
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
+            })->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("fastest", Fastest);
         }
     }
 
