@@ -32,12 +32,14 @@ inline void CpuRelax() {
 
 using Clock = std::chrono::steady_clock;
 
-// Waits while `busy` holds, for at most `limit`: spinning at first, then
-// yielding the processor to whatever else wants it. True when it stopped
-// holding.
+// Waits while `busy` holds, for at most `limit`: spinning for kPureSpin,
+// then yielding the processor to whatever else wants it. True when it
+// stopped holding.
+constexpr Clock::duration kPureSpin = std::chrono::microseconds(150);
+
 template <class F> bool SpinWhile(F busy, Clock::duration limit) {
     const Clock::time_point start = Clock::now(), end = start + limit;
-    const Clock::time_point calm = start + std::chrono::microseconds(20);
+    const Clock::time_point calm = start + kPureSpin;
     for (;;) {
         for (int i = 0; i < 32; ++i) {
             if (!busy()) return true;
@@ -53,7 +55,7 @@ template <class F> bool SpinWhile(F busy, Clock::duration limit) {
 // pass) and a pass on a screen-sized image takes about a millisecond, so
 // idle helpers keep watching this long before they sleep: waking a
 // sleeping thread costs a good part of such a pass.
-constexpr Clock::duration kIdleSpin = std::chrono::microseconds(250);
+constexpr Clock::duration kIdleSpin = std::chrono::microseconds(400);
 // The caller, done with the rows, waits for the helpers' last ones.
 constexpr Clock::duration kJoinSpin = std::chrono::microseconds(500);
 
@@ -162,11 +164,12 @@ private:
     const std::function<void(int, int)>* row_ = nullptr;
     int last_ = 0;
     std::exception_ptr error_;
-    std::atomic<int> next_{0};
+    // Apart, so that watching helpers do not slow the row counter down.
+    alignas(64) std::atomic<int> next_{0};
     std::atomic<int> failRow_{0};
-    std::atomic<int> active_{0};      // helpers inside the block
-    std::atomic<uint64_t> ticket_{0}; // block generation << 8 | helpers wanted (0: closed)
-    std::atomic<bool> quit_{false};
+    alignas(64) std::atomic<int> active_{0};      // helpers inside the block
+    alignas(64) std::atomic<uint64_t> ticket_{0}; // block generation << 8 | helpers wanted (0: closed)
+    alignas(64) std::atomic<bool> quit_{false};
     int sleepers_ = 0; // under mutex_
 };
 
