@@ -298,21 +298,37 @@ void WritePXMStream(TStream& s, TPxBitmap& bmp, TIOParamsVals& params, TPxProgre
         }
         return;
     }
-    std::vector<uint8_t> bgr(size_t(w) * 3), out(size_t(w) * (form == 5 ? 1 : 3));
+    // Rows go out in batches of about 256 KB: one write call a row costs more
+    // than the conversion on a large image.
+    const size_t rowBytes = size_t(w) * (form == 5 ? 1 : 3);
+    const size_t batchRows = std::max<size_t>(1, (size_t(256) << 10) / rowBytes);
+    std::vector<uint8_t> bgr(size_t(w) * 3), out(rowBytes * std::min<size_t>(batchRows, size_t(h)));
+    size_t filled = 0;
+    auto flush = [&] {
+        const bool ok = WriteOrFlag(s, progress, out.data(), int64_t(filled));
+        filled = 0;
+        return ok;
+    };
     const bool direct = bmp.GetPixelFormat() == Pixel24RGB;
     for (int y = 0; y < h; ++y) {
-        if (Aborted(progress)) return;
+        if (Aborted(progress)) {
+            flush();
+            return;
+        }
         const uint8_t* row = bgr.data();
         if (direct) row = bmp.Scanline(y);
         else GetRowBGR(bmp, y, bgr.data());
+        uint8_t* o = out.data() + filled;
         if (form == 5) {
-            for (int x = 0; x < w; ++x) out[x] = static_cast<uint8_t>(TripleGray(row[3 * x + 2], row[3 * x + 1], row[3 * x]));
+            for (int x = 0; x < w; ++x) o[x] = static_cast<uint8_t>(TripleGray(row[3 * x + 2], row[3 * x + 1], row[3 * x]));
         } else {
-            SwapRedBlue(row, out.data(), w);
+            SwapRedBlue(row, o, w);
         }
-        if (!WriteOrFlag(s, progress, out.data(), int64_t(out.size()))) return;
+        filled += rowBytes;
+        if (filled == out.size() && !flush()) return;
         Report(progress, static_cast<int>((y + 1) * progress.Per1));
     }
+    flush();
 }
 
 void ReadPXMCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProgressRec& progress,

@@ -131,17 +131,21 @@ TEST(PnmWrite, RoundTrips) {
 }
 
 // Row widths on both sides of the writer's and reader's five-pixel shuffle
-// step: the file holds red, green, blue, the bitmap blue, green, red.
+// step, and rows long enough to go out in several batches: the file holds
+// red, green, blue, the bitmap blue, green, red.
 TEST(PnmWrite, WideRowsKeepChannelOrder) {
-    for (int w : {1, 5, 6, 7, 10, 11, 12, 16, 17, 33, 40}) {
+    struct Size {
+        int w, h;
+    } sizes[] = {{1, 2}, {5, 2}, {6, 2}, {7, 2}, {10, 2}, {11, 2}, {12, 2}, {16, 2}, {17, 2}, {33, 2}, {40, 2}, {40000, 5}};
+    for (const auto [w, h] : sizes) {
         SCOPED_TRACE(w);
         std::vector<uint32_t> px;
-        for (int i = 0; i < w * 2; ++i) px.push_back(uint32_t(i * 0x0B0703 + 0x102030) & 0xFFFFFF);
+        for (int i = 0; i < w * h; ++i) px.push_back((uint32_t(i) * 0x0B0703u + 0x102030u) & 0xFFFFFF);
         TPxBitmap b;
-        Make24(b, w, 2, px);
+        Make24(b, w, h, px);
         TIOParamsVals p;
         const Bytes file = WriteWith(WritePXMStream, b, p);
-        const Bytes header = Str("P6 " + std::to_string(w) + " 2 255\n");
+        const Bytes header = Str("P6 " + std::to_string(w) + " " + std::to_string(h) + " 255\n");
         ASSERT_EQ(file.size(), header.size() + px.size() * 3);
         for (size_t i = 0; i < px.size(); ++i) {
             const uint8_t* rgb = file.data() + header.size() + 3 * i;
