@@ -20,8 +20,14 @@ struct Rows {
     int w, h;
     std::vector<std::vector<uint8_t>> rows;
     Rows(int w_, int h_, uint8_t r, uint8_t g, uint8_t b) : w(w_), h(h_), rows(h_) {
-        for (auto& row : rows)
-            for (int x = 0; x < w; ++x) row.insert(row.end(), {b, g, r});
+        for (auto& row : rows) {
+            row.resize(size_t(3) * size_t(w));
+            for (int x = 0; x < w; ++x) {
+                row[3 * x] = b;
+                row[3 * x + 1] = g;
+                row[3 * x + 2] = r;
+            }
+        }
     }
     uint8_t R(int x, int y) const { return rows[y][3 * x + 2]; }
     uint8_t G(int x, int y) const { return rows[y][3 * x + 1]; }
