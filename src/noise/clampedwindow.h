@@ -8,6 +8,8 @@
 // window width), which slides along the row: moving one column computes only
 // the pairs of the column that comes in. The sums then read the table in the
 // defined order, so the result is bit for bit that of computing every term.
+// Windows of radius 1 and 2 that need no clamping take a packed path that
+// advances the sums of all candidates together.
 #include "noise/distances.h"
 #include "noise/noisetypes.h"
 
@@ -44,5 +46,11 @@ private:
     std::vector<double> FPairs;
     std::vector<int> FColAt, FSlots, FCols, FRows;
 };
+
+// One row of the 3 x 3 test form on copies with a one-pixel black frame: the
+// window around padded row y + 1 of `in` for columns 1..Cols() - 2, L2
+// distances summed in column order, T taken once from the centre's sum; the
+// winner goes into row y + 1 of `out`.
+void FMVMFTestRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, double t);
 
 } // namespace sx
