@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -171,6 +174,115 @@ TEST_F(WvmfMembers, TestFilterMatchesItsReference) {
                     proc->FMVMFTestNoStat(3, 2, beta, false, "out.bmp", norm);
                     ASSERT_EQ(Get(), want) << norm << " " << seed << " " << beta << " " << w << "x" << h;
                 }
+}
+
+// Pixels whose pairs often lie at the squared distances whose roots need
+// extended precision: black, and one colour at each of the first such values.
+WImage ExtendedRootImage(int w, int h, unsigned seed) {
+    std::vector<TRGBTriple> palette = {Px(0, 0, 0)};
+    for (int n : distdetail::kExtendedRootList) {
+        if (palette.size() == 7) break;
+        bool found = false;
+        for (int r = 0; r < 256 && !found; ++r)
+            for (int g = 0; g <= r && !found; ++g)
+                for (int b = 0; b <= g && !found; ++b)
+                    if (r * r + g * g + b * b == n) {
+                        palette.push_back(Px(r, g, b));
+                        found = true;
+                    }
+    }
+    std::mt19937 rng(seed);
+    WImage img(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img(x, y) = palette[rng() % palette.size()];
+    return img;
+}
+
+// Long rows (several runs of the packed bodies, an odd remainder), several
+// interior rows, weights and thresholds of every sign.
+TEST_F(WvmfMembers, LongRowsMatchTheReferenceFilters) {
+    struct Case {
+        WImage img;
+        const char* what;
+    };
+    const Case images[] = {{RandomImage(101, 6, 11), "random"},
+                           {RandomImage(101, 6, 12), "palette"},
+                           {ExtendedRootImage(67, 5, 13), "extended roots"}};
+    for (const Case& c : images)
+        for (WRule rule : kRules)
+            for (int norm = 0; norm < 8; ++norm)
+                for (int mask : {1, 2}) {
+                    std::vector<double> betas = {SomeBeta(rule)};
+                    if (norm <= 1 && c.what[0] == 'r') {
+                        betas.push_back(-SomeBeta(rule));
+                        betas.push_back(rule == WRule::TVMF || rule == WRule::FMVMF ? 0 : std::numeric_limits<double>::infinity());
+                    }
+                    for (double beta : betas) {
+                        WImage want = c.img;
+                        oracle::WindowRect(rule, want, 0, 0, c.img.Cols() - 1, c.img.Rows() - 1, 1, norm, mask, beta);
+                        Put(c.img);
+                        Run(rule, true, 0, 0, 0, 0, 1, norm, mask, beta);
+                        ASSERT_EQ(Get(), want) << c.what << " rule " << int(rule) << " norm " << norm << " mask "
+                                               << mask << " beta " << beta;
+                    }
+                }
+    for (const Case& c : images)
+        for (int norm : {0, 1})
+            for (double beta : {0.0, 0.3, -0.5}) {
+                WImage want = c.img;
+                oracle::FMVMFTest(want, 2, beta, norm);
+                Put(c.img);
+                proc->FMVMFTestNoStat(2, 1, beta, false, "out.bmp", norm);
+                ASSERT_EQ(Get(), want) << c.what << " norm " << norm << " beta " << beta;
+            }
+}
+
+// The threshold set exactly between the extended-precision root of a listed
+// squared distance and the plain double root: only the exact root gives the
+// reference's decision.
+TEST_F(WvmfMembers, ThresholdAtAnExtendedPrecisionRoot) {
+    const int n = distdetail::kExtendedRootList[0];
+    const double exact = L2FromSquared(n), plain = std::sqrt(static_cast<double>(n));
+    ASSERT_NE(exact, plain);
+    const double target = std::min(exact, plain);
+    double beta = target * 100 / 765;
+    for (int step = 0; step < 200 && NormToRawScale(1, beta) / 100 != target; ++step)
+        beta = std::nextafter(beta, NormToRawScale(1, beta) / 100 < target ? 1e9 : -1e9);
+    ASSERT_EQ(NormToRawScale(1, beta) / 100, target);
+    TRGBTriple far = Px(0, 0, 0);
+    for (int r = 0; r < 256; ++r)
+        for (int g = 0; g < 256; ++g) {
+            const int b2 = n - r * r - g * g;
+            const int b = static_cast<int>(std::lround(std::sqrt(std::max(b2, 0))));
+            if (b2 >= 0 && b * b == b2 && b < 256) far = Px(r, g, b);
+        }
+    ASSERT_EQ(DistSquaredL2(far, Px(0, 0, 0)), n);
+    WImage img(9, 9);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 9; ++x) img(x, y) = far;
+    img(4, 4) = Px(0, 0, 0);
+    for (int mask : {1, 2}) {
+        WImage want = img;
+        oracle::WindowRect(WRule::TVMF, want, 0, 0, 8, 8, 1, 1, mask, beta);
+        Put(img);
+        Run(WRule::TVMF, true, 0, 0, 0, 0, 1, 1, mask, beta);
+        EXPECT_EQ(Get(), want) << mask;
+    }
+}
+
+// The packed bodies divide the L1, L2 and Lmax terms by their scale in double
+// arithmetic; that equals the extended-precision quotient for every value.
+TEST(WvmfScale, DoubleQuotientEqualsTheNormalisedDistance) {
+    const TRGBTriple black = Px(0, 0, 0);
+    for (int v = 0; v <= 255; ++v) {
+        EXPECT_EQ(DistL1Norm(black, Px(v, v, v)), 3 * v / 765.0) << v;
+        EXPECT_EQ(DistLmaxNorm(black, Px(v, 0, 0)), v / 255.0) << v;
+    }
+    for (int v = 0; v <= 765; ++v) ASSERT_EQ(distdetail::Div765(v), v / 765.0) << v;
+    for (int q = 0; q <= distdetail::kMaxSquaredL2; ++q) {
+        const double root = L2FromSquared(q);
+        ASSERT_EQ(distdetail::Div765(root), root / 765.0) << q;
+    }
 }
 
 TEST_F(WvmfMembers, Identities) {
