@@ -1,14 +1,10 @@
 #include "noise/clampedwindow.h"
 
-#include "noise/window3x3.h"
+#include "noise/windowbody.h"
 
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace sx {
 
@@ -172,7 +168,8 @@ void FilterRow(const TWindowFilter& f, const TRGBTripleDynamicArray& in, TRGBTri
     }
 }
 
-// ---- Windows of radius 1 and 2 that lie wholly inside the copy.
+// ---- Windows of radius 1 and 2 that lie wholly inside the copy, for the
+// norms the packed body does not cover.
 //
 // No clamping, so every window position is a pixel of its own. The pair
 // table is indexed by slot = (image column mod m) * m + window row and held
@@ -185,32 +182,10 @@ typedef long long M2 __attribute__((vector_size(16)));
 
 inline V2 Splat(double v) { return V2{v, v}; }
 
-inline V2 Abs2(V2 v) {
-    const M2 mask = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
-    return reinterpret_cast<V2>(reinterpret_cast<M2>(v) & mask);
-}
-
-inline V2 Max2(V2 a, V2 b) {
-#if defined(__SSE2__)
-    return _mm_max_pd(a, b);
-#else
-    return V2{a[0] > b[0] ? a[0] : b[0], a[1] > b[1] ? a[1] : b[1]};
-#endif
-}
-
-inline V2 Sqrt2(V2 v) {
-#if defined(__SSE2__)
-    return _mm_sqrt_pd(v);
-#else
-    return V2{std::sqrt(v[0]), std::sqrt(v[1])};
-#endif
-}
-
 template <int R>
 struct TInteriorTable {
     static constexpr int M = 2 * R + 1, NS = M * M, NV = (NS + 1) / 2, Centre = R * M + R;
-    V2 P[NS][NV];        // P[s][t]: term of the pixels in slots s and t (lane NS, if any, unused)
-    double Ch[3][2 * NV]; // red, green, blue of the slot pixels
+    V2 P[NS][NV]; // P[s][t]: term of the pixels in slots s and t (lane NS, if any, unused)
     TRGBTriple Px[NS];
 
     double& At(int s, int u) { return reinterpret_cast<double*>(P[s])[u]; }
@@ -231,73 +206,18 @@ const M2 (&Keep())[TInteriorTable<R>::NS][TInteriorTable<R>::NV] {
     return table.k;
 }
 
-// The terms whose exact value comes from double arithmetic on the channel
-// differences: L1, Lmax and squared L2 are exact integers, L2 is the root of
-// the exact squared sum with the listed extended-precision exceptions, and
-// the normalised L1, L2 and Lmax equal the double quotient by their scale for
-// every value (a test checks all of them).
-template <int N, bool Normalised>
-constexpr bool kPackedTerm = N == NormL1 || N == NormL2 || N == NormLmax || (N == NormSquaredL2 && !Normalised);
-
-// The smallest squared distance whose root needs extended precision.
-constexpr double kFirstExtendedRoot = 2435;
-
-inline V2 LoadV2(const double* p) {
-    V2 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
 // Column c (image column) comes into slot column c mod m: its pixels, and
 // their terms with every slot.
 template <int N, int R, bool Normalised>
 inline void FillColumn(TInteriorTable<R>& t, const TRGBTriple* const* rows, int c) {
     using T = TInteriorTable<R>;
     const int cs = c % T::M, base = cs * T::M;
-    for (int a = 0; a < T::M; ++a) {
-        const TRGBTriple p = rows[a][c];
-        const int s = base + a;
-        t.Px[s] = p;
-        t.Ch[0][s] = p.rgbtRed;
-        t.Ch[1][s] = p.rgbtGreen;
-        t.Ch[2][s] = p.rgbtBlue;
-    }
+    for (int a = 0; a < T::M; ++a) t.Px[base + a] = rows[a][c];
     for (int a = 0; a < T::M; ++a) {
         const int s = base + a;
-        V2* row = t.P[s];
-        if constexpr (kPackedTerm<N, Normalised>) {
-            const V2 r = Splat(t.Ch[0][s]), g = Splat(t.Ch[1][s]), b = Splat(t.Ch[2][s]);
-            for (int v = 0; v < T::NV; ++v) {
-                const V2 dr = LoadV2(t.Ch[0] + 2 * v) - r, dg = LoadV2(t.Ch[1] + 2 * v) - g,
-                         db = LoadV2(t.Ch[2] + 2 * v) - b;
-                V2 d;
-                if constexpr (N == NormL1) {
-                    d = Abs2(dr) + Abs2(dg) + Abs2(db);
-                } else if constexpr (N == NormLmax) {
-                    d = Max2(Max2(Abs2(dr), Abs2(dg)), Abs2(db));
-                } else {
-                    const V2 sq = dr * dr + dg * dg + db * db;
-                    if constexpr (N == NormSquaredL2) {
-                        d = sq;
-                    } else {
-                        d = Sqrt2(sq);
-                        const M2 big = sq >= Splat(kFirstExtendedRoot);
-                        if (__builtin_expect((big[0] | big[1]) != 0, 0)) {
-                            for (int l = 0; l < 2; ++l) {
-                                const int q = static_cast<int>(sq[l]);
-                                if (distdetail::L2NeedsExtendedRoot(q)) d[l] = L2FromSquared(q);
-                            }
-                        }
-                    }
-                }
-                if constexpr (Normalised) d = d / Splat(N == NormLmax ? 255.0 : 765.0);
-                row[v] = d;
-            }
-        } else {
-            const TRGBTriple p = t.Px[s];
-            for (int u = 0; u < T::NS; ++u)
-                t.At(s, u) = Normalised ? DistNorm<N>(p, t.Px[u]) : static_cast<double>(Dist<N>(p, t.Px[u]));
-        }
+        const TRGBTriple p = t.Px[s];
+        for (int u = 0; u < T::NS; ++u)
+            t.At(s, u) = Normalised ? DistNorm<N>(p, t.Px[u]) : static_cast<double>(Dist<N>(p, t.Px[u]));
         // The rows of the other columns take their terms with this pixel.
         for (int oc = 1; oc < T::M; ++oc) {
             const int ob = (cs + oc < T::M ? cs + oc : cs + oc - T::M) * T::M;
@@ -307,17 +227,16 @@ inline void FillColumn(TInteriorTable<R>& t, const TRGBTriple* const* rows, int 
 }
 
 // Chooses among the candidates of one window; ord[k] is the slot of the k-th
-// position in visiting order (row order; column order for the test form).
-// Returns the winner's slot.
-template <TWindowRule Rule, bool Test, int R>
+// position in row order. Returns the winner's slot.
+template <TWindowRule Rule, int R>
 inline int ChooseInterior(const TInteriorTable<R>& t, const int* ord, double beta, double thr) {
     using T = TInteriorTable<R>;
-    constexpr int C = T::Centre; // the centre's index in either order
+    constexpr int C = T::Centre;
     const int cs = ord[C];
     V2 s[T::NV] = {};
     for (int i = 0; i < T::NS; ++i) {
         const V2* row = t.P[ord[i]];
-        if constexpr (Rule == TWindowRule::Fast && !Test) {
+        if constexpr (Rule == TWindowRule::Fast) {
             if (i == C) continue;
             const M2* keep = Keep<R>()[ord[i]];
             const V2 th = Splat(thr);
@@ -326,11 +245,11 @@ inline int ChooseInterior(const TInteriorTable<R>& t, const int* ord, double bet
                 s[v] = reinterpret_cast<V2>((reinterpret_cast<M2>(s[v]) & keep[v]) |
                                             (reinterpret_cast<M2>(n) & ~keep[v]));
             }
-        } else if constexpr (Rule == TWindowRule::FastCentre && !Test) {
+        } else if constexpr (Rule == TWindowRule::FastCentre) {
             // The candidate's own term is +0: adding it changes nothing.
             if (i == C) continue;
             for (int v = 0; v < T::NV; ++v) s[v] += row[v];
-        } else if constexpr (Rule == TWindowRule::MemberWeight && !Test) {
+        } else if constexpr (Rule == TWindowRule::MemberWeight) {
             if (i == C) {
                 const V2 b = Splat(beta);
                 for (int v = 0; v < T::NV; ++v) s[v] += row[v] * b;
@@ -343,19 +262,7 @@ inline int ChooseInterior(const TInteriorTable<R>& t, const int* ord, double bet
     }
     double sum[2 * T::NV];
     std::memcpy(sum, s, sizeof sum);
-    if constexpr (Test) {
-        double best = 1E99;
-        int win = cs;
-        for (int k = 0; k < T::NS; ++k) {
-            double v = sum[ord[k]];
-            if (k == C) v -= thr;
-            if (v < best) {
-                best = v;
-                win = ord[k];
-            }
-        }
-        return win;
-    } else if constexpr (Rule == TWindowRule::Fast || Rule == TWindowRule::FastCentre) {
+    if constexpr (Rule == TWindowRule::Fast || Rule == TWindowRule::FastCentre) {
         double best = 1E26;
         int win = cs;
         for (int k = 0; k < T::NS; ++k) {
@@ -383,10 +290,10 @@ inline int ChooseInterior(const TInteriorTable<R>& t, const int* ord, double bet
 }
 
 // Pixels x0..x1 of one row whose windows lie inside; rows[a] is window row a.
-template <int N, int R, TWindowRule Rule, bool Test>
+template <int N, int R, TWindowRule Rule>
 void InteriorRow(const TRGBTriple* const* rows, TRGBTriple* dst, int x0, int x1, double beta, double thr) {
     using T = TInteriorTable<R>;
-    constexpr bool normalised = Rule == TWindowRule::FastCentre && !Test;
+    constexpr bool normalised = Rule == TWindowRule::FastCentre;
     T t;
     std::memset(static_cast<void*>(&t), 0, sizeof t);
     for (int c = x0 - R; c < x0 + R; ++c) FillColumn<N, R, normalised>(t, rows, c);
@@ -397,11 +304,11 @@ void InteriorRow(const TRGBTriple* const* rows, TRGBTriple* dst, int x0, int x1,
         for (int ex = 0; ex < T::M; ++ex) {
             int cs = first + ex;
             if (cs >= T::M) cs -= T::M;
-            for (int ey = 0; ey < T::M; ++ey) ord[Test ? ex * T::M + ey : ey * T::M + ex] = cs * T::M + ey;
+            for (int ey = 0; ey < T::M; ++ey) ord[ey * T::M + ex] = cs * T::M + ey;
         }
         if (++first == T::M) first = 0;
-        const int ws = ChooseInterior<Rule, Test, R>(t, ord, beta, thr);
-        if constexpr (Rule == TWindowRule::Thresholded && !Test) {
+        const int ws = ChooseInterior<Rule, R>(t, ord, beta, thr);
+        if constexpr (Rule == TWindowRule::Thresholded) {
             const int cs = ord[T::Centre];
             dst[x] = t.At(cs, ws) > thr ? t.Px[ws] : t.Px[cs];
         } else {
@@ -456,13 +363,13 @@ void TClampedWindow::Row(const TWindowFilter& f, const TRGBTripleDynamicArray& i
             const TRGBTriple* rows[5];
             for (int a = 0; a <= 2 * r; ++a) rows[a] = in.Row(y - r + a);
             TRGBTriple* dst = out.Row(y);
-            if (r == 1 && Window3x3Covers({f.Rule, false}, N)) {
-                Window3x3Row({f.Rule, false}, N, rows, dst, 1, w - 2, f.Beta, f.Threshold);
+            if (WindowBodyCovers({f.Rule, false}, r, N)) {
+                WindowBodyRow({f.Rule, false}, r, N, rows, dst, r, w - 1 - r, f.Beta, f.Threshold);
             } else {
                 DispatchRule(f.Rule, [&](auto rc) {
                     constexpr TWindowRule rule = decltype(rc)::value;
-                    if (r == 1) InteriorRow<N, 1, rule, false>(rows, dst, 1, w - 2, f.Beta, f.Threshold);
-                    else InteriorRow<N, 2, rule, false>(rows, dst, 2, w - 3, f.Beta, f.Threshold);
+                    if (r == 1) InteriorRow<N, 1, rule>(rows, dst, 1, w - 2, f.Beta, f.Threshold);
+                    else InteriorRow<N, 2, rule>(rows, dst, 2, w - 3, f.Beta, f.Threshold);
                 });
             }
             for (int x = 0; x < r; ++x) dst[x] = DirectPixel<N>(f, in, x, y);
@@ -475,10 +382,7 @@ void TClampedWindow::Row(const TWindowFilter& f, const TRGBTripleDynamicArray& i
 
 void FMVMFTestRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, double t) {
     const TRGBTriple* rows[3] = {in.Row(y), in.Row(y + 1), in.Row(y + 2)};
-    if (Window3x3Covers({TWindowRule::Median, true}, NormL2))
-        Window3x3Row({TWindowRule::Median, true}, NormL2, rows, out.Row(y + 1), 1, in.Cols() - 2, 0, t);
-    else
-        InteriorRow<NormL2, 1, TWindowRule::Median, true>(rows, out.Row(y + 1), 1, in.Cols() - 2, 0, t);
+    WindowBodyRow({TWindowRule::Median, true}, 1, NormL2, rows, out.Row(y + 1), 1, in.Cols() - 2, 0, t);
 }
 
 } // namespace sx

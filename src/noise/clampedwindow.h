@@ -8,8 +8,9 @@
 // window width), which slides along the row: moving one column computes only
 // the pairs of the column that comes in. The sums then read the table in the
 // defined order, so the result is bit for bit that of computing every term.
-// Windows of radius 1 and 2 that need no clamping take a packed path that
-// advances the sums of all candidates together.
+// Windows of radius 1 and 2 that need no clamping go to the packed body
+// (windowbody.h) or, for the norms it does not cover, to a table whose lanes
+// advance the sums of all candidates together.
 #include "noise/distances.h"
 #include "noise/noisetypes.h"
 

@@ -1,6 +1,6 @@
 // The test form of the fast modified vector median: a fixed 3 x 3 window on
-// the whole image inside a black frame, L2 distances from a pair table that
-// slides along the row, the threshold taken once from the centre's sum.
+// the whole image inside a black frame, the L2 distance of each pixel pair
+// computed once per row, the threshold taken once from the centre's sum.
 #include "noise/imagingprocnoise.h"
 
 #include "noise/clampedwindow.h"

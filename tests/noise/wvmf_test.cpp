@@ -6,6 +6,7 @@
 
 #include "core/imagingintf.h"
 #include "noise/rowpool.h"
+#include "noise/windowbody.h"
 #include "wvmf_oracle.h"
 
 #include <gtest/gtest.h>
@@ -198,8 +199,9 @@ WImage ExtendedRootImage(int w, int h, unsigned seed) {
     return img;
 }
 
-// Long rows (several runs of the packed bodies, an odd remainder), several
-// interior rows, weights and thresholds of every sign.
+// Long rows (several chunks of the packed bodies, an odd remainder), several
+// interior rows, weights and thresholds of every sign; the wide and the
+// baseline builds of the body.
 TEST_F(WvmfMembers, LongRowsMatchTheReferenceFilters) {
     struct Case {
         WImage img;
@@ -208,33 +210,41 @@ TEST_F(WvmfMembers, LongRowsMatchTheReferenceFilters) {
     const Case images[] = {{RandomImage(101, 6, 11), "random"},
                            {RandomImage(101, 6, 12), "palette"},
                            {ExtendedRootImage(67, 5, 13), "extended roots"}};
-    for (const Case& c : images)
-        for (WRule rule : kRules)
-            for (int norm = 0; norm < 8; ++norm)
-                for (int mask : {1, 2}) {
-                    std::vector<double> betas = {SomeBeta(rule)};
-                    if (norm <= 1 && c.what[0] == 'r') {
-                        betas.push_back(-SomeBeta(rule));
-                        betas.push_back(rule == WRule::TVMF || rule == WRule::FMVMF ? 0 : std::numeric_limits<double>::infinity());
+    struct Restore {
+        ~Restore() { WindowBodyUseWide(true); }
+    } restore;
+    for (bool wide : {true, false}) {
+        WindowBodyUseWide(wide);
+        for (const Case& c : images)
+            for (WRule rule : kRules)
+                for (int norm = 0; norm < 8; ++norm)
+                    for (int mask : {1, 2}) {
+                        std::vector<double> betas = {SomeBeta(rule)};
+                        if (norm <= 1 && c.what[0] == 'r') {
+                            betas.push_back(-SomeBeta(rule));
+                            const bool threshold = rule == WRule::TVMF || rule == WRule::FMVMF;
+                            betas.push_back(threshold ? 0 : std::numeric_limits<double>::infinity());
+                        }
+                        for (double beta : betas) {
+                            WImage want = c.img;
+                            oracle::WindowRect(rule, want, 0, 0, c.img.Cols() - 1, c.img.Rows() - 1, 1, norm, mask,
+                                               beta);
+                            Put(c.img);
+                            Run(rule, true, 0, 0, 0, 0, 1, norm, mask, beta);
+                            ASSERT_EQ(Get(), want) << c.what << " rule " << int(rule) << " norm " << norm << " mask "
+                                                   << mask << " beta " << beta << " wide " << wide;
+                        }
                     }
-                    for (double beta : betas) {
-                        WImage want = c.img;
-                        oracle::WindowRect(rule, want, 0, 0, c.img.Cols() - 1, c.img.Rows() - 1, 1, norm, mask, beta);
-                        Put(c.img);
-                        Run(rule, true, 0, 0, 0, 0, 1, norm, mask, beta);
-                        ASSERT_EQ(Get(), want) << c.what << " rule " << int(rule) << " norm " << norm << " mask "
-                                               << mask << " beta " << beta;
-                    }
+        for (const Case& c : images)
+            for (int norm : {0, 1})
+                for (double beta : {0.0, 0.3, -0.5}) {
+                    WImage want = c.img;
+                    oracle::FMVMFTest(want, 2, beta, norm);
+                    Put(c.img);
+                    proc->FMVMFTestNoStat(2, 1, beta, false, "out.bmp", norm);
+                    ASSERT_EQ(Get(), want) << c.what << " norm " << norm << " beta " << beta << " wide " << wide;
                 }
-    for (const Case& c : images)
-        for (int norm : {0, 1})
-            for (double beta : {0.0, 0.3, -0.5}) {
-                WImage want = c.img;
-                oracle::FMVMFTest(want, 2, beta, norm);
-                Put(c.img);
-                proc->FMVMFTestNoStat(2, 1, beta, false, "out.bmp", norm);
-                ASSERT_EQ(Get(), want) << c.what << " norm " << norm << " beta " << beta;
-            }
+    }
 }
 
 // The threshold set exactly between the extended-precision root of a listed
