@@ -12,9 +12,11 @@
 
 #define WB_ISA baseline
 #define WB_VECTOR_BYTES 16
+#define WB_AVX2 0
 #include "noise/windowbody.inc"
 #undef WB_ISA
 #undef WB_VECTOR_BYTES
+#undef WB_AVX2
 
 namespace sx {
 

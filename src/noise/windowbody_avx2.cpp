@@ -13,10 +13,13 @@
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+
 #pragma GCC push_options
 #pragma GCC target("avx2")
 #define WB_ISA avx2
 #define WB_VECTOR_BYTES 32
+#define WB_AVX2 1 // the target pragma defines no __AVX2__
 #include "noise/windowbody.inc"
 #pragma GCC pop_options
 
