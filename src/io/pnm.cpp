@@ -41,6 +41,13 @@ public:
         pos_ += done;
         return done;
     }
+    // The next n bytes in place when the buffer holds them all, else null;
+    // Skip(n) then moves past them.
+    const uint8_t* Peek(int64_t n) const { return int64_t(blen_ - bpos_) >= n ? buf_ + bpos_ : nullptr; }
+    void Skip(int64_t n) {
+        bpos_ += static_cast<size_t>(n);
+        pos_ += n;
+    }
     int64_t Pos() const { return pos_; }
     void Finish() { s_.SetPosition(pos_); }
 
@@ -250,8 +257,14 @@ void ReadPXMStream(TStream& stream, TPxBitmap& bmp, TIOParamsVals& params, TPxPr
             }
             break;
         case 6:
-            if (src.Read(buf.data(), rawRow) != rawRow) truncated();
-            SwapRedBlue(buf.data(), row, static_cast<int>(width));
+            // Straight from the read buffer unless the row crosses its end.
+            if (const uint8_t* in = src.Peek(rawRow)) {
+                SwapRedBlue(in, row, static_cast<int>(width));
+                src.Skip(rawRow);
+            } else {
+                if (src.Read(buf.data(), rawRow) != rawRow) truncated();
+                SwapRedBlue(buf.data(), row, static_cast<int>(width));
+            }
             break;
         }
         if (pad) std::memset(row + usedBytes, 0, pad);

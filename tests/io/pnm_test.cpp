@@ -131,12 +131,14 @@ TEST(PnmWrite, RoundTrips) {
 }
 
 // Row widths on both sides of the writer's and reader's five-pixel shuffle
-// step, and rows long enough to go out in several batches: the file holds
-// red, green, blue, the bitmap blue, green, red.
+// step, rows that cross the reader's 64 KB buffer and rows long enough to go
+// out in several batches: the file holds red, green, blue, the bitmap blue,
+// green, red.
 TEST(PnmWrite, WideRowsKeepChannelOrder) {
     struct Size {
         int w, h;
-    } sizes[] = {{1, 2}, {5, 2}, {6, 2}, {7, 2}, {10, 2}, {11, 2}, {12, 2}, {16, 2}, {17, 2}, {33, 2}, {40, 2}, {40000, 5}};
+    } sizes[] = {{1, 2},  {5, 2},  {6, 2},  {7, 2},  {10, 2},   {11, 2},
+                 {12, 2}, {16, 2}, {17, 2}, {33, 2}, {40, 2}, {1000, 30}, {40000, 5}};
     for (const auto [w, h] : sizes) {
         SCOPED_TRACE(w);
         std::vector<uint32_t> px;
