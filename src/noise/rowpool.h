@@ -14,7 +14,8 @@ void SetFilterThreadCount(int count);
 // Calls row(y, worker) for y = first..last (inclusive), worker in
 // 0..FilterThreadCount() - 1, the calling thread taking part as worker 0.
 // When rows throw, the exception of the lowest such row is rethrown after
-// all rows below it have finished; rows above it may be skipped.
+// all rows below it have finished; rows above it may be skipped. Called from
+// inside a row, it runs the rows on that row's thread, as the same worker.
 void ParallelRows(int first, int last, const std::function<void(int y, int worker)>& row);
 
 // Sets the thread count for the lifetime of the object (tests).
