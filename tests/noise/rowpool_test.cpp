@@ -1,0 +1,66 @@
+// The row pool: every row once, workers inside the thread count, the lowest
+// failing row's exception, and rows that themselves ask for parallel rows.
+#include "noise/rowpool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace sx {
+namespace {
+
+TEST(RowPool, EveryRowOnceOnAWorkerOfTheCount) {
+    for (int threads : {1, 2, 3, 8}) {
+        ScopedFilterThreads scoped(threads);
+        for (int rows : {1, 2, 7, 100, 1000}) {
+            std::vector<std::atomic<int>> seen(static_cast<size_t>(rows));
+            std::atomic<int> badWorker{0};
+            ParallelRows(0, rows - 1, [&](int y, int worker) {
+                seen[static_cast<size_t>(y)].fetch_add(1);
+                if (worker < 0 || worker >= threads) badWorker.fetch_add(1);
+            });
+            for (int y = 0; y < rows; ++y) ASSERT_EQ(seen[static_cast<size_t>(y)].load(), 1) << threads << " " << y;
+            EXPECT_EQ(badWorker.load(), 0) << threads;
+        }
+    }
+}
+
+TEST(RowPool, LowestFailingRowIsRethrownAfterTheRowsBelowIt) {
+    ScopedFilterThreads scoped(4);
+    for (int round = 0; round < 20; ++round) {
+        std::vector<std::atomic<int>> done(200);
+        try {
+            ParallelRows(0, 199, [&](int y, int) {
+                if (y % 50 == 37) throw std::runtime_error(std::to_string(y));
+                done[static_cast<size_t>(y)].store(1);
+            });
+            FAIL() << "no exception";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "37");
+        }
+        for (int y = 0; y < 37; ++y) ASSERT_EQ(done[static_cast<size_t>(y)].load(), 1) << y;
+    }
+}
+
+// A row that asks for rows gets them on its own thread as the same worker
+// (per-worker scratch stays private), instead of waiting for the busy pool.
+TEST(RowPool, RowsInsideARowRunOnItsThread) {
+    ScopedFilterThreads scoped(4);
+    std::atomic<int> inner{0}, mismatched{0};
+    ParallelRows(0, 15, [&](int, int worker) {
+        const std::thread::id self = std::this_thread::get_id();
+        ParallelRows(0, 9, [&](int, int w) {
+            if (w != worker || std::this_thread::get_id() != self) mismatched.fetch_add(1);
+            inner.fetch_add(1);
+        });
+    });
+    EXPECT_EQ(inner.load(), 160);
+    EXPECT_EQ(mismatched.load(), 0);
+}
+
+} // namespace
+} // namespace sx
