@@ -55,7 +55,7 @@ template <class F> bool SpinWhile(F busy, Clock::duration limit) {
 // pass) and a pass on a screen-sized image takes about a millisecond, so
 // idle helpers keep watching this long before they sleep: waking a
 // sleeping thread costs a good part of such a pass.
-constexpr Clock::duration kIdleSpin = std::chrono::microseconds(400);
+constexpr Clock::duration kIdleSpin = std::chrono::milliseconds(1);
 // The caller, done with the rows, waits for the helpers' last ones.
 constexpr Clock::duration kJoinSpin = std::chrono::microseconds(500);
 
@@ -90,16 +90,13 @@ public:
         last_ = last;
         failRow_.store(last + 1, std::memory_order_relaxed);
         error_ = nullptr;
-        // Opens the block for the helpers it wants; sleepers are woken
-        // under the lock so that none of them misses it.
+        // Opens the block for the helpers it wants. Waking a sleeping thread
+        // costs the waker many microseconds, so a helper that is still
+        // awake wakes the sleepers; only when all sleep does the caller.
         const uint64_t gen = (ticket_.load() >> 8) + 1;
-        ticket_.store(gen << 8 | static_cast<uint64_t>(workers - 1));
-        bool sleepers;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            sleepers = sleepers_ > 0;
-        }
-        if (sleepers) wake_.notify_all();
+        const uint64_t ticket = gen << 8 | static_cast<uint64_t>(workers - 1);
+        ticket_.store(ticket);
+        if (sleepers_.load() == static_cast<int>(threads_.size())) WakeSleepers(ticket);
 
         tWorker = 0;
         Work(0);
@@ -131,6 +128,7 @@ private:
             const uint64_t t = ticket_.load();
             seen = t;
             if (quit_.load()) return;
+            if ((t & 0xFF) != 0 && sleepers_.load() > 0) WakeSleepers(t);
             if (index > static_cast<int>(t & 0xFF)) continue; // not wanted, or closed
             // Enter, then make sure the block is still open (the caller
             // closes it before it looks at the helpers inside).
@@ -138,6 +136,14 @@ private:
             if (ticket_.load() == t) Work(index);
             if (active_.fetch_sub(1) == 1) active_.notify_all();
         }
+    }
+
+    // Once per block. The empty lock makes sure that a helper between its
+    // last look at the ticket and its wait is waiting when notified.
+    void WakeSleepers(uint64_t ticket) {
+        if (woken_.exchange(ticket) == ticket) return;
+        { std::lock_guard<std::mutex> lock(mutex_); }
+        wake_.notify_all();
     }
 
     void Work(int worker) {
@@ -170,7 +176,8 @@ private:
     alignas(64) std::atomic<int> active_{0};      // helpers inside the block
     alignas(64) std::atomic<uint64_t> ticket_{0}; // block generation << 8 | helpers wanted (0: closed)
     alignas(64) std::atomic<bool> quit_{false};
-    int sleepers_ = 0; // under mutex_
+    std::atomic<int> sleepers_{0};    // changed under mutex_
+    std::atomic<uint64_t> woken_{0};  // the last ticket whose sleepers were woken
 };
 
 TRowPool& Pool() {
