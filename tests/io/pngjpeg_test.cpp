@@ -477,8 +477,8 @@ TEST(JPEGWrite, OptionsColourSpacesAndMarkers) {
 TEST(Component, PNGSaveAndReloadIsPixelIdenticalAndDetected) {
     TPxBitmap src;
     MakePhoto(src, 41, 27);
-    const std::string png = testing::TempDir() + "sx_pngjpeg_roundtrip.png";
-    const std::string jpg = testing::TempDir() + "sx_pngjpeg_roundtrip.jpg";
+    const std::string png = TempPath("pngjpeg_roundtrip.png");
+    const std::string jpg = TempPath("pngjpeg_roundtrip.jpg");
     {
         TImagingIO io;
         io.AttachPxBitmap(&src);

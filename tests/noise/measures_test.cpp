@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace sx;
 
 namespace {
@@ -245,7 +247,8 @@ TEST(Measures, AgreesWithImageMagickCompare) {
             if (!border) t = TRGBTriple{next(), next(), next()};
             b->Scanline<TRGBTriple>(y)[x] = t;
         }
-    const std::string dir = ::testing::TempDir();
+    // One name set per process: test runs of several checkouts share the directory.
+    const std::string dir = ::testing::TempDir() + "sx_" + std::to_string(::getpid()) + "_";
     auto writePpm = [&](TPxBitmap& bmp, const std::string& name) {
         std::ofstream f(dir + name, std::ios::binary);
         f << "P6\n" << w << " " << h << "\n255\n";
@@ -262,6 +265,7 @@ TEST(Measures, AgreesWithImageMagickCompare) {
     (void)std::system(cmd.c_str()); // exit status 1 means "images differ"
     std::ifstream in(out);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* name : {"sx_measure_a.ppm", "sx_measure_b.ppm", "sx_measure_out.txt"}) std::remove((dir + name).c_str());
     auto open = text.find('('), close = text.find(')');
     ASSERT_NE(open, std::string::npos) << text;
     const std::string printed = text.substr(open + 1, close - open - 1);
