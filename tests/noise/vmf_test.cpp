@@ -1,6 +1,6 @@
 // The vector median members on small images: the documented edge cases,
 // the run protocol's file names and captions.
-#include "testview.h"
+#include "filterfixture.h"
 #include "noise/imagingprocnoise.h"
 
 #include "core/imagingintf.h"
@@ -15,36 +15,10 @@
 namespace sx {
 namespace {
 
-using View = TestView;
-
-// Records the names of the saved result files.
-class NameLog : public IPxImageIO {
-public:
-    explicit NameLog(std::vector<std::string>& names) : names_(names) {}
-    void SetAttachedImaging(IPxView*) override {}
-    void AttachPxBitmap(TPxBitmap*) override {}
-    void LoadFromFile(const std::string& name) override { throw EInOutError("cannot open " + name); }
-    void SaveToFile(const std::string& name) override { names_.push_back(name); }
-
-private:
-    std::vector<std::string>& names_;
-};
-
 TRGBTriple Px(int r, int g, int b) { return TRGBTriple{uint8_t(b), uint8_t(g), uint8_t(r)}; }
 const TRGBTriple kBlack = Px(0, 0, 0);
 
-struct VmfMembers : ::testing::Test {
-    View view;
-    std::vector<std::string> saved;
-    std::unique_ptr<TImagingProcNoise> proc;
-
-    void SetUp() override {
-        SetImageIOFactory([this] { return std::make_unique<NameLog>(saved); });
-        proc = std::make_unique<TImagingProcNoise>();
-        SetImageIOFactory(nullptr);
-        proc->SetAttachedImaging(&view);
-    }
-
+struct VmfMembers : FilterFixture {
     void Flat(int w, int h, TRGBTriple p) {
         view.bitmap.Allocate(w, h, Pixel24RGB);
         for (int y = 0; y < h; ++y)
@@ -65,11 +39,6 @@ struct VmfMembers : ::testing::Test {
                 if (At(x, y) == kBlack) v.push_back(std::to_string(x) + "," + std::to_string(y));
         return v;
     }
-    std::string Caption() {
-        std::string c;
-        proc->GetUndoCaption(0, c);
-        return c;
-    }
 };
 
 TEST_F(VmfMembers, MaskSizeZeroLeavesTheImage) {
@@ -77,9 +46,9 @@ TEST_F(VmfMembers, MaskSizeZeroLeavesTheImage) {
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x) At(x, y) = Px(x * 50, y * 60, (x * y * 37) & 255);
     const auto before = Pixels();
-    proc->VMF(2, NormL2, 0, false, "");
+    proc.VMF(2, NormL2, 0, false, "");
     EXPECT_EQ(Pixels(), before);
-    proc->VMFRect(1, 1, 3, 2, 2, NormL1, 0, false, "");
+    proc.VMFRect(1, 1, 3, 2, 2, NormL1, 0, false, "");
     EXPECT_EQ(Pixels(), before);
 }
 
@@ -89,9 +58,9 @@ TEST_F(VmfMembers, ImpulseIsRemoved) {
         for (int member = 0; member < 3; ++member) {
             Flat(7, 7, Px(128, 128, 128));
             At(3, 3) = Px(255, 0, 0);
-            if (member == 0) proc->VMF(1, norm, 1, false, "");
-            if (member == 1) proc->VMFRect(1, 1, 5, 5, 1, norm, 1, false, "");
-            if (member == 2) proc->VMF3x3(1, norm, false, "");
+            if (member == 0) proc.VMF(1, norm, 1, false, "");
+            if (member == 1) proc.VMFRect(1, 1, 5, 5, 1, norm, 1, false, "");
+            if (member == 2) proc.VMF3x3(1, norm, false, "");
             EXPECT_EQ(At(3, 3), Px(128, 128, 128)) << "norm " << norm << " member " << member;
         }
     }
@@ -102,19 +71,19 @@ TEST_F(VmfMembers, BlackBorderTakesTheCorners) {
     const std::vector<std::string> corners = {"0,0", "5,0", "0,4", "5,4"};
     for (int norm = 0; norm < kDistanceNormCount; ++norm) {
         Flat(6, 5, Px(200, 220, 240));
-        proc->VMF(1, norm, 1, false, "");
+        proc.VMF(1, norm, 1, false, "");
         EXPECT_EQ(BlackPixels(), corners) << "VMF norm " << norm;
         Flat(6, 5, Px(200, 220, 240));
-        proc->VMF3x3(1, norm, false, "");
+        proc.VMF3x3(1, norm, false, "");
         EXPECT_EQ(BlackPixels(), corners) << "VMF3x3 norm " << norm;
     }
     Flat(6, 5, Px(200, 220, 240));
-    proc->VMF_ND(1, 3, 50, false, "");
+    proc.VMF_ND(1, 3, 50, false, "");
     EXPECT_EQ(BlackPixels(), corners);
 
     // M = 2: black where 13 or more of the 25 positions are outside.
     Flat(6, 5, Px(200, 220, 240));
-    proc->VMF(1, NormL1, 2, false, "");
+    proc.VMF(1, NormL1, 2, false, "");
     EXPECT_EQ(BlackPixels(), (std::vector<std::string>{"0,0", "1,0", "4,0", "5,0", "0,1", "5,1", "0,3", "5,3", "0,4",
                                                        "1,4", "4,4", "5,4"}));
 }
@@ -122,7 +91,7 @@ TEST_F(VmfMembers, BlackBorderTakesTheCorners) {
 TEST_F(VmfMembers, RectangleClampsAndKeepsAFlatArea) {
     for (int m : {1, 2, 3}) {
         Flat(6, 5, Px(200, 220, 240));
-        proc->VMFRect(0, 0, 5, 4, 2, NormL2, static_cast<uint8_t>(m), false, "");
+        proc.VMFRect(0, 0, 5, 4, 2, NormL2, static_cast<uint8_t>(m), false, "");
         EXPECT_TRUE(BlackPixels().empty()) << m;
     }
 }
@@ -140,13 +109,13 @@ TEST_F(VmfMembers, TiesGoToTheFirstInScanOrder) {
         At(0, 2) = Px(110, 255, 110), At(1, 2) = Px(200, 20, 200), At(2, 2) = Px(130, 230, 130);
     };
     setUp();
-    proc->VMF(1, NormL1, 1, false, "");
+    proc.VMF(1, NormL1, 1, false, "");
     EXPECT_EQ(At(1, 1), U);
     setUp();
-    proc->VMFRect(0, 0, 2, 2, 1, NormL1, 1, false, "");
+    proc.VMFRect(0, 0, 2, 2, 1, NormL1, 1, false, "");
     EXPECT_EQ(At(1, 1), U);
     setUp();
-    proc->VMF3x3(1, NormL1, false, "");
+    proc.VMF3x3(1, NormL1, false, "");
     EXPECT_EQ(At(1, 1), L);
 }
 
@@ -156,7 +125,7 @@ TEST_F(VmfMembers, NoiseDetection) {
     Flat(7, 7, Px(90, 90, 90));
     At(3, 3) = Px(255, 255, 0);
     At(1, 1) = Px(95, 90, 90); // close to its neighbours: never replaced
-    proc->VMF_ND(1, 3, 50, false, "");
+    proc.VMF_ND(1, 3, 50, false, "");
     EXPECT_EQ(At(3, 3), Px(90, 90, 90));
     EXPECT_EQ(At(1, 1), Px(95, 90, 90));
 
@@ -164,14 +133,14 @@ TEST_F(VmfMembers, NoiseDetection) {
     Flat(5, 4, Px(200, 200, 200));
     At(2, 2) = kBlack;
     const auto before = Pixels();
-    proc->VMF_ND(2, 8, 0, false, "");
+    proc.VMF_ND(2, 8, 0, false, "");
     EXPECT_EQ(Pixels(), before);
 
     // Kappa 0, Thr 0: a pixel that differs from a neighbour becomes the
     // window's vector median; a pixel in a flat window stays.
     Flat(7, 7, Px(90, 90, 90));
     At(3, 3) = Px(95, 90, 90);
-    proc->VMF_ND(1, 0, 0, false, "");
+    proc.VMF_ND(1, 0, 0, false, "");
     EXPECT_EQ(At(3, 3), Px(90, 90, 90));
     EXPECT_EQ(At(2, 2), Px(90, 90, 90));
 }
@@ -182,14 +151,14 @@ TEST_F(VmfMembers, PassFilesAndCaptions) {
         std::string part, caption;
     };
     const std::vector<Run> runs = {
-        {[&] { proc->VMF(3, NormL1, 1, true, "/out/lena.bmp"); }, "_A=1", "VMF"},
-        {[&] { proc->VMFRect(0, 0, 2, 2, 3, NormL2, 2, true, "/out/lena.bmp"); }, "_A=2", "VMF"},
-        {[&] { proc->VMF3x3(3, NormLmax, true, "/out/lena.bmp"); }, "_A=1", "VMF"},
-        {[&] { proc->VMF_ND(3, 3, 50, true, "/out/lena.bmp"); }, "_A=1", "VMF_ND"},
+        {[&] { proc.VMF(3, NormL1, 1, true, "/out/lena.bmp"); }, "_A=1", "VMF"},
+        {[&] { proc.VMFRect(0, 0, 2, 2, 3, NormL2, 2, true, "/out/lena.bmp"); }, "_A=2", "VMF"},
+        {[&] { proc.VMF3x3(3, NormLmax, true, "/out/lena.bmp"); }, "_A=1", "VMF"},
+        {[&] { proc.VMF_ND(3, 3, 50, true, "/out/lena.bmp"); }, "_A=1", "VMF_ND"},
     };
     for (const Run& r : runs) {
         Flat(4, 4, Px(10, 20, 30));
-        proc->PushUndo(UndoBitmap);
+        proc.PushUndo(UndoBitmap);
         saved.clear();
         r.call();
         EXPECT_EQ(saved, (std::vector<std::string>{"/out/lena" + r.part + "_Iter=1.bmp", "/out/lena" + r.part + "_Iter=2.bmp",
@@ -202,9 +171,9 @@ TEST_F(VmfMembers, NormOutsideTheListDoesNothing) {
     Flat(4, 4, Px(10, 20, 30));
     At(1, 1) = Px(255, 0, 0);
     const auto before = Pixels();
-    proc->VMF(1, 8, 1, false, "");
-    proc->VMFRect(0, 0, 3, 3, 1, -1, 1, false, "");
-    proc->VMF3x3(1, 8, false, "");
+    proc.VMF(1, 8, 1, false, "");
+    proc.VMFRect(0, 0, 3, 3, 1, -1, 1, false, "");
+    proc.VMF3x3(1, 8, false, "");
     EXPECT_EQ(Pixels(), before);
 }
 

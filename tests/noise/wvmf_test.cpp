@@ -1,7 +1,7 @@
 // Thresholded, weighted and fast modified vector medians: the members against
 // the reference filters byte for byte, the documented identities and
 // thresholds, the file names.
-#include "testview.h"
+#include "filterfixture.h"
 #include "noise/imagingprocnoise.h"
 
 #include "core/imagingintf.h"
@@ -26,20 +26,6 @@ namespace {
 using oracle::WImage;
 using oracle::WRule;
 
-using View = TestView;
-
-class NameLog : public IPxImageIO {
-public:
-    explicit NameLog(std::vector<std::string>& names) : names_(names) {}
-    void SetAttachedImaging(IPxView*) override {}
-    void AttachPxBitmap(TPxBitmap*) override {}
-    void LoadFromFile(const std::string& name) override { throw EInOutError("cannot open " + name); }
-    void SaveToFile(const std::string& name) override { names_.push_back(name); }
-
-private:
-    std::vector<std::string>& names_;
-};
-
 TRGBTriple Px(int r, int g, int b) { return TRGBTriple{uint8_t(b), uint8_t(g), uint8_t(r)}; }
 
 // Random pixels; with a small palette half of the time so that ties occur.
@@ -57,28 +43,7 @@ WImage RandomImage(int w, int h, unsigned seed) {
     return img;
 }
 
-struct WvmfMembers : ::testing::Test {
-    View view;
-    std::vector<std::string> saved;
-    std::unique_ptr<TImagingProcNoise> proc;
-
-    void SetUp() override {
-        SetImageIOFactory([this] { return std::make_unique<NameLog>(saved); });
-        proc = std::make_unique<TImagingProcNoise>();
-        SetImageIOFactory(nullptr);
-        proc->SetAttachedImaging(&view);
-    }
-    void Put(const WImage& img) {
-        view.bitmap.Allocate(img.Cols(), img.Rows(), Pixel24RGB);
-        for (int y = 0; y < img.Rows(); ++y)
-            for (int x = 0; x < img.Cols(); ++x) view.bitmap.Scanline<TRGBTriple>(y)[x] = img(x, y);
-    }
-    WImage Get() {
-        WImage img(view.bitmap.GetWidth(), view.bitmap.GetHeight());
-        for (int y = 0; y < img.Rows(); ++y)
-            for (int x = 0; x < img.Cols(); ++x) img(x, y) = view.bitmap.Scanline<TRGBTriple>(y)[x];
-        return img;
-    }
+struct WvmfMembers : FilterFixture {
     // One member by rule on the rectangle (whole: the whole-image member).
     void Run(WRule rule, bool whole, int x1, int y1, int x2, int y2, int passes, int norm, int mask, double beta,
              bool toFile = false) {
@@ -86,24 +51,24 @@ struct WvmfMembers : ::testing::Test {
         const std::string out = "out.bmp";
         switch (rule) {
         case WRule::TVMF:
-            whole ? proc->TVMF(passes, norm, m, toFile, out, beta)
-                  : proc->TVMFRect(x1, y1, x2, y2, passes, norm, m, toFile, out, beta);
+            whole ? proc.TVMF(passes, norm, m, toFile, out, beta)
+                  : proc.TVMFRect(x1, y1, x2, y2, passes, norm, m, toFile, out, beta);
             break;
         case WRule::CWVMF:
-            whole ? proc->CWVMF(passes, norm, m, toFile, out, beta)
-                  : proc->CWVMFRect(x1, y1, x2, y2, passes, norm, m, toFile, out, beta);
+            whole ? proc.CWVMF(passes, norm, m, toFile, out, beta)
+                  : proc.CWVMFRect(x1, y1, x2, y2, passes, norm, m, toFile, out, beta);
             break;
         case WRule::WVMF:
-            whole ? proc->WVMF(passes, norm, m, toFile, out, beta)
-                  : proc->WVMFRect(x1, y1, x2, y2, passes, norm, m, toFile, out, beta);
+            whole ? proc.WVMF(passes, norm, m, toFile, out, beta)
+                  : proc.WVMFRect(x1, y1, x2, y2, passes, norm, m, toFile, out, beta);
             break;
         case WRule::FMVMF:
-            whole ? proc->FMVMF(passes, m, beta, toFile, out, norm)
-                  : proc->FMVMFRect(x1, y1, x2, y2, passes, beta, m, toFile, out, norm);
+            whole ? proc.FMVMF(passes, m, beta, toFile, out, norm)
+                  : proc.FMVMFRect(x1, y1, x2, y2, passes, beta, m, toFile, out, norm);
             break;
         case WRule::CWFMVMF:
-            whole ? proc->CWFMVMF(passes, m, beta, toFile, out, norm)
-                  : proc->CWFMVMFRect(x1, y1, x2, y2, passes, beta, m, toFile, out, norm);
+            whole ? proc.CWFMVMF(passes, m, beta, toFile, out, norm)
+                  : proc.CWFMVMFRect(x1, y1, x2, y2, passes, beta, m, toFile, out, norm);
             break;
         }
     }
@@ -113,9 +78,9 @@ struct WvmfMembers : ::testing::Test {
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 5; ++x) img(x, y) = Px(100, 100, 100);
         img(2, 2) = Px(255, 255, 255);
-        Put(img);
+        Load(img);
         Run(rule, true, 0, 0, 0, 0, 1, norm, 1, beta);
-        return Get()(2, 2);
+        return Bitmap()(2, 2);
     }
 };
 
@@ -154,9 +119,9 @@ TEST_F(WvmfMembers, MatchTheReferenceFilters) {
                             WImage want = img;
                             const double beta = SomeBeta(rule) * (seed % 3 == 0 ? 0 : 1);
                             oracle::WindowRect(rule, want, x1, y1, x2, y2, 2, norm, mask, beta);
-                            Put(img);
+                            Load(img);
                             Run(rule, whole, x1, y1, x2, y2, 2, norm, mask, beta);
-                            ASSERT_EQ(Get(), want) << "rule " << int(rule) << " norm " << norm << " mask " << mask
+                            ASSERT_EQ(Bitmap(), want) << "rule " << int(rule) << " norm " << norm << " mask " << mask
                                                    << " size " << s.w << "x" << s.h << " whole " << whole
                                                    << " beta " << beta << " threads " << threads;
                         }
@@ -171,9 +136,9 @@ TEST_F(WvmfMembers, TestFilterMatchesItsReference) {
                     const WImage img = RandomImage(w, h, seed + unsigned(norm) * 7);
                     WImage want = img;
                     oracle::FMVMFTest(want, 3, beta, norm);
-                    Put(img);
-                    proc->FMVMFTestNoStat(3, 2, beta, false, "out.bmp", norm);
-                    ASSERT_EQ(Get(), want) << norm << " " << seed << " " << beta << " " << w << "x" << h;
+                    Load(img);
+                    proc.FMVMFTestNoStat(3, 2, beta, false, "out.bmp", norm);
+                    ASSERT_EQ(Bitmap(), want) << norm << " " << seed << " " << beta << " " << w << "x" << h;
                 }
 }
 
@@ -229,9 +194,9 @@ TEST_F(WvmfMembers, LongRowsMatchTheReferenceFilters) {
                             WImage want = c.img;
                             oracle::WindowRect(rule, want, 0, 0, c.img.Cols() - 1, c.img.Rows() - 1, 1, norm, mask,
                                                beta);
-                            Put(c.img);
+                            Load(c.img);
                             Run(rule, true, 0, 0, 0, 0, 1, norm, mask, beta);
-                            ASSERT_EQ(Get(), want) << c.what << " rule " << int(rule) << " norm " << norm << " mask "
+                            ASSERT_EQ(Bitmap(), want) << c.what << " rule " << int(rule) << " norm " << norm << " mask "
                                                    << mask << " beta " << beta << " wide " << wide;
                         }
                     }
@@ -240,9 +205,9 @@ TEST_F(WvmfMembers, LongRowsMatchTheReferenceFilters) {
                 for (double beta : {0.0, 0.3, -0.5}) {
                     WImage want = c.img;
                     oracle::FMVMFTest(want, 2, beta, norm);
-                    Put(c.img);
-                    proc->FMVMFTestNoStat(2, 1, beta, false, "out.bmp", norm);
-                    ASSERT_EQ(Get(), want) << c.what << " norm " << norm << " beta " << beta << " wide " << wide;
+                    Load(c.img);
+                    proc.FMVMFTestNoStat(2, 1, beta, false, "out.bmp", norm);
+                    ASSERT_EQ(Bitmap(), want) << c.what << " norm " << norm << " beta " << beta << " wide " << wide;
                 }
     }
 }
@@ -274,9 +239,9 @@ TEST_F(WvmfMembers, ThresholdAtAnExtendedPrecisionRoot) {
     for (int mask : {1, 2}) {
         WImage want = img;
         oracle::WindowRect(WRule::TVMF, want, 0, 0, 8, 8, 1, 1, mask, beta);
-        Put(img);
+        Load(img);
         Run(WRule::TVMF, true, 0, 0, 0, 0, 1, 1, mask, beta);
-        EXPECT_EQ(Get(), want) << mask;
+        EXPECT_EQ(Bitmap(), want) << mask;
     }
 }
 
@@ -299,24 +264,24 @@ TEST_F(WvmfMembers, Identities) {
     const WImage img = RandomImage(13, 9, 6);
     for (int norm : {0, 1, 3, 7})
         for (int mask : {1, 2}) {
-            Put(img);
+            Load(img);
             Run(WRule::TVMF, true, 0, 0, 0, 0, 2, norm, mask, 0);
-            const WImage vmf = Get();
+            const WImage vmf = Bitmap();
             for (WRule rule : {WRule::CWVMF, WRule::WVMF}) {
-                Put(img);
+                Load(img);
                 Run(rule, true, 0, 0, 0, 0, 2, norm, mask, 1);
-                EXPECT_EQ(Get(), vmf) << int(rule) << " " << norm << " " << mask;
+                EXPECT_EQ(Bitmap(), vmf) << int(rule) << " " << norm << " " << mask;
             }
             // Beta 100 (and above): unchanged; mask size 0 unchanged for all.
             for (double beta : {100.0, 250.0}) {
-                Put(img);
+                Load(img);
                 Run(WRule::TVMF, true, 0, 0, 0, 0, 3, norm, mask, beta);
-                EXPECT_EQ(Get(), img) << norm << " " << beta;
+                EXPECT_EQ(Bitmap(), img) << norm << " " << beta;
             }
             for (WRule rule : kRules) {
-                Put(img);
+                Load(img);
                 Run(rule, true, 0, 0, 0, 0, 2, norm, 0, SomeBeta(rule));
-                EXPECT_EQ(Get(), img) << int(rule);
+                EXPECT_EQ(Bitmap(), img) << int(rule);
             }
         }
 }
@@ -345,9 +310,9 @@ TEST_F(WvmfMembers, WhiteAmidGreyThresholds) {
             for (int y = 0; y < 5; ++y)
                 for (int x = 0; x < 5; ++x) img(x, y) = grey;
             img(2, 2) = white;
-            Put(img);
-            proc->FMVMFTestNoStat(1, 1, beta, false, "out.bmp", norm);
-            EXPECT_EQ(Get()(2, 2), want) << norm << " " << beta;
+            Load(img);
+            proc.FMVMFTestNoStat(1, 1, beta, false, "out.bmp", norm);
+            EXPECT_EQ(Bitmap()(2, 2), want) << norm << " " << beta;
         }
 }
 
@@ -358,37 +323,37 @@ TEST_F(WvmfMembers, ThresholdOfTheThresholdedMedian) {
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 3; ++x) img(x, y) = Px(100, 100, 100);
         img(1, 1) = Px(100, 100, blue);
-        Put(img);
+        Load(img);
         Run(WRule::TVMF, true, 0, 0, 0, 0, 1, 0, 1, 10);
-        EXPECT_EQ(Get()(1, 1), kept ? img(1, 1) : Px(100, 100, 100)) << blue;
+        EXPECT_EQ(Bitmap()(1, 1), kept ? img(1, 1) : Px(100, 100, 100)) << blue;
     }
 }
 
 TEST_F(WvmfMembers, ExtremeNegativeThresholdKeepsTheCentre) {
     const WImage img = RandomImage(8, 6, 3);
-    Put(img);
+    Load(img);
     Run(WRule::FMVMF, true, 0, 0, 0, 0, 1, 0, 1, -1e30);
-    EXPECT_EQ(Get(), img);
+    EXPECT_EQ(Bitmap(), img);
 }
 
 TEST_F(WvmfMembers, TestFilterBorderTurnsBlack) {
     WImage img(4, 4);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) img(x, y) = Px(200, 200, 200);
-    Put(img);
-    proc->FMVMFTestNoStat(1, 1, 0, false, "out.bmp", 1);
-    EXPECT_EQ(Get()(0, 0), Px(0, 0, 0));
-    EXPECT_EQ(Get()(1, 1), Px(200, 200, 200));
+    Load(img);
+    proc.FMVMFTestNoStat(1, 1, 0, false, "out.bmp", 1);
+    EXPECT_EQ(Bitmap()(0, 0), Px(0, 0, 0));
+    EXPECT_EQ(Bitmap()(1, 1), Px(200, 200, 200));
 }
 
 TEST_F(WvmfMembers, FileNames) {
     const WImage img = RandomImage(4, 4, 5);
-    Put(img);
+    Load(img);
     Run(WRule::CWVMF, true, 0, 0, 0, 0, 2, 0, 1, 2, true);
     Run(WRule::TVMF, false, 0, 0, 2, 2, 1, 0, 2, 12.5, true);
     Run(WRule::FMVMF, true, 0, 0, 0, 0, 3, 0, 1, 0.2, true);
-    proc->CWFMVMFRect(0, 0, 1, 1, 1, 1.5, 0, true, "dir/x.ppm", 1);
-    proc->FMVMFTestNoStat(1, 7, 0.5, true, "out.bmp", 0);
+    proc.CWFMVMFRect(0, 0, 1, 1, 1, 1.5, 0, true, "dir/x.ppm", 1);
+    proc.FMVMFTestNoStat(1, 7, 0.5, true, "out.bmp", 0);
     const std::vector<std::string> want = {
         "out_A=1_Iter=1_Beta=2.bmp",      "out_A=1_Iter=2_Beta=2.bmp",      "out_A=2_Iter=1_Beta=12.5.bmp",
         "out_Beta=0.2_A=1_Iter=1.bmp",    "out_Beta=0.2_A=1_Iter=2.bmp",    "out_Beta=0.2_A=1_Iter=3.bmp",
