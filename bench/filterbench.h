@@ -1,7 +1,8 @@
 #pragma once
 // The common frame of the filter benchmarks: the reference filter of the
-// tests and the production member on the same image in one run, on one core
-// and on all cores, with the speed-up table printed at the end.
+// tests and the production member (or its row kernel) on the same image in
+// one run, on one core and on all cores, with the speed-up table printed at
+// the end. With --benchmark_repetitions the table compares the fastest runs.
 #include "noise/imagingprocnoise.h"
 #include "noise/rowpool.h"
 
@@ -10,9 +11,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,7 +52,8 @@ struct FilterCase {
     std::string name;
     const Image* image;                                     // lives as long as the run
     std::function<void(Image&)> reference;                  // one pass on a copy of the image
-    std::function<void(sx::TImagingProcNoise&)> production; // one pass on the processor's bitmap
+    std::function<void(sx::TImagingProcNoise&)> production; // one pass on the processor's bitmap, or
+    std::function<void(const Image& in, Image& out)> kernel = {}; // the rows straight from image to image
 };
 
 namespace detail {
@@ -59,21 +63,41 @@ inline std::map<std::string, double>& Rates() {
     return rates;
 }
 
+// The fastest repetition: on a busy machine the mean mostly measures the
+// other processes. Applied to times and rates alike, so only its time is used.
+inline double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+inline std::map<std::string, double>& Pixels() {
+    static std::map<std::string, double> pixels;
+    return pixels;
+}
+
 inline void SetRate(benchmark::State& state, const Image& img) {
     state.counters["Mpx/s"] = benchmark::Counter(double(img.Cols()) * img.Rows() * double(state.iterations()) / 1e6,
                                                  benchmark::Counter::kIsRate);
 }
 
+// The table takes each benchmark's rate, or with --benchmark_repetitions the
+// rate of its fastest repetition.
 class Collector : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs) {
+            const std::string& name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "fastest") {
+                Rates()[name] = Pixels()[name] / (r.GetAdjustedRealTime() * 1e-3) / 1e6; // milliseconds
+                fastest_.insert(name);
+                continue;
+            }
             auto it = r.counters.find("Mpx/s");
-            if (it != r.counters.end() && r.run_type == Run::RT_Iteration)
-                Rates()[r.run_name.function_name] = it->second;
+            if (it != r.counters.end() && r.run_type == Run::RT_Iteration && !fastest_.count(name))
+                Rates()[name] = it->second;
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+private:
+    std::set<std::string> fastest_;
 };
 
 } // namespace detail
@@ -83,6 +107,8 @@ public:
 inline int RunFilterBenchmarks(int argc, char** argv, const std::vector<FilterCase>& cases) {
     const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
     for (const FilterCase& f : cases) {
+        for (const char* label : {"/reference", "/1 core", "/all cores"})
+            detail::Pixels()[f.name + label] = double(f.image->Cols()) * f.image->Rows();
         benchmark::RegisterBenchmark((f.name + "/reference").c_str(), [&f](benchmark::State& state) {
             for (auto _ : state) {
                 state.PauseTiming();
@@ -92,14 +118,23 @@ inline int RunFilterBenchmarks(int argc, char** argv, const std::vector<FilterCa
                 benchmark::DoNotOptimize(img.Data());
             }
             detail::SetRate(state, *f.image);
-        })->Unit(benchmark::kMillisecond)->UseRealTime();
+        })->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("fastest", detail::Fastest);
         for (int threads : {1, cores}) {
             const std::string label = threads == 1 ? "/1 core" : "/all cores";
             benchmark::RegisterBenchmark((f.name + label).c_str(), [&f, threads](benchmark::State& state) {
                 sx::ScopedFilterThreads scoped(threads);
+                const Image& a = *f.image;
+                if (f.kernel) {
+                    Image out = a;
+                    for (auto _ : state) {
+                        f.kernel(a, out);
+                        benchmark::DoNotOptimize(out.Data());
+                    }
+                    detail::SetRate(state, a);
+                    return;
+                }
                 sx::TImagingProcNoise proc;
                 sx::TPxBitmap& b = *proc.GetPxBitmap();
-                const Image& a = *f.image;
                 for (auto _ : state) {
                     state.PauseTiming();
                     b.Allocate(a.Cols(), a.Rows(), sx::Pixel24RGB);
@@ -109,7 +144,7 @@ inline int RunFilterBenchmarks(int argc, char** argv, const std::vector<FilterCa
                     f.production(proc);
                 }
                 detail::SetRate(state, a);
-            })->Unit(benchmark::kMillisecond)->UseRealTime();
+            })->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("fastest", detail::Fastest);
         }
     }
 
@@ -119,6 +154,9 @@ inline int RunFilterBenchmarks(int argc, char** argv, const std::vector<FilterCa
     benchmark::Shutdown();
 
     auto& rates = detail::Rates();
+    // Other work on the machine skews the rates; the ratios of one run less so.
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3) std::printf("\nload average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     std::printf("\n%-22s %12s %12s %14s %16s\n", "filter", "reference", "1 core", "1 core / ref", "all / 1 core");
     for (const FilterCase& f : cases) {
         const auto ref = rates.find(f.name + "/reference"), one = rates.find(f.name + "/1 core"),
