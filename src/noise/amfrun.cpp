@@ -2,38 +2,7 @@
 #include "noise/amf.h"
 #include "noise/imagingprocnoise.h"
 
-#include <utility>
-
 namespace sx {
-
-namespace {
-
-// The shared frame of both filters on one area: copies in and out, the
-// result into the bitmap and on to the next pass.
-void RunAreaFilter(TImagingProcNoise& proc, TFilterRun& run, TRGBTripleDynamicArray& in,
-                   TRGBTripleDynamicArray& out) {
-    run.ParallelRows = true;
-    auto setup = std::move(run.Setup);
-    run.Setup = [&, setup](const TFilterArea& a) {
-        if (setup) setup(a);
-        in.SetSize(a.Width(), a.Height());
-        LoadArea(*proc.GetPxBitmap(), a, in, 0, 0);
-        out = in;
-    };
-    auto endPass = std::move(run.EndPass);
-    run.EndPass = [&, endPass](int pass) {
-        StoreArea(out, 0, 0, *proc.GetPxBitmap(), run.Area);
-        std::swap(in, out);
-        if (endPass) endPass(pass);
-    };
-    run.Release = [&] {
-        in.Clear();
-        out.Clear();
-    };
-    proc.RunFilter(run);
-}
-
-} // namespace
 
 void TImagingProcNoise::AMFRect(int X1, int Y1, int X2, int Y2, int Passes, uint8_t MaskSize, bool ToFile,
                                 const std::string& OutFileName) {
@@ -47,7 +16,8 @@ void TImagingProcNoise::AMFRect(int X1, int Y1, int X2, int Y2, int Passes, uint
     const int r = MaskSize;
     run.Row = [&](int, int y, int) { AMFRow(in, out, y - run.Area.Y1, r); };
     run.NameParts = [&](int pass) { return NamePart("_A=", r) + IterPart(pass); };
-    RunAreaFilter(*this, run, in, out);
+    run.ParallelRows = true;
+    RunFilterOnCopies(run, in, out);
 }
 
 void TImagingProcNoise::AMF(int Passes, uint8_t MaskSize, bool ToFile, const std::string& OutFileName) {
@@ -79,7 +49,8 @@ void RunCLMMF(TImagingProcNoise& proc, const TFilterArea& area, double Alpha, do
         return NamePart("_gamma=", entryBeta) + NamePart(AlphaMult ? "_AlfaMult=" : "_AlfaAdd=", Alpha) +
                NamePart("_A=", r) + IterPart(pass);
     };
-    RunAreaFilter(proc, run, in, out);
+    run.ParallelRows = true;
+    proc.RunFilterOnCopies(run, in, out);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "noise/imagingprocnoise.h"
 #include "noise/rowpool.h"
 
-#include <utility>
 #include <vector>
 
 namespace sx {
@@ -24,26 +23,13 @@ void RunFuzzyMedianRGB(TImagingProcNoise& proc, const TFilterArea& area, int Pas
     run.UndoCaption = caption;
     run.ParallelRows = true;
     const int m = MaskSize;
-    run.Setup = [&](const TFilterArea& a) {
-        in.SetSize(a.Width(), a.Height());
-        LoadArea(*proc.GetPxBitmap(), a, in, 0, 0);
-        out = in;
-    };
     run.Row = [&](int, int y, int worker) {
         if (m == 0) return; // the centre is the only candidate
         FuzzyMedianRGBRow(in, out, y - run.Area.Y1, m, table, scratch[worker]);
     };
-    run.EndPass = [&](int) {
-        StoreArea(out, 0, 0, *proc.GetPxBitmap(), run.Area);
-        std::swap(in, out);
-    };
     run.NameParts = [&](int pass) { return NamePart("_Temp=", Temp) + NamePart("_A=", m) + IterPart(pass); };
-    run.Release = [&] {
-        in.Clear();
-        out.Clear();
-        scratch.clear();
-    };
-    proc.RunFilter(run);
+    run.Release = [&] { scratch.clear(); };
+    proc.RunFilterOnCopies(run, in, out);
 }
 
 } // namespace

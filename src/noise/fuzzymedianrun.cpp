@@ -3,7 +3,6 @@
 #include "noise/imagingprocnoise.h"
 #include "noise/rowpool.h"
 
-#include <utility>
 #include <vector>
 
 namespace sx {
@@ -23,27 +22,14 @@ void RunFuzzyVectorMedian(TImagingProcNoise& proc, const TFilterArea& area, int 
     run.UndoCaption = caption;
     run.ParallelRows = true;
     const int m = MaskSize;
-    run.Setup = [&](const TFilterArea& a) {
-        in.SetSize(a.Width(), a.Height());
-        LoadArea(*proc.GetPxBitmap(), a, in, 0, 0);
-        out = in;
-    };
     run.Row = [&](int, int y, int worker) {
         // Mask size 0 computes no membership, so an unknown norm goes unnoticed.
         if (m > 0 && !IsValidNorm(Norm)) throw EFilterStop("Sorry, Not implemented yet");
         if (m == 0) return; // the centre is the only candidate
         FuzzyVectorMedianRow(in, out, y - run.Area.Y1, m, Norm, Temp, scratch[worker]);
     };
-    run.EndPass = [&](int) {
-        StoreArea(out, 0, 0, *proc.GetPxBitmap(), run.Area);
-        std::swap(in, out);
-    };
     run.NameParts = [&](int pass) { return NamePart("_Temp=", Temp) + NamePart("_A=", m) + IterPart(pass); };
-    run.Release = [&] {
-        in.Clear();
-        out.Clear();
-    };
-    proc.RunFilter(run);
+    proc.RunFilterOnCopies(run, in, out);
 }
 
 } // namespace

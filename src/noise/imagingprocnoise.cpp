@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace sx {
 
@@ -171,6 +172,29 @@ void TImagingProcNoise::RunPass(TFilterRun& run, int pass, int step) {
         rows(y, last);
         y = last + 1;
     }
+}
+
+void TImagingProcNoise::RunFilterOnCopies(TFilterRun& run, TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out) {
+    auto setup = std::move(run.Setup);
+    run.Setup = [&, setup](const TFilterArea& a) {
+        if (setup) setup(a);
+        in.SetSize(a.Width(), a.Height());
+        LoadArea(*GetPxBitmap(), a, in, 0, 0);
+        out = in;
+    };
+    auto endPass = std::move(run.EndPass);
+    run.EndPass = [&, endPass](int pass) {
+        StoreArea(out, 0, 0, *GetPxBitmap(), run.Area);
+        std::swap(in, out);
+        if (endPass) endPass(pass);
+    };
+    auto release = std::move(run.Release);
+    run.Release = [&, release] {
+        in.Clear();
+        out.Clear();
+        if (release) release();
+    };
+    RunFilter(run);
 }
 
 void TImagingProcNoise::RunFilter(TFilterRun& run) {

@@ -14,25 +14,18 @@
 //         run.CalcStat = CalcStat; run.OrgFileName = OrgFileName;
 //         run.UndoCaption = "My Filter";
 //         run.ParallelRows = true;                     // rows read only `in`
-//         run.Setup = [&](const TFilterArea& a) {      // a: clipped, inclusive
-//             in.SetSize(a.Width(), a.Height());       // working copies,
-//             LoadArea(*GetPxBitmap(), a, in, 0, 0);   // addressed (x, y)
-//             out = in;
-//         };
 //         run.Row = [&](int pass, int y, int worker) { // one row, absolute y
 //             MyRowKernel(in, out, y - run.Area.Y1, ...);  // plain function over rows
 //         };
 //         // (or run.Rows = [&](int pass, int y0, int y1) {...} to take the rows
 //         //  between two reporting rows as one block, e.g. for an own pool)
-//         run.EndPass = [&](int pass) {                // result into the bitmap
-//             StoreArea(out, 0, 0, *GetPxBitmap(), run.Area);
-//             std::swap(in, out);                      // next pass reads this one
-//         };
 //         run.NameParts = [&](int pass) { return NamePart("_A=", MaskSize) + IterPart(pass); };
 //         run.BatchPrefix = [&](int pass) { return ...; };
-//         run.Release = [&] { in.Clear(); out.Clear(); };
-//         RunFilter(run);
-//     }
+//         RunFilterOnCopies(run, in, out);             // working copies (x, y) of the
+//     }                                                // clipped area, swapped per pass
+//
+// (RunFilter alone takes a Setup, EndPass and Release of the filter's own
+// for filters that keep other working data.)
 //
 // The frame does everything else: the stop flag, progress every S rows with
 // the message pump and the Esc test, the reference image, the per-pass view
@@ -147,6 +140,11 @@ public:
     // overflows, and passes on load, save and other errors; the clean-up
     // runs in every case.
     void RunFilter(TFilterRun& run);
+    // RunFilter on working copies of the area: `in` holds the area from the
+    // start, each pass writes `out`, which goes into the bitmap and becomes
+    // the next pass's `in`. The run's own Setup comes before the copy, its
+    // EndPass after the swap and its Release after the copies are freed.
+    void RunFilterOnCopies(TFilterRun& run, TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out);
 
     // One result row comparing the image with the reference, appended to
     // the batch memo.

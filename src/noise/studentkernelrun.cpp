@@ -3,7 +3,6 @@
 #include "noise/rowpool.h"
 #include "noise/studentkernel.h"
 
-#include <utility>
 #include <vector>
 
 namespace sx {
@@ -22,23 +21,10 @@ void RunStudentKernelTest(TImagingProcNoise& proc, int r, int Passes, bool ToFil
     // Test filters: the undo entry keeps the caption the caller gave it.
     run.KeepUndoCaption = true;
     run.ParallelRows = true;
-    run.Setup = [&](const TFilterArea& a) {
-        in.SetSize(a.Width(), a.Height());
-        LoadArea(*proc.GetPxBitmap(), a, in, 0, 0);
-        out = in;
-    };
     run.Row = [&](int, int y, int worker) { StudentKernelRow(in, out, y, r, Beta, scratch[worker]); };
-    run.EndPass = [&](int) {
-        StoreArea(out, 0, 0, *proc.GetPxBitmap(), run.Area);
-        std::swap(in, out);
-    };
     run.NameParts = [&](int pass) { return NamePart("_V=", Beta) + IterPart(pass); };
-    run.Release = [&] {
-        in.Clear();
-        out.Clear();
-        scratch.clear();
-    };
-    proc.RunFilter(run);
+    run.Release = [&] { scratch.clear(); };
+    proc.RunFilterOnCopies(run, in, out);
 }
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "noise/vdf.h"
 
 #include <functional>
-#include <utility>
 #include <vector>
 
 namespace sx {
@@ -20,12 +19,7 @@ void RunDirectionFilter(TImagingProcNoise& proc, TFilterRun& run, TDirectionKind
     TRGBTripleDynamicArray in, out;
     TDirectionPass band;
     bool useBand = false;
-    run.Setup = [&](const TFilterArea& a) {
-        in.SetSize(a.Width(), a.Height());
-        LoadArea(*proc.GetPxBitmap(), a, in, 0, 0);
-        out = in;
-        useBand = TDirectionPass::Serves(m, a.Width());
-    };
+    run.Setup = [&](const TFilterArea& a) { useBand = TDirectionPass::Serves(m, a.Width()); };
     run.BeginPass = [&](int) {
         if (useBand) band.Begin(kind, m, beta, in.Cols(), in.Rows());
     };
@@ -34,18 +28,8 @@ void RunDirectionFilter(TImagingProcNoise& proc, TFilterRun& run, TDirectionKind
         if (useBand) band.Rows(in, out, y0 - top, y1 - top);
         else ParallelRows(y0 - top, y1 - top, [&](int y, int worker) { row(in, out, y, worker); });
     };
-    auto endPass = std::move(run.EndPass);
-    run.EndPass = [&, endPass](int pass) {
-        StoreArea(out, 0, 0, *proc.GetPxBitmap(), run.Area);
-        std::swap(in, out);
-        if (endPass) endPass(pass);
-    };
-    run.Release = [&] {
-        in.Clear();
-        out.Clear();
-        band.Clear();
-    };
-    proc.RunFilter(run);
+    run.Release = [&] { band.Clear(); };
+    proc.RunFilterOnCopies(run, in, out);
 }
 
 void RunImpulse(TImagingProcNoise& proc, const TFilterArea& area, int Passes, double Alpha, double Beta,

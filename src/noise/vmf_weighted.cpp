@@ -23,26 +23,13 @@ void TImagingProcNoise::RunWindowFilter(const TFilterArea& area, const TWindowFi
     run.OutFileName = outFileName;
     run.UndoCaption = caption;
     run.ParallelRows = true;
-    run.Setup = [&](const TFilterArea& a) {
-        in.SetSize(a.Width(), a.Height());
-        out.SetSize(a.Width(), a.Height());
-        LoadArea(*GetPxBitmap(), a, in, 0, 0);
-        scratch.resize(static_cast<size_t>(FilterThreadCount()));
-    };
+    run.Setup = [&](const TFilterArea&) { scratch.resize(static_cast<size_t>(FilterThreadCount())); };
     run.Row = [&](int, int y, int worker) {
         scratch[static_cast<size_t>(worker)].Row(filter, in, out, y - run.Area.Y1);
     };
-    run.EndPass = [&](int) {
-        StoreArea(out, 0, 0, *GetPxBitmap(), run.Area);
-        std::swap(in, out);
-    };
     run.NameParts = nameParts;
-    run.Release = [&] {
-        in.Clear();
-        out.Clear();
-        scratch.clear();
-    };
-    RunFilter(run);
+    run.Release = [&] { scratch.clear(); };
+    RunFilterOnCopies(run, in, out);
 }
 
 namespace {
