@@ -90,4 +90,28 @@ bool WriteOrFlag(TStream& s, TPxProgressRec& p, const void* data, int64_t n) {
     return true;
 }
 
+size_t StreamReadCb(void* ctx, uint8_t* buf, size_t n) {
+    auto* c = static_cast<TStreamReadCtx*>(ctx);
+    try {
+        if (c->left >= 0 && static_cast<int64_t>(n) > c->left) n = static_cast<size_t>(c->left);
+        if (n == 0) return 0;
+        int64_t got = c->stream->Read(buf, static_cast<int64_t>(n));
+        if (got < 0) got = 0;
+        if (c->left >= 0) c->left -= got;
+        return static_cast<size_t>(got);
+    } catch (...) {
+        return 0;
+    }
+}
+
+bool StreamWriteCb(void* ctx, const uint8_t* buf, size_t n) {
+    auto* c = static_cast<TStreamWriteCtx*>(ctx);
+    try {
+        if (WriteOrFlag(*c->stream, *c->progress, buf, static_cast<int64_t>(n))) return true;
+    } catch (...) {
+    }
+    SetAborting(*c->progress);
+    return false;
+}
+
 } // namespace sx::codec

@@ -6,6 +6,7 @@
 #include "core/pxprogress.h"
 #include "platform/streams.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -68,5 +69,20 @@ void Report(TPxProgressRec& p, int percent);
 
 // The stream's write; a short write sets Aborting (through the record).
 bool WriteOrFlag(TStream& s, TPxProgressRec& p, const void* data, int64_t n);
+
+// Stream callbacks for the C codec libraries; they never let an exception
+// through. Reading stops after `left` bytes (-1: at the stream's end); a
+// failed write sets Aborting and returns false.
+struct TStreamReadCtx {
+    TStream* stream;
+    int64_t left;
+};
+size_t StreamReadCb(void* ctx, uint8_t* buf, size_t n);
+
+struct TStreamWriteCtx {
+    TStream* stream;
+    TPxProgressRec* progress;
+};
+bool StreamWriteCb(void* ctx, const uint8_t* buf, size_t n);
 
 } // namespace sx::codec

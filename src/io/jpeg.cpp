@@ -24,40 +24,6 @@ struct JobDeleter {
 };
 using JobPtr = std::unique_ptr<jpegglue::Job, JobDeleter>;
 
-struct ReadCtx {
-    TStream* stream;
-    int64_t left; // -1 = unlimited
-};
-
-size_t ReadCb(void* ctx, uint8_t* buf, size_t n) {
-    auto* c = static_cast<ReadCtx*>(ctx);
-    try {
-        if (c->left >= 0 && static_cast<int64_t>(n) > c->left) n = static_cast<size_t>(c->left);
-        if (n == 0) return 0;
-        int64_t got = c->stream->Read(buf, static_cast<int64_t>(n));
-        if (got < 0) got = 0;
-        if (c->left >= 0) c->left -= got;
-        return static_cast<size_t>(got);
-    } catch (...) {
-        return 0;
-    }
-}
-
-struct WriteCtx {
-    TStream* stream;
-    TPxProgressRec* progress;
-};
-
-bool WriteCb(void* ctx, const uint8_t* buf, size_t n) {
-    auto* c = static_cast<WriteCtx*>(ctx);
-    try {
-        if (codec::WriteOrFlag(*c->stream, *c->progress, buf, static_cast<int64_t>(n))) return true;
-    } catch (...) {
-    }
-    codec::SetAborting(*c->progress);
-    return false;
-}
-
 [[noreturn]] void Fail(const jpegglue::Job* job, const char* what) {
     throw EPxImageError(std::string(what) + ": " + jpegglue::Message(job));
 }
@@ -143,8 +109,8 @@ void ReadJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
     const int64_t p = FindJPEGStart(stream);
     if (p < 0) throw EPxImageError("Not a JPEG file: no start of image marker");
     stream.SetPosition(p);
-    ReadCtx ctx{&stream, args.size > 0 ? std::max<int64_t>(args.size - (p - start0), 0) : -1};
-    JobPtr job(jpegglue::DecompressCreate(ReadCb, &ctx));
+    codec::TStreamReadCtx ctx{&stream, args.size > 0 ? std::max<int64_t>(args.size - (p - start0), 0) : -1};
+    JobPtr job(jpegglue::DecompressCreate(codec::StreamReadCb, &ctx));
     if (!job) throw EPxImageError("Error on reading JPEG: out of memory");
     jpegglue::HeaderInfo hi;
     if (!jpegglue::ReadHeader(job.get(), hi)) {
@@ -269,8 +235,8 @@ void WriteJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, T
     es.quality = std::clamp(params.FJpegQuality, 0, 100);
     es.progressive = params.FJpegProgressive;
 
-    WriteCtx ctx{&stream, &progress};
-    JobPtr job(jpegglue::CompressCreate(WriteCb, &ctx));
+    codec::TStreamWriteCtx ctx{&stream, &progress};
+    JobPtr job(jpegglue::CompressCreate(codec::StreamWriteCb, &ctx));
     if (!job) throw EPxImageError("Error on creating JPEG: out of memory");
     if (codec::Aborted(progress)) return;
     if (!jpegglue::StartCompress(job.get(), es)) {

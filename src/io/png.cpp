@@ -21,40 +21,6 @@ struct JobDeleter {
 };
 using JobPtr = std::unique_ptr<pngglue::Job, JobDeleter>;
 
-struct ReadCtx {
-    TStream* stream;
-    int64_t left; // bytes the image may still take; -1 = unlimited
-};
-
-// Called from inside libpng: never lets an exception through.
-size_t ReadCb(void* ctx, uint8_t* buf, size_t n) {
-    auto* c = static_cast<ReadCtx*>(ctx);
-    try {
-        if (c->left >= 0 && static_cast<int64_t>(n) > c->left) n = static_cast<size_t>(c->left);
-        int64_t got = c->stream->Read(buf, static_cast<int64_t>(n));
-        if (got < 0) got = 0;
-        if (c->left >= 0) c->left -= got;
-        return static_cast<size_t>(got);
-    } catch (...) {
-        return 0;
-    }
-}
-
-struct WriteCtx {
-    TStream* stream;
-    TPxProgressRec* progress;
-};
-
-bool WriteCb(void* ctx, const uint8_t* buf, size_t n) {
-    auto* c = static_cast<WriteCtx*>(ctx);
-    try {
-        if (codec::WriteOrFlag(*c->stream, *c->progress, buf, static_cast<int64_t>(n))) return true;
-    } catch (...) {
-    }
-    codec::SetAborting(*c->progress);
-    return false;
-}
-
 [[noreturn]] void Fail(const pngglue::Job* job, const char* what) {
     throw EPxImageError(std::string(what) + ": " + pngglue::Message(job));
 }
@@ -71,8 +37,8 @@ bool IsPNGStream(TStream& stream) {
 
 void ReadPNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProgressRec& progress,
                   const TPxReadArgs& args) {
-    ReadCtx ctx{&stream, args.size > 0 ? args.size : -1};
-    JobPtr job(pngglue::ReadCreate(ReadCb, &ctx));
+    codec::TStreamReadCtx ctx{&stream, args.size > 0 ? args.size : -1};
+    JobPtr job(pngglue::ReadCreate(codec::StreamReadCb, &ctx));
     if (!job) throw EPxImageError("Error on reading PNG: out of memory");
     pngglue::ReadInfo ri;
     if (!pngglue::ReadHeader(job.get(), ri)) Fail(job.get(), "Error on reading PNG");
@@ -202,8 +168,8 @@ void WritePNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
         wi.bkB = bk.rgbtBlue;
     }
 
-    WriteCtx ctx{&stream, &progress};
-    JobPtr job(pngglue::WriteCreate(WriteCb, &ctx));
+    codec::TStreamWriteCtx ctx{&stream, &progress};
+    JobPtr job(pngglue::WriteCreate(codec::StreamWriteCb, &ctx));
     if (!job) throw EPxImageError("Error on creating PNG");
     if (!pngglue::WriteHeader(job.get(), wi)) {
         if (codec::Aborted(progress)) return;
