@@ -72,7 +72,7 @@ BlockStore& Store() {
 
 } // namespace
 
-TPaddedImage::TPaddedImage(int width, int height, int pad)
+TPaddedImage::TPaddedImage(int width, int height, int pad, bool fillBorder)
     : FWidth(width), FHeight(height), FPad(pad) {
     if (width < 0 || height < 0 || pad < 0) throw EInvalidOperation("Invalid working copy size");
     FStride = static_cast<ptrdiff_t>(width) + 2 * static_cast<ptrdiff_t>(pad);
@@ -80,7 +80,7 @@ TPaddedImage::TPaddedImage(int width, int height, int pad)
     FSize = CheckedMul<size_t>(static_cast<size_t>(FStride), rows);
     if (FSize > (size_t{1} << 40)) throw EOutOfMemory();
     FData = Store().Take(FSize);
-    FillBorderBlack();
+    if (fillBorder) FillBorderBlack();
 }
 
 TPaddedImage::~TPaddedImage() {
@@ -183,8 +183,10 @@ void TPaddedImage::GetRow(int y, int x1, int x2, TRGBTriple* dst) const {
     UnpackRowWords(Row(y), d, x1, x2);
 }
 
-void TPaddedImage::FillBorderBlack() {
-    for (int y = -FPad; y < FHeight + FPad; ++y) {
+void TPaddedImage::FillBorderBlack(int y0, int y1) {
+    if (y0 <= 0) y0 = -FPad;
+    if (y1 >= FHeight) y1 = FHeight + FPad;
+    for (int y = y0; y < y1; ++y) {
         uint32_t* r = Row(y);
         if (y < 0 || y >= FHeight) {
             std::fill(r - FPad, r + FWidth + FPad, 0u);

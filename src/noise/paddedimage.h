@@ -24,8 +24,10 @@ void PaddedRowsUseWide(bool use);
 class TPaddedImage {
 public:
     TPaddedImage() = default;
-    // The border starts black; the inside is undefined until rows are set.
-    TPaddedImage(int width, int height, int pad);
+    // The border starts black, unless fillBorder is false and the caller
+    // fills it (FillBorderBlack over row ranges, say on the threads that load
+    // the rows); the inside is undefined until rows are set.
+    TPaddedImage(int width, int height, int pad, bool fillBorder = true);
     ~TPaddedImage();
     TPaddedImage(TPaddedImage&& other) noexcept { Swap(other); }
     TPaddedImage& operator=(TPaddedImage&& other) noexcept {
@@ -48,7 +50,10 @@ public:
 
     // Border handling: a black border, or the edge pixels repeated outwards
     // (the same as clamping window coordinates into the image).
-    void FillBorderBlack();
+    void FillBorderBlack() { FillBorderBlack(0, FHeight); }
+    // The border beside rows y0..y1 - 1, and above (below) the image when
+    // y0 is 0 (y1 is the height).
+    void FillBorderBlack(int y0, int y1);
     void FillBorderReplicate();
 
 private:

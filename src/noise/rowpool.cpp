@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -203,6 +204,34 @@ void ParallelRows(int first, int last, const std::function<void(int y, int worke
         return;
     }
     Pool().Run(first, last, workers, row);
+}
+
+void ParallelBands(int count, const std::function<void(int b)>& band) {
+    if (count <= 0) return;
+    const int threads = std::min(FilterThreadCount(), count);
+    if (threads <= 1 || tWorker >= 0) {
+        for (int b = 0; b < count; ++b) band(b);
+        return;
+    }
+    // Worker w's bands are w, w + threads, ...; next[w] counts those taken.
+    // Each counter has a line of its own: a worker mostly takes its own
+    // bands and looks at the others' counters only once it has run out.
+    struct alignas(64) TNext {
+        std::atomic<int> Taken{0};
+    };
+    std::unique_ptr<TNext[]> next(new TNext[static_cast<size_t>(threads)]);
+    auto bands = [&](int w) { return (count - w + threads - 1) / threads; };
+    auto take = [&](int w) {
+        std::atomic<int>& n = next[static_cast<size_t>(w)].Taken;
+        if (n.load(std::memory_order_relaxed) >= bands(w)) return -1;
+        const int k = n.fetch_add(1);
+        return k < bands(w) ? w + k * threads : -1;
+    };
+    ParallelRows(0, threads - 1, [&](int, int worker) {
+        for (int b; (b = take(worker)) >= 0;) band(b);
+        for (int w = (worker + 1) % threads; w != worker; w = (w + 1) % threads)
+            for (int b; (b = take(w)) >= 0;) band(b);
+    });
 }
 
 } // namespace sx

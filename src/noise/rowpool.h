@@ -18,6 +18,13 @@ void SetFilterThreadCount(int count);
 // inside a row, it runs the rows on that row's thread, as the same worker.
 void ParallelRows(int first, int last, const std::function<void(int y, int worker)>& row);
 
+// Calls band(b) for b = 0..count - 1 on the filter threads, worker w taking
+// bands w, w + threads, ... before any other. Successive calls with the same
+// bands thus give a band the same thread, whose cache holds its rows already.
+// A band that throws ends the call with its exception; bands not begun by
+// then may be skipped.
+void ParallelBands(int count, const std::function<void(int b)>& band);
+
 // Sets the thread count for the lifetime of the object (tests).
 class ScopedFilterThreads {
 public:

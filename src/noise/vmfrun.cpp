@@ -9,31 +9,53 @@ namespace sx {
 
 namespace {
 
-// Rows of one parallel load or store job.
-constexpr int kCopyRows = 16;
-
 // Work done ahead of the rows asked for: some tens of milliseconds, so that
 // progress reports and the stop test still come often.
 constexpr double kAheadSeconds = 0.025;
 
+// Rows y0..y1 - 1 in bands. A band shares its field rows between its rows,
+// so bands are few and tall: one per thread, or four for tall blocks to even
+// out busy threads. Loads, passes and stores of a whole area use the same
+// bands, so that a band's rows stay with one thread from load to store.
+struct TBands {
+    TBands(int y0, int y1) : First(y0), Rows(y1 - y0) {
+        const int threads = FilterThreadCount();
+        Count = std::max(0, std::min(Rows, threads * (Rows >= 64 * threads ? 4 : 1)));
+    }
+    int Begin(int b) const { return First + static_cast<int>(static_cast<long long>(Rows) * b / Count); }
+    int End(int b) const { return Begin(b + 1); }
+    template <class F> void Run(F&& rows) const {
+        ParallelBands(Count, [&](int b) { rows(Begin(b), End(b)); });
+    }
+    int First, Rows, Count;
+};
+
 } // namespace
 
 TVmfPasses::TVmfPasses(const TVmfKernel& kernel, int width, int height, bool replicateBorder)
-    : FKernel(kernel), FReplicate(replicateBorder), FIn(width, height, kernel.Radius),
-      FOut(width, height, kernel.Radius) {}
+    : FKernel(kernel), FReplicate(replicateBorder), FIn(width, height, kernel.Radius, false),
+      FOut(width, height, kernel.Radius, false) {
+    // On the threads that will load and filter these rows, so that the
+    // border words do not pull the lines of every row to this one.
+    if (height == 0) {
+        FIn.FillBorderBlack();
+        FOut.FillBorderBlack();
+    }
+    TBands(0, height).Run([&](int y0, int y1) {
+        FIn.FillBorderBlack(y0, y1);
+        FOut.FillBorderBlack(y0, y1);
+    });
+}
 
 void TVmfPasses::LoadRows(const std::function<const TRGBTriple*(int y)>& row) {
-    const int h = Height();
-    ParallelRows(0, (h - 1) / kCopyRows, [&](int b, int) {
-        for (int y = b * kCopyRows; y < std::min(h, (b + 1) * kCopyRows); ++y) FIn.SetRow(y, row(y));
+    TBands(0, Height()).Run([&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) FIn.SetRow(y, row(y));
     });
 }
 
 void TVmfPasses::StoreRows(const std::function<TRGBTriple*(int y)>& row) const {
-    const int h = Height();
-    ParallelRows(0, (h - 1) / kCopyRows, [&](int b, int) {
-        for (int y = b * kCopyRows; y < std::min(h, (b + 1) * kCopyRows); ++y)
-            FIn.GetRow(y, 0, FIn.Width() - 1, row(y));
+    TBands(0, Height()).Run([&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) FIn.GetRow(y, 0, FIn.Width() - 1, row(y));
     });
 }
 
@@ -42,22 +64,8 @@ void TVmfPasses::BeginPass() {
     FDoneFrom = FDoneTo = 0;
 }
 
-// A band shares its field rows between its rows, so bands are few and tall:
-// one per thread, or four for tall blocks to even out busy threads.
 void TVmfPasses::Filter(int y0, int y1) {
-    const int count = y1 - y0;
-    if (count <= 0) return;
-    const int threads = FilterThreadCount();
-    const int bands = std::min(count, threads * (count >= 64 * threads ? 4 : 1));
-    if (bands <= 1) {
-        VmfRows(FKernel, FIn, FOut, y0, y1);
-        return;
-    }
-    ParallelRows(0, bands - 1, [&](int b, int) {
-        const int a = y0 + static_cast<int>(static_cast<long long>(count) * b / bands);
-        const int e = y0 + static_cast<int>(static_cast<long long>(count) * (b + 1) / bands);
-        VmfRows(FKernel, FIn, FOut, a, e);
-    });
+    TBands(y0, y1).Run([&](int a, int e) { VmfRows(FKernel, FIn, FOut, a, e); });
 }
 
 void TVmfPasses::Rows(int y0, int y1) {

@@ -1,5 +1,6 @@
-// The row pool: every row once, workers inside the thread count, the lowest
-// failing row's exception, and rows that themselves ask for parallel rows.
+// The row pool: every row (and band) once, workers inside the thread count,
+// the lowest failing row's exception, and rows that themselves ask for
+// parallel rows.
 #include "noise/rowpool.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,27 @@ TEST(RowPool, EveryRowOnceOnAWorkerOfTheCount) {
             });
             for (int y = 0; y < rows; ++y) ASSERT_EQ(seen[static_cast<size_t>(y)].load(), 1) << threads << " " << y;
             EXPECT_EQ(badWorker.load(), 0) << threads;
+
+            // Bands: each once, whichever worker gets there first.
+            std::vector<std::atomic<int>> bands(static_cast<size_t>(rows));
+            ParallelBands(rows, [&](int b) { bands[static_cast<size_t>(b)].fetch_add(1); });
+            for (int b = 0; b < rows; ++b) ASSERT_EQ(bands[static_cast<size_t>(b)].load(), 1) << threads << " " << b;
         }
+    }
+}
+
+TEST(RowPool, AFailingBandEndsTheCallWithItsException) {
+    ScopedFilterThreads scoped(4);
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<int> ran{0};
+        EXPECT_THROW(ParallelBands(32,
+                                   [&](int b) {
+                                       ran.fetch_add(1);
+                                       if (b == 5) throw std::runtime_error("band 5");
+                                   }),
+                     std::runtime_error);
+        EXPECT_GE(ran.load(), 1);
+        ParallelBands(8, [&](int) {}); // the pool is usable afterwards
     }
 }
 
