@@ -13,14 +13,16 @@ namespace {
 // progress reports and the stop test still come often.
 constexpr double kAheadSeconds = 0.025;
 
-// Rows y0..y1 - 1 in bands. A band shares its field rows between its rows,
-// so bands are few and tall: one per thread, or four for tall blocks to even
-// out busy threads. Loads, passes and stores of a whole area use the same
-// bands, so that a band's rows stay with one thread from load to store.
+// Rows y0..y1 - 1 in bands. A band computes the field rows at its edges
+// again, so bands are few and tall: one per thread, up to four per thread
+// for tall blocks (at least 128 rows each) to even out busy threads. Loads,
+// passes and stores of a whole area use the same bands, so that a band's
+// rows stay with one thread from load to store.
 struct TBands {
     TBands(int y0, int y1) : First(y0), Rows(y1 - y0) {
         const int threads = FilterThreadCount();
-        Count = std::max(0, std::min(Rows, threads * (Rows >= 64 * threads ? 4 : 1)));
+        const int perThread = std::clamp(Rows / (128 * threads), 1, 4);
+        Count = std::max(0, std::min(Rows, threads * perThread));
     }
     int Begin(int b) const { return First + static_cast<int>(static_cast<long long>(Rows) * b / Count); }
     int End(int b) const { return Begin(b + 1); }
@@ -32,25 +34,23 @@ struct TBands {
 
 } // namespace
 
+// The borders are filled by the threads that load the rows beside them (or
+// by the first pass after single-row loads), so that the border words do not
+// pull the lines of every row to one thread.
 TVmfPasses::TVmfPasses(const TVmfKernel& kernel, int width, int height, bool replicateBorder)
     : FKernel(kernel), FReplicate(replicateBorder), FIn(width, height, kernel.Radius, false),
-      FOut(width, height, kernel.Radius, false) {
-    // On the threads that will load and filter these rows, so that the
-    // border words do not pull the lines of every row to this one.
-    if (height == 0) {
-        FIn.FillBorderBlack();
-        FOut.FillBorderBlack();
-    }
-    TBands(0, height).Run([&](int y0, int y1) {
-        FIn.FillBorderBlack(y0, y1);
-        FOut.FillBorderBlack(y0, y1);
-    });
-}
+      FOut(width, height, kernel.Radius, false) {}
 
 void TVmfPasses::LoadRows(const std::function<const TRGBTriple*(int y)>& row) {
+    if (Height() == 0) return;
     TBands(0, Height()).Run([&](int y0, int y1) {
+        if (!FBorderReady) {
+            FIn.FillBorderBlack(y0, y1);
+            FOut.FillBorderBlack(y0, y1);
+        }
         for (int y = y0; y < y1; ++y) FIn.SetRow(y, row(y));
     });
+    FBorderReady = true;
 }
 
 void TVmfPasses::StoreRows(const std::function<TRGBTriple*(int y)>& row) const {
@@ -60,6 +60,11 @@ void TVmfPasses::StoreRows(const std::function<TRGBTriple*(int y)>& row) const {
 }
 
 void TVmfPasses::BeginPass() {
+    if (!FBorderReady) {
+        FIn.FillBorderBlack();
+        FOut.FillBorderBlack();
+        FBorderReady = true;
+    }
     if (FReplicate) FIn.FillBorderReplicate();
     FDoneFrom = FDoneTo = 0;
 }

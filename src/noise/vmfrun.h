@@ -43,6 +43,7 @@ private:
     TVmfKernel FKernel;
     bool FReplicate;
     TPaddedImage FIn, FOut;
+    bool FBorderReady = false;      // black borders around both copies
     int FDoneFrom = 0, FDoneTo = 0; // rows of this pass filtered already
     double FRowSeconds = 0;         // time per row of the last call, 0 before any
 };
