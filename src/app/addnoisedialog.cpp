@@ -1,6 +1,7 @@
 #include "app/addnoisedialog.h"
 
 #include "app/editint.h"
+#include "app/okcancel.h"
 #include "noise/noisemodels.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
@@ -88,15 +89,7 @@ TFAddNoiseDLG::TFAddNoiseDLG(QWidget* parent) : QDialog(parent) {
     grid->addWidget(EIP3, 5, 2);
     grid->addWidget(CBlock, 6, 0, 1, 3);
 
-    BitBtn1 = new QPushButton("OK");
-    BitBtn1->setObjectName("BitBtn1");
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton("Cancel");
-    BitBtn2->setObjectName("BitBtn2");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    QHBoxLayout* buttons = OkCancelRow(BitBtn1, BitBtn2);
     auto* top = new QVBoxLayout(this);
     top->addLayout(grid);
     top->addLayout(buttons);

@@ -2,6 +2,7 @@
 
 #include "app/editint.h"
 #include "app/normnames.h"
+#include "app/okcancel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -76,15 +77,7 @@ TFVMF::TFVMF(QWidget* parent) : QDialog(parent) {
     fileRow->addWidget(CBTime);
     fileRow->addStretch();
 
-    BitBtn1 = new QPushButton("OK");
-    BitBtn1->setObjectName("BitBtn1");
-    BitBtn1->setDefault(true);
-    BitBtn2 = new QPushButton("Cancel");
-    BitBtn2->setObjectName("BitBtn2");
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BitBtn1);
-    buttons->addWidget(BitBtn2);
+    QHBoxLayout* buttons = OkCancelRow(BitBtn1, BitBtn2);
 
     auto* top = new QVBoxLayout(this);
     top->addLayout(grid);
