@@ -7,12 +7,7 @@ namespace sx {
 void TImagingProcNoise::AMFRect(int X1, int Y1, int X2, int Y2, int Passes, uint8_t MaskSize, bool ToFile,
                                 const std::string& OutFileName) {
     TRGBTripleDynamicArray in, out;
-    TFilterRun run;
-    run.Area = TFilterArea::Rect(X1, Y1, X2, Y2);
-    run.Passes = Passes;
-    run.ToFile = ToFile;
-    run.OutFileName = OutFileName;
-    run.UndoCaption = "AMF";
+    TFilterRun run(TFilterArea::Rect(X1, Y1, X2, Y2), Passes, ToFile, OutFileName, "AMF");
     const int r = MaskSize;
     run.Row = [&](int, int y, int) { AMFRow(in, out, y - run.Area.Y1, r); };
     run.NameParts = [&](int pass) { return NamePart("_A=", r) + IterPart(pass); };
@@ -29,12 +24,7 @@ namespace {
 void RunCLMMF(TImagingProcNoise& proc, const TFilterArea& area, double Alpha, double Beta, bool AlphaMult,
               int Passes, int Norm, uint8_t MaskSize, bool ToFile, const std::string& OutFileName) {
     TRGBTripleDynamicArray in, out;
-    TFilterRun run;
-    run.Area = area;
-    run.Passes = Passes;
-    run.ToFile = ToFile;
-    run.OutFileName = OutFileName;
-    run.UndoCaption = "CLMMF";
+    TFilterRun run(area, Passes, ToFile, OutFileName, "CLMMF");
     const int r = MaskSize;
     const double entryBeta = Beta;
     double beta = Beta;

@@ -13,11 +13,7 @@ void TImagingProcNoise::FMVMFTest(int Passes, uint8_t /*MaskSize*/, double Beta,
                                   const std::string& OrgFileName) {
     TRGBTripleDynamicArray in, out;
     const double t = NormToRawScale(Norm, Beta);
-    TFilterRun run;
-    run.Area = TFilterArea::Whole();
-    run.Passes = Passes;
-    run.ToFile = ToFile;
-    run.OutFileName = OutFileName;
+    TFilterRun run(TFilterArea::Whole(), Passes, ToFile, OutFileName);
     run.CalcStat = CalcStat;
     run.OrgFileName = OrgFileName;
     run.UndoCaption = "FMVMF";

@@ -15,12 +15,7 @@ void RunFuzzyMedianRGB(TImagingProcNoise& proc, const TFilterArea& area, int Pas
     const TFuzzyMembershipTable table(Temp);
     TRGBTripleDynamicArray in, out;
     std::vector<TFuzzyRGBScratch> scratch(FilterThreadCount());
-    TFilterRun run;
-    run.Area = area;
-    run.Passes = Passes;
-    run.ToFile = ToFile;
-    run.OutFileName = OutFileName;
-    run.UndoCaption = caption;
+    TFilterRun run(area, Passes, ToFile, OutFileName, caption);
     run.ParallelRows = true;
     const int m = MaskSize;
     run.Row = [&](int, int y, int worker) {

@@ -14,12 +14,7 @@ void RunFuzzyVectorMedian(TImagingProcNoise& proc, const TFilterArea& area, int 
                           const char* caption) {
     TRGBTripleDynamicArray in, out;
     std::vector<TFuzzyScratch> scratch(FilterThreadCount());
-    TFilterRun run;
-    run.Area = area;
-    run.Passes = Passes;
-    run.ToFile = ToFile;
-    run.OutFileName = OutFileName;
-    run.UndoCaption = caption;
+    TFilterRun run(area, Passes, ToFile, OutFileName, caption);
     run.ParallelRows = true;
     const int m = MaskSize;
     run.Row = [&](int, int y, int worker) {

@@ -7,12 +7,9 @@
 //
 //     void TImagingProcNoise::MyFilterRect(int X1, int Y1, int X2, int Y2, int Passes, ...) {
 //         TRGBTripleDynamicArray in, out;
-//         TFilterRun run;
-//         run.Area = TFilterArea::Rect(X1, Y1, X2, Y2); // or TFilterArea::Whole()
-//         run.Passes = Passes;
-//         run.ToFile = ToFile;   run.OutFileName = OutFileName;
+//         TFilterRun run(TFilterArea::Rect(X1, Y1, X2, Y2), // or TFilterArea::Whole()
+//                        Passes, ToFile, OutFileName, "My Filter");
 //         run.CalcStat = CalcStat; run.OrgFileName = OrgFileName;
-//         run.UndoCaption = "My Filter";
 //         run.ParallelRows = true;                     // rows read only `in`
 //         run.Row = [&](int pass, int y, int worker) { // one row, absolute y
 //             MyRowKernel(in, out, y - run.Area.Y1, ...);  // plain function over rows
@@ -73,6 +70,12 @@ struct TFilterArea {
 
 // What a filter hands to RunFilter. Every callback is optional but Row (or Rows).
 struct TFilterRun {
+    TFilterRun() = default;
+    // What every filter member passes on from its parameters.
+    TFilterRun(const TFilterArea& area, int passes, bool toFile, const std::string& outFileName,
+               const std::string& undoCaption = {})
+        : Area(area), Passes(passes), ToFile(toFile), OutFileName(outFileName), UndoCaption(undoCaption) {}
+
     // Whole() is filled in with 0..MaxX, 0..MaxY; a rectangle is clipped to
     // the image (nothing runs when nothing is left). RunFilter leaves the
     // final area here.

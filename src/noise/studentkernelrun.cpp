@@ -13,11 +13,7 @@ void RunStudentKernelTest(TImagingProcNoise& proc, int r, int Passes, bool ToFil
                           const std::string& OutFileName) {
     TRGBTripleDynamicArray in, out;
     std::vector<TStudentScratch> scratch(FilterThreadCount());
-    TFilterRun run;
-    run.Area = TFilterArea::Whole();
-    run.Passes = Passes;
-    run.ToFile = ToFile;
-    run.OutFileName = OutFileName;
+    TFilterRun run(TFilterArea::Whole(), Passes, ToFile, OutFileName);
     // Test filters: the undo entry keeps the caption the caller gave it.
     run.KeepUndoCaption = true;
     run.ParallelRows = true;

@@ -35,12 +35,7 @@ void RunDirectionFilter(TImagingProcNoise& proc, TFilterRun& run, TDirectionKind
 void RunImpulse(TImagingProcNoise& proc, const TFilterArea& area, int Passes, double Alpha, double Beta,
                 uint8_t MaskSize, bool ToFile, bool AlphaMult, const std::string& OutFileName, const char* caption) {
     std::vector<TVDFScratch> scratch(static_cast<size_t>(FilterThreadCount()));
-    TFilterRun run;
-    run.Area = area;
-    run.Passes = Passes;
-    run.ToFile = ToFile;
-    run.OutFileName = OutFileName;
-    run.UndoCaption = caption;
+    TFilterRun run(area, Passes, ToFile, OutFileName, caption);
     const int m = MaskSize;
     double beta = Beta;
     // The names show the entry Beta; the passes use the updated one.
@@ -60,12 +55,7 @@ void RunImpulse(TImagingProcNoise& proc, const TFilterArea& area, int Passes, do
 void TImagingProcNoise::VDF(int Passes, uint8_t MaskSize, TVDFType FilterType, bool ToFile,
                             const std::string& OutFileName) {
     std::vector<TVDFScratch> scratch(static_cast<size_t>(FilterThreadCount()));
-    TFilterRun run;
-    run.Area = TFilterArea::Whole();
-    run.Passes = Passes;
-    run.ToFile = ToFile;
-    run.OutFileName = OutFileName;
-    run.UndoCaption = "VDF";
+    TFilterRun run(TFilterArea::Whole(), Passes, ToFile, OutFileName, "VDF");
     const int m = MaskSize;
     run.NameParts = [&](int pass) { return NamePart("_A=", m) + IterPart(pass); };
     const TDirectionKind kind = FilterType == BVDF ? TDirectionKind::BVDF

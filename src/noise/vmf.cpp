@@ -15,12 +15,7 @@ namespace sx {
 void TImagingProcNoise::RunVmf(const TFilterArea& area, const TVmfKernel& kernel, int passes, int maskSize,
                                const std::string& caption, bool toFile, const std::string& outFileName) {
     std::unique_ptr<TVmfPasses> work;
-    TFilterRun run;
-    run.Area = area;
-    run.Passes = passes;
-    run.ToFile = toFile;
-    run.OutFileName = outFileName;
-    run.UndoCaption = caption;
+    TFilterRun run(area, passes, toFile, outFileName, caption);
     // Rectangle windows are clamped into the rectangle: its edge pixels
     // repeated outwards. The whole image sits in a black border.
     // Rows of a bitmap in memory stay put, so threads may copy them; a

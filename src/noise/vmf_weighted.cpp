@@ -16,12 +16,7 @@ void TImagingProcNoise::RunWindowFilter(const TFilterArea& area, const TWindowFi
                                         const std::function<std::string(int)>& nameParts) {
     TRGBTripleDynamicArray in, out;
     std::vector<TClampedWindow> scratch;
-    TFilterRun run;
-    run.Area = area;
-    run.Passes = passes;
-    run.ToFile = toFile;
-    run.OutFileName = outFileName;
-    run.UndoCaption = caption;
+    TFilterRun run(area, passes, toFile, outFileName, caption);
     run.ParallelRows = true;
     run.Setup = [&](const TFilterArea&) { scratch.resize(static_cast<size_t>(FilterThreadCount())); };
     run.Row = [&](int, int y, int worker) {
