@@ -11,10 +11,22 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace sx {
+
+// Random image with repeated colours, so that exact ties occur.
+inline TRGBTripleDynamicArray RandomWithRepeatedColours(int w, int h, unsigned seed) {
+    std::mt19937 gen(seed);
+    TRGBTripleDynamicArray a(w, h);
+    const TRGBTriple common[3] = {{10, 20, 30}, {0, 0, 0}, {200, 180, 40}};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            a(x, y) = gen() % 3 == 0 ? common[gen() % 3] : TRGBTriple{uint8_t(gen()), uint8_t(gen()), uint8_t(gen())};
+    return a;
+}
 
 class NameLog : public IPxImageIO {
 public:

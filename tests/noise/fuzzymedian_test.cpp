@@ -18,16 +18,6 @@ namespace {
 
 using Img = TRGBTripleDynamicArray;
 
-Img Random(int w, int h, unsigned seed) {
-    std::mt19937 gen(seed);
-    Img a(w, h);
-    const TRGBTriple common[3] = {{10, 20, 30}, {0, 0, 0}, {200, 180, 40}};
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            a(x, y) = gen() % 3 == 0 ? common[gen() % 3] : TRGBTriple{uint8_t(gen()), uint8_t(gen()), uint8_t(gen())};
-    return a;
-}
-
 struct FuzzyVectorMedianFilter : FilterFixture {};
 
 } // namespace
@@ -46,7 +36,7 @@ TEST_F(FuzzyVectorMedianFilter, PulseInBlackBecomesBlack) {
 }
 
 TEST_F(FuzzyVectorMedianFilter, TempZeroAndMaskZeroKeepTheImage) {
-    const Img a = Random(9, 9, 2);
+    const Img a = RandomWithRepeatedColours(9, 9, 2);
     Load(a);
     proc.FuzzyVectorMedian(1, 0, 3.0, false, "", 99); // no membership: no message
     EXPECT_EQ(Bitmap(), a);
@@ -62,7 +52,7 @@ TEST_F(FuzzyVectorMedianFilter, DifferentialAgainstTheReference) {
     for (int m = 1; m <= 5; ++m)
         for (int norm = 0; norm < kDistanceNormCount; ++norm) {
             if (m >= 3 && norm % 3 != 0) continue;
-            const Img a = Random(m >= 4 ? 13 : 8 + m, m >= 4 ? 6 : 7, unsigned(m * 31 + norm));
+            const Img a = RandomWithRepeatedColours(m >= 4 ? 13 : 8 + m, m >= 4 ? 6 : 7, unsigned(m * 31 + norm));
             const double temp = norm < 4 ? 2.5 : 7.0;
             Load(a);
             proc.FuzzyVectorMedian(2, uint8_t(m), temp, false, "", norm);
@@ -70,7 +60,7 @@ TEST_F(FuzzyVectorMedianFilter, DifferentialAgainstTheReference) {
             EXPECT_EQ(Bitmap(), oracle::FuzzyVectorMedianPass(once, m, norm, temp)) << "m=" << m << " norm=" << norm;
         }
     // A rectangle reads and writes only itself.
-    const Img a = Random(12, 10, 9);
+    const Img a = RandomWithRepeatedColours(12, 10, 9);
     Img sub(7, 5);
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x) sub(x, y) = a(x + 2, y + 3);
@@ -84,7 +74,7 @@ TEST_F(FuzzyVectorMedianFilter, DifferentialAgainstTheReference) {
 }
 
 TEST_F(FuzzyVectorMedianFilter, FailuresEndTheRunWithTheImageKept) {
-    const Img a = Random(6, 6, 5);
+    const Img a = RandomWithRepeatedColours(6, 6, 5);
     Load(a);
     EXPECT_THROW(proc.FuzzyVectorMedian(1, 1, -1e6, false, "", NormL1), EFloatError);
     EXPECT_EQ(Bitmap(), a);

@@ -23,17 +23,6 @@ using Img = TRGBTripleDynamicArray;
 
 TRGBTriple Gray(uint8_t g) { return TRGBTriple{g, g, g}; }
 
-// Random image with repeated colours, so that exact ties occur.
-Img RandomImage(int w, int h, unsigned seed) {
-    std::mt19937 gen(seed);
-    Img a(w, h);
-    const TRGBTriple common[3] = {{10, 20, 30}, {0, 0, 0}, {200, 180, 40}};
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            a(x, y) = gen() % 3 == 0 ? common[gen() % 3] : TRGBTriple{uint8_t(gen()), uint8_t(gen()), uint8_t(gen())};
-    return a;
-}
-
 struct StudentKernelFilters : FilterFixture {
     void Run(int r, int passes, double beta, bool toFile = false, const std::string& name = "") {
         if (r == 1) proc.StudentKernelTestR1(passes, toFile, beta, name);
@@ -54,7 +43,7 @@ TEST_F(StudentKernelFilters, DifferentialAgainstTheReference) {
         for (const auto& s : sizes)
             for (int r : {1, 2})
                 for (double beta : betas) {
-                    const Img a = RandomImage(s[0], s[1], seed++);
+                    const Img a = RandomWithRepeatedColours(s[0], s[1], seed++);
                     Load(a);
                     Run(r, 2, beta);
                     const Img once = oracle::StudentKernelTestPass(a, r, beta);
@@ -68,7 +57,7 @@ TEST_F(StudentKernelFilters, DifferentialAgainstTheReference) {
 // impulse in a flat area is removed.
 TEST_F(StudentKernelFilters, PositiveFactorChoosesTheSamePixels) {
     for (int r : {1, 2}) {
-        const Img a = RandomImage(11, 9, 40u + unsigned(r));
+        const Img a = RandomWithRepeatedColours(11, 9, 40u + unsigned(r));
         Load(a);
         Run(r, 1, 1.0);
         const Img one = Bitmap();
@@ -90,7 +79,7 @@ TEST_F(StudentKernelFilters, PositiveFactorChoosesTheSamePixels) {
 // Beta -3: every cost is 0 and the first candidate wins, so each pass moves
 // the image R pixels right and down, repeating the top row and left column.
 TEST_F(StudentKernelFilters, FactorZeroShiftsByTheRadius) {
-    const Img a = RandomImage(9, 7, 5);
+    const Img a = RandomWithRepeatedColours(9, 7, 5);
     for (int r : {1, 2}) {
         Load(a);
         Run(r, 2, -3.0);
@@ -129,7 +118,7 @@ TEST_F(StudentKernelFilters, CornerCountsFourTimes) {
 }
 
 TEST_F(StudentKernelFilters, NamesCaptionAndZeroPasses) {
-    const Img a = RandomImage(5, 4, 9);
+    const Img a = RandomWithRepeatedColours(5, 4, 9);
     Load(a);
     proc.SetUndoCaption(0, "kept");
     proc.StudentKernelTestR1(2, true, 1.5, "/out/lena.bmp");
