@@ -311,10 +311,11 @@ void WritePXMStream(TStream& s, TPxBitmap& bmp, TIOParamsVals& params, TPxProgre
         }
         return;
     }
-    // Rows go out in batches of about 256 KB: one write call a row costs more
-    // than the conversion on a large image.
+    // Rows go out in batches of about 64 KB: one write call a row costs more
+    // than the conversion on a large image, and a batch much larger than the
+    // cache makes the kernel copy it from memory (about twice as slow).
     const size_t rowBytes = size_t(w) * (form == 5 ? 1 : 3);
-    const size_t batchRows = std::max<size_t>(1, (size_t(256) << 10) / rowBytes);
+    const size_t batchRows = std::max<size_t>(1, (size_t(64) << 10) / rowBytes);
     std::vector<uint8_t> bgr(size_t(w) * 3), out(rowBytes * std::min<size_t>(batchRows, size_t(h)));
     size_t filled = 0;
     auto flush = [&] {
