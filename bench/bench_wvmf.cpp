@@ -37,19 +37,10 @@ void RunProduction(const sx::TWindowFilter& f, const WImage& in, WImage& out) {
     sx::ParallelRows(0, in.Rows() - 1, [&](int y, int worker) { scratch[static_cast<size_t>(worker)].Row(f, in, out, y); });
 }
 
-// The test form reads a copy with a black frame, as the member runs it.
-WImage Framed(const WImage& img) {
-    WImage m(img.Cols() + 2, img.Rows() + 2);
-    for (int y = 0; y < img.Rows(); ++y)
-        for (int x = 0; x < img.Cols(); ++x) m(x + 1, y + 1) = img(x, y);
-    return m;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     static const WImage img = sxbench::RampWithImpulses(512);
-    static const WImage framed = Framed(img);
     std::vector<sxbench::FilterCase> cases;
     const struct {
         const char* name;
@@ -69,12 +60,7 @@ int main(int argc, char** argv) {
                      {}, [w](const WImage& in, WImage& out) { RunProduction(w, in, out); }});
             }
     // Always L2; the norm (L2 here) gives the scale of Beta.
-    const double t = sx::NormToRawScale(1, 0.1);
     cases.push_back({"FMVMFTest 3x3 L2", &img, [](WImage& m) { sx::oracle::FMVMFTest(m, 1, 0.1, 1); }, {},
-                     [t](const WImage&, WImage&) {
-                         static WImage out(framed.Cols(), framed.Rows());
-                         sx::ParallelRows(0, framed.Rows() - 3, [&](int y, int) { sx::FMVMFTestRow(framed, out, y, t); });
-                         benchmark::DoNotOptimize(out.Data());
-                     }});
+                     sxbench::VmfPasses(sx::FmvmfTestKernel(sx::NormToRawScale(1, 0.1)))});
     return sxbench::RunFilterBenchmarks(argc, argv, cases);
 }

@@ -5,6 +5,7 @@
 // the end. With --benchmark_repetitions the table compares the fastest runs.
 #include "noise/imagingprocnoise.h"
 #include "noise/rowpool.h"
+#include "noise/vmfrun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,6 +47,17 @@ inline Image RandomColours(int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) a(x, y) = sx::TRGBTriple{uint8_t(gen()), uint8_t(gen()), uint8_t(gen())};
     return a;
+}
+
+// A pass of the vector median working copies, loaded from in and stored to
+// out: the production kernel with the packing that the members do.
+inline std::function<void(const Image&, Image&)> VmfPasses(const sx::TVmfKernel& k) {
+    return [k](const Image& in, Image& out) {
+        sx::TVmfPasses run(k, in.Cols(), in.Rows(), false);
+        run.LoadRows([&](int y) { return in.Row(y); });
+        run.RunPass();
+        run.StoreRows([&](int y) { return out.Row(y); });
+    };
 }
 
 struct FilterCase {

@@ -363,8 +363,8 @@ void TClampedWindow::Row(const TWindowFilter& f, const TRGBTripleDynamicArray& i
             const TRGBTriple* rows[5];
             for (int a = 0; a <= 2 * r; ++a) rows[a] = in.Row(y - r + a);
             TRGBTriple* dst = out.Row(y);
-            if (WindowBodyCovers({f.Rule, false}, r, N)) {
-                WindowBodyRow({f.Rule, false}, r, N, rows, dst, r, w - 1 - r, f.Beta, f.Threshold);
+            if (WindowBodyCovers(f.Rule, r, N)) {
+                WindowBodyRow(f.Rule, r, N, rows, dst, r, w - 1 - r, f.Beta, f.Threshold);
             } else {
                 DispatchRule(f.Rule, [&](auto rc) {
                     constexpr TWindowRule rule = decltype(rc)::value;
@@ -378,11 +378,6 @@ void TClampedWindow::Row(const TWindowFilter& f, const TRGBTripleDynamicArray& i
         }
         FilterRow<N>(f, in, out, y, FPairs, FColAt, FSlots, FCols, FRows);
     });
-}
-
-void FMVMFTestRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, double t) {
-    const TRGBTriple* rows[3] = {in.Row(y), in.Row(y + 1), in.Row(y + 2)};
-    WindowBodyRow({TWindowRule::Median, true}, 1, NormL2, rows, out.Row(y + 1), 1, in.Cols() - 2, 0, t);
 }
 
 } // namespace sx

@@ -48,10 +48,4 @@ private:
     std::vector<int> FColAt, FSlots, FCols, FRows;
 };
 
-// One row of the 3 x 3 test form on copies with a one-pixel black frame: the
-// window around padded row y + 1 of `in` for columns 1..Cols() - 2, L2
-// distances summed in column order, T taken once from the centre's sum; the
-// winner goes into row y + 1 of `out`.
-void FMVMFTestRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, double t);
-
 } // namespace sx

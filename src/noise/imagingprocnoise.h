@@ -269,8 +269,10 @@ public:
 
 
 private:
+    // more: sets what else the member's run needs (statistics, batch rows).
     void RunVmf(const TFilterArea& area, const TVmfKernel& kernel, int passes, int maskSize,
-                const std::string& caption, bool toFile, const std::string& outFileName);
+                const std::string& caption, bool toFile, const std::string& outFileName,
+                const std::function<void(TFilterRun&)>& more = {});
     void RunWindowFilter(const TFilterArea& area, const TWindowFilter& filter, int passes, const std::string& caption,
                          bool toFile, const std::string& outFileName,
                          const std::function<std::string(int)>& nameParts);

@@ -13,7 +13,8 @@
 namespace sx {
 
 void TImagingProcNoise::RunVmf(const TFilterArea& area, const TVmfKernel& kernel, int passes, int maskSize,
-                               const std::string& caption, bool toFile, const std::string& outFileName) {
+                               const std::string& caption, bool toFile, const std::string& outFileName,
+                               const std::function<void(TFilterRun&)>& more) {
     std::unique_ptr<TVmfPasses> work;
     TFilterRun run(area, passes, toFile, outFileName, caption);
     // Rectangle windows are clamped into the rectangle: its edge pixels
@@ -52,6 +53,7 @@ void TImagingProcNoise::RunVmf(const TFilterArea& area, const TVmfKernel& kernel
     };
     run.NameParts = [&](int pass) { return NamePart("_A=", maskSize) + IterPart(pass); };
     run.Release = [&] { work.reset(); };
+    if (more) more(run);
     RunFilter(run);
 }
 

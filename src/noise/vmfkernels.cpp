@@ -86,6 +86,13 @@ TVmfKernel VmfNdKernel(int kappa, int thr) {
     return k;
 }
 
+TVmfKernel FmvmfTestKernel(double threshold) {
+    TVmfKernel k = Vmf3x3Kernel(NormL2);
+    k.ModifiedTest = true;
+    k.Threshold = threshold;
+    return k;
+}
+
 namespace {
 std::atomic<bool> gUseWide{true};
 
@@ -146,6 +153,8 @@ void VmfRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, int
     if (k.Norm < 0 || k.Norm > 7 || !k.Dist)
         throw EInvalidOperation("VmfRows: no distance for this norm");
     if ((k.Fast3x3 || k.NoiseDetect) && M != 1) throw EInvalidOperation("VmfRows: the fast body is 3 x 3");
+    if (k.ModifiedTest && (!k.Fast3x3 || k.NoiseDetect || k.Norm != NormL2))
+        throw EInvalidOperation("VmfRows: the test form is the fast 3 x 3 L2 body");
     y0 = std::max(y0, 0);
     y1 = std::min(y1, in.Height());
     if (y0 >= y1) return;

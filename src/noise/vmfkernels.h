@@ -32,13 +32,21 @@ struct TVmfKernel {
     bool NoiseDetect = false;
     int Kappa = 3;
     int Thr = 50;
+
+    // The test form of the fast modified median (with Fast3x3 and L2): Double
+    // sums of the L2 distances, the best starting at 1E99, and Threshold
+    // taken from the centre's sum.
+    bool ModifiedTest = false;
+    double Threshold = 0;
 };
 
-// The kernels of the three members: the window filter of radius M, the fast
-// 3 x 3 bodies, and the 3 x 3 L1 median with noise detection.
+// The kernels of the members: the window filter of radius M, the fast 3 x 3
+// bodies, the 3 x 3 L1 median with noise detection, and the test form of the
+// fast modified median.
 TVmfKernel VmfWindowKernel(int norm, int radius);
 TVmfKernel Vmf3x3Kernel(int norm);
 TVmfKernel VmfNdKernel(int kappa, int thr);
+TVmfKernel FmvmfTestKernel(double threshold);
 
 // The kernels come in a baseline build and, where the processor has them,
 // AVX2 and AVX-512 builds, with identical results; false forces the baseline

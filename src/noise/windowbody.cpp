@@ -41,20 +41,20 @@ std::atomic<bool> gUseWide{true};
 
 void WindowBodyUseWide(bool use) { gUseWide = use; }
 
-bool WindowBodyCovers(TWindowBodyForm form, int radius, TDistanceNorm norm) {
-    if (radius != 1 && !(radius == 2 && !form.Test)) return false;
-    const bool normalised = form.Rule == TWindowRule::FastCentre && !form.Test;
+bool WindowBodyCovers(TWindowRule rule, int radius, TDistanceNorm norm) {
+    if (radius != 1 && radius != 2) return false;
+    const bool normalised = rule == TWindowRule::FastCentre;
     // The normalised squared L2 is not the double quotient for every value.
     return norm == NormL1 || norm == NormL2 || norm == NormLmax || (norm == NormSquaredL2 && !normalised);
 }
 
-void WindowBodyRow(TWindowBodyForm form, int radius, TDistanceNorm norm, const TRGBTriple* const* rows,
+void WindowBodyRow(TWindowRule rule, int radius, TDistanceNorm norm, const TRGBTriple* const* rows,
                    TRGBTriple* dst, int x0, int x1, double beta, double thr) {
     windowdetail::RowFn row = windowdetail::baseline::Row;
 #if defined(__x86_64__) && defined(__GNUC__)
     if (gUseWide && windowdetail::kAvx2Row && __builtin_cpu_supports("avx2")) row = windowdetail::kAvx2Row;
 #endif
-    row(form, radius, norm, rows, dst, x0, x1, beta, thr);
+    row(rule, radius, norm, rows, dst, x0, x1, beta, thr);
 }
 
 } // namespace sx

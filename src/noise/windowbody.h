@@ -9,27 +9,20 @@
 
 namespace sx {
 
-// The forms of the body: the window rules, and the 3 x 3 test form (members
-// and candidates in column order, T taken from the centre's full sum).
-struct TWindowBodyForm {
-    TWindowRule Rule = TWindowRule::Median;
-    bool Test = false;
-};
-
-// Whether the body covers this radius and norm for this form.
-bool WindowBodyCovers(TWindowBodyForm form, int radius, TDistanceNorm norm);
+// Whether the body covers this radius and norm for this rule.
+bool WindowBodyCovers(TWindowRule rule, int radius, TDistanceNorm norm);
 
 // Pixels x0..x1 of the row whose window rows are rows[0 .. 2 * radius]
 // (x0 >= radius, and column x1 + radius exists). beta: the weights; thr: the
-// threshold (Thresholded, Fast, test form).
-void WindowBodyRow(TWindowBodyForm form, int radius, TDistanceNorm norm, const TRGBTriple* const* rows,
+// threshold (Thresholded, Fast).
+void WindowBodyRow(TWindowRule rule, int radius, TDistanceNorm norm, const TRGBTriple* const* rows,
                    TRGBTriple* dst, int x0, int x1, double beta, double thr);
 
 // Tests: false runs the baseline build where the wider one would be chosen.
 void WindowBodyUseWide(bool use);
 
 namespace windowdetail {
-using RowFn = void (*)(TWindowBodyForm, int, TDistanceNorm, const TRGBTriple* const*, TRGBTriple*, int, int, double,
+using RowFn = void (*)(TWindowRule, int, TDistanceNorm, const TRGBTriple* const*, TRGBTriple*, int, int, double,
                        double);
 // The roots of all squared distances 0..195075, exactly as DistL2 gives them.
 const double* L2RootTable();

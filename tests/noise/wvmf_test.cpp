@@ -6,6 +6,7 @@
 
 #include "core/imagingintf.h"
 #include "noise/rowpool.h"
+#include "noise/vmfkernels.h"
 #include "noise/windowbody.h"
 #include "wvmf_oracle.h"
 
@@ -200,6 +201,18 @@ TEST_F(WvmfMembers, LongRowsMatchTheReferenceFilters) {
                                                    << mask << " beta " << beta << " wide " << wide;
                         }
                     }
+    }
+    // The test form runs on the vector median kernels: the widest build the
+    // processor has, the AVX2 build, the baseline.
+    struct RestoreVmf {
+        ~RestoreVmf() {
+            VmfUseWideKernels(true);
+            VmfUseWidestKernels(true);
+        }
+    } restoreVmf;
+    for (int level : {2, 1, 0}) {
+        VmfUseWideKernels(level > 0);
+        VmfUseWidestKernels(level > 1);
         for (const Case& c : images)
             for (int norm : {0, 1})
                 for (double beta : {0.0, 0.3, -0.5}) {
@@ -207,7 +220,7 @@ TEST_F(WvmfMembers, LongRowsMatchTheReferenceFilters) {
                     oracle::FMVMFTest(want, 2, beta, norm);
                     Load(c.img);
                     proc.FMVMFTestNoStat(2, 1, beta, false, "out.bmp", norm);
-                    ASSERT_EQ(Bitmap(), want) << c.what << " norm " << norm << " beta " << beta << " wide " << wide;
+                    ASSERT_EQ(Bitmap(), want) << c.what << " norm " << norm << " beta " << beta << " level " << level;
                 }
     }
 }
