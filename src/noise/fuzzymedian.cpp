@@ -3,10 +3,46 @@
 #include "noise/floaterror.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace sx {
 
 namespace {
+
+constexpr bool Tabled(int n) { return n == NormL1 || n == NormL2 || n == NormLmax; }
+
+// The integer that decides the distance of a tabled norm.
+template <int N>
+inline int DistanceKey(TRGBTriple a, TRGBTriple b) {
+    const int dr = int(a.rgbtRed) - b.rgbtRed, dg = int(a.rgbtGreen) - b.rgbtGreen, db = int(a.rgbtBlue) - b.rgbtBlue;
+    if constexpr (N == NormL1) return std::abs(dr) + std::abs(dg) + std::abs(db);
+    else if constexpr (N == NormLmax) return std::max({std::abs(dr), std::abs(dg), std::abs(db)});
+    else return dr * dr + dg * dg + db * db;
+}
+
+template <int N>
+void PrepareKnown(TFuzzyScratch& sc, double temp) {
+    if constexpr (Tabled(N)) {
+        if (sc.KnownNorm == N && std::memcmp(&sc.KnownTemp, &temp, sizeof temp) == 0) return;
+        const size_t size = N == NormL1 ? 3 * 255 + 1 : N == NormLmax ? 255 + 1 : 3 * 255 * 255 + 1;
+        sc.Known.assign(size, -1.0);
+        sc.KnownNorm = N;
+        sc.KnownTemp = temp;
+    }
+}
+
+// FuzzyMembership, from the table where the norm has one.
+template <int N>
+inline double Membership(TRGBTriple a, TRGBTriple b, double temp, double* known) {
+    if constexpr (Tabled(N)) {
+        double& v = known[DistanceKey<N>(a, b)];
+        if (v < 0) v = FuzzyMembership<N>(a, b, temp); // memberships are never negative
+        return v;
+    } else {
+        return FuzzyMembership<N>(a, b, temp);
+    }
+}
 
 // The window's positions are (row offset, column); the memberships of every
 // pair of positions within the band of columns are cached in a ring over
@@ -27,6 +63,8 @@ void RowN(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, 
     // Cache index of a position: slot (column mod side) * side + row offset.
     sc.Cache.assign(static_cast<size_t>(k) * k, 0.0);
     double* cache = sc.Cache.data();
+    PrepareKnown<N>(sc, temp);
+    double* known = sc.Known.data();
     auto enter = [&](int c) {
         const int s = c % side;
         for (int c2 = std::max(0, c - 2 * m); c2 <= c; ++c2) {
@@ -37,7 +75,7 @@ void RowN(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, 
                 for (int eb = 0; eb < side; ++eb) {
                     const int ib = s2 * side + eb;
                     if (c2 == c && eb < ea) continue;
-                    const double v = FuzzyMembership<N>(a, rowPtr[eb][c2], temp);
+                    const double v = Membership<N>(a, rowPtr[eb][c2], temp, known);
                     cache[static_cast<size_t>(ia) * k + ib] = v;
                     cache[static_cast<size_t>(ib) * k + ia] = v;
                 }

@@ -23,10 +23,15 @@ inline double FuzzyMembership(TRGBTriple a, TRGBTriple b, double temp) {
     }
 }
 
-// Scratch of one worker: the membership cache of a row sweep.
+// Scratch of one worker: the membership cache of a row sweep, and for L1,
+// L2 and Lmax, whose distance is a function of a small integer (L2: of the
+// squared distance), the memberships by that integer as they are met.
 struct TFuzzyScratch {
     std::vector<double> Cache;
     std::vector<double> Score;
+    std::vector<double> Known; // -1 where not computed yet
+    int KnownNorm = -1;
+    double KnownTemp = 0;
 };
 
 // Row y of the copy (windows clamped to it). Raises EFloatError when a
