@@ -4,6 +4,7 @@
 #include "noise/paddedimage.h"
 #include "noise/vmfkernels.h"
 
+#include <array>
 #include <vector>
 
 namespace sx::vmfdetail {
@@ -22,6 +23,7 @@ struct Geometry {
     int M = 0;
     std::vector<Offset> planes; // field offsets: the half with dy > 0, or dy = 0 and dx > 0; then the diagonal
     bool diagonal = false;      // whether a pixel's distance to itself is summed
+    bool columnOrder = false;   // candidates and terms in column order
     std::vector<Offset> cands;  // candidates in scan order
     std::vector<Term> terms;    // per candidate, its window terms in summing order
     int termsPerCand = 0;

@@ -35,6 +35,7 @@ Geometry MakeGeometry(int M, bool columnOrder, bool diagonal) {
     Geometry g;
     g.M = M;
     g.diagonal = diagonal;
+    g.columnOrder = columnOrder;
     for (int dx = 1; dx <= 2 * M; ++dx) g.planes.push_back({dx, 0});
     for (int dy = 1; dy <= 2 * M; ++dy)
         for (int dx = -2 * M; dx <= 2 * M; ++dx) g.planes.push_back({dx, dy});
