@@ -161,13 +161,14 @@ void TImagingProcNoise::RunPass(TFilterRun& run, int pass, int step) {
         rows(a.Y1, a.Y2);
         return;
     }
-    // Blocks from one reporting row (absolute y mod S = 0) to the next.
+    // Blocks from one reporting row ((y - origin) mod S = 0) to the next.
+    const int origin = run.RelativeRows ? a.Y1 : 0;
     int y = a.Y1;
     while (y <= a.Y2) {
         // The handler may be dropped by what the pump delivers.
-        if (y % step == 0 && OnProgressNoise) ReportRow(ProgressPercent(y, first, span, pass, run.Passes));
+        if ((y - origin) % step == 0 && OnProgressNoise) ReportRow(ProgressPercent(y, first, span, pass, run.Passes));
         // Next reporting row after y, computed without overflow.
-        const long long next = (static_cast<long long>(y) / step + 1) * step;
+        const long long next = origin + (static_cast<long long>(y - origin) / step + 1) * step;
         const int last = static_cast<int>(std::min<long long>(next - 1, a.Y2));
         rows(y, last);
         y = last + 1;

@@ -96,6 +96,9 @@ struct TFilterRun {
 
     // Leave the caption of undo entry 0 as it is.
     bool KeepUndoCaption = false;
+    // Reporting rows counted from the area's first row ((y - Y1) mod S = 0)
+    // instead of from the image's.
+    bool RelativeRows = false;
 
     // Before the first pass: the working copies, from the clipped area.
     std::function<void(const TFilterArea& area)> Setup;

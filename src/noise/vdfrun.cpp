@@ -36,6 +36,7 @@ void RunImpulse(TImagingProcNoise& proc, const TFilterArea& area, int Passes, do
                 uint8_t MaskSize, bool ToFile, bool AlphaMult, const std::string& OutFileName, const char* caption) {
     std::vector<TVDFScratch> scratch(static_cast<size_t>(FilterThreadCount()));
     TFilterRun run(area, Passes, ToFile, OutFileName, caption);
+    run.RelativeRows = true; // reporting rows from the top of the rectangle
     const int m = MaskSize;
     double beta = Beta;
     // The names show the entry Beta; the passes use the updated one.

@@ -18,6 +18,8 @@ void TImagingProcNoise::RunWindowFilter(const TFilterArea& area, const TWindowFi
     std::vector<TClampedWindow> scratch;
     TFilterRun run(area, passes, toFile, outFileName, caption);
     run.ParallelRows = true;
+    // The fast modified medians count their reporting rows from the top of the rectangle.
+    run.RelativeRows = filter.Rule == TWindowRule::Fast || filter.Rule == TWindowRule::FastCentre;
     run.Setup = [&](const TFilterArea&) { scratch.resize(static_cast<size_t>(FilterThreadCount())); };
     run.Row = [&](int, int y, int worker) {
         scratch[static_cast<size_t>(worker)].Row(filter, in, out, y - run.Area.Y1);

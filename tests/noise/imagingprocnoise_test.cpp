@@ -267,6 +267,28 @@ TEST_F(NoiseFrame, RectangleReportsAtAbsoluteRows) {
         }
 }
 
+// A rectangle starting on an odd row with S = 2: counted from the image the
+// reporting rows are the even ones, counted from the rectangle its first row
+// and every second one after it.
+TEST_F(NoiseFrame, ReportingRowsFromTheImageOrFromTheRectangle) {
+    for (bool relative : {false, true}) {
+        Fill(view.bitmap, 4, 210);
+        progress.clear();
+        std::vector<int> reportedRows;
+        TFilterRun run = AddPassRun(TFilterArea::Rect(0, 1, 3, 201), 1);
+        run.RelativeRows = relative;
+        auto row = run.Row;
+        run.Row = [&](int pass, int y, int w) {
+            if (progress.size() > reportedRows.size()) reportedRows.push_back(y);
+            row(pass, y, w);
+        };
+        proc->RunFilter(run);
+        ASSERT_EQ(reportedRows.size(), relative ? 101u : 100u) << relative;
+        EXPECT_EQ(reportedRows.front(), relative ? 1 : 2);
+        EXPECT_EQ(reportedRows.back(), relative ? 201 : 200);
+    }
+}
+
 TEST_F(NoiseFrame, RectangleIsClippedToTheImage) {
     Fill(view.bitmap, 8, 6);
     auto before = Pixels(view.bitmap);

@@ -138,3 +138,23 @@ TEST_F(NoiseMembers, MeasureReportsProgressAndHonoursEsc) {
     EXPECT_FALSE(proc.EscPressed);
     EXPECT_EQ(mse, -1);
 }
+
+// The fast modified medians and the impulsive-noise angle filter count their
+// reporting rows from the top of the rectangle: rows 1, 3, ..., 201 here.
+TEST_F(NoiseMembers, RectangleFiltersThatReportFromTheirFirstRow) {
+    const std::function<void(TImagingProcNoise&)> runs[] = {
+        [](TImagingProcNoise& p) { p.FMVMFRect(0, 1, 2, 201, 1, 0.1, 1, false, "", 0); },
+        [](TImagingProcNoise& p) { p.CWFMVMFRect(0, 1, 2, 201, 1, 0.5, 1, false, "", 0); },
+        [](TImagingProcNoise& p) { p.VectorDirectionImpulseRect(0, 1, 2, 201, 1, 1.0, 1.0, 1, false, true, ""); },
+    };
+    for (const auto& run : runs) {
+        FillGray(view.bitmap, 3, 205, 100);
+        std::vector<int> reports;
+        proc.OnProgressNoise = [&](void*, int per) { reports.push_back(per); };
+        run(proc);
+        proc.OnProgressNoise = nullptr;
+        ASSERT_EQ(reports.size(), 101u + 1); // and the reset to 0 at the end
+        EXPECT_EQ(reports[0], 0);
+        EXPECT_EQ(reports[100], 100);
+    }
+}
