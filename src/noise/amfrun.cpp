@@ -29,10 +29,11 @@ void RunCLMMF(TImagingProcNoise& proc, const TFilterArea& area, double Alpha, do
     const double entryBeta = Beta;
     double beta = Beta;
     TCLMMFWeights w;
-    run.Setup = [&](const TFilterArea&) {
+    // Checked when a pass runs: no pass leaves the image and sets the caption.
+    run.BeginPass = [&](int) {
         if (!IsValidNorm(Norm)) throw EInvalidOperation("Unknown distance norm");
+        w = CLMMFWeights(r, beta);
     };
-    run.BeginPass = [&](int) { w = CLMMFWeights(r, beta); };
     run.Row = [&](int, int y, int) { CLMMFRow(in, out, y - run.Area.Y1, r, Norm, w); };
     run.EndPass = [&](int) { beta = AlphaMult ? beta * Alpha : beta + Alpha; };
     run.NameParts = [&](int pass) {

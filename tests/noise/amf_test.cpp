@@ -82,6 +82,12 @@ TEST_F(AMFFilters, ZeroMaskAndZeroPassesLeaveTheImage) {
     proc.CLMMFRect(1, 1, 4, 3, 1.0, 3.0, false, 0, NormL2, 2, false, "");
     EXPECT_EQ(Bitmap(), a);
     EXPECT_EQ(Caption(), "CLMMF");
+    // An unknown norm fails only when a pass runs, before any pixel changes.
+    proc.SetUndoCaption(0, "");
+    proc.CLMMF(false, 0, 1.0, 3.0, 99, 1, false, "");
+    EXPECT_EQ(Caption(), "CLMMF");
+    EXPECT_THROW(proc.CLMMF(false, 1, 1.0, 3.0, 99, 1, false, ""), EInvalidOperation);
+    EXPECT_EQ(Bitmap(), a);
 }
 
 TEST_F(AMFFilters, AMFCornerWeights) {
