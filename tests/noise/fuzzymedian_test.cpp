@@ -86,3 +86,22 @@ TEST_F(FuzzyVectorMedianFilter, FailuresEndTheRunWithTheImageKept) {
     EXPECT_EQ(shown, std::vector<std::string>{"Sorry, Not implemented yet"});
     EXPECT_EQ(Bitmap(), a);
 }
+
+// Names carry Temp and the mask size, never the norm; no pass leaves the
+// image and still captions the undo entry (with the whole image's trailing blank).
+TEST_F(FuzzyVectorMedianFilter, FileNamesAndZeroPasses) {
+    const Img a = RandomWithRepeatedColours(5, 4, 3);
+    Load(a);
+    proc.FuzzyVectorMedian(2, 1, 0.5, true, "out.bmp", NormL2);
+    proc.FuzzyVectorMedianRect(0, 0, 2, 2, 1, 3.0, 2, true, "r.png", NormL1);
+    EXPECT_EQ(saved, (std::vector<std::string>{"out_Temp=0.5_A=1_Iter=1.bmp", "out_Temp=0.5_A=1_Iter=2.bmp",
+                                               "r_Temp=3_A=2_Iter=1.png"}));
+    for (bool whole : {true, false}) {
+        Load(a);
+        if (whole) proc.FuzzyVectorMedian(0, 2, 1.0, true, "z.bmp", NormL1);
+        else proc.FuzzyVectorMedianRect(0, 0, 4, 3, 0, 1.0, 2, true, "z.bmp", NormL1);
+        EXPECT_EQ(Bitmap(), a);
+        EXPECT_EQ(Caption(), whole ? "Fuzzy Vector Median " : "Fuzzy Vector Median");
+    }
+    EXPECT_EQ(saved.size(), 3u);
+}
