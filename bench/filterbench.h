@@ -10,11 +10,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <random>
 #include <set>
 #include <string>
@@ -114,6 +117,34 @@ private:
 
 } // namespace detail
 
+// How much more of a plain arithmetic loop all cores do together than one.
+// Where cores share execution units, or the host is busy, this is below the
+// core count, and it bounds what any filter can reach on all cores.
+inline double PlainLoopScaling(int cores) {
+    auto run = [](int threads) {
+        std::atomic<bool> stop{false};
+        std::vector<uint64_t> done(static_cast<size_t>(threads));
+        std::vector<std::thread> pool;
+        for (int t = 0; t < threads; ++t)
+            pool.emplace_back([&stop, &n = done[static_cast<size_t>(t)]] {
+                uint64_t a = 1, b = 2, c = 3, d = 4;
+                while (!stop.load(std::memory_order_relaxed)) {
+                    for (int i = 0; i < 1000; ++i) {
+                        a = a * 3 + 1, b = b * 5 + 3, c = c * 7 + 5, d = d * 9 + 7;
+                        asm volatile("" : "+r"(a), "+r"(b), "+r"(c), "+r"(d));
+                    }
+                    n += 1000;
+                }
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        stop = true;
+        for (std::thread& t : pool) t.join();
+        return static_cast<double>(std::accumulate(done.begin(), done.end(), uint64_t{0}));
+    };
+    const double one = run(1);
+    return run(cores) / one;
+}
+
 // Registers "<name>/reference", "<name>/1 core" and "<name>/all cores" for
 // every case, runs what the command line selects and prints the table.
 inline int RunFilterBenchmarks(int argc, char** argv, const std::vector<FilterCase>& cases) {
@@ -169,6 +200,7 @@ inline int RunFilterBenchmarks(int argc, char** argv, const std::vector<FilterCa
     // Other work on the machine skews the rates; the ratios of one run less so.
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3) std::printf("\nload average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    std::printf("a plain arithmetic loop on all cores: %.2fx of one core\n", PlainLoopScaling(cores));
     std::printf("\n%-22s %12s %12s %14s %16s\n", "filter", "reference", "1 core", "1 core / ref", "all / 1 core");
     for (const FilterCase& f : cases) {
         const auto ref = rates.find(f.name + "/reference"), one = rates.find(f.name + "/1 core"),
