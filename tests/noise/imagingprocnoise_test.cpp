@@ -436,6 +436,20 @@ TEST_F(NoiseFrame, BatchRowsAgainstTheReference) {
     EXPECT_EQ(progress.back().second, 0);
 }
 
+// The test form of the fast modified median writes "Beta; pass" rows.
+TEST_F(NoiseFrame, FmvmfTestBatchRows) {
+    Fill(view.bitmap, 12, 12);
+    io.files["ref.bmp"] = {12, Pixels(view.bitmap)};
+    proc->PushUndo(UndoBitmap);
+    proc->FMVMFTest(2, 1, 0.25, false, "", 1, true, "ref.bmp");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].rfind("0.25; 1;", 0), 0u) << rows[0];
+    EXPECT_EQ(rows[1].rfind("0.25; 2;", 0), 0u) << rows[1];
+    std::string caption;
+    proc->GetUndoCaption(0, caption);
+    EXPECT_EQ(caption, "FMVMF");
+}
+
 TEST_F(NoiseFrame, MissingReferenceEndsTheRunBeforeAnyPass) {
     Fill(view.bitmap, 5, 5);
     auto before = Pixels(view.bitmap);

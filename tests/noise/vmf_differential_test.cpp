@@ -106,7 +106,9 @@ TEST(VmfDifferential, ProductionEqualsReference) {
         {Member::Fast3x3, 1, 1}, {Member::Fast3x3, 2, 2}, {Member::Fast3x3, 3, 3}, {Member::Fast3x3, 9, 7},
         {Member::Fast3x3, 17, 5}, {Member::Fast3x3, 70, 4},
         // past the widest blocks (256 sums of 16 bits), with ragged ends
-        {Member::Fast3x3, 300, 3}, {Member::Window, 263, 3, 2}, {Member::NoiseDetect, 291, 3, 1, 1, 30},
+        {Member::Fast3x3, 300, 3},
+        // past a tile of the 3 x 3 sums (1024 columns)
+        {Member::Fast3x3, 1030, 3}, {Member::Window, 1030, 2, 1}, {Member::NoiseDetect, 1030, 3, 1, 2, 60}, {Member::Window, 263, 3, 2}, {Member::NoiseDetect, 291, 3, 1, 1, 30},
         {Member::NoiseDetect, 9, 7, 1, 3, 50}, {Member::NoiseDetect, 17, 5, 1, 0, 0},
         {Member::NoiseDetect, 70, 4, 1, 2, 100}, {Member::NoiseDetect, 3, 3, 1, 8, 50},
     };

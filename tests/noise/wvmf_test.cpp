@@ -277,12 +277,13 @@ TEST_F(WvmfMembers, Identities) {
     const WImage img = RandomImage(13, 9, 6);
     for (int norm : {0, 1, 3, 7})
         for (int mask : {1, 2}) {
+            // The vector median of the other engine, on the whole image as a rectangle.
             Load(img);
-            Run(WRule::TVMF, true, 0, 0, 0, 0, 2, norm, mask, 0);
+            proc.VMFRect(0, 0, img.Cols() - 1, img.Rows() - 1, 2, norm, uint8_t(mask), false, "");
             const WImage vmf = Bitmap();
-            for (WRule rule : {WRule::CWVMF, WRule::WVMF}) {
+            for (WRule rule : {WRule::TVMF, WRule::CWVMF, WRule::WVMF}) {
                 Load(img);
-                Run(rule, true, 0, 0, 0, 0, 2, norm, mask, 1);
+                Run(rule, true, 0, 0, 0, 0, 2, norm, mask, rule == WRule::TVMF ? 0 : 1);
                 EXPECT_EQ(Bitmap(), vmf) << int(rule) << " " << norm << " " << mask;
             }
             // Beta 100 (and above): unchanged; mask size 0 unchanged for all.
@@ -357,6 +358,24 @@ TEST_F(WvmfMembers, TestFilterBorderTurnsBlack) {
     proc.FMVMFTestNoStat(1, 1, 0, false, "out.bmp", 1);
     EXPECT_EQ(Bitmap()(0, 0), Px(0, 0, 0));
     EXPECT_EQ(Bitmap()(1, 1), Px(200, 200, 200));
+}
+
+TEST_F(WvmfMembers, UndoCaptions) {
+    const WImage img = RandomImage(5, 4, 7);
+    const std::pair<WRule, const char*> cases[] = {{WRule::TVMF, "TVMF"},
+                                                   {WRule::CWVMF, "CWVMF"},
+                                                   {WRule::WVMF, "WVMF"},
+                                                   {WRule::FMVMF, "FMVMF"},
+                                                   {WRule::CWFMVMF, "CWFMVMF"}};
+    for (const auto& [rule, caption] : cases)
+        for (bool whole : {true, false}) {
+            Load(img);
+            Run(rule, whole, 1, 1, 3, 2, 1, 0, 1, SomeBeta(rule));
+            EXPECT_EQ(Caption(), caption) << whole;
+        }
+    Load(img);
+    proc.FMVMFTestNoStat(1, 1, 0.2, false, "", 1);
+    EXPECT_EQ(Caption(), "FMVMF");
 }
 
 TEST_F(WvmfMembers, FileNames) {
