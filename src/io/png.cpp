@@ -27,12 +27,14 @@ using JobPtr = std::unique_ptr<pngglue::Job, JobDeleter>;
 
 } // namespace
 
+// The first four signature bytes decide; a damaged rest of the signature is
+// the reader's to report.
 bool IsPNGStream(TStream& stream) {
     uint8_t sig[8];
     const int64_t pos = stream.Position();
     const int64_t got = stream.Read(sig, 8);
     stream.SetPosition(pos);
-    return got == 8 && pngglue::HasSignature(sig, 8);
+    return got >= 4 && pngglue::HasSignature(sig, static_cast<size_t>(got));
 }
 
 void ReadPNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProgressRec& progress,
@@ -75,25 +77,34 @@ void ReadPNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPx
         mask->Fill(255);
         mask->SetFull(false);
     }
-    // Interlaced files add each pass to the earlier ones: keep the whole image.
+    // Each pass adds its pixels to the row as the earlier passes left it, so
+    // the bitmap itself holds the image between passes and an error in a
+    // later pass keeps what the earlier ones delivered.
     const size_t rowBytes = ri.rowBytes;
-    std::vector<uint8_t> buf(rowBytes * (ri.interlaced ? static_cast<size_t>(h) : 1));
+    if (!alpha && rowBytes > static_cast<size_t>(bitmap.GetRowLen()))
+        throw EPxImageError("Error on reading PNG: unexpected row size");
+    std::vector<uint8_t> buf(alpha ? rowBytes : 0);
     progress.Per1 = 100.0 / (static_cast<double>(h) * ri.passes);
     progress.Val = 0;
     bool failed = false;
     for (int pass = 0; pass < ri.passes && !failed; ++pass) {
         for (int y = 0; y < h; ++y) {
-            uint8_t* row = buf.data() + (ri.interlaced ? rowBytes * static_cast<size_t>(y) : 0);
-            if (!pngglue::ReadRow(job.get(), row)) {
-                failed = true;
-                break;
-            }
-            if (pass == ri.passes - 1) {
-                uint8_t* dst = bitmap.Scanline(y);
-                if (!alpha) {
-                    std::copy_n(row, std::min<size_t>(rowBytes, static_cast<size_t>(bitmap.GetRowLen())), dst);
-                } else {
-                    uint8_t* m = mask->Scanline(y);
+            uint8_t* dst = bitmap.Scanline(y);
+            if (!alpha) {
+                failed = !pngglue::ReadRow(job.get(), dst);
+            } else {
+                uint8_t* m = mask->Scanline(y);
+                uint8_t* row = buf.data();
+                if (ri.interlaced) {
+                    for (int x = 0; x < w; ++x) {
+                        row[4 * x] = dst[3 * x];
+                        row[4 * x + 1] = dst[3 * x + 1];
+                        row[4 * x + 2] = dst[3 * x + 2];
+                        row[4 * x + 3] = m[x];
+                    }
+                }
+                failed = !pngglue::ReadRow(job.get(), row);
+                if (!failed) {
                     for (int x = 0; x < w; ++x) {
                         dst[3 * x] = row[4 * x];
                         dst[3 * x + 1] = row[4 * x + 1];
@@ -102,6 +113,7 @@ void ReadPNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPx
                     }
                 }
             }
+            if (failed) break;
             ++progress.Val;
             codec::Report(progress, static_cast<int>(std::lround(progress.Val * progress.Per1)));
             if (codec::Aborted(progress)) return;

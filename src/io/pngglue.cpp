@@ -67,8 +67,9 @@ Job* ReadCreate(ReadFn fn, void* ctx) {
     job->read = fn;
     job->ctx = ctx;
     png_set_read_fn(job->png, job, OnRead);
-    // Ancillary chunk CRC errors are not worth refusing a picture for.
-    png_set_crc_action(job->png, PNG_CRC_WARN_USE, PNG_CRC_WARN_DISCARD);
+    // A damaged ancillary chunk is dropped, but a damaged IHDR, PLTE or IDAT
+    // fails the read: its bytes cannot be trusted to make a picture.
+    png_set_crc_action(job->png, PNG_CRC_DEFAULT, PNG_CRC_WARN_DISCARD);
     return job;
 }
 
@@ -204,6 +205,6 @@ void Destroy(Job* job) {
     std::free(job);
 }
 
-bool HasSignature(const uint8_t* bytes, size_t n) { return n >= 8 && png_sig_cmp(bytes, 0, 8) == 0; }
+bool HasSignature(const uint8_t* bytes, size_t n) { return n >= 4 && png_sig_cmp(bytes, 0, 4) == 0; }
 
 } // namespace sx::pngglue

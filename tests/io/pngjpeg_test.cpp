@@ -294,6 +294,7 @@ TEST(Malformed, EveryBadFileFailsWithAMessageOrReadsWithWarnings) {
         {"bad_zero_width.png", false}, {"bad_huge.png", false},         {"bad_bad_depth.png", false},
         {"bad_no_idat.png", false},    {"bad_trunc_half.jpg", true},     {"bad_trunc_header.jpg", false},
         {"bad_soi_only.jpg", false},   {"bad_huge.jpg", false},          {"bad_garbage_scan.jpg", true},
+        {"bad_bad_ihdr_crc.png", false}, {"bad_bad_plte_crc.png", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -501,3 +502,88 @@ TEST(Component, PNGSaveAndReloadIsPixelIdenticalAndDetected) {
     std::remove(png.c_str());
     std::remove(jpg.c_str());
 }
+
+TEST(PNGRead, CriticalChunkCRCErrorsFailAncillaryOnesAreDropped) {
+    for (const char* f : {"bad_bad_ihdr_crc.png", "bad_bad_plte_crc.png"}) {
+        SCOPED_TRACE(f);
+        TPxBitmap b;
+        TIOParamsVals p;
+        auto r = ReadFile(ReadPNGCodec, f, b, p);
+        EXPECT_TRUE(r.aborting);
+        EXPECT_NE(r.error.find("CRC"), std::string::npos) << r.error;
+    }
+    // A wrong gAMA checksum costs that chunk, not the picture.
+    Bytes png = FileBytes(Fx("rgb8.png"));
+    const auto at = std::search(png.begin(), png.end(), std::begin("gAMA"), std::begin("gAMA") + 4);
+    ASSERT_NE(at, png.end());
+    at[4 + 4] ^= 0x01;
+    TPxBitmap b, ref;
+    TIOParamsVals p;
+    auto r = ReadBytes(ReadPNGCodec, png, b, p);
+    ASSERT_FALSE(r.aborting) << r.error;
+    LoadRef("base.ppm", ref);
+    EXPECT_EQ(MaxDiff(b, ref), 0);
+}
+
+TEST(PNGRead, ErrorInALaterPassKeepsTheEarlierPasses) {
+    for (bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha);
+        TPxBitmap src;
+        MakePhoto(src, 200, 120);
+        if (alpha) {
+            TPxBitmap* a = src.GetAlphaChannel();
+            for (int y = 0; y < 120; ++y)
+                for (int x = 0; x < 200; ++x) a->Scanline(y)[x] = uint8_t(x + 3 * y);
+            a->SetFull(false);
+        }
+        TIOParamsVals wp;
+        wp.FPNGInterlaced = true;
+        wp.FPNGCompression = 0; // stored: the file's first half holds the first half of the passes' data
+        Bytes png = WriteWith(WritePNGCodec, src, wp);
+        png.resize(png.size() / 2);
+        TPxBitmap b;
+        TIOParamsVals p;
+        auto r = ReadBytes(ReadPNGCodec, png, b, p);
+        EXPECT_TRUE(r.aborting);
+        EXPECT_FALSE(r.error.empty());
+        ASSERT_EQ(b.GetWidth(), 200);
+        ASSERT_EQ(b.HasAlphaChannel(), alpha);
+        // Passes 1 to 5 (a quarter of the data) deliver every pixel of even x and y.
+        for (int y = 0; y < 120; y += 2)
+            for (int x = 0; x < 200; x += 2) {
+                ASSERT_EQ(Px(b, x, y), Px(src, x, y)) << x << "," << y;
+                if (alpha) {
+                    ASSERT_EQ(b.GetAlphaChannel()->Scanline(y)[x], uint8_t(x + 3 * y)) << x << "," << y;
+                }
+            }
+    }
+}
+
+TEST(PNGDetect, TheFirstFourSignatureBytesDecide) {
+    const Bytes sig = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    struct Case {
+        Bytes bytes;
+        bool png;
+    } cases[] = {
+        {sig, true},
+        {Bytes{0x89, 'P', 'N', 'G', 0, 0, 0, 0, 0}, true},
+        {Bytes{0x89, 'P', 'N', 'G'}, true},
+        {Bytes{0x89, 'P', 'N', 'g', '\r', '\n', 0x1A, '\n'}, false},
+        {Bytes{0x89, 'P', 'N'}, false},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream ms(Cat(Bytes{1, 2, 3}, c.bytes));
+        ms.SetPosition(3);
+        EXPECT_EQ(IsPNGStream(ms), c.png) << c.bytes.size();
+        EXPECT_EQ(ms.Position(), 3);
+    }
+    // The rest of a damaged signature is the reader's to report.
+    Bytes png = FileBytes(Fx("rgb8.png"));
+    png[6] = 0;
+    TPxBitmap b;
+    TIOParamsVals p;
+    auto r = ReadBytes(ReadPNGCodec, png, b, p);
+    EXPECT_TRUE(r.aborting);
+    EXPECT_FALSE(r.error.empty());
+}
+

@@ -45,6 +45,10 @@ bad = {}
 bad["trunc_half.png"] = png[: len(png) // 2]
 bad["trunc_header.png"] = png[:20]
 b = bytearray(png); i = b.find(b"IDAT"); b[i + 10] ^= 0x55; bad["bad_idat_crc.png"] = bytes(b)
+# Intact data under a wrong CRC: only the checksum tells these apart from good files.
+b = bytearray(png); i = b.find(b"IHDR"); b[i + 4 + 13] ^= 0x01; bad["bad_ihdr_crc.png"] = bytes(b)
+b = bytearray(open("pal4.png", "rb").read()); i = b.find(b"PLTE"); n = struct.unpack(">I", b[i - 4:i])[0]
+b[i + 4 + n] ^= 0x01; bad["bad_plte_crc.png"] = bytes(b)
 bad["zero_width.png"] = sig + chunk(b"IHDR", struct.pack(">IIBBBBB", 0, 5, 8, 2, 0, 0, 0)) + chunk(b"IEND", b"")
 bad["huge.png"] = sig + chunk(b"IHDR", struct.pack(">IIBBBBB", 60000, 60000, 8, 6, 0, 0, 0)) + \
     chunk(b"IDAT", zlib.compress(b"\0" * 1000)) + chunk(b"IEND", b"")
