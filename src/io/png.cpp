@@ -145,7 +145,9 @@ void WritePNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
     std::unique_ptr<codec::PaletteMapper> mapper;
     std::vector<uint8_t> pal;
     enum { Gray1, Palette, RGB, RGBA } kind;
-    if (params.FBitsPerSample == 1 || bitmap.GetPixelFormat() == Pixel1Bit) {
+    // The depth asked for decides, not the bitmap's: a 1-bit bitmap saved at
+    // 8 bits goes out as RGB (or a palette), read through GetRowBGR.
+    if (params.FBitsPerSample == 1) {
         kind = Gray1;
         if (bitmap.GetPixelFormat() != Pixel1Bit) one = codec::MakeOneBit(bitmap, bitmap.FBWConversion, true);
         wi.colorType = PNG_COLOR_TYPE_GRAY;
@@ -182,10 +184,10 @@ void WritePNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
 
     codec::TStreamWriteCtx ctx{&stream, &progress};
     JobPtr job(pngglue::WriteCreate(codec::StreamWriteCb, &ctx));
-    if (!job) throw EPxImageError("Error on creating PNG");
+    if (!job) throw EPxImageError("Error on creating PNG: out of memory");
     if (!pngglue::WriteHeader(job.get(), wi)) {
         if (codec::Aborted(progress)) return;
-        throw EPxImageError("Error on creating PNG");
+        Fail(job.get(), "Error on creating PNG");
     }
     std::vector<uint8_t> row(static_cast<size_t>(w) * 4 + 8);
     std::vector<uint8_t> bgr(static_cast<size_t>(w) * 3);
@@ -226,14 +228,14 @@ void WritePNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
             }
             if (!pngglue::WriteRow(job.get(), out)) {
                 if (codec::Aborted(progress)) return;
-                throw EPxImageError("Error on creating PNG");
+                Fail(job.get(), "Error on creating PNG");
             }
             ++progress.Val;
             codec::Report(progress, static_cast<int>(std::lround(progress.Val * progress.Per1)));
             if (codec::Aborted(progress)) return;
         }
     }
-    if (!pngglue::WriteEnd(job.get()) && !codec::Aborted(progress)) throw EPxImageError("Error on creating PNG");
+    if (!pngglue::WriteEnd(job.get()) && !codec::Aborted(progress)) Fail(job.get(), "Error on creating PNG");
 }
 
 } // namespace sx

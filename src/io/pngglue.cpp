@@ -18,18 +18,28 @@ struct Job {
     ReadFn read;
     WriteFn write;
     void* ctx;
-    char msg[256];
+    char msg[512];
+    char warning[256]; // the last warning of the call in progress
 };
 
 namespace {
 
+// Some errors only sum up warnings given just before them ("Invalid IHDR
+// data"): those of the same call go into the message too.
 void OnError(png_structp png, png_const_charp text) {
     Job* job = static_cast<Job*>(png_get_error_ptr(png));
-    std::snprintf(job->msg, sizeof job->msg, "%s", text ? text : "libpng error");
+    if (!text) text = "libpng error";
+    if (job->warning[0])
+        std::snprintf(job->msg, sizeof job->msg, "%s (%s)", text, job->warning);
+    else
+        std::snprintf(job->msg, sizeof job->msg, "%s", text);
     png_longjmp(png, 1);
 }
 
-void OnWarning(png_structp, png_const_charp) {}
+void OnWarning(png_structp png, png_const_charp text) {
+    Job* job = static_cast<Job*>(png_get_error_ptr(png));
+    std::snprintf(job->warning, sizeof job->warning, "%s", text ? text : "");
+}
 
 void OnRead(png_structp png, png_bytep data, size_t n) {
     Job* job = static_cast<Job*>(png_get_io_ptr(png));
@@ -38,7 +48,7 @@ void OnRead(png_structp png, png_bytep data, size_t n) {
 
 void OnWrite(png_structp png, png_bytep data, size_t n) {
     Job* job = static_cast<Job*>(png_get_io_ptr(png));
-    if (!job->write(job->ctx, data, n)) png_error(png, "Error on creating PNG");
+    if (!job->write(job->ctx, data, n)) png_error(png, "the stream took fewer bytes than written");
 }
 
 void OnFlush(png_structp) {}
@@ -74,6 +84,7 @@ Job* ReadCreate(ReadFn fn, void* ctx) {
 }
 
 bool ReadHeader(Job* job, ReadInfo& ri) {
+    job->warning[0] = 0;
     png_structp png = job->png;
     png_infop info = job->info;
     if (setjmp(png_jmpbuf(png))) return false;
@@ -121,12 +132,14 @@ bool ReadHeader(Job* job, ReadInfo& ri) {
 }
 
 bool ReadRow(Job* job, uint8_t* row) {
+    job->warning[0] = 0;
     if (setjmp(png_jmpbuf(job->png))) return false;
     png_read_row(job->png, row, nullptr);
     return true;
 }
 
 bool ReadEnd(Job* job) {
+    job->warning[0] = 0;
     if (setjmp(png_jmpbuf(job->png))) return false;
     png_read_end(job->png, nullptr);
     return true;
@@ -142,6 +155,7 @@ Job* WriteCreate(WriteFn fn, void* ctx) {
 }
 
 bool WriteHeader(Job* job, WriteInfo& wi) {
+    job->warning[0] = 0;
     png_structp png = job->png;
     png_infop info = job->info;
     if (setjmp(png_jmpbuf(png))) return false;
@@ -181,12 +195,14 @@ bool WriteHeader(Job* job, WriteInfo& wi) {
 }
 
 bool WriteRow(Job* job, const uint8_t* row) {
+    job->warning[0] = 0;
     if (setjmp(png_jmpbuf(job->png))) return false;
     png_write_row(job->png, row);
     return true;
 }
 
 bool WriteEnd(Job* job) {
+    job->warning[0] = 0;
     if (setjmp(png_jmpbuf(job->png))) return false;
     png_write_end(job->png, nullptr);
     return true;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <zlib.h>
 
 using namespace sx;
 using namespace iotest;
@@ -75,6 +76,51 @@ void MakePhoto(TPxBitmap& b, int w, int h) {
             row[3 * x + 2] = uint8_t((x + y) * 240 / (w + h) + n);
         }
     }
+}
+
+// Chunks of a PNG file in order, as (type, data).
+std::vector<std::pair<std::string, Bytes>> Chunks(const Bytes& png) {
+    std::vector<std::pair<std::string, Bytes>> out;
+    for (size_t i = 8; i + 12 <= png.size();) {
+        const size_t n = size_t(png[i]) << 24 | size_t(png[i + 1]) << 16 | size_t(png[i + 2]) << 8 | png[i + 3];
+        if (i + 12 + n > png.size()) break;
+        out.emplace_back(std::string(png.begin() + long(i) + 4, png.begin() + long(i) + 8),
+                         Bytes(png.begin() + long(i) + 8, png.begin() + long(i + 8 + n)));
+        i += 12 + n;
+    }
+    return out;
+}
+
+// The filter-type byte of every row of an 8-bit PNG with `bpp` bytes a
+// pixel, pass by pass for Adam7, from the inflated image data.
+std::vector<int> RowFilters(const Bytes& png, int bpp) {
+    Bytes idat, ihdr;
+    for (const auto& [type, data] : Chunks(png)) {
+        if (type == "IHDR") ihdr = data;
+        if (type == "IDAT") idat.insert(idat.end(), data.begin(), data.end());
+    }
+    if (ihdr.size() != 13) return {};
+    auto be32 = [&](int i) { return int(ihdr[i]) << 24 | int(ihdr[i + 1]) << 16 | int(ihdr[i + 2]) << 8 | ihdr[i + 3]; };
+    const int w = be32(0), h = be32(4);
+    struct Pass { int x0, y0, dx, dy; };
+    std::vector<Pass> passes = {{0, 0, 1, 1}};
+    if (ihdr[12]) passes = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    std::vector<std::pair<int, int>> rows; // (row count, row bytes with the filter byte)
+    size_t total = 0;
+    for (const Pass& ps : passes) {
+        const int pw = (w - ps.x0 + ps.dx - 1) / ps.dx, ph = (h - ps.y0 + ps.dy - 1) / ps.dy;
+        if (pw <= 0 || ph <= 0) continue;
+        rows.emplace_back(ph, 1 + pw * bpp);
+        total += size_t(ph) * size_t(1 + pw * bpp);
+    }
+    Bytes raw(total + 1);
+    uLongf len = static_cast<uLongf>(raw.size());
+    if (uncompress(raw.data(), &len, idat.data(), static_cast<uLong>(idat.size())) != Z_OK || len != total) return {};
+    std::vector<int> filters;
+    size_t at = 0;
+    for (const auto& [count, bytes] : rows)
+        for (int r = 0; r < count; ++r, at += size_t(bytes)) filters.push_back(raw[at]);
+    return filters;
 }
 
 } // namespace
@@ -585,5 +631,94 @@ TEST(PNGDetect, TheFirstFourSignatureBytesDecide) {
     auto r = ReadBytes(ReadPNGCodec, png, b, p);
     EXPECT_TRUE(r.aborting);
     EXPECT_FALSE(r.error.empty());
+}
+
+TEST(PNGWrite, FilterOptionHoldsForEveryRowAndTheLevelMatters) {
+    TPxBitmap src;
+    MakePhoto(src, 53, 31);
+    struct Case {
+        int option, filterType;
+    } cases[] = {{0, 0}, {1, 1}, {2, 4}};
+    for (bool interlaced : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << interlaced << " " << c.option);
+            TIOParamsVals p;
+            p.FPNGInterlaced = interlaced;
+            p.FPNGFilter = uint8_t(c.option);
+            const std::vector<int> filters = RowFilters(WriteWith(WritePNGCodec, src, p), 3);
+            ASSERT_GE(filters.size(), 31u);
+            EXPECT_EQ(filters, std::vector<int>(filters.size(), c.filterType));
+        }
+    TPxBitmap smooth;
+    smooth.Allocate(64, 64, Pixel24RGB);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* px = smooth.Scanline(y) + 3 * x;
+            px[0] = uint8_t(x * 4), px[1] = uint8_t(y * 4), px[2] = 90;
+        }
+    TIOParamsVals stored, best;
+    stored.FPNGCompression = 0;
+    best.FPNGCompression = 9;
+    const size_t storedSize = WriteWith(WritePNGCodec, smooth, stored).size();
+    EXPECT_GT(storedSize, 64u * 64u * 3u);
+    EXPECT_LT(WriteWith(WritePNGCodec, smooth, best).size(), storedSize * 3 / 4);
+}
+
+TEST(PNGWrite, OneBitOutputOnlyWhenOneBitIsAsked) {
+    TPxBitmap bw;
+    Make24(bw, 11, 3, std::vector<uint32_t>(33, 0xFFFFFF));
+    bw.ConvertPixelFormat(Pixel1Bit);
+    bw.FillRect(2, 0, 5, 1, 0);
+    const auto want = Pixels(bw);
+    struct Case {
+        int bits, samples;
+        uint8_t depth, colorType; // IHDR
+        TPxBitmapPixelFormat readBack;
+        bool interlaced; // packed rows filled in by seven passes
+    } cases[] = {{1, 1, 1, 0, Pixel1Bit, false}, {1, 1, 1, 0, Pixel1Bit, true}, {8, 3, 8, 2, Pixel24RGB, false},
+                 {8, 1, 8, 3, Pixel24RGB, false}, {4, 1, 8, 3, Pixel24RGB, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << " " << c.samples << " " << c.interlaced);
+        TIOParamsVals p;
+        p.FBitsPerSample = c.bits;
+        p.FSamplesPerPixel = c.samples;
+        p.FPNGInterlaced = c.interlaced;
+        const Bytes png = WriteWith(WritePNGCodec, bw, p);
+        ASSERT_GT(png.size(), 26u);
+        EXPECT_EQ(png[24], c.depth);
+        EXPECT_EQ(png[25], c.colorType);
+        EXPECT_EQ(bw.GetPixelFormat(), Pixel1Bit);
+        TPxBitmap back;
+        TIOParamsVals q;
+        ASSERT_FALSE(ReadBytes(ReadPNGCodec, png, back, q).aborting);
+        EXPECT_EQ(back.GetPixelFormat(), c.readBack);
+        EXPECT_EQ(Pixels(back), want);
+    }
+    // Two colours asked for at 1 bit: the darker becomes 0.
+    TPxBitmap two;
+    Make24(two, 3, 1, {0xF0E0D0, 0x2040A0, 0xF0E0D0});
+    TIOParamsVals p;
+    p.FBitsPerSample = 1;
+    p.FSamplesPerPixel = 1;
+    TPxBitmap back;
+    TIOParamsVals q;
+    ASSERT_FALSE(ReadBytes(ReadPNGCodec, WriteWith(WritePNGCodec, two, p), back, q).aborting);
+    EXPECT_EQ(back.GetPixelFormat(), Pixel1Bit);
+    EXPECT_EQ(Pixels(back), (std::vector<uint32_t>{0xFFFFFF, 0, 0xFFFFFF}));
+}
+
+TEST(PNGWrite, LibraryErrorsKeepTheLibrarysText) {
+    TPxBitmap wide; // libpng refuses rows wider than its default limit of 1,000,000 pixels
+    wide.Allocate(1000001, 1, Pixel24RGB);
+    TIOParamsVals p;
+    std::string msg;
+    try {
+        WriteWith(WritePNGCodec, wide, p);
+    } catch (const EPxImageError& e) {
+        msg = e.Message();
+    }
+    const std::string head = "Error on creating PNG: ";
+    EXPECT_EQ(msg.substr(0, head.size()), head) << msg;
+    EXPECT_NE(msg.find("width"), std::string::npos) << msg; // libpng's own words on what is wrong
 }
 
