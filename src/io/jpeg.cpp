@@ -52,6 +52,13 @@ void KeepWarnings(const jpegglue::Job* job, TIOParamsVals& params) {
     }
 }
 
+// Leaving a read on an error: the markers and warnings seen so far are kept.
+[[noreturn]] void FailRead(const jpegglue::Job* job, TIOParamsVals& params, const std::string& why) {
+    KeepMarkers(job, params);
+    KeepWarnings(job, params);
+    throw EPxImageError("Error on reading JPEG: " + why);
+}
+
 int ScaleDenominator(const TIOParamsVals& params, int imageW, int imageH) {
     switch (params.FJpegScale) {
     case 0:
@@ -108,16 +115,17 @@ void ReadJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
     const int64_t start0 = stream.Position();
     const int64_t p = FindJPEGStart(stream);
     if (p < 0) throw EPxImageError("Not a JPEG file: no start of image marker");
+    // From here on the markers describe this stream, also when it fails.
+    params.FJpegMarkers.clear();
     stream.SetPosition(p);
     codec::TStreamReadCtx ctx{&stream, args.size > 0 ? std::max<int64_t>(args.size - (p - start0), 0) : -1};
     JobPtr job(jpegglue::DecompressCreate(codec::StreamReadCb, &ctx));
     if (!job) throw EPxImageError("Error on reading JPEG: out of memory");
     jpegglue::HeaderInfo hi;
-    if (!jpegglue::ReadHeader(job.get(), hi)) {
-        KeepWarnings(job.get(), params);
-        if (jpegglue::SourceWasEmpty(job.get())) throw EPxImageError("Error on reading JPEG: the file is empty");
-        Fail(job.get(), "Error on reading JPEG");
-    }
+    if (!jpegglue::ReadHeader(job.get(), hi))
+        FailRead(job.get(), params, jpegglue::SourceWasEmpty(job.get()) ? "the file is empty" : jpegglue::Message(job.get()));
+    KeepMarkers(job.get(), params);
+    KeepWarnings(job.get(), params);
 
     params.FBitsPerSample = 8;
     jpegglue::DecodeSetup ds;
@@ -131,14 +139,14 @@ void ReadJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
     default: break;
     }
     ds.dctMethod = params.FJpegDCTMethod <= 2 ? params.FJpegDCTMethod : -1;
-    if (hi.hasJFIF || hi.densityUnit != 0 || hi.xDensity != 1 || hi.yDensity != 1) {
-        if (hi.densityUnit == 0 || hi.densityUnit == 1) {
-            params.FDpiX = hi.xDensity;
-            params.FDpiY = hi.yDensity;
-        } else if (hi.densityUnit == 2) {
-            params.FDpiX = static_cast<int>(hi.xDensity * 2.54);
-            params.FDpiY = static_cast<int>(hi.yDensity * 2.54);
-        }
+    // Without a JFIF header the library reports unit 0 at 1 x 1, which is
+    // taken as it stands: no resolution of an earlier file survives.
+    if (hi.densityUnit == 0 || hi.densityUnit == 1) {
+        params.FDpiX = hi.xDensity;
+        params.FDpiY = hi.yDensity;
+    } else if (hi.densityUnit == 2) {
+        params.FDpiX = static_cast<int>(hi.xDensity * 2.54);
+        params.FDpiY = static_cast<int>(hi.yDensity * 2.54);
     }
     params.FColorMap.clear();
     params.FColorMapCount = 0;
@@ -150,22 +158,21 @@ void ReadJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
     // The decoder's own buffers grow with the image (whole frames when progressive).
     codec::CheckImageSize(hi.width, hi.height, 32, "JPEG");
 
-    if (!jpegglue::StartDecompress(job.get(), ds)) {
-        KeepMarkers(job.get(), params);
-        KeepWarnings(job.get(), params);
-        Fail(job.get(), "Error on reading JPEG");
-    }
+    if (!jpegglue::StartDecompress(job.get(), ds)) FailRead(job.get(), params, jpegglue::Message(job.get()));
     params.FWidth = ds.outWidth;
     params.FHeight = ds.outHeight;
     KeepMarkers(job.get(), params);
+    // Gray and colour come out 3 bytes a pixel, CMYK 4; any other layout would
+    // not fit the rows, so it is refused before a row is read, for a
+    // parameter read too.
+    const int outBytes = cmyk ? 4 : 3;
+    if (ds.outComponents != outBytes)
+        FailRead(job.get(), params,
+                 "unsupported number of colour components (" + std::to_string(ds.outComponents) + ")");
     if (args.paramsOnly) {
         KeepWarnings(job.get(), params);
         return;
     }
-    const int outBytes = cmyk ? 4 : 3;
-    if (ds.outComponents != outBytes)
-        throw EPxImageError("Error on reading JPEG: unsupported number of colour components (" +
-                            std::to_string(ds.outComponents) + ")");
 
     const int w = ds.outWidth, h = ds.outHeight;
     codec::AllocateChecked(bitmap, w, h, Pixel24RGB, "JPEG");
@@ -192,10 +199,7 @@ void ReadJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
         codec::Report(progress, static_cast<int>(progress.Val * progress.Per1));
         if (codec::Aborted(progress)) break;
     }
-    if (failed) {
-        KeepWarnings(job.get(), params);
-        Fail(job.get(), "Error on reading JPEG");
-    }
+    if (failed) FailRead(job.get(), params, jpegglue::Message(job.get()));
     if (y < h) {
         codec::SetAborting(progress);
         KeepWarnings(job.get(), params);

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <jpeglib.h>
 #include <zlib.h>
 
 using namespace sx;
@@ -123,6 +124,35 @@ std::vector<int> RowFilters(const Bytes& png, int bpp) {
     return filters;
 }
 
+// A stream of two components, a colour space no decoder knows, from the
+// library's own compressor.
+Bytes TwoComponentJpeg(int w, int h) {
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = 2;
+    c.in_color_space = JCS_UNKNOWN;
+    jpeg_set_defaults(&c);
+    jpeg_start_compress(&c, TRUE);
+    std::vector<JSAMPLE> row(size_t(w) * 2);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < 2 * w; ++x) row[size_t(x)] = JSAMPLE(x * 7 + y * 13);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    Bytes b(out, out + size);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return b;
+}
+
 } // namespace
 
 TEST(PNGRead, FixturesMatchOtherDecoders) {
@@ -181,13 +211,15 @@ TEST(JPEGRead, FixturesMatchDjpeg) {
         int tolerance;
         int samples, colorSpace;
         bool progressive;
-        int scale;
+        int scale, denom;
     } cases[] = {
-        {"ycc.jpg", "ycc_ref.ppm", 0, 3, 2, false, 1},
-        {"ycc.jpg", "ycc_half_ref.ppm", 0, 3, 2, false, 2},
-        {"prog.jpg", "prog_ref.ppm", 0, 3, 2, true, 1},
-        {"gray.jpg", "gray_ref.pgm", 0, 1, 1, false, 1},
-        {"cmyk.jpg", "cmyk_ref.ppm", 1, 4, 4, false, 1},
+        {"ycc.jpg", "ycc_ref.ppm", 0, 3, 2, false, 1, 1},
+        {"ycc.jpg", "ycc_half_ref.ppm", 0, 3, 2, false, 2, 2},
+        {"ycc.jpg", "ycc_quarter_ref.ppm", 0, 3, 2, false, 3, 4},
+        {"ycc.jpg", "ycc_eighth_ref.ppm", 0, 3, 2, false, 4, 8},
+        {"prog.jpg", "prog_ref.ppm", 0, 3, 2, true, 1, 1},
+        {"gray.jpg", "gray_ref.pgm", 0, 1, 1, false, 1, 1},
+        {"cmyk.jpg", "cmyk_ref.ppm", 1, 4, 4, false, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " " + c.ref);
@@ -203,7 +235,8 @@ TEST(JPEGRead, FixturesMatchDjpeg) {
         EXPECT_EQ(p.FJpegProgressive, c.progressive);
         EXPECT_EQ(p.FOriginalWidth, 37);
         EXPECT_EQ(p.FWidth, ref.GetWidth());
-        EXPECT_EQ(p.FJpegScaleDenom, c.scale);
+        EXPECT_EQ(p.FHeight, ref.GetHeight());
+        EXPECT_EQ(p.FJpegScaleDenom, c.denom);
         EXPECT_EQ(p.FJpegWarningTot, 0);
     }
 }
@@ -722,3 +755,57 @@ TEST(PNGWrite, LibraryErrorsKeepTheLibrarysText) {
     EXPECT_NE(msg.find("width"), std::string::npos) << msg; // libpng's own words on what is wrong
 }
 
+TEST(JPEGRead, NothingOfAnEarlierFileSurvivesAFailedOrPlainRead) {
+    TPxBitmap src;
+    MakePhoto(src, 24, 16);
+    TIOParamsVals wp;
+    wp.FDpiX = wp.FDpiY = 300;
+    wp.FJpegMarkers.push_back(TIOMarker{0xFE, Str("earlier")});
+    const Bytes withMarkers = WriteWith(WriteJPEGCodec, src, wp);
+    TIOParamsVals rgb;
+    rgb.FJpegColorSpace = 0; // an Adobe marker instead of the JFIF header
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool fails;
+    } cases[] = {
+        {"header cut short", FileBytes(Fx("bad_trunc_header.jpg")), true},
+        {"frame too large", FileBytes(Fx("bad_huge.jpg")), true},
+        {"two components", TwoComponentJpeg(8, 8), true},
+        {"no JFIF header", WriteWith(WriteJPEGCodec, src, rgb), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TIOParamsVals p;
+        TPxBitmap b;
+        ASSERT_FALSE(ReadBytes(ReadJPEGCodec, withMarkers, b, p).aborting);
+        ASSERT_EQ(p.FJpegMarkers.size(), 1u);
+        ASSERT_EQ(p.FDpiX, 300);
+        TPxBitmap b2;
+        auto r = ReadBytes(ReadJPEGCodec, c.file, b2, p);
+        EXPECT_EQ(r.aborting, c.fails) << r.error;
+        for (const auto& m : p.FJpegMarkers) EXPECT_NE(m.Data, Str("earlier"));
+        if (!c.fails) {
+            // No JFIF header: the library's unit 0 at 1 x 1 stands.
+            EXPECT_EQ(p.FDpiX, 1);
+            EXPECT_EQ(p.FDpiY, 1);
+        }
+    }
+}
+
+TEST(JPEGRead, OutputNeitherGrayNorColourIsRefused) {
+    const Bytes jpg = TwoComponentJpeg(16, 8);
+    for (bool paramsOnly : {false, true}) {
+        SCOPED_TRACE(paramsOnly);
+        TPxBitmap b;
+        b.Allocate(3, 2, Pixel24RGB);
+        b.Fill(0x123456);
+        const uint32_t before = Px(b, 0, 0);
+        TIOParamsVals p;
+        auto r = ReadBytes(ReadJPEGCodec, jpg, b, p, paramsOnly);
+        EXPECT_TRUE(r.aborting);
+        EXPECT_NE(r.error.find("components (2)"), std::string::npos) << r.error;
+        EXPECT_EQ(b.GetWidth(), 3);
+        EXPECT_EQ(Px(b, 0, 0), before);
+    }
+}

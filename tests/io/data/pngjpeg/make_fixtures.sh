@@ -26,6 +26,8 @@ $IM base.ppm alpha.pgm -alpha off -compose CopyOpacity -composite -interlace PNG
 cjpeg -quality 90 base.ppm > ycc.jpg
 djpeg -pnm ycc.jpg > ycc_ref.ppm
 djpeg -pnm -scale 1/2 ycc.jpg > ycc_half_ref.ppm
+djpeg -pnm -scale 1/4 ycc.jpg > ycc_quarter_ref.ppm
+djpeg -pnm -scale 1/8 ycc.jpg > ycc_eighth_ref.ppm
 cjpeg -quality 85 -progressive base.ppm > prog.jpg
 djpeg -pnm prog.jpg > prog_ref.ppm
 cjpeg -grayscale base.ppm > gray.jpg
