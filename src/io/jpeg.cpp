@@ -139,9 +139,13 @@ void ReadJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
     default: break;
     }
     ds.dctMethod = params.FJpegDCTMethod <= 2 ? params.FJpegDCTMethod : -1;
-    // Without a JFIF header the library reports unit 0 at 1 x 1, which is
-    // taken as it stands: no resolution of an earlier file survives.
-    if (hi.densityUnit == 0 || hi.densityUnit == 1) {
+    // Without a JFIF header (camera files, our RGB and CMYK output) the file
+    // has no resolution: the screen's, as for other formats, rather than the
+    // library's 1 x 1 (a print a hundred times too large) or the last file's.
+    if (!hi.hasJFIF) {
+        params.FDpiX = ScreenDpiX;
+        params.FDpiY = ScreenDpiY;
+    } else if (hi.densityUnit == 0 || hi.densityUnit == 1) {
         params.FDpiX = hi.xDensity;
         params.FDpiY = hi.yDensity;
     } else if (hi.densityUnit == 2) {

@@ -786,9 +786,9 @@ TEST(JPEGRead, NothingOfAnEarlierFileSurvivesAFailedOrPlainRead) {
         EXPECT_EQ(r.aborting, c.fails) << r.error;
         for (const auto& m : p.FJpegMarkers) EXPECT_NE(m.Data, Str("earlier"));
         if (!c.fails) {
-            // No JFIF header: the library's unit 0 at 1 x 1 stands.
-            EXPECT_EQ(p.FDpiX, 1);
-            EXPECT_EQ(p.FDpiY, 1);
+            // No JFIF header: no resolution in the file, the screen's.
+            EXPECT_EQ(p.FDpiX, ScreenDpiX);
+            EXPECT_EQ(p.FDpiY, ScreenDpiY);
         }
     }
 }
