@@ -119,6 +119,20 @@ TEST_F(VmfMembers, TiesGoToTheFirstInScanOrder) {
     EXPECT_EQ(At(1, 1), L);
 }
 
+// The fast 3 x 3 L2 body sums in single precision: in this window the lower
+// neighbour's sum is below the centre's in Single (15.362175 < 15.3621759),
+// while in Double, summed in the same order, the centre's is the smaller.
+TEST_F(VmfMembers, Fast3x3L2SumsInSinglePrecision) {
+    // Column order: window pixel 3a + b is (a, b).
+    const TRGBTriple win[9] = {Px(106, 108, 108), Px(107, 108, 107), Px(105, 107, 105),
+                               Px(106, 105, 107), Px(108, 107, 107), Px(107, 107, 108),
+                               Px(106, 107, 106), Px(108, 107, 107), Px(108, 106, 108)};
+    view.bitmap.Allocate(3, 3, Pixel24RGB);
+    for (int i = 0; i < 9; ++i) At(i / 3, i % 3) = win[i];
+    proc.VMF3x3(1, NormL2, false, "");
+    EXPECT_EQ(At(1, 1), win[5]);
+}
+
 TEST_F(VmfMembers, NoiseDetection) {
     // An impulse has 8 far neighbours and is replaced; its neighbours have
     // one (n = 1 <= Kappa) and stay.
