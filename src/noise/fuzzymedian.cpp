@@ -3,7 +3,6 @@
 #include "noise/floaterror.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace sx {
@@ -15,10 +14,9 @@ constexpr bool Tabled(int n) { return n == NormL1 || n == NormL2 || n == NormLma
 // The integer that decides the distance of a tabled norm.
 template <int N>
 inline int DistanceKey(TRGBTriple a, TRGBTriple b) {
-    const int dr = int(a.rgbtRed) - b.rgbtRed, dg = int(a.rgbtGreen) - b.rgbtGreen, db = int(a.rgbtBlue) - b.rgbtBlue;
-    if constexpr (N == NormL1) return std::abs(dr) + std::abs(dg) + std::abs(db);
-    else if constexpr (N == NormLmax) return std::max({std::abs(dr), std::abs(dg), std::abs(db)});
-    else return dr * dr + dg * dg + db * db;
+    if constexpr (N == NormL1) return DistL1(a, b);
+    else if constexpr (N == NormLmax) return DistLmax(a, b);
+    else return SquaredL2Int(a, b);
 }
 
 template <int N>
