@@ -3,7 +3,7 @@
 // neighbour through the maps) and 200 % (reused rows), and blended.
 // Reported as destination megapixels per second.
 #include "core/pxbitmap.h"
-#include "platform/qt/pxrender_qt.h"
+#include "qtglue/pxrender_qt.h"
 
 #include <QImage>
 

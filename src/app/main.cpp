@@ -1,6 +1,6 @@
 #include "app/mainform.h"
 #include "app/startup.h"
-#include "platform/qt/qthooks.h"
+#include "qtglue/qthooks.h"
 
 #include <QApplication>
 #include <QScreen>

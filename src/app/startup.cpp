@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
 #include "io/procimageio.h"
-#include "platform/qt/qtbitmap.h"
-#include "platform/qt/qthooks.h"
+#include "qtglue/qtbitmap.h"
+#include "qtglue/qthooks.h"
 #include "view/imagingview.h"
 
 namespace sx {

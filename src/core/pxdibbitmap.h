@@ -3,7 +3,7 @@
 // device-independent bitmap (header, two palette entries, rows padded to 4
 // bytes), a fast drawable buffer for the thumbnail view, the multi-image
 // I/O and the clipboard reader. The Qt side draws it and paints onto it
-// (platform/qt/pxrender_qt.h).
+// (qtglue/pxrender_qt.h).
 #include "core/pxbitmap.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 // Drawing a TPxBitmap into a 24-bit raster (the view's back buffer) with zoom,
 // clipping, opacity and alpha, and the banded renderer used for printing.
-// Plain C++: the Qt side (QImage targets, canvases) is platform/qt/pxrender_qt.h.
+// Plain C++: the Qt side (QImage targets, canvases) is qtglue/pxrender_qt.h.
 #include "core/resamplefilter.h"
 
 #include <cstdint>

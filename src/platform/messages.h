@@ -1,7 +1,7 @@
 #pragma once
 // Message boxes and the message pump as replaceable hooks, so that core code
 // runs headless and tests can script the answers. The application installs
-// Qt-backed hooks (platform/qt/qthooks.h).
+// Qt-backed hooks (qtglue/qthooks.h).
 #include <functional>
 #include <string>
 

@@ -8,7 +8,7 @@
 #include "io/formats.h"
 #include "io/imagingio.h"
 #include "platform/exceptions.h"
-#include "platform/qt/canvas.h"
+#include "qtglue/canvas.h"
 #include "platform/streams.h"
 
 #include <QApplication>

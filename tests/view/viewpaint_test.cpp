@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/tbitmap.h"
-#include "platform/qt/canvas.h"
+#include "qtglue/canvas.h"
 
 #include <QPixmap>
 

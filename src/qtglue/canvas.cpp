@@ -1,4 +1,4 @@
-#include "platform/qt/canvas.h"
+#include "qtglue/canvas.h"
 
 #include <QFontMetrics>
 

@@ -1,7 +1,7 @@
-#include "platform/qt/pxrender_qt.h"
+#include "qtglue/pxrender_qt.h"
 
 #include "core/pxbitmap.h"
-#include "platform/qt/canvas.h"
+#include "qtglue/canvas.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
-#include "platform/qt/qtbitmap.h"
+#include "qtglue/qtbitmap.h"
 
 #include "core/pxbitmap.h"
-#include "platform/qt/canvas.h"
+#include "qtglue/canvas.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -17,7 +17,7 @@ protected:
     static void SetUpTestSuite() {
         if (!QGuiApplication::instance()) {
             static int argc = 1;
-            static char name[] = "test_platform_qt";
+            static char name[] = "test_qtglue";
             static char* argv[] = {name, nullptr};
             static QGuiApplication app(argc, argv);
         }

@@ -1,7 +1,7 @@
-#include "platform/qt/qtbitmap.h"
+#include "qtglue/qtbitmap.h"
 
 #include "core/pxhelpers.h"
-#include "platform/qt/canvas.h"
+#include "qtglue/canvas.h"
 
 #include <QGuiApplication>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "platform/qt/qthooks.h"
+#include "qtglue/qthooks.h"
 
 #include "platform/messages.h"
 #include "platform/numtext.h"

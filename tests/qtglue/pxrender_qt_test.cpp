@@ -1,7 +1,7 @@
 #include "core/pxbitmap.h"
 #include "core/pxdibbitmap.h"
-#include "platform/qt/canvas.h"
-#include "platform/qt/pxrender_qt.h"
+#include "qtglue/canvas.h"
+#include "qtglue/pxrender_qt.h"
 
 #include <QPainter>
 

@@ -1,6 +1,6 @@
 #include "core/pxbitmap.h"
 #include "core/pxhelpers.h"
-#include "platform/qt/qtbitmap.h"
+#include "qtglue/qtbitmap.h"
 
 #include <QImage>
 
