@@ -197,7 +197,7 @@ void TFAddNoiseDLG::CBlockClick() {
 void TFAddNoiseDLG::TBPChange(int v) {
     if (EIP->Value() != v) EIP->SetValue(v);
     // The sigma box is the authority while the user types in it.
-    if (!sigmaTyping_) ESigma->setText(QString::number(v));
+    if (!FSigmaTyping) ESigma->setText(QString::number(v));
     if (Model() == nmImpulsive) {
         if (CBlock->isChecked()) TBP1->setValue(v);
         if (TBP->value() + TBP1->value() > 100) {
@@ -243,9 +243,9 @@ void TFAddNoiseDLG::ESigmaChange() {
     // without writing back into the box; a bad text waits for OK.
     double s = 0;
     if (!TryStrToFloat(ESigma->text().toStdString(), s)) return;
-    sigmaTyping_ = true;
+    FSigmaTyping = true;
     TBP->setValue(static_cast<int>(std::nearbyint(std::min(std::max(s, 0.0), 100.0))));
-    sigmaTyping_ = false;
+    FSigmaTyping = false;
 }
 
 } // namespace sx

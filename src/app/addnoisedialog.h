@@ -49,7 +49,7 @@ private:
     void TBP2Change(int v);
     void TBP3Change(int v);
     void ESigmaChange();
-    bool sigmaTyping_ = false;
+    bool FSigmaTyping = false;
 };
 
 } // namespace sx

@@ -54,7 +54,7 @@ double TMDIChild::ZoomStepUp(double zoom) {
     return kZoomSteps[i + 1];
 }
 
-TMDIChild::TMDIChild(TMainForm* frame) : frame_(frame) {
+TMDIChild::TMDIChild(TMainForm* frame) : FFrame(frame) {
     setWindowTitle("MDI Child");
     setAttribute(Qt::WA_DeleteOnClose);
     ImagingView1 = new TImagingView(this);
@@ -68,13 +68,13 @@ TMDIChild::TMDIChild(TMainForm* frame) : frame_(frame) {
     ImagingIO1 = std::make_unique<TImagingIO>(this);
     ImagingIO1->SetAttachedImaging(ImagingView1);
     ImagingIO1->SetBackground(kWhite);
-    ImagingIO1->OnProgress = [this](void*, int per) { frame_->ProgressBar1()->setValue(per); };
+    ImagingIO1->OnProgress = [this](void*, int per) { FFrame->ProgressBar1()->setValue(per); };
 
     ImagingProc1 = std::make_unique<TImagingProcNoise>();
     ImagingProc1->SetAttachedImaging(ImagingView1);
     ImagingProc1->SetBackground(kWhite);
-    ImagingProc1->OnProgress = [this](void*, int per) { frame_->ProgressBar1()->setValue(per); };
-    ImagingProc1->OnProgressNoise = [this](void*, int per) { frame_->ProgressBar1()->setValue(per); };
+    ImagingProc1->OnProgress = [this](void*, int per) { FFrame->ProgressBar1()->setValue(per); };
+    ImagingProc1->OnProgressNoise = [this](void*, int per) { FFrame->ProgressBar1()->setValue(per); };
 
     ImagingView1->OnImageChange = [this](void*) {
         Modified = true;
@@ -82,12 +82,12 @@ TMDIChild::TMDIChild(TMainForm* frame) : frame_(frame) {
     };
     ImagingView1->OnViewChange = [this](void*, int) {
         int z = static_cast<int>(std::lround(ImagingView1->GetZoom()));
-        frame_->TrackBar1()->setValue(z);
-        frame_->ComboBox1()->setCurrentText(QString::number(z));
+        FFrame->TrackBar1()->setValue(z);
+        FFrame->ComboBox1()->setCurrentText(QString::number(z));
     };
     ImagingView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ImagingView1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& p) { frame_->PopupMenu3()->popup(ImagingView1->mapToGlobal(p)); });
+            [this](const QPoint& p) { FFrame->PopupMenu3()->popup(ImagingView1->mapToGlobal(p)); });
     ImagingView1->viewport()->setMouseTracking(true);
     ImagingView1->viewport()->installEventFilter(this);
     ImagingView1->installEventFilter(this);
@@ -180,7 +180,7 @@ void TMDIChild::CopyBox(int& x1, int& y1, int& x2, int& y2) {
 bool TMDIChild::MeasureAgainst(TPxBitmap& ref, TQualityMeasures& m) {
     // This image normalises; the other is the reference.
     TMeasureProgress progress;
-    progress.OnProgress = [this](int per) { frame_->ProgressBar1()->setValue(per); };
+    progress.OnProgress = [this](int per) { FFrame->ProgressBar1()->setValue(per); };
     progress.EscPressed = &ImagingProc1->EscPressed;
     return MeasureImages(Bitmap(), ref, false, progress, m);
 }
@@ -190,8 +190,8 @@ void TMDIChild::KeyDown(int key, bool keypad) {
         double z = key == Qt::Key_Minus ? ZoomStepDown(Zoom()) : ZoomStepUp(Zoom());
         ImagingView1->ZoomAtPoint(LastMouseX, LastMouseY, z);
         int zi = static_cast<int>(std::lround(Zoom()));
-        frame_->ComboBox1()->setCurrentText(QString::number(zi));
-        frame_->TrackBar1()->setValue(zi);
+        FFrame->ComboBox1()->setCurrentText(QString::number(zi));
+        FFrame->TrackBar1()->setValue(zi);
     }
     // Esc requests a stop; any other key withdraws a pending request.
     ImagingProc1->EscPressed = key == Qt::Key_Escape;
@@ -222,7 +222,7 @@ void TMDIChild::PixelReadout(int x, int y) {
     } catch (...) {
         // The readout never raises: the text so far stays.
     }
-    frame_->SetStatusText(0, text);
+    FFrame->SetStatusText(0, text);
 }
 
 void TMDIChild::keyPressEvent(QKeyEvent* e) {
@@ -243,7 +243,7 @@ bool TMDIChild::eventFilter(QObject* o, QEvent* e) {
 
 void TMDIChild::closeEvent(QCloseEvent* e) {
     // Nothing may free the processor or the view under a running filter.
-    if (frame_->Busy()) {
+    if (FFrame->Busy()) {
         e->ignore();
         return;
     }
@@ -256,7 +256,7 @@ void TMDIChild::closeEvent(QCloseEvent* e) {
         }
         if (r == mrYes) {
             try {
-                frame_->SaveChild(this);
+                FFrame->SaveChild(this);
             } catch (const std::exception& ex) {
                 ShowMessage(ex.what());
                 e->ignore();

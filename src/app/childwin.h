@@ -80,7 +80,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    TMainForm* frame_;
+    TMainForm* FFrame;
 };
 
 } // namespace sx

@@ -18,27 +18,27 @@ int TEditInt::Clamp(int v) const {
 
 int TEditInt::Value() const {
     int v = 0;
-    return TryStrToInt(text().toStdString(), v) ? v : lastValid_;
+    return TryStrToInt(text().toStdString(), v) ? v : FLastValid;
 }
 
 void TEditInt::SetValue(int v) { setText(QString::number(Clamp(v))); }
 
 void TEditInt::CheckText() {
-    if (checking_) return;
-    checking_ = true;
+    if (FChecking) return;
+    FChecking = true;
     int v = 0;
     if (TryStrToInt(text().toStdString(), v)) {
-        lastValid_ = v;
+        FLastValid = v;
         if (MinInt != MaxInt) {
-            if (v > MaxInt) lastValid_ = MaxInt;
-            else if (v < MinInt) lastValid_ = MinInt;
+            if (v > MaxInt) FLastValid = MaxInt;
+            else if (v < MinInt) FLastValid = MinInt;
         }
-        if (lastValid_ != v) setText(QString::number(lastValid_));
+        if (FLastValid != v) setText(QString::number(FLastValid));
     } else if (!text().isEmpty() && text() != "-") {
         // An empty text or a lone sign is a number being typed: leave it.
-        setText(QString::number(lastValid_));
+        setText(QString::number(FLastValid));
     }
-    checking_ = false;
+    FChecking = false;
     emit valueChanged(Value());
 }
 

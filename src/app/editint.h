@@ -17,7 +17,7 @@ public:
 
     int Value() const;
     void SetValue(int v);
-    int LastValid() const { return lastValid_; }
+    int LastValid() const { return FLastValid; }
 
 signals:
     // After the check, whenever the text changed (by the user or by code).
@@ -26,8 +26,8 @@ signals:
 private:
     void CheckText();
     int Clamp(int v) const;
-    int lastValid_ = 0;
-    bool checking_ = false;
+    int FLastValid = 0;
+    bool FChecking = false;
 };
 
 } // namespace sx

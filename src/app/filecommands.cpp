@@ -33,7 +33,7 @@ QString OpenFilter() {
 
 void TMainForm::SaveChild(TMDIChild* child) {
     child->SaveFile(child->windowTitle());
-    progress_->setValue(0);
+    FProgress->setValue(0);
     child->Modified = false;
 }
 
@@ -43,7 +43,7 @@ void TMainForm::FileSaveItemClick() {
     try {
         SaveChild(c);
     } catch (const Exception& e) {
-        progress_->setValue(0);
+        FProgress->setValue(0);
         // Nothing was written: the image stays modified, and another name
         // (another format) is offered.
         int r = MessageDlg(e.Message() + "\nSave the image under another name?", TMsgDlgType::Warning, mbYes | mbNo);
@@ -69,7 +69,7 @@ void TMainForm::BindFileCommands() {
         OpenFiles(files);
     });
     SetHandler("FileClose1", [this] {
-        if (QMdiSubWindow* s = mdi_->activeSubWindow()) s->close();
+        if (QMdiSubWindow* s = FMdiArea->activeSubWindow()) s->close();
     });
     SetHandler("FileSave1", [this] { FileSaveItemClick(); });
     SetHandler("FileSaveAs1", [this] { FileSaveAs(); });
@@ -91,9 +91,9 @@ void TMainForm::BindFileCommands() {
             copy.CopyRectTo(n->Bitmap(), x1, y1, 0, 0, x2 - x1 + 1, y2 - y1 + 1);
         }
         n->ImagingView1->Update();
-        if (QMdiSubWindow* sub = mdi_->activeSubWindow()) {
+        if (QMdiSubWindow* sub = FMdiArea->activeSubWindow()) {
             sub->resize(sub->size() - n->size() + n->ViewExtent());
-            QSize room = mdi_->viewport()->size();
+            QSize room = FMdiArea->viewport()->size();
             sub->resize(std::min(sub->width(), room.width()), std::min(sub->height(), room.height()));
         }
         n->Modified = false;

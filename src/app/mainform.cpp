@@ -31,11 +31,11 @@
 
 namespace sx {
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiArea(this)) {
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea(this)) {
     setObjectName("MainForm");
     setWindowTitle("Seltrix 4.5");
-    mdi_->setBackground(palette().brush(QPalette::Dark)); // the application-workspace colour
-    setCentralWidget(mdi_);
+    FMdiArea->setBackground(palette().brush(QPalette::Dark)); // the application-workspace colour
+    setCentralWidget(FMdiArea);
     setAcceptDrops(true);
     BuildActions();
     BuildMenus();
@@ -44,23 +44,23 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), mdi_(new QMdiArea(t
     BindFrameCommands();
     BindFileCommands();
     BindRunCommands();
-    connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdateMenuItems(); });
-    focusConn_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) {
-        if (!closing_) UpdateMenuItems();
+    connect(FMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdateMenuItems(); });
+    FFocusConn = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) {
+        if (!FClosing) UpdateMenuItems();
     });
     UpdateMenuItems();
 }
 
 TMainForm::~TMainForm() {
     // No rule may run while the frame is being torn down.
-    closing_ = true;
-    disconnect(focusConn_);
-    disconnect(mdi_, nullptr, this, nullptr);
+    FClosing = true;
+    disconnect(FFocusConn);
+    disconnect(FMdiArea, nullptr, this, nullptr);
 }
 
 QAction* TMainForm::Action(const std::string& name) const {
-    auto it = actions_.find(name);
-    return it == actions_.end() ? nullptr : it->second;
+    auto it = FActions.find(name);
+    return it == FActions.end() ? nullptr : it->second;
 }
 
 QMenu* TMainForm::Menu(const QString& title) const {
@@ -84,7 +84,7 @@ void TMainForm::BuildActions() {
         a->setProperty("category", QString::fromUtf8(d.category.data(), int(d.category.size())));
         std::string name(d.name);
         connect(a, &QAction::triggered, this, [this, name] { RunHandler(name); });
-        actions_[name] = a;
+        FActions[name] = a;
     }
 }
 
@@ -122,29 +122,29 @@ void TMainForm::BuildMenus() {
         }
     }
     // Pop-up menus: selection shapes, pan/zoom, and the image view's context menu.
-    popup1_ = new QMenu(this);
-    popup1_->setObjectName("PopupMenu1");
-    auto* shapes = new QActionGroup(popup1_);
+    FPopup1 = new QMenu(this);
+    FPopup1->setObjectName("PopupMenu1");
+    auto* shapes = new QActionGroup(FPopup1);
     for (const char* s : {"Rectangle", "Polygon", "Circle", "Magic Wand"}) {
-        QAction* a = popup1_->addAction(s);
+        QAction* a = FPopup1->addAction(s);
         a->setCheckable(true);
         shapes->addAction(a);
         a->setChecked(QString(s) == "Rectangle");
     }
-    popup2_ = new QMenu(this);
-    popup2_->setObjectName("PopupMenu2");
-    auto* modes = new QActionGroup(popup2_);
+    FPopup2 = new QMenu(this);
+    FPopup2->setObjectName("PopupMenu2");
+    auto* modes = new QActionGroup(FPopup2);
     for (const char* s : {"Zoom", "Pan"}) {
-        QAction* a = popup2_->addAction(s);
+        QAction* a = FPopup2->addAction(s);
         a->setCheckable(true);
         modes->addAction(a);
     }
-    popup3_ = new QMenu(this);
-    popup3_->setObjectName("PopupMenu3");
+    FPopup3 = new QMenu(this);
+    FPopup3->setObjectName("PopupMenu3");
     for (const char* n : {"EditUnSelect1", "-", "EditCut1", "EditCopy1", "EditPaste1", "EditPasteRect", "EditCrop1",
                           "EditCropNew1", "-", "ZoomFit1", "Zoom100p", "ZoomSelection1"}) {
-        if (std::string(n) == "-") popup3_->addSeparator();
-        else popup3_->addAction(Action(n));
+        if (std::string(n) == "-") FPopup3->addSeparator();
+        else FPopup3->addAction(Action(n));
     }
 }
 
@@ -167,41 +167,41 @@ void TMainForm::BuildToolBars() {
 
     QToolBar* standard = bar("TBStandard", "Standard Toolbar",
                              {"FileNew1", "FileOpen1", "FileSave1", "FilePrint1", "EditCut1", "EditCopy1", "EditPaste1"});
-    zoomCombo_ = new QComboBox(standard);
-    zoomCombo_->setObjectName("ComboBox1");
-    zoomCombo_->setEditable(true);
-    for (int z : {5, 10, 25, 50, 75, 100, 150, 200, 300, 400, 500, 1000, 2000}) zoomCombo_->addItem(QString::number(z));
-    zoomCombo_->setCurrentText("100");
-    standard->addWidget(zoomCombo_);
+    FZoomCombo = new QComboBox(standard);
+    FZoomCombo->setObjectName("ComboBox1");
+    FZoomCombo->setEditable(true);
+    for (int z : {5, 10, 25, 50, 75, 100, 150, 200, 300, 400, 500, 1000, 2000}) FZoomCombo->addItem(QString::number(z));
+    FZoomCombo->setCurrentText("100");
+    standard->addWidget(FZoomCombo);
     standard->addWidget(new QLabel("%", standard));
-    zoomTrack_ = new QSlider(Qt::Horizontal, standard);
-    zoomTrack_->setObjectName("TrackBar1");
-    zoomTrack_->setRange(1, 2000);
-    zoomTrack_->setValue(100);
-    zoomTrack_->setMaximumWidth(150);
-    standard->addWidget(zoomTrack_);
+    FZoomTrack = new QSlider(Qt::Horizontal, standard);
+    FZoomTrack->setObjectName("TrackBar1");
+    FZoomTrack->setRange(1, 2000);
+    FZoomTrack->setValue(100);
+    FZoomTrack->setMaximumWidth(150);
+    standard->addWidget(FZoomTrack);
     standard->addAction(Action("EditUndo"));
     standard->addAction(Action("EditRedo"));
     standard->addSeparator();
-    tbSelect_ = new QToolButton(standard);
-    tbSelect_->setObjectName("TBSelect");
-    tbSelect_->setText("Selection");
-    tbSelect_->setCheckable(true);
-    tbSelect_->setChecked(true);
-    tbSelect_->setMenu(popup1_);
-    tbSelect_->setPopupMode(QToolButton::MenuButtonPopup);
-    tbZoom_ = new QToolButton(standard);
-    tbZoom_->setObjectName("TBZoom");
-    tbZoom_->setText("Pan && Zoom");
-    tbZoom_->setCheckable(true);
-    tbZoom_->setMenu(popup2_);
-    tbZoom_->setPopupMode(QToolButton::MenuButtonPopup);
+    FTBSelect = new QToolButton(standard);
+    FTBSelect->setObjectName("TBSelect");
+    FTBSelect->setText("Selection");
+    FTBSelect->setCheckable(true);
+    FTBSelect->setChecked(true);
+    FTBSelect->setMenu(FPopup1);
+    FTBSelect->setPopupMode(QToolButton::MenuButtonPopup);
+    FTBZoom = new QToolButton(standard);
+    FTBZoom->setObjectName("TBZoom");
+    FTBZoom->setText("Pan && Zoom");
+    FTBZoom->setCheckable(true);
+    FTBZoom->setMenu(FPopup2);
+    FTBZoom->setPopupMode(QToolButton::MenuButtonPopup);
     auto* group = new QButtonGroup(this);
-    group->addButton(tbSelect_);
-    group->addButton(tbZoom_);
+    group->addButton(FTBSelect);
+    group->addButton(FTBZoom);
     group->setExclusive(true);
-    standard->addWidget(tbSelect_);
-    standard->addWidget(tbZoom_);
+    standard->addWidget(FTBSelect);
+    standard->addWidget(FTBZoom);
 
     bar("TBar_Image", "Image Toolbar",
         {"ImageEffects1", "ImageHistogram1", "ImageRotate1", "ImageRotate90cw", "ImageRotate90ccw", "ImageRotate180",
@@ -224,41 +224,41 @@ void TMainForm::BuildToolBars() {
 }
 
 void TMainForm::BuildStatusBar() {
-    panel0_ = new QLabel(this);
-    panel0_->setObjectName("StatusPanel0");
-    panel0_->setMinimumWidth(400);
-    panel1_ = new QLabel(this);
-    panel1_->setObjectName("StatusPanel1");
-    panel1_->setMinimumWidth(100);
-    panel1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    progress_ = new QProgressBar(this);
-    progress_->setObjectName("ProgressBar1");
-    progress_->setRange(0, 100);
-    progress_->setValue(0);
-    progress_->setTextVisible(false);
-    progress_->setMaximumWidth(200);
-    statusBar()->addWidget(panel0_, 1);
-    statusBar()->addWidget(panel1_);
-    statusBar()->addPermanentWidget(progress_);
+    FPanel0 = new QLabel(this);
+    FPanel0->setObjectName("StatusPanel0");
+    FPanel0->setMinimumWidth(400);
+    FPanel1 = new QLabel(this);
+    FPanel1->setObjectName("StatusPanel1");
+    FPanel1->setMinimumWidth(100);
+    FPanel1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FProgress = new QProgressBar(this);
+    FProgress->setObjectName("ProgressBar1");
+    FProgress->setRange(0, 100);
+    FProgress->setValue(0);
+    FProgress->setTextVisible(false);
+    FProgress->setMaximumWidth(200);
+    statusBar()->addWidget(FPanel0, 1);
+    statusBar()->addWidget(FPanel1);
+    statusBar()->addPermanentWidget(FProgress);
     // Hints of the action under the mouse go to panel 0.
     connect(statusBar(), &QStatusBar::messageChanged, this, [this](const QString& m) {
-        if (!m.isEmpty()) panel0_->setText(m);
+        if (!m.isEmpty()) FPanel0->setText(m);
     });
 }
 
-void TMainForm::SetStatusText(int panel, const QString& text) { (panel == 0 ? panel0_ : panel1_)->setText(text); }
+void TMainForm::SetStatusText(int panel, const QString& text) { (panel == 0 ? FPanel0 : FPanel1)->setText(text); }
 
-QString TMainForm::StatusText(int panel) const { return (panel == 0 ? panel0_ : panel1_)->text(); }
+QString TMainForm::StatusText(int panel) const { return (panel == 0 ? FPanel0 : FPanel1)->text(); }
 
 void TMainForm::SetHandler(const std::string& name, std::function<void()> fn) {
-    handlers_[name] = std::move(fn);
+    FHandlers[name] = std::move(fn);
     UpdateMenuItems();
 }
 
 void TMainForm::RunHandler(const std::string& name) {
-    auto it = handlers_.find(name);
-    if (it == handlers_.end()) return;
-    if (busy_ && !ActionWorksWithoutImage(name)) return;
+    auto it = FHandlers.find(name);
+    if (it == FHandlers.end()) return;
+    if (FBusy && !ActionWorksWithoutImage(name)) return;
     try {
         it->second();
     } catch (const EAbort&) {
@@ -266,45 +266,45 @@ void TMainForm::RunHandler(const std::string& name) {
     } catch (const std::exception& e) {
         ShowMessage(e.what());
     }
-    progress_->setValue(0);
+    FProgress->setValue(0);
 }
 
 void TMainForm::BindFrameCommands() {
     SetHandler("FileExit1", [this] { close(); });
-    SetHandler("WindowCascade1", [this] { mdi_->cascadeSubWindows(); });
+    SetHandler("WindowCascade1", [this] { FMdiArea->cascadeSubWindows(); });
     SetHandler("WindowTileHorizontal1", [this] {
         // One above the other, each the full width of the frame.
-        auto wins = mdi_->subWindowList();
+        auto wins = FMdiArea->subWindowList();
         int n = 0;
         for (auto* w : wins) n += w->isMinimized() ? 0 : 1;
         if (n == 0) return;
-        int h = mdi_->viewport()->height() / n, y = 0;
+        int h = FMdiArea->viewport()->height() / n, y = 0;
         for (auto* w : wins) {
             if (w->isMinimized()) continue;
             w->showNormal();
-            w->setGeometry(0, y, mdi_->viewport()->width(), h);
+            w->setGeometry(0, y, FMdiArea->viewport()->width(), h);
             y += h;
         }
     });
-    SetHandler("WindowTileVertical1", [this] { mdi_->tileSubWindows(); });
+    SetHandler("WindowTileVertical1", [this] { FMdiArea->tileSubWindows(); });
     SetHandler("WindowMinimizeAll1", [this] {
-        for (auto* w : mdi_->subWindowList()) w->showMinimized();
+        for (auto* w : FMdiArea->subWindowList()) w->showMinimized();
     });
     SetHandler("WindowArrangeAll1", [this] {
         // Lines up the icons of minimised windows along the bottom.
         int x = 0;
-        for (auto* w : mdi_->subWindowList()) {
+        for (auto* w : FMdiArea->subWindowList()) {
             if (!w->isMinimized()) continue;
-            w->move(x, mdi_->viewport()->height() - w->height());
+            w->move(x, FMdiArea->viewport()->height() - w->height());
             x += w->width();
         }
     });
 }
 
 TMDIChild* TMainForm::ActiveChild() const {
-    QMdiSubWindow* s = mdi_->activeSubWindow();
+    QMdiSubWindow* s = FMdiArea->activeSubWindow();
     if (!s) {
-        auto list = mdi_->subWindowList(QMdiArea::ActivationHistoryOrder);
+        auto list = FMdiArea->subWindowList(QMdiArea::ActivationHistoryOrder);
         s = list.isEmpty() ? nullptr : list.last();
     }
     return s ? qobject_cast<TMDIChild*>(s->widget()) : nullptr;
@@ -312,34 +312,34 @@ TMDIChild* TMainForm::ActiveChild() const {
 
 int TMainForm::ImageWindowCount() const {
     int n = 0;
-    for (auto* s : mdi_->subWindowList())
+    for (auto* s : FMdiArea->subWindowList())
         if (qobject_cast<TMDIChild*>(s->widget())) ++n;
     return n;
 }
 
 void TMainForm::UpdateMenuItems() {
-    if (closing_) return;
+    if (FClosing) return;
     bool has = ImageWindowCount() > 0;
-    bool enabled = has && !busy_;
-    for (auto& [name, a] : actions_) {
-        bool bound = handlers_.count(name) != 0;
+    bool enabled = has && !FBusy;
+    for (auto& [name, a] : FActions) {
+        bool bound = FHandlers.count(name) != 0;
         if (name == "EditUndo" || name == "EditRedo") continue;
         if (name == "ToolsHiddenText1") {
             a->setEnabled(false);
             continue;
         }
-        if (ActionWorksWithoutImage(name)) a->setEnabled(bound && !(busy_ && name != "FileExit1" && name != "HelpAbout1"));
+        if (ActionWorksWithoutImage(name)) a->setEnabled(bound && !(FBusy && name != "FileExit1" && name != "HelpAbout1"));
         else a->setEnabled(bound && enabled);
     }
-    zoomCombo_->setEnabled(enabled);
-    zoomTrack_->setEnabled(enabled);
-    tbSelect_->setEnabled(enabled);
-    tbZoom_->setEnabled(enabled);
+    FZoomCombo->setEnabled(enabled);
+    FZoomTrack->setEnabled(enabled);
+    FTBSelect->setEnabled(enabled);
+    FTBZoom->setEnabled(enabled);
     if (has) {
         if (TMDIChild* c = ActiveChild()) {
             int z = static_cast<int>(std::lround(c->Zoom()));
-            zoomCombo_->setCurrentText(QString::number(z));
-            zoomTrack_->setValue(z);
+            FZoomCombo->setCurrentText(QString::number(z));
+            FZoomTrack->setValue(z);
         }
         updateUndo();
     } else {
@@ -358,27 +358,27 @@ void TMainForm::updateUndo() {
     QString rCap = rc > 0 ? c->RedoCaption(0) : QString();
     undo->setText("&Undo " + uCap);
     undo->setStatusTip("Undo " + uCap);
-    undo->setEnabled(uc > 0 && !busy_ && HasHandler("EditUndo"));
+    undo->setEnabled(uc > 0 && !FBusy && HasHandler("EditUndo"));
     redo->setText("&Redo " + rCap);
     redo->setStatusTip("Redo " + rCap);
-    redo->setEnabled(rc > 0 && !busy_ && HasHandler("EditRedo"));
+    redo->setEnabled(rc > 0 && !FBusy && HasHandler("EditRedo"));
     // The menu items carry the action's caption too.
     for (QAction* item : findChildren<QAction*>("EditUndoItem")) item->setText(undo->text());
     for (QAction* item : findChildren<QAction*>("EditRedoItem")) item->setText(redo->text());
 }
 
 void TMainForm::SetBusy(bool busy) {
-    busy_ = busy;
+    FBusy = busy;
     UpdateMenuItems();
 }
 
 QMdiSubWindow* TMainForm::AddChild(TMDIChild* child, bool fitToImage) {
-    QMdiSubWindow* sub = mdi_->addSubWindow(child);
+    QMdiSubWindow* sub = FMdiArea->addSubWindow(child);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // New windows open cascaded: each one step below and right of the last.
     const int step = 24;
-    int n = static_cast<int>(mdi_->subWindowList().size()) - 1;
-    int room = std::max(1, std::min(mdi_->viewport()->width(), mdi_->viewport()->height()) / 2 / step);
+    int n = static_cast<int>(FMdiArea->subWindowList().size()) - 1;
+    int room = std::max(1, std::min(FMdiArea->viewport()->width(), FMdiArea->viewport()->height()) / 2 / step);
     sub->move((n % room) * step, (n % room) * step);
     connect(sub, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { UpdateMenuItems(); }, Qt::QueuedConnection); });
     sub->show();
@@ -388,12 +388,12 @@ QMdiSubWindow* TMainForm::AddChild(TMDIChild* child, bool fitToImage) {
         QSize frameExtra = sub->size() - child->size();
         int w = extent.width() + frameExtra.width();
         int h = extent.height() + frameExtra.height();
-        QSize client = mdi_->viewport()->size();
+        QSize client = FMdiArea->viewport()->size();
         if (client.width() < w) w = client.width();
         if (client.height() < h) h = client.height();
         sub->resize(w, h);
     }
-    mdi_->setActiveSubWindow(sub);
+    FMdiArea->setActiveSubWindow(sub);
     return sub;
 }
 
@@ -411,10 +411,10 @@ TMDIChild* TMainForm::OpenImageWindow(const QString& fileName, bool blank) {
             // A window that could not be filled is not opened, so that Save
             // can never overwrite the file with an empty image.
             delete child;
-            progress_->setValue(0);
+            FProgress->setValue(0);
             throw;
         }
-        progress_->setValue(0);
+        FProgress->setValue(0);
         AddChild(child, true);
     }
     child->Modified = false;
@@ -451,16 +451,16 @@ void TMainForm::DropFiles(const QList<QUrl>& urls) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
-    if (busy_) {
+    if (FBusy) {
         e->ignore();
         return;
     }
-    mdi_->closeAllSubWindows();
-    if (!mdi_->subWindowList().isEmpty()) {
+    FMdiArea->closeAllSubWindows();
+    if (!FMdiArea->subWindowList().isEmpty()) {
         e->ignore(); // a window refused to close
         return;
     }
-    closing_ = true;
+    FClosing = true;
     e->accept();
 }
 

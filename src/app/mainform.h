@@ -29,16 +29,16 @@ public:
     explicit TMainForm(QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    QMdiArea* MdiArea() const { return mdi_; }
+    QMdiArea* MdiArea() const { return FMdiArea; }
     QAction* Action(const std::string& name) const;
     QMenu* Menu(const QString& title) const;
     QToolBar* ToolBar(const QString& objectName) const;
-    QProgressBar* ProgressBar1() const { return progress_; }
-    QComboBox* ComboBox1() const { return zoomCombo_; }
-    QSlider* TrackBar1() const { return zoomTrack_; }
-    QToolButton* TBSelect() const { return tbSelect_; }
-    QToolButton* TBZoom() const { return tbZoom_; }
-    QMenu* PopupMenu3() const { return popup3_; }
+    QProgressBar* ProgressBar1() const { return FProgress; }
+    QComboBox* ComboBox1() const { return FZoomCombo; }
+    QSlider* TrackBar1() const { return FZoomTrack; }
+    QToolButton* TBSelect() const { return FTBSelect; }
+    QToolButton* TBZoom() const { return FTBZoom; }
+    QMenu* PopupMenu3() const { return FPopup3; }
 
     // Status panel 0 (hints, pixel readout) and panel 1 (run times).
     void SetStatusText(int panel, const QString& text);
@@ -47,7 +47,7 @@ public:
     // Binds an action to its command; an action without a command stays
     // disabled whatever the enabling rule says.
     void SetHandler(const std::string& name, std::function<void()> fn);
-    bool HasHandler(const std::string& name) const { return handlers_.count(name) != 0; }
+    bool HasHandler(const std::string& name) const { return FHandlers.count(name) != 0; }
 
     // Image windows.
     TMDIChild* ActiveChild() const;
@@ -73,8 +73,8 @@ public:
     int RunDialog(QDialog* dialog);
 
     // The long-lived dialogs of the filter runs and the add-noise command.
-    class TFVMF* FVMF() const { return fvmf_; }
-    class TFAddNoiseDLG* FAddNoiseDLG() const { return faddnoise_; }
+    class TFVMF* FVMF() const { return FVmfDialog; }
+    class TFAddNoiseDLG* FAddNoiseDLG() const { return FAddNoiseDialog; }
     // The norm chosen last in the vector median dialog (start: L2).
     int LastNormIndex = 1;
 
@@ -87,7 +87,7 @@ public:
     void updateUndo();
     // A run, sweep or folder run is working: image commands are refused.
     void SetBusy(bool busy);
-    bool Busy() const { return busy_; }
+    bool Busy() const { return FBusy; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
@@ -104,24 +104,24 @@ private:
     void BindRunCommands();
     void RunHandler(const std::string& name);
 
-    QMdiArea* mdi_;
-    std::map<std::string, QAction*> actions_;
-    std::map<std::string, std::function<void()>> handlers_;
-    QProgressBar* progress_ = nullptr;
-    QLabel* panel0_ = nullptr;
-    QLabel* panel1_ = nullptr;
-    QComboBox* zoomCombo_ = nullptr;
-    QSlider* zoomTrack_ = nullptr;
-    QToolButton* tbSelect_ = nullptr;
-    QToolButton* tbZoom_ = nullptr;
-    QMenu* popup1_ = nullptr;
-    QMenu* popup2_ = nullptr;
-    QMenu* popup3_ = nullptr;
-    QMetaObject::Connection focusConn_;
-    class TFVMF* fvmf_ = nullptr;
-    class TFAddNoiseDLG* faddnoise_ = nullptr;
-    bool busy_ = false;
-    bool closing_ = false;
+    QMdiArea* FMdiArea;
+    std::map<std::string, QAction*> FActions;
+    std::map<std::string, std::function<void()>> FHandlers;
+    QProgressBar* FProgress = nullptr;
+    QLabel* FPanel0 = nullptr;
+    QLabel* FPanel1 = nullptr;
+    QComboBox* FZoomCombo = nullptr;
+    QSlider* FZoomTrack = nullptr;
+    QToolButton* FTBSelect = nullptr;
+    QToolButton* FTBZoom = nullptr;
+    QMenu* FPopup1 = nullptr;
+    QMenu* FPopup2 = nullptr;
+    QMenu* FPopup3 = nullptr;
+    QMetaObject::Connection FFocusConn;
+    class TFVMF* FVmfDialog = nullptr;
+    class TFAddNoiseDLG* FAddNoiseDialog = nullptr;
+    bool FBusy = false;
+    bool FClosing = false;
 };
 
 } // namespace sx

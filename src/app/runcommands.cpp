@@ -31,15 +31,15 @@ namespace {
 // Undo and Redo are refreshed on every way out.
 class TRunGuard {
 public:
-    explicit TRunGuard(TMainForm& f) : f_(f) { f_.SetBusy(true); }
+    explicit TRunGuard(TMainForm& f) : FForm(f) { FForm.SetBusy(true); }
     ~TRunGuard() {
-        f_.SetBusy(false);
-        f_.updateUndo();
-        f_.ProgressBar1()->setValue(0);
+        FForm.SetBusy(false);
+        FForm.updateUndo();
+        FForm.ProgressBar1()->setValue(0);
     }
 
 private:
-    TMainForm& f_;
+    TMainForm& FForm;
 };
 
 void ShowRunTime(TMainForm& f, uint32_t ms, bool box) {
@@ -50,11 +50,11 @@ void ShowRunTime(TMainForm& f, uint32_t ms, bool box) {
 } // namespace
 
 void TMainForm::BindRunCommands() {
-    fvmf_ = new TFVMF(this);
-    faddnoise_ = new TFAddNoiseDLG(this);
+    FVmfDialog = new TFVMF(this);
+    FAddNoiseDialog = new TFAddNoiseDLG(this);
 
     SetHandler("NoiseVMF", [this] {
-        TFVMF& d = *fvmf_;
+        TFVMF& d = *FVmfDialog;
         d.setWindowTitle("Vector Median Filter");
         d.CBNorm->setCurrentIndex(LastNormIndex);
         int result = RunDialog(&d);
@@ -89,7 +89,7 @@ void TMainForm::BindRunCommands() {
     SetHandler("NoiseAddNoise1", [this] {
         TMDIChild* c = ActiveChild();
         if (!c) return;
-        TFAddNoiseDLG& d = *faddnoise_;
+        TFAddNoiseDLG& d = *FAddNoiseDialog;
         TImagingProcNoise& p = *c->ImagingProc1;
         if (RunDialog(&d) != QDialog::Accepted) {
             // Cancel changes nothing: the redo list stays.
@@ -135,7 +135,7 @@ void TMainForm::BindRunCommands() {
         if (!c) return;
         TFStatistics w(this, c);
         RunDialog(&w);
-        progress_->setValue(0);
+        FProgress->setValue(0);
     });
 }
 

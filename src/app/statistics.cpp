@@ -64,7 +64,7 @@ void SaveLinesCrLf(const QString& fileName, const QStringList& lines) {
     }
 }
 
-TFStatistics::TFStatistics(TMainForm* frame, TMDIChild* active) : QDialog(frame), frame_(frame), active_(active) {
+TFStatistics::TFStatistics(TMainForm* frame, TMDIChild* active) : QDialog(frame), FFrame(frame), FActive(active) {
     setObjectName("FStatistics");
     setWindowTitle("Original Image: " + FileNamePart(active->windowTitle()));
     auto* target = new QGroupBox("Target Image:");
@@ -127,7 +127,7 @@ void TFStatistics::resizeEvent(QResizeEvent* e) {
 
 void TFStatistics::FillTargets() {
     ComboBox1->clear();
-    for (QMdiSubWindow* s : frame_->MdiArea()->subWindowList())
+    for (QMdiSubWindow* s : FFrame->MdiArea()->subWindowList())
         if (auto* c = qobject_cast<TMDIChild*>(s->widget())) ComboBox1->addItem(FileNamePart(c->windowTitle()));
     ComboBox1->setCurrentIndex(ComboBox1->count() > 0 ? 0 : -1);
 }
@@ -136,7 +136,7 @@ TMDIChild* TFStatistics::Target() const {
     int i = ComboBox1->currentIndex();
     if (i < 0) return nullptr;
     int n = 0;
-    for (QMdiSubWindow* s : frame_->MdiArea()->subWindowList())
+    for (QMdiSubWindow* s : FFrame->MdiArea()->subWindowList())
         if (auto* c = qobject_cast<TMDIChild*>(s->widget())) {
             if (n++ == i) return c;
         }
@@ -146,13 +146,13 @@ TMDIChild* TFStatistics::Target() const {
 bool TFStatistics::Measure(TMDIChild* target, const QString& file, TQualityMeasures& m) {
     bool ok;
     if (target) {
-        ok = active_->MeasureAgainst(target->Bitmap(), m);
+        ok = FActive->MeasureAgainst(target->Bitmap(), m);
     } else {
         TPxBitmap ref;
         LoadImageFile(file, ref);
-        ok = active_->MeasureAgainst(ref, m);
+        ok = FActive->MeasureAgainst(ref, m);
     }
-    frame_->ProgressBar1()->setValue(0);
+    FFrame->ProgressBar1()->setValue(0);
     return ok;
 }
 
@@ -179,14 +179,14 @@ void TFStatistics::BCompareClick() {
     if (!t) return;
     TQualityMeasures m;
     if (Measure(t, {}, m))
-        for (const QString& l : StatPlainBlock(active_->windowTitle(), t->windowTitle(), m)) Append(l);
+        for (const QString& l : StatPlainBlock(FActive->windowTitle(), t->windowTitle(), m)) Append(l);
 }
 
 void TFStatistics::BitBtn2Click() {
     for (const QString& f : FilesToMeasure()) {
         TQualityMeasures m;
         if (Measure(nullptr, f, m))
-            for (const QString& l : StatPlainBlock(active_->windowTitle(), f, m)) Append(l);
+            for (const QString& l : StatPlainBlock(FActive->windowTitle(), f, m)) Append(l);
     }
 }
 
@@ -195,13 +195,13 @@ void TFStatistics::Button2Click() {
     if (!t) return;
     TQualityMeasures m;
     if (!Measure(t, {}, m)) return;
-    Append("Original Image: " + FileNamePart(active_->windowTitle()));
+    Append("Original Image: " + FileNamePart(FActive->windowTitle()));
     Append(kStatLatexHeaderCompF);
     Append(StatLatexRow(FileNamePart(t->windowTitle()), m));
 }
 
 void TFStatistics::BitBtn3Click() {
-    Append("Original Image: " + FileNamePart(active_->windowTitle()));
+    Append("Original Image: " + FileNamePart(FActive->windowTitle()));
     Append(kStatLatexHeaderF2);
     for (const QString& f : FilesToMeasure()) {
         TQualityMeasures m;
@@ -210,7 +210,7 @@ void TFStatistics::BitBtn3Click() {
 }
 
 void TFStatistics::BitBtn5Click() {
-    Append("Original Image: " + FileNamePart(active_->windowTitle()));
+    Append("Original Image: " + FileNamePart(FActive->windowTitle()));
     Append(kStatSemicolonHeader);
     for (const QString& f : FilesToMeasure()) {
         TQualityMeasures m;

@@ -63,8 +63,8 @@ private:
     QStringList FilesToMeasure();
     void Append(const QString& line);
 
-    TMainForm* frame_;
-    TMDIChild* active_;
+    TMainForm* FFrame;
+    TMDIChild* FActive;
 };
 
 } // namespace sx

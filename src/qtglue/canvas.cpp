@@ -4,51 +4,51 @@
 
 namespace sx {
 
-TCanvas::TCanvas(QPaintDevice* device) : painter_(device), pen_(Qt::black), brush_(Qt::white) {
-    painter_.setPen(pen_);
-    painter_.setBrush(brush_);
+TCanvas::TCanvas(QPaintDevice* device) : FPainter(device), FPen(Qt::black), FBrush(Qt::white) {
+    FPainter.setPen(FPen);
+    FPainter.setBrush(FBrush);
 }
 
 TCanvas::~TCanvas() = default;
 
-void TCanvas::SetPenColor(QColor c) { pen_.setColor(c); painter_.setPen(pen_); }
-void TCanvas::SetPenWidth(int w) { pen_.setWidth(w); painter_.setPen(pen_); }
-void TCanvas::SetBrushColor(QColor c) { brush_ = QBrush(c); painter_.setBrush(brush_); }
-void TCanvas::SetBrushClear() { brush_ = QBrush(Qt::NoBrush); painter_.setBrush(brush_); }
+void TCanvas::SetPenColor(QColor c) { FPen.setColor(c); FPainter.setPen(FPen); }
+void TCanvas::SetPenWidth(int w) { FPen.setWidth(w); FPainter.setPen(FPen); }
+void TCanvas::SetBrushColor(QColor c) { FBrush = QBrush(c); FPainter.setBrush(FBrush); }
+void TCanvas::SetBrushClear() { FBrush = QBrush(Qt::NoBrush); FPainter.setBrush(FBrush); }
 
 void TCanvas::LineTo(int x, int y) {
-    painter_.drawLine(pos_, QPoint(x, y));
-    pos_ = QPoint(x, y);
+    FPainter.drawLine(FPos, QPoint(x, y));
+    FPos = QPoint(x, y);
 }
 
 void TCanvas::FillRect(int l, int t, int r, int b) {
-    if (r > l && b > t) painter_.fillRect(QRect(l, t, r - l, b - t), brush_);
+    if (r > l && b > t) FPainter.fillRect(QRect(l, t, r - l, b - t), FBrush);
 }
 
 void TCanvas::Rectangle(int l, int t, int r, int b) {
-    if (r > l && b > t) painter_.drawRect(QRect(l, t, r - l - 1, b - t - 1));
+    if (r > l && b > t) FPainter.drawRect(QRect(l, t, r - l - 1, b - t - 1));
 }
 
 void TCanvas::Ellipse(int l, int t, int r, int b) {
-    if (r > l && b > t) painter_.drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
+    if (r > l && b > t) FPainter.drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
-    QFontMetrics fm(painter_.font());
-    painter_.drawText(QPoint(x, y + fm.ascent()), QString::fromStdString(text));
+    QFontMetrics fm(FPainter.font());
+    FPainter.drawText(QPoint(x, y + fm.ascent()), QString::fromStdString(text));
 }
 
 int TCanvas::TextWidth(const std::string& text) const {
-    return QFontMetrics(painter_.font()).horizontalAdvance(QString::fromStdString(text));
+    return QFontMetrics(FPainter.font()).horizontalAdvance(QString::fromStdString(text));
 }
 
-int TCanvas::TextHeight(const std::string&) const { return QFontMetrics(painter_.font()).height(); }
+int TCanvas::TextHeight(const std::string&) const { return QFontMetrics(FPainter.font()).height(); }
 
 void TCanvas::SetPixel(int x, int y, QColor c) {
-    QPen old = painter_.pen();
-    painter_.setPen(c);
-    painter_.drawPoint(x, y);
-    painter_.setPen(old);
+    QPen old = FPainter.pen();
+    FPainter.setPen(c);
+    FPainter.drawPoint(x, y);
+    FPainter.setPen(old);
 }
 
 } // namespace sx

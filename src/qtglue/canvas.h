@@ -17,15 +17,15 @@ public:
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
-    QPainter& Painter() { return painter_; }
+    QPainter& Painter() { return FPainter; }
 
     void SetPenColor(QColor c);
     void SetPenWidth(int w);
     void SetBrushColor(QColor c);
     void SetBrushClear();
-    void SetFont(const QFont& f) { painter_.setFont(f); }
+    void SetFont(const QFont& f) { FPainter.setFont(f); }
 
-    void MoveTo(int x, int y) { pos_ = QPoint(x, y); }
+    void MoveTo(int x, int y) { FPos = QPoint(x, y); }
     void LineTo(int x, int y);
     // Rectangles are given as left, top, right, bottom with right/bottom exclusive.
     void FillRect(int l, int t, int r, int b);
@@ -37,10 +37,10 @@ public:
     void SetPixel(int x, int y, QColor c);
 
 private:
-    QPainter painter_;
-    QPen pen_;
-    QBrush brush_;
-    QPoint pos_;
+    QPainter FPainter;
+    QPen FPen;
+    QBrush FBrush;
+    QPoint FPos;
 };
 
 } // namespace sx

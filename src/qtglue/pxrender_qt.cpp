@@ -141,13 +141,13 @@ bool CallDrawDibDraw(TDrawDibHandle handle, QPainter* dc, int xDst, int yDst, in
     return true;
 }
 
-TPxDibPainter::TPxDibPainter(TPxDibbitmap& dib) : dib_(dib) {
+TPxDibPainter::TPxDibPainter(TPxDibbitmap& dib) : FDib(dib) {
     const int w = dib.GetWidth(), h = dib.GetHeight();
-    image_ = QImage(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
-    image_.fill(Qt::black);
+    FImage = QImage(std::max(w, 1), std::max(h, 1), QImage::Format_RGB32);
+    FImage.fill(Qt::black);
     for (int y = 0; y < h; ++y) {
         const auto* row = static_cast<const uint8_t*>(dib.GetScanline(y));
-        auto* out = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        auto* out = reinterpret_cast<QRgb*>(FImage.scanLine(y));
         for (int x = 0; x < w; ++x) {
             if (dib.GetBitCount() == 1)
                 out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
@@ -155,17 +155,17 @@ TPxDibPainter::TPxDibPainter(TPxDibbitmap& dib) : dib_(dib) {
                 out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
         }
     }
-    canvas_ = std::make_unique<TCanvas>(&image_);
+    FCanvas = std::make_unique<TCanvas>(&FImage);
 }
 
 TPxDibPainter::~TPxDibPainter() {
-    canvas_.reset(); // ends the painter before the pixels are read
-    const int w = dib_.GetWidth(), h = dib_.GetHeight();
+    FCanvas.reset(); // ends the painter before the pixels are read
+    const int w = FDib.GetWidth(), h = FDib.GetHeight();
     for (int y = 0; y < h; ++y) {
-        auto* row = static_cast<uint8_t*>(dib_.GetScanline(y));
-        const auto* in = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
-        if (dib_.GetBitCount() == 1) {
-            std::memset(row, 0, static_cast<size_t>(dib_.GetRowLen()));
+        auto* row = static_cast<uint8_t*>(FDib.GetScanline(y));
+        const auto* in = reinterpret_cast<const QRgb*>(FImage.constScanLine(y));
+        if (FDib.GetBitCount() == 1) {
+            std::memset(row, 0, static_cast<size_t>(FDib.GetRowLen()));
             for (int x = 0; x < w; ++x)
                 if (qGray(in[x]) >= 128) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
         } else {

@@ -62,12 +62,12 @@ public:
     ~TPxDibPainter();
     TPxDibPainter(const TPxDibPainter&) = delete;
     TPxDibPainter& operator=(const TPxDibPainter&) = delete;
-    TCanvas& Canvas() { return *canvas_; }
+    TCanvas& Canvas() { return *FCanvas; }
 
 private:
-    TPxDibbitmap& dib_;
-    QImage image_;
-    std::unique_ptr<TCanvas> canvas_;
+    TPxDibbitmap& FDib;
+    QImage FImage;
+    std::unique_ptr<TCanvas> FCanvas;
 };
 
 } // namespace sx

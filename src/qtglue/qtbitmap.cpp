@@ -65,71 +65,71 @@ QImage::Format TQtBitmap::QtFormat(TPixelFormat format) {
 }
 
 void TQtBitmap::SetPixelFormat(TPixelFormat format) {
-    if (format == format_) return;
-    canvas_.reset();
-    format_ = format;
-    image_ = QImage();
-    raw4_.clear();
-    palette4_.clear();
+    if (format == FFormat) return;
+    FCanvas.reset();
+    FFormat = format;
+    FImage = QImage();
+    FRaw4.clear();
+    FPalette4.clear();
     if (format == pf4bit) {
-        raw4_.assign(static_cast<size_t>(RowLen(static_cast<uint32_t>(width_), 4)) * static_cast<size_t>(height_), 0);
-        palette4_.assign(16, TRGBTriple{0, 0, 0});
+        FRaw4.assign(static_cast<size_t>(RowLen(static_cast<uint32_t>(FWidth), 4)) * static_cast<size_t>(FHeight), 0);
+        FPalette4.assign(16, TRGBTriple{0, 0, 0});
         return;
     }
-    if (width_ > 0 && height_ > 0) {
-        image_ = QImage(width_, height_, QtFormat(format));
-        image_.fill(0);
+    if (FWidth > 0 && FHeight > 0) {
+        FImage = QImage(FWidth, FHeight, QtFormat(format));
+        FImage.fill(0);
     }
-    if (!image_.isNull() && (format == pf1bit || format == pf8bit)) image_.setColorTable(DefaultColorTable(format));
+    if (!FImage.isNull() && (format == pf1bit || format == pf8bit)) FImage.setColorTable(DefaultColorTable(format));
 }
 
 void TQtBitmap::SetSize(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    if (width == width_ && height == height_) return;
-    canvas_.reset();
-    if (format_ == pf4bit) {
-        const size_t oldStride = RowLen(static_cast<uint32_t>(width_), 4);
+    if (width == FWidth && height == FHeight) return;
+    FCanvas.reset();
+    if (FFormat == pf4bit) {
+        const size_t oldStride = RowLen(static_cast<uint32_t>(FWidth), 4);
         const size_t stride = RowLen(static_cast<uint32_t>(width), 4);
         std::vector<uint8_t> raw(stride * static_cast<size_t>(height), 0);
-        for (int y = 0; y < std::min(height, height_); ++y)
-            std::memcpy(raw.data() + stride * static_cast<size_t>(y), raw4_.data() + oldStride * static_cast<size_t>(y),
+        for (int y = 0; y < std::min(height, FHeight); ++y)
+            std::memcpy(raw.data() + stride * static_cast<size_t>(y), FRaw4.data() + oldStride * static_cast<size_t>(y),
                         std::min(stride, oldStride));
-        raw4_ = std::move(raw);
-        width_ = width;
-        height_ = height;
+        FRaw4 = std::move(raw);
+        FWidth = width;
+        FHeight = height;
         return;
     }
-    QVector<QRgb> table = image_.isNull() ? DefaultColorTable(format_) : image_.colorTable();
+    QVector<QRgb> table = FImage.isNull() ? DefaultColorTable(FFormat) : FImage.colorTable();
     QImage next;
     if (width > 0 && height > 0) {
-        next = QImage(width, height, QtFormat(format_));
+        next = QImage(width, height, QtFormat(FFormat));
         next.fill(0);
-        if (format_ == pf1bit || format_ == pf8bit) next.setColorTable(table);
-        if (!image_.isNull()) {
-            const size_t bytes = static_cast<size_t>(std::min(next.bytesPerLine(), image_.bytesPerLine()));
-            const QImage& old = image_;
-            for (int y = 0; y < std::min(height, height_); ++y) std::memcpy(next.scanLine(y), old.constScanLine(y), bytes);
+        if (FFormat == pf1bit || FFormat == pf8bit) next.setColorTable(table);
+        if (!FImage.isNull()) {
+            const size_t bytes = static_cast<size_t>(std::min(next.bytesPerLine(), FImage.bytesPerLine()));
+            const QImage& old = FImage;
+            for (int y = 0; y < std::min(height, FHeight); ++y) std::memcpy(next.scanLine(y), old.constScanLine(y), bytes);
         }
     }
-    image_ = std::move(next);
-    width_ = width;
-    height_ = height;
+    FImage = std::move(next);
+    FWidth = width;
+    FHeight = height;
 }
 
 uint8_t* TQtBitmap::ScanLine(int y) {
-    if (format_ == pf4bit)
-        return raw4_.data() + static_cast<size_t>(RowLen(static_cast<uint32_t>(width_), 4)) * static_cast<size_t>(y);
-    return image_.isNull() ? nullptr : image_.scanLine(y);
+    if (FFormat == pf4bit)
+        return FRaw4.data() + static_cast<size_t>(RowLen(static_cast<uint32_t>(FWidth), 4)) * static_cast<size_t>(y);
+    return FImage.isNull() ? nullptr : FImage.scanLine(y);
 }
 
 long long TQtBitmap::RowStride() const {
-    if (format_ == pf4bit) return RowLen(static_cast<uint32_t>(width_), 4);
-    return image_.isNull() ? 0 : image_.bytesPerLine();
+    if (FFormat == pf4bit) return RowLen(static_cast<uint32_t>(FWidth), 4);
+    return FImage.isNull() ? 0 : FImage.bytesPerLine();
 }
 
 int TQtBitmap::PaletteSize() const {
-    switch (format_) {
+    switch (FFormat) {
     case pf1bit: return 2;
     case pf4bit: return 16;
     case pf8bit: return 256;
@@ -139,38 +139,38 @@ int TQtBitmap::PaletteSize() const {
 
 void TQtBitmap::SetPaletteEntries(int first, int count, const TRGBTriple* entries) {
     const int size = PaletteSize();
-    if (format_ == pf4bit) {
+    if (FFormat == pf4bit) {
         for (int i = 0; i < count; ++i)
-            if (first + i >= 0 && first + i < size) palette4_[static_cast<size_t>(first + i)] = entries[i];
+            if (first + i >= 0 && first + i < size) FPalette4[static_cast<size_t>(first + i)] = entries[i];
         return;
     }
-    if (image_.isNull() || size == 0) return;
-    QVector<QRgb> table = image_.colorTable();
+    if (FImage.isNull() || size == 0) return;
+    QVector<QRgb> table = FImage.colorTable();
     table.resize(size);
     for (int i = 0; i < count; ++i)
         if (first + i >= 0 && first + i < size) table[first + i] = ToRgb(entries[i]);
-    image_.setColorTable(table);
+    FImage.setColorTable(table);
 }
 
 int TQtBitmap::GetPaletteEntries(int first, int count, TRGBTriple* entries) const {
     const int size = PaletteSize();
-    QVector<QRgb> table = format_ == pf4bit || image_.isNull() ? DefaultColorTable(format_) : image_.colorTable();
+    QVector<QRgb> table = FFormat == pf4bit || FImage.isNull() ? DefaultColorTable(FFormat) : FImage.colorTable();
     int n = 0;
     for (int i = 0; i < count && first + i < size; ++i, ++n) {
         if (first + i < 0) continue;
-        if (format_ == pf4bit) entries[i] = palette4_[static_cast<size_t>(first + i)];
+        if (FFormat == pf4bit) entries[i] = FPalette4[static_cast<size_t>(first + i)];
         else entries[i] = first + i < table.size() ? FromRgb(table[first + i]) : TRGBTriple{0, 0, 0};
     }
     return n;
 }
 
 TCanvas* TQtBitmap::Canvas() {
-    if (image_.isNull() || format_ == pf1bit || format_ == pf8bit || format_ == pf4bit) return nullptr;
-    if (!canvas_) canvas_ = std::make_unique<TCanvas>(&image_);
-    return canvas_.get();
+    if (FImage.isNull() || FFormat == pf1bit || FFormat == pf8bit || FFormat == pf4bit) return nullptr;
+    if (!FCanvas) FCanvas = std::make_unique<TCanvas>(&FImage);
+    return FCanvas.get();
 }
 
-QImage& TQtBitmap::Image() { return image_; }
+QImage& TQtBitmap::Image() { return FImage; }
 
 void InstallQtBitmapFactory() {
     SetTBitmapFactory([]() -> std::unique_ptr<TBitmap> { return std::make_unique<TQtBitmap>(); });

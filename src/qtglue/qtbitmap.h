@@ -18,9 +18,9 @@ public:
     TQtBitmap();
     ~TQtBitmap() override;
 
-    int Width() const override { return width_; }
-    int Height() const override { return height_; }
-    TPixelFormat PixelFormat() const override { return format_; }
+    int Width() const override { return FWidth; }
+    int Height() const override { return FHeight; }
+    TPixelFormat PixelFormat() const override { return FFormat; }
     void SetPixelFormat(TPixelFormat format) override;
     void SetSize(int width, int height) override;
     uint8_t* ScanLine(int y) override;
@@ -41,13 +41,13 @@ public:
     static QImage::Format QtFormat(TPixelFormat format);
 
 private:
-    int width_ = 0;
-    int height_ = 0;
-    TPixelFormat format_ = pfDevice;
-    QImage image_;
-    std::vector<uint8_t> raw4_;           // pf4bit rows
-    std::vector<TRGBTriple> palette4_;    // pf4bit palette
-    std::unique_ptr<TCanvas> canvas_;
+    int FWidth = 0;
+    int FHeight = 0;
+    TPixelFormat FFormat = pfDevice;
+    QImage FImage;
+    std::vector<uint8_t> FRaw4;           // pf4bit rows
+    std::vector<TRGBTriple> FPalette4;    // pf4bit palette
+    std::unique_ptr<TCanvas> FCanvas;
 };
 
 // Makes new platform bitmaps QImage-backed and resolves system colours from

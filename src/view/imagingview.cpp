@@ -8,8 +8,8 @@
 #include "io/formats.h"
 #include "io/imagingio.h"
 #include "platform/exceptions.h"
-#include "qtglue/canvas.h"
 #include "platform/streams.h"
+#include "qtglue/canvas.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -52,19 +52,19 @@ namespace {
 class TQtViewTimer : public TViewTimer {
 public:
     TQtViewTimer() {
-        timer_.setInterval(210);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
+        FTimer.setInterval(210);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
             if (OnTimer) OnTimer();
         });
     }
     void SetEnabled(bool enabled) override {
-        if (enabled && !timer_.isActive()) timer_.start();
-        else if (!enabled) timer_.stop();
+        if (enabled && !FTimer.isActive()) FTimer.start();
+        else if (!enabled) FTimer.stop();
     }
-    bool Enabled() const override { return timer_.isActive(); }
+    bool Enabled() const override { return FTimer.isActive(); }
 
 private:
-    QTimer timer_;
+    QTimer FTimer;
 };
 
 QColor ToQColor(const TRGBTriple& t) { return QColor(t.rgbtRed, t.rgbtGreen, t.rgbtBlue); }
@@ -132,9 +132,9 @@ TImagingView::TImagingView(QWidget* parent) : TPxView(parent) {
     FImage = new TPxBitmap();
     FImage->WrapTBitmap(FLegacy, true);
     FLayers.push_back(std::make_unique<TPxLayer>(FImage, true));
-    G.ViewImageWidth = FImage->GetWidth();
-    G.ViewImageHeight = FImage->GetHeight();
-    G.SetZoomValue(100);
+    FGeometry.ViewImageWidth = FImage->GetWidth();
+    FGeometry.ViewImageHeight = FImage->GetHeight();
+    FGeometry.SetZoomValue(100);
 
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
@@ -322,8 +322,8 @@ void TImagingView::SyncLayers() {
         w = std::max(w, layer->Bitmap->GetWidth());
         h = std::max(h, layer->Bitmap->GetHeight());
     }
-    G.ViewImageWidth = w;
-    G.ViewImageHeight = h;
+    FGeometry.ViewImageWidth = w;
+    FGeometry.ViewImageHeight = h;
 }
 
 void TImagingView::SetCurrentLayer(int index) {
@@ -359,9 +359,9 @@ int TImagingView::GetUsableClientHeight() const {
     return viewport()->height();
 }
 
-void TImagingView::RecomputeFactors(double zoom) { G.SetZoomValue(zoom); }
+void TImagingView::RecomputeFactors(double zoom) { FGeometry.SetZoomValue(zoom); }
 
-void TImagingView::GetMaxViewXY(int& maxX, int& maxY) const { G.GetMaxViewXY(maxX, maxY); }
+void TImagingView::GetMaxViewXY(int& maxX, int& maxY) const { FGeometry.GetMaxViewXY(maxX, maxY); }
 
 bool TImagingView::CanScroll() const {
     int mx, my;
@@ -370,13 +370,13 @@ bool TImagingView::CanScroll() const {
 }
 
 int TImagingView::GetExtentWidth() const {
-    int w = TruncInt(G.ViewImageWidth / 100.0 * G.Zoom) + 1;
+    int w = TruncInt(FGeometry.ViewImageWidth / 100.0 * FGeometry.Zoom) + 1;
     if (FScrollBars == ssHorizontal || FScrollBars == ssBoth) w += width() - GetUsableClientWidth();
     return w;
 }
 
 int TImagingView::GetExtentHeight() const {
-    int h = TruncInt(G.ViewImageHeight / 100.0 * G.Zoom) + 1;
+    int h = TruncInt(FGeometry.ViewImageHeight / 100.0 * FGeometry.Zoom) + 1;
     if (FScrollBars == ssVertical || FScrollBars == ssBoth) h += height() - GetUsableClientHeight();
     return h;
 }
@@ -384,11 +384,11 @@ int TImagingView::GetExtentHeight() const {
 double TImagingView::GetOptimalZoom() const {
     int mx, my;
     AutoZoomMargins(FBackgroundStyle, mx, my);
-    return G.GetOptimalZoom(mx, my);
+    return FGeometry.GetOptimalZoom(mx, my);
 }
 
 void TImagingView::Fit() {
-    if (G.ViewImageWidth != 0 && G.ViewImageHeight != 0) SetZoom(GetOptimalZoom());
+    if (FGeometry.ViewImageWidth != 0 && FGeometry.ViewImageHeight != 0) SetZoom(GetOptimalZoom());
 }
 
 void TImagingView::Update() {
@@ -400,19 +400,20 @@ void TImagingView::Update() {
     } guard{FUpdateDepth};
 
     SyncLayers();
-    G.ClientWidth = GetUsableClientWidth();
-    G.ClientHeight = GetUsableClientHeight();
-    G.ControlWidth = width();
-    G.ControlHeight = height();
+    FGeometry.ClientWidth = GetUsableClientWidth();
+    FGeometry.ClientHeight = GetUsableClientHeight();
+    FGeometry.ControlWidth = width();
+    FGeometry.ControlHeight = height();
 
-    if ((AutoFit || AutoStretch || AutoShrink) && G.ViewImageWidth != 0 && G.ViewImageHeight != 0) {
+    if ((AutoFit || AutoStretch || AutoShrink) && FGeometry.ViewImageWidth != 0 && FGeometry.ViewImageHeight != 0) {
         int mx, my;
         AutoZoomMargins(FBackgroundStyle, mx, my);
         double z;
-        if (G.ViewImageWidth < 2 && G.ViewImageHeight < 2) z = 100;
+        if (FGeometry.ViewImageWidth < 2 && FGeometry.ViewImageHeight < 2) z = 100;
         else
-            z = G.ComputeAutoZoom(G.ViewImageWidth, G.ViewImageHeight, G.ClientWidth - 2 * mx,
-                                  G.ClientHeight - 2 * my, AutoStretch || AutoFit, AutoShrink || AutoFit, mx, my);
+            z = FGeometry.ComputeAutoZoom(FGeometry.ViewImageWidth, FGeometry.ViewImageHeight,
+                                          FGeometry.ClientWidth - 2 * mx, FGeometry.ClientHeight - 2 * my,
+                                          AutoStretch || AutoFit, AutoShrink || AutoFit, mx, my);
         if (z < 1) z = 1;
         RecomputeFactors(z);
         DoViewChange(1);
@@ -434,15 +435,15 @@ void TImagingView::Update() {
     }
 
     // The origin is clamped with the drawn area of the new state.
-    G.ComputeDrawArea();
+    FGeometry.ComputeDrawArea();
     int maxX, maxY;
-    G.GetMaxViewXY(maxX, maxY);
+    FGeometry.GetMaxViewXY(maxX, maxY);
     bool lowered = false;
-    if (G.ViewX > maxX) G.ViewX = maxX, lowered = true;
-    if (G.ViewY > maxY) G.ViewY = maxY, lowered = true;
+    if (FGeometry.ViewX > maxX) FGeometry.ViewX = maxX, lowered = true;
+    if (FGeometry.ViewY > maxY) FGeometry.ViewY = maxY, lowered = true;
     if (lowered) DoViewChange(0);
     if (HasParentWindow() && FUpdateDepth < 4) {
-        const int cw = G.ClientWidth, ch = G.ClientHeight;
+        const int cw = FGeometry.ClientWidth, ch = FGeometry.ClientHeight;
         UpdateScrollBars();
         if (GetUsableClientWidth() != cw || GetUsableClientHeight() != ch) {
             Update();
@@ -450,8 +451,8 @@ void TImagingView::Update() {
         }
     }
 
-    G.ComputeDrawArea();
-    G.ComputeVisibleArea();
+    FGeometry.ComputeDrawArea();
+    FGeometry.ComputeVisibleArea();
     FBufferDirty = true;
     FFullRepaint = true;
     if (HasParentWindow()) viewport()->update();
@@ -459,7 +460,7 @@ void TImagingView::Update() {
 
 bool TImagingView::UpdateScrollBars() {
     int maxX, maxY;
-    G.GetMaxViewXY(maxX, maxY);
+    FGeometry.GetMaxViewXY(maxX, maxY);
     FSyncingBars = true;
     auto apply = [&](QScrollBar* bar, bool allowed, int maximum, int client, int origin, double& factor, bool& shown,
                      bool horizontal, const TPxScrollBarParams& params) {
@@ -483,10 +484,10 @@ bool TImagingView::UpdateScrollBars() {
             else setVerticalScrollBarPolicy(policy);
         }
     };
-    apply(horizontalScrollBar(), FScrollBars == ssHorizontal || FScrollBars == ssBoth, maxX, G.ClientWidth, G.ViewX,
-          FHScrollFactor, FHBarShown, true, HScrollBarParams);
-    apply(verticalScrollBar(), FScrollBars == ssVertical || FScrollBars == ssBoth, maxY, G.ClientHeight, G.ViewY,
-          FVScrollFactor, FVBarShown, false, VScrollBarParams);
+    apply(horizontalScrollBar(), FScrollBars == ssHorizontal || FScrollBars == ssBoth, maxX, FGeometry.ClientWidth,
+          FGeometry.ViewX, FHScrollFactor, FHBarShown, true, HScrollBarParams);
+    apply(verticalScrollBar(), FScrollBars == ssVertical || FScrollBars == ssBoth, maxY, FGeometry.ClientHeight,
+          FGeometry.ViewY, FVScrollFactor, FVBarShown, false, VScrollBarParams);
     FSyncingBars = false;
     return true;
 }
@@ -494,9 +495,9 @@ bool TImagingView::UpdateScrollBars() {
 void TImagingView::SetBarPositions() {
     FSyncingBars = true;
     if (FHBarShown && horizontalScrollBar()->isEnabled())
-        horizontalScrollBar()->setValue(TruncInt(G.ViewX / FHScrollFactor));
+        horizontalScrollBar()->setValue(TruncInt(FGeometry.ViewX / FHScrollFactor));
     if (FVBarShown && verticalScrollBar()->isEnabled())
-        verticalScrollBar()->setValue(TruncInt(G.ViewY / FVScrollFactor));
+        verticalScrollBar()->setValue(TruncInt(FGeometry.ViewY / FVScrollFactor));
     FSyncingBars = false;
 }
 
@@ -518,24 +519,24 @@ void TImagingView::DoViewChange(int change) {
 }
 
 void TImagingView::ArmCountdowns() {
-    if (DelayZoomFilter && FZoomFilter != rfNone && G.Zoom != 100) FDelayedFilterCountdown = 2;
+    if (DelayZoomFilter && FZoomFilter != rfNone && FGeometry.Zoom != 100) FDelayedFilterCountdown = 2;
     FViewChangeCountdown = 2;
     UpdateTimerState();
 }
 
 void TImagingView::SetZoom(double percent) {
-    if (!(percent > 0) || percent == G.Zoom) return;
+    if (!(percent > 0) || percent == FGeometry.Zoom) return;
     ArmCountdowns();
     LockUpdate();
     const int uw = GetUsableClientWidth();
     const int uh = GetUsableClientHeight();
-    const double oldZoom = G.Zoom;
-    const int bx = RoundEven(((uw >> 1) + G.ViewX - G.ImageOffsetX) * 100.0 / oldZoom);
-    const int by = RoundEven(((uh >> 1) + G.ViewY - G.ImageOffsetY) * 100.0 / oldZoom);
+    const double oldZoom = FGeometry.Zoom;
+    const int bx = RoundEven(((uw >> 1) + FGeometry.ViewX - FGeometry.ImageOffsetX) * 100.0 / oldZoom);
+    const int by = RoundEven(((uh >> 1) + FGeometry.ViewY - FGeometry.ImageOffsetY) * 100.0 / oldZoom);
     RecomputeFactors(percent);
     // Clamped with the limits of the new zoom, so that zooming in keeps the
     // centre point even when the old origin was at its old limit.
-    TViewGeometry next = G;
+    TViewGeometry next = FGeometry;
     next.ClientWidth = uw;
     next.ClientHeight = uh;
     next.ViewX = next.ViewY = 0;
@@ -543,8 +544,8 @@ void TImagingView::SetZoom(double percent) {
     next.ComputeVisibleArea();
     int maxX, maxY;
     next.GetMaxViewXY(maxX, maxY);
-    G.ViewX = std::clamp(TruncInt(bx * percent / 100 - (uw >> 1)), 0, std::max(maxX, 0));
-    G.ViewY = std::clamp(TruncInt(by * percent / 100 - (uh >> 1)), 0, std::max(maxY, 0));
+    FGeometry.ViewX = std::clamp(TruncInt(bx * percent / 100 - (uw >> 1)), 0, std::max(maxX, 0));
+    FGeometry.ViewY = std::clamp(TruncInt(by * percent / 100 - (uh >> 1)), 0, std::max(maxY, 0));
     Update();
     UnlockUpdateNoPaint();
     Paint();
@@ -559,22 +560,22 @@ void TImagingView::ZoomAtPoint(int x, int y, double percent) {
     const int bx = ScreenToBitmapX(x);
     const int by = ScreenToBitmapY(y);
     SetZoom(percent);
-    ScrollTo(TruncInt(bx * G.Zoom / 100 - GetUsableClientWidth() / 2),
-             TruncInt(by * G.Zoom / 100 - GetUsableClientHeight() / 2));
+    ScrollTo(TruncInt(bx * FGeometry.Zoom / 100 - GetUsableClientWidth() / 2),
+             TruncInt(by * FGeometry.Zoom / 100 - GetUsableClientHeight() / 2));
     UnlockUpdate();
 }
 
 void TImagingView::ScrollTo(int x, int y) {
-    if (x == G.ViewX && y == G.ViewY) return;
+    if (x == FGeometry.ViewX && y == FGeometry.ViewY) return;
     int maxX, maxY;
     GetMaxViewXY(maxX, maxY);
     x = std::clamp(x, 0, std::max(maxX, 0));
     y = std::clamp(y, 0, std::max(maxY, 0));
-    if (x == G.ViewX && y == G.ViewY) return;
+    if (x == FGeometry.ViewX && y == FGeometry.ViewY) return;
     ArmCountdowns();
-    G.ViewX = x;
-    G.ViewY = y;
-    G.ComputeVisibleArea();
+    FGeometry.ViewX = x;
+    FGeometry.ViewY = y;
+    FGeometry.ComputeVisibleArea();
     FBufferDirty = true;
     FFullRepaint = true;
     Paint();
@@ -583,12 +584,12 @@ void TImagingView::ScrollTo(int x, int y) {
 }
 
 void TImagingView::SetViewX(int x) {
-    if (x == G.ViewX) return;
+    if (x == FGeometry.ViewX) return;
     int maxX, maxY;
     GetMaxViewXY(maxX, maxY);
     ArmCountdowns();
-    G.ViewX = std::clamp(x, 0, std::max(maxX, 0));
-    G.ComputeVisibleArea();
+    FGeometry.ViewX = std::clamp(x, 0, std::max(maxX, 0));
+    FGeometry.ComputeVisibleArea();
     FBufferDirty = true;
     FFullRepaint = true;
     Paint();
@@ -597,12 +598,12 @@ void TImagingView::SetViewX(int x) {
 }
 
 void TImagingView::SetViewY(int y) {
-    if (y == G.ViewY) return;
+    if (y == FGeometry.ViewY) return;
     int maxX, maxY;
     GetMaxViewXY(maxX, maxY);
     ArmCountdowns();
-    G.ViewY = std::clamp(y, 0, std::max(maxY, 0));
-    G.ComputeVisibleArea();
+    FGeometry.ViewY = std::clamp(y, 0, std::max(maxY, 0));
+    FGeometry.ComputeVisibleArea();
     FBufferDirty = true;
     FFullRepaint = true;
     Paint();
@@ -624,8 +625,8 @@ void TImagingView::SetScrollBars(TScrollStyle value) {
 }
 
 void TImagingView::SetCenter(bool value) {
-    if (value == G.Center) return;
-    G.Center = value;
+    if (value == FGeometry.Center) return;
+    FGeometry.Center = value;
     Update();
 }
 
@@ -636,11 +637,11 @@ void TImagingView::SetZoomFilter(TResampleFilter value) {
 }
 
 void TImagingView::HandleScroll(bool horizontal, TScrollCode code, int position) {
-    const int origin = horizontal ? G.ViewX : G.ViewY;
+    const int origin = horizontal ? FGeometry.ViewX : FGeometry.ViewY;
     const TPxScrollBarParams& params = horizontal ? HScrollBarParams : VScrollBarParams;
     const double factor = horizontal ? FHScrollFactor : FVScrollFactor;
     const int client = horizontal ? GetUsableClientWidth() : GetUsableClientHeight();
-    const int s = std::max(TruncInt(G.Zoom / 100), 1);
+    const int s = std::max(TruncInt(FGeometry.Zoom / 100), 1);
     int v = origin;
     switch (code) {
     case scLineUp: v = origin - (params.LineStep == -1 ? s : s * params.LineStep); break;
@@ -680,7 +681,8 @@ void TImagingView::OnBarAction(bool horizontal, int action) {
     default: return;
     }
     // The bar shows the view's origin, not the toolkit's own step.
-    const int pos = TruncInt((horizontal ? G.ViewX : G.ViewY) / (horizontal ? FHScrollFactor : FVScrollFactor));
+    const int pos =
+        TruncInt((horizontal ? FGeometry.ViewX : FGeometry.ViewY) / (horizontal ? FHScrollFactor : FVScrollFactor));
     const QSignalBlocker block(bar);
     bar->setSliderPosition(pos);
 }
@@ -691,11 +693,11 @@ bool TImagingView::HandleWheel(int delta, int x, int y) {
     int d = delta > 0 ? -1 : 1;
     if (w.InvertDirection) d = -d;
     if (w.Action == 1) {
-        if (w.Variation == 0) SetViewY(G.ViewY + d * std::max(TruncInt(G.Zoom / 100), 1) * w.Amount);
-        else SetViewY(G.ViewY + d * std::max(RoundEven(GetUsableClientHeight() * w.Amount / 100.0), 1));
+        if (w.Variation == 0) SetViewY(FGeometry.ViewY + d * std::max(TruncInt(FGeometry.Zoom / 100), 1) * w.Amount);
+        else SetViewY(FGeometry.ViewY + d * std::max(RoundEven(GetUsableClientHeight() * w.Amount / 100.0), 1));
     } else if (w.Action == 2) {
-        const double z = w.Variation == 0 ? G.Zoom + d * w.Amount
-                                          : G.Zoom + d * std::max(RoundEven(w.Amount * G.Zoom / 100), 1);
+        const double z = w.Variation == 0 ? FGeometry.Zoom + d * w.Amount
+                                          : FGeometry.Zoom + d * std::max(RoundEven(w.Amount * FGeometry.Zoom / 100), 1);
         if (w.ZoomAtMouse) ZoomAtPoint(x, y, z);
         else SetZoom(z);
     }
@@ -727,12 +729,19 @@ void TImagingView::focusOutEvent(QFocusEvent* event) {
     viewport()->update();
 }
 
-void TImagingView::PostUpdate() {
-    QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(kViewUpdateEvent)));
+namespace {
+// The request to update that worker threads post; registered, so that it
+// cannot collide with another library's own event type.
+QEvent::Type ViewUpdateEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
 }
+} // namespace
+
+void TImagingView::PostUpdate() { QCoreApplication::postEvent(this, new QEvent(ViewUpdateEvent())); }
 
 bool TImagingView::event(QEvent* event) {
-    if (event->type() == static_cast<QEvent::Type>(kViewUpdateEvent)) {
+    if (event->type() == ViewUpdateEvent()) {
         Update();
         return true;
     }
@@ -783,7 +792,7 @@ void TImagingView::SaveSelectionToStream(TStream& stream) {
 bool TImagingView::LoadSelectionFromStream(TStream& stream) {
     const int32_t w = ReadI32(stream);
     const int32_t h = ReadI32(stream);
-    if (w != G.ViewImageWidth || h != G.ViewImageHeight) return false;
+    if (w != FGeometry.ViewImageWidth || h != FGeometry.ViewImageHeight) return false;
     // Everything is read and checked before the selection changes.
     const int32_t n = ReadI32(stream);
     const int64_t left = stream.Size() - stream.Position();
@@ -912,34 +921,35 @@ void TImagingView::PaintBuffer(const QRect& rect) {
 
 void TImagingView::RenderLayers(QImage& buffer, const QRect& clip) {
     SyncLayers();
-    G.ComputeVisibleArea();
+    FGeometry.ComputeVisibleArea();
+    const TViewGeometry& g = FGeometry;
     FBackgroundPainted = false;
     const QRect whole(0, 0, buffer.width(), buffer.height());
     const bool alphaMismatch =
         FImage->HasAlphaChannel() && (FImage->GetAlphaChannel()->GetWidth() != FImage->GetWidth() ||
                                       FImage->GetAlphaChannel()->GetHeight() != FImage->GetHeight());
-    if (G.ViewImageWidth == 0 || G.ViewImageHeight == 0 || alphaMismatch) {
+    if (g.ViewImageWidth == 0 || g.ViewImageHeight == 0 || alphaMismatch) {
         // Nothing to draw: show the background rather than stale pixels.
         PaintBackground(buffer, whole);
         return;
     }
-    FLastRenderFilter = (FDelayedFilterCountdown > 0 || G.Zoom == 100) ? rfNone : FZoomFilter;
+    FLastRenderFilter = (FDelayedFilterCountdown > 0 || g.Zoom == 100) ? rfNone : FZoomFilter;
     const TPxRenderTarget target{buffer.width(), buffer.height(), FRows.data()};
     const TPxClipRect clipRect{clip.left(), clip.top(), clip.right(), clip.bottom()};
     bool drawn = false;
     for (const auto& layer : FLayers) {
-        if (!layer->Visible || G.DestWidth == 0 || G.DestHeight == 0) continue;
+        if (!layer->Visible || g.DestWidth == 0 || g.DestHeight == 0) continue;
         if (!drawn) {
             TPxBitmap* bmp = layer->Bitmap;
             const bool visibleAlpha =
                 FEnableAlphaChannel && bmp->HasAlphaChannel() && !bmp->GetAlphaChannel()->GetFull();
-            const bool covered = G.ImageOffsetX < 1 && G.ImageOffsetY < 1 && G.DestWidth >= buffer.width() &&
-                                 G.DestHeight >= buffer.height() && !visibleAlpha && layer->Transparency == 255;
+            const bool covered = g.ImageOffsetX < 1 && g.ImageOffsetY < 1 && g.DestWidth >= buffer.width() &&
+                                 g.DestHeight >= buffer.height() && !visibleAlpha && layer->Transparency == 255;
             if (!covered) PaintBackground(buffer, clip);
         }
-        RenderToTBitmap(*layer->Bitmap, target, G.ScreenToBitmapXTable.data(), G.ScreenToBitmapYTable.data(),
-                        &clipRect, G.ImageOffsetX, G.ImageOffsetY, G.DestWidth, G.DestHeight, G.SourceX, G.SourceY,
-                        G.SourceWidth, G.SourceHeight, FEnableAlphaChannel,
+        RenderToTBitmap(*layer->Bitmap, target, g.ScreenToBitmapXTable.data(), g.ScreenToBitmapYTable.data(),
+                        &clipRect, g.ImageOffsetX, g.ImageOffsetY, g.DestWidth, g.DestHeight, g.SourceX, g.SourceY,
+                        g.SourceWidth, g.SourceHeight, FEnableAlphaChannel,
                         !drawn && FBackgroundStyle == pxbsSolid, layer->Transparency, FLastRenderFilter);
         drawn = true;
     }
@@ -954,7 +964,7 @@ void TImagingView::PaintBackground(QImage& buffer, const QRect& clipRect) {
     if (clip.isEmpty()) return;
     const TRGBTriple bg = ColorToTriple(GetBackground());
     const TRGBTriple comp = ComplementColour(GetBackground());
-    const QRect image(G.ImageOffsetX, G.ImageOffsetY, G.DestWidth, G.DestHeight);
+    const QRect image(FGeometry.ImageOffsetX, FGeometry.ImageOffsetY, FGeometry.DestWidth, FGeometry.DestHeight);
     switch (FBackgroundStyle) {
     case pxbsSolid:
         for (int y = clip.top(); y <= clip.bottom(); ++y) FillRowRun(buffer.scanLine(y), clip.left(), clip.right() + 1, bg);
@@ -1044,36 +1054,37 @@ void TImagingView::PaintBackground(QImage& buffer, const QRect& clipRect) {
 }
 
 void TImagingView::PaintGrid(QImage& buffer) {
-    if (!DisplayGrid || G.Zoom < 400 || G.SourceWidth <= 0 || G.SourceHeight <= 0) return;
-    const int x0 = BitmapToScreenX(G.SourceX), x1 = BitmapToScreenX(G.SourceX + G.SourceWidth);
-    const int y0 = BitmapToScreenY(G.SourceY), y1 = BitmapToScreenY(G.SourceY + G.SourceHeight);
+    if (!DisplayGrid || FGeometry.Zoom < 400 || FGeometry.SourceWidth <= 0 || FGeometry.SourceHeight <= 0) return;
+    const int x0 = BitmapToScreenX(FGeometry.SourceX), x1 = BitmapToScreenX(FGeometry.SourceX + FGeometry.SourceWidth);
+    const int y0 = BitmapToScreenY(FGeometry.SourceY), y1 = BitmapToScreenY(FGeometry.SourceY + FGeometry.SourceHeight);
     // Inverting lines: where a row and a column line cross the pixel flips twice.
-    for (int c = G.SourceX; c <= G.SourceX + G.SourceWidth; ++c) {
+    for (int c = FGeometry.SourceX; c <= FGeometry.SourceX + FGeometry.SourceWidth; ++c) {
         const int x = BitmapToScreenX(c);
         for (int y = y0; y < y1; ++y) InvertPixel(buffer, x, y);
     }
-    for (int r = G.SourceY; r <= G.SourceY + G.SourceHeight; ++r) {
+    for (int r = FGeometry.SourceY; r <= FGeometry.SourceY + FGeometry.SourceHeight; ++r) {
         const int y = BitmapToScreenY(r);
         for (int x = x0; x < x1; ++x) InvertPixel(buffer, x, y);
     }
 }
 
 void TImagingView::DrawTo(TCanvas& canvas) {
+    const TViewGeometry& g = FGeometry;
     try {
         if (FImage->GetLocation() == LocationMappedFile || FImage->GetHeight() == 0) return;
-        if (G.DrawWidth <= 0 || G.DrawHeight <= 0 || G.ZoomedWidth <= 0 || G.ZoomedHeight <= 0) return;
+        if (g.DrawWidth <= 0 || g.DrawHeight <= 0 || g.ZoomedWidth <= 0 || g.ZoomedHeight <= 0) return;
         const int w = FImage->GetWidth(), h = FImage->GetHeight();
-        const int sx = RoundEven(static_cast<double>(G.ViewX) * w / G.ZoomedWidth);
-        const int sy = RoundEven(static_cast<double>(G.ViewY) * h / G.ZoomedHeight);
-        const int sw = std::min(RoundEven(static_cast<double>(w) / G.ZoomedWidth * G.DrawWidth), w - sx);
-        const int sh = std::min(RoundEven(static_cast<double>(h) / G.ZoomedHeight * G.DrawHeight), h - sy);
+        const int sx = RoundEven(static_cast<double>(g.ViewX) * w / g.ZoomedWidth);
+        const int sy = RoundEven(static_cast<double>(g.ViewY) * h / g.ZoomedHeight);
+        const int sw = std::min(RoundEven(static_cast<double>(w) / g.ZoomedWidth * g.DrawWidth), w - sx);
+        const int sh = std::min(RoundEven(static_cast<double>(h) / g.ZoomedHeight * g.DrawHeight), h - sy);
         if (sw <= 0 || sh <= 0) return;
-        QImage out(G.DrawWidth, G.DrawHeight, QImage::Format_BGR888);
+        QImage out(g.DrawWidth, g.DrawHeight, QImage::Format_BGR888);
         out.fill(Qt::black);
         std::vector<uint8_t*> rows(static_cast<size_t>(out.height()));
         for (int y = 0; y < out.height(); ++y) rows[static_cast<size_t>(y)] = out.scanLine(y);
         const TPxRenderTarget target{out.width(), out.height(), rows.data()};
-        const TResampleFilter filter = (FZoomFilter != rfNone && G.Zoom != 100) ? FZoomFilter : rfNone;
+        const TResampleFilter filter = (FZoomFilter != rfNone && g.Zoom != 100) ? FZoomFilter : rfNone;
         RenderToTBitmap(*FImage, target, nullptr, nullptr, nullptr, 0, 0, out.width(), out.height(), sx, sy, sw, sh,
                         false, false, 255, filter);
         canvas.Painter().drawImage(QPoint(0, 0), out);

@@ -31,9 +31,6 @@ extern int ScreenHScrollHeight;
 extern int ScreenVScrollWidth;
 void ReadScreenMetrics();
 
-// Event type of the request to update, posted by worker threads.
-constexpr int kViewUpdateEvent = 1000 + 7000;
-
 using TViewChangeEvent = std::function<void(void* sender, int change)>;
 
 struct TPxScrollBarParams {
@@ -96,7 +93,7 @@ public:
     void SetEnableAlphaChannel(bool value);
 
     // ---- Zoom and scrolling.
-    double GetZoom() const { return G.Zoom; }
+    double GetZoom() const { return FGeometry.Zoom; }
     void SetZoom(double percent);
     void ZoomAtPoint(int x, int y, double percent);
     double GetOptimalZoom() const;
@@ -104,15 +101,15 @@ public:
     void ScrollTo(int x, int y);
     void SetViewX(int x);
     void SetViewY(int y);
-    int GetViewX() const { return G.ViewX; }
-    int GetViewY() const { return G.ViewY; }
+    int GetViewX() const { return FGeometry.ViewX; }
+    int GetViewY() const { return FGeometry.ViewY; }
     void GetMaxViewXY(int& maxX, int& maxY) const;
     bool CanScroll() const;
     int GetExtentWidth() const;
     int GetExtentHeight() const;
     TScrollStyle GetScrollBars() const { return FScrollBars; }
     virtual void SetScrollBars(TScrollStyle value);
-    bool GetCenter() const { return G.Center; }
+    bool GetCenter() const { return FGeometry.Center; }
     void SetCenter(bool value);
     TResampleFilter GetZoomFilter() const { return FZoomFilter; }
     void SetZoomFilter(TResampleFilter value);
@@ -127,15 +124,15 @@ public:
     TPxMouseWheelParams MouseWheelParams;
 
     // ---- Coordinates (client coordinates of the drawing area).
-    int ScreenToBitmapX(int x) const { return G.ScreenToBitmapX(x); }
-    int ScreenToBitmapY(int y) const { return G.ScreenToBitmapY(y); }
-    int BitmapToScreenX(int x) const { return G.BitmapToScreenX(x); }
-    int BitmapToScreenY(int y) const { return G.BitmapToScreenY(y); }
+    int ScreenToBitmapX(int x) const { return FGeometry.ScreenToBitmapX(x); }
+    int ScreenToBitmapY(int y) const { return FGeometry.ScreenToBitmapY(y); }
+    int BitmapToScreenX(int x) const { return FGeometry.BitmapToScreenX(x); }
+    int BitmapToScreenY(int y) const { return FGeometry.BitmapToScreenY(y); }
     virtual int GetUsableClientWidth() const;
     virtual int GetUsableClientHeight() const;
     virtual bool HasParentWindow() const;
     // The view geometry as of the last update or render (read only).
-    const TViewGeometry& Geometry() const { return G; }
+    const TViewGeometry& Geometry() const { return FGeometry; }
 
     // ---- Update and lock.
     void Update() override;
@@ -241,7 +238,7 @@ private:
     void OnBarValue(bool horizontal, int value);
     void ArmCountdowns();
 
-    TViewGeometry G;
+    TViewGeometry FGeometry;
     std::unique_ptr<TBitmap> FLegacyOwned;  // the platform bitmap the view created
     TBitmap* FLegacy = nullptr;             // the legacy bitmap, or null
     bool FLegacyBitmapOn = true;

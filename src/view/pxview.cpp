@@ -18,7 +18,7 @@ void TPxView::NotifyDestroying() {
     FDestroyNotified = true;
     // Each listener is told once and removed; a handler may unregister others.
     while (!FListeners.empty()) {
-        std::unique_ptr<Listener> first = std::move(FListeners.front());
+        std::unique_ptr<TListener> first = std::move(FListeners.front());
         FListeners.erase(FListeners.begin());
         if (first->Handler) first->Handler(this, true);
     }
@@ -59,14 +59,14 @@ void TPxView::SetDPI(int dpiX, int dpiY) {
 }
 
 TPxChangeListenerHandle TPxView::AddChangeListener(TPxChangeListenerProc handler) {
-    FListeners.push_back(std::make_unique<Listener>(Listener{FNextListenerId++, std::move(handler)}));
+    FListeners.push_back(std::make_unique<TListener>(TListener{FNextListenerId++, std::move(handler)}));
     return FListeners.back()->Id;
 }
 
 void TPxView::RemoveChangeListener(TPxChangeListenerHandle handle) {
     if (handle < 0) return;
     auto it = std::find_if(FListeners.begin(), FListeners.end(),
-                           [handle](const std::unique_ptr<Listener>& l) { return l->Id == handle; });
+                           [handle](const std::unique_ptr<TListener>& l) { return l->Id == handle; });
     if (it != FListeners.end()) FListeners.erase(it);
 }
 
@@ -76,7 +76,7 @@ void TPxView::NotifyChangeListeners() {
     for (const auto& l : FListeners) handles.push_back(l->Id);
     for (intptr_t h : handles) {
         auto it = std::find_if(FListeners.begin(), FListeners.end(),
-                               [h](const std::unique_ptr<Listener>& l) { return l->Id == h; });
+                               [h](const std::unique_ptr<TListener>& l) { return l->Id == h; });
         if (it != FListeners.end() && (*it)->Handler) {
             TPxChangeListenerProc handler = (*it)->Handler;
             handler(this, false);

@@ -73,14 +73,14 @@ protected:
 private:
     void ApplyFrame();
 
-    struct Listener {
+    struct TListener {
         intptr_t Id;
         TPxChangeListenerProc Handler;
     };
     intptr_t FNextListenerId = 1;
     TBorderStyle FBorderStyle = bsSingle;
     bool FCtl3D = true;
-    std::vector<std::unique_ptr<Listener>> FListeners;
+    std::vector<std::unique_ptr<TListener>> FListeners;
     TColor FBackground = clBtnFace;
     int FDpiX = 0;
     int FDpiY = 0;
