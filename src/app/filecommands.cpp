@@ -9,6 +9,7 @@
 #include "view/imagingview.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProgressBar>
@@ -16,18 +17,42 @@
 namespace sx {
 
 namespace {
+QStringList Patterns(const TPxFileFormatRec& r) {
+    QStringList pats;
+    for (const QString& e : QString::fromStdString(r.Extensions).split(';', Qt::SkipEmptyParts))
+        pats << "*." + e.toLower();
+    return pats;
+}
+
+QString FilterEntry(const TPxFileFormatRec& r) {
+    return QString::fromStdString(r.FullName).trimmed() + " (" + Patterns(r).join(' ') + ")";
+}
+
 // The open dialog's filter, from the format registry.
 QString OpenFilter() {
     QStringList all, each;
     for (const TPxFileFormatRec& r : FileFormatRegistry()) {
         if (!r.CodecRead && !r.ReadHook) continue;
-        QStringList pats;
-        for (const QString& e : QString::fromStdString(r.Extensions).split(';', Qt::SkipEmptyParts))
-            pats << "*." + e.toLower();
-        all << pats;
-        each << QString::fromStdString(r.FullName) + " (" + pats.join(' ') + ")";
+        all << Patterns(r);
+        each << FilterEntry(r);
     }
     return "All images (" + all.join(' ') + ");;" + each.join(";;") + ";;All files (*)";
+}
+
+// The save dialog's filter: only the formats that can be written, so that no
+// choice ends in "not supported"; the entry of the file's own format comes
+// back in `current` (the first entry when that format cannot be written).
+QString SaveFilter(const QString& fileName, QString& current) {
+    QStringList each;
+    current.clear();
+    const QString ext = "*." + QFileInfo(fileName).suffix().toLower();
+    for (const TPxFileFormatRec& r : FileFormatRegistry()) {
+        if (!FormatCanWrite(r)) continue;
+        each << FilterEntry(r);
+        if (current.isEmpty() && Patterns(r).contains(ext)) current = each.back();
+    }
+    if (current.isEmpty() && !each.isEmpty()) current = each.front();
+    return each.join(";;") + ";;All files (*)";
 }
 } // namespace
 
@@ -54,8 +79,14 @@ void TMainForm::FileSaveItemClick() {
 void TMainForm::FileSaveAs() {
     TMDIChild* c = ActiveChild();
     if (!c) return;
-    QString name = ChooseSaveName ? ChooseSaveName(c->windowTitle())
-                                  : QFileDialog::getSaveFileName(this, "Save As", c->windowTitle(), OpenFilter());
+    QString name;
+    if (ChooseSaveName) {
+        name = ChooseSaveName(c->windowTitle());
+    } else {
+        QString current;
+        const QString filter = SaveFilter(c->windowTitle(), current);
+        name = QFileDialog::getSaveFileName(this, "Save As", c->windowTitle(), filter, &current);
+    }
     if (name.isEmpty()) return; // Cancel changes nothing
     c->setWindowTitle(name);
     FileSaveItemClick();

@@ -27,11 +27,13 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
+#include <QWindow>
 #include <cmath>
 
 namespace sx {
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiArea(this)) {
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent), FMdiArea(new QMdiArea(this)), FHooks(std::make_unique<QObject>()) {
     setObjectName("MainForm");
     setWindowTitle("Seltrix 4.5");
     FMdiArea->setBackground(palette().brush(QPalette::Dark)); // the application-workspace colour
@@ -44,18 +46,30 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), FMdiArea(new QMdiAr
     BindFrameCommands();
     BindFileCommands();
     BindRunCommands();
-    connect(FMdiArea, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow*) { UpdateMenuItems(); });
-    FFocusConn = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget*) {
-        if (!FClosing) UpdateMenuItems();
-    });
+    // The rule runs when the active window changes: a dialog closing, an
+    // image window activated or gone. These signals also come while a window
+    // is being torn down, so the rule runs later, from the event loop.
+    connect(FMdiArea, &QMdiArea::subWindowActivated, FHooks.get(), [this](QMdiSubWindow*) { ScheduleMenuUpdate(); });
+    connect(qApp, &QGuiApplication::focusWindowChanged, FHooks.get(), [this](QWindow*) { ScheduleMenuUpdate(); });
     UpdateMenuItems();
+}
+
+void TMainForm::ScheduleMenuUpdate() {
+    if (FClosing || FUpdateQueued) return;
+    FUpdateQueued = true;
+    QMetaObject::invokeMethod(
+        FHooks.get(),
+        [this] {
+            FUpdateQueued = false;
+            UpdateMenuItems();
+        },
+        Qt::QueuedConnection);
 }
 
 TMainForm::~TMainForm() {
     // No rule may run while the frame is being torn down.
     FClosing = true;
-    disconnect(FFocusConn);
-    disconnect(FMdiArea, nullptr, this, nullptr);
+    FHooks.reset(); // ends every hook connection
 }
 
 QAction* TMainForm::Action(const std::string& name) const {
@@ -69,7 +83,11 @@ QMenu* TMainForm::Menu(const QString& title) const {
     return nullptr;
 }
 
-QToolBar* TMainForm::ToolBar(const QString& objectName) const { return findChild<QToolBar*>(objectName); }
+QToolBar* TMainForm::ToolBar(const QString& objectName) const {
+    for (QToolBar* tb : FToolBars)
+        if (tb->objectName() == objectName) return tb;
+    return nullptr;
+}
 
 void TMainForm::BuildActions() {
     for (const ActionDef& d : ActionTable()) {
@@ -115,6 +133,8 @@ void TMainForm::BuildMenus() {
                     connect(item, &QAction::triggered, a, &QAction::trigger);
                     connect(a, &QAction::changed, item, [a, item] { item->setEnabled(a->isEnabled()); });
                     stack.back()->addAction(item);
+                    if (it.name == "EditUndo") FUndoItem = item;
+                    if (it.name == "EditRedo") FRedoItem = item;
                 }
                 break;
             }
@@ -152,6 +172,7 @@ void TMainForm::BuildToolBars() {
     auto bar = [this](const char* objectName, const char* title, std::initializer_list<const char*> names) {
         QToolBar* tb = addToolBar(title);
         tb->setObjectName(objectName);
+        FToolBars.push_back(tb);
         for (const char* n : names) {
             if (std::string(n) == "-") tb->addSeparator();
             else if (QAction* a = Action(n)) tb->addAction(a);
@@ -363,8 +384,8 @@ void TMainForm::updateUndo() {
     redo->setStatusTip("Redo " + rCap);
     redo->setEnabled(rc > 0 && !FBusy && HasHandler("EditRedo"));
     // The menu items carry the action's caption too.
-    for (QAction* item : findChildren<QAction*>("EditUndoItem")) item->setText(undo->text());
-    for (QAction* item : findChildren<QAction*>("EditRedoItem")) item->setText(redo->text());
+    if (FUndoItem) FUndoItem->setText(undo->text());
+    if (FRedoItem) FRedoItem->setText(redo->text());
 }
 
 void TMainForm::SetBusy(bool busy) {
@@ -380,7 +401,7 @@ QMdiSubWindow* TMainForm::AddChild(TMDIChild* child, bool fitToImage) {
     int n = static_cast<int>(FMdiArea->subWindowList().size()) - 1;
     int room = std::max(1, std::min(FMdiArea->viewport()->width(), FMdiArea->viewport()->height()) / 2 / step);
     sub->move((n % room) * step, (n % room) * step);
-    connect(sub, &QObject::destroyed, this, [this] { QMetaObject::invokeMethod(this, [this] { UpdateMenuItems(); }, Qt::QueuedConnection); });
+    connect(sub, &QObject::destroyed, FHooks.get(), [this] { ScheduleMenuUpdate(); });
     sub->show();
     if (fitToImage && !sub->isMaximized() && !sub->isMinimized()) {
         // Client size := the view's extent, clipped to the frame's room.

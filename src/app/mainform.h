@@ -5,7 +5,9 @@
 #include <QString>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -103,6 +105,8 @@ private:
     void BindFileCommands();
     void BindRunCommands();
     void RunHandler(const std::string& name);
+    // Runs the enabling rule once from the event loop, however often asked.
+    void ScheduleMenuUpdate();
 
     QMdiArea* FMdiArea;
     std::map<std::string, QAction*> FActions;
@@ -117,11 +121,19 @@ private:
     QMenu* FPopup1 = nullptr;
     QMenu* FPopup2 = nullptr;
     QMenu* FPopup3 = nullptr;
-    QMetaObject::Connection FFocusConn;
+    // Kept here so that no rule has to search the frame's children, some of
+    // which may be half destroyed when the rule runs.
+    std::vector<QToolBar*> FToolBars;
+    QAction* FUndoItem = nullptr;
+    QAction* FRedoItem = nullptr;
+    // The context of the connections that run the rule: freed first, so that
+    // no hook reaches a frame that is being destroyed.
+    std::unique_ptr<QObject> FHooks;
     class TFVMF* FVmfDialog = nullptr;
     class TFAddNoiseDLG* FAddNoiseDialog = nullptr;
     bool FBusy = false;
     bool FClosing = false;
+    bool FUpdateQueued = false;
 };
 
 } // namespace sx

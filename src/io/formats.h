@@ -85,6 +85,17 @@ struct TPxFileFormatRec {
     bool StreamSetsViewDpi = false;
 };
 
+// The hooks the built-in rows carry: they only mark a format readable/writable.
+void ReadBuiltinFormat(TStream&, TPxBitmap&, TIOParamsVals&, TPxProgressRec&, bool);
+void WriteBuiltinFormat(TStream&, TPxBitmap&, TIOParamsVals&, TPxProgressRec&);
+bool TryBuiltinFormat(TStream&);
+
+// A row whose format the I/O component can write: a built-in writer, or a
+// write hook of the row's own.
+inline bool FormatCanWrite(const TPxFileFormatRec& r) {
+    return r.CodecWrite || (r.WriteHook && r.WriteHook != WriteBuiltinFormat);
+}
+
 void BuildFileFormatRegistry();
 void AddFileFormat(const TPxFileFormatRec& rec);
 void FreeFileFormatRegistry();
@@ -96,10 +107,6 @@ int GetFileFormatExtCount(TPxFileFormatId id);
 TPxFileFormatRec* FindFileFormatByExt(const std::string& ext);
 void UpdateGIFFormatHooks();
 
-// The hooks the built-in rows carry: they only mark a format readable/writable.
-void ReadBuiltinFormat(TStream&, TPxBitmap&, TIOParamsVals&, TPxProgressRec&, bool);
-void WriteBuiltinFormat(TStream&, TPxBitmap&, TIOParamsVals&, TPxProgressRec&);
-bool TryBuiltinFormat(TStream&);
 
 TPxFileFormatId DetectStreamFormat(TStream& stream);
 TPxFileFormatId DetectFileFormat(const std::string& fileName, bool checkExtension);

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -244,6 +245,9 @@ TEST_F(ChildTest, UndoAndRedoMoveSnapshotsAndCaptions) {
     EXPECT_EQ(t.rgbtRed, 0x10);
     EXPECT_EQ(form->Action("EditUndo")->text(), "&Undo Merge 50");
     EXPECT_EQ(form->Action("EditRedo")->text(), "&Redo Negative");
+    const QList<QAction*> edit = form->Menu("&Edit")->actions();
+    EXPECT_EQ(edit.at(0)->text(), "&Undo Merge 50"); // the menu items follow
+    EXPECT_EQ(edit.at(1)->text(), "&Redo Negative");
     form->Action("EditRedo")->trigger();
     c->Bitmap().GetPixelRGB(0, 0, t);
     EXPECT_EQ(t.rgbtRed, 0x40);

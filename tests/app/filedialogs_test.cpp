@@ -1,0 +1,126 @@
+// The file commands through the toolkit's own file dialog, answered from a
+// timer as a user would answer it, with image windows open: the dialog is a
+// child of the frame and is destroyed while the frame's hooks run.
+#include "app/childwin.h"
+#include "app/mainform.h"
+#include "app/statistics.h"
+#include "core/pxbitmap.h"
+#include "io/imagingio.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace sx;
+
+namespace {
+
+void WriteImage(const QString& path, int w, int h, uint8_t level) {
+    TPxBitmap b;
+    b.Allocate(w, h, Pixel24RGB);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 3 * w; ++x) b.Scanline(y)[x] = static_cast<uint8_t>(level + x + y);
+    TImagingIO io;
+    io.AttachPxBitmap(&b);
+    io.SaveToFile(path.toStdString());
+    ASSERT_FALSE(io.Aborting) << io.LastError();
+}
+
+// Answers the next modal file dialog once it is up: answer() gets the dialog
+// and accepts or rejects it. Gives up after about five seconds.
+void AnswerNextFileDialog(std::function<void(QFileDialog*)> answer, int triesLeft = 500) {
+    QTimer::singleShot(10, qApp, [answer, triesLeft] {
+        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (d && d->isVisible()) answer(d);
+        else if (triesLeft > 0) AnswerNextFileDialog(answer, triesLeft - 1);
+    });
+}
+
+void Choose(const QString& file) {
+    AnswerNextFileDialog([file](QFileDialog* d) {
+        d->selectFile(file);
+        static_cast<QDialog*>(d)->accept(); // as the Open button does
+    });
+}
+
+class FileDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        ASSERT_TRUE(dir.isValid());
+        for (const char* n : {"a.bmp", "b.bmp", "c.bmp"}) WriteImage(Path(n), 12, 10, uint8_t(n[0]));
+        form = new TMainForm;
+        form->resize(900, 700);
+        form->show();
+        form->OpenImageWindow(Path("a.bmp"), false);
+    }
+    void TearDown() override { delete form; }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    QStringList Titles() const {
+        QStringList t;
+        for (QMdiSubWindow* s : form->MdiArea()->subWindowList()) t << s->widget()->windowTitle();
+        return t;
+    }
+    QTemporaryDir dir;
+    TMainForm* form = nullptr;
+};
+
+} // namespace
+
+TEST_F(FileDialogTest, OpenWithAWindowOpenThenCancelThenAnother) {
+    Choose(Path("b.bmp"));
+    form->Action("FileOpen1")->trigger();
+    AnswerNextFileDialog([](QFileDialog* d) { d->reject(); });
+    form->Action("FileOpen1")->trigger();
+    Choose(Path("c.bmp"));
+    form->Action("FileOpen1")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Titles(), (QStringList{Path("a.bmp"), Path("b.bmp"), Path("c.bmp")}));
+    EXPECT_EQ(form->ActiveChild()->windowTitle(), Path("c.bmp"));
+    EXPECT_TRUE(form->Action("FileSave1")->isEnabled());
+}
+
+TEST_F(FileDialogTest, StatisticsFileButtonsWithTheWindowOpen) {
+    TFStatistics w(form, form->ActiveChild());
+    w.show();
+    Choose(Path("a.bmp"));
+    w.BitBtn2Click(); // F1
+    Choose(Path("b.bmp"));
+    w.BitBtn3Click(); // F2
+    Choose(Path("a.bmp"));
+    w.BitBtn5Click(); // F3
+    QStringList lines = w.Lines();
+    ASSERT_EQ(lines.size(), 8 + 3 + 3);
+    EXPECT_EQ(lines.at(0), Path("a.bmp") + " & " + Path("a.bmp"));
+    EXPECT_EQ(lines.at(1), "NMSE = 0");
+    EXPECT_TRUE(lines.at(10).startsWith("b.bmp:  &  ")) << lines.at(10).toStdString();
+    EXPECT_EQ(lines.at(12), kStatSemicolonHeader);
+    EXPECT_TRUE(lines.at(13).startsWith("a.bmp;0.000;0.000;0.000;")) << lines.at(13).toStdString();
+}
+
+// Save As offers the formats that have a writer, with the window's own type
+// chosen; a format that can only be read is not offered.
+TEST_F(FileDialogTest, SaveAsOffersWritableFormatsOnly) {
+    QStringList filters;
+    QString chosen;
+    AnswerNextFileDialog([&](QFileDialog* d) {
+        filters = d->nameFilters();
+        chosen = d->selectedNameFilter();
+        d->selectFile(Path("saved.png"));
+        static_cast<QDialog*>(d)->accept(); // as the Open button does
+    });
+    form->Action("FileSaveAs1")->trigger();
+    EXPECT_EQ(form->ActiveChild()->windowTitle(), Path("saved.png"));
+    EXPECT_TRUE(QFile::exists(Path("saved.png")));
+    EXPECT_TRUE(chosen.contains("*.bmp")) << chosen.toStdString();
+    const QString all = filters.join('|');
+    for (const char* w : {"*.bmp", "*.png", "*.jpg", "*.ppm"}) EXPECT_TRUE(all.contains(w)) << w;
+    for (const char* r : {"*.gif", "*.tif", "*.pcx", "*.ico"}) EXPECT_FALSE(all.contains(r)) << r;
+}
