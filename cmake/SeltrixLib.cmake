@@ -5,7 +5,8 @@ set(SELTRIX_WARNINGS -Wall -Wextra)
 function(seltrix_library name)
   cmake_parse_arguments(ARG "QT" "" "DEPS;PRIVATE_DEPS;OPTIONS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.ui)
   set(cpp ${srcs})
   list(FILTER cpp INCLUDE REGEX "\\.(cpp|c)$")
   if(NOT cpp)
@@ -20,7 +21,10 @@ function(seltrix_library name)
   target_compile_options(${name} PRIVATE ${SELTRIX_WARNINGS} ${ARG_OPTIONS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(ARG_QT)
-    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+    # Dialogs with a fixed layout are Designer forms (*.ui) compiled by uic; a
+    # dialog's header includes its form, so users of the library see them too.
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON)
+    target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/include)
   endif()
 endfunction()
 

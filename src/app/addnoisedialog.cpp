@@ -1,101 +1,23 @@
 #include "app/addnoisedialog.h"
 
-#include "app/editint.h"
-#include "app/okcancel.h"
 #include "noise/noisemodels.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
 
-#include <QCheckBox>
-#include <QComboBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSignalBlocker>
-#include <QSlider>
-#include <QVBoxLayout>
 #include <cmath>
 
 namespace sx {
 
-namespace {
-QSlider* MakeSlider(const char* name, const char* hint) {
-    auto* s = new QSlider(Qt::Horizontal);
-    s->setObjectName(name);
-    s->setRange(0, 100);
-    s->setPageStep(5);
-    s->setTickInterval(5);
-    s->setTickPosition(QSlider::TicksBelow);
-    s->setToolTip(hint);
-    return s;
-}
-TEditInt* MakeBox(const char* name) {
-    auto* e = new TEditInt;
-    e->setObjectName(name);
-    e->MinInt = 0;
-    e->MaxInt = 100;
-    e->SetValue(0);
-    e->setMaximumWidth(50);
-    return e;
-}
-} // namespace
-
 TFAddNoiseDLG::TFAddNoiseDLG(QWidget* parent) : QDialog(parent) {
-    setObjectName("FAddNoiseDLG");
-    setWindowTitle("Add Noise");
+    setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
-
-    CBNoiseType = new QComboBox;
-    CBNoiseType->setObjectName("CBNoiseType");
+    // Start: "Uniforn", "Achromatic Noise", filled before the rules are
+    // connected, so that the sixth channel item waits until the user picks
+    // "Uniforn".
     for (const char* n : NoiseModelNames) CBNoiseType->addItem(n);
-    CBNoiseChannel = new QComboBox;
-    CBNoiseChannel->setObjectName("CBNoiseChannel");
     for (int i = 0; i < 5; ++i) CBNoiseChannel->addItem(NoiseChannelNames[i]);
 
-    TBP = MakeSlider("TBP", "Noise Ratio");
-    EIP = MakeBox("EIP");
-    ESigma = new QLineEdit("10");
-    ESigma->setObjectName("ESigma");
-    ESigma->setMaximumWidth(60);
-    ESigma->setVisible(false);
-    TBP1 = MakeSlider("TBP1", "Black Noise Ratio");
-    EIP1 = MakeBox("EIP1");
-    TBP2 = MakeSlider("TBP2", "Black Noise Ratio");
-    EIP2 = MakeBox("EIP2");
-    TBP3 = MakeSlider("TBP3", "Black Noise Ratio");
-    EIP3 = MakeBox("EIP3");
-    CBlock = new QCheckBox("Lock sliders");
-    CBlock->setObjectName("CBlock");
-    CBlock->setChecked(true);
-
-    auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel("Noise:"), 0, 0);
-    grid->addWidget(CBNoiseType, 0, 1, 1, 2);
-    grid->addWidget(new QLabel("Channel:"), 1, 0);
-    grid->addWidget(CBNoiseChannel, 1, 1, 1, 2);
-    grid->addWidget(TBP, 2, 0, 1, 2);
-    auto* box = new QHBoxLayout;
-    box->addWidget(EIP);
-    box->addWidget(ESigma);
-    grid->addLayout(box, 2, 2);
-    grid->addWidget(TBP1, 3, 0, 1, 2);
-    grid->addWidget(EIP1, 3, 2);
-    grid->addWidget(TBP2, 4, 0, 1, 2);
-    grid->addWidget(EIP2, 4, 2);
-    grid->addWidget(TBP3, 5, 0, 1, 2);
-    grid->addWidget(EIP3, 5, 2);
-    grid->addWidget(CBlock, 6, 0, 1, 3);
-
-    QHBoxLayout* buttons = OkCancelRow(BitBtn1, BitBtn2);
-    auto* top = new QVBoxLayout(this);
-    top->addLayout(grid);
-    top->addLayout(buttons);
-
-    connect(BitBtn1, &QPushButton::clicked, this, &TFAddNoiseDLG::accept);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(CBNoiseType, &QComboBox::currentIndexChanged, this, [this] { CBNoiseTypeChange(); });
     connect(CBlock, &QCheckBox::toggled, this, [this] { CBlockClick(); });
     connect(TBP, &QSlider::valueChanged, this, [this](int v) { TBPChange(v); });
@@ -108,11 +30,6 @@ TFAddNoiseDLG::TFAddNoiseDLG(QWidget* parent) : QDialog(parent) {
     connect(EIP2, &TEditInt::valueChanged, TBP2, &QSlider::setValue);
     connect(EIP3, &TEditInt::valueChanged, TBP3, &QSlider::setValue);
     connect(ESigma, &QLineEdit::textEdited, this, [this] { ESigmaChange(); });
-
-    // Start: "Uniforn", "Achromatic Noise"; the second ratio and the lock disabled.
-    CBNoiseType->setCurrentIndex(0);
-    CBNoiseChannel->setCurrentIndex(0);
-    for (QWidget* w : std::initializer_list<QWidget*>{TBP1, EIP1, TBP2, EIP2, TBP3, EIP3, CBlock}) w->setEnabled(false);
 }
 
 int TFAddNoiseDLG::Model() const { return CBNoiseType->currentIndex(); }

@@ -1,37 +1,17 @@
 #pragma once
 // The add-noise dialog: model, channel mode, four ratio sliders with number
-// boxes, the sigma box and the lock that ties the ratios together.
-#include <QDialog>
+// boxes, the sigma box and the lock that ties the ratios together. The
+// layout is the form addnoisedialog.ui; this class adds its rules.
+#include "ui_addnoisedialog.h"
 
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QPushButton;
-class QSlider;
+#include <QDialog>
 
 namespace sx {
 
-class TEditInt;
-
-class TFAddNoiseDLG : public QDialog {
+class TFAddNoiseDLG : public QDialog, public Ui::FAddNoiseDLG {
     Q_OBJECT
 public:
     explicit TFAddNoiseDLG(QWidget* parent = nullptr);
-
-    QSlider* TBP;
-    TEditInt* EIP;
-    QLineEdit* ESigma;
-    QSlider* TBP1;
-    TEditInt* EIP1;
-    QSlider* TBP2;
-    TEditInt* EIP2;
-    QSlider* TBP3;
-    TEditInt* EIP3;
-    QComboBox* CBNoiseType;
-    QComboBox* CBNoiseChannel;
-    QCheckBox* CBlock;
-    QPushButton* BitBtn1; // OK
-    QPushButton* BitBtn2; // Cancel
 
     int Model() const;
     // The chosen channel mode; the list always has a valid choice.

@@ -9,6 +9,9 @@ namespace sx {
 
 class TEditInt : public QLineEdit {
     Q_OBJECT
+    // Properties, so that forms set the limits.
+    Q_PROPERTY(int MinInt MEMBER MinInt)
+    Q_PROPERTY(int MaxInt MEMBER MaxInt)
 public:
     explicit TEditInt(QWidget* parent = nullptr);
 

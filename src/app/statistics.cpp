@@ -7,19 +7,14 @@
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 
-#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QPushButton>
 #include <QResizeEvent>
-#include <QVBoxLayout>
+#include <utility>
 
 namespace sx {
 
@@ -65,26 +60,17 @@ void SaveLinesCrLf(const QString& fileName, const QStringList& lines) {
 }
 
 TFStatistics::TFStatistics(TMainForm* frame, TMDIChild* active) : QDialog(frame), FFrame(frame), FActive(active) {
-    setObjectName("FStatistics");
+    setupUi(this);
     setWindowTitle("Original Image: " + FileNamePart(active->windowTitle()));
-    auto* target = new QGroupBox("Target Image:");
-    ComboBox1 = new QComboBox;
-    ComboBox1->setObjectName("ComboBox1");
-    ComboBox1->setEditable(true);
-    auto* tl = new QHBoxLayout(target);
-    tl->addWidget(ComboBox1);
-    auto* results = new QGroupBox("Results:");
-    Memo1 = new QPlainTextEdit;
-    Memo1->setObjectName("Memo1");
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    auto* rl = new QVBoxLayout(results);
-    rl->addWidget(Memo1);
-
-    auto* buttons = new QHBoxLayout;
-    auto button = [&](const char* text, const char* hint, void (TFStatistics::*fn)()) {
-        auto* b = new QPushButton(text);
-        b->setToolTip(hint);
-        connect(b, &QPushButton::clicked, this, [this, fn] {
+    // A failing command reports its message and leaves the window open.
+    const std::pair<QPushButton*, void (TFStatistics::*)()> commands[] = {
+        {BCompare, &TFStatistics::BCompareClick}, {BitBtn2, &TFStatistics::BitBtn2Click},
+        {BitBtn3, &TFStatistics::BitBtn3Click},   {Button2, &TFStatistics::Button2Click},
+        {BitBtn5, &TFStatistics::BitBtn5Click},   {BitBtn4, &TFStatistics::BitBtn4Click},
+        {Button1, &TFStatistics::Button1Click},
+    };
+    for (auto [button, fn] : commands)
+        connect(button, &QPushButton::clicked, this, [this, fn] {
             try {
                 (this->*fn)();
             } catch (const EAbort&) {
@@ -92,26 +78,6 @@ TFStatistics::TFStatistics(TMainForm* frame, TMDIChild* active) : QDialog(frame)
                 ShowMessage(e.what());
             }
         });
-        buttons->addWidget(b);
-        return b;
-    };
-    button("Com&pare", "", &TFStatistics::BCompareClick);
-    button("&F1", "Not Formatted", &TFStatistics::BitBtn2Click);
-    button("F2", "Formatted", &TFStatistics::BitBtn3Click);
-    button("CompF", "Compare (Formatted)", &TFStatistics::Button2Click);
-    button("F3", "Formated (Excel)", &TFStatistics::BitBtn5Click);
-    button("Save", "Save Results to file", &TFStatistics::BitBtn4Click);
-    button("Clea&r", "Clear results", &TFStatistics::Button1Click);
-    auto* close = new QPushButton("&Close");
-    close->setToolTip("Close this Fortm");
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(close);
-
-    auto* top = new QVBoxLayout(this);
-    top->addWidget(target);
-    top->addWidget(results, 1);
-    top->addLayout(buttons);
-    resize(640, 400);
     FillTargets();
 }
 

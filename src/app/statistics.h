@@ -1,15 +1,13 @@
 #pragma once
 // The statistics window: the active image measured against another image
 // window or image files, written as plain lines, LaTeX rows or semicolon rows.
+// The layout is the form statistics.ui; this class adds its commands.
 #include "noise/measures.h"
+#include "ui_statistics.h"
 
 #include <QDialog>
 #include <QStringList>
 #include <functional>
-
-class QComboBox;
-class QPlainTextEdit;
-class QPushButton;
 
 namespace sx {
 
@@ -28,13 +26,10 @@ QString FileNamePart(const QString& path);
 // Writes lines with CR LF line ends.
 void SaveLinesCrLf(const QString& fileName, const QStringList& lines);
 
-class TFStatistics : public QDialog {
+class TFStatistics : public QDialog, public Ui::FStatistics {
     Q_OBJECT
 public:
     TFStatistics(TMainForm* frame, TMDIChild* active);
-
-    QComboBox* ComboBox1;
-    QPlainTextEdit* Memo1;
 
     // Commands of the buttons, callable from tests.
     void BCompareClick();

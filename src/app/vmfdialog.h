@@ -1,38 +1,18 @@
 #pragma once
-// The modal dialog of the vector median family of single runs.
+// The modal dialog of the vector median family of single runs. The layout
+// is the form vmfdialog.ui; this class adds its rules.
+#include "ui_vmfdialog.h"
+
 #include <QDialog>
 #include <QString>
 #include <functional>
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSlider;
-class QSpinBox;
-
 namespace sx {
 
-class TEditInt;
-
-class TFVMF : public QDialog {
+class TFVMF : public QDialog, public Ui::FVMF {
     Q_OBJECT
 public:
     explicit TFVMF(QWidget* parent = nullptr);
-
-    QSlider* TBMaskSize;
-    TEditInt* EIMAskSize;
-    QSpinBox* SENumberOfPasses;
-    QComboBox* CBNorm;
-    QLabel* Label3; // "Norm:"
-    QLabel* Label4; // "Weight:"
-    QLineEdit* EBeta1;
-    QCheckBox* CBToFile2;
-    QPushButton* FileNameBB;
-    QCheckBox* CBTime;
-    QPushButton* BitBtn1; // OK
-    QPushButton* BitBtn2; // Cancel
 
     // The output name chosen with "File" ("Output" until one is picked).
     QString OutFileName = "Output";

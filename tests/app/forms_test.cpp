@@ -1,0 +1,213 @@
+// The dialogs built from Designer forms: every widget under its name, class,
+// caption and start state, and the rules and commands wired to them.
+#include "app/addnoisedialog.h"
+#include "app/childwin.h"
+#include "app/mainform.h"
+#include "app/statistics.h"
+#include "app/vmfdialog.h"
+#include "platform/messages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+using namespace sx;
+
+namespace {
+
+struct Named {
+    const char* name;
+    const char* cls;
+    const char* text; // caption, title or the edit's text
+    const char* hint = "";
+    bool enabled = true;
+};
+
+void ExpectWidgets(QDialog& d, const std::vector<Named>& table) {
+    for (const Named& n : table) {
+        auto* w = d.findChild<QWidget*>(n.name);
+        ASSERT_NE(w, nullptr) << n.name;
+        EXPECT_STREQ(w->metaObject()->className(), n.cls) << n.name;
+        QVariant text = w->property("text");
+        if (!text.isValid()) text = w->property("title");
+        if (!text.isValid()) text = QString();
+        EXPECT_EQ(text.toString(), n.text) << n.name;
+        EXPECT_EQ(w->toolTip(), n.hint) << n.name;
+        EXPECT_EQ(w->isEnabled(), n.enabled) << n.name;
+    }
+}
+
+void ExpectSlider(QSlider* s, int min, int max, int page, int value) {
+    EXPECT_EQ(s->minimum(), min) << s->objectName().toStdString();
+    EXPECT_EQ(s->maximum(), max) << s->objectName().toStdString();
+    EXPECT_EQ(s->pageStep(), page) << s->objectName().toStdString();
+    EXPECT_EQ(s->value(), value) << s->objectName().toStdString();
+    EXPECT_EQ(s->tickPosition(), QSlider::TicksBelow);
+}
+
+} // namespace
+
+TEST(Forms, VectorMedianDialog) {
+    TFVMF d;
+    EXPECT_EQ(d.objectName(), "FVMF");
+    EXPECT_EQ(d.windowTitle(), "Vector Median Filter");
+    ExpectWidgets(d, {{"Label1", "QLabel", "Mask Size"},
+                      {"TBMaskSize", "QSlider", ""},
+                      {"EIMAskSize", "sx::TEditInt", "1"},
+                      {"Label2", "QLabel", "Number of passes:"},
+                      {"SENumberOfPasses", "QSpinBox", "1"},
+                      {"Label3", "QLabel", "Norm:"},
+                      {"CBNorm", "QComboBox", ""},
+                      {"Label4", "QLabel", "Weight:", "", false},
+                      {"EBeta1", "QLineEdit", "2", "", false},
+                      {"CBToFile2", "QCheckBox", "To File"},
+                      {"FileNameBB", "QPushButton", "File", "", false},
+                      {"CBTime", "QCheckBox", "Time"},
+                      {"BitBtn1", "QPushButton", "OK"},
+                      {"BitBtn2", "QPushButton", "Cancel"}});
+    ExpectSlider(d.TBMaskSize, 1, 10, 1, 1);
+    EXPECT_EQ(d.SENumberOfPasses->minimum(), 1);
+    EXPECT_EQ(d.SENumberOfPasses->maximum(), 100);
+    EXPECT_EQ(d.CBNorm->count(), 8);
+    EXPECT_EQ(d.CBNorm->currentText(), "L2 (Euclidean distance)");
+    EXPECT_FALSE(d.CBToFile2->isChecked());
+    EXPECT_FALSE(d.CBTime->isChecked());
+    EXPECT_TRUE(d.BitBtn1->isDefault());
+    // The mask size box and the track bar follow each other within 1..10.
+    d.TBMaskSize->setValue(7);
+    EXPECT_EQ(d.EIMAskSize->text(), "7");
+    d.EIMAskSize->setText("4");
+    EXPECT_EQ(d.TBMaskSize->value(), 4);
+    d.EIMAskSize->setText("25");
+    EXPECT_EQ(d.EIMAskSize->text(), "10");
+    EXPECT_EQ(d.TBMaskSize->value(), 10);
+    // "File" is enabled while "To File" is ticked; unticking keeps the chosen name.
+    d.CBToFile2->setChecked(true);
+    EXPECT_TRUE(d.FileNameBB->isEnabled());
+    d.ChooseFile = [] { return QString("/tmp/out.bmp"); };
+    d.FileNameBB->click();
+    d.CBToFile2->setChecked(false);
+    EXPECT_FALSE(d.FileNameBB->isEnabled());
+    EXPECT_EQ(d.OutFileName, "/tmp/out.bmp");
+    // OK and Cancel answer the dialog.
+    d.open();
+    d.BitBtn2->click();
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    d.open();
+    d.BitBtn1->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST(Forms, AddNoiseDialog) {
+    TFAddNoiseDLG d;
+    EXPECT_EQ(d.objectName(), "FAddNoiseDLG");
+    EXPECT_EQ(d.windowTitle(), "Add Noise");
+    ExpectWidgets(d, {{"CBNoiseType", "QComboBox", ""},
+                      {"CBNoiseChannel", "QComboBox", ""},
+                      {"TBP", "QSlider", "", "Noise Ratio"},
+                      {"EIP", "sx::TEditInt", "0"},
+                      {"ESigma", "QLineEdit", "10"},
+                      {"TBP1", "QSlider", "", "Black Noise Ratio", false},
+                      {"EIP1", "sx::TEditInt", "0", "", false},
+                      {"TBP2", "QSlider", "", "Black Noise Ratio", false},
+                      {"EIP2", "sx::TEditInt", "0", "", false},
+                      {"TBP3", "QSlider", "", "Black Noise Ratio", false},
+                      {"EIP3", "sx::TEditInt", "0", "", false},
+                      {"CBlock", "QCheckBox", "Lock sliders", "", false},
+                      {"BitBtn1", "QPushButton", "OK"},
+                      {"BitBtn2", "QPushButton", "Cancel"}});
+    for (QSlider* s : {d.TBP, d.TBP1, d.TBP2, d.TBP3}) {
+        ExpectSlider(s, 0, 100, 5, 0);
+        EXPECT_EQ(s->tickInterval(), 5);
+    }
+    // The sigma box starts hidden in the place of the ratio box.
+    EXPECT_TRUE(d.ESigma->isHidden());
+    EXPECT_FALSE(d.EIP->isHidden());
+    EXPECT_TRUE(d.CBlock->isChecked());
+    EXPECT_EQ(d.CBNoiseType->currentText(), "Uniforn");
+    EXPECT_EQ(d.CBNoiseType->count(), 4);
+    // Five channel modes: the sixth comes only when the user picks "Uniforn".
+    EXPECT_EQ(d.CBNoiseChannel->count(), 5);
+    EXPECT_EQ(d.CBNoiseChannel->currentText(), "Achromatic Noise");
+    // The number boxes keep to 0..100 and move their sliders.
+    for (auto [box, slider] : {std::pair{d.EIP, d.TBP}, {d.EIP3, d.TBP3}}) {
+        box->setText("150");
+        EXPECT_EQ(box->text(), "100");
+        EXPECT_EQ(slider->value(), 100);
+        box->setText("-5");
+        EXPECT_EQ(box->text(), "0");
+    }
+    EXPECT_TRUE(d.BitBtn1->isDefault());
+    d.open();
+    d.BitBtn1->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST(Forms, StatisticsWindow) {
+    TMainForm form;
+    TMDIChild* a = form.OpenImageWindow("a.bmp", true);
+    TMDIChild* b = form.OpenImageWindow("b.bmp", true);
+    form.MdiArea()->setActiveSubWindow(form.MdiArea()->subWindowList().at(0));
+    {
+        TFStatistics w(&form, a);
+        EXPECT_EQ(w.objectName(), "FStatistics");
+        EXPECT_EQ(w.windowTitle(), "Original Image: a.bmp");
+        ExpectWidgets(w, {{"GroupBox1", "QGroupBox", "Target Image:"},
+                          {"ComboBox1", "QComboBox", ""},
+                          {"GroupBox2", "QGroupBox", "Results:"},
+                          {"Memo1", "QPlainTextEdit", ""},
+                          {"BCompare", "QPushButton", "Com&pare"},
+                          {"BitBtn2", "QPushButton", "&F1", "Not Formatted"},
+                          {"BitBtn3", "QPushButton", "F2", "Formatted"},
+                          {"Button2", "QPushButton", "CompF", "Compare (Formatted)"},
+                          {"BitBtn5", "QPushButton", "F3", "Formated (Excel)"},
+                          {"BitBtn4", "QPushButton", "Save", "Save Results to file"},
+                          {"Button1", "QPushButton", "Clea&r", "Clear results"},
+                          {"BitBtn1", "QPushButton", "&Close", "Close this Fortm"}});
+        EXPECT_TRUE(w.ComboBox1->isEditable());
+        EXPECT_EQ(w.ComboBox1->count(), 2);
+        // Each button runs its command: the lines so far and the last one.
+        w.ComboBox1->setCurrentIndex(1);
+        w.ChooseFiles = [] { return QStringList(); };
+        struct Step {
+            const char* button;
+            int lines;
+            QString last;
+        };
+        for (const Step& s : {Step{"BCompare", 8, "MAE = 0"},
+                              {"BitBtn2", 8, "MAE = 0"}, // no file chosen
+                              {"Button2", 11, "b.bmp:  &  0.000"},
+                              {"BitBtn3", 13, kStatLatexHeaderF2},
+                              {"BitBtn5", 15, kStatSemicolonHeader},
+                              {"Button1", 0, {}}}) {
+            w.findChild<QPushButton*>(s.button)->click();
+            const QStringList lines = w.Lines();
+            ASSERT_EQ(lines.size(), s.lines) << s.button;
+            if (s.lines > 0) EXPECT_TRUE(lines.last().startsWith(s.last)) << s.button;
+        }
+        // A failing command reports its message and leaves the window open.
+        w.ChooseSaveName = [] { return QString("/nonexistent-folder/out.txt"); };
+        std::vector<std::string> shown;
+        MessageHooks h;
+        h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+        {
+            ScopedMessageHooks scoped(h);
+            w.BitBtn4->click();
+        }
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find("Cannot create file"), std::string::npos) << shown[0];
+        w.open();
+        w.BitBtn1->click();
+        EXPECT_EQ(w.result(), QDialog::Rejected);
+    }
+    a->Modified = b->Modified = false;
+}
