@@ -375,19 +375,44 @@ void TPxBitmap::AllocateTBitmap() {
         FOwnBitmap = NewTBitmap();
         FBitmap = FOwnBitmap.get();
     }
+    // Pixel16Gray has no platform format: it is held as 8-bit gray, and
+    // FollowTBitmap relabels it so.
     SetTBitmapFormat(FPixelFormat);
-    if (FPixelFormat == Pixel16Gray) {
-        // The platform bitmap has no 16-bit gray: it holds 8-bit gray.
-        FPixelFormat = Pixel8Gray;
-        FBitCount = 8;
-        FRowLen = static_cast<int32_t>(RowLen(static_cast<uint32_t>(FWidth), 8));
-    }
     FBitmap->SetSize(FWidth, FHeight);
+    FollowTBitmap();
+}
+
+void TPxBitmap::FollowTBitmap() {
+    if (FLocation != LocationTBitmap) return;
+    if (FBitmap) {
+        FWidth = FBitmap->Width();
+        FHeight = FBitmap->Height();
+        const TPixelFormat pf = FBitmap->PixelFormat();
+        FBitCount = TPixelFormatBits(pf);
+        if (pf == pf1bit) FPixelFormat = Pixel1Bit;
+        else if (pf == pf24bit) FPixelFormat = Pixel24RGB;
+        else if (BitsPerPixelTable[FPixelFormat] != FBitCount)
+            // Other platform formats keep the previous code only when it fits
+            // the rows: a wider code would let every pixel routine run past them.
+            FPixelFormat = FBitCount == 8 ? Pixel8Gray : PixelNone;
+    } else {
+        FBitCount = 0; // no rows yet
+    }
+    FRowLen = static_cast<int32_t>(RowLen(static_cast<uint32_t>(std::max(FWidth, 0)), static_cast<uint32_t>(FBitCount)));
     BuildRowCache();
+    if (FAlphaChannel && (FAlphaChannel->FWidth != FWidth || FAlphaChannel->FHeight != FHeight)) FAlphaChannel.reset();
 }
 
 void TPxBitmap::AllocateStorage() {
-    if (FWidth <= 0 || FHeight <= 0 || FPixelFormat == PixelNone) return;
+    if (FWidth <= 0 || FHeight <= 0 || FPixelFormat == PixelNone) {
+        // A platform bitmap follows even an empty request: it never keeps
+        // rows that the image no longer describes.
+        if (FLocation == LocationTBitmap) {
+            if (FBitmap) AllocateTBitmap();
+            else FollowTBitmap();
+        }
+        return;
+    }
     if (FPixelFormat == Pixel8Palette) {
         FPalette.reset(new TRGBTriple[256]);
         FPaletteCount = 256;
@@ -464,32 +489,17 @@ void TPxBitmap::CopyPixelsFrom(TPxBitmap& source) {
 void TPxBitmap::AssignBitmap(TPxBitmap& source) {
     if (&source == this) return;
     if (FLocation == LocationTBitmap) {
+        // The platform bitmap (a borrowed one too) is re-formatted in place.
         ReleaseCurrentView();
-        FWidth = source.FWidth;
-        FHeight = source.FHeight;
-        FPixelFormat = source.FPixelFormat;
         FPalette.reset();
         FPaletteCount = 0;
-        if (FWidth > 0 && FHeight > 0 && FPixelFormat != PixelNone) {
-            if (FPixelFormat == Pixel8Palette) {
-                FPalette.reset(new TRGBTriple[256]);
-                FPaletteCount = 256;
-            }
-            FBitCount = BitsPerPixelTable[FPixelFormat];
-            FRowLen = static_cast<int32_t>(RowLen(static_cast<uint32_t>(FWidth), static_cast<uint32_t>(FBitCount)));
-            AllocateTBitmap();
-        } else {
-            FBitCount = FRowLen = 0;
-            if (FBitmap) FBitmap->SetSize(0, 0);
-            BuildRowCache();
-        }
     } else {
         FreeImage();
-        FWidth = source.FWidth;
-        FHeight = source.FHeight;
-        FPixelFormat = source.FPixelFormat;
-        AllocateStorage();
     }
+    FWidth = source.FWidth;
+    FHeight = source.FHeight;
+    FPixelFormat = source.FPixelFormat;
+    AllocateStorage();
     FFull = false;
     CopyPixelsFrom(source);
     if (FPaletteCount > 0 && source.FPalette)
@@ -503,7 +513,11 @@ void TPxBitmap::Assign(TPxBaseBitmap* base) {
     if (!source || source == this) return;
     AssignBitmap(*source);
     FFull = source->FFull;
-    if (!FIsAlpha && source->FAlphaChannel) GetAlphaChannel()->Assign(*source->FAlphaChannel);
+    if (!FIsAlpha) {
+        // Restored whole: a source without a channel leaves none behind.
+        if (source->FAlphaChannel) GetAlphaChannel()->Assign(*source->FAlphaChannel);
+        else RemoveAlphaChannel();
+    }
     FBWConversion = source->FBWConversion;
 }
 
@@ -561,16 +575,17 @@ void TPxBitmap::SetHeight(int height) {
 void TPxBitmap::ResizeKeeping(int width, int height, bool widthChanged) {
     if (FLocation == LocationTBitmap) {
         if (!FBitmap) {
+            // A bitmap made just now takes the image's other dimension.
             FOwnBitmap = NewTBitmap();
             FBitmap = FOwnBitmap.get();
             SetTBitmapFormat(FPixelFormat);
+            FBitmap->SetSize(width, height);
+        } else if (widthChanged) {
+            FBitmap->SetWidth(width);
+        } else {
+            FBitmap->SetHeight(height);
         }
-        if (widthChanged) FBitmap->SetWidth(width);
-        else FBitmap->SetHeight(height);
-        FWidth = FBitmap->Width();
-        FHeight = FBitmap->Height();
-        FRowLen = static_cast<int32_t>(RowLen(static_cast<uint32_t>(FWidth), static_cast<uint32_t>(FBitCount)));
-        BuildRowCache();
+        FollowTBitmap();
         return;
     }
     // Without pixels there is nothing to keep: only the size is noted.
@@ -673,20 +688,10 @@ void TPxBitmap::WrapTBitmap(TBitmap* bitmap, bool freeFirst) {
     // Storage this bitmap held is replaced by the caller's bitmap.
     if (FBitmap != bitmap) ReleaseStorage();
     else ReleaseCurrentView();
-    FWidth = bitmap->Width();
-    FHeight = bitmap->Height();
-    FBitCount = TPixelFormatBits(bitmap->PixelFormat());
-    if (bitmap->PixelFormat() == pf1bit) FPixelFormat = Pixel1Bit;
-    else if (bitmap->PixelFormat() == pf24bit) FPixelFormat = Pixel24RGB;
-    else if (BitsPerPixelTable[FPixelFormat] != FBitCount)
-        // The previous format code is kept only when it fits the rows:
-        // a wider code would let every pixel routine run past them.
-        FPixelFormat = FBitCount == 8 ? Pixel8Gray : PixelNone;
-    FRowLen = static_cast<int32_t>(RowLen(static_cast<uint32_t>(FWidth), static_cast<uint32_t>(FBitCount)));
     FLocation = LocationTBitmap;
     FBorrowed = true;
     FBitmap = bitmap;
-    BuildRowCache();
+    FollowTBitmap();
 }
 
 TPxBitmap* TPxBitmap::GetAlphaChannel() {

@@ -231,6 +231,10 @@ private:
     bool AllocateMapped(uint64_t size);
     bool AllocateHeap(uint64_t size);
     void AllocateTBitmap();
+    // The one rule of platform-bitmap storage, run after every change of
+    // FBitmap: size, format code, bit count and row length are the platform
+    // bitmap's own, and an alpha channel is absent or of the image's size.
+    void FollowTBitmap();
     void BuildRowCache();
     // SetWidth/SetHeight after the alpha channel: one of the two dimensions changes.
     void ResizeKeeping(int width, int height, bool widthChanged);

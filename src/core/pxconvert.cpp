@@ -304,6 +304,8 @@ void TPxBitmap::CopyFromTBitmap(TBitmap& tbitmap) {
         return;
     }
     const int width = tbitmap.Width(), height = tbitmap.Height();
+    // An image without columns has no rows to copy (and no row storage).
+    const int rows = width > 0 ? height : 0;
     const TPixelFormat pf = tbitmap.PixelFormat();
     TRGBTriple pal[256] = {};
     auto allocate = [&](TPxBitmapPixelFormat format, int entries) {
@@ -319,10 +321,10 @@ void TPxBitmap::CopyFromTBitmap(TBitmap& tbitmap) {
         const bool monochrome = got < 2 || (pal[0] == CreateRGB(0, 0, 0) && pal[1] == CreateRGB(255, 255, 255));
         if (monochrome) {
             allocate(Pixel1Bit, 0);
-            for (int y = 0; y < height; ++y) std::memcpy(GetScanline(y), tbitmap.ScanLine(y), static_cast<size_t>(FRowLen));
+            for (int y = 0; y < rows; ++y) std::memcpy(GetScanline(y), tbitmap.ScanLine(y), static_cast<size_t>(FRowLen));
         } else {
             allocate(Pixel8Palette, 2);
-            for (int y = 0; y < height; ++y) {
+            for (int y = 0; y < rows; ++y) {
                 const uint8_t* in = tbitmap.ScanLine(y);
                 uint8_t* out = Scanline<uint8_t>(y);
                 for (int x = 0; x < width; ++x) out[x] = Bit(in, x) ? 1 : 0;
@@ -333,7 +335,7 @@ void TPxBitmap::CopyFromTBitmap(TBitmap& tbitmap) {
     }
     case pf4bit:
         allocate(Pixel8Palette, 16);
-        for (int y = 0; y < height; ++y) {
+        for (int y = 0; y < rows; ++y) {
             const uint8_t* in = tbitmap.ScanLine(y);
             uint8_t* out = Scanline<uint8_t>(y);
             for (int x = 0; x < width; ++x) out[x] = (x & 1) ? (in[x >> 1] & 0x0F) : (in[x >> 1] >> 4);
@@ -342,14 +344,14 @@ void TPxBitmap::CopyFromTBitmap(TBitmap& tbitmap) {
         break;
     case pf8bit:
         allocate(Pixel8Palette, 256);
-        for (int y = 0; y < height; ++y) std::memcpy(GetScanline(y), tbitmap.ScanLine(y), static_cast<size_t>(FRowLen));
+        for (int y = 0; y < rows; ++y) std::memcpy(GetScanline(y), tbitmap.ScanLine(y), static_cast<size_t>(FRowLen));
         break;
     case pf15bit:
     case pf16bit:
     case pf24bit:
     case pf32bit:
         allocate(Pixel24RGB, 0);
-        for (int y = 0; y < height; ++y) {
+        for (int y = 0; y < rows; ++y) {
             const uint8_t* in = tbitmap.ScanLine(y);
             uint8_t* out = Scanline<uint8_t>(y);
             TRGBTriple* out24 = reinterpret_cast<TRGBTriple*>(out);

@@ -11,7 +11,7 @@ int TPixelFormatBits(TPixelFormat format) {
     case pf1bit: return 1;
     case pf4bit: return 4;
     case pf8bit: return 8;
-    case pf15bit: return 15;
+    case pf15bit: // five bits a channel, each pixel still a 16-bit word
     case pf16bit: return 16;
     case pf24bit: return 24;
     case pf32bit: return 32;
@@ -46,7 +46,7 @@ public:
         const size_t stride = static_cast<size_t>(Stride());
         pixels_.assign(stride * static_cast<size_t>(height_), 0);
         const size_t keep = std::min(stride, oldStride);
-        for (int y = 0; y < std::min(oldHeight, height_); ++y)
+        for (int y = 0; keep > 0 && y < std::min(oldHeight, height_); ++y)
             std::memcpy(pixels_.data() + stride * static_cast<size_t>(y), old.data() + oldStride * static_cast<size_t>(y),
                         keep);
     }

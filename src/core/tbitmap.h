@@ -44,7 +44,8 @@ public:
     virtual TCanvas* Canvas() = 0;
 };
 
-// Bits per pixel of a platform format (0 for pfDevice and pfCustom).
+// Bits a pixel takes in a row of a platform format (16 for pf15bit; 0 for
+// pfDevice and pfCustom).
 int TPixelFormatBits(TPixelFormat format);
 
 // Creates platform bitmaps (0 x 0, pfDevice) for the storage location of

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/tbitmap.h"
+#include "platformcheck.h"
 #include "platform/exceptions.h"
 
 namespace sx {
@@ -187,6 +188,53 @@ TEST(ImagingProcUndo, TheApplicationsUndoAndRedoCommands) {
     EXPECT_EQ(At(img, 0, 0), 2);
     EXPECT_EQ(p.RedoCount(), 0);
     EXPECT_EQ(p.UndoCount(), 1);
+}
+
+// Undo and Redo restore the picture whole, transparency included, on an
+// image that wraps a platform bitmap (as a view's image does) just as on
+// plain storage; the changes add an alpha channel, resize, or both.
+TEST(ImagingProcUndo, RestoresTransparencyWholeOnEveryStorage) {
+    struct Change {
+        const char* name;
+        bool resize, alpha;
+    };
+    const Change changes[] = {{"resize and alpha", true, true}, {"alpha", false, true}, {"resize", true, false}};
+    for (bool wrapped : {true, false})
+        for (const Change& c : changes) {
+            SCOPED_TRACE(std::string(wrapped ? "wrapped, " : "plain, ") + c.name);
+            FakeView v;
+            std::unique_ptr<TBitmap> platform = NewMemoryTBitmap();
+            platform->SetPixelFormat(pf24bit);
+            if (wrapped) v.px->WrapTBitmap(platform.get(), true);
+            TImagingProc p;
+            p.SetUndoLimit(5);
+            p.SetAttachedImaging(&v);
+            TPxBitmap& img = *p.GetPxBitmap();
+            MakeImage(img, 17, 13, 40);
+            p.PushUndo(UndoBitmap);
+            if (c.resize) img.ResizeCanvas(30, 20, 0, 0, 0, 0);
+            if (c.alpha) img.GetAlphaChannel()->Fill(0);
+            ExpectFollowsPlatform(img, "changed");
+            // The application's Undo command.
+            p.PushRedoCaptioned("change", UndoBitmap);
+            p.Undo();
+            p.ClearUndo();
+            ExpectFollowsPlatform(img, "undone");
+            EXPECT_EQ(img.GetWidth(), 17);
+            EXPECT_EQ(img.GetHeight(), 13);
+            EXPECT_FALSE(img.HasAlphaChannel());
+            EXPECT_EQ(At(img, 16, 12), 40);
+            // Redo brings the change back, channel and all.
+            p.PushUndoCaptioned("change", UndoBitmap);
+            p.Redo();
+            p.ClearRedo();
+            ExpectFollowsPlatform(img, "redone");
+            EXPECT_EQ(img.GetWidth(), c.resize ? 30 : 17);
+            ASSERT_EQ(img.HasAlphaChannel(), c.alpha);
+            if (c.alpha) {
+                EXPECT_EQ(img.GetAlphaChannel()->Scanline(img.GetHeight() - 1)[0], 0);
+            }
+        }
 }
 
 TEST(ImagingProcUndo, CaptionRangeChecks) {

@@ -1,5 +1,7 @@
 #include "core/pxbitmap.h"
 
+#include "platformcheck.h"
+
 #include "platform/exceptions.h"
 
 #include <gtest/gtest.h>
@@ -711,6 +713,98 @@ TEST_P(PxBitmapTest, WrapTBitmapUsesTheCallersPixels) {
     TPxBitmap d;
     d.WrapTBitmap(nullptr, true);
     EXPECT_EQ(d.GetWidth(), 0);
+}
+
+// A platform bitmap resized behind the image's back, re-wrapped, then
+// re-allocated: an alpha channel of the old size goes, so that ResizeCanvas
+// and FillRect stay inside both.
+TEST(PxBitmapPlatform, AlphaOfAnOldSizeIsDropped) {
+    std::unique_ptr<TBitmap> platform = NewMemoryTBitmap();
+    platform->SetPixelFormat(pf24bit);
+    platform->SetSize(30, 20);
+    TPxBitmap b;
+    b.WrapTBitmap(platform.get(), true);
+    b.GetAlphaChannel()->Fill(7);
+    ExpectFollowsPlatform(b, "wrapped with alpha");
+    b.WrapTBitmap(platform.get(), false); // same size: the channel stays
+    ASSERT_TRUE(b.HasAlphaChannel());
+    EXPECT_EQ(b.GetAlphaChannel()->Scanline(19)[29], 7);
+
+    platform->SetSize(17, 13);
+    b.WrapTBitmap(platform.get(), false);
+    ExpectFollowsPlatform(b, "re-wrapped after a resize");
+    b.GetAlphaChannel()->Fill(9);
+    b.ResizeCanvas(25, 18, 0xFFFFFF, 0, 1, 1);
+    ExpectFollowsPlatform(b, "canvas grown");
+    EXPECT_EQ(b.GetAlphaChannel()->Scanline(17)[24], 0);
+    EXPECT_EQ(b.GetAlphaChannel()->Scanline(8)[12], 9);
+
+    b.Allocate(10, 8, Pixel24RGB);
+    ExpectFollowsPlatform(b, "allocated smaller");
+    EXPECT_EQ(platform->Width(), 10);
+    b.GetAlphaChannel();
+    b.ResizeCanvas(12, 14, 0, 255, 2, 2);
+    ExpectFollowsPlatform(b, "canvas grown again");
+    b.FillRect(0, 0, 11, 13, 0x123456);
+    EXPECT_EQ(b.Scanline(13)[3 * 11], 0x12); // blue of the colour
+}
+
+// Empty requests and a missing platform bitmap: the format code, row length
+// and height never part from the rows that are there.
+TEST(PxBitmapPlatform, EmptySizesKeepFormatRowsAndHeightTogether) {
+    std::unique_ptr<TBitmap> platform = NewMemoryTBitmap();
+    platform->SetPixelFormat(pf24bit);
+    platform->SetSize(30, 20);
+    TPxBitmap borrowed;
+    borrowed.WrapTBitmap(platform.get(), true);
+    borrowed.Allocate(36, 0, Pixel16Gray);
+    ExpectFollowsPlatform(borrowed, "empty allocation of a borrowed bitmap");
+    EXPECT_EQ(borrowed.GetHeight(), 0);
+    EXPECT_EQ(borrowed.GetPixelFormat(), Pixel8Gray); // what the platform bitmap holds
+    borrowed.SetWidth(33);
+    ExpectFollowsPlatform(borrowed, "widened");
+    borrowed.SetHeight(3);
+    ExpectFollowsPlatform(borrowed, "given rows");
+    borrowed.Fill(200);
+    TRGBTriple t{};
+    borrowed.GetPixelRGB(32, 2, t);
+    EXPECT_EQ(t, CreateRGB(200, 200, 200));
+
+    // An own platform bitmap is made by the first resize, at the image's height.
+    TPxBitmap own;
+    own.SetLocation(LocationTBitmap);
+    own.Allocate(0, 5, Pixel16Gray);
+    EXPECT_EQ(own.GetTBitmap(), nullptr);
+    EXPECT_EQ(own.GetRowLen(), 0);
+    own.SetWidth(6);
+    ExpectFollowsPlatform(own, "first resize");
+    ASSERT_NE(own.GetTBitmap(), nullptr);
+    EXPECT_EQ(own.GetWidth(), 6);
+    EXPECT_EQ(own.GetHeight(), 5);
+    EXPECT_EQ(own.GetPixelFormat(), Pixel8Gray);
+    own.FillRect(0, 0, 5, 4, 0x42);
+    EXPECT_EQ(own.GetTBitmap()->ScanLine(4)[5], 0x42);
+}
+
+// Zero columns copy nothing, on the platform bitmap and into plain storage.
+TEST(PxBitmapPlatform, ZeroWidthCopiesNothing) {
+    TPxBitmap b;
+    Numbered(b, 4, 3);
+    b.SetLocation(LocationTBitmap);
+    b.SetWidth(0);
+    ExpectFollowsPlatform(b, "no columns");
+    EXPECT_EQ(b.GetWidth(), 0);
+    b.SetWidth(2);
+    ExpectFollowsPlatform(b, "columns again");
+    EXPECT_EQ(b.GetHeight(), 3);
+
+    std::unique_ptr<TBitmap> empty = NewMemoryTBitmap();
+    empty->SetPixelFormat(pf24bit);
+    empty->SetSize(0, 3);
+    TPxBitmap plain;
+    plain.CopyFromTBitmap(*empty);
+    EXPECT_EQ(plain.GetWidth(), 0);
+    EXPECT_EQ(plain.GetPixelFormat(), Pixel24RGB);
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, PxBitmapTest,

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 
 using namespace sx;
 
@@ -107,6 +109,48 @@ TEST(PxConvertQt, QImageDirectColourFormats) {
         b.GetPixelRGB(2, 1, t);
         EXPECT_EQ(t, CreateRGB(200, 16, 8));
     }
+}
+
+// A 15-bit row holds a 16-bit word a pixel: at every width each pixel reads
+// back whole, into an image and through the platform copies, with the plain
+// raster and with the QImage-backed bitmap alike.
+TEST(PxConvertQt, FifteenBitPixelsAreWholeWordsAtEveryWidth) {
+    const TBitmapFactory factories[] = {NewMemoryTBitmap,
+                                        []() -> std::unique_ptr<TBitmap> { return std::make_unique<TQtBitmap>(); }};
+    auto word = [](int x, int y) { return (x * 1031 + y * 7919 + 5) & 0x7FFF; };
+    auto wordAt = [](TBitmap& b, int x, int y) { return b.ScanLine(y)[2 * x] | b.ScanLine(y)[2 * x + 1] << 8; };
+    for (TBitmapFactory factory : factories) {
+        SetTBitmapFactory(factory);
+        for (int w = 1; w <= 40; ++w) {
+            SCOPED_TRACE(std::string(factory == factories[0] ? "raster" : "QImage") + " width " + std::to_string(w));
+            std::unique_ptr<TBitmap> src = NewTBitmap();
+            src->SetPixelFormat(pf15bit);
+            src->SetSize(w, 2);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < w; ++x) {
+                    src->ScanLine(y)[2 * x] = uint8_t(word(x, y));
+                    src->ScanLine(y)[2 * x + 1] = uint8_t(word(x, y) >> 8);
+                }
+            TPxBitmap image;
+            image.CopyFromTBitmap(*src);
+            std::unique_ptr<TBitmap> copy = NewTBitmap();
+            CopyTBitmap(*src, *copy);
+            std::unique_ptr<TBitmap> clone = CloneTBitmap(*src);
+            ASSERT_EQ(copy->Width(), w);
+            ASSERT_EQ(clone->Width(), w);
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int v = word(x, y);
+                    TRGBTriple t{};
+                    image.GetPixelRGB(x, y, t);
+                    ASSERT_EQ(t, CreateRGB(uint8_t((v >> 10 & 31) * 8), uint8_t((v >> 5 & 31) * 8), uint8_t((v & 31) * 8)))
+                        << x << "," << y;
+                    ASSERT_EQ(wordAt(*copy, x, y), v) << x << "," << y;
+                    ASSERT_EQ(wordAt(*clone, x, y), v) << x << "," << y;
+                }
+        }
+    }
+    SetTBitmapFactory(nullptr);
 }
 
 // An image wrapping a QImage-backed bitmap converts in place: the QImage
