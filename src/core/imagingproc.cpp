@@ -4,124 +4,38 @@
 
 namespace sx {
 
-TImagingProc::TImagingProc() : FOwnBitmap(std::make_unique<TPxBitmap>()) { FPxBitmap = FOwnBitmap.get(); }
+TImagingProc::TImagingProc() = default;
 
 TImagingProc::~TImagingProc() {
-    DetachView();
     ClearAllUndo();
     ClearAllRedo();
 }
 
 // ---------------------------------------------------------------- attachment
 
-void TImagingProc::DetachView() {
-    if (FAttachedImaging != nullptr && FListenerHandle >= 0) FAttachedImaging->RemoveChangeListener(FListenerHandle);
-    FListenerHandle = -1;
-    FAttachedImaging = nullptr;
-}
+void TImagingProc::SetAttachedImaging(IPxView* view) { FTarget.AttachView(view); }
 
-void TImagingProc::UseOwnBitmap() {
-    if (!FOwnsBitmap) {
-        FOwnBitmap = std::make_unique<TPxBitmap>();
-        FPxBitmap = FOwnBitmap.get();
-        FOwnsBitmap = true;
-    }
-}
+void TImagingProc::SetAttachedTImage(IPxImageControl* image) { FTarget.AttachImageControl(image); }
 
-// Takes the view's TPxBitmap, or wraps its platform bitmap in one of our own.
-void TImagingProc::AttachViewBitmaps() {
-    FAttachedBitmap = FAttachedImaging->GetTBitmap();
-    if (TPxBitmap* px = FAttachedImaging->GetPxBitmap()) {
-        FOwnBitmap.reset();
-        FOwnsBitmap = false;
-        FPxBitmap = px;
-        FAttachedBitmap = nullptr;
-    } else {
-        UseOwnBitmap();
-        FPxBitmap->WrapTBitmap(FAttachedBitmap, true);
-    }
-}
+void TImagingProc::AttachTBitmap(TBitmap* bitmap) { FTarget.AttachTBitmap(bitmap); }
 
-void TImagingProc::SetAttachedImaging(IPxView* view) {
-    const bool hadView = FAttachedImaging != nullptr;
-    DetachView();
-    if (view == nullptr) {
-        // The view's own image is left alone: only our wrap or own image goes.
-        if (hadView) FAttachedBitmap = nullptr;
-        if (FOwnsBitmap) FPxBitmap->FreeImage();
-        else UseOwnBitmap();
-        return;
-    }
-    FAttachedImaging = view;
-    FAttachedTImage = nullptr;
-    AttachViewBitmaps();
-    FListenerHandle = view->AddChangeListener([this](void*, bool destroying) { ViewBitmapChanged(destroying); });
-}
-
-void TImagingProc::ViewBitmapChanged(bool destroying) {
-    if (FAttachedImaging == nullptr) return;
-    if (destroying) {
-        // The view frees its listener records itself; its bitmaps go with it.
-        FListenerHandle = -1;
-        FAttachedImaging = nullptr;
-        FAttachedBitmap = nullptr;
-        if (FOwnsBitmap) FPxBitmap->FreeImage();
-        else UseOwnBitmap();
-        return;
-    }
-    AttachViewBitmaps();
-}
-
-void TImagingProc::SetAttachedTImage(IPxImageControl* image) {
-    DetachView();
-    FAttachedTImage = image;
-    if (image != nullptr) {
-        UseOwnBitmap(); // never wrap into a bitmap that belongs to a view
-        FAttachedBitmap = image->GetPictureBitmap();
-        FPxBitmap->WrapTBitmap(FAttachedBitmap, true);
-    } else {
-        FAttachedBitmap = nullptr;
-        if (FOwnsBitmap) FPxBitmap->FreeImage();
-        else UseOwnBitmap();
-    }
-}
-
-void TImagingProc::AttachTBitmap(TBitmap* bitmap) {
-    if (bitmap == nullptr && (FAttachedImaging != nullptr || FAttachedTImage != nullptr)) return;
-    DetachView();
-    FAttachedTImage = nullptr;
-    UseOwnBitmap();
-    FAttachedBitmap = bitmap;
-    FPxBitmap->WrapTBitmap(bitmap, true);
-}
-
-void TImagingProc::Notification(const void* component) {
-    if (component == nullptr) return;
-    if (component == FAttachedTImage) {
-        FAttachedTImage = nullptr;
-        FAttachedBitmap = nullptr;
-        if (FOwnsBitmap) FPxBitmap->FreeImage();
-        else UseOwnBitmap();
-    }
-    if (component == FAttachedImaging) ViewBitmapChanged(true);
-}
+void TImagingProc::Notification(const void* component) { FTarget.Forget(component); }
 
 TColor TImagingProc::GetBackground() const {
-    return FAttachedImaging != nullptr ? FAttachedImaging->GetBackground() : FBackground;
+    IPxView* view = FTarget.View();
+    return view != nullptr ? view->GetBackground() : FBackground;
 }
 
 void TImagingProc::SetBackground(TColor colour) {
-    if (FAttachedImaging != nullptr) FAttachedImaging->SetBackground(colour);
+    if (IPxView* view = FTarget.View()) view->SetBackground(colour);
     else FBackground = colour;
 }
 
-void TImagingProc::RewrapAttachedBitmap() {
-    if (FAttachedBitmap != nullptr) FPxBitmap->WrapTBitmap(FAttachedBitmap, false);
-}
+void TImagingProc::RewrapAttachedBitmap() { FTarget.Rewrap(); }
 
 bool TImagingProc::HasImage() {
     RewrapAttachedBitmap();
-    return FPxBitmap->GetWidth() > 0 && FPxBitmap->GetHeight() > 0;
+    return GetPxBitmap()->GetWidth() > 0 && GetPxBitmap()->GetHeight() > 0;
 }
 
 // ---------------------------------------------------------------- undo and redo
@@ -131,11 +45,11 @@ bool TImagingProc::MakeEntry(TPxUndoKind kind, Entry& entry) {
         if (!HasImage()) return false;
         entry.Bitmap = std::make_unique<TPxBitmap>();
         entry.Bitmap->SetLocation(FUndoLocation);
-        entry.Bitmap->Assign(*FPxBitmap);
+        entry.Bitmap->Assign(*GetPxBitmap());
         return true;
     }
     if (kind == UndoSelection) {
-        IPxImagingView* iv = FAttachedImaging != nullptr ? FAttachedImaging->GetImagingView() : nullptr;
+        IPxImagingView* iv = FTarget.View() != nullptr ? FTarget.View()->GetImagingView() : nullptr;
         if (iv == nullptr) return false;
         entry.Selection = std::make_unique<TMemoryStream>();
         iv->SaveSelectionToStream(*entry.Selection);
@@ -183,11 +97,11 @@ void TImagingProc::RestoreAt(EntryList& list, int index) {
     if (index < 0 || index >= static_cast<int>(list.size())) return;
     Entry& e = list[list.size() - 1 - static_cast<size_t>(index)];
     if (e.Bitmap) {
-        FPxBitmap->Assign(*e.Bitmap);
+        GetPxBitmap()->Assign(*e.Bitmap);
         NotifyImageChanged();
     } else if (e.Selection) {
         e.Selection->SetPosition(0);
-        IPxImagingView* iv = FAttachedImaging != nullptr ? FAttachedImaging->GetImagingView() : nullptr;
+        IPxImagingView* iv = FTarget.View() != nullptr ? FTarget.View()->GetImagingView() : nullptr;
         if (iv != nullptr) iv->LoadSelectionFromStream(*e.Selection);
     }
 }
@@ -236,9 +150,9 @@ bool TImagingProc::GetSelection(int& x1, int& y1, int& x2Exclusive, int& y2Exclu
     mask = nullptr;
     x1 = 0;
     y1 = 0;
-    x2Exclusive = FPxBitmap->GetWidth();
-    y2Exclusive = FPxBitmap->GetHeight();
-    IPxImagingView* iv = FAttachedImaging != nullptr ? FAttachedImaging->GetImagingView() : nullptr;
+    x2Exclusive = GetPxBitmap()->GetWidth();
+    y2Exclusive = GetPxBitmap()->GetHeight();
+    IPxImagingView* iv = FTarget.View() != nullptr ? FTarget.View()->GetImagingView() : nullptr;
     if (iv == nullptr) return false;
     mask = iv->GetSelectionMask();
     if (!iv->GetSelected()) return false;
@@ -261,16 +175,16 @@ TPxSelectionArea TImagingProc::GetSelectionArea() {
 
 void TImagingProc::NotifyImageChanged() {
     // A wrapped platform bitmap needs no notice: its rows were written in place.
-    if (FAttachedImaging != nullptr) {
-        FAttachedImaging->Update();
-        FAttachedImaging->ImageChange();
+    if (IPxView* view = FTarget.View()) {
+        view->Update();
+        view->ImageChange();
     }
 }
 
 bool TImagingProc::RunOperation(const std::string& caption, std::initializer_list<TPxBitmapPixelFormat> formats,
                                 const TPxKernel& kernel) {
-    if (FPxBitmap == nullptr || !HasImage()) return false;
-    const TPxBitmapPixelFormat fmt = FPxBitmap->GetPixelFormat();
+    if (GetPxBitmap() == nullptr || !HasImage()) return false;
+    const TPxBitmapPixelFormat fmt = GetPxBitmap()->GetPixelFormat();
     if (formats.size() > 0 && std::find(formats.begin(), formats.end(), fmt) == formats.end()) return false;
     if (FAutoUndo) PushUndoCaptioned(caption, UndoBitmap);
 
@@ -278,17 +192,17 @@ bool TImagingProc::RunOperation(const std::string& caption, std::initializer_lis
     // A mask counts only with a selection: a stale mask must not limit the operation.
     TPxMask* mask = area.Selected ? area.Mask : nullptr;
     if (mask == nullptr || mask->IsEmpty()) {
-        kernel(*FPxBitmap, area.X1, area.Y1, area.X2Exclusive, area.Y2Exclusive, OnProgress, this);
+        kernel(*GetPxBitmap(), area.X1, area.Y1, area.X2Exclusive, area.Y2Exclusive, OnProgress, this);
     } else {
         const int w = mask->X2 - mask->X1 + 1, h = mask->Y2 - mask->Y1 + 1;
         TPxBitmap box;
         box.Allocate(w, h, fmt);
-        if (box.GetPaletteCount() > 0 && FPxBitmap->GetPaletteCount() > 0)
-            std::copy_n(FPxBitmap->GetPalette(), std::min(box.GetPaletteCount(), FPxBitmap->GetPaletteCount()),
+        if (box.GetPaletteCount() > 0 && GetPxBitmap()->GetPaletteCount() > 0)
+            std::copy_n(GetPxBitmap()->GetPalette(), std::min(box.GetPaletteCount(), GetPxBitmap()->GetPaletteCount()),
                         box.GetPalette());
-        FPxBitmap->CopyRectTo(box, mask->X1, mask->Y1, 0, 0, w, h);
+        GetPxBitmap()->CopyRectTo(box, mask->X1, mask->Y1, 0, 0, w, h);
         kernel(box, 0, 0, w, h, OnProgress, this);
-        mask->CopyPxBitmapMasked(*FPxBitmap, box, false, true);
+        mask->CopyPxBitmapMasked(*GetPxBitmap(), box, false, true);
     }
     NotifyImageChanged();
     return true;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/bitmaptarget.h"
 #include "core/imagingintf.h"
 #include "core/pxbitmap.h"
 #include "core/pxmask.h"
@@ -47,22 +48,22 @@ struct TPxSelectionArea {
 class TPxRowProgress {
 public:
     TPxRowProgress(TPxProgressEvent onProgress, void* sender, int y1, int y2)
-        : onProgress_(std::move(onProgress)), sender_(sender), y1_(y1), f_(100.0 / (y2 - y1 - 0.5)) {}
+        : FOnProgress(std::move(onProgress)), FSender(sender), FY1(y1), FFactor(100.0 / (y2 - y1 - 0.5)) {}
     // Through a progress record: the factor also goes into its first
     // percentage field, and the record's sender reports.
     TPxRowProgress(TPxProgressRec& rec, int y1, int y2) : TPxRowProgress(rec.OnProgress, rec.Sender, y1, y2) {
-        rec.Per1 = f_;
+        rec.Per1 = FFactor;
     }
     void Row(int r) const {
-        if (onProgress_) onProgress_(sender_, static_cast<int>((r - y1_ + 1) * f_));
+        if (FOnProgress) FOnProgress(FSender, static_cast<int>((r - FY1 + 1) * FFactor));
     }
-    double Factor() const { return f_; }
+    double Factor() const { return FFactor; }
 
 private:
-    TPxProgressEvent onProgress_;
-    void* sender_;
-    int y1_;
-    double f_;
+    TPxProgressEvent FOnProgress;
+    void* FSender;
+    int FY1;
+    double FFactor;
 };
 
 // A kernel: processes rows y1..y2 - 1 and columns x1..x2 - 1 of the bitmap
@@ -78,11 +79,11 @@ public:
     TImagingProc& operator=(const TImagingProc&) = delete;
 
     // ---- Attachment (the three ways are exclusive).
-    IPxView* GetAttachedImaging() const { return FAttachedImaging; }
+    IPxView* GetAttachedImaging() const { return FTarget.View(); }
     // The view's TPxBitmap (or a wrap of its platform bitmap) becomes the
     // image; nullptr detaches and leaves the component an empty image of its own.
     void SetAttachedImaging(IPxView* view);
-    IPxImageControl* GetAttachedTImage() const { return FAttachedTImage; }
+    IPxImageControl* GetAttachedTImage() const { return FTarget.ImageControl(); }
     void SetAttachedTImage(IPxImageControl* image);
     // Works on the caller's platform bitmap, wrapped before every operation.
     void AttachTBitmap(TBitmap* bitmap);
@@ -90,8 +91,8 @@ public:
     void Notification(const void* component);
 
     // The bitmap every operation works on (never nullptr).
-    TPxBitmap* GetPxBitmap() const { return FPxBitmap; }
-    bool OwnsBitmap() const { return FOwnsBitmap; }
+    TPxBitmap* GetPxBitmap() const { return FTarget.Bitmap(); }
+    bool OwnsBitmap() const { return FTarget.OwnsBitmap(); }
 
     TColor GetBackground() const;
     void SetBackground(TColor colour);
@@ -159,29 +160,19 @@ private:
     };
     using EntryList = std::vector<Entry>; // oldest first
 
-    void ViewBitmapChanged(bool destroying);
-    void DetachView();
-    void UseOwnBitmap();
     bool HasImage();
     bool MakeEntry(TPxUndoKind kind, Entry& entry);
     void AddEntry(EntryList& list, Entry entry);
     void PushCaptioned(EntryList& list, const std::string& caption, TPxUndoKind kind);
     void RestoreAt(EntryList& list, int index);
-    void AttachViewBitmaps();
 
     bool FAutoUndo = true;
-    IPxView* FAttachedImaging = nullptr;
-    TPxChangeListenerHandle FListenerHandle = -1;
+    TBitmapTarget FTarget;
     TColor FBackground = 0;
-    IPxImageControl* FAttachedTImage = nullptr;
-    TPxBitmap* FPxBitmap = nullptr;
-    std::unique_ptr<TPxBitmap> FOwnBitmap; // FPxBitmap when FOwnsBitmap
-    bool FOwnsBitmap = true;
     EntryList FUndoList;
     TPxBitmapLocation FUndoLocation = LocationMappedFile;
     int FUndoLimit = 1;
     EntryList FRedoList;
-    TBitmap* FAttachedBitmap = nullptr;
     unsigned FPushCount = 0; // entries added so far, to caption only a real push
 };
 

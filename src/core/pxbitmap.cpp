@@ -120,33 +120,33 @@ bool TPxMemoryMapped::CreateFile(const std::string& name, uint64_t size) {
         if (!name.empty()) ::unlink(path.c_str());
         return false;
     }
-    fd_ = fd;
-    size_ = size;
-    fileName_ = path;
-    namedFile_ = !name.empty();
+    FFile = fd;
+    FSize = size;
+    FFileName = path;
+    FNamedFile = !name.empty();
     return true;
 }
 
 bool TPxMemoryMapped::Resize(uint64_t size) {
     if (!IsOpen() || size > static_cast<uint64_t>(INT64_MAX)) return false;
-    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return false;
-    size_ = size;
+    if (::ftruncate(FFile, static_cast<off_t>(size)) != 0) return false;
+    FSize = size;
     return true;
 }
 
 uint8_t* TPxMemoryMapped::MapView(uint64_t offset, size_t bytes) {
     if (!IsOpen() || bytes == 0 || gFailViews) return nullptr;
-    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, static_cast<off_t>(offset));
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, FFile, static_cast<off_t>(offset));
     if (p == MAP_FAILED) return nullptr;
-    views_.push_back(View{static_cast<uint8_t*>(p), bytes});
+    FViews.push_back(View{static_cast<uint8_t*>(p), bytes});
     return static_cast<uint8_t*>(p);
 }
 
 void TPxMemoryMapped::UnmapView(uint8_t* view) {
-    for (size_t i = views_.size(); i-- > 0;) {
-        if (views_[i].base != view) continue;
-        View v = views_[i];
-        views_.erase(views_.begin() + static_cast<ptrdiff_t>(i));
+    for (size_t i = FViews.size(); i-- > 0;) {
+        if (FViews[i].base != view) continue;
+        View v = FViews[i];
+        FViews.erase(FViews.begin() + static_cast<ptrdiff_t>(i));
         if (gStaleRowCheck &&
             ::mmap(v.base, v.bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0) ==
                 v.base) {
@@ -166,7 +166,7 @@ void TPxMemoryMapped::UnmapView(uint8_t* view) {
 }
 
 void TPxMemoryMapped::UnmapAll() {
-    while (!views_.empty()) UnmapView(views_.back().base);
+    while (!FViews.empty()) UnmapView(FViews.back().base);
 }
 
 bool TPxMemoryMapped::CopyTo(TPxMemoryMapped& target, uint64_t offset, uint64_t count) {
@@ -191,13 +191,13 @@ bool TPxMemoryMapped::CopyTo(TPxMemoryMapped& target, uint64_t offset, uint64_t 
 void TPxMemoryMapped::Close() {
     if (!IsOpen()) return;
     UnmapAll();
-    ::close(fd_);
-    fd_ = -1;
-    size_ = 0;
+    ::close(FFile);
+    FFile = -1;
+    FSize = 0;
     // An unnamed file was unlinked when created; a named one is deleted now.
-    if (namedFile_) ::unlink(fileName_.c_str());
-    namedFile_ = false;
-    fileName_.clear();
+    if (FNamedFile) ::unlink(FFileName.c_str());
+    FNamedFile = false;
+    FFileName.clear();
 }
 
 // ---------------------------------------------------------------- TPxBitmap

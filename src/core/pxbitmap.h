@@ -72,20 +72,20 @@ public:
     bool CopyTo(TPxMemoryMapped& target, uint64_t offset, uint64_t count);
     void Close();
 
-    bool IsOpen() const { return fd_ >= 0; }
-    uint64_t Size() const { return size_; }
-    const std::string& FileName() const { return fileName_; }
+    bool IsOpen() const { return FFile >= 0; }
+    uint64_t Size() const { return FSize; }
+    const std::string& FileName() const { return FFileName; }
 
 private:
     struct View {
         uint8_t* base;
         size_t bytes;
     };
-    int fd_ = -1;
-    uint64_t size_ = 0;
-    std::string fileName_;
-    bool namedFile_ = false; // a temporary file is unlinked at creation already
-    std::vector<View> views_;
+    int FFile = -1; // descriptor, -1 while closed
+    uint64_t FSize = 0;
+    std::string FFileName;
+    bool FNamedFile = false; // a temporary file is unlinked at creation already
+    std::vector<View> FViews;
 };
 
 class TPxBitmap final : public TPxBaseBitmap {

@@ -34,50 +34,50 @@ void TPxMask::Allocate(int width, int height, int bitsPerPixel) {
     FreeBits();
     if (width <= 0 || height <= 0 || (bitsPerPixel != 1 && bitsPerPixel != 8)) {
         SetEmptyBox();
-        full_ = false;
+        FFull = false;
         return;
     }
-    width_ = width;
-    height_ = height;
-    bitsPerPixel_ = bitsPerPixel;
-    rowLen_ = MaskRowLen(width, bitsPerPixel);
-    bits_.assign(static_cast<size_t>(rowLen_) * static_cast<size_t>(height), 0);
+    FWidth = width;
+    FHeight = height;
+    FBitsPerPixel = bitsPerPixel;
+    FRowLen = MaskRowLen(width, bitsPerPixel);
+    FBits.assign(static_cast<size_t>(FRowLen) * static_cast<size_t>(height), 0);
     SetEmptyBox();
-    full_ = false;
+    FFull = false;
 }
 
 void TPxMask::FreeBits() {
-    bits_.clear();
-    bits_.shrink_to_fit();
-    width_ = height_ = bitsPerPixel_ = rowLen_ = 0;
+    FBits.clear();
+    FBits.shrink_to_fit();
+    FWidth = FHeight = FBitsPerPixel = FRowLen = 0;
 }
 
 void TPxMask::Assign(const TPxMask* mask) {
     if (mask == nullptr || mask == this) return;
-    Allocate(mask->width_, mask->height_, mask->bitsPerPixel_);
-    bits_ = mask->bits_;
+    Allocate(mask->FWidth, mask->FHeight, mask->FBitsPerPixel);
+    FBits = mask->FBits;
     X1 = mask->X1;
     Y1 = mask->Y1;
     X2 = mask->X2;
     Y2 = mask->Y2;
-    full_ = mask->full_;
+    FFull = mask->FFull;
 }
 
 void TPxMask::ClipBox() {
-    if (IsEmpty() || width_ <= 0 || height_ <= 0) return;
-    X1 = std::clamp(X1, 0, width_ - 1);
-    X2 = std::clamp(X2, 0, width_ - 1);
-    Y1 = std::clamp(Y1, 0, height_ - 1);
-    Y2 = std::clamp(Y2, 0, height_ - 1);
+    if (IsEmpty() || FWidth <= 0 || FHeight <= 0) return;
+    X1 = std::clamp(X1, 0, FWidth - 1);
+    X2 = std::clamp(X2, 0, FWidth - 1);
+    Y1 = std::clamp(Y1, 0, FHeight - 1);
+    Y2 = std::clamp(Y2, 0, FHeight - 1);
 }
 
 void TPxMask::UpdateFull(int value) {
     // A 1-bit mask keeps its flag; an 8-bit one stays full only under 255.
-    if (full_ && bitsPerPixel_ == 8) full_ = (value == 255);
+    if (FFull && FBitsPerPixel == 8) FFull = (value == 255);
 }
 
 void TPxMask::SetPixel(int x, int y, int value) {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return;
     if (value != 0) {
         X1 = std::min(X1, x);
         Y1 = std::min(Y1, y);
@@ -87,21 +87,21 @@ void TPxMask::SetPixel(int x, int y, int value) {
     }
     UpdateFull(value);
     uint8_t* row = GetScanline(y);
-    if (bitsPerPixel_ == 1) SetBit(row, x, value != 0);
-    else if (bitsPerPixel_ == 8) row[x] = static_cast<uint8_t>(value);
+    if (FBitsPerPixel == 1) SetBit(row, x, value != 0);
+    else if (FBitsPerPixel == 8) row[x] = static_cast<uint8_t>(value);
 }
 
 int TPxMask::GetPixel(int x, int y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+    if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return 0;
     const uint8_t* row = GetScanline(y);
-    if (bitsPerPixel_ == 1) return GetBit(row, x) ? 1 : 0;
-    if (bitsPerPixel_ == 8) return row[x];
+    if (FBitsPerPixel == 1) return GetBit(row, x) ? 1 : 0;
+    if (FBitsPerPixel == 8) return row[x];
     return 0;
 }
 
 void TPxMask::Fill(uint8_t value) {
-    std::fill(bits_.begin(), bits_.end(), value);
-    full_ = (bitsPerPixel_ != 8) || (value == 255);
+    std::fill(FBits.begin(), FBits.end(), value);
+    FFull = (FBitsPerPixel != 8) || (value == 255);
 }
 
 void TPxMask::Clear() {
@@ -110,13 +110,13 @@ void TPxMask::Clear() {
 }
 
 int TPxMask::DrawHorizLine(int value, int x1, int x2, int y) {
-    if (y < 0 || y >= height_ || width_ <= 0) return 0;
+    if (y < 0 || y >= FHeight || FWidth <= 0) return 0;
     x1 = std::max(x1, 0);
-    x2 = std::min(x2, width_ - 1);
+    x2 = std::min(x2, FWidth - 1);
     if (x2 < x1) return 0;
     UpdateFull(value);
     uint8_t* row = GetScanline(y);
-    if (bitsPerPixel_ == 1) {
+    if (FBitsPerPixel == 1) {
         const bool on = value != 0;
         int x = x1;
         for (; x <= x2 && (x & 7); ++x) SetBit(row, x, on);
@@ -126,7 +126,7 @@ int TPxMask::DrawHorizLine(int value, int x1, int x2, int y) {
             x += whole * 8;
         }
         for (; x <= x2; ++x) SetBit(row, x, on);
-    } else if (bitsPerPixel_ == 8) {
+    } else if (FBitsPerPixel == 8) {
         std::memset(row + x1, static_cast<uint8_t>(value), static_cast<size_t>(x2 - x1 + 1));
     } else {
         return 0;
@@ -164,7 +164,7 @@ void TPxMask::FillPolygon(int value, const TPxPoint* points, int count) {
                      [](const Entry& l, const Entry& r) { return l.yMin < r.yMin; });
 
     // Rows at or below the mask's bottom draw nothing; stop there.
-    const long long yEnd = std::min(yHigh, std::max(height_, yLow));
+    const long long yEnd = std::min(yHigh, std::max(FHeight, yLow));
     std::vector<Edge> active;
     size_t next = 0;
     long long drawn = 0;
@@ -195,9 +195,9 @@ void TPxMask::FillPolygon(int value, const TPxPoint* points, int count) {
         // 3. spans between pairs of edges, right end exclusive.
         for (size_t k = 0; k + 1 < active.size(); k += 2) {
             const long long l = active[k].x, r = active[k + 1].x - 1;
-            if (r >= l && r >= 0 && l < width_)
+            if (r >= l && r >= 0 && l < FWidth)
                 drawn += DrawHorizLine(value, static_cast<int>(std::max(l, 0LL)),
-                                       static_cast<int>(std::min<long long>(r, width_ - 1)), static_cast<int>(y));
+                                       static_cast<int>(std::min<long long>(r, FWidth - 1)), static_cast<int>(y));
         }
     }
     if (drawn == 0) {
@@ -221,22 +221,22 @@ void TPxMask::FillPolygons(int value, const TPxPoint* points, int count) {
 }
 
 void TPxMask::Offset(int& dx, int& dy, bool cutBorders) {
-    if (IsEmpty() || width_ <= 0 || height_ <= 0) return;
+    if (IsEmpty() || FWidth <= 0 || FHeight <= 0) return;
     const int oy1 = Y1, oy2 = Y2;
     if (cutBorders) {
         if (X1 + dx < 0) X1 = -dx;
-        if (X2 + dx >= width_) X2 = width_ - dx - 1;
+        if (X2 + dx >= FWidth) X2 = FWidth - dx - 1;
         if (Y1 + dy < 0) Y1 = -dy;
-        if (Y2 + dy >= height_) Y2 = height_ - dy - 1;
+        if (Y2 + dy >= FHeight) Y2 = FHeight - dy - 1;
     } else {
         if (X1 + dx < 0) dx = -X1;
-        if (X2 + dx >= width_) dx = width_ - X2 - 1;
+        if (X2 + dx >= FWidth) dx = FWidth - X2 - 1;
         if (Y1 + dy < 0) dy = -Y1;
-        if (Y2 + dy >= height_) dy = height_ - Y2 - 1;
+        if (Y2 + dy >= FHeight) dy = FHeight - Y2 - 1;
     }
     if (dx == 0 && dy == 0) return;
 
-    if (bitsPerPixel_ == 1) {
+    if (FBitsPerPixel == 1) {
         const int count = X2 - X1 + 1;
         std::vector<std::vector<uint8_t>> scratch;
         if (Y2 >= Y1) scratch.resize(static_cast<size_t>(Y2 - Y1 + 1));
@@ -250,36 +250,36 @@ void TPxMask::Offset(int& dx, int& dy, bool cutBorders) {
         }
         // Every row of the old box is cleared, also rows that the cut dropped,
         // so no pixel is left behind at its old place.
-        for (int y = std::max(oy1, 0); y <= std::min(oy2, height_ - 1); ++y)
-            std::memset(GetScanline(y), 0, static_cast<size_t>(rowLen_));
+        for (int y = std::max(oy1, 0); y <= std::min(oy2, FHeight - 1); ++y)
+            std::memset(GetScanline(y), 0, static_cast<size_t>(FRowLen));
         for (int y = Y1; y <= Y2 && count > 0; ++y) {
             const int ty = y + dy;
-            if (ty < 0 || ty >= height_) continue;
+            if (ty < 0 || ty >= FHeight) continue;
             const auto& s = scratch[static_cast<size_t>(y - Y1)];
             uint8_t* row = GetScanline(ty);
             for (int i = 0; i < count; ++i) {
                 const int tx = X1 + dx + i;
-                if (tx >= 0 && tx < width_) SetBit(row, tx, GetBit(s.data(), i));
+                if (tx >= 0 && tx < FWidth) SetBit(row, tx, GetBit(s.data(), i));
             }
         }
-    } else if (bitsPerPixel_ == 8) {
-        const std::vector<uint8_t> copy = bits_;
-        std::fill(bits_.begin(), bits_.end(), 0);
+    } else if (FBitsPerPixel == 8) {
+        const std::vector<uint8_t> copy = FBits;
+        std::fill(FBits.begin(), FBits.end(), 0);
         for (int y = Y1; y <= Y2; ++y) {
             const int ty = y + dy;
-            if (y < 0 || y >= height_ || ty < 0 || ty >= height_) continue;
-            const uint8_t* src = copy.data() + static_cast<size_t>(height_ - y - 1) * rowLen_;
+            if (y < 0 || y >= FHeight || ty < 0 || ty >= FHeight) continue;
+            const uint8_t* src = copy.data() + static_cast<size_t>(FHeight - y - 1) * FRowLen;
             uint8_t* dst = GetScanline(ty);
-            for (int x = std::max(X1, 0); x <= std::min(X2, width_ - 1); ++x) {
+            for (int x = std::max(X1, 0); x <= std::min(X2, FWidth - 1); ++x) {
                 const int tx = x + dx;
-                if (tx >= 0 && tx < width_) dst[tx] = src[x];
+                if (tx >= 0 && tx < FWidth) dst[tx] = src[x];
             }
         }
     }
-    X1 = std::clamp(X1 + dx, 0, width_ - 1);
-    X2 = std::clamp(X2 + dx, 0, width_ - 1);
-    Y1 = std::clamp(Y1 + dy, 0, height_ - 1);
-    Y2 = std::clamp(Y2 + dy, 0, height_ - 1);
+    X1 = std::clamp(X1 + dx, 0, FWidth - 1);
+    X2 = std::clamp(X2 + dx, 0, FWidth - 1);
+    Y1 = std::clamp(Y1 + dy, 0, FHeight - 1);
+    Y2 = std::clamp(Y2 + dy, 0, FHeight - 1);
 }
 
 } // namespace sx
@@ -287,12 +287,12 @@ void TPxMask::Offset(int& dx, int& dy, bool cutBorders) {
 namespace sx {
 
 void TPxMask::CopyPxBitmapMasked(TPxBitmap& dest, TPxBitmap& source, bool destAtBox, bool sourceAtBox) const {
-    if (IsEmpty() || width_ <= 0 || height_ <= 0) return;
+    if (IsEmpty() || FWidth <= 0 || FHeight <= 0) return;
     const TPxBitmapPixelFormat fmt = dest.GetPixelFormat();
     if (fmt != source.GetPixelFormat() || (fmt != Pixel24RGB && fmt != Pixel1Bit)) return;
     if (&dest == &source && destAtBox == sourceAtBox) return; // every pixel onto itself
     const int bx1 = std::max(X1, 0), by1 = std::max(Y1, 0);
-    const int bx2 = std::min(X2, width_ - 1), by2 = std::min(Y2, height_ - 1);
+    const int bx2 = std::min(X2, FWidth - 1), by2 = std::min(Y2, FHeight - 1);
     const int sOffX = sourceAtBox ? X1 : 0, sOffY = sourceAtBox ? Y1 : 0;
     const int dOffX = destAtBox ? X1 : 0, dOffY = destAtBox ? Y1 : 0;
     const int sw = source.GetWidth(), sh = source.GetHeight();
@@ -308,7 +308,7 @@ void TPxMask::CopyPxBitmapMasked(TPxBitmap& dest, TPxBitmap& source, bool destAt
         for (int x = bx1; x <= bx2; ++x) {
             const int sx = x - sOffX, dx = x - dOffX;
             if (sx < 0 || sx >= sw || dx < 0 || dx >= dw) continue;
-            if (bitsPerPixel_ == 1) {
+            if (FBitsPerPixel == 1) {
                 if (!GetBit(m, x)) continue;
                 if (fmt == Pixel24RGB) std::memcpy(d + dx * 3, srow.data() + sx * 3, 3);
                 else SetBit(d, dx, GetBit(srow.data(), sx));
@@ -338,22 +338,22 @@ void TPxMask::CopyBitmapMasked(TBitmap& dest, TBitmap& source, bool destAtBox, b
 
 void TPxMask::DrawXor(TPxMaskCanvas& canvas, int xDest, int yDest, int destWidth, int destHeight,
                       int xSrc, int ySrc, int srcWidth, int srcHeight) const {
-    if (bitsPerPixel_ != 1 || IsEmpty()) return;
-    canvas.StretchXorBits(bits_.data(), rowLen_, width_, height_, xDest, yDest, destWidth, destHeight, xSrc,
-                          height_ - srcHeight - ySrc, srcWidth, srcHeight);
+    if (FBitsPerPixel != 1 || IsEmpty()) return;
+    canvas.StretchXorBits(FBits.data(), FRowLen, FWidth, FHeight, xDest, yDest, destWidth, destHeight, xSrc,
+                          FHeight - srcHeight - ySrc, srcWidth, srcHeight);
 }
 
 bool TPxMask::StretchMaskBits(int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth, int srcHeight,
                               int& row0, int& row1, int& col0, int& col1) {
     if (destWidth <= 0 || destHeight <= 0 || srcWidth <= 0 || srcHeight <= 0) return false;
-    if (IsEmpty() || bitsPerPixel_ != 1) return false;
-    if (destWidth != cacheWidth_ || destHeight != cacheHeight_) {
-        cacheRowLen_ = MaskRowLen(destWidth, 1);
-        cache_.assign(static_cast<size_t>(cacheRowLen_) * static_cast<size_t>(destHeight), 0);
-        cacheWidth_ = destWidth;
-        cacheHeight_ = destHeight;
+    if (IsEmpty() || FBitsPerPixel != 1) return false;
+    if (destWidth != FCacheWidth || destHeight != FCacheHeight) {
+        FCacheRowLen = MaskRowLen(destWidth, 1);
+        FCache.assign(static_cast<size_t>(FCacheRowLen) * static_cast<size_t>(destHeight), 0);
+        FCacheWidth = destWidth;
+        FCacheHeight = destHeight;
     } else {
-        std::fill(cache_.begin(), cache_.end(), 0);
+        std::fill(FCache.begin(), FCache.end(), 0);
     }
     const long long stepX = static_cast<long long>(double(srcWidth) / destWidth * 16384);
     const long long stepY = static_cast<long long>(double(srcHeight) / destHeight * 16384);
@@ -364,12 +364,12 @@ bool TPxMask::StretchMaskBits(int destWidth, int destHeight, int xSrc, int ySrc,
     col1 = limit(static_cast<long long>(double(X2 - xSrc + 1) * destWidth / srcWidth), 0, destWidth - 1);
     for (int i = row0; i <= row1; ++i) {
         const long long my = ySrc + ((i * stepY) >> 14);
-        if (my < 0 || my >= height_) continue;
+        if (my < 0 || my >= FHeight) continue;
         const uint8_t* src = GetScanline(static_cast<int>(my));
-        uint8_t* dst = cache_.data() + static_cast<size_t>(i) * cacheRowLen_;
+        uint8_t* dst = FCache.data() + static_cast<size_t>(i) * FCacheRowLen;
         for (int j = col0; j <= col1; ++j) {
             const long long mx = xSrc + ((j * stepX) >> 14);
-            if (mx >= 0 && mx < width_ && GetBit(src, static_cast<int>(mx))) SetBit(dst, j, true);
+            if (mx >= 0 && mx < FWidth && GetBit(src, static_cast<int>(mx))) SetBit(dst, j, true);
         }
     }
     return true;
@@ -420,12 +420,12 @@ void TPxMask::VeilOuterToBitmap(TPxBitmap& bitmap, int xDest, int yDest, int des
     for (int i = 0; i < destHeight; i += 2) {
         const int by = yDest + i;
         const long long my = ySrc + ((i * stepY) >> 14);
-        if (by < 0 || by >= bh || my < 0 || my >= height_) continue;
+        if (by < 0 || by >= bh || my < 0 || my >= FHeight) continue;
         auto* row = static_cast<uint8_t*>(bitmap.GetScanline(by));
         for (int j = 0; j < destWidth; j += 2) {
             const int bx = xDest + j;
             const long long mx = xSrc + ((j * stepX) >> 14);
-            if (bx < 0 || bx >= bw || mx < 0 || mx >= width_ || CacheBit(i, j)) continue;
+            if (bx < 0 || bx >= bw || mx < 0 || mx >= FWidth || CacheBit(i, j)) continue;
             row[bx * 3] = row[bx * 3 + 1] = row[bx * 3 + 2] = 255;
         }
     }
@@ -436,8 +436,8 @@ void TPxMask::VeilOuterToBitmap(TPxBitmap& bitmap, int xDest, int yDest, int des
 namespace sx {
 
 void TPxRasterMaskCanvas::SetPixelRGB(int x, int y, uint32_t rgb) {
-    if (x < 0 || y < 0 || x >= target_.Width || y >= target_.Height) return;
-    uint8_t* p = target_.Rows[y] + static_cast<ptrdiff_t>(x) * 3;
+    if (x < 0 || y < 0 || x >= FTarget.Width || y >= FTarget.Height) return;
+    uint8_t* p = FTarget.Rows[y] + static_cast<ptrdiff_t>(x) * 3;
     p[0] = static_cast<uint8_t>(rgb >> 16);
     p[1] = static_cast<uint8_t>(rgb >> 8);
     p[2] = static_cast<uint8_t>(rgb);
@@ -450,14 +450,14 @@ void TPxRasterMaskCanvas::StretchXorBits(const uint8_t* bits, int rowLen, int wi
     const long long top = static_cast<long long>(height) - srcHeight - ySrc; // back to top-down rows
     for (int i = 0; i < destHeight; ++i) {
         const int ty = yDest + i;
-        if (ty < 0 || ty >= target_.Height) continue;
+        if (ty < 0 || ty >= FTarget.Height) continue;
         const long long sy = top + static_cast<long long>(i) * srcHeight / destHeight;
         if (sy < 0 || sy >= height) continue;
         const uint8_t* src = bits + static_cast<size_t>(height - 1 - sy) * static_cast<size_t>(rowLen);
-        uint8_t* dst = target_.Rows[ty];
+        uint8_t* dst = FTarget.Rows[ty];
         for (int j = 0; j < destWidth; ++j) {
             const int tx = xDest + j;
-            if (tx < 0 || tx >= target_.Width) continue;
+            if (tx < 0 || tx >= FTarget.Width) continue;
             const long long sx = xSrc + static_cast<long long>(j) * srcWidth / destWidth;
             if (sx < 0 || sx >= width || !GetBit(src, static_cast<int>(sx))) continue;
             uint8_t* p = dst + static_cast<ptrdiff_t>(tx) * 3;

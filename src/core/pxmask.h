@@ -40,14 +40,14 @@ public:
 // buffer); pixels outside the raster are ignored.
 class TPxRasterMaskCanvas : public TPxMaskCanvas {
 public:
-    explicit TPxRasterMaskCanvas(const TPxRenderTarget& target) : target_(target) {}
+    explicit TPxRasterMaskCanvas(const TPxRenderTarget& target) : FTarget(target) {}
     void SetPixelRGB(int x, int y, uint32_t rgb) override;
     // Nearest neighbour; a set source bit inverts the pixel.
     void StretchXorBits(const uint8_t* bits, int rowLen, int width, int height, int xDest, int yDest,
                         int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth, int srcHeight) override;
 
 private:
-    TPxRenderTarget target_;
+    TPxRenderTarget FTarget;
 };
 
 class TPxMask {
@@ -62,8 +62,8 @@ public:
     void Assign(const TPxMask* mask);
 
     // Row y (0 = top); no check.
-    uint8_t* GetScanline(int y) { return bits_.data() + static_cast<size_t>(height_ - y - 1) * rowLen_; }
-    const uint8_t* GetScanline(int y) const { return bits_.data() + static_cast<size_t>(height_ - y - 1) * rowLen_; }
+    uint8_t* GetScanline(int y) { return FBits.data() + static_cast<size_t>(FHeight - y - 1) * FRowLen; }
+    const uint8_t* GetScanline(int y) const { return FBits.data() + static_cast<size_t>(FHeight - y - 1) * FRowLen; }
 
     // Ignored outside the mask. A non-zero value widens the box.
     void SetPixel(int x, int y, int value);
@@ -111,14 +111,14 @@ public:
     void VeilOuterToBitmap(TPxBitmap& bitmap, int xDest, int yDest, int destWidth, int destHeight,
                            int xSrc, int ySrc, int srcWidth, int srcHeight);
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    int BitsPerPixel() const { return bitsPerPixel_; }
-    int RowLen() const { return rowLen_; }
-    const uint8_t* Bits() const { return bits_.data(); }
-    bool Full() const { return full_; }
+    int Width() const { return FWidth; }
+    int Height() const { return FHeight; }
+    int BitsPerPixel() const { return FBitsPerPixel; }
+    int RowLen() const { return FRowLen; }
+    const uint8_t* Bits() const { return FBits.data(); }
+    bool Full() const { return FFull; }
     // Used when a mask is filled from an alpha channel that knows it is full.
-    void SetFull(bool full) { full_ = full; }
+    void SetFull(bool full) { FFull = full; }
 
     // Inclusive box of the non-zero pixels; empty: X1 = Y1 = INT_MAX, X2 = Y2 = 0.
     int X1 = INT_MAX;
@@ -133,21 +133,21 @@ private:
     bool StretchMaskBits(int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth, int srcHeight,
                          int& row0, int& row1, int& col0, int& col1);
     bool CacheBit(int row, int col) const {
-        return (cache_[static_cast<size_t>(row) * cacheRowLen_ + (col >> 3)] >> (7 - (col & 7))) & 1;
+        return (FCache[static_cast<size_t>(row) * FCacheRowLen + (col >> 3)] >> (7 - (col & 7))) & 1;
     }
 
-    int width_ = 0;
-    int height_ = 0;
-    int bitsPerPixel_ = 0;
-    int rowLen_ = 0;
-    std::vector<uint8_t> bits_;
-    bool full_ = false;
+    int FWidth = 0;
+    int FHeight = 0;
+    int FBitsPerPixel = 0;
+    int FRowLen = 0;
+    std::vector<uint8_t> FBits;
+    bool FFull = false;
 
     // The mask stretched to the last display size (1-bit rows, top-down).
-    std::vector<uint8_t> cache_;
-    int cacheRowLen_ = 0;
-    int cacheWidth_ = 0;
-    int cacheHeight_ = 0;
+    std::vector<uint8_t> FCache;
+    int FCacheRowLen = 0;
+    int FCacheWidth = 0;
+    int FCacheHeight = 0;
 };
 
 } // namespace sx

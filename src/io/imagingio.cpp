@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <new>
 #include <optional>
 
@@ -44,117 +45,58 @@ std::string FormatName(TPxFileFormatId id) {
     return r ? GetFileFormatExt(id, 0) : "this format";
 }
 
+// Ends an operation on every way out with OnProgress(100) and OnFinishWork;
+// an exception of the operation reaches the caller after them.
+class TFinishGuard {
+public:
+    explicit TFinishGuard(TImagingIO& io) : FIO(io), FUncaught(std::uncaught_exceptions()) {}
+    TFinishGuard(const TFinishGuard&) = delete;
+    TFinishGuard& operator=(const TFinishGuard&) = delete;
+    ~TFinishGuard() noexcept(false) {
+        if (std::uncaught_exceptions() == FUncaught) {
+            FIO.DoFinishWork();
+            return;
+        }
+        try {
+            FIO.DoFinishWork();
+        } catch (...) { // the operation's own exception is the one to report
+        }
+    }
+
+private:
+    TImagingIO& FIO;
+    int FUncaught;
+};
+
+// A file that cannot be opened or created raises to the caller, with its name
+// left in the component's message.
+TFileStream& OpenFile(std::optional<TFileStream>& file, const std::string& fileName, bool create,
+                      std::string& lastError) {
+    try {
+        return file.emplace(fileName, create ? TFileStream::fmCreate : TFileStream::fmOpenRead);
+    } catch (...) {
+        lastError = (create ? "Cannot create \"" : "Cannot open \"") + fileName + "\"";
+        throw;
+    }
+}
+
 } // namespace
 
-TImagingIO::TImagingIO(void* owner) : FOwner(owner) {
-    FOwnBitmap = std::make_unique<TPxBitmap>();
-    FPxBitmap = FOwnBitmap.get();
-    FPxBitmapCreated = true;
-}
+TImagingIO::TImagingIO(void* owner) : FOwner(owner) {}
 
-TImagingIO::~TImagingIO() {
-    WaitForThreads(false);
-    LeaveView();
-}
+TImagingIO::~TImagingIO() { WaitForThreads(false); }
 
 // ---- target
 
-void TImagingIO::LeaveView() {
-    if (FAttachedImaging && FChangeListener >= 0) FAttachedImaging->RemoveChangeListener(FChangeListener);
-    FChangeListener = -1;
-    FAttachedImaging = nullptr;
-}
-
-// Switches to a fresh bitmap of the component's own.
-void TImagingIO::UseOwnBitmap() {
-    FOwnBitmap = std::make_unique<TPxBitmap>();
-    FPxBitmap = FOwnBitmap.get();
-    FPxBitmapCreated = true;
-    FBitmap = nullptr;
-}
-
-void TImagingIO::SetAttachedImaging(IPxView* view) {
-    if (view == FAttachedImaging) return;
-    LeaveView();
-    if (!view) {
-        // Only an own bitmap is emptied: the view's image, or a bitmap handed
-        // over by a caller, is never freed here.
-        if (FPxBitmapCreated && FPxBitmap) {
-            FPxBitmap->FreeImage();
-            FBitmap = nullptr;
-        } else {
-            UseOwnBitmap();
-        }
-        return;
-    }
-    FBitmap = view->GetTBitmap();
-    if (TPxBitmap* pb = view->GetPxBitmap()) {
-        FOwnBitmap.reset();
-        FPxBitmap = pb;
-        FBitmap = nullptr;
-        FPxBitmapCreated = false;
-    } else {
-        FOwnBitmap = std::make_unique<TPxBitmap>();
-        FPxBitmap = FOwnBitmap.get();
-        FPxBitmapCreated = true;
-        if (FBitmap) FPxBitmap->WrapTBitmap(FBitmap, true);
-    }
-    FAttachedImaging = view;
-    FChangeListener = view->AddChangeListener([this](void*, bool destroying) { RefreshFromView(destroying); });
-}
-
-void TImagingIO::RefreshFromView(bool destroying) {
-    if (!FAttachedImaging) return;
-    if (destroying) {
-        FChangeListener = -1;
-        FAttachedImaging = nullptr;
-        // The view's bitmap dies with it: never keep a pointer to it.
-        if (!FPxBitmapCreated || FBitmap) UseOwnBitmap();
-        return;
-    }
-    FBitmap = FAttachedImaging->GetTBitmap();
-    if (FPxBitmapCreated) {
-        if (FBitmap) FPxBitmap->WrapTBitmap(FBitmap, true);
-    } else {
-        FPxBitmap = FAttachedImaging->GetPxBitmap();
-        if (FPxBitmap) FBitmap = nullptr;
-    }
-}
-
-void TImagingIO::AttachPxBitmap(TPxBitmap* bitmap) {
-    // With a view attached, nil is ignored (the view keeps its listener).
-    if (!bitmap && FAttachedImaging) return;
-    LeaveView();
-    FBitmap = nullptr;
-    FOwnBitmap.reset(); // only ever an own bitmap
-    FPxBitmapCreated = false;
-    FPxBitmap = bitmap;
-}
-
-void TImagingIO::AttachTBitmap(TBitmap* bitmap) {
-    if (!bitmap && FAttachedImaging) return;
-    if (bitmap) {
-        LeaveView();
-        // Wrapping frees the target's storage: never a view's or a caller's bitmap.
-        if (!FPxBitmapCreated || !FPxBitmap) UseOwnBitmap();
-        FPxBitmap->WrapTBitmap(bitmap, true);
-    }
-    FBitmap = bitmap;
-}
-
-void TImagingIO::WrapTarget() {
-    if (FBitmap && FPxBitmap) FPxBitmap->WrapTBitmap(FBitmap, false);
-}
-
-TColor TImagingIO::GetBackground() const { return FAttachedImaging ? FAttachedImaging->GetBackground() : FBackground; }
+TColor TImagingIO::GetBackground() const { return FTarget.View() ? FTarget.View()->GetBackground() : FBackground; }
 
 void TImagingIO::SetBackground(TColor colour) {
-    if (!FAttachedImaging) FBackground = colour;
+    if (!FTarget.View()) FBackground = colour;
 }
 
 void TImagingIO::SetBWConversion(uint8_t value) {
     FBWConversion = value;
-    if (FPxBitmap) FPxBitmap->FBWConversion = value;
+    if (TPxBitmap* b = FTarget.Bitmap()) b->FBWConversion = value;
 }
 
 // ---- helpers
@@ -174,12 +116,13 @@ void TImagingIO::DoFinishWork() {
 }
 
 void TImagingIO::UpdateAttachedView() {
-    if (!FAttachedImaging) return;
+    IPxView* view = FTarget.View();
+    if (!view) return;
     if (IsWorkerThread())
-        FAttachedImaging->PostUpdate();
+        view->PostUpdate();
     else
-        FAttachedImaging->Update();
-    FAttachedImaging->ImageChange();
+        view->Update();
+    view->ImageChange();
 }
 
 bool TImagingIO::IsWorkerThread() {
@@ -217,8 +160,8 @@ bool TImagingIO::RunGuarded(const std::function<void()>& op) {
     return false;
 }
 
-void TImagingIO::CallReader(const TPxFileFormatRec& row, TStream& stream, TPxProgressRec& progress, int64_t size,
-                            bool paramsOnly) {
+void TImagingIO::CallReader(const TPxFileFormatRec& row, TStream& stream, TPxBitmap& bitmap, TPxProgressRec& progress,
+                            int64_t size, bool paramsOnly) {
     if (!row.CodecRead) {
         Aborting = true;
         FLastError = "Reading " + FormatName(row.FormatId) + " files is not supported";
@@ -227,13 +170,13 @@ void TImagingIO::CallReader(const TPxFileFormatRec& row, TStream& stream, TPxPro
     TPxReadArgs args;
     args.paramsOnly = paramsOnly;
     args.size = size;
-    RunGuarded([&] { row.CodecRead(stream, *FPxBitmap, Params, progress, args); });
+    RunGuarded([&] { row.CodecRead(stream, bitmap, Params, progress, args); });
 }
 
 // Saving never silently loses colour: unless the depth was chosen for
 // writing, it follows the bitmap, then is clamped to what the writer makes.
 void TImagingIO::PrepareForWrite(const TPxFileFormatRec& row) {
-    TPxBitmap& b = *FPxBitmap;
+    TPxBitmap& b = *FTarget.Bitmap();
     if (b.GetPixelFormat() != Pixel24RGB && b.GetPixelFormat() != Pixel1Bit && b.GetPixelFormat() != PixelNone) {
         // The conversion stays after the save (a gray or paletted image becomes 24-bit).
         TPxBitmap tmp;
@@ -288,37 +231,29 @@ void TImagingIO::LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TS
     if (HandOff()) return;
     Aborting = fileName && !(id == iffPCX || id == iffGIF);
     FLastError.clear();
-    if (!FPxBitmap) {
-        DoFinishWork();
-        return;
-    }
+    TFinishGuard finish(*this);
+    TPxBitmap* target = FTarget.Bitmap();
+    if (!target) return;
     const TPxFileFormatRec* row = FindFileFormat(id);
-    try {
-        WrapTarget();
-        Params.ClearTexts();
-        std::optional<TFileStream> file;
-        if (fileName) {
-            stream = &file.emplace(*fileName, TFileStream::fmOpenRead);
-            Aborting = false;
-        }
-        TPxProgressRec progress;
-        InitProgress(progress, true);
-        FPxBitmap->RemoveAlphaChannel();
-        if (row) CallReader(*row, *stream, progress, fileName ? stream->Size() : 0, false);
-        else Aborting = true;
-        if (fileName) Params.FFileName = *fileName;
-        else Params.FFileName.clear();
-        Params.FFileType = id;
-        Params.FDepthChosen = false;
-        const bool setsDpi = row && (fileName ? row->FileSetsViewDpi : row->StreamSetsViewDpi);
-        if (FAttachedImaging && setsDpi) FAttachedImaging->SetDPI(Params.FDpiX, Params.FDpiY);
-        UpdateAttachedView();
-    } catch (...) {
-        if (fileName && FLastError.empty()) FLastError = "Cannot open \"" + *fileName + "\"";
-        DoFinishWork();
-        throw;
+    FTarget.Rewrap();
+    Params.ClearTexts();
+    std::optional<TFileStream> file;
+    if (fileName) {
+        stream = &OpenFile(file, *fileName, false, FLastError);
+        Aborting = false;
     }
-    DoFinishWork();
+    TPxProgressRec progress;
+    InitProgress(progress, true);
+    target->RemoveAlphaChannel();
+    if (row) CallReader(*row, *stream, *target, progress, fileName ? stream->Size() : 0, false);
+    else Aborting = true;
+    if (fileName) Params.FFileName = *fileName;
+    else Params.FFileName.clear();
+    Params.FFileType = id;
+    Params.FDepthChosen = false;
+    const bool setsDpi = row && (fileName ? row->FileSetsViewDpi : row->StreamSetsViewDpi);
+    if (FTarget.View() && setsDpi) FTarget.View()->SetDPI(Params.FDpiX, Params.FDpiY);
+    UpdateAttachedView();
 }
 
 // ---- save frames
@@ -331,37 +266,28 @@ void TImagingIO::SaveBuiltin(TPxFileFormatId id, const std::string* fileName, TS
     if (HandOff()) return;
     Aborting = fileName && id != iffGIF;
     FLastError.clear();
-    if (!FPxBitmap) {
-        DoFinishWork();
-        return;
-    }
+    TFinishGuard finish(*this);
+    TPxBitmap* target = FTarget.Bitmap();
+    if (!target) return;
     const TPxFileFormatRec* row = FindFileFormat(id);
     if (!row || !row->CodecWrite) {
         // No writer yet: no file is created.
         Aborting = true;
         FLastError = "Writing " + FormatName(id) + " files is not supported";
-        DoFinishWork();
         return;
     }
-    try {
-        WrapTarget();
-        PrepareForWrite(*row);
-        std::optional<TFileStream> file;
-        if (fileName) {
-            stream = &file.emplace(*fileName, TFileStream::fmCreate);
-            Aborting = false;
-        }
-        TPxProgressRec progress;
-        InitProgress(progress, true);
-        RunGuarded([&] { row->CodecWrite(*stream, *FPxBitmap, Params, progress); });
-        if (Aborting && FLastError.empty())
-            FLastError = fileName ? "Error writing \"" + *fileName + "\"" : std::string("Error writing the stream");
-    } catch (...) {
-        if (fileName && FLastError.empty()) FLastError = "Cannot create \"" + *fileName + "\"";
-        DoFinishWork();
-        throw;
+    FTarget.Rewrap();
+    PrepareForWrite(*row);
+    std::optional<TFileStream> file;
+    if (fileName) {
+        stream = &OpenFile(file, *fileName, true, FLastError);
+        Aborting = false;
     }
-    DoFinishWork();
+    TPxProgressRec progress;
+    InitProgress(progress, true);
+    RunGuarded([&] { row->CodecWrite(*stream, *target, Params, progress); });
+    if (Aborting && FLastError.empty())
+        FLastError = fileName ? "Error writing \"" + *fileName + "\"" : std::string("Error writing the stream");
 }
 
 // ---- dispatchers
@@ -373,7 +299,7 @@ void TImagingIO::LoadFromURL(const std::string& url) {
 }
 
 void TImagingIO::LoadFromFile(const std::string& fileName) {
-    if (!FPxBitmap) return;
+    if (!FTarget.Bitmap()) return;
     if (fileName.empty()) {
         Aborting = true;
         FLastError = "No file name";
@@ -409,27 +335,23 @@ void TImagingIO::LoadFromFile(const std::string& fileName) {
     if (HandOff()) return;
     Aborting = true;
     FLastError.clear();
-    WrapTarget();
+    FTarget.Rewrap();
+    TFinishGuard finish(*this);
+    std::optional<TFileStream> file;
+    TFileStream& f = OpenFile(file, fileName, false, FLastError);
+    Aborting = false;
+    TPxProgressRec progress;
+    InitProgress(progress, true);
+    Params.FFileName = fileName;
+    Params.FFileType = rec->FormatId;
     try {
-        TFileStream f(fileName, TFileStream::fmOpenRead);
-        Aborting = false;
-        TPxProgressRec progress;
-        InitProgress(progress, true);
-        Params.FFileName = fileName;
-        Params.FFileType = rec->FormatId;
-        try {
-            rec->ReadHook(f, *FPxBitmap, Params, progress, false);
-        } catch (const std::exception& e) {
-            Aborting = true;
-            FLastError = e.what();
-        }
-        if (!Aborting && FAttachedImaging) FAttachedImaging->SetDPI(Params.FDpiX, Params.FDpiY);
-        UpdateAttachedView();
-    } catch (...) {
-        DoFinishWork();
-        throw;
+        rec->ReadHook(f, *FTarget.Bitmap(), Params, progress, false);
+    } catch (const std::exception& e) {
+        Aborting = true;
+        FLastError = e.what();
     }
-    DoFinishWork();
+    if (!Aborting && FTarget.View()) FTarget.View()->SetDPI(Params.FDpiX, Params.FDpiY);
+    UpdateAttachedView();
 }
 
 void TImagingIO::SaveToFile(const std::string& fileName) {
@@ -441,6 +363,7 @@ void TImagingIO::SaveToFile(const std::string& fileName) {
     }
     TPxFileFormatRec* rec = ext.size() > 1 ? FindFileFormatByExt(ext.substr(1)) : nullptr;
     if (!rec || !rec->WriteHook) {
+        // No finish notice: nothing was started (callers read Aborting).
         Aborting = true;
         FLastError = "No writer for \"" + fileName + "\"";
         return;
@@ -452,25 +375,19 @@ void TImagingIO::SaveToFile(const std::string& fileName) {
     if (HandOff()) return;
     Aborting = true;
     FLastError.clear();
-    if (!FPxBitmap) {
-        DoFinishWork();
-        return;
-    }
-    try {
-        WrapTarget();
-        PrepareForWrite(*rec);
-        TFileStream f(fileName, TFileStream::fmCreate);
-        Aborting = false;
-        TPxProgressRec progress;
-        InitProgress(progress, true);
-        Params.FFileName = fileName;
-        Params.FFileType = rec->FormatId;
-        rec->WriteHook(f, *FPxBitmap, Params, progress);
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
-    DoFinishWork();
+    TFinishGuard finish(*this);
+    TPxBitmap* target = FTarget.Bitmap();
+    if (!target) return;
+    FTarget.Rewrap();
+    PrepareForWrite(*rec);
+    std::optional<TFileStream> file;
+    TFileStream& f = OpenFile(file, fileName, true, FLastError);
+    Aborting = false;
+    TPxProgressRec progress;
+    InitProgress(progress, true);
+    Params.FFileName = fileName;
+    Params.FFileType = rec->FormatId;
+    rec->WriteHook(f, *target, Params, progress);
 }
 
 void TImagingIO::LoadFromFileFormat(const std::string& fileName, TPxFileFormatId id) {
@@ -497,28 +414,25 @@ void TImagingIO::LoadFromFileFormat(const std::string& fileName, TPxFileFormatId
     if (HandOff()) return;
     Aborting = true;
     FLastError.clear();
-    if (!FPxBitmap) return;
-    WrapTarget();
+    if (!FTarget.Bitmap()) return;
+    FTarget.Rewrap();
+    TFinishGuard finish(*this);
+    std::optional<TFileStream> file;
+    TFileStream& f = OpenFile(file, fileName, false, FLastError);
+    Aborting = false;
+    TPxProgressRec progress;
+    InitProgress(progress, true);
+    Params.FFileName = fileName;
+    Params.FFileType = rec->FormatId;
+    // The hook's exception passes to the caller, after the view has been refreshed.
     std::exception_ptr pending;
     try {
-        TFileStream f(fileName, TFileStream::fmOpenRead);
-        Aborting = false;
-        TPxProgressRec progress;
-        InitProgress(progress, true);
-        Params.FFileName = fileName;
-        Params.FFileType = rec->FormatId;
-        try {
-            rec->ReadHook(f, *FPxBitmap, Params, progress, false);
-        } catch (...) {
-            pending = std::current_exception();
-        }
-        if (FAttachedImaging) FAttachedImaging->SetDPI(Params.FDpiX, Params.FDpiY);
-        UpdateAttachedView();
+        rec->ReadHook(f, *FTarget.Bitmap(), Params, progress, false);
     } catch (...) {
-        DoFinishWork();
-        throw;
+        pending = std::current_exception();
     }
-    DoFinishWork();
+    if (FTarget.View()) FTarget.View()->SetDPI(Params.FDpiX, Params.FDpiY);
+    UpdateAttachedView();
     if (pending) std::rethrow_exception(pending);
 }
 
@@ -534,31 +448,23 @@ void TImagingIO::LoadFromStreamFormat(TStream& stream, TPxFileFormatId id) {
     Params.FFileName.clear();
     Params.FFileType = iffUnknown;
     FLastError.clear();
+    TFinishGuard finish(*this);
     TPxFileFormatRec* rec = FindFileFormat(id);
     if (!rec || !rec->ReadHook) {
         Aborting = true;
         FLastError = id == iffUnknown ? "Unknown image format" : "No reader for this format";
-        DoFinishWork();
         return;
     }
     Aborting = false;
-    if (!FPxBitmap) {
-        DoFinishWork();
-        return;
-    }
-    WrapTarget();
+    TPxBitmap* target = FTarget.Bitmap();
+    if (!target) return;
+    FTarget.Rewrap();
     TPxProgressRec progress;
     InitProgress(progress, true);
     Params.FFileType = rec->FormatId;
-    try {
-        rec->ReadHook(stream, *FPxBitmap, Params, progress, false);
-        if (FAttachedImaging) FAttachedImaging->SetDPI(Params.FDpiX, Params.FDpiY);
-        UpdateAttachedView();
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
-    DoFinishWork();
+    rec->ReadHook(stream, *target, Params, progress, false);
+    if (FTarget.View()) FTarget.View()->SetDPI(Params.FDpiX, Params.FDpiY);
+    UpdateAttachedView();
 }
 
 void TImagingIO::SaveToStreamFormat(TStream& stream, TPxFileFormatId id) {
@@ -569,28 +475,22 @@ void TImagingIO::SaveToStreamFormat(TStream& stream, TPxFileFormatId id) {
     if (HandOff()) return;
     TPxFileFormatRec* rec = FindFileFormat(id);
     if (!rec || !rec->WriteHook) {
+        // No finish notice: nothing was started (callers read Aborting).
         Aborting = true;
         FLastError = "No writer for this format";
         return;
     }
     Aborting = false;
     FLastError.clear();
-    if (!FPxBitmap) {
-        DoFinishWork();
-        return;
-    }
-    try {
-        WrapTarget();
-        PrepareForWrite(*rec);
-        TPxProgressRec progress;
-        InitProgress(progress, true);
-        Params.FFileType = rec->FormatId;
-        rec->WriteHook(stream, *FPxBitmap, Params, progress);
-    } catch (...) {
-        DoFinishWork();
-        throw;
-    }
-    DoFinishWork();
+    TFinishGuard finish(*this);
+    TPxBitmap* target = FTarget.Bitmap();
+    if (!target) return;
+    FTarget.Rewrap();
+    PrepareForWrite(*rec);
+    TPxProgressRec progress;
+    InitProgress(progress, true);
+    Params.FFileType = rec->FormatId;
+    rec->WriteHook(stream, *target, Params, progress);
 }
 
 // ---- parameter-only reads
@@ -598,18 +498,15 @@ void TImagingIO::SaveToStreamFormat(TStream& stream, TPxFileFormatId id) {
 void TImagingIO::ReadParamsBody(TStream& stream, TPxFileFormatId id, int64_t size) {
     TPxProgressRec progress;
     InitProgress(progress, false);
+    // The pixels are not touched: readers work on a scratch bitmap.
+    TPxBitmap scratch;
     if (id >= iffTIFF && id <= iffJ2K && id != iffWMF && id != iffEMF) {
         const TPxFileFormatRec* row = FindFileFormat(id);
         if (!row) {
             Aborting = true;
             return;
         }
-        // The pixels are not touched: the reader works on a scratch bitmap.
-        TPxBitmap* saved = FPxBitmap;
-        TPxBitmap scratch;
-        FPxBitmap = &scratch;
-        CallReader(*row, stream, progress, size, true);
-        FPxBitmap = saved;
+        CallReader(*row, stream, scratch, progress, size, true);
         return;
     }
     TPxFileFormatRec* rec = FindFileFormat(id);
@@ -617,13 +514,13 @@ void TImagingIO::ReadParamsBody(TStream& stream, TPxFileFormatId id, int64_t siz
         Aborting = true;
         return;
     }
-    TPxBitmap scratch;
     rec->ReadHook(stream, scratch, Params, progress, true);
 }
 
 void TImagingIO::ReadParamsFromFileFormat(const std::string& fileName, TPxFileFormatId id) {
     Params.FFileType = id;
     FLastError.clear();
+    TFinishGuard finish(*this);
     try {
         Params.ClearTexts();
         Aborting = true;
@@ -638,12 +535,12 @@ void TImagingIO::ReadParamsFromFileFormat(const std::string& fileName, TPxFileFo
     }
     if (Aborting) Params.FFileType = iffUnknown;
     Params.FFileName = fileName;
-    DoFinishWork();
 }
 
 void TImagingIO::ReadParamsFromStreamFormat(TStream& stream, TPxFileFormatId id) {
     Params.FFileType = id;
     FLastError.clear();
+    TFinishGuard finish(*this);
     try {
         Params.ClearTexts();
         Aborting = false;
@@ -655,7 +552,6 @@ void TImagingIO::ReadParamsFromStreamFormat(TStream& stream, TPxFileFormatId id)
         Params.FFileType = iffUnknown;
     }
     if (Aborting) Params.FFileType = iffUnknown;
-    DoFinishWork();
 }
 
 void TImagingIO::ReadParamsFromFile(const std::string& fileName) {

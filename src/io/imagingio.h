@@ -5,14 +5,14 @@
 // io/formats.h). Failures of a codec do not raise: they set Aborting and
 // leave their message in LastError(); only a file that cannot be opened or
 // created raises.
+#include "core/bitmaptarget.h"
+#include "core/imagingintf.h"
 #include "core/pxprogress.h"
 #include "core/pxtypes.h"
 #include "io/formats.h"
 #include "io/ioparams.h"
-#include "core/imagingintf.h"
 
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,12 +32,12 @@ public:
     TImagingIO& operator=(const TImagingIO&) = delete;
 
     // ---- Target
-    IPxView* GetAttachedImaging() const { return FAttachedImaging; }
-    void SetAttachedImaging(IPxView* view);
-    void AttachPxBitmap(TPxBitmap* bitmap);
-    void AttachTBitmap(TBitmap* bitmap);
-    TPxBitmap* GetPxBitmap() const { return FPxBitmap; }
-    bool OwnsBitmap() const { return FPxBitmapCreated; }
+    IPxView* GetAttachedImaging() const { return FTarget.View(); }
+    void SetAttachedImaging(IPxView* view) { FTarget.AttachView(view); }
+    void AttachPxBitmap(TPxBitmap* bitmap) { FTarget.AttachPxBitmap(bitmap); }
+    void AttachTBitmap(TBitmap* bitmap) { FTarget.AttachTBitmap(bitmap); }
+    TPxBitmap* GetPxBitmap() const { return FTarget.Bitmap(); }
+    bool OwnsBitmap() const { return FTarget.OwnsBitmap(); }
 
     TColor GetBackground() const;
     void SetBackground(TColor colour);
@@ -101,29 +101,20 @@ protected:
 
 private:
     void InitProgress(TPxProgressRec& p, bool withEvent);
-    void WrapTarget();
-    void LeaveView();
-    void UseOwnBitmap();
-    void RefreshFromView(bool destroying);
     // Runs the codec; a format error becomes Aborting plus its message.
     bool RunGuarded(const std::function<void()>& op);
     void PrepareForWrite(const TPxFileFormatRec& row);
     // The built-in frames; exactly one of fileName and stream is given.
     void LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream);
     void SaveBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream);
-    void CallReader(const TPxFileFormatRec& row, TStream& stream, TPxProgressRec& progress, int64_t size,
-                    bool paramsOnly);
+    void CallReader(const TPxFileFormatRec& row, TStream& stream, TPxBitmap& bitmap, TPxProgressRec& progress,
+                    int64_t size, bool paramsOnly);
     void ReadParamsBody(TStream& stream, TPxFileFormatId id, int64_t size);
     // Asynchronous hand-off point: returns true when a worker took the call.
     bool HandOff() { return false; }
 
     void* FOwner = nullptr;
-    IPxView* FAttachedImaging = nullptr;
-    TPxChangeListenerHandle FChangeListener = -1;
-    TPxBitmap* FPxBitmap = nullptr;
-    std::unique_ptr<TPxBitmap> FOwnBitmap;
-    bool FPxBitmapCreated = true;
-    TBitmap* FBitmap = nullptr;
+    TBitmapTarget FTarget;
     TColor FBackground = 0;
     std::string FLastError;
     std::mutex FThreadLock;
