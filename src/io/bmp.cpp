@@ -109,6 +109,11 @@ bool DecodeRLE(const uint8_t* d, size_t n, bool rle4, const Target& t, TPxProgre
 
 } // namespace
 
+bool IsBMPStream(TStream& stream) {
+    uint8_t b[2];
+    return stream.Read(b, 2) == 2 && b[0] == 'B' && b[1] == 'M';
+}
+
 void ReadBMPStream(TStream& s, TPxBitmap& bmp, int64_t size, TIOParamsVals& params, TPxProgressRec& progress,
                    bool paramsOnly) {
     const int64_t start = s.Position();

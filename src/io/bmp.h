@@ -8,6 +8,8 @@
 
 namespace sx {
 
+// The stream starts with "BM".
+bool IsBMPStream(TStream& stream);
 // Reads a bitmap at the stream's position. size: bytes the bitmap occupies
 // from there (0 = take the file header's size). Raises EPxImageError on a
 // malformed file; stops between rows when *progress.Aborting is set.

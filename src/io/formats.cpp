@@ -38,20 +38,108 @@ void EnsureRegistry() {
     if (!Registry()) BuildFileFormatRegistry();
 }
 
+// ---- content tests of the stream headers and of formats whose codec is not here yet
+
+bool StreamHeaderIs(TStream& s, const char* magic) {
+    TPxStreamHeader h;
+    return ReadStreamHeader(s, h) && h.magic == magic;
+}
+bool HasJFIFStreamHeader(TStream& s) { return StreamHeaderIs(s, "JFIF"); }
+bool HasPCX2StreamHeader(TStream& s) { return StreamHeaderIs(s, "PCX2"); }
+bool HasTIFFStreamHeader(TStream& s) { return StreamHeaderIs(s, "TIFF"); }
+
+// The older 4-byte PCX header: "PCX" and a zero byte.
+bool HasOldPCXStreamHeader(TStream& s) {
+    char b[4];
+    if (s.Read(b, 4) != 4) return false;
+    return std::string(b, strnlen(b, 4)) == "PCX";
+}
+
+bool HasGIFSignature(TStream& s) {
+    char b[3];
+    return s.Read(b, 3) == 3 && std::memcmp(b, "GIF", 3) == 0;
+}
+
+// Manufacturer byte 0x0A and a version of at most 5.
+bool HasPCXSignature(TStream& s) {
+    uint8_t b[2];
+    return s.Read(b, 2) == 2 && b[0] == 0x0A && b[1] <= 5;
+}
+
+// "II" or "MM" byte order.
+bool HasTIFFByteOrder(TStream& s) {
+    uint8_t b[2];
+    return s.Read(b, 2) == 2 && b[0] == b[1] && (b[0] == 'I' || b[0] == 'M');
+}
+
+// The built-in formats in registry order (lookups by extension and the
+// dialogs' lists follow it), made on first use: the registry may be asked for
+// before this file's statics exist. A row whose component extensions are not
+// given takes its registry extensions. The detection ranks give the order in
+// which content is tried; a step without a test waits for its codec.
+const std::vector<TPxFileFormatRec>& BuiltinRows() {
+    static const std::vector<TPxFileFormatRec> rows = {
+        {.FormatId = iffTIFF, .FullName = "TIFF Bitmap", .Extensions = "TIF;TIFF;FAX;G3N;G3F", .BuiltinLoad = true,
+         .BuiltinSave = true, .Detect = {{7, 12, HasTIFFStreamHeader}, {8, 8, HasTIFFByteOrder}}},
+        {.FormatId = iffGIF, .FullName = "CompuServe Bitmap", .Extensions = "GIF", .BuiltinLoad = true,
+         .BuiltinSave = true, .ReadsByName = true, .WritesByName = true, .Detect = {{2, 13, HasGIFSignature}}},
+        {.FormatId = iffJPEG, .FullName = "JPEG Bitmap", .Extensions = "JPG;JPEG;JPE", .BuiltinLoad = true,
+         .BuiltinSave = true, .Detect = {{1, 12, HasJFIFStreamHeader}, {14, 0, IsJPEGStream}}, .CodecRead = ReadJPEGCodec,
+         .CodecWrite = WriteJPEGCodec, .WriteDepths = {24}},
+        {.FormatId = iffPCX, .FullName = "PaintBrush", .Extensions = "PCX", .BuiltinLoad = true, .BuiltinSave = true,
+         .ReadsByName = true,
+         .Detect = {{3, 12, HasPCX2StreamHeader}, {4, 4, HasOldPCXStreamHeader}, {6, 128, HasPCXSignature}}},
+        {.FormatId = iffBMP, .FullName = "Windows Bitmap", .Extensions = "BMP;DIB;RLE", .BuiltinLoad = true,
+         .BuiltinSave = true, .Detect = {{5, 14, IsBMPStream}}, .CodecRead = ReadBMPCodec, .CodecWrite = WriteBMPCodec,
+         .WriteDepths = {1, 4, 8, 24}},
+        {.FormatId = iffICO, .FullName = "Windows Icon", .Extensions = "ICO", .BuiltinLoad = true,
+         .Detect = {{10, 0, nullptr}}, .KindFromExtension = true},
+        {.FormatId = iffCUR, .FullName = "Windows Cursor", .Extensions = "CUR", .BuiltinLoad = true,
+         .Detect = {{11, 0, nullptr}}, .KindFromExtension = true},
+        {.FormatId = iffPNG, .FullName = "Portable Network Graphics", .Extensions = "PNG", .BuiltinLoad = true,
+         .BuiltinSave = true, .Detect = {{9, 8, IsPNGStream}}, .CodecRead = ReadPNGCodec, .CodecWrite = WritePNGCodec,
+         .WriteDepths = {1, 4, 8, 24}},
+        {.FormatId = iffWMF, .FullName = "Windows Metafile", .Extensions = "WMF", .ImportsMetafile = true},
+        {.FormatId = iffEMF, .FullName = "Enhanced Windows Metafile", .Extensions = "EMF", .ImportsMetafile = true},
+        // The component's own table knows ".win" where the registry lists "PIX".
+        {.FormatId = iffTGA, .FullName = "Targa Bitmap", .Extensions = "TGA;TARGA;VDA;ICB;VST;PIX",
+         .ComponentExtensions = "TGA;TARGA;VDA;ICB;VST;WIN", .BuiltinLoad = true, .BuiltinSave = true,
+         .Detect = {{12, 0, nullptr}}},
+        {.FormatId = iffPXM, .FullName = " Portable Pixmap, GreyMap, BitMap", .Extensions = "PXM;PPM;PGM;PBM",
+         .BuiltinLoad = true, .BuiltinSave = true, .Detect = {{13, 0, IsPXMStream}}, .CodecRead = ReadPXMCodec,
+         .CodecWrite = WritePXMCodec, .WriteDepths = {1, 8, 24}, .FileSetsViewDpi = false},
+        {.FormatId = iffJP2, .FullName = "JPEG2000", .Extensions = "JP2", .BuiltinLoad = true, .BuiltinSave = true,
+         .Detect = {{15, 0, nullptr}}},
+        {.FormatId = iffJ2K, .FullName = "JPEG2000 Code Stream", .Extensions = "J2K;JPC;J2C", .BuiltinLoad = true,
+         .BuiltinSave = true, .Detect = {{16, 0, nullptr}}},
+    };
+    return rows;
+}
+
 // Built once before main: the registry exists before any component.
 struct RegistryInit {
     RegistryInit() { EnsureRegistry(); }
 } registryInit;
 
-TPxFileFormatRec Row(TPxFileFormatId id, const char* name, const char* exts, bool canWrite) {
-    TPxFileFormatRec r;
-    r.FormatId = id;
-    r.FullName = name;
-    r.Extensions = exts;
-    r.ReadHook = ReadBuiltinFormat;
-    r.WriteHook = canWrite ? WriteBuiltinFormat : nullptr;
-    r.TestHook = nullptr; // the built-in content test always says no
-    return r;
+std::vector<std::string> SplitExts(const std::string& list) {
+    std::vector<std::string> out;
+    size_t p = 0;
+    while (p <= list.size()) {
+        size_t q = list.find(';', p);
+        if (q == std::string::npos) q = list.size();
+        out.push_back(list.substr(p, q - p));
+        p = q + 1;
+    }
+    return out;
+}
+
+TPxFileFormatRec* FindByExt(const std::string& ext, std::string TPxFileFormatRec::*list) {
+    EnsureRegistry();
+    std::string e = Lower(ext);
+    for (auto& r : *Registry())
+        for (const auto& x : SplitExts(r.*list))
+            if (!x.empty() && Lower(x) == e) return &r;
+    return nullptr;
 }
 
 } // namespace
@@ -62,47 +150,13 @@ bool TryBuiltinFormat(TStream&) { return false; }
 
 void BuildFileFormatRegistry() {
     auto reg = std::make_unique<std::vector<TPxFileFormatRec>>();
-    reg->push_back(Row(iffTIFF, "TIFF Bitmap", "TIF;TIFF;FAX;G3N;G3F", true));
-    reg->push_back(Row(iffGIF, "CompuServe Bitmap", "GIF", true));
-    TPxFileFormatRec jpg = Row(iffJPEG, "JPEG Bitmap", "JPG;JPEG;JPE", true);
-    jpg.CodecRead = ReadJPEGCodec;
-    jpg.CodecWrite = WriteJPEGCodec;
-    jpg.CodecDetect = IsJPEGStream;
-    jpg.WriteDepths = {24};
-    reg->push_back(jpg);
-    reg->push_back(Row(iffPCX, "PaintBrush", "PCX", true));
-
-    TPxFileFormatRec bmp = Row(iffBMP, "Windows Bitmap", "BMP;DIB;RLE", true);
-    bmp.CodecRead = ReadBMPCodec;
-    bmp.CodecWrite = WriteBMPCodec;
-    bmp.WriteDepths = {1, 4, 8, 24};
-    bmp.FileSetsViewDpi = true;
-    bmp.StreamSetsViewDpi = false;
-    reg->push_back(bmp);
-
-    reg->push_back(Row(iffICO, "Windows Icon", "ICO", false));
-    reg->push_back(Row(iffCUR, "Windows Cursor", "CUR", false));
-    TPxFileFormatRec png = Row(iffPNG, "Portable Network Graphics", "PNG", true);
-    png.CodecRead = ReadPNGCodec;
-    png.CodecWrite = WritePNGCodec;
-    png.CodecDetect = IsPNGStream;
-    png.WriteDepths = {1, 4, 8, 24};
-    reg->push_back(png);
-    reg->push_back(Row(iffWMF, "Windows Metafile", "WMF", false));
-    reg->push_back(Row(iffEMF, "Enhanced Windows Metafile", "EMF", false));
-    reg->push_back(Row(iffTGA, "Targa Bitmap", "TGA;TARGA;VDA;ICB;VST;PIX", true));
-
-    TPxFileFormatRec pxm = Row(iffPXM, " Portable Pixmap, GreyMap, BitMap", "PXM;PPM;PGM;PBM", true);
-    pxm.CodecRead = ReadPXMCodec;
-    pxm.CodecWrite = WritePXMCodec;
-    pxm.CodecDetect = IsPXMStream;
-    pxm.WriteDepths = {1, 8, 24};
-    pxm.FileSetsViewDpi = false;
-    pxm.StreamSetsViewDpi = false;
-    reg->push_back(pxm);
-
-    reg->push_back(Row(iffJP2, "JPEG2000", "JP2", true));
-    reg->push_back(Row(iffJ2K, "JPEG2000 Code Stream", "J2K;JPC;J2C", true));
+    for (TPxFileFormatRec r : BuiltinRows()) {
+        r.ReadHook = ReadBuiltinFormat;
+        r.WriteHook = r.BuiltinSave ? WriteBuiltinFormat : nullptr;
+        r.TestHook = nullptr; // the built-in content test always says no
+        if (r.ComponentExtensions.empty()) r.ComponentExtensions = r.Extensions;
+        reg->push_back(std::move(r));
+    }
     Registry() = std::move(reg);
 }
 
@@ -125,18 +179,6 @@ TPxFileFormatRec* FindFileFormat(TPxFileFormatId id) {
     return nullptr;
 }
 
-static std::vector<std::string> SplitExts(const std::string& list) {
-    std::vector<std::string> out;
-    size_t p = 0;
-    while (p <= list.size()) {
-        size_t q = list.find(';', p);
-        if (q == std::string::npos) q = list.size();
-        out.push_back(list.substr(p, q - p));
-        p = q + 1;
-    }
-    return out;
-}
-
 std::string GetFileFormatExt(TPxFileFormatId id, int index) {
     auto* r = FindFileFormat(id);
     if (!r || index < 0) return "";
@@ -150,13 +192,10 @@ int GetFileFormatExtCount(TPxFileFormatId id) {
     return n;
 }
 
-TPxFileFormatRec* FindFileFormatByExt(const std::string& ext) {
-    EnsureRegistry();
-    std::string e = Lower(ext);
-    for (auto& r : *Registry())
-        for (const auto& x : SplitExts(r.Extensions))
-            if (!x.empty() && Lower(x) == e) return &r;
-    return nullptr;
+TPxFileFormatRec* FindFileFormatByExt(const std::string& ext) { return FindByExt(ext, &TPxFileFormatRec::Extensions); }
+
+TPxFileFormatRec* FindComponentFormatByExt(const std::string& ext) {
+    return FindByExt(ext, &TPxFileFormatRec::ComponentExtensions);
 }
 
 void UpdateGIFFormatHooks() {
@@ -194,65 +233,35 @@ void WriteStreamHeader(TStream& stream, const char magic[4], int32_t length) {
 
 TPxFileFormatId DetectStreamFormat(TStream& stream) {
     EnsureRegistry();
-    int64_t p0 = 0;
-    TPxFileFormatId result = iffUnknown;
-    try {
-        int64_t s = stream.Size();
-        p0 = stream.Position();
-        for (const auto& r : *Registry()) {
-            if (!r.TestHook) continue;
-            stream.SetPosition(p0);
-            if (r.TestHook(stream)) {
-                result = r.FormatId;
-                break;
-            }
-        }
-        stream.SetPosition(p0);
-        if (result != iffUnknown) return result;
+    // The content tests of all rows in the order of their ranks.
+    std::vector<std::pair<TPxDetectStep, TPxFileFormatId>> steps;
+    for (const auto& r : *Registry())
+        for (const auto& d : r.Detect)
+            if (d.Test) steps.emplace_back(d, r.FormatId);
+    std::stable_sort(steps.begin(), steps.end(), [](const auto& a, const auto& b) { return a.first.Rank < b.first.Rank; });
 
-        uint8_t b[16] = {};
-        int64_t got = stream.Read(b, 16);
-        stream.SetPosition(p0);
-        auto magicIs = [&](const char* m) {
-            if (got < 12) return false;
-            size_t n = 0;
-            while (n < 5 && b[n] != 0) ++n;
-            return std::string(reinterpret_cast<const char*>(b), n) == m;
-        };
-        auto text4Is = [&](const char* m) { // 4 bytes as a text ended by a zero byte
-            if (got < 4) return false;
-            size_t n = 0;
-            while (n < 4 && b[n] != 0) ++n;
-            return std::string(reinterpret_cast<const char*>(b), n) == m;
-        };
-        uint16_t w0 = static_cast<uint16_t>(b[0] | (b[1] << 8));
-        if (s > 12 && magicIs("JFIF")) return iffJPEG;
-        if (s > 13 && got >= 3 && std::memcmp(b, "GIF", 3) == 0) return iffGIF;
-        if (s > 12 && magicIs("PCX2")) return iffPCX;
-        if (s > 4 && text4Is("PCX")) return iffPCX;
-        if (s > 14 && got >= 2 && w0 == 0x4D42) return iffBMP;
-        if (s > 128 && got >= 2 && b[0] == 0x0A && b[1] <= 5) return iffPCX;
-        if (s > 12 && magicIs("TIFF")) return iffTIFF;
-        if (s > 8 && got >= 2 && (w0 == 0x4949 || w0 == 0x4D4D)) return iffTIFF;
-        // Codec content tests, in this fixed order; each leaves the position alone.
-        static const TPxFileFormatId order[] = {iffPNG, iffICO, iffCUR, iffTGA, iffPXM, iffJPEG, iffJP2, iffJ2K};
-        for (TPxFileFormatId id : order) {
-            auto* r = FindFileFormat(id);
-            if (!r || !r->CodecDetect) continue;
-            if (id == iffPNG && s <= 8) continue;
+    int64_t p0 = 0;
+    try {
+        const int64_t size = stream.Size();
+        p0 = stream.Position();
+        auto hit = [&](TPxTryFormatProc test) {
             stream.SetPosition(p0);
-            bool hit = r->CodecDetect(stream);
+            const bool yes = test(stream);
             stream.SetPosition(p0);
-            if (hit) return id;
-        }
-    } catch (...) {
-        result = iffUnknown;
+            return yes;
+        };
+        // Rows added with a content test of their own are asked first.
+        for (const auto& r : *Registry())
+            if (r.TestHook && hit(r.TestHook)) return r.FormatId;
+        for (const auto& [step, id] : steps)
+            if (size > step.SizeAbove && hit(step.Test)) return id;
+    } catch (...) { // unreadable content is no format
     }
     try {
         stream.SetPosition(p0);
     } catch (...) {
     }
-    return result;
+    return iffUnknown;
 }
 
 std::string ExtractFileExtLower(const std::string& fileName) {
@@ -275,7 +284,7 @@ TPxFileFormatId DetectFileFormat(const std::string& fileName, bool checkExtensio
         if (!ext.empty()) ext.erase(0, 1);
         auto* r = ext.empty() ? nullptr : FindFileFormatByExt(ext);
         if (!r) return iffUnknown;
-        if (result == iffICO || result == iffCUR) return r->FormatId; // an icon named .cur is a cursor
+        if (FindFileFormat(result)->KindFromExtension) return r->FormatId;
         if (r->FormatId != result) return iffUnknown;
     }
     return result;

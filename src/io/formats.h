@@ -65,6 +65,15 @@ using TPxCodecReadProc = void (*)(TStream& stream, TPxBitmap& bitmap, TIOParamsV
 using TPxCodecWriteProc = void (*)(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params,
                                    TPxProgressRec& progress);
 
+// One test of content detection: run in the order of the ranks over all rows,
+// only on a stream longer than SizeAbove bytes; it may read from the position
+// it is given, which is restored after it.
+struct TPxDetectStep {
+    int Rank = 0;
+    int64_t SizeAbove = 0;
+    TPxTryFormatProc Test = nullptr;
+};
+
 struct TPxFileFormatRec {
     TPxFileFormatId FormatId = iffUnknown;
     std::string FullName;   // at most 80 characters
@@ -73,13 +82,30 @@ struct TPxFileFormatRec {
     TPxWriteFormatProc WriteHook = nullptr;
     TPxTryFormatProc TestHook = nullptr;
 
+    // ---- What the I/O component knows of a built-in format; a row added at
+    // run time has none of it and is reached through its hooks.
+    // Extensions the component's own dispatch takes for this format (as
+    // Extensions, which they may differ from).
+    std::string ComponentExtensions{};
+    // Loads and saves go through the component's own entries, not the hooks.
+    bool BuiltinLoad = false;
+    bool BuiltinSave = false;
+    // File loads import a metafile; stream loads go through the hooks.
+    bool ImportsMetafile = false;
+    // The codec opens the file itself, so a file entry starts with Aborting clear.
+    bool ReadsByName = false;
+    bool WritesByName = false;
+    // Content tests, each at its place in the detection order.
+    std::vector<TPxDetectStep> Detect{};
+    // Content of this format takes the kind its file's extension names (an
+    // icon named ".cur" is a cursor).
+    bool KindFromExtension = false;
+
     // Built-in codec of the row (nullptr until that codec exists).
     TPxCodecReadProc CodecRead = nullptr;
     TPxCodecWriteProc CodecWrite = nullptr;
-    // Content test run at this format's fixed place in the detection order.
-    TPxTryFormatProc CodecDetect = nullptr;
     // Bit depths (bits per pixel) the writer can produce: depth choice clamps to these.
-    std::vector<int> WriteDepths;
+    std::vector<int> WriteDepths{};
     // Loads set the attached view's resolution (per file and stream entries).
     bool FileSetsViewDpi = true;
     bool StreamSetsViewDpi = false;
@@ -105,6 +131,8 @@ std::string GetFileFormatExt(TPxFileFormatId id, int index);
 int GetFileFormatExtCount(TPxFileFormatId id);
 // ext without its dot, any case.
 TPxFileFormatRec* FindFileFormatByExt(const std::string& ext);
+// The built-in row whose component extensions hold ext (without its dot, any case).
+TPxFileFormatRec* FindComponentFormatByExt(const std::string& ext);
 void UpdateGIFFormatHooks();
 
 

@@ -15,30 +15,15 @@ namespace sx {
 
 namespace {
 
-// The component's own extension table (it differs from the registry's lists:
-// ".win" is here, "PIX" only there).
-struct ExtEntry {
-    const char* ext;
-    TPxFileFormatId id;
-};
-constexpr ExtEntry kExtTable[] = {
-    {".jpg", iffJPEG}, {".jpeg", iffJPEG}, {".jpe", iffJPEG}, {".jp2", iffJP2},   {".j2k", iffJ2K},
-    {".jpc", iffJ2K},  {".j2c", iffJ2K},   {".png", iffPNG},  {".tif", iffTIFF},  {".tiff", iffTIFF},
-    {".fax", iffTIFF}, {".g3n", iffTIFF},  {".g3f", iffTIFF}, {".pcx", iffPCX},   {".gif", iffGIF},
-    {".wmf", iffWMF},  {".emf", iffEMF},   {".bmp", iffBMP},  {".dib", iffBMP},   {".rle", iffBMP},
-    {".cur", iffCUR},  {".ico", iffICO},   {".tga", iffTGA},  {".targa", iffTGA}, {".vda", iffTGA},
-    {".icb", iffTGA},  {".vst", iffTGA},   {".win", iffTGA},  {".pxm", iffPXM},   {".ppm", iffPXM},
-    {".pgm", iffPXM},  {".pbm", iffPXM},
-};
-
-TPxFileFormatId ExtTableLookup(const std::string& ext) {
-    for (const auto& e : kExtTable)
-        if (ext == e.ext) return e.id;
-    return iffUnknown;
+// The built-in row the component's own extension table gives for a name's
+// lower-case extension with its dot; nullptr when none.
+TPxFileFormatRec* ComponentFormat(const std::string& ext) {
+    return ext.size() > 1 ? FindComponentFormatByExt(ext.substr(1)) : nullptr;
 }
 
-// Formats that have no writer in the per-format tables.
-bool SaveGoesToRegistry(TPxFileFormatId id) { return id == iffICO || id == iffCUR || id == iffWMF || id == iffEMF; }
+// A row the component reaches through its own entries.
+bool LoadsBuiltin(const TPxFileFormatRec* row) { return row && row->BuiltinLoad; }
+bool SavesBuiltin(const TPxFileFormatRec* row) { return row && row->BuiltinSave; }
 
 std::string FormatName(TPxFileFormatId id) {
     auto* r = FindFileFormat(id);
@@ -229,12 +214,12 @@ void TImagingIO::LoadBuiltinStream(TStream& stream, TPxFileFormatId id) { LoadBu
 
 void TImagingIO::LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream) {
     if (HandOff()) return;
-    Aborting = fileName && !(id == iffPCX || id == iffGIF);
+    const TPxFileFormatRec* row = FindFileFormat(id);
+    Aborting = fileName && !(row && row->ReadsByName);
     FLastError.clear();
     TFinishGuard finish(*this);
     TPxBitmap* target = FTarget.Bitmap();
     if (!target) return;
-    const TPxFileFormatRec* row = FindFileFormat(id);
     FTarget.Rewrap();
     Params.ClearTexts();
     std::optional<TFileStream> file;
@@ -264,12 +249,12 @@ void TImagingIO::SaveBuiltinStream(TStream& stream, TPxFileFormatId id) { SaveBu
 
 void TImagingIO::SaveBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream) {
     if (HandOff()) return;
-    Aborting = fileName && id != iffGIF;
+    const TPxFileFormatRec* row = FindFileFormat(id);
+    Aborting = fileName && !(row && row->WritesByName);
     FLastError.clear();
     TFinishGuard finish(*this);
     TPxBitmap* target = FTarget.Bitmap();
     if (!target) return;
-    const TPxFileFormatRec* row = FindFileFormat(id);
     if (!row || !row->CodecWrite) {
         // No writer yet: no file is created.
         Aborting = true;
@@ -313,9 +298,8 @@ void TImagingIO::LoadFromFile(const std::string& fileName) {
         return;
     }
     const std::string ext = ExtractFileExtLower(fileName);
-    TPxFileFormatId id = ExtTableLookup(ext);
-    if (id != iffUnknown) {
-        LoadFromFileFormat(fileName, id);
+    if (const TPxFileFormatRec* own = ComponentFormat(ext)) {
+        LoadFromFileFormat(fileName, own->FormatId);
         return;
     }
     Params.FFileName.clear();
@@ -328,7 +312,7 @@ void TImagingIO::LoadFromFile(const std::string& fileName) {
         DoFinishWork();
         return;
     }
-    if (rec->ReadHook == ReadBuiltinFormat) { // a built-in format under another extension (".pix")
+    if (rec->BuiltinLoad) { // a built-in format under another extension (".pix")
         LoadFromFileFormat(fileName, rec->FormatId);
         return;
     }
@@ -356,9 +340,8 @@ void TImagingIO::LoadFromFile(const std::string& fileName) {
 
 void TImagingIO::SaveToFile(const std::string& fileName) {
     const std::string ext = ExtractFileExtLower(fileName);
-    TPxFileFormatId id = ExtTableLookup(ext);
-    if (id != iffUnknown && !SaveGoesToRegistry(id)) {
-        SaveBuiltinFile(fileName, id);
+    if (const TPxFileFormatRec* own = ComponentFormat(ext); SavesBuiltin(own)) {
+        SaveBuiltinFile(fileName, own->FormatId);
         return;
     }
     TPxFileFormatRec* rec = ext.size() > 1 ? FindFileFormatByExt(ext.substr(1)) : nullptr;
@@ -368,7 +351,7 @@ void TImagingIO::SaveToFile(const std::string& fileName) {
         FLastError = "No writer for \"" + fileName + "\"";
         return;
     }
-    if (rec->WriteHook == WriteBuiltinFormat) {
+    if (rec->BuiltinSave) {
         SaveBuiltinFile(fileName, rec->FormatId);
         return;
     }
@@ -391,20 +374,20 @@ void TImagingIO::SaveToFile(const std::string& fileName) {
 }
 
 void TImagingIO::LoadFromFileFormat(const std::string& fileName, TPxFileFormatId id) {
-    if (id >= iffTIFF && id <= iffJ2K) {
-        if (id == iffWMF || id == iffEMF) { // metafile import is not part of this build
-            Aborting = true;
-            FLastError = "Metafiles cannot be read";
-            DoFinishWork();
-            return;
-        }
+    TPxFileFormatRec* rec = FindFileFormat(id);
+    if (rec && rec->ImportsMetafile) { // metafile import is not part of this build
+        Aborting = true;
+        FLastError = "Metafiles cannot be read";
+        DoFinishWork();
+        return;
+    }
+    if (LoadsBuiltin(rec)) {
         LoadBuiltinFile(fileName, id);
         return;
     }
     Params.ClearTexts();
     Params.FFileName.clear();
     Params.FFileType = iffUnknown;
-    TPxFileFormatRec* rec = FindFileFormat(id);
     if (!rec || !rec->ReadHook) {
         Aborting = true;
         FLastError = "Unknown image format";
@@ -439,7 +422,8 @@ void TImagingIO::LoadFromFileFormat(const std::string& fileName, TPxFileFormatId
 void TImagingIO::LoadFromStream(TStream& stream) { LoadFromStreamFormat(stream, DetectStreamFormat(stream)); }
 
 void TImagingIO::LoadFromStreamFormat(TStream& stream, TPxFileFormatId id) {
-    if (id >= iffTIFF && id <= iffJ2K && id != iffWMF && id != iffEMF) {
+    TPxFileFormatRec* rec = FindFileFormat(id);
+    if (LoadsBuiltin(rec)) {
         LoadBuiltinStream(stream, id);
         return;
     }
@@ -449,7 +433,6 @@ void TImagingIO::LoadFromStreamFormat(TStream& stream, TPxFileFormatId id) {
     Params.FFileType = iffUnknown;
     FLastError.clear();
     TFinishGuard finish(*this);
-    TPxFileFormatRec* rec = FindFileFormat(id);
     if (!rec || !rec->ReadHook) {
         Aborting = true;
         FLastError = id == iffUnknown ? "Unknown image format" : "No reader for this format";
@@ -468,12 +451,12 @@ void TImagingIO::LoadFromStreamFormat(TStream& stream, TPxFileFormatId id) {
 }
 
 void TImagingIO::SaveToStreamFormat(TStream& stream, TPxFileFormatId id) {
-    if (id >= iffTIFF && id <= iffJ2K && !SaveGoesToRegistry(id)) {
+    TPxFileFormatRec* rec = FindFileFormat(id);
+    if (SavesBuiltin(rec)) {
         SaveBuiltinStream(stream, id);
         return;
     }
     if (HandOff()) return;
-    TPxFileFormatRec* rec = FindFileFormat(id);
     if (!rec || !rec->WriteHook) {
         // No finish notice: nothing was started (callers read Aborting).
         Aborting = true;
@@ -500,16 +483,11 @@ void TImagingIO::ReadParamsBody(TStream& stream, TPxFileFormatId id, int64_t siz
     InitProgress(progress, false);
     // The pixels are not touched: readers work on a scratch bitmap.
     TPxBitmap scratch;
-    if (id >= iffTIFF && id <= iffJ2K && id != iffWMF && id != iffEMF) {
-        const TPxFileFormatRec* row = FindFileFormat(id);
-        if (!row) {
-            Aborting = true;
-            return;
-        }
-        CallReader(*row, stream, scratch, progress, size, true);
+    TPxFileFormatRec* rec = FindFileFormat(id);
+    if (LoadsBuiltin(rec)) {
+        CallReader(*rec, stream, scratch, progress, size, true);
         return;
     }
-    TPxFileFormatRec* rec = FindFileFormat(id);
     if (!rec || !rec->ReadHook) {
         Aborting = true;
         return;

@@ -116,6 +116,45 @@ TEST_F(ImagingIOTest, UnknownExtensionsAndWriteOnlyFormats) {
     EXPECT_FALSE(std::ifstream(pcx).good());
 }
 
+// Every name reaches its format through the component's own extensions, or
+// through the registry's where the two differ (".win" against "PIX"). A
+// format without its codec yet still takes its entry: the load records the
+// format, the save fails with a message and creates no file.
+TEST_F(ImagingIOTest, NamesReachTheirFormatsEntries) {
+    struct Case {
+        const char* name;
+        TPxFileFormatId load; // the format the load records
+        bool saves;           // a per-format save entry (finish notice) or none (no notice)
+    } cases[] = {
+        {"a.JPE", iffJPEG, true},  {"a.jp2", iffJP2, true},  {"a.j2c", iffJ2K, true}, {"a.g3f", iffTIFF, true},
+        {"a.fax", iffTIFF, true},  {"a.pcx", iffPCX, true},  {"a.gif", iffGIF, true}, {"a.rle", iffBMP, true},
+        {"a.dib", iffBMP, true},   {"a.cur", iffCUR, false}, {"a.ico", iffICO, false}, {"a.win", iffTGA, true},
+        {"a.vda", iffTGA, true},   {"a.pix", iffTGA, true},  {"a.pbm", iffPXM, true}, {"a.png", iffPNG, true},
+        {"a.wmf", iffUnknown, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TImagingIO io;
+        Count(io);
+        io.LoadFromFile(Write(c.name, Str("neither of them")));
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_EQ(io.Params.FFileType, c.load);
+        EXPECT_EQ(finished, 1);
+
+        finished = 0;
+        Make24(*io.GetPxBitmap(), 1, 1, {0});
+        const std::string out = Path(std::string("out_") + c.name);
+        std::remove(out.c_str());
+        io.SaveToFile(out);
+        EXPECT_EQ(finished, c.saves ? 1 : 0);
+        if (io.Aborting) {
+            EXPECT_FALSE(io.LastError().empty());
+            EXPECT_FALSE(std::ifstream(out).good());
+        }
+        finished = 0;
+    }
+}
+
 TEST_F(ImagingIOTest, ExtensionIsCaseBlindAndContentDecidesForStreams) {
     TImagingIO io;
     io.LoadFromFile(Write("UPPER.PPM", kGrayP5));
