@@ -22,7 +22,7 @@ void TImagingProcNoise::AMF(int Passes, uint8_t MaskSize, bool ToFile, const std
 namespace {
 
 void RunCLMMF(TImagingProcNoise& proc, const TFilterArea& area, double Alpha, double Beta, bool AlphaMult,
-              int Passes, int Norm, uint8_t MaskSize, bool ToFile, const std::string& OutFileName) {
+              int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile, const std::string& OutFileName) {
     TRGBTripleDynamicArray in, out;
     TFilterRun run(area, Passes, ToFile, OutFileName, "CLMMF");
     const int r = MaskSize;
@@ -47,13 +47,13 @@ void RunCLMMF(TImagingProcNoise& proc, const TFilterArea& area, double Alpha, do
 } // namespace
 
 void TImagingProcNoise::CLMMFRect(int X1, int Y1, int X2, int Y2, double Alpha, double Beta, bool AlphaMult,
-                                  int Passes, int Norm, uint8_t MaskSize, bool ToFile,
+                                  int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile,
                                   const std::string& OutFileName) {
     RunCLMMF(*this, TFilterArea::Rect(X1, Y1, X2, Y2), Alpha, Beta, AlphaMult, Passes, Norm, MaskSize, ToFile,
              OutFileName);
 }
 
-void TImagingProcNoise::CLMMF(bool AlphaMult, int Passes, double Alpha, double Beta, int Norm, uint8_t MaskSize,
+void TImagingProcNoise::CLMMF(bool AlphaMult, int Passes, double Alpha, double Beta, TDistanceNorm Norm, uint8_t MaskSize,
                               bool ToFile, const std::string& OutFileName) {
     RunCLMMF(*this, TFilterArea::Whole(), Alpha, Beta, AlphaMult, Passes, Norm, MaskSize, ToFile, OutFileName);
 }

@@ -84,8 +84,13 @@ inline int Choose(const TWindowFilter& f, int n, const int* slot, int centre, Te
 
 template <int N>
 void FilterRow(const TWindowFilter& f, const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y,
-               std::vector<double>& pairs, std::vector<int>& colAt, std::vector<int>& slots, std::vector<int>& cols,
-               std::vector<int>& rows) {
+               TClampedWindow::TScratch& sc) {
+    std::vector<double>& pairs = sc.Pairs;
+    std::vector<int>& colAt = sc.ColAt;
+    std::vector<int>& slots = sc.Slots;
+    std::vector<int>& cols = sc.Cols;
+    std::vector<int>& rows = sc.Rows;
+    std::vector<const TRGBTriple*>& rowPtr = sc.RowPtrs;
     const int w = in.Cols(), h = in.Rows(), r = f.Radius, m = 2 * r + 1, n = m * m;
     const int mc = std::min(m, w), mr = std::min(m, h);
     const int ns = mc * mr;
@@ -96,7 +101,7 @@ void FilterRow(const TWindowFilter& f, const TRGBTripleDynamicArray& in, TRGBTri
     cols.resize(static_cast<size_t>(m));
     slots.resize(static_cast<size_t>(n));
     for (int e = 0; e < m; ++e) rows[static_cast<size_t>(e)] = std::clamp(y + e - r, 0, h - 1) - rowMin;
-    std::vector<const TRGBTriple*> rowPtr(static_cast<size_t>(nr));
+    rowPtr.resize(static_cast<size_t>(nr));
     for (int a = 0; a < nr; ++a) rowPtr[static_cast<size_t>(a)] = in.Row(rowMin + a);
     TRGBTriple* dst = out.Row(y);
     const TRGBTriple* self = in.Row(y);
@@ -320,10 +325,13 @@ void InteriorRow(const TRGBTriple* const* rows, TRGBTriple* dst, int x0, int x1,
 // One pixel computed from its clamped window without a table (the columns
 // beside an interior run).
 template <int N>
-TRGBTriple DirectPixel(const TWindowFilter& f, const TRGBTripleDynamicArray& in, int x, int y) {
+TRGBTriple DirectPixel(const TWindowFilter& f, const TRGBTripleDynamicArray& in, int x, int y,
+                       TClampedWindow::TScratch& sc) {
     const int w = in.Cols(), h = in.Rows(), r = f.Radius, m = 2 * r + 1, n = m * m;
-    std::vector<int> slot(static_cast<size_t>(n));
-    std::vector<TRGBTriple> px(static_cast<size_t>(n));
+    std::vector<int>& slot = sc.Slots;
+    std::vector<TRGBTriple>& px = sc.Pixels;
+    slot.resize(static_cast<size_t>(n));
+    px.resize(static_cast<size_t>(n));
     for (int ey = 0; ey < m; ++ey)
         for (int ex = 0; ex < m; ++ex) {
             const int cy = std::clamp(y + ey - r, 0, h - 1), cx = std::clamp(x + ex - r, 0, w - 1);
@@ -372,11 +380,11 @@ void TClampedWindow::Row(const TWindowFilter& f, const TRGBTripleDynamicArray& i
                     else InteriorRow<N, 2, rule>(rows, dst, 2, w - 3, f.Beta, f.Threshold);
                 });
             }
-            for (int x = 0; x < r; ++x) dst[x] = DirectPixel<N>(f, in, x, y);
-            for (int x = w - r; x < w; ++x) dst[x] = DirectPixel<N>(f, in, x, y);
+            for (int x = 0; x < r; ++x) dst[x] = DirectPixel<N>(f, in, x, y, FScratch);
+            for (int x = w - r; x < w; ++x) dst[x] = DirectPixel<N>(f, in, x, y, FScratch);
             return;
         }
-        FilterRow<N>(f, in, out, y, FPairs, FColAt, FSlots, FCols, FRows);
+        FilterRow<N>(f, in, out, y, FScratch);
     });
 }
 

@@ -43,9 +43,17 @@ public:
     // Filters row y of `in` (all columns) into row y of `out`.
     void Row(const TWindowFilter& f, const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y);
 
+    // Kept from row to row, so that rows and pixels allocate nothing once
+    // the first row has sized it.
+    struct TScratch {
+        std::vector<double> Pairs;
+        std::vector<int> ColAt, Slots, Cols, Rows;
+        std::vector<const TRGBTriple*> RowPtrs;
+        std::vector<TRGBTriple> Pixels;
+    };
+
 private:
-    std::vector<double> FPairs;
-    std::vector<int> FColAt, FSlots, FCols, FRows;
+    TScratch FScratch;
 };
 
 } // namespace sx

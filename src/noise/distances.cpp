@@ -180,24 +180,28 @@ template <int N> double RawAsDouble(TRGBTriple a, TRGBTriple b) { return Dist<N>
 template <int N> double NormAsDouble(TRGBTriple a, TRGBTriple b) { return DistNorm<N>(a, b); }
 template <int N> double RealAsDouble(const TRGBDoubleTriple& a, const TRGBDoubleTriple& b) { return RealDist<N>(a, b); }
 
+// One entry per norm, in the order of the norm lists.
+template <class Fn, class Make> constexpr auto PerNorm(Make make) {
+    return [&]<int... N>(std::integer_sequence<int, N...>) {
+        return std::array<Fn, kDistanceNormCount>{make(std::integral_constant<int, N>{})...};
+    }(std::make_integer_sequence<int, kDistanceNormCount>{});
+}
+
 } // namespace
 
 TDistanceFunc RawDistanceFunc(TDistanceNorm norm) {
-    static constexpr TDistanceFunc t[] = {RawAsDouble<0>, RawAsDouble<1>, RawAsDouble<2>, RawAsDouble<3>,
-                                          RawAsDouble<4>, RawAsDouble<5>, RawAsDouble<6>, RawAsDouble<7>};
-    return IsValidNorm(norm) ? t[norm] : nullptr;
+    static constexpr auto t = PerNorm<TDistanceFunc>([](auto n) { return &RawAsDouble<decltype(n)::value>; });
+    return IsValidNorm(norm) ? t[static_cast<size_t>(norm)] : nullptr;
 }
 
 TDistanceFunc NormDistanceFunc(TDistanceNorm norm) {
-    static constexpr TDistanceFunc t[] = {NormAsDouble<0>, NormAsDouble<1>, NormAsDouble<2>, NormAsDouble<3>,
-                                          NormAsDouble<4>, NormAsDouble<5>, NormAsDouble<6>, NormAsDouble<7>};
-    return IsValidNorm(norm) ? t[norm] : nullptr;
+    static constexpr auto t = PerNorm<TDistanceFunc>([](auto n) { return &NormAsDouble<decltype(n)::value>; });
+    return IsValidNorm(norm) ? t[static_cast<size_t>(norm)] : nullptr;
 }
 
 TRealDistanceFunc RealDistanceFunc(TDistanceNorm norm) {
-    static constexpr TRealDistanceFunc t[] = {RealAsDouble<0>, RealAsDouble<1>, RealAsDouble<2>, RealAsDouble<3>,
-                                              RealAsDouble<4>, RealAsDouble<5>, RealAsDouble<6>, RealAsDouble<7>};
-    return IsValidNorm(norm) ? t[norm] : nullptr;
+    static constexpr auto t = PerNorm<TRealDistanceFunc>([](auto n) { return &RealAsDouble<decltype(n)::value>; });
+    return IsValidNorm(norm) ? t[static_cast<size_t>(norm)] : nullptr;
 }
 
 } // namespace sx

@@ -24,7 +24,7 @@
 
 namespace sx {
 
-// Index 0..7 of the norm lists.
+// Index of the norm lists: 0..kDistanceNormCount - 1.
 using TDistanceNorm = int;
 enum : TDistanceNorm {
     NormL1 = 0,
@@ -190,9 +190,9 @@ double RealDistCzekanowski(const TRGBDoubleTriple& a, const TRGBDoubleTriple& b)
 
 // ---- Scales. Thresholds and betas are entered on the 0..1 scale.
 
-// X times the scale of the norm; 0 for an index outside 0..7.
+// X times the scale of the norm; 0 for an index outside the list.
 double NormToRawScale(TDistanceNorm norm, double x);
-// X divided by the scale of the norm; X unchanged for an index outside 0..7.
+// X divided by the scale of the norm; X unchanged for an index outside the list.
 double RawToNormScale(TDistanceNorm norm, double x);
 
 // ---- Angle distances of the direction filters.
@@ -252,24 +252,16 @@ inline double RealDist(const TRGBDoubleTriple& a, const TRGBDoubleTriple& b) {
 }
 
 // Calls f(std::integral_constant<int, norm>{}) and returns true; returns
-// false without calling f for an index outside 0..7.
+// false without calling f for an index outside the norm list.
 template <typename F>
 bool DispatchNorm(TDistanceNorm norm, F&& f) {
-    switch (norm) {
-    case 0: f(std::integral_constant<int, 0>{}); return true;
-    case 1: f(std::integral_constant<int, 1>{}); return true;
-    case 2: f(std::integral_constant<int, 2>{}); return true;
-    case 3: f(std::integral_constant<int, 3>{}); return true;
-    case 4: f(std::integral_constant<int, 4>{}); return true;
-    case 5: f(std::integral_constant<int, 5>{}); return true;
-    case 6: f(std::integral_constant<int, 6>{}); return true;
-    case 7: f(std::integral_constant<int, 7>{}); return true;
-    default: return false;
-    }
+    return [&]<int... N>(std::integer_sequence<int, N...>) {
+        return ((norm == N && (f(std::integral_constant<int, N>{}), true)) || ...);
+    }(std::make_integer_sequence<int, kDistanceNormCount>{});
 }
 
 // The same selections as plain function pointers, for code off the hot
-// path; nullptr for an index outside 0..7. L1 and Lmax come as doubles.
+// path; nullptr for an index outside the list. L1 and Lmax come as doubles.
 using TDistanceFunc = double (*)(TRGBTriple, TRGBTriple);
 using TRealDistanceFunc = double (*)(const TRGBDoubleTriple&, const TRGBDoubleTriple&);
 TDistanceFunc RawDistanceFunc(TDistanceNorm norm);

@@ -8,12 +8,12 @@
 
 namespace sx {
 
-TFuzzyMembershipTable::TFuzzyMembershipTable(double temp) : t_(256 * 256) {
+TFuzzyMembershipTable::TFuzzyMembershipTable(double temp) : FTable(256 * 256) {
     // An entry depends only on |i - j|: 256 exponentials fill the table.
     double byDiff[256];
     for (int d = 0; d < 256; ++d) byDiff[d] = static_cast<double>(std::exp(static_cast<long double>(-temp) * d / 255));
     for (int i = 0; i < 256; ++i)
-        for (int j = 0; j < 256; ++j) t_[static_cast<size_t>(i) * 256 + static_cast<size_t>(j)] = byDiff[std::abs(i - j)];
+        for (int j = 0; j < 256; ++j) FTable[static_cast<size_t>(i) * 256 + static_cast<size_t>(j)] = byDiff[std::abs(i - j)];
 }
 
 void FuzzyMedianRGBRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int m,

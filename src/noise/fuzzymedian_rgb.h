@@ -12,11 +12,11 @@ namespace sx {
 class TFuzzyMembershipTable {
 public:
     explicit TFuzzyMembershipTable(double temp);
-    double operator()(int i, int j) const { return t_[static_cast<size_t>(i) * 256 + static_cast<size_t>(j)]; }
-    const double* Row(int i) const { return t_.data() + static_cast<size_t>(i) * 256; }
+    double operator()(int i, int j) const { return FTable[static_cast<size_t>(i) * 256 + static_cast<size_t>(j)]; }
+    const double* Row(int i) const { return FTable.data() + static_cast<size_t>(i) * 256; }
 
 private:
-    std::vector<double> t_;
+    std::vector<double> FTable;
 };
 
 // Scratch of one worker: the window's values and positions.

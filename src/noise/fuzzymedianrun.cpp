@@ -30,7 +30,7 @@ void RunFuzzyVectorMedian(TImagingProcNoise& proc, const TFilterArea& area, int 
 } // namespace
 
 void TImagingProcNoise::FuzzyVectorMedian(int Passes, uint8_t MaskSize, double Temp, bool ToFile,
-                                          const std::string& OutFileName, int Norm) {
+                                          const std::string& OutFileName, TDistanceNorm Norm) {
     RunFuzzyVectorMedian(*this, TFilterArea::Whole(), Passes, MaskSize, Temp, ToFile, OutFileName, Norm,
                          "Fuzzy Vector Median ");
 }

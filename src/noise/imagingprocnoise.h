@@ -55,8 +55,6 @@ public:
 };
 
 // The rows and columns a run works on, both ends included.
-struct TWindowFilter;
-
 struct TFilterArea {
     bool IsRect = false; // a rectangle member (progress relative to Y1..Y2)
     int X1 = 0, Y1 = 0, X2 = -1, Y2 = -1;
@@ -123,6 +121,7 @@ struct TFilterRun {
 };
 
 struct TVmfKernel;
+struct TWindowFilter;
 enum TVDFType : uint8_t; // noise/vdf.h
 
 class TImagingProcNoise : public TImagingProc {
@@ -185,10 +184,10 @@ public:
     void AMFRect(int X1, int Y1, int X2, int Y2, int Passes, uint8_t MaskSize, bool ToFile,
                  const std::string& OutFileName);
     void AMF(int Passes, uint8_t MaskSize, bool ToFile, const std::string& OutFileName);
-    void CLMMFRect(int X1, int Y1, int X2, int Y2, double Alpha, double Beta, bool AlphaMult, int Passes, int Norm,
-                   uint8_t MaskSize, bool ToFile, const std::string& OutFileName);
-    void CLMMF(bool AlphaMult, int Passes, double Alpha, double Beta, int Norm, uint8_t MaskSize, bool ToFile,
-               const std::string& OutFileName);
+    void CLMMFRect(int X1, int Y1, int X2, int Y2, double Alpha, double Beta, bool AlphaMult, int Passes,
+                   TDistanceNorm Norm, uint8_t MaskSize, bool ToFile, const std::string& OutFileName);
+    void CLMMF(bool AlphaMult, int Passes, double Alpha, double Beta, TDistanceNorm Norm, uint8_t MaskSize,
+               bool ToFile, const std::string& OutFileName);
 
     // Per-channel fuzzy median (fuzzymedian_rgbrun.cpp).
     void FuzzyMedianRGBChannels(int Passes, uint8_t MaskSize, double Temp, bool ToFile,
@@ -197,9 +196,9 @@ public:
                                     bool ToFile, const std::string& OutFileName);
     // Fuzzy vector median (fuzzymedianrun.cpp).
     void FuzzyVectorMedian(int Passes, uint8_t MaskSize, double Temp, bool ToFile, const std::string& OutFileName,
-                           int Norm);
+                           TDistanceNorm Norm);
     void FuzzyVectorMedianRect(int X1, int Y1, int X2, int Y2, int Passes, double Temp, uint8_t MaskSize, bool ToFile,
-                               const std::string& OutFileName, int Norm);
+                               const std::string& OutFileName, TDistanceNorm Norm);
 
     // Heavy-tailed kernel test filters (studentkernelrun.cpp): the 3 x 3
     // (R1) or 5 x 5 (R2) window pixel of least summed Student kernel with
@@ -225,7 +224,7 @@ public:
     static int ProgressPercent(int y, int first, int span, int pass, int passes);
 
     // ---- Vector median filters (vmf.cpp). MaskSize is the window radius:
-    // (2 MaskSize + 1)^2 pixels; a norm outside 0..7 leaves the image as it is.
+    // (2 MaskSize + 1)^2 pixels; a norm outside the list leaves the image as it is.
     void VMFRect(int X1, int Y1, int X2, int Y2, int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile,
                  const std::string& OutFileName);
     void VMF(int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile, const std::string& OutFileName);
@@ -242,7 +241,7 @@ public:
 
     // ---- Thresholded, weighted and fast modified vector medians
     // (vmf_weighted.cpp, fmvmf.cpp). Windows are clamped into the area; a
-    // norm outside 0..7 leaves the image as it is.
+    // norm outside the list leaves the image as it is.
     void TVMFRect(int X1, int Y1, int X2, int Y2, int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile,
                   const std::string& OutFileName, double Beta);
     void TVMF(int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile, const std::string& OutFileName,

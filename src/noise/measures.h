@@ -65,12 +65,12 @@ void SetBatchRowSink(TBatchRowSink sink);
 TBatchRowSink GetBatchRowSink();
 class ScopedBatchRowSink {
 public:
-    explicit ScopedBatchRowSink(TBatchRowSink sink) : saved_(GetBatchRowSink()) { SetBatchRowSink(std::move(sink)); }
-    ~ScopedBatchRowSink() { SetBatchRowSink(saved_); }
+    explicit ScopedBatchRowSink(TBatchRowSink sink) : FSaved(GetBatchRowSink()) { SetBatchRowSink(std::move(sink)); }
+    ~ScopedBatchRowSink() { SetBatchRowSink(FSaved); }
     ScopedBatchRowSink(const ScopedBatchRowSink&) = delete;
     ScopedBatchRowSink& operator=(const ScopedBatchRowSink&) = delete;
 private:
-    TBatchRowSink saved_;
+    TBatchRowSink FSaved;
 };
 
 } // namespace sx

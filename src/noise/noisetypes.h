@@ -43,23 +43,23 @@ public:
         if (cols < 0 || rows < 0) throw EIntOverflow();
         const size_t n = CheckedMul<size_t>(static_cast<size_t>(cols), static_cast<size_t>(rows));
         try {
-            data_.assign(n, T{});
+            FData.assign(n, T{});
         } catch (const std::bad_alloc&) {
             throw EOutOfMemory();
         }
-        cols_ = cols;
-        rows_ = rows;
+        FCols = cols;
+        FRows = rows;
     }
     void Clear() {
-        std::vector<T>().swap(data_);
-        cols_ = rows_ = 0;
+        std::vector<T>().swap(FData);
+        FCols = FRows = 0;
     }
-    int Cols() const { return cols_; }
-    int Rows() const { return rows_; }
-    bool Empty() const { return data_.empty(); }
+    int Cols() const { return FCols; }
+    int Rows() const { return FRows; }
+    bool Empty() const { return FData.empty(); }
 
-    T* Row(int y) { return data_.data() + static_cast<ptrdiff_t>(y) * cols_; }
-    const T* Row(int y) const { return data_.data() + static_cast<ptrdiff_t>(y) * cols_; }
+    T* Row(int y) { return FData.data() + static_cast<ptrdiff_t>(y) * FCols; }
+    const T* Row(int y) const { return FData.data() + static_cast<ptrdiff_t>(y) * FCols; }
     T& operator()(int x, int y) { return Row(y)[x]; }
     const T& operator()(int x, int y) const { return Row(y)[x]; }
 
@@ -67,24 +67,24 @@ public:
     template <typename E>
     class Column {
     public:
-        Column(E* first, int stride) : first_(first), stride_(stride) {}
-        E& operator[](int y) const { return first_[static_cast<ptrdiff_t>(y) * stride_]; }
+        Column(E* first, int stride) : FFirst(first), FStride(stride) {}
+        E& operator[](int y) const { return FFirst[static_cast<ptrdiff_t>(y) * FStride]; }
 
     private:
-        E* first_;
-        int stride_;
+        E* FFirst;
+        int FStride;
     };
-    Column<T> operator[](int x) { return Column<T>(data_.data() + x, cols_); }
-    Column<const T> operator[](int x) const { return Column<const T>(data_.data() + x, cols_); }
-    T* Data() { return data_.data(); }
-    const T* Data() const { return data_.data(); }
+    Column<T> operator[](int x) { return Column<T>(FData.data() + x, FCols); }
+    Column<const T> operator[](int x) const { return Column<const T>(FData.data() + x, FCols); }
+    T* Data() { return FData.data(); }
+    const T* Data() const { return FData.data(); }
 
     friend bool operator==(const TPixelArray&, const TPixelArray&) = default;
 
 private:
-    std::vector<T> data_;
-    int cols_ = 0;
-    int rows_ = 0;
+    std::vector<T> FData;
+    int FCols = 0;
+    int FRows = 0;
 };
 
 using TRGBTripleDynamicArray = TPixelArray<TRGBTriple>;

@@ -72,44 +72,44 @@ class TRowPool {
 public:
     ~TRowPool() {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = true;
-            ticket_.fetch_add(1 << 8);
+            std::lock_guard<std::mutex> lock(FMutex);
+            FQuit = true;
+            FTicket.fetch_add(1 << 8);
         }
-        wake_.notify_all();
-        for (auto& t : threads_) t.join();
+        FWake.notify_all();
+        for (auto& t : FThreads) t.join();
     }
 
     void Run(int first, int last, int workers, const std::function<void(int, int)>& row) {
-        std::lock_guard<std::mutex> serial(callMutex_);
-        while (static_cast<int>(threads_.size()) < workers - 1) {
-            const int index = static_cast<int>(threads_.size()) + 1;
-            threads_.emplace_back([this, index] { Worker(index); });
+        std::lock_guard<std::mutex> serial(FCallMutex);
+        while (static_cast<int>(FThreads.size()) < workers - 1) {
+            const int index = static_cast<int>(FThreads.size()) + 1;
+            FThreads.emplace_back([this, index] { Worker(index); });
         }
-        row_ = &row;
-        next_.store(first, std::memory_order_relaxed);
-        last_ = last;
-        failRow_.store(last + 1, std::memory_order_relaxed);
-        error_ = nullptr;
+        FRow = &row;
+        FNext.store(first, std::memory_order_relaxed);
+        FLast = last;
+        FFailRow.store(last + 1, std::memory_order_relaxed);
+        FError = nullptr;
         // Opens the block for the helpers it wants. Waking a sleeping thread
         // costs the waker many microseconds, so a helper that is still
         // awake wakes the sleepers; only when all sleep does the caller.
-        const uint64_t gen = (ticket_.load() >> 8) + 1;
+        const uint64_t gen = (FTicket.load() >> 8) + 1;
         const uint64_t ticket = gen << 8 | static_cast<uint64_t>(workers - 1);
-        ticket_.store(ticket);
-        if (sleepers_.load() == static_cast<int>(threads_.size())) WakeSleepers(ticket);
+        FTicket.store(ticket);
+        if (FSleepers.load() == static_cast<int>(FThreads.size())) WakeSleepers(ticket);
 
         tWorker = 0;
         Work(0);
         tWorker = -1;
         // Closed: a helper that comes now sees no helper wanted and leaves.
-        ticket_.store(gen << 8);
-        if (!SpinWhile([this] { return active_.load() != 0; }, kJoinSpin))
-            for (int a; (a = active_.load()) != 0;) active_.wait(a);
-        row_ = nullptr;
-        if (error_) {
-            std::exception_ptr e = error_;
-            error_ = nullptr;
+        FTicket.store(gen << 8);
+        if (!SpinWhile([this] { return FActive.load() != 0; }, kJoinSpin))
+            for (int a; (a = FActive.load()) != 0;) FActive.wait(a);
+        FRow = nullptr;
+        if (FError) {
+            std::exception_ptr e = FError;
+            FError = nullptr;
             std::rethrow_exception(e);
         }
     }
@@ -119,66 +119,66 @@ private:
         tWorker = index;
         uint64_t seen = 0;
         for (;;) {
-            auto fresh = [&] { return ticket_.load(std::memory_order_acquire) != seen; };
+            auto fresh = [&] { return FTicket.load(std::memory_order_acquire) != seen; };
             if (!SpinWhile([&] { return !fresh(); }, kIdleSpin)) {
-                std::unique_lock<std::mutex> lock(mutex_);
-                ++sleepers_;
-                wake_.wait(lock, fresh);
-                --sleepers_;
+                std::unique_lock<std::mutex> lock(FMutex);
+                ++FSleepers;
+                FWake.wait(lock, fresh);
+                --FSleepers;
             }
-            const uint64_t t = ticket_.load();
+            const uint64_t t = FTicket.load();
             seen = t;
-            if (quit_.load()) return;
-            if ((t & 0xFF) != 0 && sleepers_.load() > 0) WakeSleepers(t);
+            if (FQuit.load()) return;
+            if ((t & 0xFF) != 0 && FSleepers.load() > 0) WakeSleepers(t);
             if (index > static_cast<int>(t & 0xFF)) continue; // not wanted, or closed
             // Enter, then make sure the block is still open (the caller
             // closes it before it looks at the helpers inside).
-            active_.fetch_add(1);
-            if (ticket_.load() == t) Work(index);
-            if (active_.fetch_sub(1) == 1) active_.notify_all();
+            FActive.fetch_add(1);
+            if (FTicket.load() == t) Work(index);
+            if (FActive.fetch_sub(1) == 1) FActive.notify_all();
         }
     }
 
     // Once per block. The empty lock makes sure that a helper between its
     // last look at the ticket and its wait is waiting when notified.
     void WakeSleepers(uint64_t ticket) {
-        if (woken_.exchange(ticket) == ticket) return;
-        { std::lock_guard<std::mutex> lock(mutex_); }
-        wake_.notify_all();
+        if (FWoken.exchange(ticket) == ticket) return;
+        { std::lock_guard<std::mutex> lock(FMutex); }
+        FWake.notify_all();
     }
 
     void Work(int worker) {
         for (;;) {
-            const int y = next_.fetch_add(1);
-            if (y > last_ || y > failRow_.load()) return;
+            const int y = FNext.fetch_add(1);
+            if (y > FLast || y > FFailRow.load()) return;
             try {
-                (*row_)(y, worker);
+                (*FRow)(y, worker);
             } catch (...) {
-                std::lock_guard<std::mutex> lock(errorMutex_);
-                if (y < failRow_.load()) {
-                    failRow_.store(y);
-                    error_ = std::current_exception();
+                std::lock_guard<std::mutex> lock(FErrorMutex);
+                if (y < FFailRow.load()) {
+                    FFailRow.store(y);
+                    FError = std::current_exception();
                 }
             }
         }
     }
 
-    std::mutex callMutex_;
-    std::mutex mutex_, errorMutex_;
-    std::condition_variable wake_;
-    std::vector<std::thread> threads_;
+    std::mutex FCallMutex;
+    std::mutex FMutex, FErrorMutex;
+    std::condition_variable FWake;
+    std::vector<std::thread> FThreads;
     // Block fields, written by the caller before it opens the block.
-    const std::function<void(int, int)>* row_ = nullptr;
-    int last_ = 0;
-    std::exception_ptr error_;
+    const std::function<void(int, int)>* FRow = nullptr;
+    int FLast = 0;
+    std::exception_ptr FError;
     // Apart, so that watching helpers do not slow the row counter down.
-    alignas(64) std::atomic<int> next_{0};
-    std::atomic<int> failRow_{0};
-    alignas(64) std::atomic<int> active_{0};      // helpers inside the block
-    alignas(64) std::atomic<uint64_t> ticket_{0}; // block generation << 8 | helpers wanted (0: closed)
-    alignas(64) std::atomic<bool> quit_{false};
-    std::atomic<int> sleepers_{0};    // changed under mutex_
-    std::atomic<uint64_t> woken_{0};  // the last ticket whose sleepers were woken
+    alignas(64) std::atomic<int> FNext{0};
+    std::atomic<int> FFailRow{0};
+    alignas(64) std::atomic<int> FActive{0};      // helpers inside the block
+    alignas(64) std::atomic<uint64_t> FTicket{0}; // block generation << 8 | helpers wanted (0: closed)
+    alignas(64) std::atomic<bool> FQuit{false};
+    std::atomic<int> FSleepers{0};    // changed under FMutex
+    std::atomic<uint64_t> FWoken{0};  // the last ticket whose sleepers were woken
 };
 
 TRowPool& Pool() {

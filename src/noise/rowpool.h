@@ -28,13 +28,13 @@ void ParallelBands(int count, const std::function<void(int b)>& band);
 // Sets the thread count for the lifetime of the object (tests).
 class ScopedFilterThreads {
 public:
-    explicit ScopedFilterThreads(int count) : saved_(FilterThreadCount()) { SetFilterThreadCount(count); }
-    ~ScopedFilterThreads() { SetFilterThreadCount(saved_); }
+    explicit ScopedFilterThreads(int count) : FSaved(FilterThreadCount()) { SetFilterThreadCount(count); }
+    ~ScopedFilterThreads() { SetFilterThreadCount(FSaved); }
     ScopedFilterThreads(const ScopedFilterThreads&) = delete;
     ScopedFilterThreads& operator=(const ScopedFilterThreads&) = delete;
 
 private:
-    int saved_;
+    int FSaved;
 };
 
 } // namespace sx

@@ -65,7 +65,7 @@ Geometry MakeGeometry(int M, bool columnOrder, bool diagonal) {
 
 } // namespace vmfdetail
 
-TVmfKernel VmfWindowKernel(int norm, int radius) {
+TVmfKernel VmfWindowKernel(TDistanceNorm norm, int radius) {
     TVmfKernel k;
     k.Radius = radius;
     k.Norm = norm;
@@ -73,15 +73,15 @@ TVmfKernel VmfWindowKernel(int norm, int radius) {
     return k;
 }
 
-TVmfKernel Vmf3x3Kernel(int norm) {
+TVmfKernel Vmf3x3Kernel(TDistanceNorm norm) {
     TVmfKernel k = VmfWindowKernel(norm, 1);
-    k.Fast3x3 = true;
+    k.Body = TVmfBody::Fast3x3;
     return k;
 }
 
 TVmfKernel VmfNdKernel(int kappa, int thr) {
     TVmfKernel k = Vmf3x3Kernel(NormL1);
-    k.NoiseDetect = true;
+    k.Body = TVmfBody::NoiseDetect;
     k.Kappa = kappa;
     k.Thr = thr;
     return k;
@@ -89,7 +89,7 @@ TVmfKernel VmfNdKernel(int kappa, int thr) {
 
 TVmfKernel FmvmfTestKernel(double threshold) {
     TVmfKernel k = Vmf3x3Kernel(NormL2);
-    k.ModifiedTest = true;
+    k.Body = TVmfBody::ModifiedTest;
     k.Threshold = threshold;
     return k;
 }
@@ -151,23 +151,24 @@ void VmfRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, int
     const int M = k.Radius;
     if (M < 0 || in.Pad() < M || out.Width() != in.Width() || out.Height() != in.Height())
         throw EInvalidOperation("VmfRows: working copies do not fit");
-    if (k.Norm < 0 || k.Norm > 7 || !k.Dist)
-        throw EInvalidOperation("VmfRows: no distance for this norm");
-    if ((k.Fast3x3 || k.NoiseDetect) && M != 1) throw EInvalidOperation("VmfRows: the fast body is 3 x 3");
-    if (k.ModifiedTest && (!k.Fast3x3 || k.NoiseDetect || k.Norm != NormL2))
+    if (!IsValidNorm(k.Norm) || !k.Dist) throw EInvalidOperation("VmfRows: no distance for this norm");
+    const bool fast = k.Body != TVmfBody::Window;
+    if (fast && M != 1) throw EInvalidOperation("VmfRows: the fast body is 3 x 3");
+    if (k.Body == TVmfBody::NoiseDetect && k.Norm != NormL1)
+        throw EInvalidOperation("VmfRows: noise detection is the fast 3 x 3 L1 body");
+    if (k.Body == TVmfBody::ModifiedTest && k.Norm != NormL2)
         throw EInvalidOperation("VmfRows: the test form is the fast 3 x 3 L2 body");
     y0 = std::max(y0, 0);
     y1 = std::min(y1, in.Height());
     if (y0 >= y1) return;
 
-    const bool fast = k.Fast3x3 || k.NoiseDetect;
     if (M > kMaxTableRadius) {
         DirectRows(k, in, out, y0, y1);
         return;
     }
     // The sum of a pixel's distance to itself: zero for every norm but the
     // coefficient distance of two black pixels, whose value the distance decides.
-    const bool diagonal = !fast && k.Norm == 7 && k.Dist(TRGBTriple{0, 0, 0}, TRGBTriple{0, 0, 0}) != 0.0;
+    const bool diagonal = !fast && k.Norm == NormCzekanowski && k.Dist(TRGBTriple{0, 0, 0}, TRGBTriple{0, 0, 0}) != 0.0;
     // Bands of one pass ask for the same geometry many times over.
     thread_local struct {
         int M = -1;

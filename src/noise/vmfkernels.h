@@ -9,6 +9,7 @@
 // window sums then run over several output pixels at once (one per vector
 // lane), each lane adding in the defined order so that nothing is reassociated.
 #include "core/pxtypes.h"
+#include "noise/distances.h"
 #include "noise/paddedimage.h"
 
 namespace sx {
@@ -17,34 +18,39 @@ namespace sx {
 // themselves (all but L1, L2 and Lmax).
 using TPairDistance = double (*)(TRGBTriple, TRGBTriple);
 
-struct TVmfKernel {
-    int Radius = 1;      // window radius M: the window has (2M + 1)^2 positions
-    int Norm = 1;        // colour distance index 0..7
-    TPairDistance Dist = nullptr; // required for Norm 3..7
-
+// What a kernel computes for each window.
+enum class TVmfBody {
+    // Sums over the window of radius M in row order; the first strictly
+    // smallest sum wins.
+    Window,
     // The fast 3 x 3 bodies: candidates and sums in column order, a zero
     // diagonal, Single sums for L2, and the best sum starting at the body's
-    // bound with the centre as the winner. Requires Radius 1.
-    bool Fast3x3 = false;
+    // bound with the centre as the winner.
+    Fast3x3,
+    // Fast3x3 with L1 for pixels of which more than Kappa window pixels lie
+    // farther than Thr (L1); other pixels stay.
+    NoiseDetect,
+    // The test form of the fast modified median: Fast3x3 with L2, Double
+    // sums, the best starting at 1E99, and Threshold taken from the centre's
+    // sum.
+    ModifiedTest,
+};
 
-    // Noise detection (with Fast3x3 and L1): a pixel is replaced only when more
-    // than Kappa of its window pixels lie farther than Thr (L1) from it.
-    bool NoiseDetect = false;
-    int Kappa = 3;
-    int Thr = 50;
-
-    // The test form of the fast modified median (with Fast3x3 and L2): Double
-    // sums of the L2 distances, the best starting at 1E99, and Threshold
-    // taken from the centre's sum.
-    bool ModifiedTest = false;
-    double Threshold = 0;
+struct TVmfKernel {
+    TVmfBody Body = TVmfBody::Window;
+    int Radius = 1;               // window radius M: (2M + 1)^2 positions; 1 but for Window
+    TDistanceNorm Norm = NormL2;  // NoiseDetect: L1; ModifiedTest: L2
+    TPairDistance Dist = nullptr; // the distance of Norm, used where the kernels have none of their own
+    int Kappa = 3;                // NoiseDetect
+    int Thr = 50;                 // NoiseDetect
+    double Threshold = 0;         // ModifiedTest
 };
 
 // The kernels of the members: the window filter of radius M, the fast 3 x 3
 // bodies, the 3 x 3 L1 median with noise detection, and the test form of the
 // fast modified median.
-TVmfKernel VmfWindowKernel(int norm, int radius);
-TVmfKernel Vmf3x3Kernel(int norm);
+TVmfKernel VmfWindowKernel(TDistanceNorm norm, int radius);
+TVmfKernel Vmf3x3Kernel(TDistanceNorm norm);
 TVmfKernel VmfNdKernel(int kappa, int thr);
 TVmfKernel FmvmfTestKernel(double threshold);
 
