@@ -47,3 +47,50 @@ function(seltrix_tests label)
     PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# Builds of one kernel file per instruction set, in the manner of OpenCV's
+# dispatched sources. For each level it writes <kernel>_<level>.cpp into the
+# build tree: the kernel's HEADER first, then the kernel inside the level's
+# target options, with SX_ISA (the namespace of the build: baseline, avx2,
+# avx512), SX_VECTOR_BYTES, SX_AVX2 and SX_AVX512 set. The kernel's
+# dispatcher picks a build at run time (PickIsa, platform/cpu.h).
+#   seltrix_isa_builds(noise KERNEL noise/vector/vmf.inc HEADER noise/vector/vmfgeometry.h
+#                      LEVELS BASELINE AVX2 AVX512)
+function(seltrix_isa_builds target)
+  cmake_parse_arguments(ARG "" "KERNEL;HEADER" "LEVELS" ${ARGN})
+  get_filename_component(kernel ${ARG_KERNEL} NAME_WE)
+  set(ISA_KERNEL ${ARG_KERNEL})
+  set(ISA_HEADER ${ARG_HEADER})
+  foreach(level ${ARG_LEVELS})
+    set(ISA_BEGIN "")
+    set(ISA_END "")
+    if(level STREQUAL "BASELINE")
+      set(ISA_LABEL "baseline (SSE2 on x86-64)")
+      set(ISA_BYTES 16)
+      set(ISA_AVX2 0)
+      set(ISA_AVX512 0)
+    elseif(level STREQUAL "AVX2")
+      set(ISA_LABEL "AVX2")
+      set(ISA_BEGIN "#pragma GCC push_options\n#pragma GCC target(\"avx2\")")
+      set(ISA_END "#pragma GCC pop_options")
+      set(ISA_BYTES 32)
+      set(ISA_AVX2 1)
+      set(ISA_AVX512 0)
+    elseif(level STREQUAL "AVX512")
+      set(ISA_LABEL "AVX-512")
+      # The compiler's own AVX-512 headers start some intrinsics from an
+      # undefined register, which it then reports as maybe uninitialised.
+      set(ISA_BEGIN "#pragma GCC push_options\n#pragma GCC target(\"avx2,avx512f,avx512bw,avx512vl,avx512dq\")\n#pragma GCC diagnostic push\n#pragma GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
+      set(ISA_END "#pragma GCC diagnostic pop\n#pragma GCC pop_options")
+      set(ISA_BYTES 64)
+      set(ISA_AVX2 1)
+      set(ISA_AVX512 1)
+    else()
+      message(FATAL_ERROR "seltrix_isa_builds: unknown level ${level}")
+    endif()
+    string(TOLOWER ${level} ISA_NAMESPACE)
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/isa/${kernel}_${ISA_NAMESPACE}.cpp)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/isabuild.cpp.in ${out} @ONLY)
+    target_sources(${target} PRIVATE ${out})
+  endforeach()
+endfunction()

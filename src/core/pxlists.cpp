@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/cpu.h"
 #include "platform/exceptions.h"
 
 namespace sx {
@@ -397,12 +398,6 @@ int32_t IntPower2(int bits, int count) {
     return static_cast<int32_t>(r);
 }
 
-bool HasMMX() {
-#if defined(__i386__) || defined(__x86_64__)
-    return __builtin_cpu_supports("mmx");
-#else
-    return false;
-#endif
-}
+bool HasMMX() { return MaxIsa() >= TIsa::Sse2; }
 
 } // namespace sx

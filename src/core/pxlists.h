@@ -239,6 +239,8 @@ double PointToLineDistance(int px, int py, int x1, int y1, int x2, int y2);
 double PointToSegmentDistance(int px, int py, int x1, int y1, int x2, int y2);
 // (2^bits)^count as a 32-bit product; 1 for count <= 0.
 int32_t IntPower2(int bits, int count);
+// Whether the processor has MMX (as every x86-64 processor has, unless LimitIsa
+// narrowed the choice to plain code).
 bool HasMMX();
 
 } // namespace sx

@@ -1,11 +1,12 @@
 #include "io/pixrows.h"
 
+#include "platform/cpu.h"
+
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if SX_X86_ISA
 #include <immintrin.h>
-#define SX_SWAP_SSSE3 1
 #endif
 
 namespace sx::codec {
@@ -21,7 +22,7 @@ void SwapRedBlueScalar(const uint8_t* src, uint8_t* dst, int count) {
     }
 }
 
-#ifdef SX_SWAP_SSSE3
+#if SX_X86_ISA
 // Five triples a step through one byte shuffle (a 16-byte load of which 15
 // bytes are used, so it stops while 18 bytes are left): a whole-image row
 // conversion otherwise costs as much as a third of a JPEG decode.
@@ -34,21 +35,13 @@ __attribute__((target("ssse3"))) void SwapRedBlueSsse3(const uint8_t* src, uint8
     }
     SwapRedBlueScalar(src, dst, count - x);
 }
-
-bool HasSsse3() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return has;
-}
 #endif
 
 } // namespace
 
 void SwapRedBlue(const uint8_t* src, uint8_t* dst, int count) {
-#ifdef SX_SWAP_SSSE3
-    if (HasSsse3()) {
+#if SX_X86_ISA
+    if (MaxIsa() >= TIsa::Ssse3) {
         SwapRedBlueSsse3(src, dst, count);
         return;
     }

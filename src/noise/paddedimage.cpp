@@ -1,9 +1,9 @@
 #include "noise/paddedimage.h"
 
+#include "platform/cpu.h"
 #include "platform/exceptions.h"
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if SX_X86_ISA
 #include <immintrin.h>
 #endif
 
@@ -120,7 +120,7 @@ void UnpackRowWords(const uint32_t* s, uint8_t* d, int x, int x2) {
     }
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if SX_X86_ISA
 // Eight pixels at a time with byte shuffles; reads and writes stay inside
 // the rows.
 __attribute__((target("avx2"))) void PackRowAvx2(const uint8_t* s, uint32_t* d, int n) {
@@ -148,23 +148,14 @@ __attribute__((target("avx2"))) void UnpackRowAvx2(const uint32_t* s, uint8_t* d
     }
     UnpackRowWords(s, d, x, x2);
 }
-
-bool HasAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-const bool kHasAvx2 = HasAvx2();
 #endif
-std::atomic<bool> gWideRows{true};
 
 } // namespace
 
-void PaddedRowsUseWide(bool use) { gWideRows = use; }
-
 void TPaddedImage::SetRow(int y, const TRGBTriple* src) {
     const auto* s = reinterpret_cast<const uint8_t*>(src);
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (kHasAvx2 && gWideRows) {
+#if SX_X86_ISA
+    if (MaxIsa() >= TIsa::Avx2) {
         PackRowAvx2(s, Row(y), FWidth);
         return;
     }
@@ -174,8 +165,8 @@ void TPaddedImage::SetRow(int y, const TRGBTriple* src) {
 
 void TPaddedImage::GetRow(int y, int x1, int x2, TRGBTriple* dst) const {
     auto* d = reinterpret_cast<uint8_t*>(dst);
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (kHasAvx2 && gWideRows) {
+#if SX_X86_ISA
+    if (MaxIsa() >= TIsa::Avx2) {
         UnpackRowAvx2(Row(y), d, x1, x2);
         return;
     }

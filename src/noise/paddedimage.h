@@ -17,10 +17,6 @@ inline TRGBTriple UnpackPixel(uint32_t v) {
     return TRGBTriple{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)};
 }
 
-// Rows are packed and unpacked with AVX2 where the processor has it; false
-// forces the plain loops (for tests).
-void PaddedRowsUseWide(bool use);
-
 class TPaddedImage {
 public:
     TPaddedImage() = default;
@@ -43,7 +39,7 @@ public:
     uint32_t* Row(int y) { return FData + RowOffset(y); }
     const uint32_t* Row(int y) const { return FData + RowOffset(y); }
 
-    // Packs width triples into row y.
+    // Packs width triples into row y (with AVX2 where MaxIsa() allows).
     void SetRow(int y, const TRGBTriple* src);
     // Unpacks columns x1..x2 (inclusive) of row y into dst[0..].
     void GetRow(int y, int x1, int x2, TRGBTriple* dst) const;

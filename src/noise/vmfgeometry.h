@@ -1,10 +1,20 @@
 #pragma once
 // Window geometry shared by the builds of the vector median kernels (one per
-// instruction set): field planes, candidates and the terms of their sums.
+// instruction set, see seltrix_isa_builds): field planes, candidates and the
+// terms of their sums. It also includes what the kernels use, so that the
+// builds compile these headers before their target options.
+#include "noise/distances.h"
 #include "noise/paddedimage.h"
 #include "noise/vmfkernels.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace sx::vmfdetail {
@@ -40,14 +50,18 @@ struct Geometry {
 // diagonal: a pixel's distance to itself is summed.
 Geometry MakeGeometry(int M, bool columnOrder, bool diagonal);
 
-// The rows of one kernel run; fast: the 3 x 3 bodies' rules.
-using RowsFn = void (*)(const TVmfKernel& k, const Geometry& g, bool fast, const TPaddedImage& in, TPaddedImage& out,
-                        int y0, int y1);
+// The rows of one kernel run; fast: the 3 x 3 bodies' rules. One build per
+// instruction set: vmfkernels.inc in namespaces baseline, avx2 and avx512.
+using RowsFn = void(const TVmfKernel& k, const Geometry& g, bool fast, const TPaddedImage& in, TPaddedImage& out,
+                    int y0, int y1);
 namespace baseline {
-void Rows(const TVmfKernel& k, const Geometry& g, bool fast, const TPaddedImage& in, TPaddedImage& out, int y0, int y1);
+RowsFn Rows;
 }
-// The AVX2 and AVX-512 builds; null where there is none.
-extern const RowsFn kAvx2Rows;
-extern const RowsFn kAvx512Rows;
+namespace avx2 {
+RowsFn Rows;
+}
+namespace avx512 {
+RowsFn Rows;
+}
 
 } // namespace sx::vmfdetail

@@ -2,30 +2,12 @@
 
 #include "noise/distances.h"
 #include "noise/vmfgeometry.h"
+#include "platform/cpu.h"
 #include "platform/exceptions.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <limits>
-#include <type_traits>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#define VMF_ISA baseline
-#define VMF_VECTOR_BYTES 16
-#define VMF_AVX2 0
-#define VMF_AVX512 0
-#include "noise/vmfkernels.inc"
-#undef VMF_AVX512
-#undef VMF_ISA
-#undef VMF_VECTOR_BYTES
-#undef VMF_AVX2
 
 namespace sx {
 
@@ -95,7 +77,6 @@ TVmfKernel FmvmfTestKernel(double threshold) {
 }
 
 namespace {
-std::atomic<bool> gUseWide{true};
 
 // Above this radius the tables of the shared kernels grow past what they save
 // (they hold (2M + 1)^4 terms); such windows are filtered directly.
@@ -126,26 +107,7 @@ void DirectRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, 
     }
 }
 
-std::atomic<bool> gUseWidest{true};
-
-vmfdetail::RowsFn WideRows(bool widest) {
-#if defined(__x86_64__) && defined(__GNUC__)
-    __builtin_cpu_init();
-    if (widest && vmfdetail::kAvx512Rows && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
-        return vmfdetail::kAvx512Rows;
-    if (vmfdetail::kAvx2Rows && __builtin_cpu_supports("avx2")) return vmfdetail::kAvx2Rows;
-#endif
-    return vmfdetail::baseline::Rows;
-}
 } // namespace
-
-void VmfUseWideKernels(bool use) {
-    gUseWide = use;
-    PaddedRowsUseWide(use);
-}
-
-void VmfUseWidestKernels(bool use) { gUseWidest = use; }
 
 void VmfRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, int y0, int y1) {
     const int M = k.Radius;
@@ -182,8 +144,7 @@ void VmfRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, int
         cached.diagonal = diagonal;
     }
     const vmfdetail::Geometry& g = cached.g;
-    static const vmfdetail::RowsFn widest = WideRows(true), wide = WideRows(false);
-    (gUseWide ? (gUseWidest ? widest : wide) : vmfdetail::baseline::Rows)(k, g, fast, in, out, y0, y1);
+    PickIsa(vmfdetail::baseline::Rows, vmfdetail::avx2::Rows, vmfdetail::avx512::Rows)(k, g, fast, in, out, y0, y1);
 }
 
 } // namespace sx

@@ -54,16 +54,11 @@ TVmfKernel Vmf3x3Kernel(TDistanceNorm norm);
 TVmfKernel VmfNdKernel(int kappa, int thr);
 TVmfKernel FmvmfTestKernel(double threshold);
 
-// The kernels come in a baseline build and, where the processor has them,
-// AVX2 and AVX-512 builds, with identical results; false forces the baseline
-// (for tests), also for packing the working copies' rows.
-void VmfUseWideKernels(bool use);
-// false: the AVX2 build even where AVX-512 is there (for tests).
-void VmfUseWidestKernels(bool use);
-
 // Filters rows y0..y1-1 (all columns) of `in` into the same rows of `out`.
 // `in` and `out` have the same size; `in` has a border of at least Radius.
-// Disjoint row ranges may run on different threads at once.
+// Disjoint row ranges may run on different threads at once. The kernels come
+// in a baseline build and AVX2 and AVX-512 builds with identical results;
+// MaxIsa() (platform/cpu.h) chooses.
 void VmfRows(const TVmfKernel& kernel, const TPaddedImage& in, TPaddedImage& out, int y0, int y1);
 
 } // namespace sx

@@ -1,28 +1,13 @@
 #include "noise/windowbody.h"
 
 #include "noise/distances.h"
+#include "platform/cpu.h"
 
-#include <algorithm>
-#include <atomic>
-#include <cstdint>
-#include <cstring>
-#include <memory>
-#include <type_traits>
 #include <vector>
-
-#define WB_ISA baseline
-#define WB_VECTOR_BYTES 16
-#define WB_AVX2 0
-#include "noise/windowbody.inc"
-#undef WB_ISA
-#undef WB_VECTOR_BYTES
-#undef WB_AVX2
 
 namespace sx {
 
 namespace windowdetail {
-
-extern const RowFn kAvx2Row; // windowbody_avx2.cpp; null where it is not built
 
 const double* L2RootTable() {
     static const std::vector<double> roots = [] {
@@ -35,12 +20,6 @@ const double* L2RootTable() {
 
 } // namespace windowdetail
 
-namespace {
-std::atomic<bool> gUseWide{true};
-}
-
-void WindowBodyUseWide(bool use) { gUseWide = use; }
-
 bool WindowBodyCovers(TWindowRule rule, int radius, TDistanceNorm norm) {
     if (radius != 1 && radius != 2) return false;
     const bool normalised = rule == TWindowRule::FastCentre;
@@ -50,11 +29,7 @@ bool WindowBodyCovers(TWindowRule rule, int radius, TDistanceNorm norm) {
 
 void WindowBodyRow(TWindowRule rule, int radius, TDistanceNorm norm, const TRGBTriple* const* rows,
                    TRGBTriple* dst, int x0, int x1, double beta, double thr) {
-    windowdetail::RowFn row = windowdetail::baseline::Row;
-#if defined(__x86_64__) && defined(__GNUC__)
-    if (gUseWide && windowdetail::kAvx2Row && __builtin_cpu_supports("avx2")) row = windowdetail::kAvx2Row;
-#endif
-    row(rule, radius, norm, rows, dst, x0, x1, beta, thr);
+    PickIsa(windowdetail::baseline::Row, windowdetail::avx2::Row)(rule, radius, norm, rows, dst, x0, x1, beta, thr);
 }
 
 } // namespace sx

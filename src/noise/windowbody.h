@@ -4,8 +4,18 @@
 // channel arithmetic (L1, L2, Lmax, squared L2). Neighbouring pixels share
 // the lanes of every double operation, so each lane's sums are formed term by
 // term in the defined order; the terms of each pixel pair are computed once
-// per row.
+// per row. The header also includes what the body uses, so that its builds
+// (one per instruction set, see seltrix_isa_builds) compile these headers
+// before their target options.
 #include "noise/clampedwindow.h"
+#include "noise/distances.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <vector>
 
 namespace sx {
 
@@ -18,12 +28,15 @@ bool WindowBodyCovers(TWindowRule rule, int radius, TDistanceNorm norm);
 void WindowBodyRow(TWindowRule rule, int radius, TDistanceNorm norm, const TRGBTriple* const* rows,
                    TRGBTriple* dst, int x0, int x1, double beta, double thr);
 
-// Tests: false runs the baseline build where the wider one would be chosen.
-void WindowBodyUseWide(bool use);
-
 namespace windowdetail {
-using RowFn = void (*)(TWindowRule, int, TDistanceNorm, const TRGBTriple* const*, TRGBTriple*, int, int, double,
-                       double);
+// The builds of the body: windowbody.inc in namespaces baseline and avx2.
+using RowFn = void(TWindowRule, int, TDistanceNorm, const TRGBTriple* const*, TRGBTriple*, int, int, double, double);
+namespace baseline {
+RowFn Row;
+}
+namespace avx2 {
+RowFn Row;
+}
 // The roots of all squared distances 0..195075, exactly as DistL2 gives them.
 const double* L2RootTable();
 } // namespace windowdetail

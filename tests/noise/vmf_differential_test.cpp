@@ -6,6 +6,7 @@
 #include "noise/imagingprocnoise.h"
 #include "noise/rowpool.h"
 #include "noise/vmfkernels.h"
+#include "platform/cpu.h"
 
 #include <gtest/gtest.h>
 
@@ -88,10 +89,7 @@ std::string Describe(const Case& c, int norm, uint32_t seed, bool few, int threa
 }
 
 struct SettingsGuard {
-    ~SettingsGuard() {
-        VmfUseWideKernels(true);
-        VmfUseWidestKernels(true);
-    }
+    ~SettingsGuard() { LimitIsa(TIsa::Avx512); }
 };
 
 TEST(VmfDifferential, ProductionEqualsReference) {
@@ -114,10 +112,8 @@ TEST(VmfDifferential, ProductionEqualsReference) {
     };
     SettingsGuard guard;
     // The widest build the processor has, the AVX2 build, the baseline.
-    for (int level : {2, 1, 0}) {
-        const bool wide = level > 0;
-        VmfUseWideKernels(wide);
-        VmfUseWidestKernels(level > 1);
+    for (TIsa level : {TIsa::Avx512, TIsa::Avx2, TIsa::Sse2}) {
+        LimitIsa(level);
         for (const Case& c : cases) {
         const bool allNorms = c.member != Member::NoiseDetect;
         for (int norm = 0; norm < (allNorms ? 8 : 1); ++norm) {
@@ -132,7 +128,7 @@ TEST(VmfDifferential, ProductionEqualsReference) {
                 Image want = img, got = img;
                 RunOracle(c, want, norm, 2, x1, y1, x2, y2);
                 RunProduction(c, got, norm, 2, x1, y1, x2, y2);
-                ASSERT_TRUE(want == got) << Describe(c, norm, seed, few, threads) << " level " << level;
+                ASSERT_TRUE(want == got) << Describe(c, norm, seed, few, threads) << " level " << int(level);
             }
         }
         }

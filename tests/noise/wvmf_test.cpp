@@ -6,8 +6,7 @@
 
 #include "core/imagingintf.h"
 #include "noise/rowpool.h"
-#include "noise/vmfkernels.h"
-#include "noise/windowbody.h"
+#include "platform/cpu.h"
 #include "wvmf_oracle.h"
 
 #include <gtest/gtest.h>
@@ -177,10 +176,10 @@ TEST_F(WvmfMembers, LongRowsMatchTheReferenceFilters) {
                            {RandomImage(101, 6, 12), "palette"},
                            {ExtendedRootImage(67, 5, 13), "extended roots"}};
     struct Restore {
-        ~Restore() { WindowBodyUseWide(true); }
+        ~Restore() { LimitIsa(TIsa::Avx512); }
     } restore;
     for (bool wide : {true, false}) {
-        WindowBodyUseWide(wide);
+        LimitIsa(wide ? TIsa::Avx512 : TIsa::Sse2);
         for (const Case& c : images)
             for (WRule rule : kRules)
                 for (int norm = 0; norm < 8; ++norm)
@@ -204,15 +203,8 @@ TEST_F(WvmfMembers, LongRowsMatchTheReferenceFilters) {
     }
     // The test form runs on the vector median kernels: the widest build the
     // processor has, the AVX2 build, the baseline.
-    struct RestoreVmf {
-        ~RestoreVmf() {
-            VmfUseWideKernels(true);
-            VmfUseWidestKernels(true);
-        }
-    } restoreVmf;
-    for (int level : {2, 1, 0}) {
-        VmfUseWideKernels(level > 0);
-        VmfUseWidestKernels(level > 1);
+    for (TIsa level : {TIsa::Avx512, TIsa::Avx2, TIsa::Sse2}) {
+        LimitIsa(level);
         for (const Case& c : images)
             for (int norm : {0, 1})
                 for (double beta : {0.0, 0.3, -0.5}) {
@@ -220,7 +212,7 @@ TEST_F(WvmfMembers, LongRowsMatchTheReferenceFilters) {
                     oracle::FMVMFTest(want, 2, beta, norm);
                     Load(c.img);
                     proc.FMVMFTestNoStat(2, 1, beta, false, "out.bmp", norm);
-                    ASSERT_EQ(Bitmap(), want) << c.what << " norm " << norm << " beta " << beta << " level " << level;
+                    ASSERT_EQ(Bitmap(), want) << c.what << " norm " << norm << " beta " << beta << " level " << int(level);
                 }
     }
 }
