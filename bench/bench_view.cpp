@@ -1,5 +1,6 @@
 // Repainting the image view: a 1280 x 1024 client over a 4096 x 4096 image.
-// The cost must follow the visible area, not the image size.
+// The cost must follow the visible area, not the image size; a tick of the
+// selection's animated border must repaint the border alone.
 #include "core/pxbitmap.h"
 #include "view/imagingview.h"
 
@@ -9,7 +10,11 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <chrono>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -21,6 +26,16 @@ QApplication& App() {
     return app;
 }
 
+// Ticks only when the benchmark says so.
+class ManualTimer : public sx::TViewTimer {
+public:
+    void SetEnabled(bool enabled) override { enabled_ = enabled; }
+    bool Enabled() const override { return enabled_; }
+
+private:
+    bool enabled_ = false;
+};
+
 struct Scene {
     QWidget parent;
     sx::TImagingView* view;
@@ -29,6 +44,7 @@ struct Scene {
     Scene() {
         parent.resize(1300, 1044);
         view = new sx::TImagingView(&parent);
+        view->SetTimer(std::make_unique<ManualTimer>());
         view->SetBorderStyle(sx::bsNone);
         view->SetScrollBars(sx::ssNone);
         view->setGeometry(0, 0, 1280, 1024);
@@ -67,6 +83,66 @@ void BM_Repaint(benchmark::State& state) {
 }
 BENCHMARK(BM_Repaint)->Arg(100)->Arg(33)->Arg(400)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+std::map<int, std::pair<double, double>>& TickResults() {
+    static std::map<int, std::pair<double, double>> results;
+    return results;
+}
+
+// A selection over most of the shown window, painted as the window system
+// asks for it: the whole client rendered and shown again against one tick of
+// the animated border.
+void BM_SelectionTick(benchmark::State& state) {
+    App();
+    Scene scene;
+    const int zoom = static_cast<int>(state.range(0));
+    scene.view->SetZoom(zoom);
+    scene.view->ScrollTo(700, 900);
+    scene.view->SelectRect(40, 40, 1240, 984, 0);
+    scene.parent.show();
+    // Painting happens when the window asks for it: ask at once.
+    auto paint = [&scene] {
+        QEvent request(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(&scene.parent, &request);
+    };
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    scene.view->TimerTick();
+    scene.view->TimerTick();  // past the border's wait after the zoom
+    paint();
+    int paints = 0;
+    scene.view->OnPaint = [&](void*) { ++paints; };
+    using Clock = std::chrono::steady_clock;
+    double full = 0, tick = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        scene.view->RenderNow();
+        scene.view->viewport()->update();
+        paint();
+        const auto t1 = Clock::now();
+        scene.view->TimerTick();
+        paint();
+        const auto t2 = Clock::now();
+        full += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        tick += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    if (paints != 2 * static_cast<int>(n)) state.SkipWithError("the window was not painted once per step");
+    state.counters["repaint_ms"] = full / n;
+    state.counters["tick_ms"] = tick / n;
+    state.counters["tick/repaint"] = tick / full;
+    TickResults()[zoom] = {full / n, tick / n};
+}
+BENCHMARK(BM_SelectionTick)->Arg(100)->Arg(33)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!TickResults().empty()) std::printf("\nSelection border tick against a full repaint (1280 x 1024 client):\n");
+    for (const auto& [zoom, r] : TickResults())
+        std::printf("  zoom %3d: repaint %7.3f ms, tick %7.3f ms, ratio %.3f\n", zoom, r.first, r.second,
+                    r.second / r.first);
+    return 0;
+}

@@ -61,6 +61,7 @@ TMDIChild::TMDIChild(TMainForm* frame) : FFrame(frame) {
     ImagingView1->setObjectName("ImagingView1");
     ImagingView1->SetBackground(kWhite);
     ImagingView1->SetBackgroundStyle(pxbsChessboard);
+    ImagingView1->SetMouseInteract({miSelect});
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(ImagingView1);

@@ -133,17 +133,12 @@ void TMainForm::BindFileCommands() {
     SetHandler("EditCropNew1", [this] {
         TMDIChild* s = ActiveChild();
         if (!s) return;
-        TPxBitmap& src = s->Bitmap();
-        int x1, y1, x2, y2;
-        s->CopyBox(x1, y1, x2, y2);
         // Captioned with the window count that includes the new window; not
         // sized, and with the processor's own undo limit.
         auto* n = new TMDIChild(this);
         n->setWindowTitle(QString("%1.jpg").arg(ImageWindowCount() + 1));
-        n->Bitmap().Allocate(std::max(0, x2 - x1 + 1), std::max(0, y2 - y1 + 1), src.GetPixelFormat());
-        if (x2 >= x1 && y2 >= y1) src.CopyRectTo(n->Bitmap(), x1, y1, 0, 0, x2 - x1 + 1, y2 - y1 + 1);
+        s->ImagingView1->CopyImageTo(n->ImagingView1);
         AddChild(n, false);
-        n->ImagingView1->Update();
         n->Modified = false;
         UpdateMenuItems();
     });

@@ -409,19 +409,18 @@ void TPxMask::DrawOutline(TPxMaskCanvas& canvas, int xDest, int yDest, int destW
     }
 }
 
-void TPxMask::VeilOuterToBitmap(TPxBitmap& bitmap, int xDest, int yDest, int destWidth, int destHeight,
-                                int xSrc, int ySrc, int srcWidth, int srcHeight) {
-    if (bitmap.GetPixelFormat() != Pixel24RGB) return;
+template <typename RowOf>
+void TPxMask::VeilOuter(int bw, int bh, RowOf rowOf, int xDest, int yDest, int destWidth, int destHeight,
+                        int xSrc, int ySrc, int srcWidth, int srcHeight) {
     int row0, row1, col0, col1;
     if (!StretchMaskBits(destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, row0, row1, col0, col1)) return;
     const long long stepX = static_cast<long long>(double(srcWidth) / destWidth * 16384);
     const long long stepY = static_cast<long long>(double(srcHeight) / destHeight * 16384);
-    const int bw = bitmap.GetWidth(), bh = bitmap.GetHeight();
     for (int i = 0; i < destHeight; i += 2) {
         const int by = yDest + i;
         const long long my = ySrc + ((i * stepY) >> 14);
         if (by < 0 || by >= bh || my < 0 || my >= FHeight) continue;
-        auto* row = static_cast<uint8_t*>(bitmap.GetScanline(by));
+        uint8_t* row = rowOf(by);
         for (int j = 0; j < destWidth; j += 2) {
             const int bx = xDest + j;
             const long long mx = xSrc + ((j * stepX) >> 14);
@@ -429,6 +428,19 @@ void TPxMask::VeilOuterToBitmap(TPxBitmap& bitmap, int xDest, int yDest, int des
             row[bx * 3] = row[bx * 3 + 1] = row[bx * 3 + 2] = 255;
         }
     }
+}
+
+void TPxMask::VeilOuterToBitmap(TPxBitmap& bitmap, int xDest, int yDest, int destWidth, int destHeight,
+                                int xSrc, int ySrc, int srcWidth, int srcHeight) {
+    if (bitmap.GetPixelFormat() != Pixel24RGB) return;
+    VeilOuter(bitmap.GetWidth(), bitmap.GetHeight(), [&](int y) { return static_cast<uint8_t*>(bitmap.GetScanline(y)); },
+              xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight);
+}
+
+void TPxMask::VeilOuterToTarget(const TPxRenderTarget& target, int xDest, int yDest, int destWidth, int destHeight,
+                                int xSrc, int ySrc, int srcWidth, int srcHeight) {
+    VeilOuter(target.Width, target.Height, [&](int y) { return target.Rows[y]; }, xDest, yDest, destWidth,
+              destHeight, xSrc, ySrc, srcWidth, srcHeight);
 }
 
 } // namespace sx

@@ -110,6 +110,9 @@ public:
     // Whitens one pixel in four of the unselected area of a Pixel24RGB bitmap.
     void VeilOuterToBitmap(TPxBitmap& bitmap, int xDest, int yDest, int destWidth, int destHeight,
                            int xSrc, int ySrc, int srcWidth, int srcHeight);
+    // The same on a 24-bit raster (the view's back buffer).
+    void VeilOuterToTarget(const TPxRenderTarget& target, int xDest, int yDest, int destWidth, int destHeight,
+                           int xSrc, int ySrc, int srcWidth, int srcHeight);
 
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
@@ -128,6 +131,9 @@ public:
 
 private:
     void ClipBox();
+    template <typename RowOf>
+    void VeilOuter(int width, int height, RowOf rowOf, int xDest, int yDest, int destWidth, int destHeight,
+                   int xSrc, int ySrc, int srcWidth, int srcHeight);
     void UpdateFull(int value);
     // Stretches the mask into the outline cache; false when there is nothing to draw.
     bool StretchMaskBits(int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth, int srcHeight,

@@ -137,6 +137,7 @@ TImagingView::TImagingView(QWidget* parent) : TPxView(parent) {
     FGeometry.SetZoomValue(100);
 
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -271,20 +272,35 @@ void TImagingView::SetEnableAlphaChannel(bool value) {
     Update();
 }
 
-void TImagingView::SetCursor(int cursor) {
-    FCursor = cursor;
-    Qt::CursorShape shape = Qt::CrossCursor;
+namespace {
+// The toolkit's shape for a number of the library's cursor table (1778..1795);
+// other numbers are toolkit shapes.
+Qt::CursorShape CursorShapeOf(int cursor) {
     switch (cursor) {
-    case 1782: shape = Qt::OpenHandCursor; break;
-    case 1786: case 1788: case 1790: shape = Qt::SizeAllCursor; break;
-    case 1787: shape = Qt::SizeVerCursor; break;
-    case 1789: shape = Qt::SizeHorCursor; break;
-    case 1783: shape = Qt::PointingHandCursor; break;
+    case 1782: return Qt::OpenHandCursor;
+    case 1783: return Qt::PointingHandCursor;
+    case 1786: return Qt::SizeFDiagCursor;  // grips top-left and bottom-right
+    case 1787: return Qt::SizeVerCursor;
+    case 1788: return Qt::SizeBDiagCursor;  // grips top-right and bottom-left
+    case 1789: return Qt::SizeHorCursor;
+    case 1790: return Qt::SizeAllCursor;
     default: break;
     }
-    if (cursor >= 1778 && cursor <= 1795) viewport()->setCursor(shape);
-    else viewport()->setCursor(static_cast<Qt::CursorShape>(std::clamp(cursor, 0, int(Qt::LastCursor))));
+    if (cursor >= 1778 && cursor <= 1795) return Qt::CrossCursor;
+    return static_cast<Qt::CursorShape>(std::clamp(cursor, 0, int(Qt::LastCursor)));
 }
+} // namespace
+
+void TImagingView::SetCursor(int cursor) {
+    FCursor = cursor;
+    ShowCursor(cursor);
+}
+
+void TImagingView::ShowCursor(int cursor) { viewport()->setCursor(CursorShapeOf(cursor)); }
+
+void TImagingView::RestoreCursor() { ShowCursor(FCursor); }
+
+Qt::CursorShape TImagingView::ShownCursor() const { return viewport()->cursor().shape(); }
 
 TImagingIO* TImagingView::GetOwnIO() {
     if (!FOwnIO) {
@@ -400,6 +416,7 @@ void TImagingView::Update() {
     } guard{FUpdateDepth};
 
     SyncLayers();
+    ++FSelectionGeneration;  // the mask or the geometry may have changed
     FGeometry.ClientWidth = GetUsableClientWidth();
     FGeometry.ClientHeight = GetUsableClientHeight();
     FGeometry.ControlWidth = width();
@@ -424,7 +441,6 @@ void TImagingView::Update() {
         FLastHeight = FImage->GetHeight();
         if (SelectionPresent) DeselectAll();
         FSelectionMask.Allocate(FLastWidth, FLastHeight, 1);
-        ImageSizeChanged();
         if (FImage->HasAlphaChannel()) {
             TPxBitmap* alpha = FImage->GetAlphaChannel();
             if (alpha->GetWidth() != FLastWidth || alpha->GetHeight() != FLastHeight) {
@@ -631,6 +647,8 @@ void TImagingView::SetCenter(bool value) {
 }
 
 void TImagingView::SetZoomFilter(TResampleFilter value) {
+    // Also what a mouse interaction restores at its release.
+    FSavedZoomFilter = value;
     if (value == FZoomFilter) return;
     FZoomFilter = value;
     Update();
@@ -748,92 +766,6 @@ bool TImagingView::event(QEvent* event) {
     return TPxView::event(event);
 }
 
-// ---------------------------------------------------------------- selection state
-
-void TImagingView::DeselectAll() {
-    SelectionPresent = false;
-    FPolygon.clear();
-    PolyX1 = PolyY1 = PolyX2 = PolyY2 = 0;
-    FSelectionMask.Clear();
-}
-
-namespace {
-void WriteI32(TStream& s, int32_t v) { s.WriteBuffer(&v, 4); }
-void WriteU8(TStream& s, uint8_t v) { s.WriteBuffer(&v, 1); }
-int32_t ReadI32(TStream& s) {
-    int32_t v;
-    s.ReadBuffer(&v, 4);
-    return v;
-}
-uint8_t ReadU8(TStream& s) {
-    uint8_t v;
-    s.ReadBuffer(&v, 1);
-    return v;
-}
-} // namespace
-
-void TImagingView::SaveSelectionToStream(TStream& stream) {
-    WriteI32(stream, FSelectionMask.Width());
-    WriteI32(stream, FSelectionMask.Height());
-    WriteI32(stream, static_cast<int32_t>(FPolygon.size()));
-    for (const TPxPoint& p : FPolygon) {
-        WriteI32(stream, p.X);
-        WriteI32(stream, p.Y);
-    }
-    for (int v : {PolyX1, PolyY1, PolyX2, PolyY2}) WriteI32(stream, v);
-    WriteU8(stream, SelectionPresent ? 1 : 0);
-    WriteI32(stream, FSelectionMask.BitsPerPixel());
-    for (int v : {FSelectionMask.X1, FSelectionMask.Y1, FSelectionMask.X2, FSelectionMask.Y2}) WriteI32(stream, v);
-    WriteU8(stream, FSelectionMask.Full() ? 1 : 0);
-    const int64_t bytes = static_cast<int64_t>(FSelectionMask.RowLen()) * FSelectionMask.Height();
-    if (bytes > 0) stream.WriteBuffer(FSelectionMask.Bits(), bytes);
-}
-
-bool TImagingView::LoadSelectionFromStream(TStream& stream) {
-    const int32_t w = ReadI32(stream);
-    const int32_t h = ReadI32(stream);
-    if (w != FGeometry.ViewImageWidth || h != FGeometry.ViewImageHeight) return false;
-    // Everything is read and checked before the selection changes.
-    const int32_t n = ReadI32(stream);
-    const int64_t left = stream.Size() - stream.Position();
-    if (n < 0 || static_cast<int64_t>(n) * 8 > left) throw EReadError("Invalid selection stream");
-    std::vector<TPxPoint> points(static_cast<size_t>(n));
-    for (TPxPoint& p : points) {
-        p.X = ReadI32(stream);
-        p.Y = ReadI32(stream);
-    }
-    int box[4];
-    for (int& v : box) v = ReadI32(stream);
-    const bool selected = ReadU8(stream) != 0;
-    const int32_t bpp = ReadI32(stream);
-    if (bpp != 1 && bpp != 8) throw EReadError("Invalid selection stream");
-    int maskBox[4];
-    for (int& v : maskBox) v = ReadI32(stream);
-    const bool full = ReadU8(stream) != 0;
-    const int64_t rowLen = (static_cast<int64_t>(w) * bpp + 31) / 32 * 4;
-    std::vector<uint8_t> rows(static_cast<size_t>(rowLen * h));
-    if (!rows.empty()) stream.ReadBuffer(rows.data(), static_cast<int64_t>(rows.size()));
-
-    FPolygon = std::move(points);
-    FPolygon.reserve(FPolygon.size() + 64);
-    PolyX1 = box[0];
-    PolyY1 = box[1];
-    PolyX2 = box[2];
-    PolyY2 = box[3];
-    SelectionPresent = selected;
-    FSelectionMask.Allocate(w, h, bpp);
-    if (full) FSelectionMask.Fill(255);
-    // Stored rows are bottom-up: the first one is the bottom row.
-    for (int y = 0; y < h; ++y)
-        std::copy_n(rows.data() + static_cast<size_t>(rowLen) * (h - 1 - y), rowLen, FSelectionMask.GetScanline(y));
-    FSelectionMask.X1 = maskBox[0];
-    FSelectionMask.Y1 = maskBox[1];
-    FSelectionMask.X2 = maskBox[2];
-    FSelectionMask.Y2 = maskBox[3];
-    Update();
-    return true;
-}
-
 // ---------------------------------------------------------------- timer
 
 void TImagingView::SetTimer(std::unique_ptr<TViewTimer> timer) {
@@ -844,15 +776,31 @@ void TImagingView::SetTimer(std::unique_ptr<TViewTimer> timer) {
 }
 
 void TImagingView::UpdateTimerState() {
-    if (FTimer) FTimer->SetEnabled(FDelayedFilterCountdown > 0 || FViewChangeCountdown > 0);
+    if (FTimer)
+        FTimer->SetEnabled(FDelayedFilterCountdown > 0 || FViewChangeCountdown > 0 ||
+                           (FRecord.Visible && FRecord.Animated));
 }
 
 void TImagingView::TimerTick() {
+    bool borderChanged = false;
     if (FDelayedFilterCountdown > 0) {
         --FDelayedFilterCountdown;
         if (FDelayedFilterCountdown == 0) Update();
     }
-    if (FViewChangeCountdown > 0) --FViewChangeCountdown;
+    if (FViewChangeCountdown > 0) {
+        --FViewChangeCountdown;
+        borderChanged = FViewChangeCountdown == 0 && HideBorderWhileChanging;
+    }
+    if (FRecord.Visible && FRecord.Animated && !FDrag.Drawing() && FDrag.GripDrag < 0 && FDrag.MoveDrag < 0) {
+        FRecord.AdvancePhase();
+        ++FAnimationCounter;
+        borderChanged = true;
+    }
+    // Only the border is painted again; the buffer stays as it is.
+    if (borderChanged && FRecord.Visible && HasParentWindow() && FUpdateLockCount == 0 && !FAutoScrolling) {
+        FTickRegion = BorderRegion();
+        viewport()->update(FTickRegion);
+    }
     UpdateTimerState();
 }
 
@@ -896,8 +844,14 @@ void TImagingView::paintEvent(QPaintEvent* event) {
         if (rect.width() == 0 || rect.height() == 0) rect = client;
         PaintBuffer(rect);
         FFullRepaint = false;
-        const QRect shown = rect.united(event->rect()).intersected(client);
-        painter.drawImage(shown, FBuffer, shown);
+        // A paint that a border tick alone asked for covers border pixels
+        // only, and the border paints every one of them.
+        const bool borderOnly = !FTickRegion.isEmpty() && event->region().subtracted(FTickRegion).isEmpty();
+        FTickRegion = QRegion();
+        if (!borderOnly) {
+            const QRect shown = rect.united(event->rect()).intersected(client);
+            painter.drawImage(shown, FBuffer, shown);
+        }
         PaintSelection(painter);
         if (OnPaint) OnPaint(this);
     } catch (...) {

@@ -6,16 +6,22 @@
 #include "core/pxmask.h"
 #include "core/pxprogress.h"
 #include "core/resamplefilter.h"
+#include "platform/streams.h"
+#include "view/mousetool.h"
 #include "view/pxview.h"
+#include "view/selection.h"
 #include "view/viewgeometry.h"
 
 #include <QImage>
+#include <QPoint>
+#include <QRegion>
 
 #include <functional>
 #include <memory>
 #include <vector>
 
 class QTimer;
+class QMouseEvent;
 
 namespace sx {
 class TImagingIO;
@@ -68,7 +74,9 @@ public:
     std::function<void()> OnTimer;
 };
 
-class TImagingView : public TPxView, public IPxImagingView {
+using TPxMouseInResizingGripEvent = std::function<void(void* sender, int grip)>;
+
+class TImagingView : public TPxView, public IPxImagingView, private TMouseToolHost {
     Q_OBJECT
 public:
     explicit TImagingView(QWidget* parent = nullptr);
@@ -124,8 +132,8 @@ public:
     TPxMouseWheelParams MouseWheelParams;
 
     // ---- Coordinates (client coordinates of the drawing area).
-    int ScreenToBitmapX(int x) const { return FGeometry.ScreenToBitmapX(x); }
-    int ScreenToBitmapY(int y) const { return FGeometry.ScreenToBitmapY(y); }
+    int ScreenToBitmapX(int x) const override { return FGeometry.ScreenToBitmapX(x); }
+    int ScreenToBitmapY(int y) const override { return FGeometry.ScreenToBitmapY(y); }
     int BitmapToScreenX(int x) const { return FGeometry.BitmapToScreenX(x); }
     int BitmapToScreenY(int y) const { return FGeometry.BitmapToScreenY(y); }
     virtual int GetUsableClientWidth() const;
@@ -166,20 +174,74 @@ public:
     // The filter the last render used.
     TResampleFilter LastRenderFilter() const { return FLastRenderFilter; }
 
-    // ---- Selections: the state the processor reads; the interaction that
-    // makes selections builds on it.
-    bool SelectionPresent = false;
-    virtual void DeselectAll();
+    // ---- Selections (imagingview_selection.cpp). The polygons the user drew
+    // are kept in the record, in bitmap coordinates; the mask, filled from
+    // them when a drawing ends, is what the processor works on.
+    bool SelectionPresent = false;  // a selection exists
+    TPxSelectionBase SelectionBase = pxsbClientArea;
+    bool ConstrainSelection = false;  // as if Alt were held: squares, aspect-keeping grips
+    int GripSize = 5;                 // half the side of a grip square, screen pixels
+    bool ExtendedGrips = true;        // grips at the middle of each edge too
+    TColor GripPenColor = clBlack;
+    TColor GripBrushColor = clWhite;
+    TColor SelectionColor1 = clBlack;
+    TColor SelectionColor2 = clWhite;
+    bool HideBorderWhileChanging = true;  // no mask border for a moment after a scroll or zoom
+
+    TPxMouseInteract GetMouseInteract() const { return FMouseInteract; }
+    virtual void SetMouseInteract(TPxMouseInteract value);
+    TPxSelectionOptions GetSelectionOptions() const override { return FSelectionOptions; }
+    void SetSelectionOptions(TPxSelectionOptions value);
+
+    // The inclusive box: the polygon's while one is drawn, resized or a
+    // rectangle moved, else the mask's (2147483647 and 0 when it is empty).
+    int GetSelectionLeft() const;
+    int GetSelectionTop() const;
+    int GetSelectionRight() const;
+    int GetSelectionBottom() const;
+
+    // Coordinates by SelectionBase. op 0 replaces the selection, 1 adds.
+    virtual void SelectRect(int x1, int y1, int x2, int y2, int op);
+    virtual void AddSelectionPoint(int x, int y);
+    // Fills the mask from the polygons; an empty result ends the selection.
+    void EndSelect() override;
+    void DeselectAll() override;
+    void ShowSelection();
+    void HideSelection();
+    void SetSelectionVisible(bool show);
+    // A grip dragged to a client point; returns the grip the drag goes on with.
+    int ResizeSelectionByGrip(int grip, int x, int y, bool proportional) override;
+    void MoveSelection(int dx, int dy) override;
+    virtual void ShiftSelectionAnchors(int dx, int dy);
+
+    // The selected pixels of the mask's box (the rest black), 1-bit for a
+    // 1-bit image, else 24-bit; nothing without a selected pixel.
+    void CopySelectionTo(TPxBitmap& bitmap);
+    void CopySelectionTo(TBitmap& bitmap);
+    // The selected part, or the whole image without one, with background and
+    // resolution for a view.
+    void CopyImageTo(TImagingView* destination);
+    void CopyImageTo(TBitmap& destination);
+    void PushSelection();
+    bool PopSelection();
+
     IPxImagingView* GetImagingView() override { return this; }
     bool GetSelected() override { return SelectionPresent; }
     TPxMask* GetSelectionMask() override { return &FSelectionMask; }
-    const TPxPoint* GetSelectionPolygon() override { return FPolygon.data(); }
-    int GetSelectionPolygonCount() override { return static_cast<int>(FPolygon.size()); }
-    // Polygon box, x2 and y2 exclusive.
-    int PolyX1 = 0, PolyY1 = 0, PolyX2 = 0, PolyY2 = 0;
-    std::vector<TPxPoint>& SelectionPolygon() { return FPolygon; }
+    const TPxPoint* GetSelectionPolygon() override { return FRecord.Points.data(); }
+    int GetSelectionPolygonCount() override { return FRecord.Count(); }
+    TSelectionRecord& SelectionRecord() override { return FRecord; }
+    TMouseDragState& DragState() override { return FDrag; }
     void SaveSelectionToStream(TStream& stream) override;
     bool LoadSelectionFromStream(TStream& stream) override;
+    // Advanced by the timer; the phase of the mask border's dashes.
+    int AnimationCounter() const { return FAnimationCounter; }
+
+    TNotifyEvent OnSelectionChanging;
+    TNotifyEvent OnSelectionChange;
+    TNotifyEvent OnBeforeSelectionChange;
+    TNotifyEvent OnMouseInSel;
+    TPxMouseInResizingGripEvent OnMouseInResizingGrip;
 
     // ---- Events.
     TViewChangeEvent OnViewChange;
@@ -203,8 +265,11 @@ public:
     double HScrollFactor() const { return FHScrollFactor; }
     // Thread-safe: has the view run Update on its own thread.
     void PostUpdate() override;
+    // The view cursor (a number of the library's cursor table or a toolkit shape).
     int GetCursor() const { return FCursor; }
     void SetCursor(int cursor);
+    // The cursor on screen; the view cursor unless an interaction shows another.
+    Qt::CursorShape ShownCursor() const;
     double VScrollFactor() const { return FVScrollFactor; }
 
 protected:
@@ -215,17 +280,47 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
-    // The selection layer hooks: the image size changed; draw the selection
-    // overlay into the buffer; draw the border on the window.
-    virtual void ImageSizeChanged() {}
-    virtual void RenderSelection(QImage& /*buffer*/) {}
-    virtual void PaintSelection(QPainter& /*painter*/) {}
+    // Fill and veil go into the buffer; border and grips are drawn over it,
+    // so that a timer tick repaints the border alone.
+    virtual void RenderSelection(QImage& buffer);
+    virtual void PaintSelection(QPainter& painter);
 
     void PaintBuffer(const QRect& rect);
     virtual void RenderLayers(QImage& buffer, const QRect& clip);
 
 private:
+    // The mouse tools' view of the selection (imagingview_mouse.cpp).
+    int GripUnder(int x, int y, bool shift) override;
+    int MoveUnder(int x, int y, bool shift) override;
+    void AutoScroll(int rawX, int rawY) override;
+    void BuildSelectionRect(int x1, int y1, int x2, int y2, int op, bool square) override;
+    void ClearSelectionMask() override;
+    void BeforeSelectionChange() override;
+    void SelectionChanging() override;
+    void SelectionChange() override;
+    void MouseInResizingGrip(int grip) override;
+    void ShowCursor(int cursor) override;
+    void RestoreCursor() override;
+    TMouseToolEvent ToolEvent(const QMouseEvent& event, bool left) const;
+
+    // The selection changed: the border is drawn anew, the buffer rendered
+    // again when it shows the selection.
+    void SelectionChanged();
+    int SelectionWidth() const;
+    int SelectionHeight() const;
+    // The mask border's pixels at the current geometry, cached.
+    const std::vector<QPoint>& MaskOutline();
+    // The border's pixels, each with whether it takes the second colour.
+    void BorderPixels(std::vector<QPoint>& first, std::vector<QPoint>& second);
+    bool MaskBorderShown() const;
+    // The pixels of the border: what a tick of the dashes repaints.
+    QRegion BorderRegion();
+
     void SyncLayers();
     void LayoutClient() const;
     void RecomputeFactors(double zoom);
@@ -261,7 +356,26 @@ private:
     TPxMask FSelectionMask;
     std::unique_ptr<TImagingIO> FOwnIO;
     std::unique_ptr<TImagingProc> FOwnProc;
-    std::vector<TPxPoint> FPolygon;
+
+    TSelectionRecord FRecord;
+    TMouseDragState FDrag;
+    TPxMouseInteract FMouseInteract;
+    TPxSelectionOptions FSelectionOptions = kDefaultSelectionOptions;
+    std::vector<std::unique_ptr<TMouseTool>> FTools;
+    std::vector<std::unique_ptr<TMemoryStream>> FSavedSelections;
+    int FAnimationCounter = 0;
+    bool FPressed = false;         // a press the interaction took, until its release
+    TResampleFilter FSavedZoomFilter = rfNone;
+    bool FAutoScrolling = false;
+    bool FBufferHasSelection = false;  // the buffer holds fill or veil
+    uint64_t FSelectionGeneration = 0;
+    struct TOutlineCache {
+        uint64_t Generation = ~0ull;
+        std::vector<int> Key;
+        std::vector<QPoint> Points;
+        QRegion Region;
+    } FOutline;
+    QRegion FTickRegion;  // asked to be painted by the last tick, until a paint
 
     QImage FBuffer;
     std::vector<uint8_t*> FRows;

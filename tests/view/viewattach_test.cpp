@@ -59,14 +59,14 @@ TEST(ViewAttach, SelectionStreamRoundTrip) {
     mask->SetPixel(3, 4, 1);
     mask->SetPixel(15, 8, 1);
     h.view->SelectionPresent = true;
-    h.view->SelectionPolygon() = {{3, 4}, {16, 4}, {16, 9}};
-    h.view->PolyX1 = 3;
-    h.view->PolyY2 = 9;
+    h.view->SelectionRecord().Points = {{3, 4}, {16, 4}, {16, 9}};
+    h.view->SelectionRecord().Box = {3, 4, 16, 9};
     TMemoryStream saved;
     h.view->SaveSelectionToStream(saved);
     EXPECT_EQ(saved.Size(), 50 + 8 * 3 + 4 * 10);
 
     h.view->DeselectAll();
+    h.view->SelectionRecord().Box = {};
     EXPECT_FALSE(h.view->GetSelected());
     EXPECT_FALSE(mask->IsPointInside(3, 4));
     saved.SetPosition(0);
@@ -74,7 +74,7 @@ TEST(ViewAttach, SelectionStreamRoundTrip) {
     EXPECT_TRUE(h.view->GetSelected());
     EXPECT_EQ(h.view->GetSelectionPolygonCount(), 3);
     EXPECT_EQ(h.view->GetSelectionPolygon()[1].X, 16);
-    EXPECT_EQ(h.view->PolyY2, 9);
+    EXPECT_EQ(h.view->SelectionRecord().Box, (TSelectionBox{3, 4, 16, 9}));
     mask = h.view->GetSelectionMask();
     EXPECT_TRUE(mask->IsPointInside(3, 4));
     EXPECT_TRUE(mask->IsPointInside(15, 8));

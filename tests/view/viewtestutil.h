@@ -5,6 +5,7 @@
 #include "view/imagingview.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QWidget>
 
 #include <functional>
@@ -78,5 +79,26 @@ inline void SetImage(TImagingView& view, int w, int h, const std::function<uint3
 inline uint32_t BufferPixel(const TImagingView& view, int x, int y) {
     return view.Buffer().pixel(x, y) & 0xFFFFFFu;
 }
+
+// Mouse events on the view's viewport, in client coordinates, with the
+// keyboard modifiers of the moment.
+struct Mouse {
+    TImagingView& view;
+    Qt::KeyboardModifiers mods = Qt::NoModifier;
+
+    void Send(QEvent::Type type, int x, int y, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(x, y), view.viewport()->mapToGlobal(QPointF(x, y)), button, buttons, mods);
+        QCoreApplication::sendEvent(view.viewport(), &e);
+    }
+    void Press(int x, int y) { Send(QEvent::MouseButtonPress, x, y, Qt::LeftButton, Qt::LeftButton); }
+    void Move(int x, int y) { Send(QEvent::MouseMove, x, y, Qt::NoButton, Qt::LeftButton); }
+    void Release(int x, int y) { Send(QEvent::MouseButtonRelease, x, y, Qt::LeftButton, Qt::NoButton); }
+    void Hover(int x, int y) { Send(QEvent::MouseMove, x, y, Qt::NoButton, Qt::NoButton); }
+    void Drag(int x1, int y1, int x2, int y2) {
+        Press(x1, y1);
+        Move(x2, y2);
+        Release(x2, y2);
+    }
+};
 
 } // namespace sx::test
