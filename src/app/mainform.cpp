@@ -102,6 +102,9 @@ void TMainForm::BuildActions() {
         a->setProperty("category", QString::fromUtf8(d.category.data(), int(d.category.size())));
         std::string name(d.name);
         connect(a, &QAction::triggered, this, [this, name] { RunHandler(name); });
+        // Its keys work in the whole frame, also when only a hidden pop-up
+        // menu shows the action (Unselect's Ctrl+R).
+        addAction(a);
         FActions[name] = a;
     }
 }

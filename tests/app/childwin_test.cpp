@@ -1,6 +1,7 @@
 #include "app/childwin.h"
 #include "app/mainform.h"
 #include "core/pxbitmap.h"
+#include "core/pxmask.h"
 #include "io/imagingio.h"
 #include "noise/imagingprocnoise.h"
 #include "platform/messages.h"
@@ -15,6 +16,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -286,4 +288,69 @@ TEST_F(ChildTest, CropToNewImageCountsTheNewWindowAndKeepsTheDefaultUndoLimit) {
     EXPECT_EQ(n->windowTitle(), "2.jpg");
     EXPECT_EQ(n->ImagingProc1->GetUndoLimit(), 1);
     EXPECT_TRUE(SamePixels(n->Bitmap(), s->Bitmap()));
+}
+
+TEST_F(ChildTest, ANewWindowSelectsRectanglesWithTheMouse) {
+    WriteTestImage(Path("m.bmp"), 40, 30);
+    TMDIChild* c = form->OpenImageWindow(Path("m.bmp"), false);
+    TImagingView& v = *c->ImagingView1;
+    EXPECT_EQ(v.GetMouseInteract(), TPxMouseInteract{miSelect});
+    const int x1 = v.BitmapToScreenX(5), y1 = v.BitmapToScreenY(4);
+    const int x2 = v.BitmapToScreenX(20), y2 = v.BitmapToScreenY(12);
+    QTest::mousePress(v.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x1, y1));
+    QTest::mouseMove(v.viewport(), QPoint(x2, y2));
+    QTest::mouseRelease(v.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x2, y2));
+    int bx1, by1, bx2, by2;
+    ASSERT_TRUE(c->SelectionBox(bx1, by1, bx2, by2));
+    EXPECT_EQ(bx1, 5);
+    EXPECT_EQ(by1, 4);
+    EXPECT_EQ(bx2, 20);  // the last column and row are in
+    EXPECT_EQ(by2, 12);
+    // Ctrl+R, pressed where the user is: on the view.
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    v.setFocus();
+    QTest::keyClick(&v, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_FALSE(v.GetSelected());
+    EXPECT_FALSE(c->SelectionBox(bx1, by1, bx2, by2));
+}
+
+TEST_F(ChildTest, CropToNewImageTakesTheSelectedPixels) {
+    WriteTestImage(Path("src.bmp"), 30, 20);
+    struct Case {
+        const char* name;
+        bool rectangle;
+    };
+    for (const Case k : {Case{"rectangle", true}, Case{"triangle mask", false}}) {
+        TMDIChild* s = form->OpenImageWindow(Path("src.bmp"), false);
+        TImagingView& v = *s->ImagingView1;
+        v.SelectionBase = pxsbBitmap;
+        if (k.rectangle) {
+            v.SelectRect(6, 3, 17, 11, 0);
+        } else {
+            v.AddSelectionPoint(4, 2);
+            v.AddSelectionPoint(24, 2);
+            v.AddSelectionPoint(4, 16);
+        }
+        const TPxMask& m = *v.GetSelectionMask();
+        form->Action("EditCropNew1")->trigger();
+        TMDIChild* n = form->ActiveChild();
+        ASSERT_NE(n, s) << k.name;
+        TPxBitmap& out = n->Bitmap();
+        ASSERT_EQ(out.GetWidth(), m.X2 - m.X1 + 1) << k.name;
+        ASSERT_EQ(out.GetHeight(), m.Y2 - m.Y1 + 1) << k.name;
+        int outside = 0;
+        for (int y = 0; y < out.GetHeight(); ++y)
+            for (int x = 0; x < out.GetWidth(); ++x) {
+                TRGBTriple got, want{0, 0, 0};
+                out.GetPixelRGB(x, y, got);
+                if (m.IsPointInside(m.X1 + x, m.Y1 + y)) s->Bitmap().GetPixelRGB(m.X1 + x, m.Y1 + y, want);
+                else ++outside;
+                ASSERT_EQ(got.rgbtRed, want.rgbtRed) << k.name << " " << x << "," << y;
+                ASSERT_EQ(got.rgbtGreen, want.rgbtGreen) << k.name << " " << x << "," << y;
+                ASSERT_EQ(got.rgbtBlue, want.rgbtBlue) << k.name << " " << x << "," << y;
+            }
+        EXPECT_EQ(outside > 0, !k.rectangle) << k.name;
+        EXPECT_EQ(n->ImagingView1->GetMouseInteract(), TPxMouseInteract{miSelect});
+    }
 }
