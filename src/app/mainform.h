@@ -75,10 +75,13 @@ public:
     int RunDialog(QDialog* dialog);
 
     // The long-lived dialogs of the filter runs and the add-noise command.
+    class TFTemp* FTemp() const { return FTempDialog; }
     class TFVMF* FVMF() const { return FVmfDialog; }
     class TFAddNoiseDLG* FAddNoiseDLG() const { return FAddNoiseDialog; }
-    // The norm chosen last in the vector median dialog (start: L2).
+    // The norm chosen last in the vector median dialog (start: L2), and the
+    // vector directional filter type (start: DDF).
     int LastNormIndex = 1;
+    int LastVDFType = 1;
 
     // File choosers; tests replace them.
     std::function<QStringList()> ChooseOpenFiles;
@@ -129,6 +132,7 @@ private:
     // The context of the connections that run the rule: freed first, so that
     // no hook reaches a frame that is being destroyed.
     std::unique_ptr<QObject> FHooks;
+    class TFTemp* FTempDialog = nullptr;
     class TFVMF* FVmfDialog = nullptr;
     class TFAddNoiseDLG* FAddNoiseDialog = nullptr;
     bool FBusy = false;

@@ -1,10 +1,11 @@
 // The dialogs built from Designer forms: every widget under its name, class,
 // caption and start state, and the rules and commands wired to them.
-#include "app/addnoisedialog.h"
+#include "app/runs/addnoisedialog.h"
 #include "app/childwin.h"
 #include "app/mainform.h"
 #include "app/statistics.h"
-#include "app/vmfdialog.h"
+#include "formcheck.h"
+#include "app/runs/vmfdialog.h"
 #include "platform/messages.h"
 
 #include <QCheckBox>
@@ -21,40 +22,8 @@
 #include <vector>
 
 using namespace sx;
+using namespace formcheck;
 
-namespace {
-
-struct Named {
-    const char* name;
-    const char* cls;
-    const char* text; // caption, title or the edit's text
-    const char* hint = "";
-    bool enabled = true;
-};
-
-void ExpectWidgets(QDialog& d, const std::vector<Named>& table) {
-    for (const Named& n : table) {
-        auto* w = d.findChild<QWidget*>(n.name);
-        ASSERT_NE(w, nullptr) << n.name;
-        EXPECT_STREQ(w->metaObject()->className(), n.cls) << n.name;
-        QVariant text = w->property("text");
-        if (!text.isValid()) text = w->property("title");
-        if (!text.isValid()) text = QString();
-        EXPECT_EQ(text.toString(), n.text) << n.name;
-        EXPECT_EQ(w->toolTip(), n.hint) << n.name;
-        EXPECT_EQ(w->isEnabled(), n.enabled) << n.name;
-    }
-}
-
-void ExpectSlider(QSlider* s, int min, int max, int page, int value) {
-    EXPECT_EQ(s->minimum(), min) << s->objectName().toStdString();
-    EXPECT_EQ(s->maximum(), max) << s->objectName().toStdString();
-    EXPECT_EQ(s->pageStep(), page) << s->objectName().toStdString();
-    EXPECT_EQ(s->value(), value) << s->objectName().toStdString();
-    EXPECT_EQ(s->tickPosition(), QSlider::TicksBelow);
-}
-
-} // namespace
 
 TEST(Forms, VectorMedianDialog) {
     TFVMF d;
@@ -93,11 +62,11 @@ TEST(Forms, VectorMedianDialog) {
     // "File" is enabled while "To File" is ticked; unticking keeps the chosen name.
     d.CBToFile2->setChecked(true);
     EXPECT_TRUE(d.FileNameBB->isEnabled());
-    d.ChooseFile = [] { return QString("/tmp/out.bmp"); };
+    d.SaveDialog1.Chooser = [](const QString&, int&) { return QString("/tmp/out.bmp"); };
     d.FileNameBB->click();
     d.CBToFile2->setChecked(false);
     EXPECT_FALSE(d.FileNameBB->isEnabled());
-    EXPECT_EQ(d.OutFileName, "/tmp/out.bmp");
+    EXPECT_EQ(d.SaveDialog1.FileName, "/tmp/out.bmp");
     // OK and Cancel answer the dialog.
     d.open();
     d.BitBtn2->click();

@@ -1,11 +1,10 @@
 #pragma once
 // The modal dialog of the vector median family of single runs. The layout
 // is the form vmfdialog.ui; this class adds its rules.
+#include "app/runs/outputname.h"
 #include "ui_vmfdialog.h"
 
 #include <QDialog>
-#include <QString>
-#include <functional>
 
 namespace sx {
 
@@ -14,16 +13,10 @@ class TFVMF : public QDialog, public Ui::FVMF {
 public:
     explicit TFVMF(QWidget* parent = nullptr);
 
-    // The output name chosen with "File" ("Output" until one is picked).
-    QString OutFileName = "Output";
+    // The output name of "File".
+    TOutputName SaveDialog1;
     // Fills CBNorm with the eight colour distances.
     void SetNormItems();
-
-    // Tests replace the file chooser.
-    std::function<QString()> ChooseFile;
-
-private:
-    void FileNameBBClick();
 };
 
 } // namespace sx

@@ -1,4 +1,4 @@
-#include "app/addnoisedialog.h"
+#include "app/runs/addnoisedialog.h"
 
 #include "noise/noisemodels.h"
 #include "platform/exceptions.h"

@@ -1,8 +1,6 @@
-#include "app/vmfdialog.h"
+#include "app/runs/vmfdialog.h"
 
 #include "app/normnames.h"
-
-#include <QFileDialog>
 
 namespace sx {
 
@@ -18,24 +16,13 @@ TFVMF::TFVMF(QWidget* parent) : QDialog(parent) {
         if (v >= TBMaskSize->minimum() && v <= TBMaskSize->maximum()) TBMaskSize->setValue(v);
     });
     connect(CBToFile2, &QCheckBox::toggled, FileNameBB, &QPushButton::setEnabled);
-    connect(FileNameBB, &QPushButton::clicked, this, [this] { FileNameBBClick(); });
+    connect(FileNameBB, &QPushButton::clicked, this, [this] { SaveDialog1.Choose(this); });
 }
 
 void TFVMF::SetNormItems() {
     CBNorm->clear();
     for (const QString& n : DistanceNormTexts()) CBNorm->addItem(n);
     CBNorm->setCurrentIndex(1);
-}
-
-void TFVMF::FileNameBBClick() {
-    QString name;
-    if (ChooseFile) {
-        name = ChooseFile();
-    } else {
-        name = QFileDialog::getSaveFileName(this, QString(), OutFileName,
-                                            "Windows Bitmap (*.bmp);;PNG (*.png);;Tiff (*.tif);;JPEG (*.jpg);;TARGA (*.tga)");
-    }
-    if (!name.isEmpty()) OutFileName = name; // a cancelled chooser keeps the previous name
 }
 
 } // namespace sx

@@ -1,0 +1,854 @@
+#include "app/childwin.h"
+#include "app/editint.h"
+#include "app/mainform.h"
+#include "app/radiogroup.h"
+#include "app/runs/addnoisedialog.h"
+#include "app/runs/runexecutor.h"
+#include "app/runs/tempdialog.h"
+#include "app/runs/vmfdialog.h"
+#include "app/statistics.h"
+#include "core/pxbitmap.h"
+#include "core/pxmask.h"
+#include "noise/imagingprocnoise.h"
+#include "noise/vdf.h"
+#include "platform/messages.h"
+#include "platform/numtext.h"
+#include "platform/random.h"
+#include "view/imagingview.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+
+using namespace sx;
+
+namespace {
+
+void FillRandom(TPxBitmap& b, int w, int h, uint32_t seed) {
+    b.Allocate(w, h, Pixel24RGB);
+    RandSeed = seed;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = b.Scanline(y);
+        for (int x = 0; x < 3 * w; ++x) row[x] = static_cast<uint8_t>(RandomInt(256));
+    }
+}
+
+std::vector<uint8_t> Pixels(TPxBitmap& b) {
+    std::vector<uint8_t> v;
+    for (int y = 0; y < b.GetHeight(); ++y) {
+        const uint8_t* row = b.Scanline(y);
+        v.insert(v.end(), row, row + 3 * b.GetWidth());
+    }
+    return v;
+}
+
+void Select(TMDIChild* c, int x1, int y1, int x2, int y2) {
+    TPxMask* m = c->ImagingView1->GetSelectionMask();
+    m->Allocate(c->Bitmap().GetWidth(), c->Bitmap().GetHeight(), 1);
+    m->Clear();
+    for (int y = y1; y <= y2; ++y) m->DrawHorizLine(1, x1, x2, y);
+    // The view keeps the box of what it selected, edges included.
+    m->X1 = x1;
+    m->Y1 = y1;
+    m->X2 = x2;
+    m->Y2 = y2;
+    c->ImagingView1->SelectionPresent = true;
+}
+
+// Empty when equal, else where two images first differ.
+std::string Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    auto m = std::mismatch(a.begin(), a.end(), b.begin());
+    if (m.first == a.end()) return {};
+    return "byte " + std::to_string(m.first - a.begin()) + ": " + std::to_string(*m.first) + " vs " +
+           std::to_string(*m.second);
+}
+
+// Everything a run may change of a dialog, as text, so that two states
+// compare with a readable difference.
+std::string Snapshot(QDialog& d) {
+    std::ostringstream s;
+    s << d.windowTitle().toStdString() << " width " << d.width() << "\n";
+    for (QWidget* w : d.findChildren<QWidget*>()) {
+        QString name = w->objectName();
+        if (name.isEmpty() || name.startsWith("qt_")) continue;
+        s << name.toStdString() << (w->isEnabledTo(&d) ? " on" : " off") << (w->isHidden() ? " hidden" : "");
+        QVariant text = w->property("text");
+        if (!text.isValid()) text = w->property("title");
+        s << " '" << text.toString().toStdString() << "' hint '" << w->toolTip().toStdString() << "'";
+        if (auto* sp = qobject_cast<QSpinBox*>(w)) s << " " << sp->minimum() << ".." << sp->maximum() << "=" << sp->value();
+        if (auto* cb = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < cb->count(); ++i) s << " [" << cb->itemText(i).toStdString() << "]";
+            s << " #" << cb->currentIndex();
+        }
+        if (auto* rg = qobject_cast<TRadioGroup*>(w)) s << " #" << rg->ItemIndex();
+        if (auto* ch = qobject_cast<QCheckBox*>(w)) s << (ch->isChecked() ? " ticked" : "");
+        s << "\n";
+    }
+    return s.str();
+}
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override { NewForm(); }
+    void TearDown() override {
+        child->Modified = false;
+        delete form;
+    }
+    // A frame as after start-up, with one noisy image.
+    void NewForm(int w = 24, int h = 18) {
+        if (form) {
+            child->Modified = false;
+            delete form;
+        }
+        form = new TMainForm;
+        form->show();
+        child = form->OpenImageWindow("noisy.bmp", true);
+        FillRandom(child->Bitmap(), w, h, 7);
+    }
+    // Answers the next dialogs with `result` after letting fill() set them up.
+    void Answer(std::function<void(QDialog*)> fill, int result = QDialog::Accepted) {
+        form->ExecDialog = [fill, result](QDialog* d) {
+            if (fill) fill(d);
+            return result;
+        };
+    }
+    TMainForm* form = nullptr;
+    TMDIChild* child = nullptr;
+};
+
+// The values the table's runs are given: distinct, so that two arguments
+// passed in each other's place change the result.
+void FillTemp(QDialog* d) {
+    auto* t = static_cast<TFTemp*>(d);
+    t->SENPass->setValue(2);
+    t->SEMask_Size->setValue(1);
+    t->EAlpha->setText("0.6");
+    t->EBeta1->setText("1.4");
+    t->CB_Norm->setCurrentIndex(0);
+    t->AlphaModeRG->SetItemIndex(1);
+    t->SEkappa->setValue(3);
+    t->SEthr->setValue(60);
+}
+
+void FillVmf(QDialog* d) {
+    auto* v = static_cast<TFVMF*>(d);
+    v->SENumberOfPasses->setValue(2);
+    v->TBMaskSize->setValue(1);
+    v->CBNorm->setCurrentIndex(v->CBNorm->count() > 3 ? 3 : 0); // Canberra; BVDF for VDF
+    v->EBeta1->setText("5");
+}
+
+const char* const kTempInputs[] = {"EBeta1", "EAlpha", "ELambda", "SENPass", "SEMask_Size", "SESteps",
+                                   "EBeta2", "SEkappa", "SEthr", "CB_Norm", "AlphaModeRG"};
+const char* const kVmfInputs[] = {"EBeta1", "Label4", "CBNorm"};
+
+std::vector<std::string> EnabledInputs(QDialog* d) {
+    std::vector<std::string> on;
+    bool temp = qobject_cast<TFTemp*>(d) != nullptr;
+    for (const char* n : temp ? std::vector<const char*>(std::begin(kTempInputs), std::end(kTempInputs))
+                              : std::vector<const char*>(std::begin(kVmfInputs), std::end(kVmfInputs)))
+        if (d->findChild<QWidget*>(n)->isEnabled()) on.push_back(n);
+    return on;
+}
+
+struct RowCase {
+    const char* action;
+    const char* caption;           // at show time, on a dialog as after start-up
+    std::vector<std::string> on;   // inputs enabled at show time
+    const char* undo;              // caption of the whole-image run's undo entry
+    const char* badReal;           // an edit the run converts, or null
+    std::function<void(TImagingProcNoise&)> whole;
+    // Null: the run has no rectangle member and filters the whole image.
+    std::function<void(TImagingProcNoise&, int x1, int y1, int x2, int y2)> rect;
+};
+
+using Proc = TImagingProcNoise;
+
+const std::vector<RowCase>& RowCases() {
+    static const std::vector<RowCase> cases = {
+        {"NoiseRemoveImpulseNoiseRGBChannels1", "Filter Parameters", {"EBeta1", "SENPass", "SEMask_Size"},
+         "Fuzzy median", "EBeta1", [](Proc& p) { p.FuzzyMedianRGBChannels(2, 1, 1.4, false, "Output.bmp"); },
+         [](Proc& p, int x1, int y1, int x2, int y2) {
+             p.FuzzyMedianRGBChannelsRect(x1, y1, x2, y2, 2, 1.4, 1, false, "Output.bmp");
+         }},
+        {"NoiseRemoveImpulseNoiseRGBVector1", "Fuzzy Vector Median", {"EBeta1", "SENPass", "SEMask_Size", "CB_Norm"},
+         "Fuzzy Vector Median ", "EBeta1", [](Proc& p) { p.FuzzyVectorMedian(2, 1, 1.4, false, "Output.bmp", 0); },
+         [](Proc& p, int x1, int y1, int x2, int y2) {
+             p.FuzzyVectorMedianRect(x1, y1, x2, y2, 2, 1.4, 1, false, "Output.bmp", 0);
+         }},
+        {"NoiseVectorDirectionImpulse", "Impulsive noise Angle & Dir...",
+         {"EBeta1", "EAlpha", "SENPass", "SEMask_Size", "AlphaModeRG"}, "Imp noise Vector Angle", "EAlpha",
+         [](Proc& p) { p.VectorDirectionImpulse(2, 1, 0.6, 1.4, false, false, "Output.bmp"); },
+         [](Proc& p, int x1, int y1, int x2, int y2) {
+             p.VectorDirectionImpulseRect(x1, y1, x2, y2, 2, 0.6, 1.4, 1, false, false, "Output.bmp");
+         }},
+        {"NoiseFMVMF", "FMVMF Parameters", {"EBeta1", "SENPass", "SEMask_Size", "CB_Norm"}, "FMVMF", "EBeta1",
+         [](Proc& p) { p.FMVMF(2, 1, 1.4, false, "Output.bmp", 0); },
+         [](Proc& p, int x1, int y1, int x2, int y2) { p.FMVMFRect(x1, y1, x2, y2, 2, 1.4, 1, false, "Output.bmp", 0); }},
+        {"NoiseCWFMVMF", "CWFMVMF Parameters", {"EBeta1", "SENPass", "SEMask_Size", "CB_Norm"}, "CWFMVMF", "EBeta1",
+         [](Proc& p) { p.CWFMVMF(2, 1, 1.4, false, "Output.bmp", 0); },
+         [](Proc& p, int x1, int y1, int x2, int y2) {
+             p.CWFMVMFRect(x1, y1, x2, y2, 2, 1.4, 1, false, "Output.bmp", 0);
+         }},
+        {"NoiseCLMMF", "CLMMVF Parameters", {"EBeta1", "EAlpha", "SENPass", "SEMask_Size", "CB_Norm", "AlphaModeRG"},
+         "CLMMF", "EAlpha", [](Proc& p) { p.CLMMF(false, 2, 0.6, 1.4, 0, 1, false, "Output.bmp"); },
+         [](Proc& p, int x1, int y1, int x2, int y2) {
+             p.CLMMFRect(x1, y1, x2, y2, 0.6, 1.4, false, 2, 0, 1, false, "Output.bmp");
+         }},
+        {"VMF_ND", "VMF_ND Filter", {"SENPass", "SEkappa", "SEthr"}, "VMF_ND", nullptr,
+         [](Proc& p) { p.VMF_ND(2, 3, 60, false, "Output.bmp"); }, nullptr},
+        {"NoiseVMF", "Vector Median Filter", {"CBNorm"}, "VMF", nullptr,
+         [](Proc& p) { p.VMF3x3(2, NormCanberra, false, "Output.bmp"); },
+         [](Proc& p, int x1, int y1, int x2, int y2) {
+             p.VMFRect(x1, y1, x2, y2, 2, NormCanberra, 1, false, "Output.bmp");
+         }},
+        {"NoiseXVMF", "Extended Vector Median Filter", {"CBNorm"}, "VMF", nullptr,
+         [](Proc& p) { p.VMF(2, NormCanberra, 1, false, "Output.bmp"); },
+         [](Proc& p, int x1, int y1, int x2, int y2) {
+             p.VMFRect(x1, y1, x2, y2, 2, NormCanberra, 1, false, "Output.bmp");
+         }},
+        {"NoiseCWVMF", "Central Weighted Vector Median Filter", {"EBeta1", "Label4", "CBNorm"}, "CWVMF", "EBeta1",
+         [](Proc& p) { p.CWVMF(2, NormCanberra, 1, false, "Output.bmp", 5); },
+         [](Proc& p, int x1, int y1, int x2, int y2) {
+             p.CWVMFRect(x1, y1, x2, y2, 2, NormCanberra, 1, false, "Output.bmp", 5);
+         }},
+        {"NoiseWVMF", "Weighted Vector Median Filter", {"EBeta1", "Label4", "CBNorm"}, "WVMF", "EBeta1",
+         [](Proc& p) { p.WVMF(2, NormCanberra, 1, false, "Output.bmp", 5); },
+         [](Proc& p, int x1, int y1, int x2, int y2) {
+             p.WVMFRect(x1, y1, x2, y2, 2, NormCanberra, 1, false, "Output.bmp", 5);
+         }},
+        {"NoiseTVMF", "Thresholded Vector Median Filter", {"EBeta1", "Label4", "CBNorm"}, "TVMF", "EBeta1",
+         [](Proc& p) { p.TVMF(2, NormCanberra, 1, false, "Output.bmp", 5); },
+         [](Proc& p, int x1, int y1, int x2, int y2) {
+             p.TVMFRect(x1, y1, x2, y2, 2, NormCanberra, 1, false, "Output.bmp", 5);
+         }},
+        {"NoiseAMF", "Arithmetic Mean Filter", {}, "AMF", nullptr, [](Proc& p) { p.AMF(2, 1, false, "Output.bmp"); },
+         [](Proc& p, int x1, int y1, int x2, int y2) { p.AMFRect(x1, y1, x2, y2, 2, 1, false, "Output.bmp"); }},
+        {"NoiseVDF", "Vector Directional Filters", {"CBNorm"}, "VDF", nullptr,
+         [](Proc& p) { p.VDF(2, 1, BVDF, false, "Output.bmp"); }, nullptr},
+    };
+    return cases;
+}
+
+QDialog* DialogOf(TMainForm* f, std::string_view action) {
+    for (const TRunRow& r : RunRows())
+        if (r.Action == action) return r.Dialog == TRunDialog::Temp ? static_cast<QDialog*>(f->FTemp()) : f->FVMF();
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(RunTest, EveryRowCallsItsMemberWithTheDialogsValues) {
+    const int kX1 = 10, kY1 = 5, kX2 = 19, kY2 = 14;
+    ASSERT_EQ(RowCases().size(), RunRows().size());
+    for (const RowCase& k : RowCases()) {
+        SCOPED_TRACE(k.action);
+        NewForm(32, 24);
+        QDialog* dialog = DialogOf(form, k.action);
+        ASSERT_NE(dialog, nullptr);
+        auto fill = qobject_cast<TFTemp*>(dialog) ? FillTemp : FillVmf;
+        QString caption;
+        std::vector<std::string> on;
+        std::vector<std::pair<bool, bool>> labels; // (input, its label) enabled
+        Answer([&](QDialog* d) {
+            caption = d->windowTitle();
+            on = EnabledInputs(d);
+            labels.clear();
+            if (auto* t = qobject_cast<TFTemp*>(d))
+                for (auto [input, label] : {std::pair<QWidget*, QWidget*>{t->EBeta1, t->Label1}, {t->SENPass, t->Label2},
+                                            {t->EAlpha, t->Label3}, {t->CB_Norm, t->Label4},
+                                            {t->SEMask_Size, t->Label5}, {t->SESteps, t->Label6}})
+                    labels.push_back({input->isEnabled(), label->isEnabled()});
+            fill(d);
+        });
+        const auto input = Pixels(child->Bitmap());
+        form->Action(k.action)->trigger();
+        EXPECT_EQ(caption.toStdString(), k.caption);
+        EXPECT_EQ(on, k.on);
+        for (auto [input, label] : labels) EXPECT_EQ(input, label);
+        EXPECT_EQ(form->Action("EditUndo")->text().toStdString(), std::string("&Undo ") + k.undo);
+        EXPECT_EQ(child->UndoCount(), 1);
+        const auto viaRun = Pixels(child->Bitmap());
+        EXPECT_NE(viaRun, input);
+        form->Action("EditUndo")->trigger();
+        ASSERT_EQ(Pixels(child->Bitmap()), input);
+        k.whole(*child->ImagingProc1);
+        EXPECT_EQ(Difference(Pixels(child->Bitmap()), viaRun), "");
+
+        // With a selection: the rectangle member on exactly the box, its
+        // last column and row included.
+        FillRandom(child->Bitmap(), 32, 24, 7);
+        Select(child, kX1, kY1, kX2, kY2);
+        form->Action(k.action)->trigger();
+        const auto viaRect = Pixels(child->Bitmap());
+        FillRandom(child->Bitmap(), 32, 24, 7);
+        if (k.rect) k.rect(*child->ImagingProc1, kX1, kY1, kX2, kY2);
+        else k.whole(*child->ImagingProc1);
+        EXPECT_EQ(Difference(viaRect, Pixels(child->Bitmap())), "");
+        if (k.rect) {
+            int changedInBox = 0;
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const size_t at = (size_t(y) * 32 + x) * 3;
+                    const bool same = std::equal(&viaRect[at], &viaRect[at] + 3, &input[at]);
+                    if (x >= kX1 && x <= kX2 && y >= kY1 && y <= kY2) changedInBox += !same;
+                    else ASSERT_TRUE(same) << x << "," << y;
+                }
+            EXPECT_GT(changedInBox, 0);
+        }
+        child->ImagingView1->SelectionPresent = false;
+
+        // OK, Cancel and a text that is no number leave the dialog as it was.
+        const std::string before = Snapshot(*dialog);
+        const int undo = child->UndoCount();
+        for (int result : {QDialog::Accepted, QDialog::Rejected}) {
+            Answer(fill, result);
+            form->Action(k.action)->trigger();
+            EXPECT_EQ(Snapshot(*dialog), before) << result;
+        }
+        EXPECT_EQ(child->UndoCount(), undo + 1);
+        if (k.badReal) {
+            auto* edit = dialog->findChild<QLineEdit*>(k.badReal);
+            const QString good = edit->text();
+            std::vector<std::string> shown;
+            MessageHooks h;
+            h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+            ScopedMessageHooks scoped(h);
+            Answer([&](QDialog* d) {
+                fill(d);
+                edit->setText("x");
+            });
+            const auto pixels = Pixels(child->Bitmap());
+            form->Action(k.action)->trigger();
+            EXPECT_EQ(shown, std::vector<std::string>{"'x' is not a valid floating point value"});
+            EXPECT_EQ(child->UndoCount(), undo + 1);
+            EXPECT_EQ(Difference(Pixels(child->Bitmap()), pixels), "");
+            EXPECT_FALSE(form->Busy());
+            edit->setText(good);
+            EXPECT_EQ(Snapshot(*dialog), before);
+        }
+    }
+}
+
+TEST_F(RunTest, MarksOfARow) {
+    std::vector<std::string> shown;
+    MessageHooks h;
+    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+    ScopedMessageHooks scoped(h);
+    int calls = 0;
+    // A member that changes the image's size, so that a refreshed view shows it.
+    TRunRow row{.Action = "Test",
+                .Whole = [&](TImagingProcNoise& p, const TRunValues&) {
+                    ++calls;
+                    p.GetPxBitmap()->Allocate(40, 30, Pixel24RGB);
+                }};
+    form->FTemp()->CBTime->setChecked(true);
+    // Cancel: nothing, unless the row shows the time then too.
+    for (bool mark : {false, true}) {
+        row.TimeOnCancel = mark;
+        form->SetStatusText(1, "");
+        shown.clear();
+        Answer(nullptr, QDialog::Rejected);
+        ExecuteRun(*form, row);
+        EXPECT_EQ(form->StatusText(1), mark ? " time:0 ms" : "");
+        EXPECT_EQ(shown, mark ? std::vector<std::string>{"0 ms"} : std::vector<std::string>{});
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(child->UndoCount(), 0);
+    // OK: the view refreshed unless the row leaves it to the member; the time
+    // unless the row shows none; the redo list cleared in every case.
+    struct Case {
+        bool noRefresh, noTime;
+    };
+    for (Case k : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        child->Bitmap().Allocate(24, 18, Pixel24RGB);
+        child->ImagingView1->Update();
+        child->ImagingProc1->PushRedoCaptioned("Negative", UndoBitmap);
+        const QSize extent = child->ViewExtent();
+        row.NoViewRefresh = k.noRefresh;
+        row.NoTime = k.noTime;
+        form->SetStatusText(1, "");
+        shown.clear();
+        Answer(nullptr);
+        ExecuteRun(*form, row);
+        EXPECT_EQ(child->ViewExtent() == extent, k.noRefresh) << k.noRefresh << k.noTime;
+        EXPECT_EQ(form->StatusText(1).isEmpty(), k.noTime);
+        EXPECT_EQ(shown.size(), k.noTime ? 0u : 1u);
+        EXPECT_EQ(child->RedoCount(), 0);
+    }
+    EXPECT_EQ(calls, 3);
+}
+
+TEST_F(RunTest, WhatARowChangesComesBackOnEveryWayOut) {
+    TFTemp& d = *form->FTemp();
+    // Shaped like the diffusion runs: wider, other inputs shown, labels renamed.
+    TRunRow row{.Action = "Test",
+                .Caption = "Anisotrpic Diffusion",
+                .On = {"ELambda"},
+                .Off = {"SEMask_Size"},
+                .Labels = {{"Label3", "gamma:"}, {"Label6", "beta2:"}, {"Label4", "Cn:"}},
+                .Hints = {{"EAlpha", "Alpha hint"}},
+                .Limits = {{.Spin = "SESteps", .Min = 2, .Max = 2, .Value = 2}},
+                .Show = {"RGDiffDirection", "CB_DiffCoef", "EBeta2"},
+                .Hide = {"CB_Norm", "SESteps"},
+                .Widen = 90,
+                .OnAfter = {"CB_Norm"},
+                .Reals = rrBeta2,
+                .Whole = [](TImagingProcNoise&, const TRunValues& v) {
+                    EXPECT_DOUBLE_EQ(v.Beta2, 1.1);
+                    throw Exception("Filter failed");
+                }};
+    d.CB_Norm->setEnabled(false);
+    d.SESteps->setValue(3);
+    const std::string atRest = Snapshot(d);
+    const int width = d.width();
+    std::vector<std::string> shown;
+    MessageHooks h;
+    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+    ScopedMessageHooks scoped(h);
+    struct Way {
+        int result;
+        const char* beta2;
+        const char* message;
+    };
+    for (Way w : {Way{QDialog::Rejected, "1.1", nullptr}, Way{QDialog::Accepted, "x", "'x' is not a valid floating point value"},
+                  Way{QDialog::Accepted, "1.1", "Filter failed"}}) {
+        shown.clear();
+        std::string atShow;
+        Answer(
+            [&](QDialog*) {
+                atShow = Snapshot(d);
+                EXPECT_EQ(d.width(), width + 90);
+                EXPECT_FALSE(d.RGDiffDirection->isHidden());
+                EXPECT_LE(d.RGDiffDirection->geometry().right(), d.width());
+                EXPECT_TRUE(d.CB_Norm->isHidden());
+                EXPECT_EQ(d.Label3->text(), "gamma:");
+                EXPECT_EQ(d.SESteps->value(), 2);
+                d.EBeta2->setText(w.beta2);
+            },
+            w.result);
+        try {
+            ExecuteRun(*form, row);
+        } catch (const std::exception& e) {
+            shown.push_back(e.what());
+        }
+        EXPECT_EQ(shown, w.message ? std::vector<std::string>{w.message} : std::vector<std::string>{});
+        d.EBeta2->setText("1.1");
+        // Enabled states stay as the run set them, but for those it lists for the end.
+        d.ELambda->setEnabled(false);
+        d.SEMask_Size->setEnabled(true);
+        EXPECT_TRUE(d.CB_Norm->isEnabled());
+        d.CB_Norm->setEnabled(false);
+        EXPECT_EQ(Snapshot(d), atRest) << w.result << w.beta2;
+        EXPECT_FALSE(form->Busy());
+    }
+    // Limits without a value: a value below the new minimum is raised and stays raised.
+    d.SESteps->setValue(1);
+    TRunRow raise{.Action = "Test", .Limits = {{.Spin = "SESteps", .Min = 2, .Max = 4}}, .Whole = [](auto&, auto&) {}};
+    Answer(nullptr);
+    ExecuteRun(*form, raise);
+    EXPECT_EQ(d.SESteps->minimum(), 1);
+    EXPECT_EQ(d.SESteps->maximum(), 5);
+    EXPECT_EQ(d.SESteps->value(), 2);
+}
+
+TEST_F(RunTest, VectorMedianDialogRows) {
+    TFVMF& d = *form->FVMF();
+    // A norm chosen and cancelled opens the next runs that remember the norm.
+    Answer([](QDialog* q) { static_cast<TFVMF*>(q)->CBNorm->setCurrentIndex(3); }, QDialog::Rejected);
+    form->Action("NoiseVMF")->trigger();
+    for (const char* a : {"NoiseVMF", "NoiseCWVMF", "NoiseWVMF", "NoiseXVMF", "NoiseTVMF"}) {
+        QString norm;
+        Answer([&](QDialog*) { norm = d.CBNorm->currentText(); }, QDialog::Rejected);
+        d.CBNorm->setCurrentIndex(0);
+        form->Action(a)->trigger();
+        EXPECT_EQ(norm, "Canberra Distance") << a;
+    }
+    // The filter types of the first VDF run; the norms come back after it.
+    d.CBNorm->setEnabled(false);
+    QStringList items;
+    QString label;
+    bool enabled = false;
+    Answer(
+        [&](QDialog*) {
+            for (int i = 0; i < d.CBNorm->count(); ++i) items << d.CBNorm->itemText(i);
+            items << d.CBNorm->currentText();
+            label = d.Label3->text();
+            enabled = d.CBNorm->isEnabled();
+            d.CBNorm->setCurrentIndex(2);
+        },
+        QDialog::Rejected);
+    form->Action("NoiseVDF")->trigger();
+    EXPECT_EQ(items, (QStringList{"BVDF", "DDF", "OtherDDF", "DDF"}));
+    EXPECT_EQ(label, "Filter type:");
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(d.CBNorm->count(), 8);
+    EXPECT_EQ(d.CBNorm->itemText(7), "Czekanowski Coefficient Distance");
+    EXPECT_EQ(d.Label3->text(), "Norm:");
+    EXPECT_EQ(form->LastVDFType, 2);
+    EXPECT_EQ(form->LastNormIndex, 3);
+    // The thresholded run renames the weight for itself and puts back its caption.
+    struct Seen {
+        QString label, hint;
+        bool edit, labelOn;
+    } seen;
+    Answer([&](QDialog*) { seen = {d.Label4->text(), d.EBeta1->toolTip(), d.EBeta1->isEnabled(), d.Label4->isEnabled()}; },
+           QDialog::Rejected);
+    form->Action("NoiseTVMF")->trigger();
+    EXPECT_EQ(seen.label, "Threshold:");
+    EXPECT_EQ(seen.hint, "Threshold Value (values from 0-100; 0-VMF; 100-Identity)");
+    EXPECT_TRUE(seen.edit && seen.labelOn);
+    EXPECT_EQ(d.windowTitle(), "Vector Directional Filters");
+    EXPECT_EQ(d.Label4->text(), "Weight:");
+    EXPECT_EQ(d.EBeta1->toolTip(), "");
+    EXPECT_FALSE(d.EBeta1->isEnabled());
+    EXPECT_FALSE(d.Label4->isEnabled());
+    // The mean filter has no norm.
+    Answer([&](QDialog*) { enabled = d.CBNorm->isEnabled(); }, QDialog::Rejected);
+    form->Action("NoiseAMF")->trigger();
+    EXPECT_FALSE(enabled);
+    EXPECT_TRUE(d.CBNorm->isEnabled());
+}
+
+TEST_F(RunTest, ExtendedVectorMedianNeverTakesTheFast3x3Member) {
+    // Two pixels whose L2 sums tie: the general member keeps the first in
+    // scan order; in the single-precision sums of the fast 3 x 3 body the
+    // last comes out smaller.
+    const TRGBTriple win[9] = {{112, 113, 115}, {115, 114, 114}, {114, 115, 114}, {114, 114, 115}, {112, 115, 114},
+                               {112, 114, 113}, {112, 115, 114}, {113, 114, 112}, {114, 114, 113}};
+    auto load = [&] {
+        child->Bitmap().Allocate(3, 3, Pixel24RGB);
+        for (int i = 0; i < 9; ++i) child->Bitmap().Scanline<TRGBTriple>(i / 3)[i % 3] = win[i];
+    };
+    load();
+    Answer([](QDialog* q) {
+        auto* v = static_cast<TFVMF*>(q);
+        v->TBMaskSize->setValue(1);
+        v->SENumberOfPasses->setValue(1);
+        v->CBNorm->setCurrentIndex(NormL2);
+    });
+    form->Action("NoiseXVMF")->trigger();
+    const auto viaRun = Pixels(child->Bitmap());
+    load();
+    child->ImagingProc1->VMF(1, NormL2, 1, false, "");
+    EXPECT_EQ(Pixels(child->Bitmap()), viaRun);
+    load();
+    child->ImagingProc1->VMF3x3(1, NormL2, false, "");
+    EXPECT_NE(Pixels(child->Bitmap()), viaRun);
+}
+
+TEST_F(RunTest, ARealOfAnotherLocaleEndsTheRunBeforeItsUndoStep) {
+    Answer(FillTemp);
+    form->Action("NoiseFMVMF")->trigger();
+    ASSERT_EQ(form->Action("EditUndo")->text(), "&Undo FMVMF");
+    const auto pixels = Pixels(child->Bitmap());
+    ScopedDecimalSeparator comma(',');
+    std::vector<std::string> shown;
+    MessageHooks h;
+    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+    ScopedMessageHooks scoped(h);
+    Answer([](QDialog* d) {
+        FillTemp(d);
+        static_cast<TFTemp*>(d)->EAlpha->setText("1.5");
+    });
+    form->Action("NoiseCLMMF")->trigger();
+    EXPECT_EQ(shown, std::vector<std::string>{"'1.5' is not a valid floating point value"});
+    EXPECT_EQ(child->UndoCount(), 1);
+    EXPECT_EQ(form->Action("EditUndo")->text(), "&Undo FMVMF");
+    EXPECT_EQ(Pixels(child->Bitmap()), pixels);
+    // Written with the comma, the same run goes through.
+    Answer([](QDialog* d) {
+        FillTemp(d);
+        static_cast<TFTemp*>(d)->EAlpha->setText("1,5");
+        static_cast<TFTemp*>(d)->EBeta1->setText("1,4");
+    });
+    form->Action("NoiseCLMMF")->trigger();
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_EQ(form->Action("EditUndo")->text(), "&Undo CLMMF");
+}
+
+TEST_F(RunTest, ToFileWithoutAChosenNameWritesABitmapPerPass) {
+    QTemporaryDir dir;
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    Answer([](QDialog* d) {
+        FillTemp(d);
+        static_cast<TFTemp*>(d)->CBToFile1->setChecked(true);
+    });
+    form->Action("NoiseRemoveImpulseNoiseRGBVector1")->trigger();
+    QDir::setCurrent(cwd);
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files, (QStringList{"Output_Temp=1.4_A=1_Iter=1.bmp", "Output_Temp=1.4_A=1_Iter=2.bmp"}));
+    for (const QString& f : files) {
+        // An independent reader takes them.
+        const std::string cmd = "identify -format '%m %w %h' '" + dir.filePath(f).toStdString() + "' 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        char buf[256] = {};
+        size_t n = fread(buf, 1, sizeof buf - 1, p);
+        pclose(p);
+        EXPECT_EQ(std::string(buf, n), "BMP3 24 18") << f.toStdString();
+    }
+}
+
+TEST_F(RunTest, NothingElseRunsWhileAFilterWorks) {
+    FillRandom(child->Bitmap(), 64, 64, 3);
+    int dialogs = 0;
+    form->ExecDialog = [&](QDialog*) {
+        ++dialogs;
+        return QDialog::Accepted;
+    };
+    bool tried = false, closed = true;
+    MessageHooks h;
+    h.processMessages = [&] {
+        if (tried) return;
+        tried = true;
+        form->Action("NoiseFMVMF")->trigger();
+        closed = form->MdiArea()->subWindowList().at(0)->close();
+    };
+    ScopedMessageHooks scoped(h);
+    form->Action("NoiseVMF")->trigger();
+    EXPECT_TRUE(tried);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(child->UndoCount(), 1);
+}
+
+TEST_F(RunTest, VectorMedianPicksTheMemberAndReportsTheTime) {
+    struct Case { int mask; bool selection; };
+    for (Case k : {Case{1, false}, Case{2, false}, Case{1, true}}) {
+        FillRandom(child->Bitmap(), 24, 18, 7);
+        child->ImagingView1->SelectionPresent = false;
+        if (k.selection) Select(child, 10, 5, 19, 14);
+        auto input = Pixels(child->Bitmap());
+        const int mask = k.mask;
+        Answer([mask](QDialog* d) { static_cast<TFVMF*>(d)->TBMaskSize->setValue(mask); });
+        form->Action("NoiseVMF")->trigger();
+        auto viaCommand = Pixels(child->Bitmap());
+        EXPECT_NE(viaCommand, input);
+        EXPECT_TRUE(QRegularExpression("^ time:\\d+ ms$").match(form->StatusText(1)).hasMatch())
+            << form->StatusText(1).toStdString();
+        EXPECT_EQ(form->Action("EditUndo")->text(), "&Undo VMF");
+        // Undo gives the input back; the member the command must choose gives its result.
+        form->Action("EditUndo")->trigger();
+        ASSERT_EQ(Pixels(child->Bitmap()), input);
+        TImagingProcNoise& p = *child->ImagingProc1;
+        auto beforeDirect = Pixels(child->Bitmap());
+        if (k.selection) p.VMFRect(10, 5, 19, 14, 1, 1, 1, false, "");
+        else if (k.mask == 1) p.VMF3x3(1, 1, false, "");
+        else p.VMF(1, 1, static_cast<uint8_t>(k.mask), false, "");
+        EXPECT_NE(Pixels(child->Bitmap()), beforeDirect) << "direct call changed nothing";
+        EXPECT_EQ(Pixels(child->Bitmap()), viaCommand) << k.mask << k.selection;
+    }
+    // The selection's last column and row are filtered too: the box is inclusive.
+    FillRandom(child->Bitmap(), 24, 18, 7);
+    auto before = Pixels(child->Bitmap());
+    Select(child, 19, 5, 19, 14); // one column wide
+    Answer([](QDialog* d) { static_cast<TFVMF*>(d)->TBMaskSize->setValue(1); });
+    form->Action("NoiseVMF")->trigger();
+    EXPECT_NE(Pixels(child->Bitmap()), before);
+}
+
+TEST_F(RunTest, TheNormIsRememberedAcrossRunsAndCancel) {
+    EXPECT_EQ(form->LastNormIndex, 1);
+    Answer([](QDialog* d) { static_cast<TFVMF*>(d)->CBNorm->setCurrentIndex(3); }, QDialog::Rejected);
+    auto before = Pixels(child->Bitmap());
+    form->Action("NoiseVMF")->trigger();
+    EXPECT_EQ(Pixels(child->Bitmap()), before); // Cancel filters nothing
+    EXPECT_EQ(child->UndoCount(), 0);
+    EXPECT_EQ(form->LastNormIndex, 3);
+    int shown = -1;
+    Answer([&](QDialog* d) { shown = static_cast<TFVMF*>(d)->CBNorm->currentIndex(); }, QDialog::Rejected);
+    form->FVMF()->CBNorm->setCurrentIndex(0); // whatever the list shows, the run restores the remembered norm
+    form->Action("NoiseVMF")->trigger();
+    EXPECT_EQ(shown, 3);
+}
+
+TEST_F(RunTest, EscHalfWayStopsTheRunAndUndoRestoresTheInput) {
+    FillRandom(child->Bitmap(), 64, 64, 3);
+    auto input = Pixels(child->Bitmap());
+    Answer([](QDialog* d) {
+        auto* v = static_cast<TFVMF*>(d);
+        v->TBMaskSize->setValue(1);
+        v->SENumberOfPasses->setValue(3);
+    });
+    // A first run counts the message pumps of the three passes.
+    std::vector<std::string> shown;
+    int pumps = 0, escAt = -1;
+    MessageHooks h;
+    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+    // The user presses Esc in the image window half way, during the second pass.
+    h.processMessages = [&] {
+        if (++pumps == escAt) child->KeyDown(Qt::Key_Escape, false);
+    };
+    ScopedMessageHooks scoped(h);
+    form->Action("NoiseVMF")->trigger();
+    ASSERT_GT(pumps, 6);
+    form->Action("EditUndo")->trigger();
+    ASSERT_EQ(Pixels(child->Bitmap()), input);
+    escAt = pumps / 2 + 1;
+    pumps = 0;
+    form->Action("NoiseVMF")->trigger();
+    ASSERT_EQ(shown, std::vector<std::string>{"Esc pressed"});
+    EXPECT_FALSE(form->Busy());
+    EXPECT_TRUE(form->Action("EditUndo")->isEnabled());
+    // The image holds the last finished pass: one pass of the 3 x 3 member.
+    TMainForm other;
+    TMDIChild* ref = other.OpenImageWindow("ref.bmp", true);
+    FillRandom(ref->Bitmap(), 64, 64, 3);
+    ref->ImagingProc1->VMF3x3(1, 1, false, "");
+    ref->Modified = false;
+    EXPECT_EQ(Pixels(child->Bitmap()), Pixels(ref->Bitmap()));
+    form->Action("EditUndo")->trigger();
+    EXPECT_EQ(Pixels(child->Bitmap()), input);
+}
+
+TEST(AddNoiseDialog, SliderRules) {
+    TFAddNoiseDLG d;
+    // Impulsive with the lock: the black ratio follows the white one, the two stay within 100.
+    d.CBNoiseType->setCurrentIndex(2);
+    ASSERT_TRUE(d.CBlock->isChecked());
+    EXPECT_FALSE(d.TBP1->isEnabled());
+    d.TBP->setValue(30);
+    EXPECT_EQ(d.TBP1->value(), 30);
+    d.TBP->setValue(70);
+    EXPECT_LE(d.TBP->value() + d.TBP1->value(), 100);
+    // Impulsive model 2 without the lock: p1 50, p2 30, p3 40 comes back to 20.
+    d.CBNoiseType->setCurrentIndex(3);
+    d.CBlock->setChecked(false);
+    d.TBP1->setValue(50);
+    d.TBP2->setValue(30);
+    d.TBP3->setValue(40);
+    EXPECT_EQ(d.TBP3->value(), 20);
+    EXPECT_EQ(d.EIP3->Value(), 20);
+    EXPECT_EQ(d.CBNoiseChannel->currentIndex(), 1);
+    EXPECT_FALSE(d.CBNoiseChannel->isEnabled());
+    // Uniform offers "Color Noise 2"; Gaussian removes it and keeps a valid choice.
+    d.CBNoiseType->setCurrentIndex(0);
+    ASSERT_EQ(d.CBNoiseChannel->count(), 6);
+    d.CBNoiseChannel->setCurrentIndex(5);
+    d.CBNoiseType->setCurrentIndex(1);
+    EXPECT_EQ(d.CBNoiseChannel->count(), 5);
+    EXPECT_GE(d.CBNoiseChannel->currentIndex(), 0);
+    // Gaussian: the slider writes the sigma box; a typed sigma moves the slider and stays as typed.
+    d.TBP->setValue(25);
+    EXPECT_EQ(d.ESigma->text(), "25");
+    d.ESigma->setText("12.7");
+    emit d.ESigma->textEdited("12.7");
+    EXPECT_EQ(d.TBP->value(), 13);
+    EXPECT_EQ(d.ESigma->text(), "12.7");
+    EXPECT_DOUBLE_EQ(d.Sigma(), 12.7);
+}
+
+TEST(EditInt, ClampsAndFallsBack) {
+    TEditInt e;
+    e.MinInt = 1;
+    e.MaxInt = 10;
+    e.setText("25");
+    EXPECT_EQ(e.text(), "10");
+    e.setText("x");
+    EXPECT_EQ(e.text(), "10");
+    e.SetValue(0);
+    EXPECT_EQ(e.text(), "1");
+}
+
+TEST_F(RunTest, AddNoiseCancelKeepsRedoAndOkAddsOneUndoStep) {
+    TImagingProcNoise& p = *child->ImagingProc1;
+    p.PushRedoCaptioned("Negative", UndoBitmap);
+    auto before = Pixels(child->Bitmap());
+    Answer(nullptr, QDialog::Rejected);
+    form->Action("NoiseAddNoise1")->trigger();
+    EXPECT_EQ(Pixels(child->Bitmap()), before);
+    EXPECT_EQ(child->RedoCount(), 1);
+    EXPECT_EQ(child->UndoCount(), 0);
+    Answer([](QDialog* d) {
+        auto* a = static_cast<TFAddNoiseDLG*>(d);
+        a->CBNoiseType->setCurrentIndex(2);
+        a->CBlock->setChecked(false);
+        a->TBP->setValue(10);
+        a->TBP1->setValue(10);
+    });
+    form->Action("NoiseAddNoise1")->trigger();
+    EXPECT_NE(Pixels(child->Bitmap()), before);
+    EXPECT_EQ(child->UndoCount(), 1);
+    EXPECT_EQ(child->RedoCount(), 0);
+}
+
+TEST(StatisticsLines, PlainLatexAndSemicolonForms) {
+    TQualityMeasures m;
+    m.NMSE = 0.0123456;
+    m.MSE = 4.5;
+    m.RMSE = 2.1213203435596424;
+    m.MAE = 1.25;
+    m.SNR = 19.08;
+    m.PSNR = 41.5987;
+    m.NCD = 0.0006;
+    QStringList plain = StatPlainBlock("a.bmp", "b.bmp", m);
+    EXPECT_EQ(plain.at(0), "a.bmp & b.bmp");
+    EXPECT_EQ(plain.at(1), "NMSE = 0.0123456");
+    EXPECT_EQ(plain.at(3), "RMSE = 2.12132034355964");
+    EXPECT_EQ(plain.at(7), "MAE = 1.25");
+    EXPECT_EQ(StatLatexRow("b.bmp", m), "b.bmp:  &  123.460  &  2.121  &  1.250  &  19.080  &  41.599  &  0.600  \\\\ \\hline  ");
+    EXPECT_EQ(StatSemicolonRow("b.bmp", m), "b.bmp;123.460;2.121;1.250;19.080;41.599;0.600");
+}
+
+TEST_F(RunTest, StatisticsWindowAgainstAnotherWindowAndSavedWithCrLf) {
+    TMDIChild* orig = child;
+    TMDIChild* copy = form->OpenImageWindow("copy.bmp", true);
+    copy->Bitmap().Assign(orig->Bitmap());
+    form->MdiArea()->setActiveSubWindow(form->MdiArea()->subWindowList().at(0));
+    TFStatistics w(form, orig);
+    w.FillTargets();
+    w.ComboBox1->setCurrentIndex(1);
+    w.Button2Click();
+    QStringList lines = w.Lines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines.at(0), "Original Image: noisy.bmp");
+    EXPECT_EQ(lines.at(1), kStatLatexHeaderCompF);
+    EXPECT_TRUE(lines.at(2).startsWith("copy.bmp:  &  0.000  &  0.000  &  0.000  &  INF  &  INF  &  0.000")) << lines.at(2).toStdString();
+    QTemporaryDir dir;
+    w.ChooseSaveName = [&] { return dir.filePath("out.txt"); };
+    w.BitBtn4Click();
+    QFile f(dir.filePath("out.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray all = f.readAll();
+    EXPECT_EQ(all.count("\r\n"), 3);
+    EXPECT_EQ(all.count('\n'), 3);
+    copy->Modified = false;
+}
+
+TEST_F(RunTest, StatisticsOfDifferentSizesWriteNothing) {
+    TMDIChild* small = form->OpenImageWindow("small.bmp", true);
+    small->Bitmap().Allocate(5, 5, Pixel24RGB);
+    int messages = 0;
+    MessageHooks h;
+    h.showMessage = [&](const std::string& t) {
+        EXPECT_EQ(t, "Wrong Image Sizes");
+        ++messages;
+    };
+    ScopedMessageHooks scoped(h);
+    TFStatistics w(form, child);
+    w.ComboBox1->setCurrentIndex(1);
+    w.BCompareClick();
+    w.Button2Click();
+    EXPECT_EQ(messages, 2);
+    EXPECT_TRUE(w.Lines().isEmpty());
+    small->Modified = false;
+}
