@@ -9,7 +9,7 @@ namespace sx {
 
 TRadioGroup::TRadioGroup(QWidget* parent)
     : QGroupBox(parent), FButtons(new QButtonGroup(this)), FGrid(new QGridLayout(this)) {
-    FGrid->setContentsMargins(6, 2, 6, 2);
+    FGrid->setContentsMargins(2, 2, 0, 2);
     FGrid->setVerticalSpacing(0);
     connect(FButtons, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked) emit Click();
