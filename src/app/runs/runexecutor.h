@@ -67,6 +67,10 @@ struct TRunLimits {
 // ends, after OK and Cancel alike.
 enum class TRunMemory { None, Norm, VDFType };
 
+// A filter member called with the values read, on the whole image or on a box.
+using TRunMember = std::function<void(TImagingProcNoise& p, const TRunValues& v)>;
+using TRunRectMember = std::function<void(TImagingProcNoise& p, const TRunValues& v, const TRunBox& b)>;
+
 struct TRunRow {
     std::string_view Action{};
     TRunDialog Dialog = TRunDialog::Temp;
@@ -88,9 +92,9 @@ struct TRunRow {
     bool TimeOnCancel = false;
     bool NoViewRefresh = false;
     bool NoTime = false;
-    std::function<void(TImagingProcNoise& p, const TRunValues& v)> Whole{};
+    TRunMember Whole{};
     // Empty: the whole-image member also when there is a selection.
-    std::function<void(TImagingProcNoise& p, const TRunValues& v, const TRunBox& b)> Rect{};
+    TRunRectMember Rect{};
 };
 
 // The single runs, one row per action.

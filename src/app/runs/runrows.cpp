@@ -15,9 +15,32 @@ using B = TRunBox;
 
 uint8_t Mask(const V& v) { return static_cast<uint8_t>(v.MaskSize); }
 
-// The vector median runs open with the norm chosen last; the weighted ones
-// enable the weight only for themselves.
-const std::vector<std::string_view> kWeight = {"EBeta1", "Label4"};
+// The fast modified medians: window, weight and norm.
+TRunRow FastModifiedRow(std::string_view action, std::string_view caption, TRunMember whole, TRunRectMember rect) {
+    return {.Action = action,
+            .Caption = caption,
+            .On = {"CB_Norm", "SEMask_Size", "EBeta1", "SENPass"},
+            .Off = {"SESteps", "EAlpha", "AlphaModeRG", "ELambda"},
+            .Reals = rrBeta,
+            .Whole = std::move(whole),
+            .Rect = std::move(rect)};
+}
+
+// The weighted vector medians open with the norm chosen last and enable the
+// weight for themselves only.
+TRunRow WeightedRow(std::string_view action, std::string_view caption, TRunMember whole, TRunRectMember rect) {
+    const std::vector<std::string_view> weight = {"EBeta1", "Label4"};
+    return {.Action = action,
+            .Dialog = TRunDialog::VMF,
+            .Caption = caption,
+            .CaptionBack = false,
+            .On = weight,
+            .Memory = TRunMemory::Norm,
+            .OffAfter = weight,
+            .Reals = rrBeta,
+            .Whole = std::move(whole),
+            .Rect = std::move(rect)};
+}
 
 } // namespace
 
@@ -62,26 +85,18 @@ const std::vector<TRunRow>& RunRows() {
                  p.VectorDirectionImpulseRect(b.X1, b.Y1, b.X2, b.Y2, v.Passes, v.Alpha, v.Beta, Mask(v), v.ToFile,
                                               v.AlphaMult, v.OutFileName);
              }},
-        {.Action = "NoiseFMVMF",
-         .Caption = "FMVMF Parameters",
-         .On = {"CB_Norm", "SEMask_Size", "EBeta1", "SENPass"},
-         .Off = {"SESteps", "EAlpha", "AlphaModeRG", "ELambda"},
-         .Reals = rrBeta,
-         .Whole = [](P& p, const V& v) { p.FMVMF(v.Passes, Mask(v), v.Beta, v.ToFile, v.OutFileName, v.Norm); },
-         .Rect =
-             [](P& p, const V& v, const B& b) {
-                 p.FMVMFRect(b.X1, b.Y1, b.X2, b.Y2, v.Passes, v.Beta, Mask(v), v.ToFile, v.OutFileName, v.Norm);
-             }},
-        {.Action = "NoiseCWFMVMF",
-         .Caption = "CWFMVMF Parameters",
-         .On = {"CB_Norm", "SEMask_Size", "EBeta1", "SENPass"},
-         .Off = {"SESteps", "EAlpha", "AlphaModeRG", "ELambda"},
-         .Reals = rrBeta,
-         .Whole = [](P& p, const V& v) { p.CWFMVMF(v.Passes, Mask(v), v.Beta, v.ToFile, v.OutFileName, v.Norm); },
-         .Rect =
-             [](P& p, const V& v, const B& b) {
-                 p.CWFMVMFRect(b.X1, b.Y1, b.X2, b.Y2, v.Passes, v.Beta, Mask(v), v.ToFile, v.OutFileName, v.Norm);
-             }},
+        FastModifiedRow(
+            "NoiseFMVMF", "FMVMF Parameters",
+            [](P& p, const V& v) { p.FMVMF(v.Passes, Mask(v), v.Beta, v.ToFile, v.OutFileName, v.Norm); },
+            [](P& p, const V& v, const B& b) {
+                p.FMVMFRect(b.X1, b.Y1, b.X2, b.Y2, v.Passes, v.Beta, Mask(v), v.ToFile, v.OutFileName, v.Norm);
+            }),
+        FastModifiedRow(
+            "NoiseCWFMVMF", "CWFMVMF Parameters",
+            [](P& p, const V& v) { p.CWFMVMF(v.Passes, Mask(v), v.Beta, v.ToFile, v.OutFileName, v.Norm); },
+            [](P& p, const V& v, const B& b) {
+                p.CWFMVMFRect(b.X1, b.Y1, b.X2, b.Y2, v.Passes, v.Beta, Mask(v), v.ToFile, v.OutFileName, v.Norm);
+            }),
         {.Action = "NoiseCLMMF",
          .Caption = "CLMMVF Parameters",
          .On = {"CB_Norm", "SEMask_Size", "EAlpha", "AlphaModeRG", "EBeta1", "SENPass"},
@@ -132,46 +147,31 @@ const std::vector<TRunRow>& RunRows() {
              [](P& p, const V& v, const B& b) {
                  p.VMFRect(b.X1, b.Y1, b.X2, b.Y2, v.Passes, v.Norm, Mask(v), v.ToFile, v.OutFileName);
              }},
-        {.Action = "NoiseCWVMF",
-         .Dialog = TRunDialog::VMF,
-         .Caption = "Central Weighted Vector Median Filter",
-         .CaptionBack = false,
-         .On = kWeight,
-         .Memory = TRunMemory::Norm,
-         .OffAfter = kWeight,
-         .Reals = rrBeta,
-         .Whole = [](P& p, const V& v) { p.CWVMF(v.Passes, v.Norm, Mask(v), v.ToFile, v.OutFileName, v.Beta); },
-         .Rect =
-             [](P& p, const V& v, const B& b) {
-                 p.CWVMFRect(b.X1, b.Y1, b.X2, b.Y2, v.Passes, v.Norm, Mask(v), v.ToFile, v.OutFileName, v.Beta);
-             }},
-        {.Action = "NoiseWVMF",
-         .Dialog = TRunDialog::VMF,
-         .Caption = "Weighted Vector Median Filter",
-         .CaptionBack = false,
-         .On = kWeight,
-         .Memory = TRunMemory::Norm,
-         .OffAfter = kWeight,
-         .Reals = rrBeta,
-         .Whole = [](P& p, const V& v) { p.WVMF(v.Passes, v.Norm, Mask(v), v.ToFile, v.OutFileName, v.Beta); },
-         .Rect =
-             [](P& p, const V& v, const B& b) {
-                 p.WVMFRect(b.X1, b.Y1, b.X2, b.Y2, v.Passes, v.Norm, Mask(v), v.ToFile, v.OutFileName, v.Beta);
-             }},
-        {.Action = "NoiseTVMF",
-         .Dialog = TRunDialog::VMF,
-         .Caption = "Thresholded Vector Median Filter",
-         .On = kWeight,
-         .Labels = {{"Label4", "Threshold:"}},
-         .Hints = {{"EBeta1", "Threshold Value (values from 0-100; 0-VMF; 100-Identity)"}},
-         .Memory = TRunMemory::Norm,
-         .OffAfter = kWeight,
-         .Reals = rrBeta,
-         .Whole = [](P& p, const V& v) { p.TVMF(v.Passes, v.Norm, Mask(v), v.ToFile, v.OutFileName, v.Beta); },
-         .Rect =
-             [](P& p, const V& v, const B& b) {
-                 p.TVMFRect(b.X1, b.Y1, b.X2, b.Y2, v.Passes, v.Norm, Mask(v), v.ToFile, v.OutFileName, v.Beta);
-             }},
+        WeightedRow(
+            "NoiseCWVMF", "Central Weighted Vector Median Filter",
+            [](P& p, const V& v) { p.CWVMF(v.Passes, v.Norm, Mask(v), v.ToFile, v.OutFileName, v.Beta); },
+            [](P& p, const V& v, const B& b) {
+                p.CWVMFRect(b.X1, b.Y1, b.X2, b.Y2, v.Passes, v.Norm, Mask(v), v.ToFile, v.OutFileName, v.Beta);
+            }),
+        WeightedRow(
+            "NoiseWVMF", "Weighted Vector Median Filter",
+            [](P& p, const V& v) { p.WVMF(v.Passes, v.Norm, Mask(v), v.ToFile, v.OutFileName, v.Beta); },
+            [](P& p, const V& v, const B& b) {
+                p.WVMFRect(b.X1, b.Y1, b.X2, b.Y2, v.Passes, v.Norm, Mask(v), v.ToFile, v.OutFileName, v.Beta);
+            }),
+        [] {
+            // The weight as a threshold; the caption comes back too.
+            TRunRow r = WeightedRow(
+                "NoiseTVMF", "Thresholded Vector Median Filter",
+                [](P& p, const V& v) { p.TVMF(v.Passes, v.Norm, Mask(v), v.ToFile, v.OutFileName, v.Beta); },
+                [](P& p, const V& v, const B& b) {
+                    p.TVMFRect(b.X1, b.Y1, b.X2, b.Y2, v.Passes, v.Norm, Mask(v), v.ToFile, v.OutFileName, v.Beta);
+                });
+            r.CaptionBack = true;
+            r.Labels = {{"Label4", "Threshold:"}};
+            r.Hints = {{"EBeta1", "Threshold Value (values from 0-100; 0-VMF; 100-Identity)"}};
+            return r;
+        }(),
         {.Action = "NoiseAMF",
          .Dialog = TRunDialog::VMF,
          .Caption = "Arithmetic Mean Filter",
