@@ -266,23 +266,26 @@ TEST_F(RunTest, EveryRowCallsItsMemberWithTheDialogsValues) {
         auto fill = qobject_cast<TFTemp*>(dialog) ? FillTemp : FillVmf;
         QString caption;
         std::vector<std::string> on;
-        std::vector<std::pair<bool, bool>> labels; // (input, its label) enabled
+        // Labels of the filter parameter dialog take their input's state.
+        auto labelsFollow = [](QDialog* d) {
+            auto* t = qobject_cast<TFTemp*>(d);
+            if (!t) return;
+            for (auto [input, label] : {std::pair<QWidget*, QWidget*>{t->EBeta1, t->Label1}, {t->SENPass, t->Label2},
+                                        {t->EAlpha, t->Label3}, {t->CB_Norm, t->Label4},
+                                        {t->SEMask_Size, t->Label5}, {t->SESteps, t->Label6}})
+                EXPECT_EQ(label->isEnabled(), input->isEnabled()) << label->objectName().toStdString();
+        };
         Answer([&](QDialog* d) {
             caption = d->windowTitle();
             on = EnabledInputs(d);
-            labels.clear();
-            if (auto* t = qobject_cast<TFTemp*>(d))
-                for (auto [input, label] : {std::pair<QWidget*, QWidget*>{t->EBeta1, t->Label1}, {t->SENPass, t->Label2},
-                                            {t->EAlpha, t->Label3}, {t->CB_Norm, t->Label4},
-                                            {t->SEMask_Size, t->Label5}, {t->SESteps, t->Label6}})
-                    labels.push_back({input->isEnabled(), label->isEnabled()});
+            labelsFollow(d);
             fill(d);
         });
         const auto input = Pixels(child->Bitmap());
         form->Action(k.action)->trigger();
         EXPECT_EQ(caption.toStdString(), k.caption);
         EXPECT_EQ(on, k.on);
-        for (auto [input, label] : labels) EXPECT_EQ(input, label);
+        labelsFollow(dialog);
         EXPECT_EQ(form->Action("EditUndo")->text().toStdString(), std::string("&Undo ") + k.undo);
         EXPECT_EQ(child->UndoCount(), 1);
         const auto viaRun = Pixels(child->Bitmap());
