@@ -25,14 +25,16 @@ objs=build/fuzz/obj
 mkdir -p "$objs"
 flags="-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Isrc $(pkg-config --cflags libpng libjpeg)"
 libs="-lpthread $(pkg-config --libs libpng libjpeg)"
-srcs=$(ls src/io/*.cpp src/core/*.cpp src/platform/*.cpp)
+srcs=$(find src/io src/core src/platform -name '*.cpp' | sort)
 TAB=$(printf '\t')
 {
   echo "FLAGS := $flags"
-  echo "OBJS := $(for f in $srcs; do printf '%s ' "$objs/$(basename "${f%.cpp}").o"; done)"
+  # Object names from the source paths: codec folders may repeat a file name.
+  obj() { local p=${1#src/}; echo "$objs/${p//\//_}"; }
+  echo "OBJS := $(for f in $srcs; do printf '%s ' "$(obj "${f%.cpp}").o"; done)"
   echo "all: $bin"
   for f in $srcs; do
-    o="$objs/$(basename "${f%.cpp}").o"
+    o="$(obj "${f%.cpp}").o"
     echo "$o: $f"
     echo "${TAB}clang++ \$(FLAGS) -MMD -MP -c $f -o $o"
   done

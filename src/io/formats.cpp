@@ -1,9 +1,9 @@
 #include "io/formats.h"
 
-#include "io/bmp.h"
-#include "io/jpeg.h"
-#include "io/png.h"
-#include "io/pnm.h"
+#include "io/codecs/bmp/bmp.h"
+#include "io/codecs/jpeg/jpeg.h"
+#include "io/codecs/png/png.h"
+#include "io/codecs/pnm/pnm.h"
 
 #include "platform/streams.h"
 

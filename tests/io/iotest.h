@@ -3,10 +3,10 @@
 // lists and codec calls over memory streams.
 #include "core/pxbitmap.h"
 #include "core/pxprogress.h"
-#include "io/bmp.h"
+#include "io/codecs/bmp/bmp.h"
 #include "io/formats.h"
 #include "io/ioparams.h"
-#include "io/pnm.h"
+#include "io/codecs/pnm/pnm.h"
 #include "platform/streams.h"
 
 #include <gtest/gtest.h>

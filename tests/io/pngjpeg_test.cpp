@@ -4,8 +4,8 @@
 #include "iotest.h"
 
 #include "io/imagingio.h"
-#include "io/jpeg.h"
-#include "io/png.h"
+#include "io/codecs/jpeg/jpeg.h"
+#include "io/codecs/png/png.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The only place that calls libpng. Errors longjmp back to the setjmp of the
 // call in progress; nothing here has a destructor, so the jump skips none.
-#include "io/pngglue.h"
+#include "io/codecs/png/pngglue.h"
 
 #include <png.h>
 

@@ -1,5 +1,6 @@
-#include "io/bmp.h"
+#include "io/codecs/bmp/bmp.h"
 
+#include "io/codecs/bmp/bmpheader.h"
 #include "io/codecutil.h"
 #include "io/ioparams.h"
 #include "io/pixrows.h"
@@ -12,15 +13,13 @@
 namespace sx {
 
 using namespace codec;
+using namespace bmp;
 
 namespace {
 
 constexpr const char* kFmt = "BMP";
 
-uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put32(uint8_t* p, uint32_t v) { p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; p[2] = (v >> 16) & 0xFF; p[3] = (v >> 24) & 0xFF; }
-void Put16(uint8_t* p, uint32_t v) { p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; }
 
 // Half-to-even rounding, as the rest of the system rounds.
 int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
@@ -118,29 +117,30 @@ void ReadBMPStream(TStream& s, TPxBitmap& bmp, int64_t size, TIOParamsVals& para
                    bool paramsOnly) {
     const int64_t start = s.Position();
     BoundedReader rd(s, s.Size() - start, kFmt);
-    if (rd.Left() < 14) throw EPxImageError("Not a BMP file (too short)");
-    uint8_t fh[14];
-    rd.Read(fh, 14);
-    if (fh[0] != 'B' || fh[1] != 'M') throw EPxImageError("Not a BMP file (wrong signature)");
-    const uint32_t fileSize = Le32(fh + 2);
-    const uint32_t offBits = Le32(fh + 10);
-    if (size < 1 && fileSize != 0) size = fileSize;
+    if (rd.Left() < TBMPFileHeader::Size) throw EPxImageError("Not a BMP file (too short)");
+    uint8_t raw[TBMPInfoHeader::ReadSize] = {};
+    rd.Read(raw, TBMPFileHeader::Size);
+    TBMPFileHeader fh;
+    fh.Read(raw);
+    if (fh.Signature[0] != 'B' || fh.Signature[1] != 'M') throw EPxImageError("Not a BMP file (wrong signature)");
+    if (size < 1 && fh.FileSize != 0) size = fh.FileSize;
 
     const uint32_t hsz = rd.U32();
     rd.SeekTo(rd.Pos() - 4);
     params.FreeColorMap();
 
-    int64_t width = 0, height = 0;
-    int bits = 0;
-    uint32_t compression = 0, imageSize = 0;
+    // A header shorter than it says reads as zeros behind its end.
+    std::fill(std::begin(raw), std::end(raw), 0);
+    rd.Read(raw, std::min<int64_t>(TBMPInfoHeader::ReadSize, hsz));
+    if (hsz > TBMPInfoHeader::ReadSize) rd.Skip(int64_t(hsz) - TBMPInfoHeader::ReadSize);
+    TBMPInfoHeader ih;
+    ih.Read(raw);
+    int64_t width = ih.Width, height = ih.Height;
+    const int bits = ih.BitsPerPixel;
+    const uint32_t compression = ih.Compression;
     uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
     std::vector<TRGBTriple> cmap;
-    if (hsz == 12) {
-        uint8_t h[12];
-        rd.Read(h, 12);
-        width = Le16(h + 4);
-        height = Le16(h + 6);
-        bits = Le16(h + 10);
+    if (ih.IsCore()) {
         params.FBMPVersion = 2;
         params.FDpiX = ScreenDpiX;
         params.FDpiY = ScreenDpiY;
@@ -153,25 +153,17 @@ void ReadBMPStream(TStream& s, TPxBitmap& bmp, int64_t size, TIOParamsVals& para
             }
         }
     } else {
-        uint8_t h[64] = {};
-        rd.Read(h, std::min<int64_t>(64, hsz));
-        if (hsz > 64) rd.Skip(int64_t(hsz) - 64);
-        params.FBMPVersion = hsz == 40 ? 1 : hsz == 64 ? 3 : 0;
-        width = static_cast<int32_t>(Le32(h + 4));
-        height = static_cast<int32_t>(Le32(h + 8));
-        bits = Le16(h + 14);
-        compression = Le32(h + 16);
-        imageSize = Le32(h + 20);
-        params.FDpiX = DpiFromPpm(static_cast<int32_t>(Le32(h + 24)), ScreenDpiX);
-        params.FDpiY = DpiFromPpm(static_cast<int32_t>(Le32(h + 28)), ScreenDpiY);
-        uint32_t used = Le32(h + 32);
+        params.FBMPVersion = hsz == TBMPInfoHeader::InfoSize ? 1 : hsz == TBMPInfoHeader::OS2Size ? 3 : 0;
+        params.FDpiX = DpiFromPpm(ih.XPixelsPerMeter, ScreenDpiX);
+        params.FDpiY = DpiFromPpm(ih.YPixelsPerMeter, ScreenDpiY);
+        uint32_t used = ih.ColorsUsed;
         if (used > 256) used = 0;
         if (used == 0 && bits <= 8) used = 1u << bits;
-        if (compression == 3) {
+        if (compression == BmpBitFields) {
             // Bit-field masks live in the larger headers; after a 40-byte one they
             // follow it, ahead of any colour table.
-            if (hsz >= 52) {
-                for (int i = 0; i < 3; ++i) masks[i] = Le32(h + 40 + 4 * i);
+            if (ih.HasMasks()) {
+                std::copy(std::begin(ih.Masks), std::end(ih.Masks), masks);
             } else {
                 for (auto& m : masks) m = rd.U32();
             }
@@ -184,10 +176,10 @@ void ReadBMPStream(TStream& s, TPxBitmap& bmp, int64_t size, TIOParamsVals& para
         }
     }
     if (!cmap.empty()) params.SetColorMap(cmap.data(), static_cast<int>(cmap.size()));
-    params.FBMPCompression = (compression == 1 || compression == 2) ? 1 : 0;
+    params.FBMPCompression = (compression == BmpRLE8 || compression == BmpRLE4) ? 1 : 0;
 
-    if (offBits != 0) rd.SeekTo(start + offBits);
-    const int64_t dataLen = size > 0 ? size - (rd.Pos() - start) : int64_t(imageSize);
+    if (fh.PixelOffset != 0) rd.SeekTo(start + fh.PixelOffset);
+    const int64_t dataLen = size > 0 ? size - (rd.Pos() - start) : int64_t(ih.ImageSize);
 
     // A negative height marks a top-down file.
     const bool topDown = height < 0;
@@ -204,9 +196,9 @@ void ReadBMPStream(TStream& s, TPxBitmap& bmp, int64_t size, TIOParamsVals& para
     if (paramsOnly) return;
 
     CheckImageSize(width, height, bits == 1 ? 1 : 24, kFmt);
-    const bool rle8 = bits == 8 && compression == 1, rle4 = bits == 4 && compression == 2;
-    const bool plain = (compression == 0 && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24)) ||
-                       (compression == 3 && bits == 16) || bits == 32;
+    const bool rle8 = bits == 8 && compression == BmpRLE8, rle4 = bits == 4 && compression == BmpRLE4;
+    const bool plain = (compression == BmpRGB && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24)) ||
+                       (compression == BmpBitFields && bits == 16) || bits == 32;
     if (!plain && !rle8 && !rle4)
         throw EPxImageError("Unsupported BMP format: " + std::to_string(bits) + " bits per pixel with compression " +
                             std::to_string(compression));
@@ -348,34 +340,29 @@ void WriteBMPStream(TStream& s, TPxBitmap& bmp, TIOParamsVals& params, TPxProgre
     const bool os2 = params.FBMPVersion == 2;
     if (os2 && (w > 0xFFFF || h > 0xFFFF))
         throw EPxImageError("The image is too large for an OS/2 1.x bitmap header (at most 65535 x 65535)");
-    const int hdrSize = os2 ? 12 : params.FBMPVersion == 3 ? 64 : 40;
     const bool rle = !os2 && params.FBMPCompression == 1 && (bits == 4 || bits == 8);
     const int64_t rowLen = PaddedRowLen(w, bits);
     progress.Per1 = 100.0 / h;
 
     const int64_t start = s.Position();
-    std::vector<uint8_t> hdr(14 + hdrSize, 0);
-    hdr[0] = 'B';
-    hdr[1] = 'M';
-    uint8_t* ih = hdr.data() + 14;
-    if (os2) {
-        Put32(ih, 12);
-        Put16(ih + 4, w);
-        Put16(ih + 6, h);
-        Put16(ih + 8, 1);
-        Put16(ih + 10, bits);
-    } else {
-        Put32(ih, hdrSize);
-        Put32(ih + 4, w);
-        Put32(ih + 8, h);
-        Put16(ih + 12, 1);
-        Put16(ih + 14, bits);
-        Put32(ih + 16, rle ? (bits == 4 ? 2 : 1) : 0);
-        Put32(ih + 24, PpmFromDpi(params.FDpiX));
-        Put32(ih + 28, PpmFromDpi(params.FDpiY));
-        Put32(ih + 32, bits <= 8 ? 1u << bits : 0);
-        Put32(ih + 36, 1u << bits);
-    }
+    TBMPFileHeader fh;
+    TBMPInfoHeader ih;
+    ih.HeaderSize = os2 ? TBMPInfoHeader::CoreSize
+                  : params.FBMPVersion == 3 ? TBMPInfoHeader::OS2Size : TBMPInfoHeader::InfoSize;
+    ih.Width = w;
+    ih.Height = h;
+    ih.BitsPerPixel = static_cast<uint16_t>(bits);
+    ih.Compression = rle ? (bits == 4 ? BmpRLE4 : BmpRLE8) : BmpRGB;
+    ih.XPixelsPerMeter = PpmFromDpi(params.FDpiX);
+    ih.YPixelsPerMeter = PpmFromDpi(params.FDpiY);
+    ih.ColorsUsed = bits <= 8 ? 1u << bits : 0;
+    ih.ColorsImportant = 1u << bits;
+    std::vector<uint8_t> hdr(TBMPFileHeader::Size + ih.HeaderSize);
+    auto putHeaders = [&] {
+        fh.Write(hdr.data());
+        ih.Write(hdr.data() + TBMPFileHeader::Size);
+    };
+    putHeaders();
     if (!WriteOrFlag(s, progress, hdr.data(), int64_t(hdr.size()))) return;
 
     auto writePalette = [&](std::vector<TRGBTriple> pal, size_t entries) {
@@ -451,9 +438,10 @@ void WriteBMPStream(TStream& s, TPxBitmap& bmp, TIOParamsVals& params, TPxProgre
 
     const int64_t end = s.Position();
     if (end - start > int64_t(UINT32_MAX)) throw EPxImageError("The image is too large for a BMP file");
-    Put32(hdr.data() + 2, static_cast<uint32_t>(end - start));
-    Put32(hdr.data() + 10, static_cast<uint32_t>(dataStart - start));
-    if (!os2) Put32(ih + 20, static_cast<uint32_t>(end - dataStart));
+    fh.FileSize = static_cast<uint32_t>(end - start);
+    fh.PixelOffset = static_cast<uint32_t>(dataStart - start);
+    ih.ImageSize = static_cast<uint32_t>(end - dataStart); // not in a core header
+    putHeaders();
     s.SetPosition(start);
     WriteOrFlag(s, progress, hdr.data(), int64_t(hdr.size()));
     s.SetPosition(end);

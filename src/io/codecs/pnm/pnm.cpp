@@ -1,4 +1,4 @@
-#include "io/pnm.h"
+#include "io/codecs/pnm/pnm.h"
 
 #include "io/codecutil.h"
 #include "io/ioparams.h"

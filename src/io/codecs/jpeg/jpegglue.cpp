@@ -1,6 +1,6 @@
 // The only place that calls libjpeg. Errors longjmp back to the setjmp of the
 // call in progress; nothing here has a destructor, so the jump skips none.
-#include "io/jpegglue.h"
+#include "io/codecs/jpeg/jpegglue.h"
 
 #include <cstdio>
 // jpeglib.h needs stdio first.

@@ -1,9 +1,9 @@
-#include "io/png.h"
+#include "io/codecs/png/png.h"
 
 #include "io/codecutil.h"
 #include "io/ioparams.h"
 #include "io/pixrows.h"
-#include "io/pngglue.h"
+#include "io/codecs/png/pngglue.h"
 
 #include <png.h>
 

@@ -1,8 +1,8 @@
-#include "io/jpeg.h"
+#include "io/codecs/jpeg/jpeg.h"
 
 #include "io/codecutil.h"
 #include "io/ioparams.h"
-#include "io/jpegglue.h"
+#include "io/codecs/jpeg/jpegglue.h"
 #include "io/pixrows.h"
 
 #include <cstdio>
