@@ -1,5 +1,5 @@
-// Round trips against other tools. The fixtures in data/external were written
-// by ImageMagick and netpbm (data/make_external.sh), each with the pixels those
+// Round trips against other tools. The fixtures in data/bmp and data/pnm were
+// written by ImageMagick and netpbm (data/make_external.sh), each with the pixels those
 // tools decode (.rgb). Our reader must give the same pixels; and the tools must
 // read our files back to the pixels we wrote (skipped when a tool is missing).
 #include "iotest.h"
@@ -17,7 +17,12 @@ using namespace iotest;
 
 namespace {
 
-const std::filesystem::path kDir = std::filesystem::path(SELTRIX_TEST_DATA) / "external";
+const std::filesystem::path kData = std::filesystem::path(SELTRIX_TEST_DATA);
+
+// A fixture of its family's folder.
+std::filesystem::path Fixture(const std::string& name) {
+    return kData / (std::filesystem::path(name).extension() == ".bmp" ? "bmp" : "pnm") / name;
+}
 
 Bytes ReadFile(const std::filesystem::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -37,16 +42,18 @@ Bytes Rgb(TPxBitmap& b) {
 
 TEST(ExternalFixtures, OurReaderMatchesTheTools) {
     int checked = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(kDir)) {
-        if (entry.path().extension() == ".rgb") continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        std::filesystem::path ref = entry.path();
-        ref.replace_extension(".rgb");
-        TImagingIO io;
-        io.LoadFromFile(entry.path().string());
-        ASSERT_FALSE(io.Aborting) << io.LastError();
-        EXPECT_EQ(Rgb(*io.GetPxBitmap()), ReadFile(ref));
-        ++checked;
+    for (const char* family : {"bmp", "pnm"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(kData / family)) {
+            if (entry.path().extension() == ".rgb") continue;
+            SCOPED_TRACE(entry.path().filename().string());
+            std::filesystem::path ref = entry.path();
+            ref.replace_extension(".rgb");
+            TImagingIO io;
+            io.LoadFromFile(entry.path().string());
+            ASSERT_FALSE(io.Aborting) << io.LastError();
+            EXPECT_EQ(Rgb(*io.GetPxBitmap()), ReadFile(ref));
+            ++checked;
+        }
     }
     EXPECT_GE(checked, 18);
 }
@@ -92,7 +99,7 @@ TEST(ExternalFixtures, ToolsReadOurFiles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);
         TImagingIO io;
-        io.LoadFromFile((kDir / c.source).string());
+        io.LoadFromFile(Fixture(c.source).string());
         ASSERT_FALSE(io.Aborting) << io.LastError();
         io.Params.FBitsPerSample = c.bits;
         io.Params.FSamplesPerPixel = c.spp;

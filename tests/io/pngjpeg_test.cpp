@@ -1,5 +1,5 @@
 // PNG and JPEG codecs against pixels other decoders give for the same files
-// (made by data/pngjpeg/make_fixtures.sh), round trips, options and a
+// (made by data/png/ and data/jpeg/make_fixtures.sh), round trips, options and a
 // corpus of malformed files.
 #include "iotest.h"
 
@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <jpeglib.h>
 #include <zlib.h>
@@ -20,7 +21,11 @@ using namespace iotest;
 
 namespace {
 
-std::string Fx(const std::string& name) { return std::string(SELTRIX_TEST_DATA) + "/pngjpeg/" + name; }
+// A fixture of data/png/ or, failing that, data/jpeg/.
+std::string Fx(const std::string& name) {
+    const std::string png = std::string(SELTRIX_TEST_DATA) + "/png/" + name;
+    return std::filesystem::exists(png) ? png : std::string(SELTRIX_TEST_DATA) + "/jpeg/" + name;
+}
 
 Bytes FileBytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);

@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # Makes the BMP and PBM/PGM/PPM fixtures that other tools wrote (ImageMagick
 # and netpbm), with each fixture's pixels as those tools decode them
-# (NAME.rgb: 8-bit red, green, blue, top row first). The io tests read every
-# fixture and compare with its .rgb. Run from anywhere; rewrites external/.
+# (NAME.rgb: 8-bit red, green, blue, top row first), into bmp/ and pnm/. The
+# io tests read every fixture and compare with its .rgb. Run from anywhere.
 set -euo pipefail
-cd "$(dirname "$0")"
-out=external
-rm -rf "$out"
-mkdir -p "$out"
-cd "$out"
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
 
 # A 13 x 7 piece of ImageMagick's built-in picture: odd width, so every
 # depth pads its rows.
@@ -89,4 +88,10 @@ for f in *.bmp *.ppm *.pgm *.pbm; do
   convert "$f" -depth 8 "rgb:${f%.*}.rgb"
 done
 rm -f src.ppm checker.ppm
-ls
+rm -f "$here"/bmp/*.bmp "$here"/bmp/*.rgb "$here"/pnm/im_* "$here"/pnm/nb_*
+for f in *; do
+  case "$f" in
+    *bmp*|hand_*) mv "$f" "$here/bmp/" ;;
+    *) mv "$f" "$here/pnm/" ;;
+  esac
+done

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Makes the PNG and JPEG fixtures and the reference pixels other decoders
-# give for them (ImageMagick, netpbm, djpeg). Run from this folder; the
+# Makes the PNG fixtures and the reference pixels other decoders give for
+# them (ImageMagick, netpbm). Run from this folder; the
 # results are checked in, so the tests need none of these tools.
 set -eu
 cd "$(dirname "$0")"
@@ -23,18 +23,6 @@ $IM rgb16.png -depth 8 rgb16_ref.ppm
 $IM base.ppm alpha.pgm -alpha off -compose CopyOpacity -composite PNG32:rgba.png
 $IM base.ppm alpha.pgm -alpha off -compose CopyOpacity -composite -interlace PNG PNG32:rgba_adam7.png
 
-cjpeg -quality 90 base.ppm > ycc.jpg
-djpeg -pnm ycc.jpg > ycc_ref.ppm
-djpeg -pnm -scale 1/2 ycc.jpg > ycc_half_ref.ppm
-djpeg -pnm -scale 1/4 ycc.jpg > ycc_quarter_ref.ppm
-djpeg -pnm -scale 1/8 ycc.jpg > ycc_eighth_ref.ppm
-cjpeg -quality 85 -progressive base.ppm > prog.jpg
-djpeg -pnm prog.jpg > prog_ref.ppm
-cjpeg -grayscale base.ppm > gray.jpg
-djpeg -pnm gray.jpg > gray_ref.pgm
-$IM base.ppm -colorspace CMYK -quality 95 cmyk.jpg
-$IM cmyk.jpg -colorspace sRGB -depth 8 cmyk_ref.ppm
-
 # Malformed corpus: truncated, corrupted and lying files.
 python3 - <<'PY'
 import struct, zlib
@@ -42,7 +30,6 @@ def chunk(t, d):
     return struct.pack(">I", len(d)) + t + d + struct.pack(">I", zlib.crc32(t + d) & 0xffffffff)
 sig = b"\x89PNG\r\n\x1a\n"
 png = open("rgb8.png", "rb").read()
-jpg = open("ycc.jpg", "rb").read()
 bad = {}
 bad["trunc_half.png"] = png[: len(png) // 2]
 bad["trunc_header.png"] = png[:20]
@@ -56,12 +43,6 @@ bad["huge.png"] = sig + chunk(b"IHDR", struct.pack(">IIBBBBB", 60000, 60000, 8, 
     chunk(b"IDAT", zlib.compress(b"\0" * 1000)) + chunk(b"IEND", b"")
 bad["bad_depth.png"] = sig + chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 4, 3, 2, 0, 0, 0)) + chunk(b"IEND", b"")
 bad["no_idat.png"] = sig + chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 4, 8, 2, 0, 0, 0)) + chunk(b"IEND", b"")
-bad["trunc_half.jpg"] = jpg[: len(jpg) // 2]
-bad["trunc_header.jpg"] = jpg[:40]
-bad["soi_only.jpg"] = b"\xff\xd8\xff"
-# A frame header claiming 65000 x 65000 pixels.
-j = bytearray(jpg); k = j.find(b"\xff\xc0"); j[k + 5:k + 9] = struct.pack(">HH", 65000, 65000); bad["huge.jpg"] = bytes(j)
-j = bytearray(jpg); k = j.find(b"\xff\xda"); j[k + 20:k + 200] = b"\xff" * 180; bad["garbage_scan.jpg"] = bytes(j)
 for n, d in bad.items():
     open("bad_" + n, "wb").write(d)
 PY
