@@ -53,16 +53,19 @@ private:
     int FUncaught;
 };
 
-// A file that cannot be opened or created raises to the caller, with its name
-// left in the component's message.
+// A file entry's file: once it is open the entry's Aborting is clear. A file
+// that cannot be opened or created raises to the caller, with its name left
+// in the component's message.
 TFileStream& OpenFile(std::optional<TFileStream>& file, const std::string& fileName, bool create,
-                      std::string& lastError) {
+                      std::string& lastError, bool& aborting) {
     try {
-        return file.emplace(fileName, create ? TFileStream::fmCreate : TFileStream::fmOpenRead);
+        file.emplace(fileName, create ? TFileStream::fmCreate : TFileStream::fmOpenRead);
     } catch (...) {
         lastError = (create ? "Cannot create \"" : "Cannot open \"") + fileName + "\"";
         throw;
     }
+    aborting = false;
+    return *file;
 }
 
 } // namespace
@@ -85,6 +88,13 @@ void TImagingIO::SetBWConversion(uint8_t value) {
 }
 
 // ---- helpers
+
+TPxBitmap* TImagingIO::BeginOperation(bool aborting) {
+    Aborting = aborting;
+    FLastError.clear();
+    FTarget.Rewrap();
+    return FTarget.Bitmap();
+}
 
 void TImagingIO::InitProgress(TPxProgressRec& p, bool withEvent) {
     p = TPxProgressRec{};
@@ -215,18 +225,12 @@ void TImagingIO::LoadBuiltinStream(TStream& stream, TPxFileFormatId id) { LoadBu
 void TImagingIO::LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream) {
     if (HandOff()) return;
     const TPxFileFormatRec* row = FindFileFormat(id);
-    Aborting = fileName && !(row && row->ReadsByName);
-    FLastError.clear();
     TFinishGuard finish(*this);
-    TPxBitmap* target = FTarget.Bitmap();
+    TPxBitmap* target = BeginOperation(fileName && !(row && row->ReadsByName));
     if (!target) return;
-    FTarget.Rewrap();
     Params.ClearTexts();
     std::optional<TFileStream> file;
-    if (fileName) {
-        stream = &OpenFile(file, *fileName, false, FLastError);
-        Aborting = false;
-    }
+    if (fileName) stream = &OpenFile(file, *fileName, false, FLastError, Aborting);
     TPxProgressRec progress;
     InitProgress(progress, true);
     target->RemoveAlphaChannel();
@@ -250,10 +254,8 @@ void TImagingIO::SaveBuiltinStream(TStream& stream, TPxFileFormatId id) { SaveBu
 void TImagingIO::SaveBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream) {
     if (HandOff()) return;
     const TPxFileFormatRec* row = FindFileFormat(id);
-    Aborting = fileName && !(row && row->WritesByName);
-    FLastError.clear();
     TFinishGuard finish(*this);
-    TPxBitmap* target = FTarget.Bitmap();
+    TPxBitmap* target = BeginOperation(fileName && !(row && row->WritesByName));
     if (!target) return;
     if (!row || !row->CodecWrite) {
         // No writer yet: no file is created.
@@ -261,13 +263,9 @@ void TImagingIO::SaveBuiltin(TPxFileFormatId id, const std::string* fileName, TS
         FLastError = "Writing " + FormatName(id) + " files is not supported";
         return;
     }
-    FTarget.Rewrap();
     PrepareForWrite(*row);
     std::optional<TFileStream> file;
-    if (fileName) {
-        stream = &OpenFile(file, *fileName, true, FLastError);
-        Aborting = false;
-    }
+    if (fileName) stream = &OpenFile(file, *fileName, true, FLastError, Aborting);
     TPxProgressRec progress;
     InitProgress(progress, true);
     RunGuarded([&] { row->CodecWrite(*stream, *target, Params, progress); });
@@ -317,13 +315,10 @@ void TImagingIO::LoadFromFile(const std::string& fileName) {
         return;
     }
     if (HandOff()) return;
-    Aborting = true;
-    FLastError.clear();
-    FTarget.Rewrap();
+    BeginOperation(true);
     TFinishGuard finish(*this);
     std::optional<TFileStream> file;
-    TFileStream& f = OpenFile(file, fileName, false, FLastError);
-    Aborting = false;
+    TFileStream& f = OpenFile(file, fileName, false, FLastError, Aborting);
     TPxProgressRec progress;
     InitProgress(progress, true);
     Params.FFileName = fileName;
@@ -356,16 +351,12 @@ void TImagingIO::SaveToFile(const std::string& fileName) {
         return;
     }
     if (HandOff()) return;
-    Aborting = true;
-    FLastError.clear();
     TFinishGuard finish(*this);
-    TPxBitmap* target = FTarget.Bitmap();
+    TPxBitmap* target = BeginOperation(true);
     if (!target) return;
-    FTarget.Rewrap();
     PrepareForWrite(*rec);
     std::optional<TFileStream> file;
-    TFileStream& f = OpenFile(file, fileName, true, FLastError);
-    Aborting = false;
+    TFileStream& f = OpenFile(file, fileName, true, FLastError, Aborting);
     TPxProgressRec progress;
     InitProgress(progress, true);
     Params.FFileName = fileName;
@@ -395,14 +386,10 @@ void TImagingIO::LoadFromFileFormat(const std::string& fileName, TPxFileFormatId
         return;
     }
     if (HandOff()) return;
-    Aborting = true;
-    FLastError.clear();
-    if (!FTarget.Bitmap()) return;
-    FTarget.Rewrap();
+    if (!BeginOperation(true)) return; // no target: not even a finish notice
     TFinishGuard finish(*this);
     std::optional<TFileStream> file;
-    TFileStream& f = OpenFile(file, fileName, false, FLastError);
-    Aborting = false;
+    TFileStream& f = OpenFile(file, fileName, false, FLastError, Aborting);
     TPxProgressRec progress;
     InitProgress(progress, true);
     Params.FFileName = fileName;
@@ -463,12 +450,9 @@ void TImagingIO::SaveToStreamFormat(TStream& stream, TPxFileFormatId id) {
         FLastError = "No writer for this format";
         return;
     }
-    Aborting = false;
-    FLastError.clear();
     TFinishGuard finish(*this);
-    TPxBitmap* target = FTarget.Bitmap();
+    TPxBitmap* target = BeginOperation(false);
     if (!target) return;
-    FTarget.Rewrap();
     PrepareForWrite(*rec);
     TPxProgressRec progress;
     InitProgress(progress, true);

@@ -100,6 +100,9 @@ protected:
     void SaveBuiltinStream(TStream& stream, TPxFileFormatId id);
 
 private:
+    // The start of an operation: Aborting as the entry says, no message yet,
+    // and the target at its platform bitmap's current size (nullptr: none).
+    TPxBitmap* BeginOperation(bool aborting);
     void InitProgress(TPxProgressRec& p, bool withEvent);
     // Runs the codec; a format error becomes Aborting plus its message.
     bool RunGuarded(const std::function<void()>& op);
