@@ -13,55 +13,55 @@ namespace sx {
 
 // ---------------------------------------------------------------- TPxList
 
-TPxList::TPxList(int itemSize) : itemSize_(std::max(0, itemSize)) {}
+TPxList::TPxList(int itemSize) : FItemSize(std::max(0, itemSize)) {}
 
 void TPxList::SetCount(int n) {
     if (n < 0) n = 0;
-    items_.resize(static_cast<size_t>(n) * itemSize_, 0);
-    count_ = n;
-    changed_ |= PxListItemsChanged;
+    FItems.resize(static_cast<size_t>(n) * FItemSize, 0);
+    FCount = n;
+    FChanged |= PxListItemsChanged;
 }
 
 void TPxList::Delete(int index) {
-    if (index < 0 || index >= count_) return;
-    auto first = items_.begin() + static_cast<ptrdiff_t>(index) * itemSize_;
-    items_.erase(first, first + itemSize_);
-    --count_;
-    changed_ |= PxListItemsChanged;
+    if (index < 0 || index >= FCount) return;
+    auto first = FItems.begin() + static_cast<ptrdiff_t>(index) * FItemSize;
+    FItems.erase(first, first + FItemSize);
+    --FCount;
+    FChanged |= PxListItemsChanged;
 }
 
 void TPxList::Clear() {
-    items_.clear();
-    items_.shrink_to_fit();
-    count_ = 0;
-    changed_ = 0;
+    FItems.clear();
+    FItems.shrink_to_fit();
+    FCount = 0;
+    FChanged = 0;
 }
 
 void TPxList::Assign(const TPxList* list) {
     if (list == nullptr || list == this) return;
-    count_ = list->count_;
-    itemSize_ = list->itemSize_;
-    changed_ = list->changed_;
-    items_ = list->items_;
+    FCount = list->FCount;
+    FItemSize = list->FItemSize;
+    FChanged = list->FChanged;
+    FItems = list->FItems;
 }
 
 int TPxList::IndexOf(const void* item) const {
-    if (itemSize_ == 0) return count_ > 0 ? 0 : -1;
-    for (int i = 0; i < count_; ++i)
-        if (std::memcmp(ItemAddress(i), item, itemSize_) == 0) return i;
+    if (FItemSize == 0) return FCount > 0 ? 0 : -1;
+    for (int i = 0; i < FCount; ++i)
+        if (std::memcmp(ItemAddress(i), item, FItemSize) == 0) return i;
     return -1;
 }
 
 int TPxList::Add(const void* item) {
-    SetCount(count_ + 1);
-    if (itemSize_ > 0) std::memcpy(ItemAddress(count_ - 1), item, itemSize_);
-    return count_ - 1;
+    SetCount(FCount + 1);
+    if (FItemSize > 0) std::memcpy(ItemAddress(FCount - 1), item, FItemSize);
+    return FCount - 1;
 }
 
 void TPxList::PutItem(int index, const void* item) {
-    if (index < 0 || index >= count_) return;
-    if (itemSize_ > 0) std::memcpy(ItemAddress(index), item, itemSize_);
-    changed_ |= PxListItemsChanged;
+    if (index < 0 || index >= FCount) return;
+    if (FItemSize > 0) std::memcpy(ItemAddress(index), item, FItemSize);
+    FChanged |= PxListItemsChanged;
 }
 
 // ---------------------------------------------------------- typed lists
@@ -70,18 +70,18 @@ TPxDoubleList::TPxDoubleList() : TPxList(sizeof(double)) {}
 
 void TPxDoubleList::Clear() {
     TPxList::Clear();
-    low_ = high_ = step_ = current_ = 0;
-    itemSize_ = sizeof(double);
+    FLow = FHigh = FStep = FCurrent = 0;
+    FItemSize = sizeof(double);
 }
 
 void TPxDoubleList::Assign(const TPxList* list) {
     if (list == nullptr || list == this) return;
     TPxList::Assign(list);
     if (auto* d = dynamic_cast<const TPxDoubleList*>(list)) {
-        low_ = d->low_;
-        high_ = d->high_;
-        step_ = d->step_;
-        current_ = d->current_;
+        FLow = d->FLow;
+        FHigh = d->FHigh;
+        FStep = d->FStep;
+        FCurrent = d->FCurrent;
     }
 }
 
@@ -95,18 +95,18 @@ TPxIntegerList::TPxIntegerList() : TPxList(sizeof(int32_t)) {}
 
 void TPxIntegerList::Clear() {
     TPxList::Clear();
-    low_ = high_ = step_ = current_ = 0;
-    itemSize_ = sizeof(int32_t);
+    FLow = FHigh = FStep = FCurrent = 0;
+    FItemSize = sizeof(int32_t);
 }
 
 void TPxIntegerList::Assign(const TPxList* list) {
     if (list == nullptr || list == this) return;
     TPxList::Assign(list);
     if (auto* d = dynamic_cast<const TPxIntegerList*>(list)) {
-        low_ = d->low_;
-        high_ = d->high_;
-        step_ = d->step_;
-        current_ = d->current_;
+        FLow = d->FLow;
+        FHigh = d->FHigh;
+        FStep = d->FStep;
+        FCurrent = d->FCurrent;
     }
 }
 
@@ -119,8 +119,8 @@ int32_t TPxIntegerList::GetItem(int index) const {
 // ---------------------------------------------------------- TPxMarkerList
 
 int TPxMarkerList::IndexOfType(uint8_t code) const {
-    for (size_t i = 0; i < codes_.size(); ++i)
-        if (codes_[i] == code) return static_cast<int>(i);
+    for (size_t i = 0; i < FCodes.size(); ++i)
+        if (FCodes[i] == code) return static_cast<int>(i);
     return -1;
 }
 
@@ -132,19 +132,19 @@ static std::vector<uint8_t> MarkerBytes(const void* data, int length) {
 }
 
 void TPxMarkerList::AddMarker(uint8_t code, const void* data, int length) {
-    data_.push_back(MarkerBytes(data, length));
-    codes_.push_back(code);
+    FData.push_back(MarkerBytes(data, length));
+    FCodes.push_back(code);
 }
 
 void TPxMarkerList::SetMarker(int index, uint8_t code, const void* data, int length) {
     if (index < 0 || index >= Count()) return;
-    data_[index] = MarkerBytes(data, length);
-    codes_[index] = code;
+    FData[index] = MarkerBytes(data, length);
+    FCodes[index] = code;
 }
 
 void TPxMarkerList::Clear() {
-    data_.clear();
-    codes_.clear();
+    FData.clear();
+    FCodes.clear();
 }
 
 void TPxMarkerList::Assign(const TPxMarkerList* list) {
@@ -159,22 +159,22 @@ void TPxMarkerList::Assign(const TPxMarkerList* list) {
 int TPxIPTCInfoList::AddItem(int record, int dataset, const void* data, int length) {
     const auto* p = static_cast<const uint8_t*>(data);
     size_t n = (p == nullptr || length < 0) ? 0 : static_cast<size_t>(length);
-    items_.push_back(Item{record, dataset, std::vector<uint8_t>(p, p + n)});
-    userChanged_ = true;
+    FItems.push_back(Item{record, dataset, std::vector<uint8_t>(p, p + n)});
+    FUserChanged = true;
     return Count() - 1;
 }
 
 void TPxIPTCInfoList::Clear() {
-    items_.clear();
-    userChanged_ = true;
+    FItems.clear();
+    FUserChanged = true;
 }
 
 void TPxIPTCInfoList::Assign(const TPxIPTCInfoList* list) {
     if (list == nullptr || list == this) return;
     Clear();
-    for (const Item& it : list->items_)
+    for (const Item& it : list->FItems)
         AddItem(it.record, it.dataset, it.data.data(), static_cast<int>(it.data.size()));
-    userChanged_ = true;
+    FUserChanged = true;
 }
 
 static void PutBE32(std::vector<uint8_t>& b, uint32_t v) {
@@ -197,7 +197,7 @@ std::vector<uint8_t> TPxIPTCInfoList::SaveToBuffer(bool photoshopWrap) const {
         b.assign(std::begin(kVersion), std::end(kVersion));
     }
     const size_t prefix = b.size();
-    for (const Item& it : items_) {
+    for (const Item& it : FItems) {
         if (it.record == 2 && it.dataset == 0) continue; // the prefix carries the version
         const uint32_t len = static_cast<uint32_t>(it.data.size());
         b.push_back(0x1C);
@@ -249,40 +249,40 @@ void TPxIPTCInfoList::LoadFromBuffer(const void* data, int length) {
         AddItem(record, dataset, p + start, static_cast<int>(len));
         pos = start + len;
     }
-    userChanged_ = false;
+    FUserChanged = false;
 }
 
 // ----------------------------------------------------------- TPxByteArray
 
-TPxByteArray::TPxByteArray() : capacity_(8192), data_(new uint8_t[8192]()) {}
+TPxByteArray::TPxByteArray() : FCapacity(8192), FData(new uint8_t[8192]()) {}
 
 void TPxByteArray::Reallocate(int capacity, int keep) {
     std::unique_ptr<uint8_t[]> block(new uint8_t[static_cast<size_t>(capacity)]());
-    if (keep > 0) std::memcpy(block.get(), data_.get(), static_cast<size_t>(keep));
-    data_ = std::move(block);
-    capacity_ = capacity;
+    if (keep > 0) std::memcpy(block.get(), FData.get(), static_cast<size_t>(keep));
+    FData = std::move(block);
+    FCapacity = capacity;
 }
 
 void TPxByteArray::SetLength(int n) {
     if (n < 0) n = 0;
-    if (n > length_) {
-        if (n > capacity_) Reallocate(CheckedAdd(n, growth_), length_);
-    } else if (n < capacity_ - growth_) {
-        Reallocate(n + growth_, n);
+    if (n > FLength) {
+        if (n > FCapacity) Reallocate(CheckedAdd(n, FGrowth), FLength);
+    } else if (n < FCapacity - FGrowth) {
+        Reallocate(n + FGrowth, n);
     }
-    length_ = n;
+    FLength = n;
 }
 
 void TPxByteArray::AddByte(uint8_t b) {
-    SetLength(CheckedAdd(length_, 1));
-    data_[length_ - 1] = b;
+    SetLength(CheckedAdd(FLength, 1));
+    FData[FLength - 1] = b;
 }
 
 int TPxByteArray::AppendFromStream(TStream& stream, int count) {
     if (count <= 0) return 0;
-    const int old = length_;
+    const int old = FLength;
     SetLength(CheckedAdd(old, count));
-    const int64_t got = stream.Read(data_.get() + old, count);
+    const int64_t got = stream.Read(FData.get() + old, count);
     const int read = static_cast<int>(std::clamp<int64_t>(got, 0, count));
     SetLength(old + read);
     return read;
@@ -291,32 +291,32 @@ int TPxByteArray::AppendFromStream(TStream& stream, int count) {
 // ------------------------------------------------------------- TNulStream
 
 int64_t TNulStream::Read(void*, int64_t count) {
-    position_ += count;
-    size_ = std::max(size_, position_);
+    FPosition += count;
+    FSize = std::max(FSize, FPosition);
     return count;
 }
 
 int64_t TNulStream::Write(const void*, int64_t count) {
-    position_ += count;
-    size_ = std::max(size_, position_);
+    FPosition += count;
+    FSize = std::max(FSize, FPosition);
     return count;
 }
 
 int64_t TNulStream::Seek(int64_t offset, TSeekOrigin origin) {
     switch (origin) {
     case TSeekOrigin::Beginning:
-        position_ = offset;
-        size_ = std::max(size_, position_);
+        FPosition = offset;
+        FSize = std::max(FSize, FPosition);
         break;
     case TSeekOrigin::Current:
-        position_ += offset;
-        size_ = std::max(size_, position_);
+        FPosition += offset;
+        FSize = std::max(FSize, FPosition);
         break;
     case TSeekOrigin::End:
-        position_ = size_ - offset;
+        FPosition = FSize - offset;
         break;
     }
-    return position_;
+    return FPosition;
 }
 
 // ------------------------------------------------------------------ THash1
@@ -324,31 +324,31 @@ int64_t TNulStream::Seek(int64_t offset, TSeekOrigin origin) {
 THash1::THash1(int bits) {
     if (bits < 0 || bits > 24) throw Exception("THash1: bucket bits out of range");
     const size_t n = size_t{1} << bits;
-    direct_.assign(n, 0);
-    state_.assign(n, 0);
-    chains_.resize(n);
-    mask_ = static_cast<uint32_t>(n - 1);
+    FDirect.assign(n, 0);
+    FState.assign(n, 0);
+    FChains.resize(n);
+    FMask = static_cast<uint32_t>(n - 1);
 }
 
 bool THash1::Insert(uint32_t value) {
-    const uint32_t b = value & mask_;
-    switch (state_[b]) {
+    const uint32_t b = value & FMask;
+    switch (FState[b]) {
     case 0:
-        direct_[b] = value;
-        state_[b] = 1;
+        FDirect[b] = value;
+        FState[b] = 1;
         break;
     case 1:
-        if (direct_[b] == value) return false;
-        chains_[b] = {direct_[b], value};
-        state_[b] = 2;
+        if (FDirect[b] == value) return false;
+        FChains[b] = {FDirect[b], value};
+        FState[b] = 2;
         break;
     default:
-        for (uint32_t v : chains_[b])
+        for (uint32_t v : FChains[b])
             if (v == value) return false;
-        chains_[b].push_back(value);
+        FChains[b].push_back(value);
         break;
     }
-    ++count_;
+    ++FCount;
     return true;
 }
 

@@ -37,21 +37,21 @@ public:
     int IndexOf(const void* item) const;
     int Add(const void* item);
     // No check: the caller keeps 0 <= index < Count().
-    void* ItemAddress(int index) { return items_.data() + static_cast<size_t>(index) * itemSize_; }
-    const void* ItemAddress(int index) const { return items_.data() + static_cast<size_t>(index) * itemSize_; }
+    void* ItemAddress(int index) { return FItems.data() + static_cast<size_t>(index) * FItemSize; }
+    const void* ItemAddress(int index) const { return FItems.data() + static_cast<size_t>(index) * FItemSize; }
     // Ignored unless 0 <= index < Count().
     void PutItem(int index, const void* item);
 
-    int Count() const { return count_; }
-    int ItemSize() const { return itemSize_; }
-    uint8_t Changed() const { return changed_; }
-    void SetChanged(uint8_t flags) { changed_ = flags; }
+    int Count() const { return FCount; }
+    int ItemSize() const { return FItemSize; }
+    uint8_t Changed() const { return FChanged; }
+    void SetChanged(uint8_t flags) { FChanged = flags; }
 
 protected:
-    std::vector<uint8_t> items_;
-    int count_ = 0;
-    int itemSize_ = 0;
-    uint8_t changed_ = 0;
+    std::vector<uint8_t> FItems;
+    int FCount = 0;
+    int FItemSize = 0;
+    uint8_t FChanged = 0;
 };
 
 // A list of doubles with a range (low, high, step) and a current value.
@@ -66,17 +66,17 @@ public:
     void PutItem(int index, double v) { TPxList::PutItem(index, &v); }
     int IndexOf(double v) const { return TPxList::IndexOf(&v); }
 
-    double Low() const { return low_; }
-    double High() const { return high_; }
-    double Step() const { return step_; }
-    double Current() const { return current_; }
-    void SetLow(double v) { low_ = v; changed_ |= PxListRangeChanged; }
-    void SetHigh(double v) { high_ = v; changed_ |= PxListRangeChanged; }
-    void SetStep(double v) { step_ = v; changed_ |= PxListRangeChanged; }
-    void SetCurrent(double v) { current_ = v; changed_ |= PxListCurrentChanged; }
+    double Low() const { return FLow; }
+    double High() const { return FHigh; }
+    double Step() const { return FStep; }
+    double Current() const { return FCurrent; }
+    void SetLow(double v) { FLow = v; FChanged |= PxListRangeChanged; }
+    void SetHigh(double v) { FHigh = v; FChanged |= PxListRangeChanged; }
+    void SetStep(double v) { FStep = v; FChanged |= PxListRangeChanged; }
+    void SetCurrent(double v) { FCurrent = v; FChanged |= PxListCurrentChanged; }
 
 private:
-    double low_ = 0, high_ = 0, step_ = 0, current_ = 0;
+    double FLow = 0, FHigh = 0, FStep = 0, FCurrent = 0;
 };
 
 // A list of 32-bit integers with a range (low, high, step) and a current value.
@@ -91,17 +91,17 @@ public:
     void PutItem(int index, int32_t v) { TPxList::PutItem(index, &v); }
     int IndexOf(int32_t v) const { return TPxList::IndexOf(&v); }
 
-    int32_t Low() const { return low_; }
-    int32_t High() const { return high_; }
-    int32_t Step() const { return step_; }
-    int32_t Current() const { return current_; }
-    void SetLow(int32_t v) { low_ = v; changed_ |= PxListRangeChanged; }
-    void SetHigh(int32_t v) { high_ = v; changed_ |= PxListRangeChanged; }
-    void SetStep(int32_t v) { step_ = v; changed_ |= PxListRangeChanged; }
-    void SetCurrent(int32_t v) { current_ = v; changed_ |= PxListCurrentChanged; }
+    int32_t Low() const { return FLow; }
+    int32_t High() const { return FHigh; }
+    int32_t Step() const { return FStep; }
+    int32_t Current() const { return FCurrent; }
+    void SetLow(int32_t v) { FLow = v; FChanged |= PxListRangeChanged; }
+    void SetHigh(int32_t v) { FHigh = v; FChanged |= PxListRangeChanged; }
+    void SetStep(int32_t v) { FStep = v; FChanged |= PxListRangeChanged; }
+    void SetCurrent(int32_t v) { FCurrent = v; FChanged |= PxListCurrentChanged; }
 
 private:
-    int32_t low_ = 0, high_ = 0, step_ = 0, current_ = 0;
+    int32_t FLow = 0, FHigh = 0, FStep = 0, FCurrent = 0;
 };
 
 // A list of records of a size given at creation.
@@ -116,11 +116,11 @@ public:
 // JPEG markers (COM, APPn) in file order: a code and a copy of the data each.
 class TPxMarkerList {
 public:
-    int Count() const { return static_cast<int>(codes_.size()); }
-    uint8_t* GetData(int i) { return data_[i].data(); }
-    const uint8_t* GetData(int i) const { return data_[i].data(); }
-    uint8_t GetMarkerType(int i) const { return codes_[i]; }
-    int GetDataLength(int i) const { return static_cast<int>(data_[i].size()); }
+    int Count() const { return static_cast<int>(FCodes.size()); }
+    uint8_t* GetData(int i) { return FData[i].data(); }
+    const uint8_t* GetData(int i) const { return FData[i].data(); }
+    uint8_t GetMarkerType(int i) const { return FCodes[i]; }
+    int GetDataLength(int i) const { return static_cast<int>(FData[i].size()); }
     int IndexOfType(uint8_t code) const;
     // Marker segments hold at most 65535 bytes: only the low 16 bits of length count.
     void AddMarker(uint8_t code, const void* data, int length);
@@ -130,19 +130,19 @@ public:
     void Assign(const TPxMarkerList* list);
 
 private:
-    std::vector<std::vector<uint8_t>> data_;
-    std::vector<uint8_t> codes_;
+    std::vector<std::vector<uint8_t>> FData;
+    std::vector<uint8_t> FCodes;
 };
 
 // IPTC datasets (record:dataset and a copy of the data each) and their IIM binary form.
 class TPxIPTCInfoList {
 public:
-    int Count() const { return static_cast<int>(items_.size()); }
-    int GetRecordNumber(int i) const { return items_[i].record; }
-    int GetDataSet(int i) const { return items_[i].dataset; }
-    const uint8_t* GetData(int i) const { return items_[i].data.data(); }
-    int GetLength(int i) const { return static_cast<int>(items_[i].data.size()); }
-    bool UserChanged() const { return userChanged_; }
+    int Count() const { return static_cast<int>(FItems.size()); }
+    int GetRecordNumber(int i) const { return FItems[i].record; }
+    int GetDataSet(int i) const { return FItems[i].dataset; }
+    const uint8_t* GetData(int i) const { return FItems[i].data.data(); }
+    int GetLength(int i) const { return static_cast<int>(FItems[i].data.size()); }
+    bool UserChanged() const { return FUserChanged; }
 
     int AddItem(int record, int dataset, const void* data, int length);
     void Clear();
@@ -160,8 +160,8 @@ private:
         int32_t dataset;
         std::vector<uint8_t> data;
     };
-    std::vector<Item> items_;
-    bool userChanged_ = false;
+    std::vector<Item> FItems;
+    bool FUserChanged = false;
 };
 
 // A growable byte array that keeps spare room of Growth() bytes.
@@ -173,18 +173,18 @@ public:
     // Reads up to count bytes onto the end; returns how many were read.
     int AppendFromStream(TStream& stream, int count);
 
-    int Length() const { return length_; }
-    int Capacity() const { return capacity_; }
-    int Growth() const { return growth_; }
-    uint8_t* Data() { return data_.get(); }
-    const uint8_t* Data() const { return data_.get(); }
+    int Length() const { return FLength; }
+    int Capacity() const { return FCapacity; }
+    int Growth() const { return FGrowth; }
+    uint8_t* Data() { return FData.get(); }
+    const uint8_t* Data() const { return FData.get(); }
 
 private:
     void Reallocate(int capacity, int keep);
-    int length_ = 0;
-    int capacity_ = 0;
-    int growth_ = 8192;
-    std::unique_ptr<uint8_t[]> data_;
+    int FLength = 0;
+    int FCapacity = 0;
+    int FGrowth = 8192;
+    std::unique_ptr<uint8_t[]> FData;
 };
 
 // A stream that stores nothing: it only counts, to measure what a writer writes.
@@ -194,12 +194,12 @@ public:
     int64_t Write(const void* buffer, int64_t count) override;
     // From the end the offset is subtracted: Seek(3, End) lands 3 before the end.
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-    void SetSize(int64_t size) override { size_ = size; }
-    int64_t Size() override { return size_; }
+    void SetSize(int64_t size) override { FSize = size; }
+    int64_t Size() override { return FSize; }
 
 private:
-    int64_t position_ = 0;
-    int64_t size_ = 0;
+    int64_t FPosition = 0;
+    int64_t FSize = 0;
 };
 
 // A set of 32-bit values (colours) hashed by their low bits.
@@ -208,15 +208,15 @@ public:
     explicit THash1(int bits);
     // True when the value was new.
     bool Insert(uint32_t value);
-    int Count() const { return count_; }
-    int BucketCount() const { return static_cast<int>(state_.size()); }
+    int Count() const { return FCount; }
+    int BucketCount() const { return static_cast<int>(FState.size()); }
 
 private:
-    std::vector<uint32_t> direct_;              // state 1: the bucket's only value
-    std::vector<uint8_t> state_;                // 0 empty, 1 one value, 2 chain
-    std::vector<std::vector<uint32_t>> chains_; // state 2: the bucket's values
-    uint32_t mask_;
-    int count_ = 0;
+    std::vector<uint32_t> FDirect;              // state 1: the bucket's only value
+    std::vector<uint8_t> FState;                // 0 empty, 1 one value, 2 chain
+    std::vector<std::vector<uint32_t>> FChains; // state 2: the bucket's values
+    uint32_t FMask;
+    int FCount = 0;
 };
 
 struct TPxScrollBarParams {
