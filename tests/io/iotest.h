@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -140,6 +144,65 @@ inline Bytes WriteWith(void (*writer)(sx::TStream&, sx::TPxBitmap&, sx::TIOParam
     pr.Aborting = &ab;
     writer(ms, b, p, pr);
     return ms.Data();
+}
+
+// A fixture of tests/io/data/<family>/.
+inline std::string Fixture(const std::string& family, const std::string& name) {
+    return std::string(SELTRIX_TEST_DATA) + "/" + family + "/" + name;
+}
+
+inline Bytes FileBytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+}
+
+inline ReadResult ReadBytes(sx::TPxCodecReadProc proc, const Bytes& bytes, sx::TPxBitmap& b, sx::TIOParamsVals& p,
+                            bool paramsOnly = false) {
+    return RunCodec([&](bool& ab) {
+        sx::TMemoryStream ms(bytes);
+        sx::TPxProgressRec pr;
+        pr.Aborting = &ab;
+        sx::TPxReadArgs args;
+        args.paramsOnly = paramsOnly;
+        args.size = static_cast<int64_t>(bytes.size());
+        proc(ms, b, p, pr, args);
+    });
+}
+
+// Largest difference of any channel of any pixel; sizes must agree.
+inline int MaxDiff(sx::TPxBitmap& a, sx::TPxBitmap& b) {
+    EXPECT_EQ(a.GetWidth(), b.GetWidth());
+    EXPECT_EQ(a.GetHeight(), b.GetHeight());
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return 999;
+    int worst = 0;
+    auto pa = Pixels(a), pb = Pixels(b);
+    for (size_t i = 0; i < pa.size(); ++i)
+        for (int sh = 0; sh < 24; sh += 8)
+            worst = std::max(worst, std::abs(int((pa[i] >> sh) & 0xFF) - int((pb[i] >> sh) & 0xFF)));
+    return worst;
+}
+
+// Pixels of a PBM, PGM or PPM file (the other decoders' reference output).
+inline void LoadPxmFile(const std::string& path, sx::TPxBitmap& b) {
+    sx::TIOParamsVals p;
+    auto r = ReadPxm(FileBytes(path), b, p);
+    ASSERT_FALSE(r.aborting) << path << ": " << r.error;
+}
+
+// A smooth picture with some texture, like a photograph.
+inline void MakePhoto(sx::TPxBitmap& b, int w, int h) {
+    b.Allocate(w, h, sx::Pixel24RGB);
+    uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = b.Scanline(y);
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int n = int(seed >> 29);
+            row[3 * x] = uint8_t(x * 240 / std::max(w - 1, 1) + n);
+            row[3 * x + 1] = uint8_t(y * 200 / std::max(h - 1, 1) + n);
+            row[3 * x + 2] = uint8_t((x + y) * 240 / (w + h) + n);
+        }
+    }
 }
 
 } // namespace iotest
