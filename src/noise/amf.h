@@ -4,6 +4,8 @@
 #include "noise/distances.h"
 #include "noise/noisetypes.h"
 
+#include <vector>
+
 namespace sx {
 
 // Row y of the copy: every channel the rounded mean over the
@@ -17,11 +19,19 @@ struct TCLMMFWeights {
 };
 TCLMMFWeights CLMMFWeights(int r, double beta);
 
+// Scratch of one worker, sized by the window clamped to the copy.
+struct TCLMMFScratch {
+    std::vector<TRGBTriple> Colour; // the window's distinct positions
+    std::vector<int> Pos;           // position of every window offset
+    std::vector<double> Dist;       // distances between positions
+    std::vector<double> Sum;        // aggregated distance of every position
+};
+
 // Row y of the copy: the window's vector median (by the raw distance of
 // Norm, 0..7) weighted C1 blended with every other offset weighted C2.
 // EFloatError when a blended channel is not finite or out of any integer
 // range.
 void CLMMFRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int r, TDistanceNorm norm,
-              const TCLMMFWeights& w);
+              const TCLMMFWeights& w, TCLMMFScratch& scratch);
 
 } // namespace sx

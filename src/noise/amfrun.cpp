@@ -1,6 +1,9 @@
 // The mean and crossing level median mean members of the noise processor.
 #include "noise/amf.h"
 #include "noise/imagingprocnoise.h"
+#include "noise/rowpool.h"
+
+#include <vector>
 
 namespace sx {
 
@@ -34,7 +37,8 @@ void RunCLMMF(TImagingProcNoise& proc, const TFilterArea& area, double Alpha, do
         if (!IsValidNorm(Norm)) throw EInvalidOperation("Unknown distance norm");
         w = CLMMFWeights(r, beta);
     };
-    run.Row = [&](int, int y, int) { CLMMFRow(in, out, y - run.Area.Y1, r, Norm, w); };
+    std::vector<TCLMMFScratch> scratch(FilterThreadCount());
+    run.Row = [&](int, int y, int worker) { CLMMFRow(in, out, y - run.Area.Y1, r, Norm, w, scratch[worker]); };
     run.EndPass = [&](int) { beta = AlphaMult ? beta * Alpha : beta + Alpha; };
     run.NameParts = [&](int pass) {
         return NamePart("_gamma=", entryBeta) + NamePart(AlphaMult ? "_AlfaMult=" : "_AlfaAdd=", Alpha) +

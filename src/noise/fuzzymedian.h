@@ -23,13 +23,19 @@ inline double FuzzyMembership(TRGBTriple a, TRGBTriple b, double temp) {
     }
 }
 
-// Scratch of one worker: the membership cache of a row sweep, and for L1,
-// L2 and Lmax, whose distance is a function of a small integer (L2: of the
-// squared distance), the memberships by that integer as they are met.
+// Scratch of one worker, sized by the window clamped to the copy: the
+// membership cache of a row sweep, the window's distinct positions, and for
+// L1, L2 and Lmax, whose distance is a function of a small integer (L2: of
+// the squared distance), the memberships by that integer as they are met.
 struct TFuzzyScratch {
     std::vector<double> Cache;
-    std::vector<double> Score;
-    std::vector<double> Known; // -1 where not computed yet
+    std::vector<TRGBTriple> Colour; // by position
+    std::vector<size_t> Idx;        // cache index by position
+    std::vector<double> Score;      // by position
+    std::vector<int> Pos;           // position of every window offset
+    std::vector<int> Voter;         // position of every voter
+    std::vector<size_t> VoterIdx;   // cache index of every voter
+    std::vector<double> Known;      // -1 where not computed yet
     int KnownNorm = -1;
     double KnownTemp = 0;
 };

@@ -3,6 +3,7 @@
 #include "noise/imagingprocnoise.h"
 #include "noise/rowpool.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace sx {
@@ -18,10 +19,16 @@ void RunFuzzyVectorMedian(TImagingProcNoise& proc, const TFilterArea& area, int 
     run.ParallelRows = true;
     const int m = MaskSize;
     run.Row = [&](int, int y, int worker) {
-        // Mask size 0 computes no membership, so an unknown norm goes unnoticed.
-        if (m > 0 && !IsValidNorm(Norm)) throw EFilterStop("Sorry, Not implemented yet");
-        if (m == 0) return; // the centre is the only candidate
-        FuzzyVectorMedianRow(in, out, y - run.Area.Y1, m, Norm, Temp, scratch[worker]);
+        const int row = y - run.Area.Y1;
+        // A membership is due only where a window holds two positions: with
+        // mask size 0 or on one pixel every voter is the candidate, each pixel
+        // stays, and an unknown norm goes unnoticed.
+        if (m == 0 || (in.Cols() == 1 && in.Rows() == 1)) {
+            std::copy(in.Row(row), in.Row(row) + in.Cols(), out.Row(row));
+            return;
+        }
+        if (!IsValidNorm(Norm)) throw EFilterStop("Sorry, Not implemented yet");
+        FuzzyVectorMedianRow(in, out, row, m, Norm, Temp, scratch[worker]);
     };
     run.NameParts = [&](int pass) { return NamePart("_Temp=", Temp) + NamePart("_A=", m) + IterPart(pass); };
     proc.RunFilterOnCopies(run, in, out);

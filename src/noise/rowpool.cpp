@@ -24,6 +24,7 @@ int DefaultThreads() {
 }
 
 std::atomic<int> gThreadCount{DefaultThreads()};
+std::atomic<uint64_t> gScratchBudget{uint64_t{256} << 20};
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -191,6 +192,15 @@ TRowPool& Pool() {
 int FilterThreadCount() { return gThreadCount.load(); }
 
 void SetFilterThreadCount(int count) { gThreadCount.store(std::clamp(count, 1, 64)); }
+
+uint64_t FilterScratchBudget() { return gScratchBudget.load(); }
+
+void SetFilterScratchBudget(uint64_t bytes) { gScratchBudget.store(bytes); }
+
+bool ScratchFits(uint64_t bytesPerWorker) {
+    const uint64_t workers = static_cast<uint64_t>(FilterThreadCount());
+    return bytesPerWorker <= FilterScratchBudget() / workers;
+}
 
 void ParallelRows(int first, int last, const std::function<void(int y, int worker)>& row) {
     if (last < first) return;

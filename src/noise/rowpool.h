@@ -2,6 +2,7 @@
 // Runs the rows of one block of a filter pass on several threads. Rows are
 // independent by contract (each reads the pass's input copy and writes only
 // its own output row), so the result does not depend on the thread count.
+#include <cstdint>
 #include <functional>
 
 namespace sx {
@@ -25,16 +26,27 @@ void ParallelRows(int first, int last, const std::function<void(int y, int worke
 // then may be skipped.
 void ParallelBands(int count, const std::function<void(int b)>& band);
 
-// Sets the thread count for the lifetime of the object (tests).
-class ScopedFilterThreads {
+// Bytes the scratch tables of one run may take, all workers together
+// (256 MB by default). A kernel whose table would not fit computes the
+// values directly instead, with the same results.
+uint64_t FilterScratchBudget();
+void SetFilterScratchBudget(uint64_t bytes);
+// A table of bytesPerWorker fits the budget when every worker holds one.
+bool ScratchFits(uint64_t bytesPerWorker);
+
+// Sets a filter setting for the lifetime of the object (tests).
+template <class T, T (*Get)(), void (*Set)(T)>
+class ScopedFilterSetting {
 public:
-    explicit ScopedFilterThreads(int count) : FSaved(FilterThreadCount()) { SetFilterThreadCount(count); }
-    ~ScopedFilterThreads() { SetFilterThreadCount(FSaved); }
-    ScopedFilterThreads(const ScopedFilterThreads&) = delete;
-    ScopedFilterThreads& operator=(const ScopedFilterThreads&) = delete;
+    explicit ScopedFilterSetting(T value) : FSaved(Get()) { Set(value); }
+    ~ScopedFilterSetting() { Set(FSaved); }
+    ScopedFilterSetting(const ScopedFilterSetting&) = delete;
+    ScopedFilterSetting& operator=(const ScopedFilterSetting&) = delete;
 
 private:
-    int FSaved;
+    T FSaved;
 };
+using ScopedFilterThreads = ScopedFilterSetting<int, FilterThreadCount, SetFilterThreadCount>;
+using ScopedFilterScratchBudget = ScopedFilterSetting<uint64_t, FilterScratchBudget, SetFilterScratchBudget>;
 
 } // namespace sx

@@ -84,7 +84,9 @@ Img VMFPass(const Img& src, int r, int norm) {
 Img CLMMFPass(const Img& src, int r, int norm, double beta) {
     Img out = src;
     const int mx = src.Cols() - 1, my = src.Rows() - 1, n = (2 * r + 1) * (2 * r + 1);
-    const double c1 = 1 - (n - 1) / std::sqrt((n + beta) * n), c2 = 1 / std::sqrt((n + beta) * n);
+    // Double variables given extended-precision expressions.
+    const long double root = std::sqrt((static_cast<long double>(n) + beta) * n);
+    const double c1 = static_cast<double>(1 - (n - 1) / root), c2 = static_cast<double>(1 / root);
     for (int y = 0; y <= my; ++y)
         for (int x = 0; x <= mx; ++x) {
             int bdy = 0, bdx = 0;

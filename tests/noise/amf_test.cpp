@@ -55,7 +55,12 @@ TEST(CLMMFWeights, WorkedValuesAndFailures) {
     const TCLMMFWeights w = CLMMFWeights(1, 2);
     EXPECT_NEAR(w.C1, 0.19597, 5e-6);
     EXPECT_NEAR(w.C2, 0.1005038, 5e-8);
-    EXPECT_DOUBLE_EQ(CLMMFWeights(1, 0).C2, 1.0 / 9);
+    // Beta 0: both weights are the double nearest 1 / N, bit for bit.
+    for (int r = 0; r <= 12; ++r) {
+        const TCLMMFWeights mean = CLMMFWeights(r, 0);
+        EXPECT_EQ(mean.C1, mean.C2) << r;
+        EXPECT_EQ(mean.C2, 1.0 / ((2 * r + 1) * (2 * r + 1))) << r;
+    }
     EXPECT_DOUBLE_EQ(CLMMFWeights(0, 5).C1, 1.0);
     EXPECT_THROW(CLMMFWeights(1, -9), EFloatError);  // division by zero
     EXPECT_THROW(CLMMFWeights(1, -20), EFloatError); // root of a negative number
@@ -103,7 +108,8 @@ TEST_F(AMFFilters, AMFCornerWeights) {
 }
 
 // Production kernels against the literal reference: sizes below and above
-// the window, several passes, all norms, one and three threads.
+// the window, several passes, all norms, one and three threads, with the
+// distance table and (no scratch budget) without it.
 TEST_F(AMFFilters, DifferentialAgainstTheReference) {
     const int sizes[][2] = {{1, 1}, {2, 2}, {3, 3}, {9, 7}, {17, 5}};
     unsigned seed = 1;
@@ -117,14 +123,60 @@ TEST_F(AMFFilters, DifferentialAgainstTheReference) {
                 EXPECT_EQ(Bitmap(), oracle::AMFPass(oracle::AMFPass(a, r), r)) << "AMF r=" << r;
                 for (int norm = 0; norm < kDistanceNormCount; ++norm) {
                     if (r == 3 && norm != 0) continue;
-                    Load(a);
                     // Beta 2, then 2 * 1.5 = 3.
-                    proc.CLMMF(true, 2, 1.5, 2.0, norm, uint8_t(r), false, "");
-                    EXPECT_EQ(Bitmap(), oracle::CLMMFPass(oracle::CLMMFPass(a, r, norm, 2.0), r, norm, 3.0))
-                        << sz[0] << "x" << sz[1] << " CLMMF r=" << r << " norm=" << norm << " threads=" << threads;
+                    const Img expect = oracle::CLMMFPass(oracle::CLMMFPass(a, r, norm, 2.0), r, norm, 3.0);
+                    for (uint64_t budget : {FilterScratchBudget(), uint64_t{0}}) {
+                        ScopedFilterScratchBudget b(budget);
+                        Load(a);
+                        proc.CLMMF(true, 2, 1.5, 2.0, norm, uint8_t(r), false, "");
+                        EXPECT_EQ(Bitmap(), expect) << sz[0] << "x" << sz[1] << " CLMMF r=" << r << " norm=" << norm
+                                                    << " threads=" << threads << " budget=" << budget;
+                    }
                 }
             }
     }
+}
+
+// Mask sizes far beyond the image: a lone pixel or a one-pixel rectangle
+// stays as it is, and a window larger than a small image matches the
+// reference with the distance table and without it.
+TEST_F(AMFFilters, CLMMFMaskBeyondTheImage) {
+    Img one(1, 1);
+    one(0, 0) = TRGBTriple{12, 34, 56};
+    Load(one);
+    proc.CLMMF(true, 1, 1.0, 2.0, NormL2, 255, false, "");
+    EXPECT_EQ(Bitmap(), one);
+    const Img a = RandomImage(6, 4, 8);
+    Load(a);
+    proc.CLMMFRect(2, 1, 2, 1, 1.0, 2.0, true, 1, NormL2, 255, false, "");
+    EXPECT_EQ(Bitmap(), a);
+    EXPECT_EQ(Caption(), "CLMMF");
+
+    const Img small = RandomImage(3, 2, 9);
+    const Img expect = oracle::CLMMFPass(small, 9, NormL2, 2.0);
+    for (uint64_t budget : {FilterScratchBudget(), uint64_t{0}}) {
+        ScopedFilterScratchBudget b(budget);
+        Load(small);
+        proc.CLMMF(true, 1, 1.0, 2.0, NormL2, 9, false, "");
+        EXPECT_EQ(Bitmap(), expect) << budget;
+    }
+}
+
+// Beta 7, r = 1: the weights 1/3 and 1/12 put blends on halves, where the
+// last bit of each weight decides. This window sums to exactly 172.5, which
+// rounds to the even 172 (weights evaluated in doubles make it 173).
+TEST_F(AMFFilters, CLMMFBetaSevenHalves) {
+    const int v[3][3] = {{178, 20, 254}, {101, 146, 212}, {139, 252, 234}};
+    Img a(3, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) a(x, y) = Gray(uint8_t(v[y][x]));
+    Load(a);
+    proc.CLMMF(true, 1, 1.0, 7.0, NormL1, 1, false, "");
+    EXPECT_EQ(Bitmap()(1, 1), Gray(172));
+    const Img b = RandomImage(40, 30, 7);
+    Load(b);
+    proc.CLMMF(true, 1, 1.0, 7.0, NormL1, 1, false, "");
+    EXPECT_EQ(Bitmap(), oracle::CLMMFPass(b, 1, NormL1, 7.0));
 }
 
 TEST_F(AMFFilters, RectangleWorksOnItsOwnArea) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace sx;
@@ -54,10 +55,15 @@ TEST_F(FuzzyVectorMedianFilter, DifferentialAgainstTheReference) {
             if (m >= 3 && norm % 3 != 0) continue;
             const Img a = RandomWithRepeatedColours(m >= 4 ? 13 : 8 + m, m >= 4 ? 6 : 7, unsigned(m * 31 + norm));
             const double temp = norm < 4 ? 2.5 : 7.0;
-            Load(a);
-            proc.FuzzyVectorMedian(2, uint8_t(m), temp, false, "", norm);
             const Img once = oracle::FuzzyVectorMedianPass(a, m, norm, temp);
-            EXPECT_EQ(Bitmap(), oracle::FuzzyVectorMedianPass(once, m, norm, temp)) << "m=" << m << " norm=" << norm;
+            const Img twice = oracle::FuzzyVectorMedianPass(once, m, norm, temp);
+            // With the membership cache and (no scratch budget) without it.
+            for (uint64_t budget : {FilterScratchBudget(), uint64_t{0}}) {
+                ScopedFilterScratchBudget b(budget);
+                Load(a);
+                proc.FuzzyVectorMedian(2, uint8_t(m), temp, false, "", norm);
+                EXPECT_EQ(Bitmap(), twice) << "m=" << m << " norm=" << norm << " budget=" << budget;
+            }
         }
     // A rectangle reads and writes only itself.
     const Img a = RandomWithRepeatedColours(12, 10, 9);
@@ -71,6 +77,42 @@ TEST_F(FuzzyVectorMedianFilter, DifferentialAgainstTheReference) {
     Load(a);
     proc.FuzzyVectorMedianRect(2, 3, 8, 7, 1, 4.0, 2, false, "", NormL1);
     EXPECT_EQ(Bitmap(), expect);
+}
+
+// Mask sizes far beyond the image: a lone pixel or a one-pixel rectangle
+// has no membership to compute, so it stays and even an unknown norm
+// completes the run; a window larger than a small image matches the
+// reference with the cache and without it.
+TEST_F(FuzzyVectorMedianFilter, MaskBeyondTheImage) {
+    std::vector<std::string> shown;
+    MessageHooks h;
+    h.showMessage = [&](const std::string& s) { shown.push_back(s); };
+    ScopedMessageHooks hooks(h);
+    Img one(1, 1);
+    one(0, 0) = TRGBTriple{12, 34, 56};
+    for (int norm : {int(NormL1), 8}) {
+        Load(one);
+        proc.FuzzyVectorMedian(1, 255, 2.0, false, "", norm);
+        EXPECT_EQ(Bitmap(), one) << norm;
+        EXPECT_EQ(Caption(), "Fuzzy Vector Median ") << norm;
+    }
+    const Img a = RandomWithRepeatedColours(6, 4, 8);
+    for (int norm : {int(NormL1), 8}) {
+        Load(a);
+        proc.FuzzyVectorMedianRect(2, 1, 2, 1, 1, 2.0, 255, false, "", norm);
+        EXPECT_EQ(Bitmap(), a) << norm;
+        EXPECT_EQ(Caption(), "Fuzzy Vector Median") << norm;
+    }
+    EXPECT_TRUE(shown.empty());
+
+    const Img small = RandomWithRepeatedColours(3, 2, 9);
+    const Img expect = oracle::FuzzyVectorMedianPass(small, 9, NormL2, 2.0);
+    for (uint64_t budget : {FilterScratchBudget(), uint64_t{0}}) {
+        ScopedFilterScratchBudget b(budget);
+        Load(small);
+        proc.FuzzyVectorMedian(1, 9, 2.0, false, "", NormL2);
+        EXPECT_EQ(Bitmap(), expect) << budget;
+    }
 }
 
 TEST_F(FuzzyVectorMedianFilter, FailuresEndTheRunWithTheImageKept) {
