@@ -18,14 +18,6 @@
 
 namespace {
 
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "bench_view";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // Ticks only when the benchmark says so.
 class ManualTimer : public sx::TViewTimer {
 public:
@@ -64,7 +56,6 @@ struct Scene {
 
 // One frame: render the buffer and copy it to a window-sized surface.
 void BM_Repaint(benchmark::State& state) {
-    App();
     Scene scene;
     scene.view->SetZoom(static_cast<double>(state.range(0)));
     scene.view->ScrollTo(700, 900);
@@ -92,7 +83,6 @@ std::map<int, std::pair<double, double>>& TickResults() {
 // asks for it: the whole client rendered and shown again against one tick of
 // the animated border.
 void BM_SelectionTick(benchmark::State& state) {
-    App();
     Scene scene;
     const int zoom = static_cast<int>(state.range(0));
     scene.view->SetZoom(zoom);
@@ -138,6 +128,8 @@ BENCHMARK(BM_SelectionTick)->Arg(100)->Arg(33)->Unit(benchmark::kMillisecond)->U
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // Made here, not as a static: it must go before the toolkit's own statics.
+    QApplication app(argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!TickResults().empty()) std::printf("\nSelection border tick against a full repaint (1280 x 1024 client):\n");
