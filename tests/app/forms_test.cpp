@@ -1,11 +1,11 @@
 // The dialogs built from Designer forms: every widget under its name, class,
 // caption and start state, and the rules and commands wired to them.
-#include "app/runs/addnoisedialog.h"
 #include "app/childwin.h"
 #include "app/mainform.h"
+#include "app/runs/addnoisedialog.h"
+#include "app/runs/vmfdialog.h"
 #include "app/statistics.h"
 #include "formcheck.h"
-#include "app/runs/vmfdialog.h"
 #include "platform/messages.h"
 
 #include <QCheckBox>
@@ -23,7 +23,6 @@
 
 using namespace sx;
 using namespace formcheck;
-
 
 TEST(Forms, VectorMedianDialog) {
     TFVMF d;

@@ -155,15 +155,13 @@ void FillVmf(QDialog* d) {
     v->EBeta1->setText("5");
 }
 
-const char* const kTempInputs[] = {"EBeta1", "EAlpha", "ELambda", "SENPass", "SEMask_Size", "SESteps",
-                                   "EBeta2", "SEkappa", "SEthr", "CB_Norm", "AlphaModeRG"};
-const char* const kVmfInputs[] = {"EBeta1", "Label4", "CBNorm"};
+const std::vector<const char*> kTempInputs = {"EBeta1", "EAlpha", "ELambda", "SENPass", "SEMask_Size", "SESteps",
+                                              "EBeta2", "SEkappa", "SEthr", "CB_Norm", "AlphaModeRG"};
+const std::vector<const char*> kVmfInputs = {"EBeta1", "Label4", "CBNorm"};
 
 std::vector<std::string> EnabledInputs(QDialog* d) {
     std::vector<std::string> on;
-    bool temp = qobject_cast<TFTemp*>(d) != nullptr;
-    for (const char* n : temp ? std::vector<const char*>(std::begin(kTempInputs), std::end(kTempInputs))
-                              : std::vector<const char*>(std::begin(kVmfInputs), std::end(kVmfInputs)))
+    for (const char* n : qobject_cast<TFTemp*>(d) ? kTempInputs : kVmfInputs)
         if (d->findChild<QWidget*>(n)->isEnabled()) on.push_back(n);
     return on;
 }
