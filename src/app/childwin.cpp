@@ -237,7 +237,11 @@ bool TMDIChild::eventFilter(QObject* o, QEvent* e) {
         PixelReadout(me->position().toPoint().x(), me->position().toPoint().y());
     } else if (e->type() == QEvent::KeyPress && o == ImagingView1) {
         auto* ke = static_cast<QKeyEvent*>(e);
-        KeyDown(ke->key(), ke->modifiers() & Qt::KeypadModifier);
+        const bool keypad = ke->modifiers() & Qt::KeypadModifier;
+        KeyDown(ke->key(), keypad);
+        // The view does not take the zoom keys; handed on, they would reach
+        // the window's own handler and zoom a second step.
+        if (keypad && (ke->key() == Qt::Key_Minus || ke->key() == Qt::Key_Plus)) return true;
     }
     return QWidget::eventFilter(o, e);
 }

@@ -1,3 +1,4 @@
+#include "app/application.h"
 #include "app/mainform.h"
 #include "app/startup.h"
 #include "qtglue/qthooks.h"
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "seltrix: no display found (set DISPLAY, or run under xvfb-run)\n");
         return 1;
     }
-    QApplication app(argc, argv);
+    sx::TApplication app(argc, argv);
     QApplication::setApplicationName("Seltrix 4.5");
     sx::InitLibraries();
     sx::TMainForm form;

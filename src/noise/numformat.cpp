@@ -122,13 +122,15 @@ std::string FormatGeneral(double value, int lowExp) {
 std::string FormatFixed(double value) {
     std::string s;
     if (NonFinite(value, s)) return s;
-    if (value == 0) return "0.000";
+    // Zero, and what rounds to it, take the locale's separator like every other value.
+    const std::string zero = std::string("0") + DecimalSeparator() + "000";
+    if (value == 0) return zero;
     std::string exact, d;
     int exp0, exp;
     ExactDigits(std::fabs(value), exact, exp0);
     const int decimals = std::min(3, 4 - exp0);
     RoundAway(exact, exp0, exp0 + 1 + decimals, d, exp);
-    if (d.empty()) return "0.000";
+    if (d.empty()) return zero;
     if (value < 0) s.push_back('-');
     if (exp >= 5) {
         AppendMantissa(s, d);

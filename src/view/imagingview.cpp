@@ -147,6 +147,9 @@ TImagingView::TImagingView(QWidget* parent) : TPxView(parent) {
             [this] { HandleScroll(true, scThumbPosition, horizontalScrollBar()->sliderPosition()); });
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this,
             [this] { HandleScroll(false, scThumbPosition, verticalScrollBar()->sliderPosition()); });
+    // The bars' own wheel step is one unit of 65536 of the scroll range.
+    horizontalScrollBar()->installEventFilter(this);
+    verticalScrollBar()->installEventFilter(this);
 
     SetCursor(1785);
     resize(105, 105);
@@ -431,7 +434,7 @@ void TImagingView::Update() {
             z = FGeometry.ComputeAutoZoom(FGeometry.ViewImageWidth, FGeometry.ViewImageHeight,
                                           FGeometry.ClientWidth - 2 * mx, FGeometry.ClientHeight - 2 * my,
                                           AutoStretch || AutoFit, AutoShrink || AutoFit, mx, my);
-        if (z < 1) z = 1;
+        z = std::clamp(z, 1.0, MaxZoom);
         RecomputeFactors(z);
         DoViewChange(1);
     }
@@ -541,7 +544,9 @@ void TImagingView::ArmCountdowns() {
 }
 
 void TImagingView::SetZoom(double percent) {
-    if (!(percent > 0) || percent == FGeometry.Zoom) return;
+    if (!(percent > 0)) return;
+    percent = std::min(percent, MaxZoom);
+    if (percent == FGeometry.Zoom) return;
     ArmCountdowns();
     LockUpdate();
     const int uw = GetUsableClientWidth();
@@ -722,10 +727,55 @@ bool TImagingView::HandleWheel(int delta, int x, int y) {
     return true;
 }
 
+void TImagingView::WheelScroll(bool horizontal, int delta) {
+    if (delta == 0) return;
+    int d = delta > 0 ? -1 : 1;
+    if (MouseWheelParams.InvertDirection) d = -d;
+    const int client = horizontal ? GetUsableClientWidth() : GetUsableClientHeight();
+    const int step = d * std::max(RoundEven(client * MouseWheelParams.Amount / 100.0), 1);
+    if (horizontal) SetViewX(FGeometry.ViewX + step);
+    else SetViewY(FGeometry.ViewY + step);
+}
+
+void TImagingView::KeepStateOnFailure(const std::function<void()>& interaction) {
+    const TViewGeometry kept = FGeometry;
+    const int locks = FUpdateLockCount;
+    try {
+        interaction();
+    } catch (const std::exception&) {
+        FGeometry = kept;
+        FUpdateLockCount = locks;
+        FBufferDirty = FFullRepaint = true;
+        try {
+            Update();
+            DoViewChange(1);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
 void TImagingView::wheelEvent(QWheelEvent* event) {
     const QPoint pos = event->position().toPoint();
-    if (HandleWheel(event->angleDelta().y(), pos.x(), pos.y())) event->accept();
-    else QAbstractScrollArea::wheelEvent(event);
+    const QPoint delta = event->angleDelta();
+    event->accept();
+    if (MouseWheelParams.Action == 0) {
+        QAbstractScrollArea::wheelEvent(event); // to the bars, whose wheel comes back through eventFilter
+        return;
+    }
+    // Only the vertical wheel zooms; a horizontal one (tilt wheel, sideways
+    // swipe) scrolls sideways, as in other views.
+    if (delta.y() == 0) KeepStateOnFailure([&] { WheelScroll(true, delta.x()); });
+    else KeepStateOnFailure([&] { HandleWheel(delta.y(), pos.x(), pos.y()); });
+}
+
+bool TImagingView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel && (watched == horizontalScrollBar() || watched == verticalScrollBar())) {
+        const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+        const bool horizontal = watched == horizontalScrollBar();
+        KeepStateOnFailure([&] { WheelScroll(horizontal, delta.y() != 0 ? delta.y() : delta.x()); });
+        return true;
+    }
+    return TPxView::eventFilter(watched, event);
 }
 
 void TImagingView::scrollContentsBy(int, int) {

@@ -101,6 +101,10 @@ public:
     void SetEnableAlphaChannel(bool value);
 
     // ---- Zoom and scrolling.
+    // The largest zoom: one image pixel 256 screen pixels wide. Beyond it the
+    // zoomed picture, the scroll origin and the coordinate tables grow
+    // without bound while nothing more can be seen.
+    static constexpr double MaxZoom = 25600;
     double GetZoom() const { return FGeometry.Zoom; }
     void SetZoom(double percent);
     void ZoomAtPoint(int x, int y, double percent);
@@ -262,6 +266,9 @@ public:
     void HandleScroll(bool horizontal, TScrollCode code, int position);
     // Wheel turn: returns false when left to the toolkit (Action 0).
     bool HandleWheel(int delta, int x, int y);
+    // A wheel turn that scrolls (a horizontal wheel, or the wheel over a
+    // scroll bar): the origin moves by a part of the client size a notch.
+    void WheelScroll(bool horizontal, int delta);
     double HScrollFactor() const { return FHScrollFactor; }
     // Thread-safe: has the view run Update on its own thread.
     void PostUpdate() override;
@@ -278,6 +285,7 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -332,6 +340,9 @@ private:
     void OnBarAction(bool horizontal, int action);
     void OnBarValue(bool horizontal, int value);
     void ArmCountdowns();
+    // Runs an interaction of an event handler; when it throws (memory), the
+    // view goes back to its geometry from before and the program goes on.
+    void KeepStateOnFailure(const std::function<void()>& interaction);
 
     TViewGeometry FGeometry;
     std::unique_ptr<TBitmap> FLegacyOwned;  // the platform bitmap the view created

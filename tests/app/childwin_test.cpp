@@ -10,7 +10,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -92,6 +94,23 @@ TEST(ZoomSteps, NumericPadKeysStepThroughTheTable) {
     for (const Case& c : cases) {
         EXPECT_EQ(TMDIChild::ZoomStepDown(c.zoom), c.down) << c.zoom;
         EXPECT_EQ(TMDIChild::ZoomStepUp(c.zoom), c.up) << c.zoom;
+    }
+}
+
+// A key press sent to the view as the toolkit delivers it (handed on to the
+// window when the view does not take it): one press, one step.
+TEST_F(ChildTest, NumericPadKeyOnTheViewMovesOneStep) {
+    TMDIChild* c = form->OpenImageWindow(Path("z.bmp"), true);
+    struct Case { double zoom; int key; double after; };
+    const Case cases[] = {{100, Qt::Key_Minus, 70}, {100, Qt::Key_Plus, 150}, {120, Qt::Key_Minus, 100},
+                          {120, Qt::Key_Plus, 150},  {2000, Qt::Key_Plus, 2000}, {2000, Qt::Key_Minus, 1500},
+                          {3, Qt::Key_Minus, 5},     {3, Qt::Key_Plus, 7}};
+    for (const Case& k : cases) {
+        c->ImagingView1->SetZoom(k.zoom);
+        QKeyEvent press(QEvent::KeyPress, k.key, Qt::KeypadModifier, k.key == Qt::Key_Plus ? "+" : "-");
+        QApplication::sendEvent(c->ImagingView1, &press);
+        EXPECT_EQ(c->Zoom(), k.after) << k.zoom << " " << (k.key == Qt::Key_Plus ? "+" : "-");
+        EXPECT_EQ(form->ComboBox1()->currentText(), QString::number(k.after));
     }
 }
 

@@ -1,9 +1,12 @@
 #include "app/actiontable.h"
 #include "app/childwin.h"
 #include "app/mainform.h"
+#include "platform/exceptions.h"
+#include "platform/messages.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -13,7 +16,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <vector>
 
 using namespace sx;
 
@@ -134,4 +139,34 @@ TEST_F(MainFormTest, ActionsWithoutCommandStayDisabled) {
     bare.OpenImageWindow("New1.jpg", true);
     EXPECT_FALSE(bare.Action("NoiseGPA_1st")->isEnabled());
     EXPECT_TRUE(bare.Action("WindowCascade1")->isEnabled());
+}
+
+namespace {
+// An object whose event handler throws what it is given.
+class Thrower : public QObject {
+public:
+    std::function<void()> raise;
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::User) raise();
+        return QObject::event(e);
+    }
+};
+} // namespace
+
+// An exception out of an event handler is shown once the loop runs again
+// (EAbort silently), and the program goes on.
+TEST(Application, ExceptionOutOfAnEventHandlerIsShownNotFatal) {
+    std::vector<std::string> shown;
+    MessageHooks h;
+    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+    ScopedMessageHooks scoped(h);
+    Thrower t;
+    for (auto raise : std::vector<std::function<void()>>{[] { throw std::bad_alloc(); },
+                                                         [] { throw Exception("Disk full"); }, [] { throw EAbort(); }}) {
+        t.raise = raise;
+        QCoreApplication::postEvent(&t, new QEvent(QEvent::User));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{std::bad_alloc().what(), "Disk full"}));
 }

@@ -1,5 +1,6 @@
 // One QApplication for the whole test program, made when the tests start
 // (not while they are only listed), on the offscreen platform.
+#include "app/application.h"
 #include "app/startup.h"
 
 #include <QApplication>
@@ -13,7 +14,7 @@ public:
         static int argc = 1;
         static char name[] = "test_app";
         static char* argv[] = {name, nullptr};
-        app_ = new QApplication(argc, argv);
+        app_ = new sx::TApplication(argc, argv);
         sx::InitLibraries();
     }
     void TearDown() override {

@@ -75,5 +75,6 @@ TEST(NumFormat, CommaLocale) {
     EXPECT_EQ(FormatStatNumber(1.25e-7), "1,25E-7");
     EXPECT_EQ(FormatFixed(12.3456), "12,346");
     EXPECT_EQ(FormatFixed(1500000), "1,5E006");
+    for (double zero : {0.0, -0.0, 0.0004, -0.0004}) EXPECT_EQ(FormatFixed(zero), "0,000") << zero;
     EXPECT_EQ(FormatFixed(std::numeric_limits<double>::infinity()), "INF");
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <vector>
 
@@ -201,6 +202,44 @@ TEST(ImagingView, Wheel) {
     const int y0 = h.view->GetViewY();
     h.view->HandleWheel(-120, 0, 0);  // towards the user: down by Amount pixels at zoom below 200
     EXPECT_EQ(h.view->GetViewY(), y0 + 8);
+}
+
+// A wheel turn as the toolkit delivers it to the drawing area (or to a bar).
+void Turn(QWidget* target, QPoint angle) {
+    QWheelEvent e(QPointF(20, 20), QPointF(20, 20), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                  false);
+    QApplication::sendEvent(target, &e);
+}
+
+TEST(ImagingView, WheelZoomStopsAtTheLimit) {
+    ViewHost h(200, 100);
+    SetImage(*h.view, 300, 200, Gradient);
+    for (int i = 0; i < 1000; ++i) Turn(h.view->viewport(), QPoint(0, -120));
+    EXPECT_EQ(h.view->GetZoom(), TImagingView::MaxZoom);
+    // The view still maps and draws at the limit, and zooms out again.
+    EXPECT_EQ(h.view->ScreenToBitmapX(h.view->BitmapToScreenX(150)), 150);
+    h.view->RenderNow();
+    Turn(h.view->viewport(), QPoint(0, 120));
+    EXPECT_LT(h.view->GetZoom(), TImagingView::MaxZoom);
+    h.view->SetZoom(1e9);
+    EXPECT_EQ(h.view->GetZoom(), TImagingView::MaxZoom);
+}
+
+TEST(ImagingView, HorizontalWheelAndTheWheelOverABarScroll) {
+    ViewHost h(200, 100);
+    SetImage(*h.view, 1000, 1000, Gradient);
+    Turn(h.view->viewport(), QPoint(-120, 0)); // tilt right
+    EXPECT_EQ(h.view->GetZoom(), 100);
+    const int dx = h.view->GetViewX();
+    EXPECT_EQ(dx, RoundEven(h.view->GetUsableClientWidth() * 0.08));
+    Turn(h.view->viewport(), QPoint(120, 0));
+    EXPECT_EQ(h.view->GetViewX(), 0);
+    // Over a bar the wheel scrolls that bar's axis by the same visible step.
+    Turn(h.view->verticalScrollBar(), QPoint(0, -120));
+    EXPECT_EQ(h.view->GetZoom(), 100);
+    EXPECT_EQ(h.view->GetViewY(), RoundEven(h.view->GetUsableClientHeight() * 0.08));
+    Turn(h.view->horizontalScrollBar(), QPoint(0, -120));
+    EXPECT_EQ(h.view->GetViewX(), dx);
 }
 
 TEST(ImagingView, Extents) {

@@ -808,6 +808,12 @@ TEST(StatisticsLines, PlainLatexAndSemicolonForms) {
     EXPECT_EQ(plain.at(7), "MAE = 1.25");
     EXPECT_EQ(StatLatexRow("b.bmp", m), "b.bmp:  &  123.460  &  2.121  &  1.250  &  19.080  &  41.599  &  0.600  \\\\ \\hline  ");
     EXPECT_EQ(StatSemicolonRow("b.bmp", m), "b.bmp;123.460;2.121;1.250;19.080;41.599;0.600");
+    // Under a decimal comma every value of a row takes it, zero and what rounds to zero included.
+    ScopedDecimalSeparator comma(',');
+    m.NMSE = 0;
+    m.RMSE = 0.0004;
+    m.NCD = 0.000011;
+    EXPECT_EQ(StatSemicolonRow("b.bmp", m), "b.bmp;0,000;0,000;1,250;19,080;41,599;0,011");
 }
 
 TEST_F(RunTest, StatisticsWindowAgainstAnotherWindowAndSavedWithCrLf) {
