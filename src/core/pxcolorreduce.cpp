@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace sx {
@@ -170,6 +171,48 @@ void Expand1BitRow(const uint8_t* source, uint8_t* dest, int width) {
     for (int i = 0; i < full; ++i) std::memcpy(dest + 24 * i, Expand1BitTable[source[i]], 24);
     const int rest = width % 8;
     if (rest) std::memcpy(dest + 24 * full, Expand1BitTable[source[full]], static_cast<size_t>(rest) * 3);
+}
+
+std::unique_ptr<TPxBitmap> ConvertTwoColorsTo1Bit(TPxBitmap& bitmap, TRGBTriple& colour0, TRGBTriple& colour1) {
+    const int width = bitmap.GetWidth(), height = bitmap.GetHeight();
+    auto result = std::make_unique<TPxBitmap>();
+    result->Allocate(width, height, Pixel1Bit);
+    std::vector<TRGBTriple> row(static_cast<size_t>(width));
+    std::vector<uint8_t> bits(static_cast<size_t>(result->GetRowLen()));
+    int found = 0;
+    for (int y = 0; y < height && found <= 2; ++y) {
+        if (bitmap.GetPixelFormat() == Pixel24RGB) {
+            std::memcpy(row.data(), bitmap.Scanline<uint8_t>(y), sizeof(TRGBTriple) * row.size());
+        } else {
+            for (int x = 0; x < width; ++x) bitmap.GetPixelRGB(x, y, row[x]);
+        }
+        std::fill(bits.begin(), bits.end(), 0);
+        for (int x = 0; x < width; ++x) {
+            const TRGBTriple& c = row[x];
+            if (found == 0) {
+                colour0 = c;
+                found = 1;
+            } else if (c != colour0 && (found == 1 || c != colour1)) {
+                if (found == 1) colour1 = c;
+                ++found;
+            }
+            if (c != colour0) bits[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+        }
+        std::memcpy(result->Scanline<uint8_t>(y), bits.data(), bits.size());
+    }
+    if (found != 2) return nullptr;
+    // The darker colour takes the 0 bits.
+    const auto gray = [](const TRGBTriple& t) {
+        return std::nearbyint((t.rgbtRed * 21 + t.rgbtGreen * 71 + t.rgbtBlue * 8) / 100.0);
+    };
+    if (gray(colour1) < gray(colour0)) {
+        for (int y = 0; y < height; ++y) {
+            uint8_t* r = result->Scanline<uint8_t>(y);
+            for (int i = 0; i < result->GetRowLen(); ++i) r[i] = static_cast<uint8_t>(~r[i]);
+        }
+        std::swap(colour0, colour1);
+    }
+    return result;
 }
 
 void Convert1BitTBitmapTo24(TBitmap& source, TBitmap& dest, TPxProgressRec& progress) {

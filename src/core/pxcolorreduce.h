@@ -4,6 +4,7 @@
 #include "core/pxtypes.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace sx {
 
@@ -28,6 +29,12 @@ void BWThresholdKernel(TPxBitmap& bitmap, int threshold, TPxProgressRec& progres
 // the mean colour; -2: the maximum-entropy level (all white when none is
 // found). A Pixel1Bit source is copied.
 void BWThresholdConvert(TPxBitmap& source, TPxBitmap& dest, int threshold, TPxProgressRec& progress);
+
+// For the 1-bit file writers: a Pixel1Bit copy of an image of exactly two
+// colours, colour0 the darker by the 21/71/8 gray (its pixels bit 0) and
+// colour1 the other (bit 1); nullptr for an image of one colour or of more
+// than two (colour0 and colour1 then hold the first colours met).
+std::unique_ptr<TPxBitmap> ConvertTwoColorsTo1Bit(TPxBitmap& bitmap, TRGBTriple& colour0, TRGBTriple& colour1);
 
 // pf1bit platform bitmap to pf24bit through Expand1BitTable (whatever the
 // source palette); dest becomes pf24bit of the source's size.

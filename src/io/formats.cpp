@@ -85,7 +85,7 @@ const std::vector<TPxFileFormatRec>& BuiltinRows() {
          .BuiltinSave = true, .ReadsByName = true, .WritesByName = true, .Detect = {{2, 13, HasGIFSignature}}},
         {.FormatId = iffJPEG, .FullName = "JPEG Bitmap", .Extensions = "JPG;JPEG;JPE", .BuiltinLoad = true,
          .BuiltinSave = true, .Detect = {{1, 12, HasJFIFStreamHeader}, {14, 0, IsJPEGStream}}, .CodecRead = ReadJPEGCodec,
-         .CodecWrite = WriteJPEGCodec, .WriteDepths = {24}},
+         .CodecWrite = WriteJPEGCodec, .WriteDepths = {24}, .StreamSetsViewDpi = true},
         {.FormatId = iffPCX, .FullName = "PaintBrush", .Extensions = "PCX", .BuiltinLoad = true, .BuiltinSave = true,
          .ReadsByName = true,
          .Detect = {{3, 12, HasPCX2StreamHeader}, {4, 4, HasOldPCXStreamHeader}, {6, 128, HasPCXSignature}}},
@@ -98,7 +98,7 @@ const std::vector<TPxFileFormatRec>& BuiltinRows() {
          .Detect = {{11, 0, nullptr}}, .KindFromExtension = true},
         {.FormatId = iffPNG, .FullName = "Portable Network Graphics", .Extensions = "PNG", .BuiltinLoad = true,
          .BuiltinSave = true, .Detect = {{9, 8, IsPNGStream}}, .CodecRead = ReadPNGCodec, .CodecWrite = WritePNGCodec,
-         .WriteDepths = {1, 4, 8, 24}},
+         .WriteDepths = {1, 4, 8, 24}, .StreamSetsViewDpi = true},
         {.FormatId = iffWMF, .FullName = "Windows Metafile", .Extensions = "WMF", .ImportsMetafile = true},
         {.FormatId = iffEMF, .FullName = "Enhanced Windows Metafile", .Extensions = "EMF", .ImportsMetafile = true},
         // The component's own table knows ".win" where the registry lists "PIX".

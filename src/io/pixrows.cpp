@@ -1,5 +1,6 @@
 #include "io/pixrows.h"
 
+#include "core/pxcolorreduce.h"
 #include "platform/cpu.h"
 
 #include <algorithm>
@@ -239,55 +240,19 @@ int PaletteMapper::ColorToIndex(uint8_t b, uint8_t g, uint8_t r) const {
 
 // ---- 1 bit
 
-OneBitImage MakeOneBit(TPxBitmap& bmp, int bwConversion, bool keepTwoColors) {
-    OneBitImage ob;
-    ob.width = bmp.GetWidth();
-    ob.height = bmp.GetHeight();
-    ob.rowLen = (ob.width + 7) / 8;
-    ob.bits.assign(size_t(ob.rowLen) * ob.height, 0);
-    if (bmp.GetPixelFormat() == Pixel1Bit) {
-        for (int y = 0; y < ob.height; ++y) std::memcpy(&ob.bits[size_t(y) * ob.rowLen], bmp.Scanline(y), ob.rowLen);
-        return ob;
+OneBitSource::OneBitSource(TPxBitmap& bmp, bool keepTwoColors) : bits_(&bmp) {
+    if (bmp.GetPixelFormat() == Pixel1Bit) return;
+    if (keepTwoColors) {
+        owned_ = ConvertTwoColorsTo1Bit(bmp, color0, color1);
+        if (!owned_) color0 = {0, 0, 0}, color1 = {255, 255, 255};
     }
-    std::vector<uint8_t> row(size_t(ob.width) * 3);
-    std::vector<uint32_t> colors;
-    if (keepTwoColors && CollectColors(bmp, 2, colors) && colors.size() == 2) {
-        auto gray = [](uint32_t c) { return TripleGray((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF); };
-        uint32_t c0 = colors[0], c1 = colors[1];
-        if (gray(c1) < gray(c0)) std::swap(c0, c1);
-        ob.color0 = {uint8_t(c0 & 0xFF), uint8_t((c0 >> 8) & 0xFF), uint8_t((c0 >> 16) & 0xFF)};
-        ob.color1 = {uint8_t(c1 & 0xFF), uint8_t((c1 >> 8) & 0xFF), uint8_t((c1 >> 16) & 0xFF)};
-        for (int y = 0; y < ob.height; ++y) {
-            GetRowBGR(bmp, y, row.data());
-            uint8_t* out = &ob.bits[size_t(y) * ob.rowLen];
-            for (int x = 0; x < ob.width; ++x)
-                if (Pack(&row[3 * x]) == c1) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-        }
-        return ob;
+    if (!owned_) {
+        owned_ = std::make_unique<TPxBitmap>();
+        owned_->AssignBitmap(bmp);
+        owned_->FBWConversion = bmp.FBWConversion;
+        owned_->SetPixelFormat(Pixel1Bit);
     }
-    // Threshold at the mean gray, or an 8 x 8 ordered dither.
-    static const uint8_t bayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
-                                        {12, 44, 4, 36, 14, 46, 6, 38},  {60, 28, 52, 20, 62, 30, 54, 22},
-                                        {3, 35, 11, 43, 1, 33, 9, 41},   {51, 19, 59, 27, 49, 17, 57, 25},
-                                        {15, 47, 7, 39, 13, 45, 5, 37},  {63, 31, 55, 23, 61, 29, 53, 21}};
-    uint64_t sum = 0;
-    if (bwConversion != 0) {
-        for (int y = 0; y < ob.height; ++y) {
-            GetRowBGR(bmp, y, row.data());
-            for (int x = 0; x < ob.width; ++x) sum += TripleGray(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-        }
-    }
-    const int mean = ob.width && ob.height ? static_cast<int>(sum / (uint64_t(ob.width) * ob.height)) : 0;
-    for (int y = 0; y < ob.height; ++y) {
-        GetRowBGR(bmp, y, row.data());
-        uint8_t* out = &ob.bits[size_t(y) * ob.rowLen];
-        for (int x = 0; x < ob.width; ++x) {
-            int g = TripleGray(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-            bool white = bwConversion != 0 ? g >= mean : g > bayer[y & 7][x & 7] * 4 + 2;
-            if (white) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-        }
-    }
-    return ob;
+    bits_ = owned_.get();
 }
 
 } // namespace sx::codec

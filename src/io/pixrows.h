@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace sx::codec {
@@ -40,15 +41,23 @@ private:
     bool exactMode_ = false;
 };
 
-// 1-bit copy of an image: a two-colour image keeps its colours (darker as
-// entry 0, bit 1 = the other); anything else is thresholded at the mean gray
-// (bwConversion 1) or ordered-dithered (0), entries black and white.
-struct OneBitImage {
-    int width = 0, height = 0, rowLen = 0;
-    std::vector<uint8_t> bits; // rows top first, 1 bit a pixel, MSB first
-    TRGBTriple color0 = TRGBTriple{0, 0, 0}, color1 = TRGBTriple{255, 255, 255};
+// The 1-bit image a 1-bit writer stores: a Pixel1Bit bitmap as it is (black
+// and white); with keepTwoColors an image of exactly two colours as
+// ConvertTwoColorsTo1Bit gives it, with those two colours; anything else a
+// copy converted by SetPixelFormat (the bitmap's threshold or ordered
+// dither), black and white.
+class OneBitSource {
+public:
+    OneBitSource(TPxBitmap& bmp, bool keepTwoColors);
+    // Row y from the top: RowBytes() bytes, 1 bit a pixel, MSB first.
+    const uint8_t* Row(int y) { return bits_->Scanline<uint8_t>(y); }
+    int RowBytes() const { return (bits_->GetWidth() + 7) / 8; }
+    TRGBTriple color0{0, 0, 0}, color1{255, 255, 255};
+
+private:
+    std::unique_ptr<TPxBitmap> owned_;
+    TPxBitmap* bits_;
 };
-OneBitImage MakeOneBit(TPxBitmap& bmp, int bwConversion, bool keepTwoColors);
 
 inline int TripleGray(int r, int g, int b) { return (r * 21 + g * 71 + b * 8) / 100; }
 

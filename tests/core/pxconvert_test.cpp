@@ -295,6 +295,28 @@ TEST(PxColorReduce, FixedThresholdAndProgress) {
     EXPECT_EQ(g->GetPixelFormat(), Pixel8Gray);
 }
 
+TEST_P(PxConvertTest, TwoColoursTo1Bit) {
+    TRGBTriple c0, c1;
+    // White met first: black becomes colour 0 and the bits turn over, so that 1 is white.
+    auto bw = Make(Pixel24RGB, {Rgb(255, 255, 255), Rgb(0, 0, 0), Rgb(0, 0, 0)});
+    auto one = ConvertTwoColorsTo1Bit(*bw, c0, c1);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one->GetPixelFormat(), Pixel1Bit);
+    EXPECT_EQ(c0, CreateRGB(0, 0, 0));
+    EXPECT_EQ(c1, CreateRGB(255, 255, 255));
+    EXPECT_EQ(Row(*one, 0), (std::vector<uint32_t>{1, 0, 0}));
+    EXPECT_EQ(Row(*one, 1), (std::vector<uint32_t>{0, 0, 1}));
+    // The darker met first keeps bit 0; any format is read by its colours.
+    auto pal = Make(Pixel8Palette, {2, 1, 2, 2});
+    one = ConvertTwoColorsTo1Bit(*pal, c0, c1);
+    ASSERT_TRUE(one);
+    EXPECT_EQ(c0, CreateRGB(10, 20, 30));
+    EXPECT_EQ(Row(*one, 0), (std::vector<uint32_t>{0, 1, 0, 0}));
+    // One colour, or more than two: nothing.
+    EXPECT_FALSE(ConvertTwoColorsTo1Bit(*Make(Pixel24RGB, {Rgb(5, 5, 5), Rgb(5, 5, 5)}), c0, c1));
+    EXPECT_FALSE(ConvertTwoColorsTo1Bit(*Make(Pixel24RGB, {Rgb(0, 0, 0), Rgb(0, 0, 1), Rgb(0, 0, 0), Rgb(0, 0, 2)}), c0, c1));
+}
+
 TEST(PxColorAdjust, AverageRGB) {
     int r, g, b;
     auto c = Make(Pixel24RGB, {Rgb(10, 20, 30), Rgb(21, 40, 60)});

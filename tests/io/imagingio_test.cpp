@@ -277,6 +277,34 @@ TEST_F(ImagingIOTest, AttachedViewIsRefreshedAndGetsTheResolution) {
     EXPECT_EQ(view.updates, 2);
 }
 
+// Loads from a stream set the view's resolution for PNG and JPEG, as their
+// file loads do, and leave it for BMP and PBM/PGM/PPM.
+TEST_F(ImagingIOTest, StreamLoadsSetTheViewResolutionByFormat) {
+    struct Case { TPxFileFormatId id; bool setsDpi; };
+    for (const Case c : {Case{iffPNG, true}, Case{iffJPEG, true}, Case{iffBMP, false}, Case{iffPXM, false}}) {
+        TImagingIO out;
+        Make24(*out.GetPxBitmap(), 4, 3, std::vector<uint32_t>(12, 0x804020));
+        out.Params.FDpiX = out.Params.FDpiY = 300;
+        TMemoryStream ms;
+        out.SaveToStreamFormat(ms, c.id);
+        ASSERT_FALSE(out.Aborting) << out.LastError();
+        FakeView view;
+        TImagingIO io;
+        io.SetAttachedImaging(&view);
+        ms.SetPosition(0);
+        io.LoadFromStreamFormat(ms, c.id);
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+        EXPECT_EQ(view.dpiCalls, c.setsDpi ? 1 : 0) << c.id;
+        if (c.setsDpi) {
+            EXPECT_EQ(view.dpiX, 300) << c.id;
+        }
+        ms.SetPosition(0);
+        view.dpiCalls = 0;
+        io.LoadFromStream(ms); // found by content
+        EXPECT_EQ(view.dpiCalls, c.setsDpi ? 1 : 0) << c.id;
+    }
+}
+
 TEST_F(ImagingIOTest, DetachingNeverFreesABitmapItDoesNotOwn) {
     TPxBitmap mine;
     Make24(mine, 2, 1, {1, 2});

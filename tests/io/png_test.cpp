@@ -385,7 +385,7 @@ TEST(PNGWrite, OneBitOutputOnlyWhenOneBitIsAsked) {
         TPxBitmapPixelFormat readBack;
         bool interlaced; // packed rows filled in by seven passes
     } cases[] = {{1, 1, 1, 0, Pixel1Bit, false}, {1, 1, 1, 0, Pixel1Bit, true}, {8, 3, 8, 2, Pixel24RGB, false},
-                 {8, 1, 8, 3, Pixel24RGB, false}, {4, 1, 8, 3, Pixel24RGB, false}};
+                 {8, 1, 8, 0, Pixel24RGB, false}, {4, 1, 8, 3, Pixel24RGB, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << " " << c.samples << " " << c.interlaced);
         TIOParamsVals p;
@@ -414,6 +414,110 @@ TEST(PNGWrite, OneBitOutputOnlyWhenOneBitIsAsked) {
     ASSERT_FALSE(ReadBytes(ReadPNGCodec, WriteWith(WritePNGCodec, two, p), back, q).aborting);
     EXPECT_EQ(back.GetPixelFormat(), Pixel1Bit);
     EXPECT_EQ(Pixels(back), (std::vector<uint32_t>{0xFFFFFF, 0, 0xFFFFFF}));
+}
+
+namespace {
+// A PNG of colour type 0 at 8 bits, rows unfiltered, made by hand.
+Bytes GrayPng(int w, int h, const Bytes& levels) {
+    auto be32 = [](Bytes& out, uint32_t v) { out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}); };
+    auto chunk = [&](Bytes& out, const char* tag, const Bytes& data) {
+        const Bytes body = Cat(Str(tag), data);
+        be32(out, static_cast<uint32_t>(data.size()));
+        out = Cat(out, body);
+        be32(out, static_cast<uint32_t>(crc32(0, body.data(), uInt(body.size()))));
+    };
+    Bytes raw;
+    for (int y = 0; y < h; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), levels.begin() + long(y) * w, levels.begin() + long(y + 1) * w);
+    }
+    uLongf len = compressBound(uLong(raw.size()));
+    Bytes z(len);
+    compress(z.data(), &len, raw.data(), uLong(raw.size()));
+    z.resize(len);
+    Bytes png = {137, 80, 78, 71, 13, 10, 26, 10};
+    chunk(png, "IHDR", {0, 0, 0, uint8_t(w), 0, 0, 0, uint8_t(h), 8, 0, 0, 0, 0});
+    chunk(png, "IDAT", z);
+    chunk(png, "IEND", {});
+    return png;
+}
+} // namespace
+
+// Gray images keep all 256 levels when saved as PNG the way the workbench
+// saves (loaded and saved by the I/O component with the loaded depth): a
+// palette of at most 255 colours cannot hold them.
+TEST(PNGWrite, GrayImagesKeepEveryLevel) {
+    Bytes levels(256);
+    for (int i = 0; i < 256; ++i) levels[size_t(i)] = uint8_t(i);
+    BmpLayout bmp;
+    bmp.width = bmp.height = 16;
+    bmp.bits = 8;
+    for (uint32_t i = 0; i < 256; ++i) bmp.palette.push_back(i * 0x010101);
+    for (int y = 15; y >= 0; --y) bmp.data.insert(bmp.data.end(), levels.begin() + y * 16, levels.begin() + y * 16 + 16);
+    struct Case { const char* name; TPxFileFormatId id; Bytes file; };
+    const Case cases[] = {{"PGM", iffPXM, Cat(Str("P5 16 16 255\n"), levels)},
+                          {"gray PNG", iffPNG, GrayPng(16, 16, levels)},
+                          {"gray BMP", iffBMP, MakeBmp(bmp)}};
+    std::vector<uint32_t> want;
+    for (uint32_t i = 0; i < 256; ++i) want.push_back(i * 0x010101);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TImagingIO io;
+        TMemoryStream in(c.file);
+        io.LoadFromStreamFormat(in, c.id);
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+        ASSERT_EQ(Pixels(*io.GetPxBitmap()), want);
+        TMemoryStream out;
+        io.SaveToStreamFormat(out, iffPNG);
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+        const Bytes png = out.Data();
+        EXPECT_EQ(png[24], 8); // depth
+        EXPECT_EQ(png[25], 0); // gray
+        TPxBitmap back;
+        TIOParamsVals q;
+        ASSERT_FALSE(ReadBytes(ReadPNGCodec, png, back, q).aborting);
+        EXPECT_EQ(Pixels(back), want);
+    }
+    // With an alpha channel: gray and alpha, both kept.
+    TPxBitmap ga;
+    Make24(ga, 16, 16, want);
+    TPxBitmap* a = ga.GetAlphaChannel();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) a->Scanline(y)[x] = uint8_t(255 - x - 16 * y);
+    a->SetFull(false);
+    TIOParamsVals p;
+    p.FBitsPerSample = 8;
+    p.FSamplesPerPixel = 1;
+    const Bytes png = WriteWith(WritePNGCodec, ga, p);
+    EXPECT_EQ(png[25], 4);
+    TPxBitmap back;
+    TIOParamsVals q;
+    ASSERT_FALSE(ReadBytes(ReadPNGCodec, png, back, q).aborting);
+    EXPECT_EQ(Pixels(back), want);
+    ASSERT_TRUE(back.HasAlphaChannel());
+    EXPECT_EQ(back.GetAlphaChannel()->Scanline(15)[15], 0);
+}
+
+// Exactly 256 colours asked for as an 8-bit palette: 255 entries besides the
+// background, so the image is reduced; no colour falls onto the background
+// entry, and the palette holds at most 256 entries.
+TEST(PNGWrite, PaletteOfAColourImageWithOneColourTooMany) {
+    std::vector<uint32_t> px;
+    for (uint32_t i = 0; i < 256; ++i) px.push_back(i << 16 | (255 - i) << 8 | ((i * 7) & 255));
+    TPxBitmap src;
+    Make24(src, 16, 16, px);
+    TIOParamsVals p;
+    p.FBitsPerSample = 8;
+    p.FSamplesPerPixel = 1;
+    p.FPNGBackground = TRGBTriple{255, 255, 255};
+    const Bytes png = WriteWith(WritePNGCodec, src, p);
+    EXPECT_EQ(png[25], 3);
+    TPxBitmap back;
+    TIOParamsVals q;
+    ASSERT_FALSE(ReadBytes(ReadPNGCodec, png, back, q).aborting);
+    EXPECT_LE(q.FColorMapCount, 256);
+    for (uint32_t v : Pixels(back)) ASSERT_NE(v, 0xFFFFFFu);
+    EXPECT_LE(MaxDiff(src, back), 16);
 }
 
 TEST(PNGWrite, LibraryErrorsKeepTheLibrarysText) {

@@ -409,14 +409,14 @@ void WriteBMPStream(TStream& s, TPxBitmap& bmp, TIOParamsVals& params, TPxProgre
             if (!WriteOrFlag(s, progress, eob, 2)) return;
         }
     } else if (bits == 1) {
-        OneBitImage ob = MakeOneBit(bmp, bmp.FBWConversion, true);
+        OneBitSource ob(bmp, true);
         if (!writePalette({ob.color0, ob.color1}, 2)) return;
         dataStart = s.Position();
         for (int i = 0; i < h; ++i) {
             if (Aborted(progress)) return;
             Report(progress, static_cast<int>(i * progress.Per1));
             std::fill(out.begin(), out.end(), 0);
-            std::memcpy(out.data(), ob.bits.data() + size_t(h - 1 - i) * ob.rowLen, ob.rowLen);
+            std::memcpy(out.data(), ob.Row(h - 1 - i), ob.RowBytes());
             if (!WriteOrFlag(s, progress, out.data(), rowLen)) return;
         }
     } else {

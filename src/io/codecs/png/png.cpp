@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace sx {
@@ -141,19 +142,28 @@ void WritePNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
     wi.physY = static_cast<uint32_t>(std::lround(std::max(params.FDpiY, 0) * 100 / 2.54));
     const TRGBTriple bk = params.FPNGBackground;
 
-    codec::OneBitImage one;
+    std::optional<codec::OneBitSource> one;
     std::unique_ptr<codec::PaletteMapper> mapper;
     std::vector<uint8_t> pal;
-    enum { Gray1, Palette, RGB, RGBA } kind;
+    enum { Gray1, Gray8, GrayAlpha, Palette, RGB, RGBA } kind;
+    const int bkGray = codec::TripleGray(bk.rgbtRed, bk.rgbtGreen, bk.rgbtBlue);
     // The depth asked for decides, not the bitmap's: a 1-bit bitmap saved at
-    // 8 bits goes out as RGB (or a palette), read through GetRowBGR.
+    // 8 bits goes out as 8-bit gray, read through GetRowBGR.
     if (params.FBitsPerSample == 1) {
         kind = Gray1;
-        if (bitmap.GetPixelFormat() != Pixel1Bit) one = codec::MakeOneBit(bitmap, bitmap.FBWConversion, true);
+        one.emplace(bitmap, true);
         wi.colorType = PNG_COLOR_TYPE_GRAY;
         wi.bitDepth = 1;
         wi.hasBkgd = true;
-        wi.bkR = codec::TripleGray(bk.rgbtRed, bk.rgbtGreen, bk.rgbtBlue) >= 128 ? 1 : 0;
+        wi.bkR = bkGray >= 128 ? 1 : 0;
+    } else if (params.FSamplesPerPixel == 1 && params.FBitsPerSample >= 8 && codec::IsGrayImage(bitmap)) {
+        // A gray image keeps every level: a palette (at most 255 entries
+        // besides the background) cannot hold 256 of them.
+        kind = useAlpha ? GrayAlpha : Gray8;
+        wi.colorType = useAlpha ? PNG_COLOR_TYPE_GRAY_ALPHA : PNG_COLOR_TYPE_GRAY;
+        wi.bitDepth = 8;
+        wi.hasBkgd = true;
+        wi.bkR = static_cast<uint16_t>(bkGray);
     } else if (params.FSamplesPerPixel == 1) {
         kind = Palette;
         const int n = std::min(1 << std::clamp(params.FBitsPerSample, 1, 8), 255);
@@ -198,8 +208,20 @@ void WritePNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
             const uint8_t* out = nullptr;
             switch (kind) {
             case Gray1:
-                out = one.bits.empty() ? bitmap.Scanline(y) : one.bits.data() + static_cast<size_t>(y) * one.rowLen;
+                out = one->Row(y);
                 break;
+            case Gray8:
+            case GrayAlpha: {
+                codec::GetRowBGR(bitmap, y, bgr.data());
+                const uint8_t* m = kind == GrayAlpha ? alphaSrc->Scanline(y) : nullptr;
+                const int step = m ? 2 : 1;
+                for (int x = 0; x < w; ++x) {
+                    row[step * x] = bgr[3 * x];
+                    if (m) row[2 * x + 1] = m[x];
+                }
+                out = row.data();
+                break;
+            }
             case RGB:
                 codec::GetRowBGR(bitmap, y, bgr.data());
                 out = bgr.data();

@@ -299,14 +299,15 @@ void WritePXMStream(TStream& s, TPxBitmap& bmp, TIOParamsVals& params, TPxProgre
     progress.Per1 = 100.0 / h;
 
     if (form == 4) {
-        OneBitImage ob = MakeOneBit(bmp, bmp.FBWConversion, false);
-        std::vector<uint8_t> out(ob.rowLen);
+        OneBitSource ob(bmp, false);
+        const int rowLen = ob.RowBytes();
+        std::vector<uint8_t> out(rowLen);
         for (int y = 0; y < h; ++y) {
             if (Aborted(progress)) return;
-            const uint8_t* r = ob.bits.data() + size_t(y) * ob.rowLen;
-            for (int k = 0; k < ob.rowLen; ++k) out[k] = static_cast<uint8_t>(~r[k]);
-            if (w % 8) out[ob.rowLen - 1] &= static_cast<uint8_t>(0xFF00 >> (w % 8)); // clean padding bits
-            if (!WriteOrFlag(s, progress, out.data(), ob.rowLen)) return;
+            const uint8_t* r = ob.Row(y);
+            for (int k = 0; k < rowLen; ++k) out[k] = static_cast<uint8_t>(~r[k]);
+            if (w % 8) out[rowLen - 1] &= static_cast<uint8_t>(0xFF00 >> (w % 8)); // clean padding bits
+            if (!WriteOrFlag(s, progress, out.data(), rowLen)) return;
             Report(progress, static_cast<int>((y + 1) * progress.Per1));
         }
         return;
