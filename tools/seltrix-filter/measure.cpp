@@ -36,6 +36,19 @@ const char* const kNoiseUsage =
     "MODEL IN OUT SEED [--channel N] VALUES...: adds noise from generator state SEED; MODEL VALUES is uniform P | "
     "gaussian SIGMA | impulsive PSALT PPEPPER | impulsive2 P SHARER SHAREG SHAREB | correlated P C";
 
+// A generator state in decimal digits only: "0x10", "1.9" or "12abc" is not
+// read as some other number.
+uint32_t ParseSeed(const std::string& text) {
+    uint64_t v = 0;
+    bool ok = !text.empty() && text.size() <= 10;
+    for (char c : text) {
+        ok = ok && c >= '0' && c <= '9';
+        if (ok) v = v * 10 + uint64_t(c - '0');
+    }
+    if (!ok || v > 0xFFFFFFFFull) throw sx::EConvertError("SEED '" + text + "' is not a whole number in 0..4294967295");
+    return static_cast<uint32_t>(v);
+}
+
 // The batch row of IMG measured against the reference REF.
 int RunMeasure(const std::vector<std::string>& args) {
     if (args.size() != 2) return Usage("--measure", kMeasureUsage);
@@ -52,8 +65,10 @@ int RunNoise(const std::vector<std::string>& argsIn) {
     int channel = sx::ncAchromatic;
     for (size_t i = 0; i < argsIn.size(); ++i) {
         if (argsIn[i] == "--channel" && i + 1 < argsIn.size()) {
-            channel = sx::StrToInt(argsIn[++i]);
-            if (channel < 0 || channel >= sx::NoiseChannelCount) throw sx::EConvertError("channel mode out of range");
+            const std::string& n = argsIn[++i];
+            channel = sx::StrToInt(n);
+            if (channel < 0 || channel >= sx::NoiseChannelCount)
+                throw sx::EConvertError("--channel " + n + " is outside 0.." + std::to_string(sx::NoiseChannelCount - 1));
         } else {
             args.push_back(argsIn[i]);
         }
@@ -67,12 +82,10 @@ int RunNoise(const std::vector<std::string>& argsIn) {
                         : model == "impulsive2" ? 4
                                                 : 0;
     if (want == 0 || v.size() != want) return Usage("--noise", kNoiseUsage);
+    const uint32_t seed = ParseSeed(args[3]);
     auto bmp = Load(args[1]);
     bmp->SetPixelFormat(sx::Pixel24RGB); // the generators work on triples
-    const unsigned long long seed = std::stoull(args[3]);
-    if (seed > 0xFFFFFFFFull || args[3].find('-') != std::string::npos)
-        throw sx::EConvertError("seed out of range 0..4294967295");
-    sx::RandSeed = static_cast<uint32_t>(seed);
+    sx::RandSeed = seed;
     const auto ch = static_cast<sx::TNoiseChannel>(channel);
     const int x2 = bmp->GetWidth() - 1, y2 = bmp->GetHeight() - 1;
     if (model == "uniform") sx::AddUniformNoiseRect(*bmp, 0, 0, x2, y2, v[0], ch);

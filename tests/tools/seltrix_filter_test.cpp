@@ -1,0 +1,103 @@
+// The command-line driver refuses arguments outside what its commands allow,
+// naming the argument, before any file is written.
+#include "core/pxbitmap.h"
+#include "io/imagingio.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string err;
+};
+
+class DriverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) / ("sx_driver_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        sx::TPxBitmap b;
+        b.Allocate(6, 4, sx::Pixel24RGB);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 18; ++x) b.Scanline(y)[x] = static_cast<uint8_t>(x * 11 + y * 40);
+        sx::TImagingIO io;
+        io.AttachPxBitmap(&b);
+        io.SaveToFile(In());
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string In() const { return (dir_ / "in.bmp").string(); }
+    std::string Out() const { return (dir_ / "out.bmp").string(); }
+    Outcome Driver(const std::string& args) const {
+        const std::string err = (dir_ / "stderr.txt").string();
+        const std::string cmd = std::string(SELTRIX_FILTER_BIN) + " " + args + " >/dev/null 2>" + err;
+        Outcome r;
+        const int raw = std::system(cmd.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        std::ifstream f(err);
+        std::stringstream s;
+        s << f.rdbuf();
+        r.err = s.str();
+        return r;
+    }
+    fs::path dir_;
+};
+
+} // namespace
+
+TEST_F(DriverTest, RefusesArgumentsOutOfRangeAndWritesNothing) {
+    const std::string io = In() + " " + Out() + " ";
+    struct Case {
+        std::string args, named;
+    };
+    const Case cases[] = {
+        {"VMF " + io + "1 8 1", "NORM 8 is outside 0..7"},
+        {"VMF " + io + "1 -1 1", "NORM -1"},
+        {"VMF3x3 " + io + "1 9", "NORM 9"},
+        {"TVMF " + io + "1 12 1 50", "NORM 12"},
+        {"CWVMFRect " + io + "0 0 3 3 1 8 1 2", "NORM 8"},
+        {"WVMF " + io + "1 8 1 2", "NORM 8"},
+        {"FMVMF " + io + "1 1 2 8", "NORM 8"},
+        {"CWFMVMFRect " + io + "0 0 3 3 1 2 1 -2", "NORM -2"},
+        {"VMF " + io + "1 1 256", "MASKSIZE 256 is outside 0..255"},
+        {"AMF " + io + "1 -1", "MASKSIZE -1"},
+        {"VDF " + io + "1 1 256", "FILTERTYPE 256"},
+        {"VMF " + io + "--threads 0 1 1 1", "--threads 0 is outside 1..1024"},
+        {"VMF " + io + "--threads -3 1 1 1", "--threads -3"},
+        {"VMF " + io + "1 L2 1", "NORM: 'L2'"},
+        {"VMFRect " + io + "10 0 20 3 1 1 1", "X1 Y1 X2 Y2 10 0 20 3 lies outside the 6 x 4 image"},
+        {"AMFRect " + io + "3 0 1 3 1 1", "X1 Y1 X2 Y2 3 0 1 3 is inverted"},
+        {"AMFRect " + io + "-5 -5 -1 -1 1 1", "lies outside"},
+        {"--noise uniform " + io + "0x10 0.1", "SEED '0x10'"},
+        {"--noise uniform " + io + "1.9 0.1", "SEED '1.9'"},
+        {"--noise uniform " + io + "12abc 0.1", "SEED '12abc'"},
+        {"--noise uniform " + io + "4294967296 0.1", "SEED '4294967296' is not a whole number in 0..4294967295"},
+        {"--noise uniform " + io + "-1 0.1", "SEED '-1'"},
+        {"--noise uniform " + io + "1 --channel 6 0.1", "--channel 6 is outside 0..5"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = Driver(c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(Out())) << c.args;
+        fs::remove(Out());
+    }
+    // The edges of the ranges run.
+    for (const std::string& args : {"VMF " + io + "1 7 1", "VMF " + io + "--threads 1 1 0 0", "VDF " + io + "1 1 255",
+                                   "VMFRect " + io + "-2 -2 0 0 1 1 1", "--noise uniform " + io + "4294967295 0.1"}) {
+        EXPECT_EQ(Driver(args).status, 0) << args;
+        EXPECT_TRUE(fs::exists(Out())) << args;
+        fs::remove(Out());
+    }
+}
