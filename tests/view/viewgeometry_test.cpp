@@ -85,6 +85,11 @@ TEST(ViewGeometry, CoordinateTables) {
         {20, 5, 100, 3, 3, 5, 5, {3, 4, 5, 6, 7, 8}, {0, 1, 2, 3, 4, 5}},
         // zoom 300, partly visible last column: the source grows by one
         {100, 100, 300, 0, 0, 34, 102, {}, {}},
+        // zoom 200, odd origins fall on half a source column: halves go to even
+        {20, 10, 200, 1, 0, 5, 10, {}, {}},
+        {20, 10, 200, 3, 2, 5, 10, {}, {}},
+        {20, 10, 200, 5, 2, 5, 10, {}, {}},
+        {20, 10, 200, 7, 4, 5, 10, {}, {}},
     };
     for (const auto& c : cases) {
         auto g = Make(c.image, c.image, c.client, c.client, c.zoom);

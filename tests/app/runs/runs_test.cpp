@@ -647,6 +647,9 @@ TEST_F(RunTest, VectorMedianPicksTheMemberAndReportsTheTime) {
         EXPECT_TRUE(QRegularExpression("^ time:\\d+ ms$").match(form->StatusText(1)).hasMatch())
             << form->StatusText(1).toStdString();
         EXPECT_EQ(form->Action("EditUndo")->text(), "&Undo VMF");
+        // The run clears the redo list (the previous case's Undo filled it).
+        EXPECT_EQ(child->RedoCount(), 0);
+        EXPECT_FALSE(form->Action("EditRedo")->isEnabled());
         // Undo gives the input back; the member the command must choose gives its result.
         form->Action("EditUndo")->trigger();
         ASSERT_EQ(Pixels(child->Bitmap()), input);
