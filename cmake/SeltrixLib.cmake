@@ -28,19 +28,19 @@ function(seltrix_library name)
   endif()
 endfunction()
 
-# A test executable per subsystem, labelled with the subsystem's name.
+# A test executable per subsystem, labelled with the subsystem's name, from
+# the .cpp files of its folder and of the family folders below it (test data
+# and fuzz targets are not tests). Includes name their path from tests/
+# ("noise/filterfixture.h").
 function(seltrix_tests label)
-  # SUBDIRS: folders whose tests mirror a source subfolder of the subsystem.
-  cmake_parse_arguments(ARG "" "" "DEPS;SUBDIRS" ${ARGN})
-  set(globs ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  foreach(dir ${ARG_SUBDIRS})
-    list(APPEND globs ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
-  endforeach()
-  file(GLOB srcs CONFIGURE_DEPENDS ${globs})
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "/(data|fuzz)/")
   if(NOT srcs)
     return()
   endif()
   add_executable(test_${label} ${srcs})
+  target_include_directories(test_${label} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(test_${label} PROPERTIES AUTOMOC ON)
   target_compile_options(test_${label} PRIVATE ${SELTRIX_WARNINGS})
   target_compile_definitions(test_${label} PRIVATE

@@ -11,6 +11,8 @@
 
 namespace sx {
 
+void ShowNotImplemented() { ShowMessage("Sorry :(, not implemented yet"); }
+
 TImagingProcNoise::TImagingProcNoise() : FNoiseIO(NewImageIO()) {}
 
 TImagingProcNoise::~TImagingProcNoise() = default;

@@ -54,6 +54,10 @@ public:
     using Exception::Exception;
 };
 
+// "Sorry :(, not implemented yet" in a plain message box: what a step
+// dispatcher shows for a step count it has no filter for.
+void ShowNotImplemented();
+
 // The rows and columns a run works on, both ends included.
 struct TFilterArea {
     bool IsRect = false; // a rectangle member (progress relative to Y1..Y2)
@@ -122,7 +126,7 @@ struct TFilterRun {
 
 struct TVmfKernel;
 struct TWindowFilter;
-enum TVDFType : uint8_t; // noise/vdf.h
+enum TVDFType : uint8_t; // noise/vector/vdf.h
 
 class TImagingProcNoise : public TImagingProc {
 public:
@@ -180,7 +184,7 @@ public:
     bool QualityMeasuresLab(TPxBitmap& Ref, double& NCD, double& RMSE, double& NMSE, double& SNR, double& PSNR,
                             double& MSE, double& MAE, double& NCDLab);
 
-    // Mean and crossing level median mean filters (amfrun.cpp).
+    // Mean and crossing level median mean filters (vector/amfrun.cpp).
     void AMFRect(int X1, int Y1, int X2, int Y2, int Passes, uint8_t MaskSize, bool ToFile,
                  const std::string& OutFileName);
     void AMF(int Passes, uint8_t MaskSize, bool ToFile, const std::string& OutFileName);
@@ -189,25 +193,25 @@ public:
     void CLMMF(bool AlphaMult, int Passes, double Alpha, double Beta, TDistanceNorm Norm, uint8_t MaskSize,
                bool ToFile, const std::string& OutFileName);
 
-    // Per-channel fuzzy median (fuzzymedian_rgbrun.cpp).
+    // Per-channel fuzzy median (fuzzy/fuzzymedian_rgbrun.cpp).
     void FuzzyMedianRGBChannels(int Passes, uint8_t MaskSize, double Temp, bool ToFile,
                                 const std::string& OutFileName);
     void FuzzyMedianRGBChannelsRect(int X1, int Y1, int X2, int Y2, int Passes, double Temp, uint8_t MaskSize,
                                     bool ToFile, const std::string& OutFileName);
-    // Fuzzy vector median (fuzzymedianrun.cpp).
+    // Fuzzy vector median (fuzzy/fuzzymedianrun.cpp).
     void FuzzyVectorMedian(int Passes, uint8_t MaskSize, double Temp, bool ToFile, const std::string& OutFileName,
                            TDistanceNorm Norm);
     void FuzzyVectorMedianRect(int X1, int Y1, int X2, int Y2, int Passes, double Temp, uint8_t MaskSize, bool ToFile,
                                const std::string& OutFileName, TDistanceNorm Norm);
 
-    // Heavy-tailed kernel test filters (studentkernelrun.cpp): the 3 x 3
-    // (R1) or 5 x 5 (R2) window pixel of least summed Student kernel with
+    // Heavy-tailed kernel test filters (vector/studentkernelrun.cpp): the
+    // 3 x 3 (R1) or 5 x 5 (R2) window pixel of least summed Student kernel with
     // shape Beta; no undo caption.
     void StudentKernelTestR1(int Passes, bool ToFile, double Beta, const std::string& OutFileName);
     void StudentKernelTestR2(int Passes, bool ToFile, double Beta, const std::string& OutFileName);
 
     // Vector directional filters and the impulsive-noise vector angle
-    // filter (vdfrun.cpp); windows clamped to the area.
+    // filter (vector/vdfrun.cpp); windows clamped to the area.
     void VDF(int Passes, uint8_t MaskSize, TVDFType FilterType, bool ToFile, const std::string& OutFileName);
     void VectorDirectionImpulseRect(int X1, int Y1, int X2, int Y2, int Passes, double Alpha, double Beta,
                                     uint8_t MaskSize, bool ToFile, bool AlphaMult, const std::string& OutFileName);
@@ -223,8 +227,9 @@ public:
     static int ProgressStep(int span, int passes);
     static int ProgressPercent(int y, int first, int span, int pass, int passes);
 
-    // ---- Vector median filters (vmf.cpp). MaskSize is the window radius:
-    // (2 MaskSize + 1)^2 pixels; a norm outside the list leaves the image as it is.
+    // ---- Vector median filters (vector/vmfrun.cpp). MaskSize is the window
+    // radius: (2 MaskSize + 1)^2 pixels; a norm outside the list leaves the
+    // image as it is.
     void VMFRect(int X1, int Y1, int X2, int Y2, int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile,
                  const std::string& OutFileName);
     void VMF(int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile, const std::string& OutFileName);
@@ -240,8 +245,9 @@ public:
 
 
     // ---- Thresholded, weighted and fast modified vector medians
-    // (vmf_weighted.cpp, fmvmf.cpp). Windows are clamped into the area; a
-    // norm outside the list leaves the image as it is.
+    // (vector/wvmfrun.cpp; the test form in vector/vmfrun.cpp). Windows are
+    // clamped into the area; a norm outside the list leaves the image as it
+    // is.
     void TVMFRect(int X1, int Y1, int X2, int Y2, int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile,
                   const std::string& OutFileName, double Beta);
     void TVMF(int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile, const std::string& OutFileName,

@@ -2,7 +2,6 @@
 
 #include "core/pxbitmap.h"
 #include "noise/imagingprocnoise.h"
-#include "noise/kernelhelpers.h"
 #include "platform/random.h"
 
 #include <algorithm>
@@ -10,6 +9,8 @@
 #include <cstddef>
 
 namespace sx {
+
+uint8_t RandomImpulseByte(double p) { return Random() < p ? 255 : 0; }
 
 const char* const NoiseModelNames[NoiseModelCount] = {"Uniforn", "Gaussian", "Impulsive", "Impulsive Model 2"};
 const char* const NoiseChannelNames[NoiseChannelCount] = {"Achromatic Noise", "Color Noise", "Red Channel",

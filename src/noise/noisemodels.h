@@ -9,6 +9,9 @@ namespace sx {
 
 class TPxBitmap;
 
+// 255 when a uniform draw of the process-wide generator is below p, else 0.
+uint8_t RandomImpulseByte(double p);
+
 // Index of the add-noise dialog's model list.
 enum TNoiseModel : int {
     nmUniform = 0,

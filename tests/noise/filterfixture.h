@@ -1,7 +1,7 @@
 #pragma once
 // A processor on a TestView whose result files are only noted by name; images
 // go in and out as dynamic arrays.
-#include "testview.h"
+#include "noise/testview.h"
 
 #include "core/imagingintf.h"
 #include "noise/imagingprocnoise.h"

@@ -1,4 +1,4 @@
-#include "testview.h"
+#include "noise/testview.h"
 #include "noise/imagingprocnoise.h"
 
 #include "noise/measures.h"
@@ -613,4 +613,14 @@ TEST_F(NoiseFrame, HandlerDroppedDuringTheRun) {
     proc->RunFilter(run);
     EXPECT_EQ(progress.size(), 2u); // rows 0 and 4 of the first pass (S = 4)
     EXPECT_EQ(pumps, 2 + 2);
+}
+
+TEST(NoiseFrameNames, ShowNotImplemented) {
+    std::vector<std::string> shown;
+    MessageHooks h;
+    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+    ScopedMessageHooks hooks(h);
+    ShowNotImplemented();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "Sorry :(, not implemented yet");
 }

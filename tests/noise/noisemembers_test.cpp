@@ -1,6 +1,6 @@
 // The generators and measures as members of the noise processor: undo
 // captions, the view's notice, reference roles, progress and the batch row.
-#include "testview.h"
+#include "noise/testview.h"
 #include "noise/imagingprocnoise.h"
 
 #include "noise/measures.h"

@@ -262,3 +262,22 @@ TEST(NoiseModels, RectangleIsClippedAndOtherFormatsAreLeftAlone) {
     EXPECT_EQ(RandSeed, 8u);
     EXPECT_EQ(gray.Scanline<uint8_t>(2)[2], 50);
 }
+
+TEST(NoiseModels, RandomImpulseByte) {
+    RandSeed = 77;
+    int salt = 0;
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_EQ(RandomImpulseByte(0), 0);
+        EXPECT_EQ(RandomImpulseByte(1), 255);
+        salt += RandomImpulseByte(0.5) == 255;
+    }
+    EXPECT_GT(salt, 400);
+    EXPECT_LT(salt, 600);
+    // One draw per call.
+    RandSeed = 5;
+    RandomImpulseByte(0.5);
+    uint32_t after = RandSeed;
+    RandSeed = 5;
+    NextRandState();
+    EXPECT_EQ(RandSeed, after);
+}

@@ -2,7 +2,7 @@
 #include "commands.h"
 #include "member.h"
 
-#include "noise/vdf.h"
+#include "noise/vector/vdf.h"
 
 #include <string>
 

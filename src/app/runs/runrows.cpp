@@ -3,7 +3,7 @@
 // members' declared order.
 #include "app/runs/runexecutor.h"
 #include "noise/imagingprocnoise.h"
-#include "noise/vdf.h"
+#include "noise/vector/vdf.h"
 
 namespace sx {
 

@@ -10,7 +10,7 @@
 #include "core/pxbitmap.h"
 #include "core/pxmask.h"
 #include "noise/imagingprocnoise.h"
-#include "noise/vdf.h"
+#include "noise/vector/vdf.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
 #include "platform/random.h"

@@ -1,0 +1,169 @@
+#include "noise/vector/amf.h"
+
+#include "noise/floaterror.h"
+#include "noise/rowpool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace sx {
+
+namespace {
+
+uint8_t BlendByte(double s) {
+    CheckFinite(s, "blended channel");
+    const double v = std::nearbyint(s); // halves to even
+    if (std::fabs(v) >= 9.0e18) throw EFloatError("Invalid floating point result: blended channel out of range");
+    return static_cast<uint8_t>(static_cast<int64_t>(v) & 0xFF);
+}
+
+} // namespace
+
+void AMFRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int r) {
+    const int cols = in.Cols(), rows = in.Rows();
+    const int n = (2 * r + 1) * (2 * r + 1);
+    // Column sums over the clamped rows first, then the clamped columns: the
+    // integer sums are those of the plain double loop.
+    std::vector<int> colSum(static_cast<size_t>(cols) * 3, 0);
+    for (int e = -r; e <= r; ++e) {
+        const TRGBTriple* row = in.Row(std::clamp(y + e, 0, rows - 1));
+        for (int x = 0; x < cols; ++x) {
+            colSum[x * 3 + 0] += row[x].rgbtBlue;
+            colSum[x * 3 + 1] += row[x].rgbtGreen;
+            colSum[x * 3 + 2] += row[x].rgbtRed;
+        }
+    }
+    TRGBTriple* o = out.Row(y);
+    int s[3] = {0, 0, 0};
+    for (int e = -r; e <= r; ++e) {
+        const int c = std::clamp(e, 0, cols - 1);
+        for (int k = 0; k < 3; ++k) s[k] += colSum[c * 3 + k];
+    }
+    for (int x = 0; x < cols; ++x) {
+        // N is odd: no quotient lies halfway, so this is Round(s / N).
+        o[x].rgbtBlue = static_cast<uint8_t>((s[0] + (n - 1) / 2) / n);
+        o[x].rgbtGreen = static_cast<uint8_t>((s[1] + (n - 1) / 2) / n);
+        o[x].rgbtRed = static_cast<uint8_t>((s[2] + (n - 1) / 2) / n);
+        if (x + 1 < cols) {
+            const int leave = std::clamp(x - r, 0, cols - 1), enter = std::clamp(x + 1 + r, 0, cols - 1);
+            for (int k = 0; k < 3; ++k) s[k] += colSum[enter * 3 + k] - colSum[leave * 3 + k];
+        }
+    }
+}
+
+TCLMMFWeights CLMMFWeights(int r, double beta) {
+    // In extended precision, each weight rounded to a double once, as
+    // Double variables take them: with Beta 0 both are then the double
+    // nearest 1 / N (up to r = 12, where 1 - (N - 1) / N starts to lose bits).
+    const long double n = static_cast<long double>(2 * r + 1) * (2 * r + 1);
+    const long double prod = (n + beta) * n;
+    if (!(prod > 0)) throw EFloatError("Invalid floating point operation: gamma gives no real weights");
+    const long double root = std::sqrt(prod);
+    TCLMMFWeights w;
+    w.C1 = CheckFinite(static_cast<double>(1 - (n - 1) / root), "weight");
+    w.C2 = CheckFinite(static_cast<double>(1 / root), "weight");
+    return w;
+}
+
+namespace {
+
+// Windows are clamped, so several offsets share a position: a window holds
+// at most min(2r+1, rows) x min(2r+1, cols) distinct ones. The aggregated
+// distance is one per position, each summed over the offsets in their plain
+// order, so the results are those of the offset-by-offset loop; the table of
+// distances between positions is kept only while it fits the scratch budget.
+template <int N>
+void CLMMFRowN(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int r, const TCLMMFWeights& wt,
+               TCLMMFScratch& sc) {
+    const int cols = in.Cols(), rows = in.Rows();
+    const int side = 2 * r + 1;
+    const size_t k = static_cast<size_t>(side) * side;
+    const int rowLo = std::max(y - r, 0), nr = std::min(y + r, rows - 1) - rowLo + 1;
+    // Sized once for the largest window of the copy, so no table is copied
+    // on growing while another is alive.
+    const size_t maxP = static_cast<size_t>(std::min(side, rows)) * std::min(side, cols);
+    const bool tabled = ScratchFits(maxP * maxP * sizeof(double));
+    if (tabled) sc.Dist.resize(maxP * maxP);
+    sc.Colour.resize(maxP);
+    sc.Sum.resize(maxP);
+    sc.Pos.resize(k);
+    TRGBTriple* o = out.Row(y);
+    for (int x = 0; x < cols; ++x) {
+        const int colLo = std::max(x - r, 0), nc = std::min(x + r, cols - 1) - colLo + 1;
+        const size_t np = static_cast<size_t>(nr) * nc;
+        for (int i = 0; i < nr; ++i)
+            std::copy(in.Row(rowLo + i) + colLo, in.Row(rowLo + i) + colLo + nc, &sc.Colour[static_cast<size_t>(i) * nc]);
+        for (int ey = 0; ey < side; ++ey) {
+            const int pr = (std::clamp(y + ey - r, 0, rows - 1) - rowLo) * nc;
+            int* pos = &sc.Pos[static_cast<size_t>(ey) * side];
+            for (int ex = 0; ex < side; ++ex) pos[ex] = pr + std::clamp(x + ex - r, 0, cols - 1) - colLo;
+        }
+        const TRGBTriple* colour = sc.Colour.data();
+        const int* pos = sc.Pos.data();
+        if (tabled) {
+            double* dist = sc.Dist.data();
+            // The distances are symmetric: each pair once.
+            for (size_t p = 0; p < np; ++p)
+                for (size_t q = p; q < np; ++q)
+                    dist[p * np + q] = dist[q * np + p] = static_cast<double>(Dist<N>(colour[p], colour[q]));
+            // Four positions at a time: independent sums, each in offset order.
+            size_t p = 0;
+            for (; p + 4 <= np; p += 4) {
+                const double *t0 = dist + p * np, *t1 = t0 + np, *t2 = t1 + np, *t3 = t2 + np;
+                double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+                for (size_t j = 0; j < k; ++j) {
+                    const int q = pos[j];
+                    s0 += t0[q];
+                    s1 += t1[q];
+                    s2 += t2[q];
+                    s3 += t3[q];
+                }
+                sc.Sum[p] = s0, sc.Sum[p + 1] = s1, sc.Sum[p + 2] = s2, sc.Sum[p + 3] = s3;
+            }
+            for (; p < np; ++p) {
+                const double* t = dist + p * np;
+                double s = 0.0;
+                for (size_t j = 0; j < k; ++j) s += t[pos[j]];
+                sc.Sum[p] = s;
+            }
+        } else {
+            for (size_t p = 0; p < np; ++p) {
+                double s = 0.0;
+                for (size_t j = 0; j < k; ++j) s += static_cast<double>(Dist<N>(colour[p], colour[pos[j]]));
+                sc.Sum[p] = s;
+            }
+        }
+        size_t best = 0;
+        double bestD = 0;
+        for (size_t j = 0; j < k; ++j) {
+            const double d = sc.Sum[static_cast<size_t>(pos[j])];
+            if (j == 0 || d < bestD) {
+                bestD = d;
+                best = j;
+            }
+        }
+        double s[3] = {0.0, 0.0, 0.0};
+        for (size_t j = 0; j < k; ++j) {
+            const TRGBTriple v = colour[pos[j]];
+            const double w = j == best ? wt.C1 : wt.C2;
+            s[0] += v.rgbtBlue * w;
+            s[1] += v.rgbtGreen * w;
+            s[2] += v.rgbtRed * w;
+        }
+        o[x].rgbtBlue = BlendByte(s[0]);
+        o[x].rgbtGreen = BlendByte(s[1]);
+        o[x].rgbtRed = BlendByte(s[2]);
+    }
+}
+
+} // namespace
+
+void CLMMFRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int r, TDistanceNorm norm,
+              const TCLMMFWeights& w, TCLMMFScratch& scratch) {
+    if (!DispatchNorm(norm, [&](auto n) { CLMMFRowN<decltype(n)::value>(in, out, y, r, w, scratch); }))
+        throw EInvalidOperation("Unknown distance norm");
+}
+
+} // namespace sx

@@ -1,0 +1,67 @@
+#pragma once
+// Window geometry shared by the builds of the vector median kernels (one per
+// instruction set, see seltrix_isa_builds): field planes, candidates and the
+// terms of their sums. It also includes what the kernels use, so that the
+// builds compile these headers before their target options.
+#include "noise/distances.h"
+#include "noise/paddedimage.h"
+#include "noise/vector/vmf.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <type_traits>
+#include <vector>
+
+namespace sx::vmfdetail {
+
+struct Offset {
+    int dx, dy;
+};
+
+// One term of a candidate's sum: a field plane, read at the row and column
+// offsets (relative to the output pixel) of the pixel that owns the pair.
+struct Term {
+    int plane, row, col;
+};
+
+struct Geometry {
+    int M = 0;
+    std::vector<Offset> planes; // field offsets: the half with dy > 0, or dy = 0 and dx > 0; then the diagonal
+    bool diagonal = false;      // whether a pixel's distance to itself is summed
+    bool columnOrder = false;   // candidates and terms in column order
+    std::vector<Offset> cands;  // candidates in scan order
+    std::vector<Term> terms;    // per candidate, its window terms in summing order
+    int termsPerCand = 0;
+    int startIndex = 0;         // the winner before any candidate (Fast3x3: the centre)
+
+    int PlaneOf(int dx, int dy) const {
+        // The half is enumerated row by row, dx -2M..2M; row 0 only dx > 0.
+        const int w = 4 * M + 1;
+        return dy == 0 ? dx - 1 : 2 * M + (dy - 1) * w + (dx + 2 * M);
+    }
+};
+
+// columnOrder: candidates and terms in column order (the fast 3 x 3 bodies);
+// diagonal: a pixel's distance to itself is summed.
+Geometry MakeGeometry(int M, bool columnOrder, bool diagonal);
+
+// The rows of one kernel run; fast: the 3 x 3 bodies' rules. One build per
+// instruction set: vmf.inc in namespaces baseline, avx2 and avx512.
+using RowsFn = void(const TVmfKernel& k, const Geometry& g, bool fast, const TPaddedImage& in, TPaddedImage& out,
+                    int y0, int y1);
+namespace baseline {
+RowsFn Rows;
+}
+namespace avx2 {
+RowsFn Rows;
+}
+namespace avx512 {
+RowsFn Rows;
+}
+
+} // namespace sx::vmfdetail

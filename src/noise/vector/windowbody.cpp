@@ -1,0 +1,35 @@
+#include "noise/vector/windowbody.h"
+
+#include "noise/distances.h"
+#include "platform/cpu.h"
+
+#include <vector>
+
+namespace sx {
+
+namespace windowdetail {
+
+const double* L2RootTable() {
+    static const std::vector<double> roots = [] {
+        std::vector<double> r(distdetail::kMaxSquaredL2 + 1);
+        for (int q = 0; q <= distdetail::kMaxSquaredL2; ++q) r[static_cast<size_t>(q)] = L2FromSquared(q);
+        return r;
+    }();
+    return roots.data();
+}
+
+} // namespace windowdetail
+
+bool WindowBodyCovers(TWindowRule rule, int radius, TDistanceNorm norm) {
+    if (radius != 1 && radius != 2) return false;
+    const bool normalised = rule == TWindowRule::FastCentre;
+    // The normalised squared L2 is not the double quotient for every value.
+    return norm == NormL1 || norm == NormL2 || norm == NormLmax || (norm == NormSquaredL2 && !normalised);
+}
+
+void WindowBodyRow(TWindowRule rule, int radius, TDistanceNorm norm, const TRGBTriple* const* rows,
+                   TRGBTriple* dst, int x0, int x1, double beta, double thr) {
+    PickIsa(windowdetail::baseline::Row, windowdetail::avx2::Row)(rule, radius, norm, rows, dst, x0, x1, beta, thr);
+}
+
+} // namespace sx

@@ -1,0 +1,192 @@
+// Production vector median filters against the reference filters, byte for
+// byte, on small random images.
+#include "noise/testview.h"
+#include "vmf_oracle.h"
+
+#include "noise/imagingprocnoise.h"
+#include "noise/rowpool.h"
+#include "noise/vector/vmf.h"
+#include "platform/cpu.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sx {
+namespace {
+
+using oracle::Image;
+
+enum class Member { Window, Rect, Fast3x3, NoiseDetect };
+
+struct Case {
+    Member member;
+    int w, h;
+    int maskSize = 1;      // Window, Rect
+    int kappa = 3, thr = 50; // NoiseDetect
+};
+
+// Images with few distinct levels make many equal sums, so the tie rule is
+// exercised as much as the sums.
+Image RandomImage(int w, int h, uint32_t seed, bool fewLevels) {
+    Image img(w, h);
+    uint32_t s = seed * 2654435761u + 1;
+    auto next = [&] {
+        s = s * 134775813u + 1;
+        return static_cast<uint8_t>(fewLevels ? (s >> 24) % 3 * 120 : s >> 24);
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img(x, y) = TRGBTriple{next(), next(), next()};
+    return img;
+}
+
+using View = TestView;
+
+// The processor's member on a bitmap holding the image; with `reports`, a
+// progress handler records the percentages.
+void RunProduction(const Case& c, Image& img, int norm, int passes, int x1, int y1, int x2, int y2,
+                   std::vector<int>* reports = nullptr, bool mapped = false) {
+    View view;
+    if (mapped) view.bitmap.SetMemoryThreshold(1);
+    view.bitmap.Allocate(img.Cols(), img.Rows(), Pixel24RGB);
+    if (mapped) {
+        EXPECT_EQ(view.bitmap.GetLocation(), LocationMappedFile);
+    }
+    for (int y = 0; y < img.Rows(); ++y) std::copy(img.Row(y), img.Row(y) + img.Cols(), view.bitmap.Scanline<TRGBTriple>(y));
+    TImagingProcNoise proc;
+    proc.SetAttachedImaging(&view);
+    if (reports) proc.OnProgressNoise = [reports](void*, int per) { reports->push_back(per); };
+    switch (c.member) {
+    case Member::Window: proc.VMF(passes, norm, static_cast<uint8_t>(c.maskSize), false, ""); break;
+    case Member::Rect: proc.VMFRect(x1, y1, x2, y2, passes, norm, static_cast<uint8_t>(c.maskSize), false, ""); break;
+    case Member::Fast3x3: proc.VMF3x3(passes, norm, false, ""); break;
+    case Member::NoiseDetect: proc.VMF_ND(passes, c.kappa, c.thr, false, ""); break;
+    }
+    for (int y = 0; y < img.Rows(); ++y) {
+        const TRGBTriple* row = view.bitmap.Scanline<TRGBTriple>(y);
+        std::copy(row, row + img.Cols(), img.Row(y));
+    }
+}
+
+void RunOracle(const Case& c, Image& img, int norm, int passes, int x1, int y1, int x2, int y2) {
+    switch (c.member) {
+    case Member::Window: oracle::VMF(img, passes, norm, c.maskSize); break;
+    case Member::Rect: oracle::VMFRect(img, x1, y1, x2, y2, passes, norm, c.maskSize); break;
+    case Member::Fast3x3: oracle::VMF3x3(img, passes, norm); break;
+    case Member::NoiseDetect: oracle::VMF_ND(img, passes, c.kappa, c.thr); break;
+    }
+}
+
+std::string Describe(const Case& c, int norm, uint32_t seed, bool few, int threads) {
+    const char* names[] = {"VMF", "VMFRect", "VMF3x3", "VMF_ND"};
+    return std::string(names[static_cast<int>(c.member)]) + " " + std::to_string(c.w) + "x" + std::to_string(c.h) +
+           " M=" + std::to_string(c.maskSize) + " norm=" + std::to_string(norm) + " seed=" + std::to_string(seed) +
+           (few ? " few-levels" : "") + " threads=" + std::to_string(threads);
+}
+
+struct SettingsGuard {
+    ~SettingsGuard() { LimitIsa(TIsa::Avx512); }
+};
+
+TEST(VmfDifferential, ProductionEqualsReference) {
+    const std::vector<Case> cases = {
+        // whole image, radius 0..3 (3 sums in 32 bits for L1), sizes around the
+        // window and around the 8..32-pixel blocks of the kernels
+        {Member::Window, 1, 1, 1}, {Member::Window, 2, 2, 1}, {Member::Window, 3, 3, 1},
+        {Member::Window, 9, 7, 0}, {Member::Window, 9, 7, 1}, {Member::Window, 17, 5, 2},
+        {Member::Window, 37, 4, 1}, {Member::Window, 11, 6, 3}, {Member::Window, 4, 9, 2},
+        // rectangles: inner box, full-size box, a single row and a single pixel
+        {Member::Rect, 9, 7, 1}, {Member::Rect, 17, 5, 2}, {Member::Rect, 1, 1, 2}, {Member::Rect, 36, 3, 1},
+        {Member::Fast3x3, 1, 1}, {Member::Fast3x3, 2, 2}, {Member::Fast3x3, 3, 3}, {Member::Fast3x3, 9, 7},
+        {Member::Fast3x3, 17, 5}, {Member::Fast3x3, 70, 4},
+        // past the widest blocks (256 sums of 16 bits), with ragged ends
+        {Member::Fast3x3, 300, 3},
+        // past a tile of the 3 x 3 sums (1024 columns)
+        {Member::Fast3x3, 1030, 3}, {Member::Window, 1030, 2, 1}, {Member::NoiseDetect, 1030, 3, 1, 2, 60}, {Member::Window, 263, 3, 2}, {Member::NoiseDetect, 291, 3, 1, 1, 30},
+        {Member::NoiseDetect, 9, 7, 1, 3, 50}, {Member::NoiseDetect, 17, 5, 1, 0, 0},
+        {Member::NoiseDetect, 70, 4, 1, 2, 100}, {Member::NoiseDetect, 3, 3, 1, 8, 50},
+    };
+    SettingsGuard guard;
+    // The widest build the processor has, the AVX2 build, the baseline.
+    for (TIsa level : {TIsa::Avx512, TIsa::Avx2, TIsa::Sse2}) {
+        LimitIsa(level);
+        for (const Case& c : cases) {
+        const bool allNorms = c.member != Member::NoiseDetect;
+        for (int norm = 0; norm < (allNorms ? 8 : 1); ++norm) {
+            for (uint32_t seed : {1u, 2u}) {
+                const bool few = seed == 2;
+                const int threads = seed == 1 ? 1 : 3;
+                ScopedFilterThreads scopedThreads(threads);
+                Image img = RandomImage(c.w, c.h, seed * 131 + norm, few);
+                // rectangles: an inner box on images of 3 or more, else all of it
+                int x1 = 0, y1 = 0, x2 = c.w - 1, y2 = c.h - 1;
+                if (c.member == Member::Rect && c.w >= 3 && c.h >= 3 && c.w != 36) x1 = 1, y1 = 1, x2 = c.w - 2, y2 = c.h - 1;
+                Image want = img, got = img;
+                RunOracle(c, want, norm, 2, x1, y1, x2, y2);
+                RunProduction(c, got, norm, 2, x1, y1, x2, y2);
+                ASSERT_TRUE(want == got) << Describe(c, norm, seed, few, threads) << " level " << int(level);
+            }
+        }
+        }
+    }
+}
+
+// With a progress handler the frame hands the rows over a few at a time;
+// the kernels may filter ahead of them on all threads, which must change
+// neither a byte nor the reports. With 8 threads the bitmap is a mapped
+// file, whose rows are copied one at a time.
+TEST(VmfDifferential, RowsAheadOfTheProgressReports) {
+    const std::vector<std::pair<Case, int>> cases = {
+        {{Member::Fast3x3, 23, 301}, 0}, {{Member::Fast3x3, 23, 301}, 1}, {{Member::Fast3x3, 9, 301}, 3},
+        {{Member::Window, 13, 301, 2}, 0}, {{Member::Window, 13, 301, 1}, 5}, {{Member::Rect, 13, 301, 1}, 2},
+        {{Member::NoiseDetect, 23, 301, 1, 2, 40}, 0},
+    };
+    for (int threads : {1, 3, 8}) {
+        ScopedFilterThreads scopedThreads(threads);
+        for (const auto& [c, norm] : cases) {
+            Image want = RandomImage(c.w, c.h, 5u + static_cast<uint32_t>(norm), threads == 3), got = want;
+            const int x2 = c.w - 1, y2 = c.h - 1;
+            std::vector<int> reports;
+            RunOracle(c, want, norm, 2, 0, 0, x2, y2);
+            RunProduction(c, got, norm, 2, 0, 0, x2, y2, &reports, threads == 8);
+            const std::string what = Describe(c, norm, 5, threads == 3, threads);
+            ASSERT_TRUE(want == got) << what;
+            // Rows 0, 6, ..., 300 of each pass (S = 3 x 2), then the reset.
+            ASSERT_EQ(reports.size(), 2u * 51 + 1) << what;
+            for (int p = 0; p < 2; ++p)
+                for (int i = 0; i <= 50; ++i)
+                    ASSERT_EQ(reports[static_cast<size_t>(p * 51 + i)],
+                              static_cast<int>(std::nearbyint((6.0 * i / 300 + p) / 2 * 100)))
+                        << what;
+        }
+    }
+}
+
+// Windows too large for the shared tables are filtered directly.
+TEST(VmfDifferential, VeryLargeWindow) {
+    for (int norm : {1, 3}) {
+        const Case c{Member::Window, 3, 1, 13};
+        Image want = RandomImage(3, 1, 7, false), got = want;
+        RunOracle(c, want, norm, 1, 0, 0, 2, 0);
+        RunProduction(c, got, norm, 1, 0, 0, 2, 0);
+        EXPECT_TRUE(want == got) << norm;
+    }
+}
+
+// The kernels take Single roots of the integer sums for the 3 x 3 L2 body and
+// correctly rounded Double roots, patched at the listed sums, for the others.
+TEST(VmfDifferential, PackedRootsEqualTheDistance) {
+    for (int n = 0; n <= 3 * 255 * 255; ++n) {
+        ASSERT_EQ(static_cast<float>(L2FromSquared(n)), std::sqrt(static_cast<float>(n))) << n;
+        if (!distdetail::L2NeedsExtendedRoot(n)) {
+            ASSERT_EQ(L2FromSquared(n), std::sqrt(static_cast<double>(n))) << n;
+        }
+    }
+}
+
+} // namespace
+} // namespace sx
