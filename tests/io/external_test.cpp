@@ -44,7 +44,7 @@ TEST(ExternalFixtures, OurReaderMatchesTheTools) {
     int checked = 0;
     for (const char* family : {"bmp", "pnm"}) {
         for (const auto& entry : std::filesystem::directory_iterator(kData / family)) {
-            if (entry.path().extension() == ".rgb") continue;
+            if (!entry.is_regular_file() || entry.path().extension() == ".rgb") continue;
             SCOPED_TRACE(entry.path().filename().string());
             std::filesystem::path ref = entry.path();
             ref.replace_extension(".rgb");
@@ -56,6 +56,37 @@ TEST(ExternalFixtures, OurReaderMatchesTheTools) {
         }
     }
     EXPECT_GE(checked, 18);
+}
+
+// Raw and plain files of every depth (data/pnm/depth, written by ImageMagick
+// and netpbm): within one level of ImageMagick's 8-bit decoding, which
+// rounds where we truncate.
+TEST(ExternalFixtures, EveryMaximumValue) {
+    for (int maxval : {1, 15, 255, 256, 4095, 65535}) {
+        for (int form : {2, 3, 5, 6}) {
+            const std::string name =
+                "m" + std::to_string(maxval) + "_p" + std::to_string(form) + (form % 3 == 0 ? ".ppm" : ".pgm");
+            SCOPED_TRACE(name);
+            const std::filesystem::path path = kData / "pnm" / "depth" / name;
+            const Bytes file = ReadFile(path);
+            TMemoryStream header(file);
+            std::vector<std::string> tokens(4);
+            for (auto& t : tokens) PXMReadToken(header, t);
+            ASSERT_EQ(tokens[0], "P" + std::to_string(form));
+            ASSERT_EQ(tokens[3], std::to_string(maxval));
+
+            TPxBitmap b;
+            TIOParamsVals p;
+            auto r = ReadPxm(file, b, p);
+            ASSERT_FALSE(r.aborting) << r.error;
+            EXPECT_EQ(p.FBitsPerSample, 8);
+            const Bytes ours = Rgb(b), tool = ReadFile(std::filesystem::path(path).replace_extension(".rgb"));
+            ASSERT_EQ(ours.size(), tool.size());
+            int worst = 0;
+            for (size_t i = 0; i < ours.size(); ++i) worst = std::max(worst, std::abs(int(ours[i]) - int(tool[i])));
+            EXPECT_LE(worst, 1);
+        }
+    }
 }
 
 // Runs a command and returns its standard output (nullopt when it fails).

@@ -25,8 +25,17 @@ TEST(PnmRead, AllSixForms) {
          {0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0}, 1, 1, Pixel1Bit},
         {"p5_maxval_15", Cat(Str("P5\n# made by hand\n2 1\n15\n"), Bytes{0, 15}), 2, 1, {0, 0xFFFFFF}, 8, 1, Pixel24RGB},
         {"p6_rgb_to_bgr", Cat(Str("P6 2 1 255\n"), Bytes{1, 2, 3, 4, 5, 6}), 2, 1, {0x010203, 0x040506}, 8, 3, Pixel24RGB},
-        // Raw samples of a maxval above 255 are read one byte a sample, the maxval not applied (P6).
-        {"p6_maxval_not_applied", Cat(Str("P6 1 1 15\n"), Bytes{15, 0, 1}), 1, 1, {0x0F0001}, 8, 3, Pixel24RGB},
+        {"p6_maxval_15_scaled", Cat(Str("P6 1 1 15\n"), Bytes{15, 0, 1}), 1, 1, {0xFF0011}, 8, 3, Pixel24RGB},
+        {"p5_maxval_1", Cat(Str("P5 3 1 1\n"), Bytes{0, 1, 9}), 3, 1, {0, 0xFFFFFF, 0xFFFFFF}, 8, 1, Pixel24RGB},
+        // Above 255 two bytes a sample, most significant first.
+        {"p5_maxval_65535", Cat(Str("P5 2 1 65535\n"), Bytes{0xFF, 0xFF, 0x80, 0x00}), 2, 1, {0xFFFFFF, 0x7F7F7F}, 8, 1,
+         Pixel24RGB},
+        {"p6_maxval_256", Cat(Str("P6 1 1 256\n"), Bytes{0x01, 0x00, 0x00, 0x80, 0x00, 0xFF}), 1, 1, {0xFF7FFE}, 8, 3,
+         Pixel24RGB},
+        {"p6_maxval_4095_sample_above", Cat(Str("P6 1 1 4095\n"), Bytes{0xFF, 0xFF, 0x08, 0x00, 0x00, 0x01}), 1, 1,
+         {0xFF7F00}, 8, 3, Pixel24RGB},
+        {"p2_huge_sample_clamps", Str("P2 3 1 255\n99999999999999999 123456789012345678901234567890 7"), 3, 1,
+         {0xFFFFFF, 0xFFFFFF, 0x070707}, 8, 1, Pixel24RGB},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -41,6 +50,64 @@ TEST(PnmRead, AllSixForms) {
         EXPECT_EQ(p.FBitsPerSample, c.bits);
         EXPECT_EQ(p.FSamplesPerPixel, c.spp);
         EXPECT_EQ(p.FDpiX, ScreenDpiX);
+    }
+}
+
+TEST(PnmRead, MaximumValueOutOfRangeIsRefused) {
+    struct Case {
+        const char* file;
+        const char* error;
+    } cases[] = {
+        {"P5 1 1 0\n\1", "PBM/PGM/PPM: maximum value 0 is outside 1..65535"},
+        {"P6 1 1 65536\n123456", "PBM/PGM/PPM: maximum value 65536 is outside 1..65535"},
+        {"P2 1 1 99999999999999999999999999 1", "PBM/PGM/PPM: maximum value 99999999999999999999... is outside 1..65535"},
+        {"P3 1 1 max 1 1 1", "PBM/PGM/PPM: maximum value max is outside 1..65535"},
+        {"P5 1 1", "PBM/PGM/PPM: the maximum value is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TPxBitmap b;
+        Make24(b, 2, 1, {0x123456, 0x654321});
+        TIOParamsVals p;
+        auto r = ReadPxm(Str(c.file), b, p);
+        EXPECT_TRUE(r.aborting);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(Pixels(b), (std::vector<uint32_t>{0x123456, 0x654321}));
+    }
+}
+
+// Two-byte rows that cross the reader's 64 KB buffer, gray and colour, with
+// samples of every value: each level is trunc(v / maxval x 255).
+TEST(PnmRead, TwoByteSamplesAcrossTheReadBuffer) {
+    for (int form : {5, 6}) {
+        for (int maxval : {65535, 1000}) {
+            SCOPED_TRACE(testing::Message() << "P" << form << " maxval " << maxval);
+            const int spp = form == 6 ? 3 : 1, w = 5000, h = 7;
+            Bytes file = Str("P" + std::to_string(form) + " " + std::to_string(w) + " " + std::to_string(h) + " " +
+                             std::to_string(maxval) + "\n");
+            std::vector<uint32_t> px;
+            uint32_t seed = 99;
+            for (int i = 0; i < w * h; ++i) {
+                uint32_t c = 0;
+                for (int k = 0; k < spp; ++k) {
+                    seed = seed * 1664525u + 1013904223u;
+                    const uint32_t v = (seed >> 8) % (maxval + 1);
+                    file.push_back(uint8_t(v >> 8));
+                    file.push_back(uint8_t(v));
+                    c = c << 8 | uint32_t(v * 255 / maxval);
+                }
+                px.push_back(spp == 1 ? c * 0x010101 : c);
+            }
+            TPxBitmap b;
+            TIOParamsVals p;
+            auto r = ReadPxm(file, b, p);
+            ASSERT_FALSE(r.aborting) << r.error;
+            EXPECT_EQ(Pixels(b), px);
+            EXPECT_EQ(p.FBitsPerSample, 8);
+
+            file.pop_back();
+            EXPECT_TRUE(ReadPxm(file, b, p).aborting);
+        }
     }
 }
 

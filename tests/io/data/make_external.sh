@@ -83,12 +83,39 @@ pnmtoplainpnm nb_p5.pgm > nb_p2.pgm
 convert checker.ppm -monochrome pbm:im_p4.pbm
 pnmtoplainpnm im_p4.pbm > nb_p1.pbm
 
+# Every depth, raw and plain (pnm/depth/mMAXVAL_pFORM): from a 16-bit picture,
+# so that the low bytes of two-byte samples differ from the high ones.
+# ImageMagick writes the raw files of maximum 2^n - 1 (but for 1: it makes
+# nearly every sample 0), netpbm the others and the plain forms.
+mkdir depth
+convert rose: -resize 13x7! -auto-level -depth 16 src16.ppm
+convert src16.ppm -colorspace gray -depth 16 src16.pgm
+for m in 1 15 255 256 4095 65535; do
+  case "$m" in
+    1|256)
+      pamdepth "$m" src16.ppm > depth/m${m}_p6.ppm
+      pamdepth "$m" src16.pgm > depth/m${m}_p5.pgm ;;
+    *)
+      bits=$(python3 -c "print(($m + 1).bit_length() - 1)")
+      convert src16.ppm -depth "$bits" ppm:depth/m${m}_p6.ppm
+      convert src16.pgm -depth "$bits" pgm:depth/m${m}_p5.pgm ;;
+  esac
+  # (pnmtoplainpnm would make a gray file of maximum 1 a P1 bitmap)
+  ppmtoppm -plain < depth/m${m}_p6.ppm > depth/m${m}_p3.ppm
+  pgmtopgm -plain < depth/m${m}_p5.pgm > depth/m${m}_p2.pgm
+done
+rm -f src16.ppm src16.pgm
+for f in depth/*; do
+  convert "$f" -depth 8 "rgb:${f%.*}.rgb"
+done
+
 for f in *.bmp *.ppm *.pgm *.pbm; do
   case "$f" in src.ppm|checker.ppm) continue ;; esac
   convert "$f" -depth 8 "rgb:${f%.*}.rgb"
 done
 rm -f src.ppm checker.ppm
 rm -f "$here"/bmp/*.bmp "$here"/bmp/*.rgb "$here"/pnm/im_* "$here"/pnm/nb_*
+rm -rf "$here"/pnm/depth
 for f in *; do
   case "$f" in
     *bmp*|hand_*) mv "$f" "$here/bmp/" ;;

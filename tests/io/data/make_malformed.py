@@ -40,6 +40,13 @@ files = {
     "pnm_magic_only.ppm": b"P6",
     "pnm_zero_size.ppm": b"P6 0 0 255\n",
     "pnm_maxval_zero.pgm": b"P5 2 2 0\n\0\0\0\0",
+    "pnm_maxval_above_16bit.ppm": b"P6 1 1 65536\n" + b"\0" * 6,
+    "pnm_maxval_not_a_number.pgm": b"P5 1 1 x\n\0",
+    # One byte a sample would fit; two bytes a sample (maxval above 255) do not.
+    "pnm_raw16_truncated.ppm": b"P6 4 4 65535\n" + b"\x80" * 48,
+    # Found by scripts/fuzz.sh: a plain sample so far above the maximum that
+    # its scaled level overflowed (the file then ends early).
+    "pnm_fuzz_sample_overflow.pgm": b"P2 2 1 1\n99999999999999999 ",
     "pnm_absurd_size.ppm": b"P6 99999999 99999999 255\n" + b"\0" * 32,
     "pnm_width_overflows.pbm": b"P4 4294967296 1\n" + b"\0" * 16,
     "pnm_raw_truncated.pgm": b"P5 10 10 255\n" + b"\x80" * 5,

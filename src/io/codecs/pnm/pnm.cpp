@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kFmt = "PBM/PGM/PPM";
 constexpr size_t kMaxToken = 1024;  // longer runs are still consumed, not stored
 constexpr size_t kMaxComment = 4096;
+constexpr int64_t kMaxMaxval = 65535;
 
 // Buffered byte source over a stream; Finish() leaves the stream right after
 // the last byte consumed.
@@ -115,9 +116,45 @@ void NextValue(ByteSource& src, std::string& tok, std::vector<std::string>* comm
     }
 }
 
-uint8_t Scale(int64_t v, int64_t maxval) {
-    int64_t s = static_cast<int64_t>(double(v) / double(maxval) * 255.0);
-    return static_cast<uint8_t>(std::clamp<int64_t>(s, 0, 255));
+// Number of a plain sample token: 0 for text that is not a number; long
+// numbers stop growing past any maximum value (they clamp to 255 anyway).
+int64_t SampleValue(const std::string& t) {
+    int64_t v = 0;
+    for (char c : t) {
+        if (c < '0' || c > '9') return 0;
+        v = std::min<int64_t>(v * 10 + (c - '0'), kMaxMaxval + 1);
+    }
+    return v;
+}
+
+// trunc(v / maxval x 255) in integers (the same result for every maxval up
+// to 65535); samples above the maximum are white.
+uint8_t Scale(int64_t v, int64_t maxval) { return v >= maxval ? 255 : static_cast<uint8_t>(v * 255 / maxval); }
+
+// Scaled level of every raw sample value (one or two bytes).
+std::vector<uint8_t> ScaleTable(int64_t maxval, bool wide) {
+    std::vector<uint8_t> t(wide ? 65536 : 256);
+    for (size_t v = 0; v < t.size(); ++v) t[v] = Scale(int64_t(v), maxval);
+    return t;
+}
+
+template <int Bytes> unsigned RawSample(const uint8_t* p) {
+    if constexpr (Bytes == 2) return unsigned(p[0]) << 8 | p[1];
+    else return p[0];
+}
+
+// A raw row of samples of one or two bytes through the level table into a
+// blue, green, red row (gray repeats its level).
+template <int Samples, int Bytes> void ScaleRow(const uint8_t* in, uint8_t* row, int64_t width, const uint8_t* level) {
+    for (int64_t x = 0; x < width; ++x, in += Samples * Bytes, row += 3) {
+        if constexpr (Samples == 3) {
+            row[2] = level[RawSample<Bytes>(in)];
+            row[1] = level[RawSample<Bytes>(in + Bytes)];
+            row[0] = level[RawSample<Bytes>(in + 2 * Bytes)];
+        } else {
+            row[0] = row[1] = row[2] = level[RawSample<Bytes>(in)];
+        }
+    }
 }
 
 } // namespace
@@ -175,9 +212,10 @@ void ReadPXMStream(TStream& stream, TPxBitmap& bmp, TIOParamsVals& params, TPxPr
     NextValue(src, tok, &params.FPXMComments);
     const int64_t height = TokenToInt(tok, -1);
     int64_t maxval = 1;
+    std::string maxTok;
     if (!bitForm) {
-        NextValue(src, tok, &params.FPXMComments);
-        maxval = TokenToInt(tok, -1);
+        NextValue(src, maxTok, &params.FPXMComments);
+        maxval = TokenToInt(maxTok, -1);
     }
     // The data start right after the byte that ended the last header token.
 
@@ -191,7 +229,11 @@ void ReadPXMStream(TStream& stream, TPxBitmap& bmp, TIOParamsVals& params, TPxPr
     if (form == 0) throw EPxImageError("Not a PBM/PGM/PPM file (unknown magic number)");
     params.FBitsPerSample = bitForm ? 1 : 8;
     params.FSamplesPerPixel = (form == 3 || form == 6) ? 3 : 1;
-    if (maxval < 1) throw EPxImageError("Invalid maximum sample value in PBM/PGM/PPM header");
+    if (maxTok.empty() && !bitForm) throw EPxImageError(std::string(kFmt) + ": the maximum value is missing");
+    if (maxval < 1 || maxval > kMaxMaxval) {
+        if (maxTok.size() > 24) maxTok = maxTok.substr(0, 20) + "...";
+        throw EPxImageError(std::string(kFmt) + ": maximum value " + maxTok + " is outside 1..65535");
+    }
     CheckImageSize(width, height, bitForm ? 1 : 24, kFmt);
     progress.Per1 = 100.0 / double(height);
     if (paramsOnly) {
@@ -201,7 +243,9 @@ void ReadPXMStream(TStream& stream, TPxBitmap& bmp, TIOParamsVals& params, TPxPr
 
     const int64_t left = total - src.Pos();
     const int samples = params.FSamplesPerPixel;
-    const int64_t rawRow = form == 4 ? (width + 7) / 8 : width * samples;
+    // Raw samples above a maximum of 255 take two bytes, most significant first.
+    const bool wide = maxval > 255;
+    const int64_t rawRow = form == 4 ? (width + 7) / 8 : width * samples * (wide ? 2 : 1);
     // Refuse before allocating when the data cannot be there (plain forms need
     // at least one byte per sample).
     if ((form >= 4 ? rawRow * height : width * height * samples) > left)
@@ -219,10 +263,22 @@ void ReadPXMStream(TStream& stream, TPxBitmap& bmp, TIOParamsVals& params, TPxPr
         src.Finish();
         throw EPxImageError("Unexpected end of PBM/PGM/PPM data (the file is truncated or damaged)");
     };
-    std::vector<uint8_t> buf(static_cast<size_t>(form == 5 || form == 6 ? rawRow : 0));
+    const bool rawSamples = form == 5 || form == 6;
+    std::vector<uint8_t> buf(static_cast<size_t>(rawSamples ? rawRow : 0));
+    // A maximum of 255 needs no scaling: P6 rows are then only swapped.
+    const std::vector<uint8_t> levels = rawSamples && maxval != 255 ? ScaleTable(maxval, wide) : std::vector<uint8_t>();
+    const uint8_t* level = levels.empty() ? nullptr : levels.data();
     for (int64_t y = 0; y < height; ++y) {
         if (Aborted(progress)) break;
         uint8_t* row = bmp.Scanline(static_cast<int>(y));
+        // A raw row straight from the read buffer unless it crosses its end.
+        const uint8_t* in = nullptr;
+        if (rawSamples) {
+            in = src.Peek(rawRow);
+            if (in) src.Skip(rawRow);
+            else if (src.Read(buf.data(), rawRow) == rawRow) in = buf.data();
+            else truncated();
+        }
         switch (form) {
         case 1:
             for (int64_t x = 0; x < width;) {
@@ -237,7 +293,7 @@ void ReadPXMStream(TStream& stream, TPxBitmap& bmp, TIOParamsVals& params, TPxPr
             for (int64_t i = 0; i < width * samples; ++i) {
                 ReadToken(src, tok);
                 if (tok.empty()) truncated();
-                uint8_t v = Scale(TokenToInt(tok, 0), maxval);
+                uint8_t v = Scale(SampleValue(tok), maxval);
                 if (form == 2) {
                     row[3 * i] = row[3 * i + 1] = row[3 * i + 2] = v;
                 } else {
@@ -250,21 +306,15 @@ void ReadPXMStream(TStream& stream, TPxBitmap& bmp, TIOParamsVals& params, TPxPr
             for (int64_t k = 0; k < rawRow; ++k) row[k] = static_cast<uint8_t>(~row[k]); // the file's 1 is black
             break;
         case 5:
-            if (src.Read(buf.data(), rawRow) != rawRow) truncated();
-            for (int64_t x = 0; x < width; ++x) {
-                uint8_t v = maxval < 255 ? Scale(buf[x], maxval) : buf[x];
-                row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
-            }
+            if (wide) ScaleRow<1, 2>(in, row, width, level);
+            else if (level) ScaleRow<1, 1>(in, row, width, level);
+            else
+                for (int64_t x = 0; x < width; ++x) row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = in[x];
             break;
         case 6:
-            // Straight from the read buffer unless the row crosses its end.
-            if (const uint8_t* in = src.Peek(rawRow)) {
-                SwapRedBlue(in, row, static_cast<int>(width));
-                src.Skip(rawRow);
-            } else {
-                if (src.Read(buf.data(), rawRow) != rawRow) truncated();
-                SwapRedBlue(buf.data(), row, static_cast<int>(width));
-            }
+            if (wide) ScaleRow<3, 2>(in, row, width, level);
+            else if (level) ScaleRow<3, 1>(in, row, width, level);
+            else SwapRedBlue(in, row, static_cast<int>(width));
             break;
         }
         if (pad) std::memset(row + usedBytes, 0, pad);

@@ -1,6 +1,8 @@
 #pragma once
 // PBM, PGM and PPM: plain (P1-P3) and raw (P4-P6) forms are read, the raw
-// forms written. Header comments go to and come from FPXMComments.
+// forms written (maximum value 255). Samples of any maximum value up to 65535
+// (two bytes a raw sample above 255) are read as 8-bit levels. Header
+// comments go to and come from FPXMComments.
 #include "io/formats.h"
 
 #include <string>
