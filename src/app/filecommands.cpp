@@ -24,8 +24,11 @@ QStringList Patterns(const TPxFileFormatRec& r) {
     return pats;
 }
 
-QString FilterEntry(const TPxFileFormatRec& r) {
-    return QString::fromStdString(r.FullName).trimmed() + " (" + Patterns(r).join(' ') + ")";
+// "Name (*.a *.b)"; `first` (when the format has it) leads the patterns.
+QString FilterEntry(const TPxFileFormatRec& r, const QString& first = {}) {
+    QStringList pats = Patterns(r);
+    if (pats.removeOne(first)) pats.prepend(first);
+    return QString::fromStdString(r.FullName).trimmed() + " (" + pats.join(' ') + ")";
 }
 
 // The open dialog's filter, from the format registry.
@@ -42,13 +45,15 @@ QString OpenFilter() {
 // The save dialog's filter: only the formats that can be written, so that no
 // choice ends in "not supported"; the entry of the file's own format comes
 // back in `current` (the first entry when that format cannot be written).
+// That entry leads with the file's extension: the dialog gives the offered
+// name the first extension of the chosen entry.
 QString SaveFilter(const QString& fileName, QString& current) {
     QStringList each;
     current.clear();
     const QString ext = "*." + QFileInfo(fileName).suffix().toLower();
     for (const TPxFileFormatRec& r : FileFormatRegistry()) {
         if (!FormatCanWrite(r)) continue;
-        each << FilterEntry(r);
+        each << FilterEntry(r, ext);
         if (current.isEmpty() && Patterns(r).contains(ext)) current = each.back();
     }
     if (current.isEmpty() && !each.isEmpty()) current = each.front();

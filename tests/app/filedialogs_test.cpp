@@ -108,18 +108,24 @@ TEST_F(FileDialogTest, StatisticsFileButtonsWithTheWindowOpen) {
 // Save As offers the formats that have a writer, with the window's own type
 // chosen; a format that can only be read is not offered.
 TEST_F(FileDialogTest, SaveAsOffersWritableFormatsOnly) {
-    QStringList filters;
+    WriteImage(Path("g.pgm"), 12, 10, 7);
+    form->OpenImageWindow(Path("g.pgm"), false);
+    QStringList filters, offered;
     QString chosen;
     AnswerNextFileDialog([&](QFileDialog* d) {
         filters = d->nameFilters();
         chosen = d->selectedNameFilter();
+        offered = d->selectedFiles();
         d->selectFile(Path("saved.png"));
         static_cast<QDialog*>(d)->accept(); // as the Open button does
     });
     form->Action("FileSaveAs1")->trigger();
     EXPECT_EQ(form->ActiveChild()->windowTitle(), Path("saved.png"));
     EXPECT_TRUE(QFile::exists(Path("saved.png")));
-    EXPECT_TRUE(chosen.contains("*.bmp")) << chosen.toStdString();
+    // The window's own name and type, its extension kept (the dialog puts the
+    // first pattern of the chosen type on the name).
+    EXPECT_EQ(offered, QStringList{Path("g.pgm")});
+    EXPECT_TRUE(chosen.contains("*.pgm")) << chosen.toStdString();
     const QString all = filters.join('|');
     for (const char* w : {"*.bmp", "*.png", "*.jpg", "*.ppm"}) EXPECT_TRUE(all.contains(w)) << w;
     for (const char* r : {"*.gif", "*.tif", "*.pcx", "*.ico"}) EXPECT_FALSE(all.contains(r)) << r;
