@@ -148,7 +148,7 @@ void WritePNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
     enum { Gray1, Gray8, GrayAlpha, Palette, RGB, RGBA } kind;
     const int bkGray = codec::TripleGray(bk.rgbtRed, bk.rgbtGreen, bk.rgbtBlue);
     // The depth asked for decides, not the bitmap's: a 1-bit bitmap saved at
-    // 8 bits goes out as 8-bit gray, read through GetRowBGR.
+    // 8 bits goes out as 8-bit gray or RGB, read through GetRowBGR.
     if (params.FBitsPerSample == 1) {
         kind = Gray1;
         one.emplace(bitmap, true);
