@@ -1,6 +1,7 @@
 #pragma once
 // Exceptions carrying a message text. An exception that reaches the message
 // loop is shown in a box; EAbort ends the current operation silently.
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
@@ -41,6 +42,16 @@ class EReadError : public EStreamError { using EStreamError::EStreamError; };
 class EWriteError : public EStreamError { using EStreamError::EStreamError; };
 class EListError : public Exception { using Exception::Exception; };
 class EInvalidOperation : public Exception { using Exception::Exception; };
+
+// A floating-point failure (division by zero, root or logarithm of a negative
+// number, overflow): raised instead of letting a NaN or infinity reach a byte.
+class EFloatError : public Exception { using Exception::Exception; };
+
+// X when it is finite, else EFloatError naming the quantity.
+inline double CheckFinite(double x, const char* what) {
+    if (!std::isfinite(x)) throw EFloatError(std::string("Invalid floating point result: ") + what);
+    return x;
+}
 
 // Checked integer arithmetic: overflow raises EIntOverflow instead of wrapping.
 template <typename T> T CheckedAdd(T a, T b) {

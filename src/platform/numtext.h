@@ -20,6 +20,22 @@ bool TryStrToInt(const std::string& s, int& out);
 double StrToFloat(const std::string& s);
 bool TryStrToFloat(const std::string& s, double& out);
 
+// The two formats below round the exact binary value of the double, halves
+// away from zero, and use the decimal separator.
+
+// General format: 15 significant digits, trailing zeros dropped. Plain
+// notation for 0 and for 10^lowExp <= |rounded value| < 10^15, otherwise
+// scientific with the shortest exponent ("1E-6", "2.5E20", "9E-5").
+// Infinities give "INF" / "-INF", NaN gives "NAN".
+std::string FormatGeneral(double value, int lowExp);
+
+// Fixed format: rounded to at most 5 significant digits and at most 3
+// decimals (whichever keeps fewer), written with exactly 3 decimals
+// ("12.346", "123.460", "0.001"); from 100000 on scientific with an exponent
+// of at least three digits ("1.5E006"). A value that rounds to zero has no
+// sign. Infinities give "INF" / "-INF", NaN gives "NAN".
+std::string FormatFixed(double value);
+
 // Sets the decimal separator for the lifetime of the object.
 class ScopedDecimalSeparator {
 public:

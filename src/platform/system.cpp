@@ -1,5 +1,6 @@
 #include "platform/system.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,17 @@ std::optional<uint64_t> AvailablePhysicalMemory() {
     long size = sysconf(_SC_PAGESIZE);
     if (pages > 0 && size > 0) return static_cast<uint64_t>(pages) * static_cast<uint64_t>(size);
     return std::nullopt;
+}
+
+std::string UserLanguageCode() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (!v || !*v) continue;
+        std::string code(v, std::strcspn(v, "_.@"));
+        for (char& c : code) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return code;
+    }
+    return {};
 }
 
 std::string TempDirectory() {

@@ -12,6 +12,11 @@ uint32_t GetTickCount();
 // Available physical memory in bytes (MemAvailable), or nothing when unreadable.
 std::optional<uint64_t> AvailablePhysicalMemory();
 
+// The user's language as a lower-case code ("de", "pt"): the part before
+// '_', '.' or '@' of the first set of LC_ALL, LC_MESSAGES and LANG; empty when
+// none is set ("C" gives "c").
+std::string UserLanguageCode();
+
 // The folder for temporary files (TMPDIR or /tmp), with a trailing '/'.
 std::string TempDirectory();
 

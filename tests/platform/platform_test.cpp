@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <unistd.h>
 
 using namespace sx;
@@ -119,4 +121,35 @@ TEST(System, MemoryTickAndCheckedArithmetic) {
     EXPECT_LE(GetTickCount() - a, 1000u);
     EXPECT_THROW(CheckedMul<int32_t>(100000, 100000), EIntOverflow);
     EXPECT_EQ(CheckedAdd<int32_t>(2, 3), 5);
+}
+
+TEST(System, UserLanguageFromTheFirstSetLocaleVariable) {
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+    };
+    std::vector<Saved> saved;
+    for (const char* n : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* v = std::getenv(n);
+        saved.push_back({n, v ? std::optional<std::string>(v) : std::nullopt});
+        ::unsetenv(n);
+    }
+    EXPECT_EQ(UserLanguageCode(), "");
+    const struct {
+        const char* lang;
+        const char* code;
+    } cases[] = {{"de_DE.UTF-8", "de"}, {"pt_BR", "pt"}, {"ru.KOI8-R", "ru"}, {"el@euro", "el"}, {"C", "c"}, {"", ""}};
+    for (const auto& c : cases) {
+        ::setenv("LANG", c.lang, 1);
+        EXPECT_EQ(UserLanguageCode(), c.code) << c.lang;
+    }
+    ::setenv("LANG", "fr_FR", 1);
+    ::setenv("LC_MESSAGES", "it_IT", 1);
+    EXPECT_EQ(UserLanguageCode(), "it");
+    ::setenv("LC_ALL", "nl_NL.UTF-8", 1);
+    EXPECT_EQ(UserLanguageCode(), "nl");
+    for (const Saved& s : saved) {
+        if (s.value) ::setenv(s.name, s.value->c_str(), 1);
+        else ::unsetenv(s.name);
+    }
 }

@@ -1,7 +1,7 @@
 // The row pool: every row (and band) once, workers inside the thread count,
 // the lowest failing row's exception, and rows that themselves ask for
 // parallel rows.
-#include "noise/rowpool.h"
+#include "platform/rowpool.h"
 
 #include <gtest/gtest.h>
 

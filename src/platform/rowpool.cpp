@@ -1,4 +1,4 @@
-#include "noise/rowpool.h"
+#include "platform/rowpool.h"
 
 #include <algorithm>
 #include <atomic>

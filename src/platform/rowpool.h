@@ -1,0 +1,53 @@
+#pragma once
+// Runs the rows of one block of a kernel (a filter pass, an image operation)
+// on several threads. Rows are independent by contract (each reads the pass's
+// input copy and writes only its own output row), so the result does not
+// depend on the thread count.
+#include <cstdint>
+#include <functional>
+
+namespace sx {
+
+// Threads used for row blocks; 1 runs every row on the calling thread.
+// Default: the machine's hardware threads.
+int FilterThreadCount();
+void SetFilterThreadCount(int count);
+
+// Calls row(y, worker) for y = first..last (inclusive), worker in
+// 0..FilterThreadCount() - 1, the calling thread taking part as worker 0.
+// When rows throw, the exception of the lowest such row is rethrown after
+// all rows below it have finished; rows above it may be skipped. Called from
+// inside a row, it runs the rows on that row's thread, as the same worker.
+void ParallelRows(int first, int last, const std::function<void(int y, int worker)>& row);
+
+// Calls band(b) for b = 0..count - 1 on the filter threads, worker w taking
+// bands w, w + threads, ... before any other. Successive calls with the same
+// bands thus give a band the same thread, whose cache holds its rows already.
+// A band that throws ends the call with its exception; bands not begun by
+// then may be skipped.
+void ParallelBands(int count, const std::function<void(int b)>& band);
+
+// Bytes the scratch tables of one run may take, all workers together
+// (256 MB by default). A kernel whose table would not fit computes the
+// values directly instead, with the same results.
+uint64_t FilterScratchBudget();
+void SetFilterScratchBudget(uint64_t bytes);
+// A table of bytesPerWorker fits the budget when every worker holds one.
+bool ScratchFits(uint64_t bytesPerWorker);
+
+// Sets a filter setting for the lifetime of the object (tests).
+template <class T, T (*Get)(), void (*Set)(T)>
+class ScopedFilterSetting {
+public:
+    explicit ScopedFilterSetting(T value) : FSaved(Get()) { Set(value); }
+    ~ScopedFilterSetting() { Set(FSaved); }
+    ScopedFilterSetting(const ScopedFilterSetting&) = delete;
+    ScopedFilterSetting& operator=(const ScopedFilterSetting&) = delete;
+
+private:
+    T FSaved;
+};
+using ScopedFilterThreads = ScopedFilterSetting<int, FilterThreadCount, SetFilterThreadCount>;
+using ScopedFilterScratchBudget = ScopedFilterSetting<uint64_t, FilterScratchBudget, SetFilterScratchBudget>;
+
+} // namespace sx
