@@ -1,5 +1,6 @@
 #include "core/pxbitmap.h"
 
+#include "core/util/files.h"
 #include "platform/exceptions.h"
 #include "platform/system.h"
 
@@ -51,17 +52,6 @@ uint64_t PhysicalMemory() {
     return static_cast<uint64_t>(pages) * static_cast<uint64_t>(size);
 }
 
-bool ForceDirectories(const std::string& path) {
-    if (path.empty()) return true;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    std::string parent = path;
-    while (parent.size() > 1 && parent.back() == '/') parent.pop_back();
-    size_t slash = parent.rfind('/');
-    if (slash != std::string::npos && slash > 0 && !ForceDirectories(parent.substr(0, slash))) return false;
-    return ::mkdir(parent.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 struct Quarantined {
     uint8_t* base;
     size_t bytes;
@@ -93,7 +83,7 @@ bool TPxMemoryMapped::CreateFile(const std::string& name, uint64_t size) {
     int fd = -1;
     if (name.empty()) {
         std::string dir = PxTempDirectory.empty() ? TempDirectory() : PxTempDirectory;
-        if (!ForceDirectories(dir)) return false;
+        ForceDirectories(dir);
         if (dir.back() != '/') dir += '/';
         std::string templ = dir + "imagingXXXXXX";
         std::vector<char> buf(templ.begin(), templ.end());
@@ -128,7 +118,7 @@ bool TPxMemoryMapped::CreateFile(const std::string& name, uint64_t size) {
 }
 
 bool TPxMemoryMapped::Resize(uint64_t size) {
-    if (!IsOpen() || size > static_cast<uint64_t>(INT64_MAX)) return false;
+    if (!IsOpen() || gFailFile || size > static_cast<uint64_t>(INT64_MAX)) return false;
     if (::ftruncate(FFile, static_cast<off_t>(size)) != 0) return false;
     FSize = size;
     return true;

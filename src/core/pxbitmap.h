@@ -217,8 +217,8 @@ public:
     // each mapped row access maps a fresh view and the superseded one faults.
     static void SetStaleRowCheck(bool on);
     static bool GetStaleRowCheck();
-    // Makes storage fail on purpose (tests): creating the mapped file, the
-    // heap block, or mapping a view at row access.
+    // Makes storage fail on purpose (tests): creating or resizing the mapped
+    // file, the heap block, or mapping a view.
     static void SetStorageFaultsForTest(bool failFile, bool failHeap, bool failViews);
 
     // 0 = 8x8 ordered dither, 1 = threshold at the mean gray (conversion to

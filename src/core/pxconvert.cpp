@@ -122,7 +122,7 @@ void ConvertRows(TPxBitmap& src, TPxBitmap& dst, uint8_t bwConversion) {
             case Pixel16Gray: for (int x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(Word(in, x) >> 8); break;
             case Pixel24RGB:
                 for (int x = 0; x < width; ++x)
-                    out[x] = static_cast<uint8_t>(ClampByte(quantizer->ColorToIndex(PackTriple(in24[x]))));
+                    out[x] = static_cast<uint8_t>(ClampByte(quantizer->ColorToIndex(TripleToPacked(in24[x]))));
                 break;
             default: break;
             }

@@ -19,8 +19,9 @@ int64_t FloorIE(long double x);
 
 inline TRGBTriple CreateRGB(uint8_t r, uint8_t g, uint8_t b) { return TRGBTriple{b, g, r}; }
 
-// A triple packed into a word: red in bits 16-23, green 8-15, blue 0-7.
-inline uint32_t PackTriple(const TRGBTriple& t) {
+// A triple packed into a word: red in bits 16-23, green 8-15, blue 0-7
+// (PackTriple in core/util/statusbar.h goes the other way).
+inline uint32_t TripleToPacked(const TRGBTriple& t) {
     return (uint32_t(t.rgbtRed) << 16) | (uint32_t(t.rgbtGreen) << 8) | t.rgbtBlue;
 }
 // The system's gray rule: (R x 21 + G x 71 + B x 8) div 100.

@@ -2,6 +2,7 @@
 
 #include "core/pxbitmap.h"
 #include "core/pxhelpers.h"
+#include "core/util/numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,7 +159,7 @@ int RenderBandHeight(int width, int height, uint64_t memoryThreshold) {
 
 void BuildGammaTable(double gamma, uint8_t table[256]) {
     for (int i = 0; i < 256; ++i)
-        table[i] = static_cast<uint8_t>(ClampByte(static_cast<int>(std::nearbyint(std::pow(i / 255.0, 1.0 / gamma) * 255.0))));
+        table[i] = static_cast<uint8_t>(ClampByte(static_cast<int>(std::nearbyint(PowerIE(i / 255.0L, 1.0L / gamma) * 255))));
 }
 
 void RenderBitmapInBands(TPxBitmap& bitmap, int x, int y, int width, int height,

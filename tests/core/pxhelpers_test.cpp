@@ -15,7 +15,7 @@ TEST(PxHelpers, GrayRuleAndColours) {
     EXPECT_EQ(TripleToGray(CreateRGB(0, 0, 255)), 20);
     EXPECT_EQ(TripleToGray(CreateRGB(255, 255, 255)), 255);
     EXPECT_EQ(TripleToGray(0xFF0000u), 53); // packed: red in bits 16-23
-    EXPECT_EQ(PackTriple(CreateRGB(1, 2, 3)), 0x010203u);
+    EXPECT_EQ(TripleToPacked(CreateRGB(1, 2, 3)), 0x010203u);
     EXPECT_EQ(TripleToColor(CreateRGB(1, 2, 3)), 0x030201);
     EXPECT_EQ(ColorToTriple(0x030201), CreateRGB(1, 2, 3));
     EXPECT_EQ(ColorToTriple(clBtnFace), CreateRGB(0xF0, 0xF0, 0xF0)); // system colour resolved

@@ -1,5 +1,6 @@
 #include "io/codecs/bmp/bmp.h"
 
+#include "core/util/bits.h"
 #include "io/codecs/bmp/bmpheader.h"
 #include "io/codecutil.h"
 #include "io/ioparams.h"
@@ -25,14 +26,6 @@ uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
 int DpiFromPpm(int32_t ppm, int screen) { return ppm == 0 ? screen : RoundEven(ppm / 100.0 * 2.54); }
 int32_t PpmFromDpi(int dpi) { return RoundEven(dpi / 2.54 * 100.0); }
-
-int MaskBitCount(uint32_t m) {
-    if (m == 0) return 0;
-    while (!(m & 1)) m >>= 1;
-    int n = 0;
-    while (m & 1) { ++n; m >>= 1; }
-    return n;
-}
 
 // v shifted right by n (left for negative n), kept as a byte.
 uint8_t ShiftToByte(uint32_t v, int n) {
