@@ -178,6 +178,32 @@ bool TPxMemoryMapped::CopyTo(TPxMemoryMapped& target, uint64_t offset, uint64_t 
     return true;
 }
 
+namespace {
+// Moves all bytes with pread or pwrite, resuming after short transfers.
+template <typename Io, typename Ptr>
+bool TransferAll(Io io, int fd, uint64_t offset, Ptr data, size_t bytes) {
+    while (bytes > 0) {
+        const ssize_t n = io(fd, data, bytes, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        offset += static_cast<uint64_t>(n);
+        bytes -= static_cast<size_t>(n);
+    }
+    return true;
+}
+} // namespace
+
+bool TPxMemoryMapped::ReadAt(uint64_t offset, void* data, size_t bytes) {
+    if (!IsOpen() || offset > FSize || bytes > FSize - offset) return false;
+    return TransferAll(::pread, FFile, offset, static_cast<uint8_t*>(data), bytes);
+}
+
+bool TPxMemoryMapped::WriteAt(uint64_t offset, const void* data, size_t bytes) {
+    if (!IsOpen() || offset > FSize || bytes > FSize - offset) return false;
+    return TransferAll(::pwrite, FFile, offset, static_cast<const uint8_t*>(data), bytes);
+}
+
 void TPxMemoryMapped::Close() {
     if (!IsOpen()) return;
     UnmapAll();

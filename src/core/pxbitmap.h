@@ -70,6 +70,10 @@ public:
     void UnmapAll();
     // Copies count bytes at the same offsets into target's file.
     bool CopyTo(TPxMemoryMapped& target, uint64_t offset, uint64_t count);
+    // Reads or writes bytes of the file without a view (coherent with the
+    // views); false unless all of them lie in the file and were moved.
+    bool ReadAt(uint64_t offset, void* data, size_t bytes);
+    bool WriteAt(uint64_t offset, const void* data, size_t bytes);
     void Close();
 
     bool IsOpen() const { return FFile >= 0; }
