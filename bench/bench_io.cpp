@@ -1,5 +1,6 @@
-// BMP and PPM reading and writing of a 4096 x 4096 24-bit image, as MB/s of
-// pixel data. scripts/bench_io.sh runs this beside ImageMagick on the same files.
+// BMP and PPM reading and writing of a 4096 x 4096 24-bit image, and reading
+// of a 16-bit PPM of that size, as MB/s of the 24-bit image.
+// scripts/bench_io.sh runs this beside ImageMagick on the same kind of files.
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
 #include "platform/streams.h"
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -45,13 +47,8 @@ void Write(benchmark::State& state, const char* ext) {
     std::remove(name.c_str());
 }
 
-void Read(benchmark::State& state, const char* ext) {
-    const std::string name = FileFor(ext);
-    {
-        sx::TImagingIO io;
-        FillPicture(*io.GetPxBitmap());
-        io.SaveToFile(name);
-    }
+// Loads the file over and over, then removes it.
+void LoadRepeatedly(benchmark::State& state, const std::string& name) {
     sx::TImagingIO io;
     for (auto _ : state) {
         io.LoadFromFile(name);
@@ -59,6 +56,36 @@ void Read(benchmark::State& state, const char* ext) {
     }
     state.SetBytesProcessed(state.iterations() * kBytes);
     std::remove(name.c_str());
+}
+
+void Read(benchmark::State& state, const char* ext) {
+    const std::string name = FileFor(ext);
+    {
+        sx::TImagingIO io;
+        FillPicture(*io.GetPxBitmap());
+        io.SaveToFile(name);
+    }
+    LoadRepeatedly(state, name);
+}
+
+// Two bytes a sample (maximum 65535), read as an 8-bit image.
+void BM_ReadPPM16(benchmark::State& state) {
+    const std::string name = FileFor("16.ppm");
+    {
+        const std::string header = "P6 " + std::to_string(kSide) + " " + std::to_string(kSide) + " 65535\n";
+        std::vector<uint8_t> data(header.begin(), header.end());
+        data.reserve(header.size() + size_t(kBytes) * 2);
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x)
+                for (unsigned v : {unsigned(x * 16 + y), unsigned(x * 7 ^ y * 13), unsigned(y * 16 - x * 3)}) {
+                    data.push_back(static_cast<uint8_t>(v >> 8));
+                    data.push_back(static_cast<uint8_t>(v));
+                }
+        std::FILE* f = std::fopen(name.c_str(), "wb");
+        if (!f || std::fwrite(data.data(), 1, data.size(), f) != data.size()) state.SkipWithError("cannot write");
+        if (f) std::fclose(f);
+    }
+    LoadRepeatedly(state, name);
 }
 
 void BM_WriteBMP(benchmark::State& s) { Write(s, ".bmp"); }
@@ -72,5 +99,6 @@ BENCHMARK(BM_WriteBMP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadBMP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WritePPM)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadPPM)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadPPM16)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

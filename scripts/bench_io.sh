@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# BMP and PPM read/write speed of a 4096 x 4096 24-bit image: our codecs
+# BMP and PPM read/write speed of a 4096 x 4096 24-bit image, and the read
+# of a 16-bit PPM of that size (ours makes it 8 bits a sample; ImageMagick's
+# read alone is the baseline, it keeps the 16 bits): our codecs
 # (bench/bench_io.cpp, Release build) beside ImageMagick's convert on the
 # same kind of file, with the ratio ours / ImageMagick (above 1: we are faster).
 set -euo pipefail
@@ -15,6 +17,7 @@ build/release/bench/bench_io --benchmark_format=json --benchmark_repetitions=3 \
 # The same picture size for ImageMagick.
 convert -size 4096x4096 gradient:red-blue -swirl 90 -depth 8 "$tmp/src.ppm"
 convert "$tmp/src.ppm" -type TrueColor BMP3:"$tmp/src.bmp"
+convert -size 4096x4096 gradient:red-blue -swirl 90 -depth 16 "$tmp/src16.ppm"
 secs() { # best of three wall-clock seconds of a command
   local best=999
   for _ in 1 2 3; do
@@ -30,6 +33,7 @@ im_read_ppm=$base
 im_read_bmp=$(secs convert "$tmp/src.bmp" null:)
 im_write_bmp=$(echo "$(secs convert "$tmp/src.ppm" BMP3:"$tmp/o.bmp") - $base" | bc -l)
 im_write_ppm=$(echo "$(secs convert "$tmp/src.ppm" "$tmp/o.ppm") - $base" | bc -l)
+im_read_ppm16=$(secs convert "$tmp/src16.ppm" null:)
 
 ours() { # MB/s of one of our benchmarks (mean of the repetitions)
   python3 -c "import json,sys
@@ -37,7 +41,7 @@ d=json.load(open('$json'))
 print([b['bytes_per_second'] for b in d['benchmarks'] if b['name']=='$1/real_time_mean'][0]/1048576)"
 }
 printf "%-10s %12s %16s %8s\n" case "ours MB/s" "ImageMagick MB/s" ratio
-for c in ReadBMP:im_read_bmp WriteBMP:im_write_bmp ReadPPM:im_read_ppm WritePPM:im_write_ppm; do
+for c in ReadBMP:im_read_bmp WriteBMP:im_write_bmp ReadPPM:im_read_ppm WritePPM:im_write_ppm ReadPPM16:im_read_ppm16; do
   name=${c%%:*}; var=${c##*:}
   o=$(ours "BM_$name")
   im=$(echo "$mb / ${!var}" | bc -l)
