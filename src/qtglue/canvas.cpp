@@ -1,8 +1,18 @@
 #include "qtglue/canvas.h"
 
+#include "core/pxhelpers.h"
+
 #include <QFontMetrics>
+#include <QPolygon>
+
+#include <cstdlib>
 
 namespace sx {
+
+QColor QColorOf(TColor colour) {
+    const TColor rgb = ColorToRGB(colour);
+    return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+}
 
 TCanvas::TCanvas(QPaintDevice* device) : FPainter(device), FPen(Qt::black), FBrush(Qt::white) {
     FPainter.setPen(FPen);
@@ -17,8 +27,30 @@ void TCanvas::SetBrushColor(QColor c) { FBrush = QBrush(c); FPainter.setBrush(FB
 void TCanvas::SetBrushClear() { FBrush = QBrush(Qt::NoBrush); FPainter.setBrush(FBrush); }
 
 void TCanvas::LineTo(int x, int y) {
-    FPainter.drawLine(FPos, QPoint(x, y));
-    FPos = QPoint(x, y);
+    const QPoint end(x, y);
+    if (FPen.width() > 1) {
+        FPainter.drawLine(FPos, end);
+    } else {
+        // Bresenham's steps from the current position, the end point left out.
+        QPolygon points;
+        const int dx = std::abs(x - FPos.x()), dy = -std::abs(y - FPos.y());
+        const int sx = FPos.x() < x ? 1 : -1, sy = FPos.y() < y ? 1 : -1;
+        int err = dx + dy;
+        for (QPoint p = FPos; p != end;) {
+            points << p;
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                p.rx() += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                p.ry() += sy;
+            }
+        }
+        if (!points.isEmpty()) FPainter.drawPoints(points);
+    }
+    FPos = end;
 }
 
 void TCanvas::FillRect(int l, int t, int r, int b) {

@@ -1,6 +1,8 @@
 #pragma once
 // A GDI-style canvas over QPainter: pen, brush and font state, a current
 // position for MoveTo/LineTo, and the usual shape and text calls.
+#include "core/pxtypes.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPainter>
@@ -9,6 +11,9 @@
 #include <string>
 
 namespace sx {
+
+// A platform colour as a QColor, system colours resolved.
+QColor QColorOf(TColor colour);
 
 class TCanvas {
 public:
@@ -26,6 +31,8 @@ public:
     void SetFont(const QFont& f) { FPainter.setFont(f); }
 
     void MoveTo(int x, int y) { FPos = QPoint(x, y); }
+    // A line from the current position; as GDI draws it, a one-pixel pen
+    // leaves out the end point, which becomes the current position.
     void LineTo(int x, int y);
     // Rectangles are given as left, top, right, bottom with right/bottom exclusive.
     void FillRect(int l, int t, int r, int b);

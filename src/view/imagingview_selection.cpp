@@ -8,6 +8,7 @@
 #include "core/pxhelpers.h"
 #include "core/tbitmap.h"
 #include "platform/exceptions.h"
+#include "qtglue/canvas.h"
 
 #include <QPainter>
 
@@ -16,11 +17,6 @@
 namespace sx {
 
 namespace {
-
-QColor QColorOf(TColor colour) {
-    const TRGBTriple t = ColorToTriple(colour);
-    return QColor(t.rgbtRed, t.rgbtGreen, t.rgbtBlue);
-}
 
 // Collects the pixels a mask outline would set inside the client area.
 class TOutlineRecorder : public TPxMaskCanvas {

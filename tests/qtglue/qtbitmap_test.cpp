@@ -2,6 +2,7 @@
 
 #include "core/pxbitmap.h"
 #include "qtglue/canvas.h"
+#include "qtapp.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -15,12 +16,7 @@ namespace {
 class QtBitmapTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        if (!QGuiApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test_qtglue";
-            static char* argv[] = {name, nullptr};
-            static QGuiApplication app(argc, argv);
-        }
+        EnsureQApplication();
         InstallQtBitmapFactory();
     }
     static void TearDownTestSuite() {
