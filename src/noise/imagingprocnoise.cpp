@@ -11,7 +11,7 @@
 
 namespace sx {
 
-void ShowNotImplemented() { ShowMessage("Sorry :(, not implemented yet"); }
+void ShowNotImplemented() { ShowMessage(kNotImplemented); }
 
 TImagingProcNoise::TImagingProcNoise() : FNoiseIO(NewImageIO()) {}
 
@@ -163,14 +163,16 @@ void TImagingProcNoise::RunPass(TFilterRun& run, int pass, int step) {
         rows(a.Y1, a.Y2);
         return;
     }
-    // Blocks from one reporting row ((y - origin) mod S = 0) to the next.
-    const int origin = run.RelativeRows ? a.Y1 : 0;
+    // Blocks from one reporting row ((y + offset - origin) mod S = 0) to the next.
+    const long long origin = (run.RelativeRows ? a.Y1 : 0) - static_cast<long long>(run.RowOffset);
     int y = a.Y1;
     while (y <= a.Y2) {
+        const long long counted = y - origin;
         // The handler may be dropped by what the pump delivers.
-        if ((y - origin) % step == 0 && OnProgressNoise) ReportRow(ProgressPercent(y, first, span, pass, run.Passes));
+        if (counted % step == 0 && OnProgressNoise)
+            ReportRow(ProgressPercent(y + run.RowOffset, first, span, pass, run.Passes));
         // Next reporting row after y, computed without overflow.
-        const long long next = origin + (static_cast<long long>(y - origin) / step + 1) * step;
+        const long long next = origin + (counted / step + 1) * step;
         const int last = static_cast<int>(std::min<long long>(next - 1, a.Y2));
         rows(y, last);
         y = last + 1;
@@ -270,6 +272,10 @@ void TImagingProcNoise::RunFilter(TFilterRun& run) {
         }
         if (view && (!run.ImageChangeNeedsHandler || OnProgressNoise)) view->ImageChange();
         if (!run.KeepUndoCaption) SetUndoCaption(0, run.UndoCaption);
+    } catch (const EFilterEnd& e) {
+        ShowMessage(e.Message());
+        cleanUp();
+        return;
     } catch (const EFilterStop& e) {
         ShowMessage(e.Message());
         cleanUp();

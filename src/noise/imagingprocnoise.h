@@ -54,8 +54,17 @@ public:
     using Exception::Exception;
 };
 
+// Thrown by a row kernel to end the run with a message box and return to
+// the caller normally, without the silent abort: the clean-up runs, the
+// image-changed notice and the undo caption do not.
+class EFilterEnd : public EFilterStop {
+public:
+    using EFilterStop::EFilterStop;
+};
+
 // "Sorry :(, not implemented yet" in a plain message box: what a step
 // dispatcher shows for a step count it has no filter for.
+inline constexpr const char* kNotImplemented = "Sorry :(, not implemented yet";
 void ShowNotImplemented();
 
 // The rows and columns a run works on, both ends included.
@@ -101,6 +110,9 @@ struct TFilterRun {
     // Reporting rows counted from the area's first row ((y - Y1) mod S = 0)
     // instead of from the image's.
     bool RelativeRows = false;
+    // Added to the row index where the reporting rows and the percentage
+    // are counted: filters on copies framed by a border count framed rows.
+    int RowOffset = 0;
 
     // Before the first pass: the working copies, from the clipped area.
     std::function<void(const TFilterArea& area)> Setup;
@@ -274,6 +286,19 @@ public:
                    TDistanceNorm Norm, bool CalcStat, const std::string& OrgFileName);
     void FMVMFTestNoStat(int Passes, uint8_t MaskSize, double Beta, bool ToFile, const std::string& OutFileName,
                          TDistanceNorm Norm);
+
+
+    // ---- One-step path filters (paths/jumpingparticlerun.cpp), whole image.
+    // Every pixel becomes the weighted mean of its window without the centre;
+    // Beta changes by Alpha after each pass.
+    void JumpingParticle(int Passes, uint8_t MaskSize, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                         const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                         const std::string& OrgFileName);
+    void JumpingParticleNoStat(int Passes, uint8_t MaskSize, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                               const std::string& OutFileName, TDistanceNorm Norm);
+    // Each channel weighed by its own difference, no norm and no statistics.
+    void JumpingParticleRGBChannels(int Passes, uint8_t MaskSize, double Alpha, double Beta, bool ToFile,
+                                    bool AlphaMult, const std::string& OutFileName);
 
 
 private:

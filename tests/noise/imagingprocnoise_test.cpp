@@ -1,3 +1,4 @@
+#include "noise/fakeio.h"
 #include "noise/testview.h"
 #include "noise/imagingprocnoise.h"
 
@@ -19,60 +20,6 @@ namespace {
 
 // A view holding its own bitmap; counts refreshes.
 using FakeView = TestView;
-
-// Pixels of a 24-bit bitmap, row by row.
-std::vector<TRGBTriple> Pixels(TPxBitmap& b) {
-    std::vector<TRGBTriple> v;
-    for (int y = 0; y < b.GetHeight(); ++y) {
-        auto* row = b.Scanline<TRGBTriple>(y);
-        v.insert(v.end(), row, row + b.GetWidth());
-    }
-    return v;
-}
-
-// What the fake file component saw.
-struct IOLog {
-    std::vector<std::string> saved;                    // file names
-    std::vector<std::vector<TRGBTriple>> savedPixels;  // the target's pixels at save time
-    std::vector<std::string> events;                   // attach / detach / load
-    std::map<std::string, std::pair<int, std::vector<TRGBTriple>>> files; // name -> width, pixels
-    bool failSave = false;
-};
-
-class FakeIO : public IPxImageIO {
-public:
-    explicit FakeIO(IOLog& log) : log_(log) {}
-    void SetAttachedImaging(IPxView* view) override {
-        view_ = view;
-        log_.events.push_back(view ? "view" : "noview");
-    }
-    void AttachPxBitmap(TPxBitmap* bitmap) override {
-        if (!bitmap && view_) return;
-        bitmap_ = bitmap;
-        view_ = nullptr;
-        log_.events.push_back(bitmap ? "bitmap" : "nobitmap");
-    }
-    void LoadFromFile(const std::string& name) override {
-        log_.events.push_back("load " + name);
-        auto it = log_.files.find(name);
-        if (it == log_.files.end() || !bitmap_) throw EInOutError("cannot open " + name);
-        const int w = it->second.first, h = static_cast<int>(it->second.second.size()) / w;
-        bitmap_->Allocate(w, h, Pixel24RGB);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) bitmap_->Scanline<TRGBTriple>(y)[x] = it->second.second[y * w + x];
-    }
-    void SaveToFile(const std::string& name) override {
-        TPxBitmap* target = view_ ? view_->GetPxBitmap() : bitmap_;
-        if (log_.failSave || !target) throw EInOutError("cannot save " + name);
-        log_.saved.push_back(name);
-        log_.savedPixels.push_back(Pixels(*target));
-    }
-
-private:
-    IOLog& log_;
-    IPxView* view_ = nullptr;
-    TPxBitmap* bitmap_ = nullptr;
-};
 
 TRGBTriple Px(int r, int g, int b) {
     return TRGBTriple{static_cast<uint8_t>(b), static_cast<uint8_t>(g), static_cast<uint8_t>(r)};
@@ -287,6 +234,25 @@ TEST_F(NoiseFrame, ReportingRowsFromTheImageOrFromTheRectangle) {
         EXPECT_EQ(reportedRows.front(), relative ? 1 : 2);
         EXPECT_EQ(reportedRows.back(), relative ? 201 : 200);
     }
+}
+
+// Rows counted with an offset (copies framed by a border): with S = 2 the
+// reporting rows are the odd ones, and they report as the row after.
+TEST_F(NoiseFrame, ReportingRowsWithAnOffset) {
+    Fill(view.bitmap, 4, 210);
+    std::vector<int> reportedRows;
+    TFilterRun run = AddPassRun(TFilterArea::Whole(), 1);
+    run.RowOffset = 1;
+    auto row = run.Row;
+    run.Row = [&](int pass, int y, int w) {
+        if (progress.size() > reportedRows.size()) reportedRows.push_back(y);
+        row(pass, y, w);
+    };
+    proc->RunFilter(run);
+    ASSERT_EQ(reportedRows.size(), 105u);
+    EXPECT_EQ(reportedRows.front(), 1);
+    EXPECT_EQ(reportedRows.back(), 209);
+    EXPECT_EQ(progress.front().second, TImagingProcNoise::ProgressPercent(2, 0, 209, 1, 1));
 }
 
 TEST_F(NoiseFrame, RectangleIsClippedToTheImage) {

@@ -1,0 +1,52 @@
+#pragma once
+// The one-step path filters: every pixel becomes the weighted mean of its
+// (2 MaskSize + 1)-square window without the centre offset, positions outside
+// the image clamped to the edge (an offset that lands on the centre counts it
+// with weight 1). The vector member weighs a neighbour by PathWeight of its
+// colour distance to the centre, the per-channel member each channel by
+// ChannelWeight of the channel difference.
+#include "noise/paths/pathframe.h"
+
+#include <array>
+#include <vector>
+
+namespace sx {
+
+// What one pass of the vector member needs: the window radius, the norm,
+// beta' of the pass and its weight tables.
+//
+// Where the cost is a function of a small integer, the weights are looked up
+// instead of taking an exponential per neighbour: L1 and Lmax by their cost,
+// L2 and squared L2 by the summed squared differences (0..195075, filled only
+// for an image with enough neighbours to repay the table). The table entries
+// are PathWeight of the same Double cost, so the bytes do not change.
+class TJumpingParticlePass {
+public:
+    // pixels: the image's pixel count, which decides whether the squared table pays.
+    void Begin(int maskSize, TDistanceNorm norm, double rawBeta, long long pixels);
+
+    int MaskSize = 1;
+    TDistanceNorm Norm = NormL1;
+    double RawBeta = 0;
+    TCostWeights Costs;           // L1, Lmax
+    std::vector<double> Squared;  // L2, squared L2; empty when not worth it
+};
+
+// Rows y0..y1 of `in` into `out` on the filter threads. Throws EFilterStop
+// "Process stopped" for a pixel without weight, "Sorry, Not implemented yet"
+// for a norm outside the list, EFloatError for an overflowing weight; the
+// lowest such row decides.
+void JumpingParticleRows(const TJumpingParticlePass& pass, const TRGBTripleDynamicArray& in,
+                         TRGBTripleDynamicArray& out, int y0, int y1);
+
+// ChannelWeight of the differences 0..255 for Beta.
+std::array<double, 256> ChannelWeights(double beta);
+
+// One pass of the per-channel member: rows y0..y1 of `in` into `out` on the
+// filter threads, `weights` from ChannelWeights. Raises EFloatError "Invalid
+// floating point operation" for a channel without weight and "Floating point
+// overflow" for an infinite sum.
+void JumpingParticleRGBRows(const std::array<double, 256>& weights, int maskSize, const TRGBTripleDynamicArray& in,
+                            TRGBTripleDynamicArray& out, int y0, int y1);
+
+} // namespace sx

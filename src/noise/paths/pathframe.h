@@ -1,0 +1,154 @@
+#pragma once
+// The layer that every digital-path and diffusion filter lays over the run
+// frame of imagingprocnoise.h: the Beta schedule and beta', the path weight,
+// the weighted mean with its zero-weight policy, the per-pass names and batch
+// prefixes that show the entry values, the size refusal and the step
+// dispatch. A member is then its parameters plus a row kernel:
+//
+//     TBetaSchedule beta(Norm, Beta, Alpha, AlphaMult);
+//     TFilterRun run = PathRun(params, beta, "My Path Filter", NamePart("_A=", m), 2);
+//     run.Rows = [&](int, int y0, int y1) { MyRows(in, out, y0, y1, beta.RawBeta); };
+//     RunFilterOnCopies(run, in, out);
+#include "noise/distances.h"
+#include "noise/imagingprocnoise.h"
+#include "noise/noisetypes.h"
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sx {
+
+inline constexpr const char* kProcessStopped = "Process stopped";
+// The other wording of the not-implemented notice (kNotImplemented).
+inline constexpr const char* kNotImplementedShort = "Sorry, Not implemented yet";
+
+// The weight of a path: Exp(-beta' x cost). The frame's arithmetic was
+// extended precision; double gives the same bytes in every comparison made
+// (the one-, two- to four-step paths on L1, L2 and Lmax, noisy and two-level
+// images) at a fifth of the cost of an extended exponential, and a weight is
+// the hottest value of these filters. Kernels, tables and the tests'
+// reference filters all call this one function.
+inline double PathWeight(double rawBeta, double cost) { return std::exp(-(rawBeta * cost)); }
+
+// The weight of a channel difference 0..255 in the per-channel filter:
+// Exp((-Beta x difference) / 255), without a norm.
+inline double ChannelWeight(double beta, int diff) { return std::exp((-beta * diff) / 255); }
+
+// PathWeight of the integer costs 0..maxCost (L1 and Lmax paths), filled once
+// per pass so that kernels look weights up instead of taking exponentials.
+class TCostWeights {
+public:
+    void Fill(double rawBeta, int maxCost);
+    double operator[](int cost) const { return FWeights[static_cast<size_t>(cost)]; }
+    const double* Data() const { return FWeights.data(); }
+    int MaxCost() const { return static_cast<int>(FWeights.size()) - 1; }
+
+private:
+    std::vector<double> FWeights;
+};
+
+// The raw cost of one step is an integer for these norms.
+constexpr bool IntegerCostNorm(TDistanceNorm norm) { return norm == NormL1 || norm == NormLmax; }
+// The largest distance of one step of an integer-cost norm.
+constexpr int MaxStepCost(TDistanceNorm norm) { return norm == NormL1 ? 765 : 255; }
+
+// What a pixel whose weights add up to zero (or to NaN) does.
+enum class TZeroWeight {
+    Stop,       // "Process stopped" and the silent abort
+    StopReturn, // "Process stopped", then the run returns normally
+    Black,      // the pixel becomes 0, 0, 0 and the run goes on
+};
+
+// The weight sum and the weighted channel sums of one pixel, added in path order.
+struct TPathSums {
+    double W = 0, R = 0, G = 0, B = 0;
+    void Add(double w, const TRGBTriple& p) {
+        W += w;
+        R += w * p.rgbtRed;
+        G += w * p.rgbtGreen;
+        B += w * p.rgbtBlue;
+    }
+};
+
+// A real quotient rounded halves to even, as a byte.
+inline uint8_t RoundByte(double q) { return static_cast<uint8_t>(std::nearbyint(q)); }
+
+// Raises the zero-weight policy's stop; returns for Black.
+void ZeroWeightStop(TZeroWeight policy);
+// "Floating point overflow".
+[[noreturn]] void PathOverflow();
+
+// The weighted mean, each channel rounded halves to even. A zero or NaN
+// weight sum follows the policy; an infinite weight or channel sum (weights
+// above 1 from a negative Beta) raises EFloatError "Floating point overflow",
+// so no NaN or infinity reaches a byte.
+inline TRGBTriple PathMean(const TPathSums& s, TZeroWeight policy) {
+    if (!(s.W > 0)) { // zero, every weight underflowed, or NaN
+        ZeroWeightStop(policy);
+        return TRGBTriple{0, 0, 0};
+    }
+    if (!std::isfinite(s.W) || !std::isfinite(s.R) || !std::isfinite(s.G) || !std::isfinite(s.B)) PathOverflow();
+    return TRGBTriple{RoundByte(s.B / s.W), RoundByte(s.G / s.W), RoundByte(s.R / s.W)};
+}
+
+// Beta of the pass and beta' of the norm; BetaStart stays for names and prefixes.
+struct TBetaSchedule {
+    TBetaSchedule(TDistanceNorm norm, double beta, double alpha, bool alphaMult)
+        : Norm(norm), BetaStart(beta), Alpha(alpha), AlphaMult(alphaMult), Beta(beta),
+          RawBeta(RawToNormScale(norm, beta)) {}
+    // After a pass: Beta times or plus Alpha, and beta' again.
+    void Next() {
+        Beta = AlphaMult ? Beta * Alpha : Beta + Alpha;
+        RawBeta = RawToNormScale(Norm, Beta);
+    }
+    TDistanceNorm Norm;
+    double BetaStart, Alpha;
+    bool AlphaMult;
+    double Beta, RawBeta;
+};
+
+// The parameters every member with Alpha and Beta passes to the frame, in
+// their declared order.
+struct TPathParams {
+    TPathParams(int passes, double alpha, double beta, bool toFile = false, bool alphaMult = true,
+                std::string outFileName = {}, TDistanceNorm norm = NormL1, bool calcStat = false,
+                std::string orgFileName = {})
+        : Passes(passes), Alpha(alpha), Beta(beta), ToFile(toFile), AlphaMult(alphaMult),
+          OutFileName(std::move(outFileName)), Norm(norm), CalcStat(calcStat), OrgFileName(std::move(orgFileName)) {}
+    int Passes;
+    double Alpha, Beta;
+    bool ToFile, AlphaMult;
+    std::string OutFileName;
+    TDistanceNorm Norm;
+    bool CalcStat;
+    std::string OrgFileName;
+};
+
+// "_Beta=" BetaStart, "_AlfaMult=" or "_AlfaAdd=" Alpha, the member's tags,
+// "_Iter=" pass.
+std::string PathNameParts(const TBetaSchedule& s, const std::string& tags, int pass);
+// BetaStart; Alpha; pass.
+std::string PathBatchPrefix(const TBetaSchedule& s, int pass);
+
+// The refusal of an image with a side below minSide (a member whose first
+// step or neighbours are reflected): the message, then the silent abort
+// before the first pass.
+void CheckPathImageSize(const TFilterArea& area, int minSide);
+
+// A whole-image run with the path layer: the Beta schedule after every pass,
+// the names with `tags` before "_Iter=", the batch prefix and, for minSide
+// above 1, the size refusal. The schedule must outlive the run.
+TFilterRun PathRun(const TPathParams& p, TBetaSchedule& schedule, const std::string& caption,
+                   const std::string& tags = {}, int minSide = 0);
+
+// A step dispatcher: the low byte of Steps picks bodies[0..3] for 1..4. A
+// count without a body (an empty entry, or with outsideToo also 0 and
+// 5..255) shows `missing` when given and returns.
+void DispatchSteps(int Steps, const std::array<std::function<void()>, 4>& bodies, const char* missing,
+                   bool outsideToo = false);
+
+} // namespace sx
