@@ -71,6 +71,9 @@ private:
 using TPxKernel = std::function<void(TPxBitmap& bitmap, int x1, int y1, int x2, int y2,
                                      const TPxProgressEvent& onProgress, void* sender)>;
 
+// True when the angle is a whole number divisible by 90 (-90, 0, 270, 360).
+bool IsMultipleOf90(double angle);
+
 class TImagingProc {
 public:
     TImagingProc();
@@ -151,6 +154,15 @@ public:
                       const TPxKernel& kernel);
     // Re-wraps the attached platform bitmap so that its current size is seen.
     void RewrapAttachedBitmap();
+
+    // ---- Geometry (core/geometry/geometryops.cpp).
+    // A new canvas size keeping the pixels (alignments 0 left/top, 1 centre,
+    // 2 right/bottom), new area in Background; nothing for a side below 1.
+    void ImageResize(int newWidth, int newHeight, int horzAlign, int vertAlign);
+    // Mirrors image and alpha channel (0 left-right, 1 top-bottom); no undo step.
+    void Flip(int direction);
+    // Crops to the selection's box; the box outside the mask takes Background.
+    void CropSel();
 
 private:
     struct Entry {

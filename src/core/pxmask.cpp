@@ -289,7 +289,8 @@ namespace sx {
 void TPxMask::CopyPxBitmapMasked(TPxBitmap& dest, TPxBitmap& source, bool destAtBox, bool sourceAtBox) const {
     if (IsEmpty() || FWidth <= 0 || FHeight <= 0) return;
     const TPxBitmapPixelFormat fmt = dest.GetPixelFormat();
-    if (fmt != source.GetPixelFormat() || (fmt != Pixel24RGB && fmt != Pixel1Bit)) return;
+    if (fmt != source.GetPixelFormat() || fmt == PixelNone) return;
+    const int bytes = BitsPerPixelTable[fmt] / 8; // 0 for 1-bit pixels
     if (&dest == &source && destAtBox == sourceAtBox) return; // every pixel onto itself
     const int bx1 = std::max(X1, 0), by1 = std::max(Y1, 0);
     const int bx2 = std::min(X2, FWidth - 1), by2 = std::min(Y2, FHeight - 1);
@@ -310,13 +311,16 @@ void TPxMask::CopyPxBitmapMasked(TPxBitmap& dest, TPxBitmap& source, bool destAt
             if (sx < 0 || sx >= sw || dx < 0 || dx >= dw) continue;
             if (FBitsPerPixel == 1) {
                 if (!GetBit(m, x)) continue;
-                if (fmt == Pixel24RGB) std::memcpy(d + dx * 3, srow.data() + sx * 3, 3);
-                else SetBit(d, dx, GetBit(srow.data(), sx));
+                if (fmt == Pixel1Bit) SetBit(d, dx, GetBit(srow.data(), sx));
+                else std::memcpy(d + dx * bytes, srow.data() + sx * bytes, static_cast<size_t>(bytes));
             } else {
                 const int a = m[x];
                 if (a == 0) continue;
                 if (fmt == Pixel1Bit) {
                     SetBit(d, dx, GetBit(srow.data(), sx));
+                } else if (fmt != Pixel24RGB) {
+                    // Indices and 16-bit grays are copied, not blended.
+                    std::memcpy(d + dx * bytes, srow.data() + sx * bytes, static_cast<size_t>(bytes));
                 } else {
                     for (int c = 0; c < 3; ++c) {
                         const int dv = d[dx * 3 + c], sv = srow[static_cast<size_t>(sx) * 3 + c];

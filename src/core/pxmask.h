@@ -92,9 +92,10 @@ public:
     // receive the values used.
     void Offset(int& dx, int& dy, bool cutBorders);
 
-    // Copies the pixels of dest where the mask is set (an 8-bit mask blends
-    // 24-bit pixels). atBox: that bitmap is addressed from the box origin.
-    // Only Pixel24RGB to Pixel24RGB and Pixel1Bit to Pixel1Bit copy anything.
+    // Copies the pixels of source to dest where the mask is set (an 8-bit mask
+    // blends 24-bit pixels; other formats are copied where it is non-zero).
+    // atBox: that bitmap is addressed from the box origin. Both bitmaps must
+    // have the same format.
     void CopyPxBitmapMasked(TPxBitmap& dest, TPxBitmap& source, bool destAtBox, bool sourceAtBox) const;
     // The same on platform bitmaps (pf24bit as Pixel24RGB, pf1bit as Pixel1Bit).
     void CopyBitmapMasked(TBitmap& dest, TBitmap& source, bool destAtBox, bool sourceAtBox) const;

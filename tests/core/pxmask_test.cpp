@@ -242,7 +242,32 @@ TEST_F(MaskedCopy, OneBitMaskCopiesOnlyMaskedPixels) {
 
     TPxBitmap gray;
     gray.Allocate(6, 6, Pixel8Gray);
-    m.CopyPxBitmapMasked(gray, src, false, true); // other formats: nothing, and no fault
+    m.CopyPxBitmapMasked(gray, src, false, true); // formats that differ: nothing, and no fault
+}
+
+TEST_F(MaskedCopy, ByteAndWordPixelsAreCopiedNotBlended) {
+    for (TPxBitmapPixelFormat format : {Pixel8Gray, Pixel8Palette, Pixel16Gray}) {
+        for (int bits : {1, 8}) {
+            SCOPED_TRACE(testing::Message() << "format " << int(format) << ", mask of " << bits << " bits");
+            TPxBitmap dest, src;
+            dest.Allocate(5, 2, format);
+            src.Allocate(5, 2, format);
+            dest.Fill(0x0A0A);
+            src.Fill(0x6363);
+            TPxMask m;
+            m.Allocate(5, 2, bits);
+            m.SetPixel(1, 1, 100);
+            m.SetPixel(4, 0, 1);
+            m.CopyPxBitmapMasked(dest, src, false, false);
+            const int bpp = format == Pixel16Gray ? 2 : 1;
+            for (int y = 0; y < 2; ++y)
+                for (int x = 0; x < 5; ++x) {
+                    const bool set = (x == 1 && y == 1) || (x == 4 && y == 0);
+                    for (int b = 0; b < bpp; ++b)
+                        EXPECT_EQ(dest.Scanline<uint8_t>(y)[x * bpp + b], set ? 0x63 : 0x0A) << x << "," << y;
+                }
+        }
+    }
 }
 
 TEST_F(MaskedCopy, EightBitMaskBlends) {

@@ -1,0 +1,313 @@
+// Canvas size, flips, quarter turns and crop: against direct index formulas,
+// against ImageMagick, and through the processor with its undo steps.
+#include "core/geometry/flip.h"
+#include "core/geometry/rotate90.h"
+#include "core/imagingproc.h"
+
+#include "fakeview.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace sx {
+namespace {
+
+// A pixel's stored value whatever the format: the bit, the byte, the word or
+// the packed triple.
+uint32_t Value(TPxBitmap& b, int x, int y) {
+    const auto* r = b.Scanline<uint8_t>(y);
+    switch (b.GetPixelFormat()) {
+    case Pixel1Bit: return (r[x >> 3] >> (7 - (x & 7))) & 1;
+    case Pixel8Gray:
+    case Pixel8Palette: return r[x];
+    case Pixel16Gray: return r[2 * x] | r[2 * x + 1] << 8;
+    default: return r[3 * x] | r[3 * x + 1] << 8 | r[3 * x + 2] << 16;
+    }
+}
+
+// Small images stay on the heap unless the threshold says otherwise.
+void Place(TPxBitmap& b, TPxBitmapLocation location) {
+    if (location == LocationMappedFile) b.SetMemoryThreshold(0);
+    b.SetLocation(location);
+}
+
+// A w x h image whose pixels all differ (as far as the format allows).
+void MakePattern(TPxBitmap& b, int w, int h, TPxBitmapPixelFormat format, TPxBitmapLocation location = LocationMemory) {
+    Place(b, location);
+    b.Allocate(w, h, format);
+    ASSERT_EQ(b.GetLocation(), location);
+    for (int y = 0; y < h; ++y) {
+        auto* r = b.Scanline<uint8_t>(y);
+        for (int x = 0; x < w; ++x) {
+            const int v = x * 37 + y * 11 + (x ^ y) * 5;
+            switch (format) {
+            case Pixel1Bit:
+                if ((v / 3) & 1) r[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                else r[x >> 3] &= uint8_t(~(0x80 >> (x & 7)));
+                break;
+            case Pixel8Gray:
+            case Pixel8Palette: r[x] = uint8_t(v); break;
+            default:
+                r[3 * x] = uint8_t(v);
+                r[3 * x + 1] = uint8_t(x * 5 + y * 67);
+                r[3 * x + 2] = uint8_t((x ^ y) * 13 + 1);
+            }
+        }
+    }
+}
+
+struct Pt {
+    int x, y;
+};
+
+// Checks out(x, y) == in(from(x, y)) over out's size.
+void ExpectPixels(TPxBitmap& mappedIn, TPxBitmap& mappedOut, int outW, int outH, const std::function<Pt(int, int)>& from) {
+    ASSERT_EQ(mappedOut.GetWidth(), outW);
+    ASSERT_EQ(mappedOut.GetHeight(), outH);
+    ASSERT_EQ(mappedOut.GetPixelFormat(), mappedIn.GetPixelFormat());
+    // Heap copies: a mapped row per pixel would map a view per pixel.
+    TPxBitmap in, out;
+    in.Assign(mappedIn);
+    out.Assign(mappedOut);
+    for (int y = 0; y < outH; ++y)
+        for (int x = 0; x < outW; ++x) {
+            const Pt p = from(x, y);
+            ASSERT_EQ(Value(out, x, y), Value(in, p.x, p.y)) << "at " << x << "," << y;
+        }
+}
+
+const TPxBitmapLocation kLocations[] = {LocationMemory, LocationMappedFile};
+
+TEST(FlipKernel, MirrorsEveryFormatAndWidthOnEveryStorage) {
+    const struct {
+        TPxBitmapPixelFormat format;
+        int w, h;
+    } cases[] = {
+        {Pixel24RGB, 7, 5}, {Pixel24RGB, 1, 1}, {Pixel8Gray, 9, 4},  {Pixel8Palette, 3, 6},
+        {Pixel1Bit, 13, 5}, {Pixel1Bit, 8, 3},  {Pixel1Bit, 1, 2},   {Pixel1Bit, 33, 4},
+    };
+    for (TPxBitmapLocation location : kLocations)
+        for (const auto& c : cases)
+            for (int direction : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << "format " << int(c.format) << " " << c.w << "x" << c.h
+                                                << " direction " << direction << " location " << int(location));
+                TPxBitmap in, out;
+                MakePattern(in, c.w, c.h, c.format);
+                MakePattern(out, c.w, c.h, c.format, location);
+                FlipKernel(out, direction);
+                ExpectPixels(in, out, c.w, c.h, [&](int x, int y) {
+                    return direction == 0 ? Pt{c.w - 1 - x, y} : Pt{x, c.h - 1 - y};
+                });
+                FlipKernel(out, direction); // twice restores
+                ExpectPixels(in, out, c.w, c.h, [](int x, int y) { return Pt{x, y}; });
+            }
+}
+
+TEST(FlipKernel, OtherFormatsAndDirectionsLeaveTheImage) {
+    TPxBitmap in, out;
+    for (int direction : {-1, 2}) {
+        MakePattern(in, 5, 4, Pixel24RGB);
+        MakePattern(out, 5, 4, Pixel24RGB);
+        FlipKernel(out, direction);
+        ExpectPixels(in, out, 5, 4, [](int x, int y) { return Pt{x, y}; });
+    }
+    out.Allocate(3, 2, Pixel16Gray);
+    out.Fill(0x1234);
+    out.Scanline<uint16_t>(0)[0] = 7;
+    FlipKernel(out, 0);
+    EXPECT_EQ(Value(out, 0, 0), 7u);
+}
+
+TEST(QuarterTurns, MoveEveryPixelOnEveryStorage) {
+    const struct {
+        TPxBitmapPixelFormat format;
+        int w, h;
+    } cases[] = {{Pixel24RGB, 7, 5}, {Pixel24RGB, 1, 9}, {Pixel24RGB, 40, 35}, {Pixel8Gray, 5, 1}, {Pixel8Palette, 33, 34}};
+    for (TPxBitmapLocation location : kLocations)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "format " << int(c.format) << " " << c.w << "x" << c.h << " location "
+                                            << int(location));
+            TPxBitmap in, right, left;
+            MakePattern(in, c.w, c.h, c.format, location);
+            Place(right, location);
+            Rotate90Right(in, right);
+            ExpectPixels(in, right, c.h, c.w, [&](int x, int y) { return Pt{y, c.h - 1 - x}; });
+            EXPECT_EQ(right.GetLocation(), location);
+            Rotate90Left(in, left);
+            ExpectPixels(in, left, c.h, c.w, [&](int x, int y) { return Pt{c.w - 1 - y, x}; });
+        }
+    // A palette goes with the indices.
+    TPxBitmap in, out;
+    MakePattern(in, 3, 2, Pixel8Palette);
+    in.GetPalette()[200] = CreateRGB(1, 2, 3);
+    Rotate90Left(in, out);
+    ASSERT_NE(out.GetPalette(), nullptr);
+    EXPECT_EQ(out.GetPalette()[200].rgbtGreen, 2);
+}
+
+TEST(IsMultipleOf90, WholeMultiplesOnly) {
+    const struct {
+        double angle;
+        bool want;
+    } cases[] = {{0, true},     {90, true},    {-90, true}, {270, true},  {360, true},   {720, true},
+                 {45, false},   {90.5, false}, {89.999, false}, {1e300, true}, {-180.0000001, false}};
+    for (const auto& c : cases) EXPECT_EQ(IsMultipleOf90(c.angle), c.want) << c.angle;
+}
+
+// ---------------------------------------------------------------- against ImageMagick
+
+std::optional<std::string> Run(const std::string& command) {
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return std::nullopt;
+    std::string out;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    if (pclose(p) != 0) return std::nullopt;
+    return out;
+}
+
+bool HaveConvert() { return Run("command -v convert >/dev/null && echo y").value_or("") == "y\n"; }
+
+// The image as raw RGB bytes, top row first.
+std::string Rgb(TPxBitmap& b) {
+    std::string s;
+    for (int y = 0; y < b.GetHeight(); ++y) {
+        const auto* r = b.Scanline<uint8_t>(y);
+        for (int x = 0; x < b.GetWidth(); ++x) s += {char(r[3 * x + 2]), char(r[3 * x + 1]), char(r[3 * x])};
+    }
+    return s;
+}
+
+// What ImageMagick makes of the image with the given options.
+std::string Magick(TPxBitmap& b, const std::string& options) {
+    const std::string in = (std::filesystem::temp_directory_path() / ("geometry_" + std::to_string(getpid()) + ".rgb")).string();
+    std::ofstream(in, std::ios::binary) << Rgb(b);
+    const auto out = Run("convert -size " + std::to_string(b.GetWidth()) + "x" + std::to_string(b.GetHeight()) +
+                         " -depth 8 rgb:" + in + " " + options + " -depth 8 rgb:-");
+    std::filesystem::remove(in);
+    return out.value_or("(convert failed)");
+}
+
+class ProcOnView : public ::testing::Test {
+protected:
+    void SetUp() override {
+        proc.SetAttachedImaging(&view);
+        proc.SetUndoLimit(10);
+    }
+    void TearDown() override { proc.SetAttachedImaging(nullptr); }
+    TPxBitmap& Image() { return *view.px; }
+    std::string Caption(int index = 0) {
+        std::string s = "(none)";
+        proc.GetUndoCaption(index, s);
+        return s;
+    }
+    FakeView view;
+    TImagingProc proc;
+};
+
+TEST_F(ProcOnView, FlipsAndCanvasSizeMatchImageMagick) {
+    if (!HaveConvert()) GTEST_SKIP() << "ImageMagick not installed";
+    const struct {
+        const char* options;
+        std::function<void(TImagingProc&)> ours;
+    } cases[] = {
+        {"-flop", [](TImagingProc& p) { p.Flip(0); }},
+        {"-flip", [](TImagingProc& p) { p.Flip(1); }},
+        {"-background '#0A141E' -gravity NorthWest -extent 20x7", [](TImagingProc& p) { p.ImageResize(20, 7, 0, 0); }},
+        {"-background '#0A141E' -gravity NorthWest -extent 9x16", [](TImagingProc& p) { p.ImageResize(9, 16, 0, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        MakePattern(Image(), 13, 11, Pixel24RGB);
+        const std::string want = Magick(Image(), c.options);
+        view.background = TColor(0x1E140A); // red 0x0A in the low byte
+        c.ours(proc);
+        EXPECT_EQ(Rgb(Image()), want);
+    }
+}
+
+TEST_F(ProcOnView, FlipTakesTheAlphaChannelAlongAndPushesNoUndo) {
+    MakePattern(Image(), 6, 4, Pixel24RGB);
+    TPxBitmap alpha;
+    MakePattern(alpha, 6, 4, Pixel8Gray);
+    Image().GetAlphaChannel()->Assign(alpha);
+    proc.Flip(0);
+    proc.Flip(1);
+    ExpectPixels(alpha, *Image().GetAlphaChannel(), 6, 4, [](int x, int y) { return Pt{5 - x, 3 - y}; });
+    EXPECT_EQ(proc.UndoCount(), 0);
+    EXPECT_EQ(view.imageChanges, 2);
+}
+
+TEST_F(ProcOnView, ImageResizeStepsAndBadSizes) {
+    MakePattern(Image(), 6, 4, Pixel24RGB);
+    Image().GetAlphaChannel();
+    proc.ImageResize(0, 9, 0, 0);
+    proc.ImageResize(9, -1, 0, 0);
+    EXPECT_EQ(proc.UndoCount(), 0);
+    EXPECT_EQ(view.imageChanges, 0);
+    EXPECT_EQ(Image().GetWidth(), 6);
+
+    proc.ImageResize(3, 8, 0, 0);
+    EXPECT_EQ(Caption(), "ImageResize 3,8");
+    EXPECT_EQ(Image().GetWidth(), 3);
+    EXPECT_EQ(Image().GetHeight(), 8);
+    EXPECT_EQ(view.alphaRemovals, 1);
+    EXPECT_FALSE(Image().HasAlphaChannel());
+
+    view.px->FreeImage();
+    proc.ImageResize(5, 5, 0, 0);
+    EXPECT_EQ(proc.UndoCount(), 1);
+}
+
+TEST_F(ProcOnView, CropSelKeepsTheMaskedPixelsOnBackground) {
+    for (TPxBitmapPixelFormat format : {Pixel24RGB, Pixel1Bit, Pixel8Gray, Pixel8Palette}) {
+        SCOPED_TRACE(int(format));
+        TPxBitmap original;
+        MakePattern(original, 12, 9, format);
+        MakePattern(Image(), 12, 9, format);
+        if (format == Pixel8Palette) Image().GetPalette()[77] = original.GetPalette()[77] = CreateRGB(7, 8, 9);
+        view.background = format == Pixel24RGB ? TColor(0x030201) : TColor(0);
+        // A diagonal of the box (2, 3)-(6, 5) and one more pixel.
+        view.mask.Allocate(12, 9, 1);
+        for (int k = 0; k < 3; ++k) view.mask.SetPixel(2 + 2 * k, 3 + k, 1);
+        view.mask.SetPixel(3, 3, 1);
+        view.selected = true;
+        const int undo = proc.UndoCount();
+        proc.CropSel();
+        EXPECT_EQ(proc.UndoCount(), undo + 1);
+        EXPECT_EQ(Caption(), "CropSel");
+        ASSERT_EQ(Image().GetWidth(), 5);
+        ASSERT_EQ(Image().GetHeight(), 3);
+        ASSERT_EQ(Image().GetPixelFormat(), format);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x) {
+                const bool in = view.mask.GetPixel(x + 2, y + 3) != 0;
+                const uint32_t background = format == Pixel24RGB ? 0x010203 : 0; // blue byte first
+                EXPECT_EQ(Value(Image(), x, y), in ? Value(original, x + 2, y + 3) : background) << x << "," << y;
+            }
+        if (format == Pixel8Palette) {
+            EXPECT_EQ(Image().GetPalette()[77].rgbtBlue, 9);
+        }
+    }
+}
+
+TEST_F(ProcOnView, CropSelWithoutASelectionOnlyPushesItsStep) {
+    MakePattern(Image(), 5, 4, Pixel24RGB);
+    view.mask.Allocate(5, 4, 1);
+    view.mask.SetPixel(1, 1, 1); // a mask without a selection does not count
+    proc.CropSel();
+    EXPECT_EQ(Caption(), "CropSel");
+    EXPECT_EQ(Image().GetWidth(), 5);
+    EXPECT_EQ(view.imageChanges, 1);
+}
+
+} // namespace
+} // namespace sx
