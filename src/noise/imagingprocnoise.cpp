@@ -45,6 +45,18 @@ std::string PassFileName(const std::string& outFileName, const std::string& part
     return FileNameStem(outFileName) + parts + FileNameExt(outFileName);
 }
 
+TFilterRun::TFilterRun(const TMemberDesc& member, std::vector<double> values, const TFilterArea& area, bool toFile,
+                       const std::string& outFileName)
+    : Area(area), ToFile(toFile), OutFileName(outFileName) {
+    if (values.size() != member.Params.size())
+        throw EInvalidOperation(std::string(member.Name) + ": the values do not match the parameters");
+    const int passes = member.ParamIndex("Passes");
+    if (passes >= 0) Passes = static_cast<int>(values[static_cast<size_t>(passes)]);
+    if (member.Caption) UndoCaption = member.Caption;
+    else KeepUndoCaption = true;
+    NameParts = [&member, values = std::move(values)](int pass) { return MemberNameParts(member, values, pass); };
+}
+
 std::string IterPart(int pass) { return "_Iter=" + std::to_string(pass); }
 std::string NamePart(const std::string& label, int value) { return label + std::to_string(value); }
 std::string NamePart(const std::string& label, double value) { return label + FormatNameNumber(value); }

@@ -5,10 +5,17 @@
 //
 // How a filter uses the frame (sketch):
 //
-//     void TImagingProcNoise::MyFilterRect(int X1, int Y1, int X2, int Y2, int Passes, ...) {
+//     // The member's row (noise/members.h): name, undo caption, parameters in
+//     // declared order, result file name parts "_A=" MaskSize "_Iter=" pass.
+//     constexpr TParamDesc kMyParams[] = {kParamX1, kParamY1, kParamX2, kParamY2, kParamPasses, kParamMaskSize};
+//     constexpr TNamePartDesc kMyParts[] = {{"_A=", "MaskSize"}, kPartIter};
+//     constexpr TMemberDesc kMyFilterRect{"MyFilterRect", "My Filter", "what it does", kMyParams, kMyParts,
+//                                         [](TImagingProcNoise& p, const TMemberCall& c) { ... }, true};
+//
+//     void TImagingProcNoise::MyFilterRect(int X1, int Y1, int X2, int Y2, int Passes, uint8_t MaskSize, ...) {
 //         TRGBTripleDynamicArray in, out;
-//         TFilterRun run(TFilterArea::Rect(X1, Y1, X2, Y2), // or TFilterArea::Whole()
-//                        Passes, ToFile, OutFileName, "My Filter");
+//         TFilterRun run(kMyFilterRect, ParamValues(X1, Y1, X2, Y2, Passes, MaskSize),
+//                        TFilterArea::Rect(X1, Y1, X2, Y2), ToFile, OutFileName); // or TFilterArea::Whole()
 //         run.CalcStat = CalcStat; run.OrgFileName = OrgFileName;
 //         run.ParallelRows = true;                     // rows read only `in`
 //         run.Row = [&](int pass, int y, int worker) { // one row, absolute y
@@ -16,7 +23,6 @@
 //         };
 //         // (or run.Rows = [&](int pass, int y0, int y1) {...} to take the rows
 //         //  between two reporting rows as one block, e.g. for an own pool)
-//         run.NameParts = [&](int pass) { return NamePart("_A=", MaskSize) + IterPart(pass); };
 //         run.BatchPrefix = [&](int pass) { return ...; };
 //         RunFilterOnCopies(run, in, out);             // working copies (x, y) of the
 //     }                                                // clipped area, swapped per pass
@@ -34,6 +40,7 @@
 #include "core/imagingproc.h"
 #include "core/pxbitmap.h"
 #include "noise/distances.h"
+#include "noise/members.h"
 #include "noise/noisemodels.h"
 #include "noise/noisetypes.h"
 #include "platform/exceptions.h"
@@ -86,6 +93,11 @@ struct TFilterRun {
     TFilterRun(const TFilterArea& area, int passes, bool toFile, const std::string& outFileName,
                const std::string& undoCaption = {})
         : Area(area), Passes(passes), ToFile(toFile), OutFileName(outFileName), UndoCaption(undoCaption) {}
+    // The same from the member's row (noise/members.h) and the values of the
+    // call in declared order: Passes, the undo caption (kept when the row has
+    // none) and the result file name parts come from them.
+    TFilterRun(const TMemberDesc& member, std::vector<double> values, const TFilterArea& area, bool toFile,
+               const std::string& outFileName);
 
     // Whole() is filled in with 0..MaxX, 0..MaxY; a rectangle is clipped to
     // the image (nothing runs when nothing is left). RunFilter leaves the
@@ -303,12 +315,11 @@ public:
 
 private:
     // more: sets what else the member's run needs (statistics, batch rows).
-    void RunVmf(const TFilterArea& area, const TVmfKernel& kernel, int passes, int maskSize,
-                const std::string& caption, bool toFile, const std::string& outFileName,
+    void RunVmf(const TMemberDesc& member, std::vector<double> values, const TFilterArea& area,
+                const TVmfKernel& kernel, bool toFile, const std::string& outFileName,
                 const std::function<void(TFilterRun&)>& more = {});
-    void RunWindowFilter(const TFilterArea& area, const TWindowFilter& filter, int passes, const std::string& caption,
-                         bool toFile, const std::string& outFileName,
-                         const std::function<std::string(int)>& nameParts);
+    void RunWindowFilter(const TMemberDesc& member, std::vector<double> values, const TFilterArea& area,
+                         const TWindowFilter& filter, bool toFile, const std::string& outFileName);
 
     // Fires OnProgressNoise, pumps messages and honours the stop request.
     void ReportRow(int percent);

@@ -14,6 +14,7 @@ struct Command {
     std::string name;  // e.g. "--convert" or a filter name such as "VMF"
     std::string usage; // one line: arguments and what it does
     CommandFn run;
+    std::string details = {}; // lines under the usage in --help (a member's named parameters)
 };
 
 std::vector<Command>& Commands();

@@ -16,10 +16,17 @@ std::vector<Command>& Commands() {
 } // namespace sxtool
 
 static void PrintHelp() {
-    std::printf("usage: seltrix-filter COMMAND [ARGS...]\n\ncommands:\n");
+    std::printf("usage: seltrix-filter COMMAND [ARGS...]\n\n"
+                "A filter takes its parameters in the order shown or by name (--passes 2 --beta 0.5);\n"
+                "parameters left out take their defaults.\n\ncommands:\n");
     auto cmds = sxtool::Commands();
     std::sort(cmds.begin(), cmds.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
-    for (const auto& c : cmds) std::printf("  %-14s %s\n", c.name.c_str(), c.usage.c_str());
+    for (const auto& c : cmds) {
+        std::printf("  %-14s %s\n", c.name.c_str(), c.usage.c_str());
+        size_t from = 0;
+        for (size_t nl; (nl = c.details.find('\n', from)) != std::string::npos; from = nl + 1)
+            std::printf("      %s\n", c.details.substr(from, nl - from).c_str());
+    }
 }
 
 int main(int argc, char** argv) {

@@ -9,20 +9,39 @@ namespace sx {
 
 namespace {
 
-void RunFuzzyMedianRGB(TImagingProcNoise& proc, const TFilterArea& area, int Passes, uint8_t MaskSize, double Temp,
-                       bool ToFile, const std::string& OutFileName, const char* caption) {
+using P = TImagingProcNoise;
+using C = TMemberCall;
+
+constexpr TParamDesc kRectParams[] = {kParamX1, kParamY1, kParamX2, kParamY2, kParamPasses, kParamTemp, kParamMaskSize};
+constexpr TParamDesc kWholeParams[] = {kParamPasses, kParamMaskSize, kParamTemp};
+constexpr TNamePartDesc kParts[] = {{"_Temp=", "Temp"}, {"_A=", "MaskSize"}, kPartIter};
+
+constexpr TMemberDesc kFuzzyMedianRGBChannels{
+    "FuzzyMedianRGBChannels", "Fuzzy median", "per-channel fuzzy median", kWholeParams, kParts,
+    [](P& p, const C& c) { p.FuzzyMedianRGBChannels(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName); }};
+constexpr TMemberDesc kFuzzyMedianRGBChannelsRect{
+    "FuzzyMedianRGBChannelsRect", "Fuzzy median RGB channels", "per-channel fuzzy median of a rectangle (ends included)",
+    kRectParams, kParts,
+    [](P& p, const C& c) {
+        p.FuzzyMedianRGBChannelsRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Real(5), c.Byte(6), c.ToFile,
+                                     c.OutFileName);
+    },
+    true};
+
+void RunFuzzyMedianRGB(TImagingProcNoise& proc, const TMemberDesc& member, std::vector<double> values,
+                       const TFilterArea& area, uint8_t MaskSize, double Temp, bool ToFile,
+                       const std::string& OutFileName) {
     // Built first, on every call, from this call's Temp.
     const TFuzzyMembershipTable table(Temp);
     TRGBTripleDynamicArray in, out;
     std::vector<TFuzzyRGBScratch> scratch(FilterThreadCount());
-    TFilterRun run(area, Passes, ToFile, OutFileName, caption);
+    TFilterRun run(member, std::move(values), area, ToFile, OutFileName);
     run.ParallelRows = true;
     const int m = MaskSize;
     run.Row = [&](int, int y, int worker) {
         if (m == 0) return; // the centre is the only candidate
         FuzzyMedianRGBRow(in, out, y - run.Area.Y1, m, table, scratch[worker]);
     };
-    run.NameParts = [&](int pass) { return NamePart("_Temp=", Temp) + NamePart("_A=", m) + IterPart(pass); };
     run.Release = [&] { scratch.clear(); };
     proc.RunFilterOnCopies(run, in, out);
 }
@@ -31,13 +50,23 @@ void RunFuzzyMedianRGB(TImagingProcNoise& proc, const TFilterArea& area, int Pas
 
 void TImagingProcNoise::FuzzyMedianRGBChannels(int Passes, uint8_t MaskSize, double Temp, bool ToFile,
                                                const std::string& OutFileName) {
-    RunFuzzyMedianRGB(*this, TFilterArea::Whole(), Passes, MaskSize, Temp, ToFile, OutFileName, "Fuzzy median");
+    RunFuzzyMedianRGB(*this, kFuzzyMedianRGBChannels, ParamValues(Passes, MaskSize, Temp), TFilterArea::Whole(),
+                      MaskSize, Temp, ToFile, OutFileName);
 }
 
 void TImagingProcNoise::FuzzyMedianRGBChannelsRect(int X1, int Y1, int X2, int Y2, int Passes, double Temp,
                                                    uint8_t MaskSize, bool ToFile, const std::string& OutFileName) {
-    RunFuzzyMedianRGB(*this, TFilterArea::Rect(X1, Y1, X2, Y2), Passes, MaskSize, Temp, ToFile, OutFileName,
-                      "Fuzzy median RGB channels");
+    RunFuzzyMedianRGB(*this, kFuzzyMedianRGBChannelsRect, ParamValues(X1, Y1, X2, Y2, Passes, Temp, MaskSize),
+                      TFilterArea::Rect(X1, Y1, X2, Y2), MaskSize, Temp, ToFile, OutFileName);
 }
+
+namespace memberrows {
+
+std::span<const TMemberDesc* const> FuzzyMedianRGB() {
+    static constexpr const TMemberDesc* rows[] = {&kFuzzyMedianRGBChannels, &kFuzzyMedianRGBChannelsRect};
+    return rows;
+}
+
+} // namespace memberrows
 
 } // namespace sx

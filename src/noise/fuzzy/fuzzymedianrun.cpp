@@ -10,12 +10,32 @@ namespace sx {
 
 namespace {
 
-void RunFuzzyVectorMedian(TImagingProcNoise& proc, const TFilterArea& area, int Passes, uint8_t MaskSize,
-                          double Temp, bool ToFile, const std::string& OutFileName, TDistanceNorm Norm,
-                          const char* caption) {
+using P = TImagingProcNoise;
+using C = TMemberCall;
+
+constexpr TParamDesc kRectParams[] = {kParamX1,     kParamY1, kParamX2,       kParamY2,
+                                      kParamPasses, kParamTemp,    kParamMaskSize, kParamNorm};
+constexpr TParamDesc kWholeParams[] = {kParamPasses, kParamMaskSize, kParamTemp, kParamNorm};
+constexpr TNamePartDesc kParts[] = {{"_Temp=", "Temp"}, {"_A=", "MaskSize"}, kPartIter};
+
+constexpr TMemberDesc kFuzzyVectorMedian{
+    "FuzzyVectorMedian", "Fuzzy Vector Median ", "fuzzy vector median", kWholeParams, kParts,
+    [](P& p, const C& c) { p.FuzzyVectorMedian(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName, c.Int(3)); }};
+constexpr TMemberDesc kFuzzyVectorMedianRect{
+    "FuzzyVectorMedianRect", "Fuzzy Vector Median", "fuzzy vector median of a rectangle (ends included)", kRectParams,
+    kParts,
+    [](P& p, const C& c) {
+        p.FuzzyVectorMedianRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Real(5), c.Byte(6), c.ToFile,
+                                c.OutFileName, c.Int(7));
+    },
+    true};
+
+void RunFuzzyVectorMedian(TImagingProcNoise& proc, const TMemberDesc& member, std::vector<double> values,
+                          const TFilterArea& area, uint8_t MaskSize, double Temp, bool ToFile,
+                          const std::string& OutFileName, TDistanceNorm Norm) {
     TRGBTripleDynamicArray in, out;
     std::vector<TFuzzyScratch> scratch(FilterThreadCount());
-    TFilterRun run(area, Passes, ToFile, OutFileName, caption);
+    TFilterRun run(member, std::move(values), area, ToFile, OutFileName);
     run.ParallelRows = true;
     const int m = MaskSize;
     run.Row = [&](int, int y, int worker) {
@@ -30,7 +50,6 @@ void RunFuzzyVectorMedian(TImagingProcNoise& proc, const TFilterArea& area, int 
         if (!IsValidNorm(Norm)) throw EFilterStop("Sorry, Not implemented yet");
         FuzzyVectorMedianRow(in, out, row, m, Norm, Temp, scratch[worker]);
     };
-    run.NameParts = [&](int pass) { return NamePart("_Temp=", Temp) + NamePart("_A=", m) + IterPart(pass); };
     proc.RunFilterOnCopies(run, in, out);
 }
 
@@ -38,15 +57,24 @@ void RunFuzzyVectorMedian(TImagingProcNoise& proc, const TFilterArea& area, int 
 
 void TImagingProcNoise::FuzzyVectorMedian(int Passes, uint8_t MaskSize, double Temp, bool ToFile,
                                           const std::string& OutFileName, TDistanceNorm Norm) {
-    RunFuzzyVectorMedian(*this, TFilterArea::Whole(), Passes, MaskSize, Temp, ToFile, OutFileName, Norm,
-                         "Fuzzy Vector Median ");
+    RunFuzzyVectorMedian(*this, kFuzzyVectorMedian, ParamValues(Passes, MaskSize, Temp, Norm), TFilterArea::Whole(),
+                         MaskSize, Temp, ToFile, OutFileName, Norm);
 }
 
 void TImagingProcNoise::FuzzyVectorMedianRect(int X1, int Y1, int X2, int Y2, int Passes, double Temp,
                                               uint8_t MaskSize, bool ToFile, const std::string& OutFileName,
                                               TDistanceNorm Norm) {
-    RunFuzzyVectorMedian(*this, TFilterArea::Rect(X1, Y1, X2, Y2), Passes, MaskSize, Temp, ToFile, OutFileName,
-                         Norm, "Fuzzy Vector Median");
+    RunFuzzyVectorMedian(*this, kFuzzyVectorMedianRect, ParamValues(X1, Y1, X2, Y2, Passes, Temp, MaskSize, Norm),
+                         TFilterArea::Rect(X1, Y1, X2, Y2), MaskSize, Temp, ToFile, OutFileName, Norm);
 }
+
+namespace memberrows {
+
+std::span<const TMemberDesc* const> FuzzyMedian() {
+    static constexpr const TMemberDesc* rows[] = {&kFuzzyVectorMedian, &kFuzzyVectorMedianRect};
+    return rows;
+}
+
+} // namespace memberrows
 
 } // namespace sx

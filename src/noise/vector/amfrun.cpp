@@ -7,13 +7,54 @@
 
 namespace sx {
 
+namespace {
+
+using P = TImagingProcNoise;
+using C = TMemberCall;
+
+constexpr TParamDesc kAmfRectParams[] = {kParamX1, kParamY1, kParamX2, kParamY2, kParamPasses, kParamMaskSize};
+constexpr TParamDesc kAmfParams[] = {kParamPasses, kParamMaskSize};
+constexpr TNamePartDesc kAmfParts[] = {{"_A=", "MaskSize"}, kPartIter};
+constexpr TParamDesc kClmmfRectParams[] = {kParamX1,        kParamY1,     kParamX2,   kParamY2,      kParamAlpha,
+                                           kParamBeta,      kParamAlphaMult, kParamPasses, kParamNorm, kParamMaskSize};
+constexpr TParamDesc kClmmfParams[] = {kParamAlphaMult, kParamPasses, kParamAlpha,
+                                       kParamBeta,      kParamNorm,   kParamMaskSize};
+// The entry Beta, then Alpha under the label of its mode.
+constexpr TNamePartDesc kClmmfParts[] = {{"_gamma=", "Beta"}, kPartAlpha, {"_A=", "MaskSize"}, kPartIter};
+
+constexpr TMemberDesc kAMFRect{"AMFRect", "AMF", "arithmetic mean filter of a rectangle (ends included)",
+                               kAmfRectParams, kAmfParts,
+                               [](P& p, const C& c) {
+                                   p.AMFRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Byte(5), c.ToFile,
+                                             c.OutFileName);
+                               },
+                               true};
+constexpr TMemberDesc kAMF{"AMF", "AMF", "arithmetic mean filter", kAmfParams, kAmfParts,
+                           [](P& p, const C& c) { p.AMF(c.Int(0), c.Byte(1), c.ToFile, c.OutFileName); }};
+constexpr TMemberDesc kCLMMFRect{"CLMMFRect", "CLMMF", "crossing level median mean filter of a rectangle",
+                                 kClmmfRectParams, kClmmfParts,
+                                 [](P& p, const C& c) {
+                                     p.CLMMFRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Real(4), c.Real(5),
+                                                 c.Bool(6), c.Int(7), c.Int(8), c.Byte(9), c.ToFile, c.OutFileName);
+                                 },
+                                 true};
+constexpr TMemberDesc kCLMMF{"CLMMF", "CLMMF",
+                             "crossing level median mean filter (ALPHAMULT 1 multiplies Beta by ALPHA after each "
+                             "pass, 0 adds it)",
+                             kClmmfParams, kClmmfParts, [](P& p, const C& c) {
+                                 p.CLMMF(c.Bool(0), c.Int(1), c.Real(2), c.Real(3), c.Int(4), c.Byte(5), c.ToFile,
+                                         c.OutFileName);
+                             }};
+
+} // namespace
+
 void TImagingProcNoise::AMFRect(int X1, int Y1, int X2, int Y2, int Passes, uint8_t MaskSize, bool ToFile,
                                 const std::string& OutFileName) {
     TRGBTripleDynamicArray in, out;
-    TFilterRun run(TFilterArea::Rect(X1, Y1, X2, Y2), Passes, ToFile, OutFileName, "AMF");
+    TFilterRun run(kAMFRect, ParamValues(X1, Y1, X2, Y2, Passes, MaskSize), TFilterArea::Rect(X1, Y1, X2, Y2), ToFile,
+                   OutFileName);
     const int r = MaskSize;
     run.Row = [&](int, int y, int) { AMFRow(in, out, y - run.Area.Y1, r); };
-    run.NameParts = [&](int pass) { return NamePart("_A=", r) + IterPart(pass); };
     run.ParallelRows = true;
     RunFilterOnCopies(run, in, out);
 }
@@ -24,12 +65,13 @@ void TImagingProcNoise::AMF(int Passes, uint8_t MaskSize, bool ToFile, const std
 
 namespace {
 
-void RunCLMMF(TImagingProcNoise& proc, const TFilterArea& area, double Alpha, double Beta, bool AlphaMult,
-              int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile, const std::string& OutFileName) {
+void RunCLMMF(TImagingProcNoise& proc, const TMemberDesc& member, std::vector<double> values,
+              const TFilterArea& area, double Alpha, double Beta, bool AlphaMult, TDistanceNorm Norm, uint8_t MaskSize,
+              bool ToFile, const std::string& OutFileName) {
     TRGBTripleDynamicArray in, out;
-    TFilterRun run(area, Passes, ToFile, OutFileName, "CLMMF");
+    // The names show the entry Beta; the passes use the updated one.
+    TFilterRun run(member, std::move(values), area, ToFile, OutFileName);
     const int r = MaskSize;
-    const double entryBeta = Beta;
     double beta = Beta;
     TCLMMFWeights w;
     // Checked when a pass runs: no pass leaves the image and sets the caption.
@@ -40,10 +82,6 @@ void RunCLMMF(TImagingProcNoise& proc, const TFilterArea& area, double Alpha, do
     std::vector<TCLMMFScratch> scratch(FilterThreadCount());
     run.Row = [&](int, int y, int worker) { CLMMFRow(in, out, y - run.Area.Y1, r, Norm, w, scratch[worker]); };
     run.EndPass = [&](int) { beta = AlphaMult ? beta * Alpha : beta + Alpha; };
-    run.NameParts = [&](int pass) {
-        return NamePart("_gamma=", entryBeta) + NamePart(AlphaMult ? "_AlfaMult=" : "_AlfaAdd=", Alpha) +
-               NamePart("_A=", r) + IterPart(pass);
-    };
     run.ParallelRows = true;
     proc.RunFilterOnCopies(run, in, out);
 }
@@ -53,13 +91,23 @@ void RunCLMMF(TImagingProcNoise& proc, const TFilterArea& area, double Alpha, do
 void TImagingProcNoise::CLMMFRect(int X1, int Y1, int X2, int Y2, double Alpha, double Beta, bool AlphaMult,
                                   int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile,
                                   const std::string& OutFileName) {
-    RunCLMMF(*this, TFilterArea::Rect(X1, Y1, X2, Y2), Alpha, Beta, AlphaMult, Passes, Norm, MaskSize, ToFile,
-             OutFileName);
+    RunCLMMF(*this, kCLMMFRect, ParamValues(X1, Y1, X2, Y2, Alpha, Beta, AlphaMult, Passes, Norm, MaskSize),
+             TFilterArea::Rect(X1, Y1, X2, Y2), Alpha, Beta, AlphaMult, Norm, MaskSize, ToFile, OutFileName);
 }
 
-void TImagingProcNoise::CLMMF(bool AlphaMult, int Passes, double Alpha, double Beta, TDistanceNorm Norm, uint8_t MaskSize,
-                              bool ToFile, const std::string& OutFileName) {
-    RunCLMMF(*this, TFilterArea::Whole(), Alpha, Beta, AlphaMult, Passes, Norm, MaskSize, ToFile, OutFileName);
+void TImagingProcNoise::CLMMF(bool AlphaMult, int Passes, double Alpha, double Beta, TDistanceNorm Norm,
+                              uint8_t MaskSize, bool ToFile, const std::string& OutFileName) {
+    RunCLMMF(*this, kCLMMF, ParamValues(AlphaMult, Passes, Alpha, Beta, Norm, MaskSize), TFilterArea::Whole(), Alpha,
+             Beta, AlphaMult, Norm, MaskSize, ToFile, OutFileName);
 }
+
+namespace memberrows {
+
+std::span<const TMemberDesc* const> Amf() {
+    static constexpr const TMemberDesc* rows[] = {&kAMFRect, &kAMF, &kCLMMFRect, &kCLMMF};
+    return rows;
+}
+
+} // namespace memberrows
 
 } // namespace sx

@@ -9,16 +9,26 @@ namespace sx {
 
 namespace {
 
-void RunStudentKernelTest(TImagingProcNoise& proc, int r, int Passes, bool ToFile, double Beta,
-                          const std::string& OutFileName) {
+using P = TImagingProcNoise;
+using C = TMemberCall;
+
+constexpr TParamDesc kParams[] = {kParamPasses, kParamBeta};
+constexpr TNamePartDesc kParts[] = {{"_V=", "Beta"}, kPartIter};
+// Test filters: no caption, the undo entry keeps the one the caller gave it.
+constexpr TMemberDesc kStudentKernelTestR1{
+    "StudentKernelTestR1", nullptr, "least summed Student kernel in the 3 x 3 window", kParams, kParts,
+    [](P& p, const C& c) { p.StudentKernelTestR1(c.Int(0), c.ToFile, c.Real(1), c.OutFileName); }};
+constexpr TMemberDesc kStudentKernelTestR2{
+    "StudentKernelTestR2", nullptr, "least summed Student kernel in the 5 x 5 window", kParams, kParts,
+    [](P& p, const C& c) { p.StudentKernelTestR2(c.Int(0), c.ToFile, c.Real(1), c.OutFileName); }};
+
+void RunStudentKernelTest(TImagingProcNoise& proc, const TMemberDesc& member, int r, int Passes, bool ToFile,
+                          double Beta, const std::string& OutFileName) {
     TRGBTripleDynamicArray in, out;
     std::vector<TStudentScratch> scratch(FilterThreadCount());
-    TFilterRun run(TFilterArea::Whole(), Passes, ToFile, OutFileName);
-    // Test filters: the undo entry keeps the caption the caller gave it.
-    run.KeepUndoCaption = true;
+    TFilterRun run(member, ParamValues(Passes, Beta), TFilterArea::Whole(), ToFile, OutFileName);
     run.ParallelRows = true;
     run.Row = [&](int, int y, int worker) { StudentKernelRow(in, out, y, r, Beta, scratch[worker]); };
-    run.NameParts = [&](int pass) { return NamePart("_V=", Beta) + IterPart(pass); };
     run.Release = [&] { scratch.clear(); };
     proc.RunFilterOnCopies(run, in, out);
 }
@@ -26,11 +36,20 @@ void RunStudentKernelTest(TImagingProcNoise& proc, int r, int Passes, bool ToFil
 } // namespace
 
 void TImagingProcNoise::StudentKernelTestR1(int Passes, bool ToFile, double Beta, const std::string& OutFileName) {
-    RunStudentKernelTest(*this, 1, Passes, ToFile, Beta, OutFileName);
+    RunStudentKernelTest(*this, kStudentKernelTestR1, 1, Passes, ToFile, Beta, OutFileName);
 }
 
 void TImagingProcNoise::StudentKernelTestR2(int Passes, bool ToFile, double Beta, const std::string& OutFileName) {
-    RunStudentKernelTest(*this, 2, Passes, ToFile, Beta, OutFileName);
+    RunStudentKernelTest(*this, kStudentKernelTestR2, 2, Passes, ToFile, Beta, OutFileName);
 }
+
+namespace memberrows {
+
+std::span<const TMemberDesc* const> StudentKernel() {
+    static constexpr const TMemberDesc* rows[] = {&kStudentKernelTestR1, &kStudentKernelTestR2};
+    return rows;
+}
+
+} // namespace memberrows
 
 } // namespace sx

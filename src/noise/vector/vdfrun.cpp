@@ -10,6 +10,37 @@ namespace sx {
 
 namespace {
 
+using P = TImagingProcNoise;
+using C = TMemberCall;
+
+constexpr TParamDesc kFilterType{"FilterType", TParamKind::Byte, 0, 255, DDF};
+constexpr TParamDesc kVdfParams[] = {kParamPasses, kParamMaskSize, kFilterType};
+constexpr TNamePartDesc kVdfParts[] = {{"_A=", "MaskSize"}, kPartIter};
+constexpr TParamDesc kImpulseRectParams[] = {kParamX1,    kParamY1,   kParamX2,       kParamY2,       kParamPasses,
+                                             kParamAlpha, kParamBeta, kParamMaskSize, kParamAlphaMult};
+constexpr TParamDesc kImpulseParams[] = {kParamPasses, kParamMaskSize, kParamAlpha, kParamBeta, kParamAlphaMult};
+// The entry Beta, then Alpha under the label of its mode.
+constexpr TNamePartDesc kImpulseParts[] = {{"_Beta=", "Beta"}, kPartAlpha, {"_A=", "MaskSize"}, kPartIter};
+
+constexpr TMemberDesc kVDF{"VDF", "VDF", "vector directional filter (FILTERTYPE 0 BVDF, 1 DDF, other OtherDDF)",
+                           kVdfParams, kVdfParts, [](P& p, const C& c) {
+                               p.VDF(c.Int(0), c.Byte(1), TVDFType(c.Byte(2)), c.ToFile, c.OutFileName);
+                           }};
+constexpr TMemberDesc kVectorDirectionImpulseRect{
+    "VectorDirectionImpulseRect", "Imp Noise Vector Angle",
+    "impulsive noise vector angle filter of a rectangle (ends included)", kImpulseRectParams, kImpulseParts,
+    [](P& p, const C& c) {
+        p.VectorDirectionImpulseRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Real(5), c.Real(6),
+                                     c.Byte(7), c.ToFile, c.Bool(8), c.OutFileName);
+    },
+    true};
+constexpr TMemberDesc kVectorDirectionImpulse{
+    "VectorDirectionImpulse", "Imp noise Vector Angle",
+    "impulsive noise vector angle filter (ALPHAMULT 1 multiplies Beta by ALPHA after each pass, 0 adds it)",
+    kImpulseParams, kImpulseParts, [](P& p, const C& c) {
+        p.VectorDirectionImpulse(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName);
+    }};
+
 // The frame of both filters on one area: copies in and out, the result into
 // the bitmap and on to the next pass. Small windows take the pass-wide pair
 // band, larger ones the row kernel (row(y, worker), area-relative y) on all
@@ -32,19 +63,16 @@ void RunDirectionFilter(TImagingProcNoise& proc, TFilterRun& run, TDirectionKind
     proc.RunFilterOnCopies(run, in, out);
 }
 
-void RunImpulse(TImagingProcNoise& proc, const TFilterArea& area, int Passes, double Alpha, double Beta,
-                uint8_t MaskSize, bool ToFile, bool AlphaMult, const std::string& OutFileName, const char* caption) {
+void RunImpulse(TImagingProcNoise& proc, const TMemberDesc& member, std::vector<double> values,
+                const TFilterArea& area, double Alpha, double Beta, uint8_t MaskSize, bool ToFile, bool AlphaMult,
+                const std::string& OutFileName) {
     std::vector<TVDFScratch> scratch(static_cast<size_t>(FilterThreadCount()));
-    TFilterRun run(area, Passes, ToFile, OutFileName, caption);
+    // The names show the entry Beta; the passes use the updated one.
+    TFilterRun run(member, std::move(values), area, ToFile, OutFileName);
     run.RelativeRows = true; // reporting rows from the top of the rectangle
     const int m = MaskSize;
     double beta = Beta;
-    // The names show the entry Beta; the passes use the updated one.
     run.EndPass = [&](int) { beta = AlphaMult ? beta * Alpha : beta + Alpha; };
-    run.NameParts = [&](int pass) {
-        return NamePart("_Beta=", Beta) + NamePart(AlphaMult ? "_AlfaMult=" : "_AlfaAdd=", Alpha) +
-               NamePart("_A=", m) + IterPart(pass);
-    };
     RunDirectionFilter(proc, run, TDirectionKind::Impulse, m, beta,
                        [&](TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int worker) {
                            VectorDirectionImpulseRow(in, out, y, m, beta, scratch[static_cast<size_t>(worker)]);
@@ -56,9 +84,8 @@ void RunImpulse(TImagingProcNoise& proc, const TFilterArea& area, int Passes, do
 void TImagingProcNoise::VDF(int Passes, uint8_t MaskSize, TVDFType FilterType, bool ToFile,
                             const std::string& OutFileName) {
     std::vector<TVDFScratch> scratch(static_cast<size_t>(FilterThreadCount()));
-    TFilterRun run(TFilterArea::Whole(), Passes, ToFile, OutFileName, "VDF");
+    TFilterRun run(kVDF, ParamValues(Passes, MaskSize, FilterType), TFilterArea::Whole(), ToFile, OutFileName);
     const int m = MaskSize;
-    run.NameParts = [&](int pass) { return NamePart("_A=", m) + IterPart(pass); };
     const TDirectionKind kind = FilterType == BVDF ? TDirectionKind::BVDF
                                 : FilterType == DDF ? TDirectionKind::DDF
                                                     : TDirectionKind::OtherDDF;
@@ -71,14 +98,23 @@ void TImagingProcNoise::VDF(int Passes, uint8_t MaskSize, TVDFType FilterType, b
 void TImagingProcNoise::VectorDirectionImpulseRect(int X1, int Y1, int X2, int Y2, int Passes, double Alpha,
                                                    double Beta, uint8_t MaskSize, bool ToFile, bool AlphaMult,
                                                    const std::string& OutFileName) {
-    RunImpulse(*this, TFilterArea::Rect(X1, Y1, X2, Y2), Passes, Alpha, Beta, MaskSize, ToFile, AlphaMult,
-               OutFileName, "Imp Noise Vector Angle");
+    RunImpulse(*this, kVectorDirectionImpulseRect, ParamValues(X1, Y1, X2, Y2, Passes, Alpha, Beta, MaskSize, AlphaMult),
+               TFilterArea::Rect(X1, Y1, X2, Y2), Alpha, Beta, MaskSize, ToFile, AlphaMult, OutFileName);
 }
 
 void TImagingProcNoise::VectorDirectionImpulse(int Passes, uint8_t MaskSize, double Alpha, double Beta, bool ToFile,
                                                bool AlphaMult, const std::string& OutFileName) {
-    RunImpulse(*this, TFilterArea::Whole(), Passes, Alpha, Beta, MaskSize, ToFile, AlphaMult, OutFileName,
-               "Imp noise Vector Angle");
+    RunImpulse(*this, kVectorDirectionImpulse, ParamValues(Passes, MaskSize, Alpha, Beta, AlphaMult),
+               TFilterArea::Whole(), Alpha, Beta, MaskSize, ToFile, AlphaMult, OutFileName);
 }
+
+namespace memberrows {
+
+std::span<const TMemberDesc* const> Vdf() {
+    static constexpr const TMemberDesc* rows[] = {&kVDF, &kVectorDirectionImpulseRect, &kVectorDirectionImpulse};
+    return rows;
+}
+
+} // namespace memberrows
 
 } // namespace sx

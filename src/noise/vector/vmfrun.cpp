@@ -13,11 +13,67 @@
 
 namespace sx {
 
-void TImagingProcNoise::RunVmf(const TFilterArea& area, const TVmfKernel& kernel, int passes, int maskSize,
-                               const std::string& caption, bool toFile, const std::string& outFileName,
+namespace {
+
+using P = TImagingProcNoise;
+using C = TMemberCall;
+
+constexpr TParamDesc kRectParams[] = {kParamX1, kParamY1, kParamX2, kParamY2, kParamPasses, kParamNorm, kParamMaskSize};
+constexpr TParamDesc kWholeParams[] = {kParamPasses, kParamNorm, kParamMaskSize};
+constexpr TParamDesc k3x3Params[] = {kParamPasses, kParamNorm};
+constexpr TParamDesc kPassesOnly[] = {kParamPasses};
+constexpr TParamDesc kNdParams[] = {kParamPasses, kParamKappa, kParamThr};
+// The test form's MaskSize is not used: the window is 3 x 3.
+constexpr TParamDesc kTestParams[] = {kParamPasses, kParamBeta, kParamNorm};
+
+constexpr TNamePartDesc kMaskParts[] = {{"_A=", "MaskSize"}, kPartIter};
+constexpr TNamePartDesc k3x3Parts[] = {{"_A=1"}, kPartIter};
+
+constexpr TMemberDesc kVMFRect{"VMFRect", "VMF", "vector median filter of a rectangle (ends included)", kRectParams,
+                               kMaskParts,
+                               [](P& p, const C& c) {
+                                   p.VMFRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Int(5), c.Byte(6),
+                                             c.ToFile, c.OutFileName);
+                               },
+                               true};
+constexpr TMemberDesc kVMF{"VMF", "VMF", "vector median filter of the whole image", kWholeParams, kMaskParts,
+                           [](P& p, const C& c) { p.VMF(c.Int(0), c.Int(1), c.Byte(2), c.ToFile, c.OutFileName); }};
+constexpr TMemberDesc kVMF3x3{"VMF3x3", "VMF", "fast 3 x 3 vector median of the whole image", k3x3Params, k3x3Parts,
+                              [](P& p, const C& c) { p.VMF3x3(c.Int(0), c.Int(1), c.ToFile, c.OutFileName); }};
+constexpr TMemberDesc kVMF3x3L1{"VMF3x3L1", "VMF", "fast 3 x 3 L1 vector median of the whole image", kPassesOnly,
+                                k3x3Parts,
+                                [](P& p, const C& c) { p.VMF3x3L1(c.Int(0), c.ToFile, c.OutFileName); }};
+constexpr TMemberDesc kVMF3x3L2{"VMF3x3L2", "VMF", "fast 3 x 3 L2 vector median of the whole image", kPassesOnly,
+                                k3x3Parts,
+                                [](P& p, const C& c) { p.VMF3x3L2(c.Int(0), c.ToFile, c.OutFileName); }};
+constexpr TMemberDesc kVMF3x3Lmax{"VMF3x3Lmax", "VMF", "fast 3 x 3 Lmax vector median of the whole image",
+                                  kPassesOnly, k3x3Parts,
+                                  [](P& p, const C& c) { p.VMF3x3Lmax(c.Int(0), c.ToFile, c.OutFileName); }};
+constexpr TMemberDesc kVMF3x3Canberra{"VMF3x3Canberra", "VMF", "fast 3 x 3 Canberra vector median of the whole image",
+                                      kPassesOnly, k3x3Parts,
+                                      [](P& p, const C& c) { p.VMF3x3Canberra(c.Int(0), c.ToFile, c.OutFileName); }};
+constexpr TMemberDesc kVMF_ND{"VMF_ND", "VMF_ND", "3 x 3 L1 vector median of the detected impulses", kNdParams,
+                              k3x3Parts,
+                              [](P& p, const C& c) { p.VMF_ND(c.Int(0), c.Int(1), c.Int(2), c.ToFile, c.OutFileName); }};
+constexpr TMemberDesc kFMVMFTest{"FMVMFTest", "FMVMF", "3 x 3 test form of the fast modified vector median (L2)",
+                                 kTestParams, k3x3Parts,
+                                 [](P& p, const C& c) {
+                                     p.FMVMFTest(c.Int(0), 1, c.Real(1), c.ToFile, c.OutFileName, c.Int(2), c.CalcStat,
+                                                 c.OrgFileName);
+                                 }};
+constexpr TMemberDesc kFMVMFTestNoStat{"FMVMFTestNoStat", "FMVMF",
+                                       "3 x 3 test form of the fast modified vector median (L2), no statistics",
+                                       kTestParams, k3x3Parts, [](P& p, const C& c) {
+                                           p.FMVMFTestNoStat(c.Int(0), 1, c.Real(1), c.ToFile, c.OutFileName, c.Int(2));
+                                       }};
+
+} // namespace
+
+void TImagingProcNoise::RunVmf(const TMemberDesc& member, std::vector<double> values, const TFilterArea& area,
+                               const TVmfKernel& kernel, bool toFile, const std::string& outFileName,
                                const std::function<void(TFilterRun&)>& more) {
     std::unique_ptr<TVmfPasses> work;
-    TFilterRun run(area, passes, toFile, outFileName, caption);
+    TFilterRun run(member, std::move(values), area, toFile, outFileName);
     // Rectangle windows are clamped into the rectangle: its edge pixels
     // repeated outwards. The whole image sits in a black border.
     // Rows of a bitmap in memory stay put, so threads may copy them; a
@@ -52,7 +108,6 @@ void TImagingProcNoise::RunVmf(const TFilterArea& area, const TVmfKernel& kernel
         }
         for (int y = a.Y1; y <= a.Y2; ++y) work->StoreRow(y - a.Y1, bmp.Scanline<TRGBTriple>(y) + a.X1);
     };
-    run.NameParts = [&](int pass) { return NamePart("_A=", maskSize) + IterPart(pass); };
     run.Release = [&] { work.reset(); };
     if (more) more(run);
     RunFilter(run);
@@ -61,19 +116,20 @@ void TImagingProcNoise::RunVmf(const TFilterArea& area, const TVmfKernel& kernel
 void TImagingProcNoise::VMFRect(int X1, int Y1, int X2, int Y2, int Passes, TDistanceNorm Norm, uint8_t MaskSize,
                                 bool ToFile, const std::string& OutFileName) {
     if (!IsValidNorm(Norm)) return;
-    RunVmf(TFilterArea::Rect(X1, Y1, X2, Y2), VmfWindowKernel(Norm, MaskSize), Passes, MaskSize, "VMF", ToFile,
-           OutFileName);
+    RunVmf(kVMFRect, ParamValues(X1, Y1, X2, Y2, Passes, Norm, MaskSize), TFilterArea::Rect(X1, Y1, X2, Y2),
+           VmfWindowKernel(Norm, MaskSize), ToFile, OutFileName);
 }
 
 void TImagingProcNoise::VMF(int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile,
                             const std::string& OutFileName) {
     if (!IsValidNorm(Norm)) return;
-    RunVmf(TFilterArea::Whole(), VmfWindowKernel(Norm, MaskSize), Passes, MaskSize, "VMF", ToFile, OutFileName);
+    RunVmf(kVMF, ParamValues(Passes, Norm, MaskSize), TFilterArea::Whole(), VmfWindowKernel(Norm, MaskSize), ToFile,
+           OutFileName);
 }
 
 void TImagingProcNoise::VMF3x3(int Passes, TDistanceNorm Norm, bool ToFile, const std::string& OutFileName) {
     if (!IsValidNorm(Norm)) return;
-    RunVmf(TFilterArea::Whole(), Vmf3x3Kernel(Norm), Passes, 1, "VMF", ToFile, OutFileName);
+    RunVmf(kVMF3x3, ParamValues(Passes, Norm), TFilterArea::Whole(), Vmf3x3Kernel(Norm), ToFile, OutFileName);
 }
 
 void TImagingProcNoise::VMF3x3L1(int Passes, bool ToFile, const std::string& OutFileName) {
@@ -90,7 +146,8 @@ void TImagingProcNoise::VMF3x3Canberra(int Passes, bool ToFile, const std::strin
 }
 
 void TImagingProcNoise::VMF_ND(int Passes, int Kappa, int Thr, bool ToFile, const std::string& OutFileName) {
-    RunVmf(TFilterArea::Whole(), VmfNdKernel(Kappa, Thr), Passes, 1, "VMF_ND", ToFile, OutFileName);
+    RunVmf(kVMF_ND, ParamValues(Passes, Kappa, Thr), TFilterArea::Whole(), VmfNdKernel(Kappa, Thr), ToFile,
+           OutFileName);
 }
 
 // The test form of the fast modified vector median: the fast 3 x 3 body on
@@ -99,8 +156,8 @@ void TImagingProcNoise::VMF_ND(int Passes, int Kappa, int Thr, bool ToFile, cons
 void TImagingProcNoise::FMVMFTest(int Passes, uint8_t /*MaskSize*/, double Beta, bool ToFile,
                                   const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
                                   const std::string& OrgFileName) {
-    RunVmf(TFilterArea::Whole(), FmvmfTestKernel(NormToRawScale(Norm, Beta)), Passes, 1, "FMVMF", ToFile,
-           OutFileName, [&](TFilterRun& run) {
+    RunVmf(kFMVMFTest, ParamValues(Passes, Beta, Norm), TFilterArea::Whole(),
+           FmvmfTestKernel(NormToRawScale(Norm, Beta)), ToFile, OutFileName, [&](TFilterRun& run) {
                run.CalcStat = CalcStat;
                run.OrgFileName = OrgFileName;
                run.BatchPrefix = [Beta](int pass) { return FormatNameNumber(Beta) + "; " + std::to_string(pass); };
@@ -111,5 +168,16 @@ void TImagingProcNoise::FMVMFTestNoStat(int Passes, uint8_t MaskSize, double Bet
                                         const std::string& OutFileName, TDistanceNorm Norm) {
     FMVMFTest(Passes, MaskSize, Beta, ToFile, OutFileName, Norm, false, "non");
 }
+
+namespace memberrows {
+
+std::span<const TMemberDesc* const> Vmf() {
+    static constexpr const TMemberDesc* rows[] = {&kVMFRect, &kVMF, &kVMF3x3, &kVMF3x3L1, &kVMF3x3L2,
+                                                  &kVMF3x3Lmax, &kVMF3x3Canberra, &kVMF_ND, &kFMVMFTest,
+                                                  &kFMVMFTestNoStat};
+    return rows;
+}
+
+} // namespace memberrows
 
 } // namespace sx

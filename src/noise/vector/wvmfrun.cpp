@@ -11,12 +11,90 @@
 
 namespace sx {
 
-void TImagingProcNoise::RunWindowFilter(const TFilterArea& area, const TWindowFilter& filter, int passes,
-                                        const std::string& caption, bool toFile, const std::string& outFileName,
-                                        const std::function<std::string(int)>& nameParts) {
+namespace {
+
+using P = TImagingProcNoise;
+using C = TMemberCall;
+
+// Thresholded and weighted medians: (X1, Y1, X2, Y2,) Passes, Norm, MaskSize, Beta;
+// the weight or threshold follows the pass number in the file names.
+constexpr TParamDesc kRectParams[] = {kParamX1,   kParamY1,       kParamX2,      kParamY2,
+                                      kParamPasses, kParamNorm, kParamMaskSize, kParamBeta};
+constexpr TParamDesc kWholeParams[] = {kParamPasses, kParamNorm, kParamMaskSize, kParamBeta};
+constexpr TNamePartDesc kMaskIterBeta[] = {{"_A=", "MaskSize"}, kPartIter, {"_Beta=", "Beta"}};
+// Fast modified medians: (X1, Y1, X2, Y2,) Passes, Beta, MaskSize, Norm
+// (whole image: Passes, MaskSize, Beta, Norm); the weight comes first in the
+// file names.
+constexpr TParamDesc kFastRectParams[] = {kParamX1,     kParamY1,   kParamX2,       kParamY2,
+                                          kParamPasses, kParamBeta, kParamMaskSize, kParamNorm};
+constexpr TParamDesc kFastWholeParams[] = {kParamPasses, kParamMaskSize, kParamBeta, kParamNorm};
+constexpr TNamePartDesc kBetaMaskIter[] = {{"_Beta=", "Beta"}, {"_A=", "MaskSize"}, kPartIter};
+
+constexpr TMemberDesc kTVMFRect{"TVMFRect", "TVMF", "thresholded vector median of a rectangle (BETA 0..100)",
+                                kRectParams, kMaskIterBeta,
+                                [](P& p, const C& c) {
+                                    p.TVMFRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Int(5), c.Byte(6),
+                                               c.ToFile, c.OutFileName, c.Real(7));
+                                },
+                                true};
+constexpr TMemberDesc kTVMF{"TVMF", "TVMF", "thresholded vector median (BETA 0..100)", kWholeParams, kMaskIterBeta,
+                            [](P& p, const C& c) {
+                                p.TVMF(c.Int(0), c.Int(1), c.Byte(2), c.ToFile, c.OutFileName, c.Real(3));
+                            }};
+constexpr TMemberDesc kCWVMFRect{"CWVMFRect", "CWVMF", "centre-weighted vector median of a rectangle", kRectParams,
+                                 kMaskIterBeta,
+                                 [](P& p, const C& c) {
+                                     p.CWVMFRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Int(5),
+                                                 c.Byte(6), c.ToFile, c.OutFileName, c.Real(7));
+                                 },
+                                 true};
+constexpr TMemberDesc kCWVMF{"CWVMF", "CWVMF", "centre-weighted vector median", kWholeParams, kMaskIterBeta,
+                             [](P& p, const C& c) {
+                                 p.CWVMF(c.Int(0), c.Int(1), c.Byte(2), c.ToFile, c.OutFileName, c.Real(3));
+                             }};
+constexpr TMemberDesc kWVMFRect{"WVMFRect", "WVMF", "weighted vector median of a rectangle", kRectParams,
+                                kMaskIterBeta,
+                                [](P& p, const C& c) {
+                                    p.WVMFRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Int(5), c.Byte(6),
+                                               c.ToFile, c.OutFileName, c.Real(7));
+                                },
+                                true};
+constexpr TMemberDesc kWVMF{"WVMF", "WVMF", "weighted vector median", kWholeParams, kMaskIterBeta,
+                            [](P& p, const C& c) {
+                                p.WVMF(c.Int(0), c.Int(1), c.Byte(2), c.ToFile, c.OutFileName, c.Real(3));
+                            }};
+constexpr TMemberDesc kFMVMFRect{"FMVMFRect", "FMVMF", "fast modified vector median of a rectangle",
+                                 kFastRectParams, kBetaMaskIter,
+                                 [](P& p, const C& c) {
+                                     p.FMVMFRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Real(5),
+                                                 c.Byte(6), c.ToFile, c.OutFileName, c.Int(7));
+                                 },
+                                 true};
+constexpr TMemberDesc kFMVMF{"FMVMF", "FMVMF", "fast modified vector median", kFastWholeParams, kBetaMaskIter,
+                             [](P& p, const C& c) {
+                                 p.FMVMF(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName, c.Int(3));
+                             }};
+constexpr TMemberDesc kCWFMVMFRect{"CWFMVMFRect", "CWFMVMF",
+                                   "centre-weighted fast modified vector median of a rectangle", kFastRectParams,
+                                   kBetaMaskIter,
+                                   [](P& p, const C& c) {
+                                       p.CWFMVMFRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Real(5),
+                                                     c.Byte(6), c.ToFile, c.OutFileName, c.Int(7));
+                                   },
+                                   true};
+constexpr TMemberDesc kCWFMVMF{"CWFMVMF", "CWFMVMF", "centre-weighted fast modified vector median",
+                               kFastWholeParams, kBetaMaskIter, [](P& p, const C& c) {
+                                   p.CWFMVMF(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName, c.Int(3));
+                               }};
+
+} // namespace
+
+void TImagingProcNoise::RunWindowFilter(const TMemberDesc& member, std::vector<double> values,
+                                        const TFilterArea& area, const TWindowFilter& filter, bool toFile,
+                                        const std::string& outFileName) {
     TRGBTripleDynamicArray in, out;
     std::vector<TClampedWindow> scratch;
-    TFilterRun run(area, passes, toFile, outFileName, caption);
+    TFilterRun run(member, std::move(values), area, toFile, outFileName);
     run.ParallelRows = true;
     // The fast modified medians count their reporting rows from the top of the rectangle.
     run.RelativeRows = filter.Rule == TWindowRule::Fast || filter.Rule == TWindowRule::FastCentre;
@@ -24,7 +102,6 @@ void TImagingProcNoise::RunWindowFilter(const TFilterArea& area, const TWindowFi
     run.Row = [&](int, int y, int worker) {
         scratch[static_cast<size_t>(worker)].Row(filter, in, out, y - run.Area.Y1);
     };
-    run.NameParts = nameParts;
     run.Release = [&] { scratch.clear(); };
     RunFilterOnCopies(run, in, out);
 }
@@ -41,15 +118,6 @@ TWindowFilter Filter(TWindowRule rule, TDistanceNorm norm, uint8_t maskSize, dou
     return f;
 }
 
-// "_A=" r "_Iter=" p "_Beta=" beta: the weight follows the pass number.
-std::function<std::string(int)> IterThenBeta(uint8_t maskSize, double beta) {
-    return [=](int pass) { return NamePart("_A=", int{maskSize}) + IterPart(pass) + NamePart("_Beta=", beta); };
-}
-// "_Beta=" beta "_A=" r "_Iter=" p.
-std::function<std::string(int)> BetaThenIter(uint8_t maskSize, double beta) {
-    return [=](int pass) { return NamePart("_Beta=", beta) + NamePart("_A=", int{maskSize}) + IterPart(pass); };
-}
-
 } // namespace
 
 // ---- Thresholded vector median.
@@ -58,8 +126,9 @@ void TImagingProcNoise::TVMFRect(int X1, int Y1, int X2, int Y2, int Passes, TDi
                                  bool ToFile, const std::string& OutFileName, double Beta) {
     if (!IsValidNorm(Norm)) return;
     const double t = NormToRawScale(Norm, Beta) / 100;
-    RunWindowFilter(TFilterArea::Rect(X1, Y1, X2, Y2), Filter(TWindowRule::Thresholded, Norm, MaskSize, 1, t),
-                    Passes, "TVMF", ToFile, OutFileName, IterThenBeta(MaskSize, Beta));
+    RunWindowFilter(kTVMFRect, ParamValues(X1, Y1, X2, Y2, Passes, Norm, MaskSize, Beta),
+                    TFilterArea::Rect(X1, Y1, X2, Y2), Filter(TWindowRule::Thresholded, Norm, MaskSize, 1, t), ToFile,
+                    OutFileName);
 }
 
 void TImagingProcNoise::TVMF(int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile,
@@ -73,8 +142,9 @@ void TImagingProcNoise::TVMF(int Passes, TDistanceNorm Norm, uint8_t MaskSize, b
 void TImagingProcNoise::CWVMFRect(int X1, int Y1, int X2, int Y2, int Passes, TDistanceNorm Norm, uint8_t MaskSize,
                                   bool ToFile, const std::string& OutFileName, double Beta) {
     if (!IsValidNorm(Norm)) return;
-    RunWindowFilter(TFilterArea::Rect(X1, Y1, X2, Y2), Filter(TWindowRule::CentreWeight, Norm, MaskSize, Beta, 0),
-                    Passes, "CWVMF", ToFile, OutFileName, IterThenBeta(MaskSize, Beta));
+    RunWindowFilter(kCWVMFRect, ParamValues(X1, Y1, X2, Y2, Passes, Norm, MaskSize, Beta),
+                    TFilterArea::Rect(X1, Y1, X2, Y2), Filter(TWindowRule::CentreWeight, Norm, MaskSize, Beta, 0),
+                    ToFile, OutFileName);
 }
 
 void TImagingProcNoise::CWVMF(int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile,
@@ -86,8 +156,9 @@ void TImagingProcNoise::CWVMF(int Passes, TDistanceNorm Norm, uint8_t MaskSize, 
 void TImagingProcNoise::WVMFRect(int X1, int Y1, int X2, int Y2, int Passes, TDistanceNorm Norm, uint8_t MaskSize,
                                  bool ToFile, const std::string& OutFileName, double Beta) {
     if (!IsValidNorm(Norm)) return;
-    RunWindowFilter(TFilterArea::Rect(X1, Y1, X2, Y2), Filter(TWindowRule::MemberWeight, Norm, MaskSize, Beta, 0),
-                    Passes, "WVMF", ToFile, OutFileName, IterThenBeta(MaskSize, Beta));
+    RunWindowFilter(kWVMFRect, ParamValues(X1, Y1, X2, Y2, Passes, Norm, MaskSize, Beta),
+                    TFilterArea::Rect(X1, Y1, X2, Y2), Filter(TWindowRule::MemberWeight, Norm, MaskSize, Beta, 0),
+                    ToFile, OutFileName);
 }
 
 void TImagingProcNoise::WVMF(int Passes, TDistanceNorm Norm, uint8_t MaskSize, bool ToFile,
@@ -101,9 +172,9 @@ void TImagingProcNoise::WVMF(int Passes, TDistanceNorm Norm, uint8_t MaskSize, b
 void TImagingProcNoise::FMVMFRect(int X1, int Y1, int X2, int Y2, int Passes, double Beta, uint8_t MaskSize,
                                   bool ToFile, const std::string& OutFileName, TDistanceNorm Norm) {
     if (!IsValidNorm(Norm)) return;
-    RunWindowFilter(TFilterArea::Rect(X1, Y1, X2, Y2),
-                    Filter(TWindowRule::Fast, Norm, MaskSize, 1, NormToRawScale(Norm, Beta)), Passes, "FMVMF",
-                    ToFile, OutFileName, BetaThenIter(MaskSize, Beta));
+    RunWindowFilter(kFMVMFRect, ParamValues(X1, Y1, X2, Y2, Passes, Beta, MaskSize, Norm),
+                    TFilterArea::Rect(X1, Y1, X2, Y2),
+                    Filter(TWindowRule::Fast, Norm, MaskSize, 1, NormToRawScale(Norm, Beta)), ToFile, OutFileName);
 }
 
 void TImagingProcNoise::FMVMF(int Passes, uint8_t MaskSize, double Beta, bool ToFile, const std::string& OutFileName,
@@ -115,8 +186,9 @@ void TImagingProcNoise::FMVMF(int Passes, uint8_t MaskSize, double Beta, bool To
 void TImagingProcNoise::CWFMVMFRect(int X1, int Y1, int X2, int Y2, int Passes, double Beta, uint8_t MaskSize,
                                     bool ToFile, const std::string& OutFileName, TDistanceNorm Norm) {
     if (!IsValidNorm(Norm)) return;
-    RunWindowFilter(TFilterArea::Rect(X1, Y1, X2, Y2), Filter(TWindowRule::FastCentre, Norm, MaskSize, Beta, 0),
-                    Passes, "CWFMVMF", ToFile, OutFileName, BetaThenIter(MaskSize, Beta));
+    RunWindowFilter(kCWFMVMFRect, ParamValues(X1, Y1, X2, Y2, Passes, Beta, MaskSize, Norm),
+                    TFilterArea::Rect(X1, Y1, X2, Y2), Filter(TWindowRule::FastCentre, Norm, MaskSize, Beta, 0),
+                    ToFile, OutFileName);
 }
 
 void TImagingProcNoise::CWFMVMF(int Passes, uint8_t MaskSize, double Beta, bool ToFile,
@@ -124,5 +196,15 @@ void TImagingProcNoise::CWFMVMF(int Passes, uint8_t MaskSize, double Beta, bool 
     if (!PrepareRGB24()) return;
     CWFMVMFRect(0, 0, MaxX(), MaxY(), Passes, Beta, MaskSize, ToFile, OutFileName, Norm);
 }
+
+namespace memberrows {
+
+std::span<const TMemberDesc* const> Wvmf() {
+    static constexpr const TMemberDesc* rows[] = {&kTVMFRect,  &kTVMF,  &kCWVMFRect,   &kCWVMF,  &kWVMFRect,
+                                                  &kWVMF,      &kFMVMFRect, &kFMVMF, &kCWFMVMFRect, &kCWFMVMF};
+    return rows;
+}
+
+} // namespace memberrows
 
 } // namespace sx

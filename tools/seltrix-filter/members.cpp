@@ -1,0 +1,172 @@
+// The filter members from the command line, one command per member's row
+// (noise/members.h): IN OUT [--threads N], then the parameters by position in
+// the member's declared order or by name (--passes 2 --beta 0.5), the named
+// ones taken out first; parameters left out take their defaults. The image
+// is loaded, the member runs on it, the result is saved and the time printed.
+// Arguments out of range are refused, naming them, before anything is written.
+#include "commands.h"
+#include "imagefiles.h"
+
+#include "noise/imagingprocnoise.h"
+#include "noise/members.h"
+#include "noise/numformat.h"
+#include "noise/rowpool.h"
+#include "platform/exceptions.h"
+#include "platform/numtext.h"
+
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using sx::TMemberDesc;
+using sx::TParamDesc;
+using sx::TParamKind;
+
+constexpr int kMaxThreads = 1024;
+
+// A parameter on the usage line (MASKSIZE) and as an option (--masksize).
+std::string Upper(const char* name) {
+    std::string s(name);
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+std::string Option(const char* name) {
+    std::string s = "--";
+    for (const char* c = name; *c; ++c) s += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    return s;
+}
+
+[[noreturn]] void OutOfRange(const std::string& name, const std::string& value, double lo, double hi) {
+    throw sx::EConvertError(name + " " + value + " is outside " + std::to_string(static_cast<long long>(lo)) + ".." +
+                            std::to_string(static_cast<long long>(hi)));
+}
+
+bool AnyValue(const TParamDesc& p) {
+    if (p.Kind == TParamKind::Real) return std::isinf(p.Min) && std::isinf(p.Max);
+    return p.Kind == TParamKind::Int && p.Min <= -sx::kAnyInt - 1 && p.Max >= sx::kAnyInt;
+}
+
+std::string Number(double v) {
+    return v == std::floor(v) && std::fabs(v) < 1e15 ? std::to_string(static_cast<long long>(v)) : sx::FormatNameNumber(v);
+}
+
+// "0..7, default 1", "real, default 2", "integer, required".
+std::string Describe(const TParamDesc& p) {
+    std::string s;
+    if (AnyValue(p)) s = p.Kind == TParamKind::Real ? "real" : "integer";
+    else if (p.Kind == TParamKind::Bool) s = "0 or 1";
+    else s = Number(p.Min) + ".." + Number(p.Max);
+    if (p.Kind == TParamKind::Norm) s += " (norm list index)";
+    return s + (std::isnan(p.Default) ? ", required" : ", default " + Number(p.Default));
+}
+
+std::string Usage(const TMemberDesc& m) {
+    std::string s = "IN OUT [--threads N]";
+    for (const TParamDesc& p : m.Params) s += " " + Upper(p.Name);
+    return s + ": " + m.Summary;
+}
+
+std::string Details(const TMemberDesc& m) {
+    std::string s;
+    for (const TParamDesc& p : m.Params) {
+        std::string option = Option(p.Name) + (p.Kind == TParamKind::Real ? " X" : " N");
+        option.resize(std::max<size_t>(option.size(), 16), ' ');
+        s += option + " " + Describe(p) + "\n";
+    }
+    return s;
+}
+
+double Convert(const TParamDesc& p, const std::string& text) {
+    const std::string name = Upper(p.Name);
+    double v;
+    try {
+        v = p.Kind == TParamKind::Real ? sx::StrToFloat(text) : sx::StrToInt(text);
+    } catch (const sx::EConvertError& e) {
+        throw sx::EConvertError(name + ": " + e.what());
+    }
+    if (!sx::ParamAccepts(p, v)) OutOfRange(name, text, p.Min, p.Max);
+    return v;
+}
+
+// A rectangle X1 Y1 X2 Y2 (ends included) must be the right way round and
+// meet the image; the members would otherwise copy the image unchanged.
+void CheckRectangle(const std::vector<double>& v, int width, int height) {
+    const int x1 = static_cast<int>(v[0]), y1 = static_cast<int>(v[1]), x2 = static_cast<int>(v[2]),
+              y2 = static_cast<int>(v[3]);
+    const std::string rect = "X1 Y1 X2 Y2 " + std::to_string(x1) + " " + std::to_string(y1) + " " +
+                             std::to_string(x2) + " " + std::to_string(y2);
+    if (x1 > x2 || y1 > y2) throw sx::EConvertError(rect + " is inverted (X1 <= X2 and Y1 <= Y2)");
+    if (x1 > width - 1 || y1 > height - 1 || x2 < 0 || y2 < 0)
+        throw sx::EConvertError(rect + " lies outside the " + std::to_string(width) + " x " + std::to_string(height) +
+                                " image");
+}
+
+int UsageError(const TMemberDesc& m, const std::string& why) {
+    if (!why.empty()) std::fprintf(stderr, "seltrix-filter %s: %s\n", m.Name, why.c_str());
+    std::fprintf(stderr, "usage: seltrix-filter %s %s\n", m.Name, Usage(m).c_str());
+    return 2;
+}
+
+int RunMember(const TMemberDesc& m, const std::vector<std::string>& args) {
+    std::vector<std::string> positional;
+    std::vector<std::optional<std::string>> given(m.Params.size());
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() <= 2 || a.compare(0, 2, "--") != 0) {
+            positional.push_back(a);
+            continue;
+        }
+        if (i + 1 >= args.size()) return UsageError(m, a + " needs a value");
+        const std::string& value = args[++i];
+        if (a == "--threads") {
+            const int threads = sx::StrToInt(value);
+            if (threads < 1 || threads > kMaxThreads) OutOfRange("--threads", value, 1, kMaxThreads);
+            sx::SetFilterThreadCount(threads);
+            continue;
+        }
+        size_t k = 0;
+        while (k < m.Params.size() && Option(m.Params[k].Name) != a) ++k;
+        if (k == m.Params.size()) return UsageError(m, "no option " + a);
+        if (given[k]) return UsageError(m, a + " given twice");
+        given[k] = value;
+    }
+    if (positional.size() < 2) return UsageError(m, "");
+    size_t next = 2;
+    for (auto& g : given)
+        if (!g && next < positional.size()) g = positional[next++];
+    if (next < positional.size()) return UsageError(m, "too many arguments");
+
+    sx::TMemberCall call;
+    for (size_t k = 0; k < m.Params.size(); ++k) {
+        const TParamDesc& p = m.Params[k];
+        if (!given[k] && std::isnan(p.Default)) return UsageError(m, Upper(p.Name) + " is required");
+        call.Values.push_back(given[k] ? Convert(p, *given[k]) : p.Default);
+    }
+    sxtool::BitmapView view;
+    sxtool::LoadImage(view.bitmap, positional[0]);
+    if (m.Rect) CheckRectangle(call.Values, view.bitmap.GetWidth(), view.bitmap.GetHeight());
+    sx::TImagingProcNoise proc;
+    proc.SetAttachedImaging(&view);
+    const auto t0 = std::chrono::steady_clock::now();
+    m.Entry(proc, call);
+    const auto t1 = std::chrono::steady_clock::now();
+    sxtool::SaveImage(view.bitmap, positional[1]);
+    std::printf("%s: %.1f ms\n", m.Name, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    return 0;
+}
+
+const bool kRegistered = [] {
+    for (const TMemberDesc* m : sx::FilterMembers())
+        sxtool::Commands().push_back(
+            {m->Name, Usage(*m), [m](const std::vector<std::string>& args) { return RunMember(*m, args); },
+             Details(*m)});
+    return true;
+}();
+
+} // namespace
