@@ -50,8 +50,6 @@ constexpr TParamDesc kParamAlpha{"Alpha", TParamKind::Real, -kAnyReal, kAnyReal,
 constexpr TParamDesc kParamBeta{"Beta", TParamKind::Real, -kAnyReal, kAnyReal, 2};
 constexpr TParamDesc kParamAlphaMult{"AlphaMult", TParamKind::Bool, 0, 1, 1};
 constexpr TParamDesc kParamTemp{"Temp", TParamKind::Real, -kAnyReal, kAnyReal, 2};
-constexpr TParamDesc kParamKappa{"Kappa", TParamKind::Int, -kAnyInt - 1, kAnyInt, 3};
-constexpr TParamDesc kParamThr{"Thr", TParamKind::Int, -kAnyInt - 1, kAnyInt, 50};
 
 // One part of a result file name: its label, then the value of a parameter
 // (an integer, or a real in the general format), the pass number, or nothing.

@@ -101,3 +101,56 @@ TEST_F(DriverTest, RefusesArgumentsOutOfRangeAndWritesNothing) {
         fs::remove(Out());
     }
 }
+
+namespace {
+
+std::string Bytes(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+// Parameters by name, by position or left to their defaults give the same
+// image; named options are checked as the positions are.
+TEST_F(DriverTest, NamedParametersMatchThePositionalOrder) {
+    const std::string io = In() + " " + Out() + " ";
+    const struct {
+        std::string positional, named;
+    } same[] = {
+        {"VMF " + io + "2 1 1", "VMF " + io + "--passes 2 --norm 1 --masksize 1"},
+        {"VMF " + io + "2 1 1", "VMF " + io + "--masksize 1 2"},
+        {"CLMMF " + io + "0 2 0.5 3 4 1", "CLMMF " + io + "--beta 3 --alpha 0.5 --alphamult 0 --passes 2 --norm 4"},
+        {"FMVMFRect " + io + "1 0 4 3 1 2 1 1", "FMVMFRect " + io + "1 0 4 3 --beta 2"},
+        {"VMF_ND " + io + "1 3 50", "VMF_ND " + io},
+    };
+    for (const auto& c : same) {
+        ASSERT_EQ(Driver(c.positional).status, 0) << c.positional;
+        const std::string want = Bytes(Out());
+        fs::remove(Out());
+        ASSERT_EQ(Driver(c.named).status, 0) << c.named;
+        EXPECT_EQ(Bytes(Out()), want) << c.named;
+        fs::remove(Out());
+    }
+    const struct {
+        std::string args, named;
+        int status;
+    } refused[] = {
+        {"VMF " + io + "--radius 2", "no option --radius", 2},
+        {"VMF " + io + "--passes 1 --passes 2", "--passes given twice", 2},
+        {"VMF " + io + "1 1 1 1", "too many arguments", 2},
+        {"VMF " + io + "--norm", "--norm needs a value", 2},
+        {"AMFRect " + io + "0 0 3", "Y2 is required", 2},
+        {"VMF " + io + "--norm 9", "NORM 9 is outside 0..7", 1},
+        {"VMF_ND " + io + "--thr 769", "THR 769 is outside 0..768", 1},
+        {"TVMF " + io + "--beta x", "BETA: 'x'", 1},
+    };
+    for (const auto& c : refused) {
+        const Outcome r = Driver(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args;
+        EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(Out())) << c.args;
+    }
+}

@@ -5,17 +5,13 @@
 // is loaded, the member runs on it, the result is saved and the time printed.
 // Arguments out of range are refused, naming them, before anything is written.
 #include "commands.h"
-#include "imagefiles.h"
+#include "member.h"
 
-#include "noise/imagingprocnoise.h"
 #include "noise/members.h"
 #include "noise/numformat.h"
-#include "noise/rowpool.h"
-#include "platform/exceptions.h"
-#include "platform/numtext.h"
 
+#include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -28,8 +24,6 @@ using sx::TMemberDesc;
 using sx::TParamDesc;
 using sx::TParamKind;
 
-constexpr int kMaxThreads = 1024;
-
 // A parameter on the usage line (MASKSIZE) and as an option (--masksize).
 std::string Upper(const char* name) {
     std::string s(name);
@@ -40,11 +34,6 @@ std::string Option(const char* name) {
     std::string s = "--";
     for (const char* c = name; *c; ++c) s += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
     return s;
-}
-
-[[noreturn]] void OutOfRange(const std::string& name, const std::string& value, double lo, double hi) {
-    throw sx::EConvertError(name + " " + value + " is outside " + std::to_string(static_cast<long long>(lo)) + ".." +
-                            std::to_string(static_cast<long long>(hi)));
 }
 
 bool AnyValue(const TParamDesc& p) {
@@ -90,7 +79,8 @@ double Convert(const TParamDesc& p, const std::string& text) {
     } catch (const sx::EConvertError& e) {
         throw sx::EConvertError(name + ": " + e.what());
     }
-    if (!sx::ParamAccepts(p, v)) OutOfRange(name, text, p.Min, p.Max);
+    if (!sx::ParamAccepts(p, v))
+        sxtool::OutOfRange(name, text, static_cast<long long>(p.Min), static_cast<long long>(p.Max));
     return v;
 }
 
@@ -113,7 +103,8 @@ int UsageError(const TMemberDesc& m, const std::string& why) {
     return 2;
 }
 
-int RunMember(const TMemberDesc& m, const std::vector<std::string>& args) {
+int RunMember(const TMemberDesc& m, const std::vector<std::string>& argsIn) {
+    const std::vector<std::string> args = sxtool::TakeThreads(argsIn);
     std::vector<std::string> positional;
     std::vector<std::optional<std::string>> given(m.Params.size());
     for (size_t i = 0; i < args.size(); ++i) {
@@ -124,12 +115,6 @@ int RunMember(const TMemberDesc& m, const std::vector<std::string>& args) {
         }
         if (i + 1 >= args.size()) return UsageError(m, a + " needs a value");
         const std::string& value = args[++i];
-        if (a == "--threads") {
-            const int threads = sx::StrToInt(value);
-            if (threads < 1 || threads > kMaxThreads) OutOfRange("--threads", value, 1, kMaxThreads);
-            sx::SetFilterThreadCount(threads);
-            continue;
-        }
         size_t k = 0;
         while (k < m.Params.size() && Option(m.Params[k].Name) != a) ++k;
         if (k == m.Params.size()) return UsageError(m, "no option " + a);
@@ -148,16 +133,11 @@ int RunMember(const TMemberDesc& m, const std::vector<std::string>& args) {
         if (!given[k] && std::isnan(p.Default)) return UsageError(m, Upper(p.Name) + " is required");
         call.Values.push_back(given[k] ? Convert(p, *given[k]) : p.Default);
     }
-    sxtool::BitmapView view;
-    sxtool::LoadImage(view.bitmap, positional[0]);
-    if (m.Rect) CheckRectangle(call.Values, view.bitmap.GetWidth(), view.bitmap.GetHeight());
-    sx::TImagingProcNoise proc;
-    proc.SetAttachedImaging(&view);
-    const auto t0 = std::chrono::steady_clock::now();
-    m.Entry(proc, call);
-    const auto t1 = std::chrono::steady_clock::now();
-    sxtool::SaveImage(view.bitmap, positional[1]);
-    std::printf("%s: %.1f ms\n", m.Name, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    sxtool::RunOnImage(m.Name, positional[0], positional[1], [&](sx::TImagingProcNoise& proc) {
+        const sx::TPxBitmap& b = *proc.GetPxBitmap();
+        if (m.Rect) CheckRectangle(call.Values, b.GetWidth(), b.GetHeight());
+        m.Entry(proc, call);
+    });
     return 0;
 }
 

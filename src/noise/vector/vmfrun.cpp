@@ -22,7 +22,8 @@ constexpr TParamDesc kRectParams[] = {kParamX1, kParamY1, kParamX2, kParamY2, kP
 constexpr TParamDesc kWholeParams[] = {kParamPasses, kParamNorm, kParamMaskSize};
 constexpr TParamDesc k3x3Params[] = {kParamPasses, kParamNorm};
 constexpr TParamDesc kPassesOnly[] = {kParamPasses};
-constexpr TParamDesc kNdParams[] = {kParamPasses, kParamKappa, kParamThr};
+// The detector's ranges and defaults are those of its dialog.
+constexpr TParamDesc kNdParams[] = {kParamPasses, {"Kappa", TParamKind::Int, 0, 8, 3}, {"Thr", TParamKind::Int, 0, 768, 50}};
 // The test form's MaskSize is not used: the window is 3 x 3.
 constexpr TParamDesc kTestParams[] = {kParamPasses, kParamBeta, kParamNorm};
 

@@ -1,0 +1,68 @@
+#pragma once
+// A processor operation from the command line: IN OUT [--threads N] ARGS...;
+// the image is loaded, the operation runs on it, the result is saved and the
+// time printed. The filter members have rows of their own (members.cpp);
+// SX_MEMBER_COMMAND serves operations without one, by position.
+#include "imagefiles.h"
+
+#include "noise/imagingprocnoise.h"
+#include "platform/exceptions.h"
+#include "platform/numtext.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sxtool {
+
+inline constexpr int kMaxThreads = 1024;
+
+// Raises the conversion error naming the argument: "NAME VALUE is outside LO..HI".
+[[noreturn]] void OutOfRange(const std::string& name, const std::string& value, long long lo, long long hi);
+
+// The arguments without "--threads N", whose count is set for the filters.
+std::vector<std::string> TakeThreads(const std::vector<std::string>& args);
+
+// Loads IN, runs op on a processor attached to it, saves OUT and prints the time.
+void RunOnImage(const char* name, const std::string& in, const std::string& out,
+                const std::function<void(sx::TImagingProcNoise&)>& op);
+
+// An operation's arguments by position, converted when they are read.
+class MemberArgs {
+public:
+    explicit MemberArgs(std::vector<std::string> values) : FArgs(std::move(values)) {}
+    int Int(size_t i) const { return sx::StrToInt(FArgs.at(i)); }
+    uint8_t Byte(size_t i) const {
+        const int v = Int(i);
+        if (v < 0 || v > 255) OutOfRange("argument " + std::to_string(i + 1), FArgs.at(i), 0, 255);
+        return static_cast<uint8_t>(v);
+    }
+    double Real(size_t i) const { return sx::StrToFloat(FArgs.at(i)); }
+    bool Bool(size_t i) const { return Int(i) != 0; }
+
+private:
+    std::vector<std::string> FArgs;
+};
+
+inline int RunMember(const char* name, const std::string& usage, size_t count, const std::vector<std::string>& argsIn,
+                     const std::function<void(sx::TImagingProcNoise&, const MemberArgs&)>& op) {
+    const std::vector<std::string> args = TakeThreads(argsIn);
+    if (args.size() != 2 + count) {
+        std::fprintf(stderr, "usage: seltrix-filter %s %s\n", name, usage.c_str());
+        return 2;
+    }
+    const MemberArgs values(std::vector<std::string>(args.begin() + 2, args.end()));
+    RunOnImage(name, args[0], args[1], [&](sx::TImagingProcNoise& p) { op(p, values); });
+    return 0;
+}
+
+} // namespace sxtool
+
+// Registers NAME with USAGE; CALL runs with p (the processor) and v (MemberArgs).
+#define SX_MEMBER_COMMAND(NAME, USAGE, COUNT, CALL)                                                          \
+    SX_TOOL_COMMAND(NAME, USAGE, [](const std::vector<std::string>& a) {                                    \
+        return ::sxtool::RunMember(NAME, USAGE, COUNT, a,                                                   \
+                                   [](::sx::TImagingProcNoise& p, [[maybe_unused]] const ::sxtool::MemberArgs& v) { CALL; }); \
+    })
