@@ -30,62 +30,47 @@ constexpr TParamDesc kFastRectParams[] = {kParamX1,     kParamY1,   kParamX2,   
 constexpr TParamDesc kFastWholeParams[] = {kParamPasses, kParamMaskSize, kParamBeta, kParamNorm};
 constexpr TNamePartDesc kBetaMaskIter[] = {{"_Beta=", "Beta"}, {"_A=", "MaskSize"}, kPartIter};
 
+// The entries of the two argument orders, by member.
+template <auto Member>
+void RectEntry(P& p, const C& c) {
+    (p.*Member)(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Int(5), c.Byte(6), c.ToFile, c.OutFileName,
+                c.Real(7));
+}
+template <auto Member>
+void WholeEntry(P& p, const C& c) {
+    (p.*Member)(c.Int(0), c.Int(1), c.Byte(2), c.ToFile, c.OutFileName, c.Real(3));
+}
+template <auto Member>
+void FastRectEntry(P& p, const C& c) {
+    (p.*Member)(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Real(5), c.Byte(6), c.ToFile, c.OutFileName,
+                c.Int(7));
+}
+template <auto Member>
+void FastWholeEntry(P& p, const C& c) {
+    (p.*Member)(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName, c.Int(3));
+}
+
 constexpr TMemberDesc kTVMFRect{"TVMFRect", "TVMF", "thresholded vector median of a rectangle (BETA 0..100)",
-                                kRectParams, kMaskIterBeta,
-                                [](P& p, const C& c) {
-                                    p.TVMFRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Int(5), c.Byte(6),
-                                               c.ToFile, c.OutFileName, c.Real(7));
-                                },
-                                true};
+                                kRectParams, kMaskIterBeta, RectEntry<&P::TVMFRect>, true};
 constexpr TMemberDesc kTVMF{"TVMF", "TVMF", "thresholded vector median (BETA 0..100)", kWholeParams, kMaskIterBeta,
-                            [](P& p, const C& c) {
-                                p.TVMF(c.Int(0), c.Int(1), c.Byte(2), c.ToFile, c.OutFileName, c.Real(3));
-                            }};
+                            WholeEntry<&P::TVMF>};
 constexpr TMemberDesc kCWVMFRect{"CWVMFRect", "CWVMF", "centre-weighted vector median of a rectangle", kRectParams,
-                                 kMaskIterBeta,
-                                 [](P& p, const C& c) {
-                                     p.CWVMFRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Int(5),
-                                                 c.Byte(6), c.ToFile, c.OutFileName, c.Real(7));
-                                 },
-                                 true};
+                                 kMaskIterBeta, RectEntry<&P::CWVMFRect>, true};
 constexpr TMemberDesc kCWVMF{"CWVMF", "CWVMF", "centre-weighted vector median", kWholeParams, kMaskIterBeta,
-                             [](P& p, const C& c) {
-                                 p.CWVMF(c.Int(0), c.Int(1), c.Byte(2), c.ToFile, c.OutFileName, c.Real(3));
-                             }};
+                             WholeEntry<&P::CWVMF>};
 constexpr TMemberDesc kWVMFRect{"WVMFRect", "WVMF", "weighted vector median of a rectangle", kRectParams,
-                                kMaskIterBeta,
-                                [](P& p, const C& c) {
-                                    p.WVMFRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Int(5), c.Byte(6),
-                                               c.ToFile, c.OutFileName, c.Real(7));
-                                },
-                                true};
+                                kMaskIterBeta, RectEntry<&P::WVMFRect>, true};
 constexpr TMemberDesc kWVMF{"WVMF", "WVMF", "weighted vector median", kWholeParams, kMaskIterBeta,
-                            [](P& p, const C& c) {
-                                p.WVMF(c.Int(0), c.Int(1), c.Byte(2), c.ToFile, c.OutFileName, c.Real(3));
-                            }};
+                            WholeEntry<&P::WVMF>};
 constexpr TMemberDesc kFMVMFRect{"FMVMFRect", "FMVMF", "fast modified vector median of a rectangle",
-                                 kFastRectParams, kBetaMaskIter,
-                                 [](P& p, const C& c) {
-                                     p.FMVMFRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Real(5),
-                                                 c.Byte(6), c.ToFile, c.OutFileName, c.Int(7));
-                                 },
-                                 true};
+                                 kFastRectParams, kBetaMaskIter, FastRectEntry<&P::FMVMFRect>, true};
 constexpr TMemberDesc kFMVMF{"FMVMF", "FMVMF", "fast modified vector median", kFastWholeParams, kBetaMaskIter,
-                             [](P& p, const C& c) {
-                                 p.FMVMF(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName, c.Int(3));
-                             }};
+                             FastWholeEntry<&P::FMVMF>};
 constexpr TMemberDesc kCWFMVMFRect{"CWFMVMFRect", "CWFMVMF",
                                    "centre-weighted fast modified vector median of a rectangle", kFastRectParams,
-                                   kBetaMaskIter,
-                                   [](P& p, const C& c) {
-                                       p.CWFMVMFRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Real(5),
-                                                     c.Byte(6), c.ToFile, c.OutFileName, c.Int(7));
-                                   },
-                                   true};
+                                   kBetaMaskIter, FastRectEntry<&P::CWFMVMFRect>, true};
 constexpr TMemberDesc kCWFMVMF{"CWFMVMF", "CWFMVMF", "centre-weighted fast modified vector median",
-                               kFastWholeParams, kBetaMaskIter, [](P& p, const C& c) {
-                                   p.CWFMVMF(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName, c.Int(3));
-                               }};
+                               kFastWholeParams, kBetaMaskIter, FastWholeEntry<&P::CWFMVMF>};
 
 } // namespace
 
