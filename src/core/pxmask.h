@@ -18,6 +18,7 @@ namespace sx {
 struct TPxPoint {
     int32_t X = 0;
     int32_t Y = 0;
+    bool operator==(const TPxPoint&) const = default;
 };
 constexpr int32_t PxPolygonSeparator = 0xFFFFF;
 
