@@ -10,6 +10,7 @@
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 #include "qtglue/canvas.h"
+#include "view/cursors.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -275,35 +276,17 @@ void TImagingView::SetEnableAlphaChannel(bool value) {
     Update();
 }
 
-namespace {
-// The toolkit's shape for a number of the library's cursor table (1778..1795);
-// other numbers are toolkit shapes.
-Qt::CursorShape CursorShapeOf(int cursor) {
-    switch (cursor) {
-    case 1782: return Qt::OpenHandCursor;
-    case 1783: return Qt::PointingHandCursor;
-    case 1786: return Qt::SizeFDiagCursor;  // grips top-left and bottom-right
-    case 1787: return Qt::SizeVerCursor;
-    case 1788: return Qt::SizeBDiagCursor;  // grips top-right and bottom-left
-    case 1789: return Qt::SizeHorCursor;
-    case 1790: return Qt::SizeAllCursor;
-    default: break;
-    }
-    if (cursor >= 1778 && cursor <= 1795) return Qt::CrossCursor;
-    return static_cast<Qt::CursorShape>(std::clamp(cursor, 0, int(Qt::LastCursor)));
-}
-} // namespace
-
 void TImagingView::SetCursor(int cursor) {
     FCursor = cursor;
     ShowCursor(cursor);
 }
 
-void TImagingView::ShowCursor(int cursor) { viewport()->setCursor(CursorShapeOf(cursor)); }
+void TImagingView::ShowCursor(int cursor) {
+    FShownCursor = cursor;
+    viewport()->setCursor(LibraryCursor(cursor));
+}
 
 void TImagingView::RestoreCursor() { ShowCursor(FCursor); }
-
-Qt::CursorShape TImagingView::ShownCursor() const { return viewport()->cursor().shape(); }
 
 TImagingIO* TImagingView::GetOwnIO() {
     if (!FOwnIO) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 class QTimer;
+class QKeyEvent;
 class QMouseEvent;
 
 namespace sx {
@@ -75,6 +76,8 @@ public:
 };
 
 using TPxMouseInResizingGripEvent = std::function<void(void* sender, int grip)>;
+// A zoom about to be applied by a click; the handler may change it.
+using TPxZoomEvent = std::function<void(void* sender, double& newZoom)>;
 
 class TImagingView : public TPxView, public IPxImagingView, private TMouseToolHost {
     Q_OBJECT
@@ -105,18 +108,18 @@ public:
     // zoomed picture, the scroll origin and the coordinate tables grow
     // without bound while nothing more can be seen.
     static constexpr double MaxZoom = 25600;
-    double GetZoom() const { return FGeometry.Zoom; }
+    double GetZoom() const override { return FGeometry.Zoom; }
     void SetZoom(double percent);
-    void ZoomAtPoint(int x, int y, double percent);
+    void ZoomAtPoint(int x, int y, double percent) override;
     double GetOptimalZoom() const;
     void Fit();
-    void ScrollTo(int x, int y);
+    void ScrollTo(int x, int y) override;
     void SetViewX(int x);
     void SetViewY(int y);
     int GetViewX() const { return FGeometry.ViewX; }
     int GetViewY() const { return FGeometry.ViewY; }
     void GetMaxViewXY(int& maxX, int& maxY) const;
-    bool CanScroll() const;
+    bool CanScroll() const override;
     int GetExtentWidth() const;
     int GetExtentHeight() const;
     TScrollStyle GetScrollBars() const { return FScrollBars; }
@@ -138,8 +141,8 @@ public:
     // ---- Coordinates (client coordinates of the drawing area).
     int ScreenToBitmapX(int x) const override { return FGeometry.ScreenToBitmapX(x); }
     int ScreenToBitmapY(int y) const override { return FGeometry.ScreenToBitmapY(y); }
-    int BitmapToScreenX(int x) const { return FGeometry.BitmapToScreenX(x); }
-    int BitmapToScreenY(int y) const { return FGeometry.BitmapToScreenY(y); }
+    int BitmapToScreenX(int x) const override { return FGeometry.BitmapToScreenX(x); }
+    int BitmapToScreenY(int y) const override { return FGeometry.BitmapToScreenY(y); }
     virtual int GetUsableClientWidth() const;
     virtual int GetUsableClientHeight() const;
     virtual bool HasParentWindow() const;
@@ -191,8 +194,11 @@ public:
     TColor SelectionColor1 = clBlack;
     TColor SelectionColor2 = clWhite;
     bool HideBorderWhileChanging = true;  // no mask border for a moment after a scroll or zoom
+    int MagicWandTolerance = 15;          // largest channel difference still similar
+    int MagicWandMode = 0;                // 0 outline polygon, 1 connected region, 2 every similar pixel
+    bool MagicWandMaxFilter = false;      // grows the region by one pixel
 
-    TPxMouseInteract GetMouseInteract() const { return FMouseInteract; }
+    TPxMouseInteract GetMouseInteract() const override { return FMouseInteract; }
     virtual void SetMouseInteract(TPxMouseInteract value);
     TPxSelectionOptions GetSelectionOptions() const override { return FSelectionOptions; }
     void SetSelectionOptions(TPxSelectionOptions value);
@@ -226,8 +232,14 @@ public:
     // resolution for a view.
     void CopyImageTo(TImagingView* destination);
     void CopyImageTo(TBitmap& destination);
-    void PushSelection();
-    bool PopSelection();
+    void PushSelection() override;
+    bool PopSelection() override;
+    // The region of similar colour at (x, y) (coordinates by SelectionBase)
+    // by MagicWandMode; add keeps the selection there is. Nothing outside
+    // the image or on an image that is not 24-bit.
+    void MagicWandSelect(int x, int y, bool add) override;
+    // Zooms so that the selection's box fills the view, removing the selection.
+    void ZoomSelection() override;
 
     IPxImagingView* GetImagingView() override { return this; }
     bool GetSelected() override { return SelectionPresent; }
@@ -246,6 +258,8 @@ public:
     TNotifyEvent OnBeforeSelectionChange;
     TNotifyEvent OnMouseInSel;
     TPxMouseInResizingGripEvent OnMouseInResizingGrip;
+    TPxZoomEvent OnZoomIn;
+    TPxZoomEvent OnZoomOut;
 
     // ---- Events.
     TViewChangeEvent OnViewChange;
@@ -275,8 +289,9 @@ public:
     // The view cursor (a number of the library's cursor table or a toolkit shape).
     int GetCursor() const { return FCursor; }
     void SetCursor(int cursor);
-    // The cursor on screen; the view cursor unless an interaction shows another.
-    Qt::CursorShape ShownCursor() const;
+    // The cursor on screen (a number as for SetCursor); the view cursor
+    // unless an interaction shows another.
+    int ShownCursor() const { return FShownCursor; }
     double VScrollFactor() const { return FVScrollFactor; }
 
 protected:
@@ -292,6 +307,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
     // Fill and veil go into the buffer; border and grips are drawn over it,
     // so that a timer tick repaints the border alone.
@@ -307,7 +324,11 @@ private:
     int MoveUnder(int x, int y, bool shift) override;
     void AutoScroll(int rawX, int rawY) override;
     void BuildSelectionRect(int x1, int y1, int x2, int y2, int op, bool square) override;
+    void AddPolygonPoint(int x, int y) override;
+    void PolygonChanged() override;
+    void MoveRubberEnd(int x, int y) override;
     void ClearSelectionMask() override;
+    void ZoomRequested(bool zoomIn, double& zoom) override;
     void BeforeSelectionChange() override;
     void SelectionChanging() override;
     void SelectionChange() override;
@@ -315,12 +336,17 @@ private:
     void ShowCursor(int cursor) override;
     void RestoreCursor() override;
     TMouseToolEvent ToolEvent(const QMouseEvent& event, bool left) const;
+    // Shift held or let go: the selection cursors swap to their adding forms and back.
+    void ShiftCursor(bool shift);
 
     // The selection changed: the border is drawn anew, the buffer rendered
     // again when it shows the selection.
     void SelectionChanged();
-    int SelectionWidth() const;
-    int SelectionHeight() const;
+    int SelectionWidth() const override;
+    int SelectionHeight() const override;
+    void PaintGrips(QPainter& painter);
+    // The rubber line's pixels: from its client end to the last polygon point.
+    std::vector<QPoint> RubberLine() const;
     // The mask border's pixels at the current geometry, cached.
     const std::vector<QPoint>& MaskOutline();
     // The border's pixels, each with whether it takes the second colour.
@@ -364,6 +390,7 @@ private:
     int FUpdateDepth = 0;
     bool FDestroying = false;
     int FCursor = 1785;
+    int FShownCursor = 1785;
     TPxMask FSelectionMask;
     std::unique_ptr<TImagingIO> FOwnIO;
     std::unique_ptr<TImagingProc> FOwnProc;

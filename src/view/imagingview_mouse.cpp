@@ -3,6 +3,7 @@
 // is done here, and the tools of the current modes do the rest.
 #include "view/imagingview.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <algorithm>
@@ -63,7 +64,7 @@ void TImagingView::mousePressEvent(QMouseEvent* event) {
 void TImagingView::mouseMoveEvent(QMouseEvent* event) {
     TPxView::mouseMoveEvent(event);
     TClientBaseScope base(SelectionBase);
-    const TMouseToolEvent t = ToolEvent(*event, event->buttons() & Qt::LeftButton);
+    TMouseToolEvent t = ToolEvent(*event, event->buttons() & Qt::LeftButton);
     if (FPressed && event->buttons() != Qt::NoButton) {
         for (auto& tool : FTools)
             if (tool->Drag(t)) break;
@@ -112,6 +113,45 @@ void TImagingView::mouseDoubleClickEvent(QMouseEvent* event) {
         if (tool->DoubleClick(t)) break;
 }
 
+namespace {
+bool IsNavigationKey(int key) {
+    switch (key) {
+    case Qt::Key_PageUp: case Qt::Key_PageDown: case Qt::Key_End: case Qt::Key_Home:
+    case Qt::Key_Left: case Qt::Key_Up: case Qt::Key_Right: case Qt::Key_Down: return true;
+    default: return false;
+    }
+}
+} // namespace
+
+// With Shift the selection cursors show that a shape will be added.
+void TImagingView::ShiftCursor(bool shift) {
+    struct Pair {
+        int plain, adding;
+    };
+    for (const Pair p : {Pair{1785, 1791}, Pair{1793, 1794}}) {
+        if (shift && FCursor == p.plain) SetCursor(p.adding);
+        else if (!shift && FCursor == p.adding) SetCursor(p.plain);
+    }
+}
+
+void TImagingView::keyPressEvent(QKeyEvent* event) {
+    if ((event->modifiers() & Qt::ShiftModifier) || event->key() == Qt::Key_Shift) ShiftCursor(true);
+    if (IsNavigationKey(event->key())) {
+        // The view's own keys: they go to the key-up handling too, and
+        // neither scroll nor move the focus.
+        if (!(event->modifiers() & Qt::ShiftModifier)) ShiftCursor(false);
+        event->accept();
+        return;
+    }
+    TPxView::keyPressEvent(event);
+}
+
+void TImagingView::keyReleaseEvent(QKeyEvent* event) {
+    // The release of Shift itself may still carry the modifier.
+    if (!(event->modifiers() & Qt::ShiftModifier) || event->key() == Qt::Key_Shift) ShiftCursor(false);
+    TPxView::keyReleaseEvent(event);
+}
+
 // ---------------------------------------------------------------- what the tools use
 
 int TImagingView::GripUnder(int x, int y, bool shift) {
@@ -147,6 +187,46 @@ void TImagingView::AutoScroll(int rawX, int rawY) {
     UnlockUpdateNoPaint();
     FAutoScrolling = false;
     if (HasParentWindow()) viewport()->update();
+}
+
+void TImagingView::AddPolygonPoint(int x, int y) {
+    FRecord.AddPoint(std::clamp(ScreenToBitmapX(x), 0, SelectionWidth()),
+                     std::clamp(ScreenToBitmapY(y), 0, SelectionHeight()));
+    PolygonChanged();
+}
+
+void TImagingView::PolygonChanged() {
+    FRecord.Visible = true;
+    UpdateTimerState();
+    SelectionChanged();
+}
+
+std::vector<QPoint> TImagingView::RubberLine() const {
+    std::vector<QPoint> line;
+    if (!FDrag.PolygonInProgress || FDrag.LassoInProgress || FRecord.Points.empty()) return line;
+    const TPxPoint& last = FRecord.Points.back();
+    if (last.X == PxPolygonSeparator) return line;
+    LineDDA(FDrag.RubberX, FDrag.RubberY, BitmapToScreenX(last.X), BitmapToScreenY(last.Y),
+            [&line](int x, int y) { line.emplace_back(x, y); });
+    return line;
+}
+
+void TImagingView::MoveRubberEnd(int x, int y) {
+    if (x == FDrag.RubberX && y == FDrag.RubberY) return;
+    auto bounds = [this] {
+        QRect r;
+        for (const QPoint& p : RubberLine()) r |= QRect(p, QSize(1, 1));
+        return r;
+    };
+    const QRect old = bounds();
+    FDrag.RubberX = x;
+    FDrag.RubberY = y;
+    if (HasParentWindow()) viewport()->update(old | bounds());
+}
+
+void TImagingView::ZoomRequested(bool zoomIn, double& zoom) {
+    const TPxZoomEvent& handler = zoomIn ? OnZoomIn : OnZoomOut;
+    if (handler) handler(this, zoom);
 }
 
 void TImagingView::ShiftSelectionAnchors(int dx, int dy) {

@@ -6,6 +6,7 @@
 
 #include "core/pxbitmap.h"
 #include "core/pxhelpers.h"
+#include "core/select/magicwand.h"
 #include "core/tbitmap.h"
 #include "platform/exceptions.h"
 #include "qtglue/canvas.h"
@@ -226,6 +227,57 @@ void TImagingView::MoveSelection(int dx, int dy) {
         p.Y = std::clamp(p.Y + dy, 0, h);
     }
     SelectionChanged();
+}
+
+void TImagingView::MagicWandSelect(int x, int y, bool add) {
+    if (SelectionBase == pxsbClientArea) {
+        x = ScreenToBitmapX(x);
+        y = ScreenToBitmapY(y);
+    }
+    // Outside the image, or on pixels the wand cannot compare, the selection stays.
+    if (x < 0 || y < 0 || x > SelectionWidth() || y > SelectionHeight() || FImage->GetPixelFormat() != Pixel24RGB)
+        return;
+    if (MagicWandMode == 0) {
+        const std::vector<TPxPoint> outline =
+            MagicWandPolygon(*FImage, x, y, MagicWandMaxFilter, MagicWandTolerance);
+        if (!outline.empty()) {
+            SelectionPresent = true;
+            if (add && FRecord.Count() > 0) {
+                FRecord.AddSeparator();
+            } else {
+                FRecord.Clear();
+                FSelectionMask.Clear();
+            }
+            for (const TPxPoint& p : outline)
+                FRecord.AddPoint(std::clamp(p.X, 0, SelectionWidth()), std::clamp(p.Y, 0, SelectionHeight()));
+            EndSelect();
+            ShowSelection();
+        }
+    } else {
+        if (!add) {
+            FRecord.Clear();
+            FSelectionMask.Clear();
+        }
+        if (MagicWandMode == 1) MagicWandFill(*FImage, x, y, MagicWandMaxFilter, MagicWandTolerance, FSelectionMask);
+        else MagicWandGlobal(*FImage, x, y, MagicWandTolerance, FSelectionMask);
+        SelectionPresent = !FSelectionMask.IsEmpty();
+        ShowSelection();
+    }
+    SelectionChanged();
+}
+
+void TImagingView::ZoomSelection() {
+    if (!SelectionPresent) return;
+    const int left = GetSelectionLeft(), top = GetSelectionTop();
+    const int w = GetSelectionRight() + 1 - left, h = GetSelectionBottom() + 1 - top;
+    if (w < 2 || h < 2 || left < 0 || top < 0) return;
+    LockUpdate();
+    DeselectAll();
+    SetZoom(std::min(height() / (h / 100.0), width() / (w / 100.0)));
+    const double z = GetZoom() / 100;
+    ScrollTo(TruncInt(left * z) - (GetUsableClientWidth() - TruncInt(w * z)) / 2,
+             TruncInt(top * z) - (GetUsableClientHeight() - TruncInt(h * z)) / 2);
+    UnlockUpdate();
 }
 
 // ---------------------------------------------------------------- copies
@@ -461,7 +513,16 @@ void TImagingView::PaintSelection(QPainter& painter) {
         painter.drawPoints(points->data(), static_cast<int>(points->size()));
     }
     // Grips go over the border so that they are whole.
-    if (!FRecord.Sizeable || !FRecord.IsRectangle() || FDrag.RectDrag || FDrag.MoveDrag >= 0) return;
+    if (FRecord.Sizeable && FRecord.IsRectangle() && !FDrag.RectDrag && FDrag.MoveDrag < 0) PaintGrips(painter);
+    // The rubber line last: the inverse of the image under it.
+    for (const QPoint& p : RubberLine()) {
+        if (!FBuffer.rect().contains(p)) continue;
+        painter.setPen(QColor(~FBuffer.pixel(p) & 0xFFFFFFu));
+        painter.drawPoint(p);
+    }
+}
+
+void TImagingView::PaintGrips(QPainter& painter) {
     const TSelectionBox& b = FRecord.Box;
     const int l = BitmapToScreenX(b.X1), t = BitmapToScreenY(b.Y1);
     const int r = BitmapToScreenX(b.X2), bt = BitmapToScreenY(b.Y2);

@@ -1,6 +1,7 @@
 #include "view/mousetool.h"
 
 #include "view/selecttools.h"
+#include "view/zoomtools.h"
 
 namespace sx {
 
@@ -17,7 +18,14 @@ std::vector<std::unique_ptr<TMouseTool>> MakeMouseTools(TPxMouseInteract modes, 
         std::unique_ptr<TMouseTool> (*make)(TMouseToolHost&);
     };
     static constexpr Row kRows[] = {
+        {miZoom, Make<TZoomClickTool>},
+        {miScroll, Make<TPanTool>},
         {miSelect, Make<TRectSelectTool>},
+        {miSelectPolygon, Make<TPolygonSelectTool>},
+        {miSelectLasso, Make<TLassoSelectTool>},
+        {miSelectCircle, Make<TCircleSelectTool>},
+        {miSelectZoom, Make<TSelectZoomTool>},
+        {miSelectMagicWand, Make<TMagicWandTool>},
     };
     std::vector<std::unique_ptr<TMouseTool>> tools;
     for (const Row& r : kRows)

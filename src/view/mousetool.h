@@ -12,6 +12,12 @@
 
 namespace sx {
 
+// Cursors the tools show, by their numbers in the library's cursor table; the
+// hourglass is the toolkit's own.
+constexpr int kCursorHand = 1782;
+constexpr int kCursorMove = 1790;
+constexpr int kCursorHourGlass = -11;
+
 struct TMouseToolEvent {
     int X = 0, Y = 0;        // client point clamped to the drawn image area
     int RawX = 0, RawY = 0;  // client point as the mouse gave it
@@ -51,8 +57,14 @@ public:
     virtual TMouseDragState& DragState() = 0;
     virtual TSelectionRecord& SelectionRecord() = 0;
     virtual TPxSelectionOptions GetSelectionOptions() const = 0;
+    virtual TPxMouseInteract GetMouseInteract() const = 0;
     virtual int ScreenToBitmapX(int x) const = 0;
     virtual int ScreenToBitmapY(int y) const = 0;
+    virtual int BitmapToScreenX(int x) const = 0;
+    virtual int BitmapToScreenY(int y) const = 0;
+    // The image's size: what selection points are clamped to.
+    virtual int SelectionWidth() const = 0;
+    virtual int SelectionHeight() const = 0;
 
     // Grip under a client point (-1 none), and 0 when the point is inside a
     // moveable selection (-1 otherwise).
@@ -66,10 +78,27 @@ public:
     virtual void BuildSelectionRect(int x1, int y1, int x2, int y2, int op, bool square) = 0;
     virtual int ResizeSelectionByGrip(int grip, int x, int y, bool proportional) = 0;
     virtual void MoveSelection(int dx, int dy) = 0;
+    // Appends the bitmap point under a client point to the polygons.
+    virtual void AddPolygonPoint(int x, int y) = 0;
+    // The points changed: the border is shown and drawn anew.
+    virtual void PolygonChanged() = 0;
+    // The client end of the polygon's rubber line.
+    virtual void MoveRubberEnd(int x, int y) = 0;
+    virtual void MagicWandSelect(int x, int y, bool add) = 0;
     virtual void EndSelect() = 0;
     virtual void DeselectAll() = 0;
     virtual void ClearSelectionMask() = 0;
+    virtual void PushSelection() = 0;
+    virtual bool PopSelection() = 0;
     virtual void Update() = 0;
+
+    virtual double GetZoom() const = 0;
+    virtual bool CanScroll() const = 0;
+    virtual void ScrollTo(int x, int y) = 0;
+    virtual void ZoomAtPoint(int x, int y, double percent) = 0;
+    virtual void ZoomSelection() = 0;
+    // Lets the zoom-in or zoom-out handler change the zoom about to be applied.
+    virtual void ZoomRequested(bool zoomIn, double& zoom) = 0;
 
     virtual void BeforeSelectionChange() = 0;
     virtual void SelectionChanging() = 0;
@@ -92,8 +121,9 @@ public:
     virtual bool Drag(const TMouseToolEvent&) { return false; }     // moved with a button held
     virtual bool Release(const TMouseToolEvent&) { return false; }
     virtual bool DoubleClick(const TMouseToolEvent&) { return false; }
-    // Moved with no button held.
-    virtual void Hover(const TMouseToolEvent&) {}
+    // Moved with no button held; the tool may move the point (snapping),
+    // which then becomes the last point.
+    virtual void Hover(TMouseToolEvent&) {}
     // The mode is about to change (a tool may close what it drew).
     virtual void Leave() {}
 

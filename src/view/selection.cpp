@@ -3,6 +3,7 @@
 #include "view/viewgeometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -52,6 +53,11 @@ void TSelectionRecord::RemoveLastPolygon() {
     Points.erase(sep == Points.rend() ? Points.begin() : std::prev(sep.base()), Points.end());
 }
 
+void TSelectionRecord::RemoveTrailingPoint() {
+    if (!Points.empty()) Points.pop_back();
+    while (!Points.empty() && Points.back().X == PxPolygonSeparator) Points.pop_back();
+}
+
 bool TSelectionRecord::IsRectangle() const {
     if (Points.size() != 4) return false;
     bool lastVertical = false;
@@ -78,6 +84,19 @@ void MakeSelectionRect(int& x1, int& y1, int& x2, int& y2, bool square, int widt
     if (y1 > y2) std::swap(y1, y2);
     ++x2;
     ++y2;
+}
+
+std::vector<TPxPoint> EllipsePoints(int cx, int cy, int rx, int ry, int width, int height) {
+    constexpr double kPi = 3.14159265358979323846;
+    const int n = std::max(TruncInt(std::min(rx, ry) * 2 * kPi) / 4, 3);
+    std::vector<TPxPoint> points;
+    points.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * kPi / n * i;
+        points.push_back({std::clamp(TruncInt(cx + std::cos(a) * rx), 0, width),
+                          std::clamp(TruncInt(cy + std::sin(a) * ry), 0, height)});
+    }
+    return points;
 }
 
 int GripAt(int left, int top, int right, int bottom, int x, int y, int gripSize) {

@@ -84,6 +84,9 @@ struct TSelectionRecord {
     void Clear() { Points.clear(); }
     // The points after the last separator go, and that separator with them.
     void RemoveLastPolygon();
+    // The last point goes, and the separators before it: what closes a
+    // polygon drawn by clicks.
+    void RemoveTrailingPoint();
     // Exactly four points whose edges (the closing one included) alternate
     // between vertical and horizontal, none of zero length.
     bool IsRectangle() const;
@@ -94,6 +97,11 @@ struct TSelectionRecord {
 // corners are clamped into the image, ordered, and the right and bottom made
 // exclusive.
 void MakeSelectionRect(int& x1, int& y1, int& x2, int& y2, bool square, int width, int height);
+
+// The points of an ellipse around the bitmap point (cx, cy) with the radii
+// rx and ry in bitmap pixels: a quarter of the smaller circumference, at
+// least 3, clamped to 0..width and 0..height.
+std::vector<TPxPoint> EllipsePoints(int cx, int cy, int rx, int ry, int width, int height);
 
 // Grip under a client point, given the client positions of the rectangle's
 // corners (left, top, right, bottom): 0..3 the corners top-left, top-right,

@@ -51,10 +51,46 @@ TEST(Selection, RecordBoxSeparatorsAndTrimming) {
     EXPECT_EQ(r.Count(), 0);
     EXPECT_EQ(r.Box, (TSelectionBox{5, 1, 41, 30}));  // clearing keeps the box
 
+    // Closing a clicked polygon: its last point and the separators before it go.
+    r.Points = {{1, 1}, {2, 2}, {PxPolygonSeparator, PxPolygonSeparator}, {3, 3}};
+    r.RemoveTrailingPoint();
+    EXPECT_EQ(r.Count(), 2);
+    r.RemoveTrailingPoint();
+    r.RemoveTrailingPoint();
+    r.RemoveTrailingPoint();  // nothing left: nothing happens
+    EXPECT_EQ(r.Count(), 0);
+
     int phases = 0;
     for (int i = 0; i < 10; ++i, r.AdvancePhase()) phases += r.Phase;
     EXPECT_EQ(phases, 45);
     EXPECT_EQ(r.Phase, 0);  // 0..9, then 0
+}
+
+TEST(Selection, EllipsePoints) {
+    struct Case {
+        int cx, cy, rx, ry;
+        std::vector<TPxPoint> points;
+    };
+    const Case cases[] = {
+        // The smaller radius 1: a quarter of 2 pi is less than 3, so a triangle.
+        {20, 10, 7, 1, {{27, 10}, {16, 10}, {16, 9}}},
+        {20, 10, 0, 0, {{20, 10}, {20, 10}, {20, 10}}},
+        // Radius 5: Trunc(31.4) div 4 = 7 points.
+        {20, 20, 5, 5, {{25, 20}, {23, 23}, {18, 24}, {15, 22}, {15, 17}, {18, 15}, {23, 16}}},
+        // The same clamped into a 30 x 25 image.
+        {2, 22, 5, 5, {{7, 22}, {5, 25}, {0, 25}, {0, 24}, {0, 19}, {0, 17}, {5, 18}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<TPxPoint> got = EllipsePoints(c.cx, c.cy, c.rx, c.ry, 30, 25);
+        ASSERT_EQ(got.size(), c.points.size()) << c.cx << "," << c.cy;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].X, c.points[i].X) << c.cx << "," << c.cy << " point " << i;
+            EXPECT_EQ(got[i].Y, c.points[i].Y) << c.cx << "," << c.cy << " point " << i;
+        }
+    }
+    // The count follows the smaller radius: Trunc(r 2 pi) div 4.
+    EXPECT_EQ(EllipsePoints(100, 100, 50, 20, 500, 500).size(), 31u);
+    EXPECT_EQ(EllipsePoints(100, 100, 20, 50, 500, 500).size(), 31u);
 }
 
 TEST(Selection, RectangleTest) {

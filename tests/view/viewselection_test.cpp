@@ -249,15 +249,13 @@ TEST(ViewSelection, HoverShowsGripsAndTheMoveCursor) {
         int x, y;
         bool shift;
         int grip;
-        Qt::CursorShape cursor;
+        int cursor;
     };
     const Case cases[] = {
-        {50, 20, false, 0, Qt::SizeFDiagCursor}, {101, 20, false, 1, Qt::SizeBDiagCursor},
-        {103, 62, false, 2, Qt::SizeFDiagCursor}, {48, 61, false, 3, Qt::SizeBDiagCursor},
-        {51, 40, false, 4, Qt::SizeHorCursor},   {99, 40, false, 5, Qt::SizeHorCursor},
-        {75, 21, false, 6, Qt::SizeVerCursor},   {75, 60, false, 7, Qt::SizeVerCursor},
-        {75, 40, false, -1, Qt::SizeAllCursor},  {150, 90, false, -1, Qt::CrossCursor},
-        {50, 20, true, -1, Qt::CrossCursor},     // Shift: neither grip nor move
+        {50, 20, false, 0, 1786},  {101, 20, false, 1, 1788}, {103, 62, false, 2, 1786}, {48, 61, false, 3, 1788},
+        {51, 40, false, 4, 1789},  {99, 40, false, 5, 1789},  {75, 21, false, 6, 1787},  {75, 60, false, 7, 1787},
+        {75, 40, false, -1, 1790}, {150, 90, false, -1, 1785},
+        {50, 20, true, -1, 1785},  // Shift: neither grip nor move
     };
     Mouse m{*h.view};
     for (const Case& c : cases) {

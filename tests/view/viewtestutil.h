@@ -99,6 +99,20 @@ struct Mouse {
         Move(x2, y2);
         Release(x2, y2);
     }
+    void Click(int x, int y) {
+        Press(x, y);
+        Release(x, y);
+    }
+    // As the toolkit reports one: press, release, double click, release.
+    void DoubleClick(int x, int y) {
+        Click(x, y);
+        Send(QEvent::MouseButtonDblClick, x, y, Qt::LeftButton, Qt::LeftButton);
+        Release(x, y);
+    }
+    void RightClick(int x, int y) {
+        Send(QEvent::MouseButtonPress, x, y, Qt::RightButton, Qt::RightButton);
+        Send(QEvent::MouseButtonRelease, x, y, Qt::RightButton, Qt::NoButton);
+    }
 };
 
 } // namespace sx::test
