@@ -6,7 +6,6 @@
 #include "platform/messages.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QButtonGroup>
 #include <QApplication>
 #include <QCloseEvent>
@@ -46,6 +45,7 @@ TMainForm::TMainForm(QWidget* parent)
     BindFrameCommands();
     BindFileCommands();
     BindRunCommands();
+    BindViewCommands();
     // The rule runs when the active window changes: a dialog closing, an
     // image window activated or gone. These signals also come while a window
     // is being torn down, so the rule runs later, from the event loop.
@@ -144,24 +144,12 @@ void TMainForm::BuildMenus() {
             }
         }
     }
-    // Pop-up menus: selection shapes, pan/zoom, and the image view's context menu.
+    // Pop-up menus: selection shapes and pan/zoom (their items come with the
+    // view commands), and the image view's context menu.
     FPopup1 = new QMenu(this);
     FPopup1->setObjectName("PopupMenu1");
-    auto* shapes = new QActionGroup(FPopup1);
-    for (const char* s : {"Rectangle", "Polygon", "Circle", "Magic Wand"}) {
-        QAction* a = FPopup1->addAction(s);
-        a->setCheckable(true);
-        shapes->addAction(a);
-        a->setChecked(QString(s) == "Rectangle");
-    }
     FPopup2 = new QMenu(this);
     FPopup2->setObjectName("PopupMenu2");
-    auto* modes = new QActionGroup(FPopup2);
-    for (const char* s : {"Zoom", "Pan"}) {
-        QAction* a = FPopup2->addAction(s);
-        a->setCheckable(true);
-        modes->addAction(a);
-    }
     FPopup3 = new QMenu(this);
     FPopup3->setObjectName("PopupMenu3");
     for (const char* n : {"EditUnSelect1", "-", "EditCut1", "EditCopy1", "EditPaste1", "EditPasteRect", "EditCrop1",
@@ -213,13 +201,14 @@ void TMainForm::BuildToolBars() {
     FTBSelect->setCheckable(true);
     FTBSelect->setChecked(true);
     FTBSelect->setMenu(FPopup1);
-    FTBSelect->setPopupMode(QToolButton::MenuButtonPopup);
+    // A click opens the menu; its items press the button.
+    FTBSelect->setPopupMode(QToolButton::InstantPopup);
     FTBZoom = new QToolButton(standard);
     FTBZoom->setObjectName("TBZoom");
     FTBZoom->setText("Pan && Zoom");
     FTBZoom->setCheckable(true);
     FTBZoom->setMenu(FPopup2);
-    FTBZoom->setPopupMode(QToolButton::MenuButtonPopup);
+    FTBZoom->setPopupMode(QToolButton::InstantPopup);
     auto* group = new QButtonGroup(this);
     group->addButton(FTBSelect);
     group->addButton(FTBZoom);
@@ -445,6 +434,9 @@ TMDIChild* TMainForm::OpenImageWindow(const QString& fileName, bool blank) {
     child->ResetUndo(5);
     updateUndo();
     UpdateMenuItems();
+    // The new view takes the mouse mode the buttons show.
+    if (FTBSelect->isChecked()) SelectState1(child);
+    else SelectState2(child);
     return child;
 }
 

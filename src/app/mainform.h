@@ -40,6 +40,8 @@ public:
     QSlider* TrackBar1() const { return FZoomTrack; }
     QToolButton* TBSelect() const { return FTBSelect; }
     QToolButton* TBZoom() const { return FTBZoom; }
+    QMenu* PopupMenu1() const { return FPopup1; }
+    QMenu* PopupMenu2() const { return FPopup2; }
     QMenu* PopupMenu3() const { return FPopup3; }
 
     // Status panel 0 (hints, pixel readout) and panel 1 (run times).
@@ -87,6 +89,11 @@ public:
     std::function<QStringList()> ChooseOpenFiles;
     std::function<QString(const QString& current)> ChooseSaveName;
 
+    // The zoom controls: an edit or pick of the combo box's text, and every
+    // position change of the track bar.
+    void ComboBox1Change(const QString& text);
+    void TrackBar1Change(int position);
+
     // The enabling rule and the Undo/Redo captions.
     void UpdateMenuItems();
     void updateUndo();
@@ -107,6 +114,11 @@ private:
     void BindFrameCommands();
     void BindFileCommands();
     void BindRunCommands();
+    void BindViewCommands();
+    // The mouse modes on a window's view: the checked selection shape, or
+    // the checked one of pan and zoom.
+    void SelectState1(TMDIChild* child);
+    void SelectState2(TMDIChild* child);
     void RunHandler(const std::string& name);
     // Runs the enabling rule once from the event loop, however often asked.
     void ScheduleMenuUpdate();
