@@ -60,6 +60,11 @@ TEST(MagicWand, PolygonCorners) {
          {{0, 0}, {5, 0}, {5, 0}, {5, 3}, {5, 3}, {0, 3}, {0, 3}, {0, 0}}},
         {"one isolated pixel", {".....", "..#..", "....."}, 2, 1, false,
          {{2, 1}, {3, 1}, {3, 1}, {3, 2}, {3, 2}, {2, 2}, {2, 2}, {2, 1}}},
+        // The trace first tries the direction it last took (up-right at the
+        // start), so it runs clockwise from the start beside the top-left pixel.
+        {"a concave shape", {".##.", ".#..", ".###", "##.#"}, 1, 0, false,
+         {{1, 0}, {1, 0}, {3, 0}, {3, 0}, {3, 1}, {3, 1}, {2, 1}, {2, 2}, {4, 2}, {4, 2}, {4, 4}, {4, 4},
+          {3, 4}, {3, 4}, {3, 3}, {2, 3}, {2, 4}, {2, 4}, {0, 4}, {0, 4}, {0, 3}, {0, 3}, {1, 3}}},
         {"maxFilter grows inside the box only", {".....", ".#...", ".##..", "....."}, 1, 1, true,
          {{1, 1}, {3, 1}, {3, 1}, {3, 3}, {3, 3}, {1, 3}, {1, 3}, {1, 1}}},
     };
