@@ -43,6 +43,13 @@ QCursor Draw(const TArt& art) {
     const bool magnifier = art.Shape == TShape::Magnifier;
     const QPoint hot = magnifier ? QPoint(12, 12) : QPoint(15, 15);
     const int c = 15;
+    // The arms of a cross open at the centre.
+    auto arms = [&p, c] {
+        p.drawLine(c, 3, c, 11);
+        p.drawLine(c, 19, c, 27);
+        p.drawLine(3, c, 11, c);
+        p.drawLine(19, c, 27, c);
+    };
     switch (art.Shape) {
     case TShape::Cross:
         stroke([&] {
@@ -52,22 +59,20 @@ QCursor Draw(const TArt& art) {
         break;
     case TShape::BoxedCross:
         stroke([&] {
-            p.drawLine(c, 3, c, 11);
-            p.drawLine(c, 19, c, 27);
-            p.drawLine(3, c, 11, c);
-            p.drawLine(19, c, 27, c);
+            arms();
             p.drawRect(12, 12, 6, 6);
         });
         break;
     case TShape::OpenCross:
+        stroke([&] {
+            arms();
+            p.drawPoint(c, c);
+        });
+        break;
     case TShape::RingedCross:
         stroke([&] {
-            p.drawLine(c, 3, c, 11);
-            p.drawLine(c, 19, c, 27);
-            p.drawLine(3, c, 11, c);
-            p.drawLine(19, c, 27, c);
-            if (art.Shape == TShape::RingedCross) p.drawEllipse(QPoint(c, c), 6, 6);
-            else p.drawPoint(c, c);
+            arms();
+            p.drawEllipse(QPoint(c, c), 6, 6);
         });
         break;
     case TShape::Magnifier:

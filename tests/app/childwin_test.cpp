@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "platform/system.h"
 #include "view/imagingview.h"
+#include "frametest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -67,22 +68,14 @@ bool SamePixels(TPxBitmap& a, TPxBitmap& b) {
     return true;
 }
 
-class ChildTest : public ::testing::Test {
+class ChildTest : public FrameTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
-        form = new TMainForm;
-        form->resize(1000, 800);
-        form->show();
-    }
-    void TearDown() override {
-        for (auto* s : form->MdiArea()->subWindowList())
-            if (auto* c = qobject_cast<TMDIChild*>(s->widget())) c->Modified = false;
-        delete form;
+        FrameTest::SetUp();
     }
     QString Path(const QString& name) { return dir.filePath(name); }
     QTemporaryDir dir;
-    TMainForm* form = nullptr;
 };
 
 } // namespace

@@ -3,6 +3,7 @@
 // Zoom Selection and the right click in zoom mode.
 #include "app/childwin.h"
 #include "app/mainform.h"
+#include "frametest.h"
 #include "view/imagingview.h"
 
 #include <QAction>
@@ -10,8 +11,6 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QSlider>
 #include <QTest>
@@ -24,18 +23,8 @@ using namespace sx;
 
 namespace {
 
-class ViewCommandsTest : public ::testing::Test {
+class ViewCommandsTest : public FrameTest {
 protected:
-    void SetUp() override {
-        form = new TMainForm;
-        form->resize(1000, 800);
-        form->show();
-    }
-    void TearDown() override {
-        for (auto* s : form->MdiArea()->subWindowList())
-            if (auto* c = qobject_cast<TMDIChild*>(s->widget())) c->Modified = false;
-        delete form;
-    }
     // Types into the combo box's edit as the user does, replacing its text.
     void Type(const QString& text) {
         QLineEdit* edit = form->ComboBox1()->lineEdit();
@@ -55,7 +44,6 @@ protected:
             if (a->objectName() == name) return a;
         return nullptr;
     }
-    TMainForm* form = nullptr;
 };
 
 } // namespace

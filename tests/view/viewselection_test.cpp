@@ -18,10 +18,9 @@ namespace sx {
 namespace {
 
 using test::Mouse;
+using test::Pattern;
 using test::SetImage;
 using test::ViewHost;
-
-uint32_t Pattern(int x, int y) { return static_cast<uint32_t>(((x * 5) & 0xFF) << 16 | ((y * 3) & 0xFF) << 8 | 0x21); }
 
 // A 200 x 100 image filling a 200 x 100 client at zoom 100: client and
 // bitmap coordinates are the same.

@@ -75,6 +75,11 @@ inline void SetImage(TImagingView& view, int w, int h, const std::function<uint3
     view.Update();
 }
 
+// A pattern with a different colour in every pixel of a small image.
+inline uint32_t Pattern(int x, int y) {
+    return static_cast<uint32_t>(((x * 5) & 0xFF) << 16 | ((y * 3) & 0xFF) << 8 | 0x21);
+}
+
 // Pixel of the rendered buffer as 0xRRGGBB.
 inline uint32_t BufferPixel(const TImagingView& view, int x, int y) {
     return view.Buffer().pixel(x, y) & 0xFFFFFFu;
