@@ -16,6 +16,8 @@
 #include <QSlider>
 #include <QToolButton>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace sx {
 
