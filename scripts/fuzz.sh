@@ -23,8 +23,8 @@ bin=$out/fuzz_$format
 # shared by all formats, only the target itself is compiled per format.
 objs=build/fuzz/obj
 mkdir -p "$objs"
-flags="-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Isrc $(pkg-config --cflags libpng libjpeg)"
-libs="-lpthread $(pkg-config --libs libpng libjpeg)"
+flags="-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Isrc $(pkg-config --cflags libpng libjpeg libcurl)"
+libs="-lpthread $(pkg-config --libs libpng libjpeg libcurl)"
 srcs=$(find src/io src/core src/platform -name '*.cpp' | sort)
 TAB=$(printf '\t')
 {

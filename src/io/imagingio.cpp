@@ -10,6 +10,7 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <strings.h>
 
 namespace sx {
 
@@ -276,9 +277,42 @@ void TImagingIO::SaveBuiltin(TPxFileFormatId id, const std::string* fileName, TS
 // ---- dispatchers
 
 void TImagingIO::LoadFromURL(const std::string& url) {
-    Aborting = true;
-    FLastError = "Cannot load \"" + url + "\": HTTP loading is not available";
-    DoFinishWork();
+    if (HandOff()) return;
+    Aborting = false;
+    FLastError.clear();
+    THttpAddress address;
+    if (!SplitHttpAddress(url, address)) {
+        // No request: the address is no "http://" one or names no file.
+        Aborting = true;
+        FLastError = "Cannot load \"" + url + "\": " +
+                     (strncasecmp(url.c_str(), "http://", 7) != 0 ? "only \"http://\" addresses are loaded" : "no \"/\" after the host");
+        DoFinishWork();
+        return;
+    }
+    TPxProgressRec progress;
+    InitProgress(progress, true);
+    THttpRequest request;
+    request.url = "http://" + address.host + ":" + std::to_string(address.port) + address.path;
+    request.proxyAddress = FProxyAddress;
+    request.proxyUser = FProxyUser;
+    request.proxyPassword = FProxyPassword;
+    request.limits = FHttpLimits;
+    request.maxBytes = IOMaxImageBytes;
+    request.progress = [&](int64_t received, int64_t total) {
+        if (total > 0) codec::Report(progress, static_cast<int>(received * 100 / total));
+        return !codec::Aborted(progress);
+    };
+    std::vector<uint8_t> body;
+    std::string error;
+    bool stopped = false;
+    if (!HttpGet(request, body, error, stopped)) {
+        Aborting = true;
+        FLastError = "Cannot load \"" + request.url + "\": " + error;
+        DoFinishWork();
+        return;
+    }
+    TMemoryStream memory(std::move(body));
+    LoadFromStream(memory);
 }
 
 void TImagingIO::LoadFromFile(const std::string& fileName) {

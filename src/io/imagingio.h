@@ -11,6 +11,7 @@
 #include "core/pxtypes.h"
 #include "io/formats.h"
 #include "io/ioparams.h"
+#include "io/net/http.h"
 
 #include <functional>
 #include <mutex>
@@ -53,7 +54,9 @@ public:
     virtual void ReadParamsFromFileFormat(const std::string& fileName, TPxFileFormatId id);
     virtual void ReadParamsFromStream(TStream& stream);
     virtual void ReadParamsFromStreamFormat(TStream& stream, TPxFileFormatId id);
-    // HTTP loading is not part of this build: sets Aborting with a message.
+    // One GET of an "http://" address, then LoadFromStream of the body. A
+    // failed transfer (no connection, an error status, a time-out, a body
+    // past IOMaxImageBytes) sets Aborting with a message naming the cause.
     virtual void LoadFromURL(const std::string& url);
 
     // ---- Per-format entries of the built-in codecs
@@ -91,6 +94,9 @@ public:
     // the component's own bitmap).
     bool FAsyncMode = false;
     uint8_t FBWConversion = 1;
+    // HTTP loading: an HTTP proxy ("host:port") and its login, and the time-outs.
+    std::string FProxyAddress, FProxyUser, FProxyPassword;
+    THttpLimits FHttpLimits;
 
 protected:
     // The frames of the built-in formats: one per direction and medium.

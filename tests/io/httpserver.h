@@ -1,0 +1,152 @@
+#pragma once
+// A small HTTP server for the loader's tests: on 127.0.0.1 at an ephemeral
+// port, one thread per connection, stopped (and joined) by its destructor.
+// It serves the routes it is given, records every request's head, and as a
+// proxy serves the path of an absolute request line from its own routes.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace iotest {
+
+struct THttpRoute {
+    enum Kind { Body, Silent, Drip, Endless } kind = Body;
+    int status = 200;
+    std::string body;
+    std::string extraHeaders; // whole lines with their CR LF
+};
+
+class THttpTestServer {
+public:
+    THttpTestServer() {
+        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(listen_, 16);
+        socklen_t len = sizeof a;
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+        acceptor_ = std::thread([this] { Accept(); });
+    }
+    ~THttpTestServer() {
+        stop_ = true;
+        ::shutdown(listen_, SHUT_RDWR);
+        acceptor_.join();
+        for (std::thread& t : workers_) t.join();
+        ::close(listen_);
+    }
+    THttpTestServer(const THttpTestServer&) = delete;
+    THttpTestServer& operator=(const THttpTestServer&) = delete;
+
+    int Port() const { return port_; }
+    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    void Route(const std::string& path, THttpRoute::Kind kind, int status = 200, std::string body = {},
+               std::string extraHeaders = {}) {
+        std::lock_guard<std::mutex> lock(m_);
+        routes_[path] = THttpRoute{kind, status, std::move(body), std::move(extraHeaders)};
+    }
+    // The heads of the requests received so far (request line and headers).
+    std::vector<std::string> Requests() {
+        std::lock_guard<std::mutex> lock(m_);
+        return requests_;
+    }
+
+private:
+    void Accept() {
+        for (;;) {
+            const int c = ::accept(listen_, nullptr, nullptr);
+            if (c < 0 || stop_) {
+                if (c >= 0) ::close(c);
+                return;
+            }
+            workers_.emplace_back([this, c] {
+                Serve(c);
+                ::close(c);
+            });
+        }
+    }
+    // Waits up to ms for the client to speak or leave, or for the stop.
+    bool Wait(int c, int ms) {
+        pollfd p{c, POLLIN, 0};
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!stop_ && std::chrono::steady_clock::now() < end) {
+            if (::poll(&p, 1, 10) > 0) return true;
+        }
+        return false;
+    }
+    bool Send(int c, const std::string& s) {
+        return ::send(c, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
+    }
+    void Serve(int c) {
+        std::string head;
+        char buf[4096];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            if (!Wait(c, 5000)) return;
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0) return;
+            head.append(buf, static_cast<size_t>(n));
+        }
+        head.resize(head.find("\r\n\r\n"));
+        std::string path = head.substr(4, head.find(' ', 4) - 4);
+        if (path.rfind("http://", 0) == 0) path = path.substr(path.find('/', 7)); // as a proxy
+        THttpRoute r;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            requests_.push_back(head);
+            auto it = routes_.find(path);
+            if (it == routes_.end()) r.status = 404;
+            else r = it->second;
+        }
+        const std::string status = "HTTP/1.1 " + std::to_string(r.status) + " X\r\n" + r.extraHeaders;
+        switch (r.kind) {
+        case THttpRoute::Body:
+            Send(c, status + "Content-Length: " + std::to_string(r.body.size()) + "\r\nConnection: close\r\n\r\n" +
+                        r.body);
+            // Lets the client read to the end before the close.
+            Wait(c, 2000);
+            break;
+        case THttpRoute::Silent:
+            while (!stop_ && !Wait(c, 50)) {
+            }
+            break;
+        case THttpRoute::Drip: // the body a byte at a time, 20 ms apart
+            if (!Send(c, status + "Content-Length: " + std::to_string(r.body.size()) + "\r\n\r\n")) return;
+            for (char ch : r.body) {
+                if (stop_ || !Send(c, std::string(1, ch))) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            break;
+        case THttpRoute::Endless: {
+            if (!Send(c, status + "Connection: close\r\n\r\n")) return;
+            const std::string block(65536, 'x');
+            while (!stop_ && Send(c, block)) {
+            }
+            break;
+        }
+        }
+    }
+
+    int listen_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread acceptor_;
+    std::vector<std::thread> workers_; // only the acceptor thread adds
+    std::mutex m_;
+    std::map<std::string, THttpRoute> routes_;
+    std::vector<std::string> requests_;
+};
+
+} // namespace iotest
