@@ -3,6 +3,7 @@
 #include "io/procimageio.h"
 #include "qtglue/qtbitmap.h"
 #include "qtglue/qthooks.h"
+#include "view/dialogwords.h"
 #include "view/imagingview.h"
 
 namespace sx {
@@ -14,6 +15,8 @@ void InitLibraries() {
     ReadScreenMetrics();
     // Before the first processor: its result files and reference images.
     InstallProcessorImageIO();
+    // The library's dialogs read their captions from the words.
+    FillDialogWords();
 }
 
 } // namespace sx

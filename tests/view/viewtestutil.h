@@ -2,6 +2,7 @@
 // Shared helpers of the view tests: the application object, a parent window
 // holding a frameless view of a given client size, and image filling.
 #include "core/pxbitmap.h"
+#include "view/dialogwords.h"
 #include "view/imagingview.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ inline QApplication& App() {
     static QApplication* app = [] {
         auto* a = new QApplication(argc, argv);
         ReadScreenMetrics();
+        FillDialogWords();
         return a;
     }();
     return *app;
