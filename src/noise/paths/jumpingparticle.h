@@ -39,14 +39,21 @@ public:
 void JumpingParticleRows(const TJumpingParticlePass& pass, const TRGBTripleDynamicArray& in,
                          TRGBTripleDynamicArray& out, int y0, int y1);
 
-// ChannelWeight of the differences 0..255 for Beta.
-std::array<double, 256> ChannelWeights(double beta);
+// The per-channel member's table of one pass: ChannelWeight of the
+// differences 0..255, and the weighted values n x weight(|c - n|) at
+// [c x 256 + n], the very products the sums add, so that a neighbour costs
+// look-ups and additions only.
+struct TChannelWeights {
+    void Fill(double beta);
+    std::array<double, 256> Weight{};
+    std::vector<double> Product;
+};
 
 // One pass of the per-channel member: rows y0..y1 of `in` into `out` on the
-// filter threads, `weights` from ChannelWeights. Raises EFloatError "Invalid
+// filter threads. Raises EFloatError "Invalid
 // floating point operation" for a channel without weight and "Floating point
 // overflow" for an infinite sum.
-void JumpingParticleRGBRows(const std::array<double, 256>& weights, int maskSize, const TRGBTripleDynamicArray& in,
+void JumpingParticleRGBRows(const TChannelWeights& weights, int maskSize, const TRGBTripleDynamicArray& in,
                             TRGBTripleDynamicArray& out, int y0, int y1);
 
 } // namespace sx

@@ -31,9 +31,9 @@ void TImagingProcNoise::JumpingParticleRGBChannels(int Passes, uint8_t MaskSize,
     // No norm: the schedule's beta' is not used, the table takes Beta itself.
     TBetaSchedule beta(NormL1, Beta, Alpha, AlphaMult);
     TRGBTripleDynamicArray in, out;
-    std::array<double, 256> weights{};
+    TChannelWeights weights;
     TFilterRun run = PathRun(params, beta, "Jumping Particle", NamePart("_A=", int(MaskSize)));
-    run.BeginPass = [&](int) { weights = ChannelWeights(beta.Beta); };
+    run.BeginPass = [&](int) { weights.Fill(beta.Beta); };
     run.Rows = [&](int, int y0, int y1) { JumpingParticleRGBRows(weights, MaskSize, in, out, y0, y1); };
     RunFilterOnCopies(run, in, out);
 }
