@@ -57,7 +57,8 @@ const std::vector<const TMemberDesc*>& FilterMembers() {
     static const std::vector<const TMemberDesc*> members = [] {
         std::vector<const TMemberDesc*> all;
         for (auto family : {memberrows::Vmf, memberrows::Wvmf, memberrows::Amf, memberrows::Vdf,
-                            memberrows::StudentKernel, memberrows::FuzzyMedianRGB, memberrows::FuzzyMedian})
+                            memberrows::StudentKernel, memberrows::FuzzyMedianRGB, memberrows::FuzzyMedian,
+                            memberrows::JumpingParticle})
             for (const TMemberDesc* m : family()) all.push_back(m);
         return all;
     }();

@@ -122,6 +122,7 @@ std::span<const TMemberDesc* const> Vdf();
 std::span<const TMemberDesc* const> StudentKernel();
 std::span<const TMemberDesc* const> FuzzyMedian();
 std::span<const TMemberDesc* const> FuzzyMedianRGB();
+std::span<const TMemberDesc* const> JumpingParticle();
 } // namespace memberrows
 
 } // namespace sx

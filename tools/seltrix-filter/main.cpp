@@ -2,6 +2,7 @@
 // conversion, a measure) so that tests and benchmarks can script them.
 #include "commands.h"
 
+#include "io/procimageio.h"
 #include "platform/exceptions.h"
 
 #include <algorithm>
@@ -30,6 +31,8 @@ static void PrintHelp() {
 }
 
 int main(int argc, char** argv) {
+    // Result files per pass and reference images go through the file component.
+    sx::InstallProcessorImageIO();
     if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
         PrintHelp();
         return argc < 2 ? 2 : 0;

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "member.h"
 
+#include "noise/measures.h"
 #include "noise/members.h"
 #include "noise/numformat.h"
 
@@ -56,7 +57,7 @@ std::string Describe(const TParamDesc& p) {
 }
 
 std::string Usage(const TMemberDesc& m) {
-    std::string s = "IN OUT [--threads N]";
+    std::string s = "IN OUT [--threads N] [--to-file NAME] [--stat REF]";
     for (const TParamDesc& p : m.Params) s += " " + Upper(p.Name);
     return s + ": " + m.Summary;
 }
@@ -107,6 +108,7 @@ int RunMember(const TMemberDesc& m, const std::vector<std::string>& argsIn) {
     const std::vector<std::string> args = sxtool::TakeThreads(argsIn);
     std::vector<std::string> positional;
     std::vector<std::optional<std::string>> given(m.Params.size());
+    sx::TMemberCall call;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a.size() <= 2 || a.compare(0, 2, "--") != 0) {
@@ -115,6 +117,18 @@ int RunMember(const TMemberDesc& m, const std::vector<std::string>& argsIn) {
         }
         if (i + 1 >= args.size()) return UsageError(m, a + " needs a value");
         const std::string& value = args[++i];
+        // Every pass saved under NAME plus the member's name parts.
+        if (a == "--to-file") {
+            call.ToFile = true;
+            call.OutFileName = value;
+            continue;
+        }
+        // A row of measures against REF per pass, for the members that write them.
+        if (a == "--stat") {
+            call.CalcStat = true;
+            call.OrgFileName = value;
+            continue;
+        }
         size_t k = 0;
         while (k < m.Params.size() && Option(m.Params[k].Name) != a) ++k;
         if (k == m.Params.size()) return UsageError(m, "no option " + a);
@@ -127,7 +141,6 @@ int RunMember(const TMemberDesc& m, const std::vector<std::string>& argsIn) {
         if (!g && next < positional.size()) g = positional[next++];
     if (next < positional.size()) return UsageError(m, "too many arguments");
 
-    sx::TMemberCall call;
     for (size_t k = 0; k < m.Params.size(); ++k) {
         const TParamDesc& p = m.Params[k];
         if (!given[k] && std::isnan(p.Default)) return UsageError(m, Upper(p.Name) + " is required");
@@ -136,6 +149,7 @@ int RunMember(const TMemberDesc& m, const std::vector<std::string>& argsIn) {
     sxtool::RunOnImage(m.Name, positional[0], positional[1], [&](sx::TImagingProcNoise& proc) {
         const sx::TPxBitmap& b = *proc.GetPxBitmap();
         if (m.Rect) CheckRectangle(call.Values, b.GetWidth(), b.GetHeight());
+        const sx::ScopedBatchRowSink rows([](const std::string& row) { std::printf("%s\n", row.c_str()); });
         m.Entry(proc, call);
     });
     return 0;

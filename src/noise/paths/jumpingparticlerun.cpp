@@ -4,6 +4,36 @@
 
 namespace sx {
 
+namespace {
+
+using P = TImagingProcNoise;
+using C = TMemberCall;
+
+constexpr TParamDesc kVectorParams[] = {kParamPasses, kParamMaskSize, kParamAlpha, kParamBeta, kParamAlphaMult,
+                                        kParamNorm};
+constexpr TParamDesc kChannelParams[] = {kParamPasses, kParamMaskSize, kParamAlpha, kParamBeta, kParamAlphaMult};
+constexpr TNamePartDesc kParts[] = {kPartBeta, kPartAlpha, {"_A=", "MaskSize"}, kPartIter};
+
+constexpr TMemberDesc kJumpingParticle{
+    "JumpingParticle", "Jumping Particle", "one-step digital-path filter (jumping particle)", kVectorParams, kParts,
+    [](P& p, const C& c) {
+        p.JumpingParticle(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5),
+                          c.CalcStat, c.OrgFileName);
+    }};
+constexpr TMemberDesc kJumpingParticleNoStat{
+    "JumpingParticleNoStat", "Jumping Particle", "one-step digital-path filter without statistics", kVectorParams,
+    kParts, [](P& p, const C& c) {
+        p.JumpingParticleNoStat(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName,
+                                c.Int(5));
+    }};
+constexpr TMemberDesc kJumpingParticleRGBChannels{
+    "JumpingParticleRGBChannels", "Jumping Particle", "one-step path filter per colour channel", kChannelParams,
+    kParts, [](P& p, const C& c) {
+        p.JumpingParticleRGBChannels(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName);
+    }};
+
+} // namespace
+
 void TImagingProcNoise::JumpingParticle(int Passes, uint8_t MaskSize, double Alpha, double Beta, bool ToFile,
                                         bool AlphaMult, const std::string& OutFileName, TDistanceNorm Norm,
                                         bool CalcStat, const std::string& OrgFileName) {
@@ -11,7 +41,8 @@ void TImagingProcNoise::JumpingParticle(int Passes, uint8_t MaskSize, double Alp
     TBetaSchedule beta(Norm, Beta, Alpha, AlphaMult);
     TRGBTripleDynamicArray in, out;
     TJumpingParticlePass pass;
-    TFilterRun run = PathRun(params, beta, "Jumping Particle", NamePart("_A=", int(MaskSize)));
+    TFilterRun run = PathRun(kJumpingParticle, ParamValues(Passes, MaskSize, Alpha, Beta, AlphaMult, Norm), params,
+                             beta);
     run.ImageChangeNeedsHandler = true;
     run.BeginPass = [&](int) {
         pass.Begin(MaskSize, Norm, beta.RawBeta, static_cast<long long>(in.Cols()) * in.Rows());
@@ -27,15 +58,26 @@ void TImagingProcNoise::JumpingParticleNoStat(int Passes, uint8_t MaskSize, doub
 
 void TImagingProcNoise::JumpingParticleRGBChannels(int Passes, uint8_t MaskSize, double Alpha, double Beta,
                                                    bool ToFile, bool AlphaMult, const std::string& OutFileName) {
-    TPathParams params{Passes, Alpha, Beta, ToFile, AlphaMult, OutFileName};
+    const TPathParams params{Passes, Alpha, Beta, ToFile, AlphaMult, OutFileName};
     // No norm: the schedule's beta' is not used, the table takes Beta itself.
     TBetaSchedule beta(NormL1, Beta, Alpha, AlphaMult);
     TRGBTripleDynamicArray in, out;
     TChannelWeights weights;
-    TFilterRun run = PathRun(params, beta, "Jumping Particle", NamePart("_A=", int(MaskSize)));
+    TFilterRun run = PathRun(kJumpingParticleRGBChannels, ParamValues(Passes, MaskSize, Alpha, Beta, AlphaMult),
+                             params, beta);
     run.BeginPass = [&](int) { weights.Fill(beta.Beta); };
     run.Rows = [&](int, int y0, int y1) { JumpingParticleRGBRows(weights, MaskSize, in, out, y0, y1); };
     RunFilterOnCopies(run, in, out);
 }
+
+namespace memberrows {
+
+std::span<const TMemberDesc* const> JumpingParticle() {
+    static constexpr const TMemberDesc* rows[] = {&kJumpingParticle, &kJumpingParticleNoStat,
+                                                  &kJumpingParticleRGBChannels};
+    return rows;
+}
+
+} // namespace memberrows
 
 } // namespace sx

@@ -23,11 +23,6 @@ void ZeroWeightStop(TZeroWeight policy) {
 
 void PathOverflow() { throw EFloatError("Floating point overflow"); }
 
-std::string PathNameParts(const TBetaSchedule& s, const std::string& tags, int pass) {
-    return NamePart("_Beta=", s.BetaStart) + NamePart(s.AlphaMult ? "_AlfaMult=" : "_AlfaAdd=", s.Alpha) + tags +
-           IterPart(pass);
-}
-
 std::string PathBatchPrefix(const TBetaSchedule& s, int pass) {
     return FormatNameNumber(s.BetaStart) + "; " + FormatNameNumber(s.Alpha) + "; " + std::to_string(pass);
 }
@@ -38,14 +33,13 @@ void CheckPathImageSize(const TFilterArea& area, int minSide) {
     throw EFilterStop("Image too small: this filter needs at least " + n + " x " + n + " pixels");
 }
 
-TFilterRun PathRun(const TPathParams& p, TBetaSchedule& schedule, const std::string& caption, const std::string& tags,
-                   int minSide) {
-    TFilterRun run(TFilterArea::Whole(), p.Passes, p.ToFile, p.OutFileName, caption);
+TFilterRun PathRun(const TMemberDesc& member, std::vector<double> values, const TPathParams& p,
+                   TBetaSchedule& schedule, int minSide) {
+    TFilterRun run(member, std::move(values), TFilterArea::Whole(), p.ToFile, p.OutFileName);
     run.CalcStat = p.CalcStat;
     run.OrgFileName = p.OrgFileName;
     if (minSide > 1) run.Setup = [minSide](const TFilterArea& a) { CheckPathImageSize(a, minSide); };
     run.EndPass = [&schedule](int) { schedule.Next(); };
-    run.NameParts = [&schedule, tags](int pass) { return PathNameParts(schedule, tags, pass); };
     run.BatchPrefix = [&schedule](int pass) { return PathBatchPrefix(schedule, pass); };
     return run;
 }

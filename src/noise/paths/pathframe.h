@@ -3,14 +3,18 @@
 // frame of imagingprocnoise.h: the Beta schedule and beta', the path weight,
 // the weighted mean with its zero-weight policy, the per-pass names and batch
 // prefixes that show the entry values, the size refusal and the step
-// dispatch. A member is then its parameters plus a row kernel:
+// dispatch. A member is then its row (noise/members.h) plus a row kernel:
 //
+//     constexpr TNamePartDesc kMyParts[] = {kPartBeta, kPartAlpha, kPartIter};
+//     constexpr TMemberDesc kMyPath{"MyPath", "My Path Filter", "what it does", kPathParams, kMyParts, ...};
+//     ...
 //     TBetaSchedule beta(Norm, Beta, Alpha, AlphaMult);
-//     TFilterRun run = PathRun(params, beta, "My Path Filter", NamePart("_A=", m), 2);
+//     TFilterRun run = PathRun(kMyPath, ParamValues(Passes, Alpha, Beta, AlphaMult, Norm), params, beta, 2);
 //     run.Rows = [&](int, int y0, int y1) { MyRows(in, out, y0, y1, beta.RawBeta); };
 //     RunFilterOnCopies(run, in, out);
 #include "noise/distances.h"
 #include "noise/imagingprocnoise.h"
+#include "noise/members.h"
 #include "noise/noisetypes.h"
 
 #include <array>
@@ -128,9 +132,9 @@ struct TPathParams {
     std::string OrgFileName;
 };
 
-// "_Beta=" BetaStart, "_AlfaMult=" or "_AlfaAdd=" Alpha, the member's tags,
-// "_Iter=" pass.
-std::string PathNameParts(const TBetaSchedule& s, const std::string& tags, int pass);
+// "_Beta=" and the entry value of Beta, in the names of the members with Alpha and Beta.
+constexpr TNamePartDesc kPartBeta{"_Beta=", "Beta"};
+
 // BetaStart; Alpha; pass.
 std::string PathBatchPrefix(const TBetaSchedule& s, int pass);
 
@@ -139,11 +143,12 @@ std::string PathBatchPrefix(const TBetaSchedule& s, int pass);
 // before the first pass.
 void CheckPathImageSize(const TFilterArea& area, int minSide);
 
-// A whole-image run with the path layer: the Beta schedule after every pass,
-// the names with `tags` before "_Iter=", the batch prefix and, for minSide
-// above 1, the size refusal. The schedule must outlive the run.
-TFilterRun PathRun(const TPathParams& p, TBetaSchedule& schedule, const std::string& caption,
-                   const std::string& tags = {}, int minSide = 0);
+// A whole-image run of a member with Alpha and Beta from its row and the
+// values of the call: the Beta schedule after every pass, the batch prefix
+// and, for minSide above 1, the size refusal. The schedule must outlive the
+// run.
+TFilterRun PathRun(const TMemberDesc& member, std::vector<double> values, const TPathParams& p,
+                   TBetaSchedule& schedule, int minSide = 0);
 
 // A step dispatcher: the low byte of Steps picks bodies[0..3] for 1..4. A
 // count without a body (an empty entry, or with outsideToo also 0 and

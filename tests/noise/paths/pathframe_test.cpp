@@ -11,6 +11,11 @@
 namespace sx {
 namespace {
 
+constexpr TParamDesc kTestParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm};
+constexpr TNamePartDesc kTestParts[] = {kPartBeta, kPartAlpha, kPartIter};
+constexpr TMemberDesc kTestMember{"TestMember", "Test Member", "copies the image, red plus one", kTestParams,
+                                  kTestParts, nullptr};
+
 struct PathFrame : PathFixture {
     std::vector<double> betas, rawBetas; // in use per pass
 
@@ -20,7 +25,8 @@ struct PathFrame : PathFixture {
                     TZeroWeight policy = TZeroWeight::Stop) {
         TBetaSchedule beta(p.Norm, p.Beta, p.Alpha, p.AlphaMult);
         Img in, out;
-        TFilterRun run = PathRun(p, beta, "Test Member", {}, minSide);
+        TFilterRun run =
+            PathRun(kTestMember, ParamValues(p.Passes, p.Alpha, p.Beta, p.AlphaMult, p.Norm), p, beta, minSide);
         run.Rows = [&](int pass, int y0, int y1) {
             if (y0 == 0) {
                 betas.push_back(beta.Beta);
