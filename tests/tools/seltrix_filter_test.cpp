@@ -154,3 +154,28 @@ TEST_F(DriverTest, NamedParametersMatchThePositionalOrder) {
         EXPECT_FALSE(fs::exists(Out())) << c.args;
     }
 }
+
+// Every pass saved under the name with the member's parts, a row of measures
+// per pass on stdout; an unreadable reference ends the run before any file.
+TEST_F(DriverTest, PassFilesAndStatisticsRows) {
+    const std::string rows = (dir_ / "rows.txt").string();
+    const std::string run = (dir_ / "run.bmp").string();
+    const std::string cmd = std::string(SELTRIX_FILTER_BIN) + " JumpingParticle " + In() + " " + Out() +
+                            " 2 1 1 2 1 1 --stat " + In() + " --to-file " + run + " >" + rows;
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::ifstream f(rows);
+    std::string first, second;
+    std::getline(f, first);
+    std::getline(f, second);
+    EXPECT_EQ(first.rfind("2; 1; 1;", 0), 0u) << first;
+    EXPECT_EQ(second.rfind("2; 1; 2;", 0), 0u) << second;
+    for (int pass : {1, 2})
+        EXPECT_TRUE(fs::exists(dir_ / ("run_Beta=2_AlfaMult=1_A=1_Iter=" + std::to_string(pass) + ".bmp"))) << pass;
+    fs::remove(Out());
+    const Outcome r = Driver("JumpingParticle " + In() + " " + Out() + " --stat " + (dir_ / "none.bmp").string() +
+                             " --to-file " + (dir_ / "x.bmp").string());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("none.bmp"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Out()));
+    EXPECT_FALSE(fs::exists(dir_ / "x_Beta=2_AlfaMult=1_A=1_Iter=1.bmp"));
+}
