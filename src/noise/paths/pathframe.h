@@ -5,8 +5,9 @@
 // prefixes that show the entry values, the size refusal and the step
 // dispatch. A member is then its row (noise/members.h) plus a row kernel:
 //
+//     constexpr TParamDesc kMyParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm};
 //     constexpr TNamePartDesc kMyParts[] = {kPartBeta, kPartAlpha, kPartIter};
-//     constexpr TMemberDesc kMyPath{"MyPath", "My Path Filter", "what it does", kPathParams, kMyParts, ...};
+//     constexpr TMemberDesc kMyPath{"MyPath", "My Path Filter", "what it does", kMyParams, kMyParts, ...};
 //     ...
 //     TBetaSchedule beta(Norm, Beta, Alpha, AlphaMult);
 //     TFilterRun run = PathRun(kMyPath, ParamValues(Passes, Alpha, Beta, AlphaMult, Norm), params, beta, 2);
@@ -48,7 +49,6 @@ class TCostWeights {
 public:
     void Fill(double rawBeta, int maxCost);
     double operator[](int cost) const { return FWeights[static_cast<size_t>(cost)]; }
-    const double* Data() const { return FWeights.data(); }
     int MaxCost() const { return static_cast<int>(FWeights.size()) - 1; }
 
 private:
