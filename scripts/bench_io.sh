@@ -18,15 +18,7 @@ build/release/bench/bench_io --benchmark_format=json --benchmark_repetitions=3 \
 convert -size 4096x4096 gradient:red-blue -swirl 90 -depth 8 "$tmp/src.ppm"
 convert "$tmp/src.ppm" -type TrueColor BMP3:"$tmp/src.bmp"
 convert -size 4096x4096 gradient:red-blue -swirl 90 -depth 16 "$tmp/src16.ppm"
-secs() { # best of three wall-clock seconds of a command
-  local best=999
-  for _ in 1 2 3; do
-    local t0 t1
-    t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N)
-    best=$(echo "$t1 - $t0" | bc -l | awk -v b="$best" '{print ($1 < b) ? $1 : b}')
-  done
-  echo "$best"
-}
+source scripts/benchtime.sh
 mb=$(echo "4096 * 4096 * 3 / 1048576" | bc -l)
 base=$(secs convert "$tmp/src.ppm" null:)  # read of PPM, no write
 im_read_ppm=$base

@@ -163,6 +163,12 @@ public:
     void Flip(int direction);
     // Crops to the selection's box; the box outside the mask takes Background.
     void CropSel();
+    // Turns image and alpha channel counter-clockwise by angle degrees (new
+    // area in background, -1 for Background; alpha 0 there). antialias with
+    // mode 1 or 2 resamples a 24-bit image (bilinear, bicubic) unless the
+    // angle is a multiple of 90; otherwise quarter turns and shears. 16-bit
+    // images, 0 and NaN or infinite angles are left alone, without undo step.
+    void Rotate(bool antialias, uint8_t antialiasMode, double angle, TColor background);
 
 private:
     struct Entry {

@@ -1,19 +1,30 @@
-// Canvas size, flips, quarter turns and crop: against direct index formulas,
-// against ImageMagick, and through the processor with its undo steps.
+// Canvas size, flips, quarter turns, crop and rotation: against direct index
+// formulas, reference rotations and ImageMagick, and through the processor
+// with its undo steps.
 #include "core/geometry/flip.h"
 #include "core/geometry/rotate90.h"
+#include "core/geometry/rotateaa.h"
+#include "core/geometry/rotatenearest.h"
+#include "core/geometry/rotateshear.h"
 #include "core/imagingproc.h"
+#include "platform/numtext.h"
+#include "platform/rowpool.h"
 
 #include "fakeview.h"
+#include "rotate_oracle.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -307,6 +318,262 @@ TEST_F(ProcOnView, CropSelWithoutASelectionOnlyPushesItsStep) {
     EXPECT_EQ(Caption(), "CropSel");
     EXPECT_EQ(Image().GetWidth(), 5);
     EXPECT_EQ(view.imageChanges, 1);
+}
+
+// ---------------------------------------------------------------- rotation
+
+// The production kernel's result beside the oracle's, as pictures.
+oracle::TImg Picture(TPxBitmap& b) {
+    TPxBitmap heap;
+    heap.Assign(b);
+    return b.GetPixelFormat() == Pixel1Bit ? oracle::FromBits(heap) : oracle::FromBitmap(heap);
+}
+
+void ExpectSame(const oracle::TImg& ours, const oracle::TImg& want) {
+    ASSERT_EQ(ours.W, want.W);
+    ASSERT_EQ(ours.H, want.H);
+    for (size_t i = 0; i < want.D.size(); ++i)
+        ASSERT_EQ(int(ours.D[i]), int(want.D[i])) << "pixel " << i / want.B % want.W << "," << i / want.B / want.W;
+}
+
+TEST(ShearSizes, OfTheHundredByFiftyPicture) {
+    const TShearSizes z = ShearSizes(100, 50, 30);
+    EXPECT_EQ(z.W1, 114);
+    EXPECT_EQ(z.T, 7);
+    EXPECT_EQ(z.U, 108);
+    EXPECT_EQ(z.K, 14);
+    EXPECT_EQ(z.H2, 94);
+    EXPECT_EQ(z.W3, 112);
+}
+
+TEST(RotateKernels, EqualTheirOraclesByteForByte) {
+    const double angles[] = {30, -30, 10.0004, 44.9, 45, 60, 90, 135, -100, 180, 200, -170, 270, 275, -90, 359, 720.5, -1e-3};
+    const struct {
+        int w, h;
+    } sizes[] = {{7, 5}, {1, 9}, {13, 1}, {1, 1}, {20, 31}};
+    const uint8_t bg24[3] = {200, 10, 77}, bg8 = 99;
+    for (TPxBitmapLocation location : kLocations)
+        for (const auto& size : sizes)
+            for (double angle : angles) {
+                // The mapped storage on a few cases: every row access maps a view there.
+                const bool fewMapped = size.w == 20 && (angle == 30 || angle == 135 || angle == -100 || angle == 270);
+                if (location == LocationMappedFile && !fewMapped) continue;
+                SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " by " << angle << " location "
+                                                << int(location));
+                for (bool aa : {false, true}) {
+                    SCOPED_TRACE(aa ? "antialias" : "no antialias");
+                    TPxBitmap b;
+                    MakePattern(b, size.w, size.h, Pixel24RGB, location);
+                    const oracle::TImg in = Picture(b);
+                    RotateKernel(b, aa, nullptr, angle, CreateRGB(77, 10, 200), nullptr);
+                    ExpectSame(Picture(b), oracle::RotateShear(in, aa, angle, bg24));
+
+                }
+                for (bool aa : {false, true}) {
+                    TPxBitmap b;
+                    MakePattern(b, size.w, size.h, Pixel8Gray, location);
+                    const oracle::TImg in = Picture(b);
+                    Rotate8BitKernel(b, aa, bg8, angle, nullptr, nullptr);
+                    ExpectSame(Picture(b), oracle::RotateShear(in, aa, angle, &bg8));
+                }
+                for (int mode : {1, 2}) {
+                    SCOPED_TRACE(mode == 1 ? "bilinear" : "bicubic");
+                    TPxBitmap b;
+                    MakePattern(b, size.w, size.h, Pixel24RGB, location);
+                    const oracle::TImg in = Picture(b);
+                    RotateAntialiasKernel(b, TripleToColor(CreateRGB(77, 10, 200)), mode, angle, nullptr, nullptr);
+                    ExpectSame(Picture(b), oracle::RotateResampling(in, mode, angle, bg24));
+                    MakePattern(b, size.w, size.h, Pixel8Gray, location);
+                    const oracle::TImg in8 = Picture(b);
+                    RotateAntialiasAlpha(b, bg8, mode, angle);
+                    ExpectSame(Picture(b), oracle::RotateResampling(in8, mode, angle, &bg8));
+                }
+                for (bool fill : {false, true}) {
+                    TPxBitmap b;
+                    MakePattern(b, size.w, size.h, Pixel1Bit, location);
+                    const oracle::TImg in = Picture(b);
+                    TPxProgressRec progress;
+                    Rotate1BitKernel(b, fill, progress, angle);
+                    ExpectSame(Picture(b), oracle::RotateNearest(in, fill ? 1 : 0, angle));
+                }
+                TPxBitmap b;
+                MakePattern(b, size.w, size.h, Pixel8Palette, location);
+                const oracle::TImg in = Picture(b);
+                Rotate8BitNearestKernel(b, bg8, angle);
+                ExpectSame(Picture(b), oracle::RotateNearest(in, bg8, angle));
+            }
+}
+
+TEST(RotateKernels, ResultsDoNotDependOnTheThreadCount) {
+    auto run = [](int threads, bool resampling) {
+        ScopedFilterThreads scoped(threads);
+        TPxBitmap b;
+        MakePattern(b, 150, 130, Pixel24RGB);
+        if (resampling) RotateAntialiasKernel(b, clWhite, 2, 33.3, nullptr, nullptr);
+        else RotateKernel(b, true, nullptr, 33.3, CreateRGB(1, 2, 3), nullptr);
+        return Picture(b);
+    };
+    for (bool resampling : {false, true}) ExpectSame(run(3, resampling), run(1, resampling));
+}
+
+TEST(RotateKernels, ProgressClimbsFromTheCallingThread) {
+    ScopedFilterThreads scoped(3);
+    const auto caller = std::this_thread::get_id();
+    std::vector<int> seen;
+    bool otherThread = false;
+    const TPxProgressEvent record = [&](void*, int p) {
+        seen.push_back(p);
+        otherThread |= std::this_thread::get_id() != caller;
+    };
+    TPxBitmap b;
+    MakePattern(b, 90, 70, Pixel24RGB);
+    RotateKernel(b, true, nullptr, 20, CreateRGB(0, 0, 0), record);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_FALSE(otherThread);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_EQ(seen.front(), 0);
+    EXPECT_LE(seen.back(), 100);
+    const TShearSizes z = ShearSizes(90, 70, 20);
+    EXPECT_EQ(seen.size(), size_t(70 + z.W1 + z.H2));
+}
+
+TEST(BicubicSample, FoldsUndershootAndCapsOvershootAtABlackToWhiteEdge) {
+    // Columns 0..3 black, 4..7 white.
+    std::vector<uint8_t> bits(8 * 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 4; x < 8; ++x) bits[size_t(y * 8 + x)] = 255;
+    const uint8_t bg = 0;
+    const TSampleSource source{bits.data(), 8, 4, 1, &bg};
+    const struct {
+        double x;
+        int want;
+    } cases[] = {
+        {2.5, 31},  // -0.125 x 255 below zero: folded, not wrapped
+        {4.5, 255}, // 286.875: capped, not wrapped
+        {3.5, 127}, {4.0, 255}, {3.0, 0},
+    };
+    for (const auto& c : cases) {
+        uint8_t v = 7;
+        BicubicSample(source, c.x, 1.0, &v);
+        EXPECT_EQ(v, c.want) << c.x;
+    }
+}
+
+TEST_F(ProcOnView, RotateSizesCornersAndAlphaOnEveryPath) {
+    const struct {
+        bool aa;
+        int mode;
+    } paths[] = {{false, 0}, {true, 0}, {true, 1}, {true, 2}, {true, 7}};
+    for (const auto& p : paths) {
+        SCOPED_TRACE(testing::Message() << "antialias " << p.aa << " mode " << p.mode);
+        MakePattern(Image(), 100, 50, Pixel24RGB);
+        Image().GetAlphaChannel()->Fill(200);
+        proc.Rotate(p.aa, static_cast<uint8_t>(p.mode), 30, TColor(0x0C0B0A));
+        ASSERT_EQ(Image().GetWidth(), 112);
+        ASSERT_EQ(Image().GetHeight(), 94);
+        ASSERT_TRUE(Image().HasAlphaChannel());
+        TPxBitmap& alpha = *Image().GetAlphaChannel();
+        ASSERT_EQ(alpha.GetWidth(), 112);
+        ASSERT_EQ(alpha.GetHeight(), 94);
+        for (Pt corner : {Pt{0, 0}, Pt{111, 0}, Pt{0, 93}, Pt{111, 93}}) {
+            EXPECT_EQ(Value(Image(), corner.x, corner.y), 0x0A0B0Cu) << corner.x << "," << corner.y;
+            EXPECT_EQ(Value(alpha, corner.x, corner.y), 0u) << corner.x << "," << corner.y;
+        }
+        EXPECT_NEAR(Value(alpha, 56, 47), 200, 1); // bicubic weights sum to 1 up to rounding
+        EXPECT_EQ(Caption(), "Rotate 30");
+    }
+}
+
+TEST_F(ProcOnView, RotateQuarterTurnsMatchImageMagick) {
+    const struct {
+        double angle;
+        const char* options;
+        Pt topLeftTo; // where the top-left pixel of a 13 x 11 picture goes
+    } cases[] = {{-90, "-rotate 90", {10, 0}}, {90, "-rotate -90", {0, 12}}, {180, "-rotate 180", {12, 10}}};
+    const bool magick = HaveConvert();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.angle);
+        MakePattern(Image(), 13, 11, Pixel24RGB);
+        const uint32_t topLeft = Value(Image(), 0, 0);
+        const std::string want = magick ? Magick(Image(), c.options) : "";
+        proc.Rotate(false, 0, c.angle, -1);
+        EXPECT_EQ(Value(Image(), c.topLeftTo.x, c.topLeftTo.y), topLeft);
+        if (magick) {
+            EXPECT_EQ(Rgb(Image()), want);
+        }
+    }
+}
+
+TEST_F(ProcOnView, RotateAnglesAndFormats) {
+    MakePattern(Image(), 9, 7, Pixel24RGB);
+    const std::string before = Rgb(Image());
+    proc.Rotate(true, 0, 0, -1);
+    proc.Rotate(true, 0, std::nan(""), -1);
+    proc.Rotate(true, 0, INFINITY, -1);
+    EXPECT_EQ(proc.UndoCount(), 0);
+    EXPECT_EQ(view.imageChanges, 0);
+    proc.Rotate(true, 0, 360, -1);
+    EXPECT_EQ(proc.UndoCount(), 1);
+    EXPECT_EQ(Rgb(Image()), before);
+
+    // To a thousandth of a degree; the caption in the general format.
+    TPxBitmap ten;
+    MakePattern(ten, 9, 7, Pixel24RGB);
+    RotateKernel(ten, true, nullptr, 10, CreateRGB(0, 0, 0), nullptr);
+    {
+        ScopedDecimalSeparator comma(',');
+        proc.Rotate(true, 0, 10.0004, clBlack);
+    }
+    EXPECT_EQ(Caption(), "Rotate 10,0004");
+    EXPECT_EQ(Rgb(Image()), Rgb(ten));
+
+    // A 16-bit image is left as it is, without an undo step.
+    Image().Allocate(4, 3, Pixel16Gray);
+    Image().Fill(0x1234);
+    const int undo = proc.UndoCount();
+    proc.Rotate(true, 1, 30, -1);
+    EXPECT_EQ(proc.UndoCount(), undo);
+    EXPECT_EQ(Image().GetWidth(), 4);
+
+    // A 1-pixel image turned a little keeps a pixel.
+    Image().Allocate(1, 1, Pixel24RGB);
+    for (const auto& p : {std::pair{false, 0}, std::pair{true, 2}}) {
+        proc.Rotate(p.first, static_cast<uint8_t>(p.second), 1, -1);
+        EXPECT_GE(Image().GetWidth(), 1);
+        EXPECT_GE(Image().GetHeight(), 1);
+    }
+}
+
+TEST_F(ProcOnView, RotatePalettedImagesWithoutBlendingAndGrayWithIt) {
+    MakePattern(Image(), 21, 17, Pixel8Palette);
+    Image().GetPalette()[3] = CreateRGB(9, 8, 7);
+    std::set<uint32_t> indices{0}; // the background index
+    for (int y = 0; y < 17; ++y)
+        for (int x = 0; x < 21; ++x) indices.insert(Value(Image(), x, y));
+    proc.Rotate(true, 2, 33, clBlack);
+    ASSERT_EQ(Image().GetPixelFormat(), Pixel8Palette);
+    EXPECT_EQ(Image().GetPalette()[3].rgbtRed, 9);
+    for (int y = 0; y < Image().GetHeight(); ++y)
+        for (int x = 0; x < Image().GetWidth(); ++x) ASSERT_TRUE(indices.count(Value(Image(), x, y))) << x << "," << y;
+
+    // Gray levels blend: the same turn with and without antialias differs.
+    TPxBitmap sharp;
+    MakePattern(sharp, 21, 17, Pixel8Gray);
+    Rotate8BitKernel(sharp, false, 0, 33, nullptr, nullptr);
+    MakePattern(Image(), 21, 17, Pixel8Gray);
+    proc.Rotate(true, 0, 33, clBlack);
+    EXPECT_NE(Picture(Image()).D, Picture(sharp).D);
+}
+
+TEST_F(ProcOnView, RotateOneBitImagesAndTheirAlpha) {
+    MakePattern(Image(), 13, 6, Pixel1Bit);
+    TPxBitmap alpha;
+    MakePattern(alpha, 13, 6, Pixel8Gray);
+    Image().GetAlphaChannel()->Assign(alpha);
+    const oracle::TImg in = Picture(Image());
+    proc.Rotate(true, 0, 90, clWhite);
+    ExpectSame(Picture(Image()), oracle::RotateNearest(in, 1, 90));
+    ExpectPixels(alpha, *Image().GetAlphaChannel(), 6, 13, [](int x, int y) { return Pt{12 - y, x}; });
 }
 
 } // namespace

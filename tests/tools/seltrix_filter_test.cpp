@@ -95,7 +95,8 @@ TEST_F(DriverTest, RefusesArgumentsOutOfRangeAndWritesNothing) {
     }
     // The edges of the ranges run.
     for (const std::string& args : {"VMF " + io + "1 7 1", "VMF " + io + "--threads 1 1 0 0", "VDF " + io + "1 1 255",
-                                   "VMFRect " + io + "-2 -2 0 0 1 1 1", "--noise uniform " + io + "4294967295 0.1"}) {
+                                   "VMFRect " + io + "-2 -2 0 0 1 1 1", "--noise uniform " + io + "4294967295 0.1",
+                                   "Rotate " + io + "1 0 30 -1", "Flip " + io + "1", "ImageResize " + io + "9 2 1 0"}) {
         EXPECT_EQ(Driver(args).status, 0) << args;
         EXPECT_TRUE(fs::exists(Out())) << args;
         fs::remove(Out());

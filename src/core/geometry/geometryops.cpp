@@ -1,9 +1,14 @@
 // The processor's geometry operations: canvas size, flips, crop, rotation.
 #include "core/geometry/flip.h"
+#include "core/geometry/rotateaa.h"
+#include "core/geometry/rotatenearest.h"
+#include "core/geometry/rotateshear.h"
 #include "core/imagingproc.h"
+#include "platform/numtext.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 namespace sx {
@@ -47,6 +52,34 @@ void TImagingProc::CropSel() {
         image->Assign(box);
         if (IPxView* view = GetAttachedImaging()) view->RemoveAlphaChannel(false);
     }
+    NotifyImageChanged();
+}
+
+void TImagingProc::Rotate(bool antialias, uint8_t antialiasMode, double angle, TColor background) {
+    if (angle == 0 || !std::isfinite(angle) || !HasImage()) return;
+    TPxBitmap* image = GetPxBitmap();
+    const TPxBitmapPixelFormat format = image->GetPixelFormat();
+    if (format != Pixel24RGB && format != Pixel1Bit && format != Pixel8Gray && format != Pixel8Palette) return;
+    if (FAutoUndo) PushUndoCaptioned("Rotate " + FormatGeneral(angle, -5), UndoBitmap);
+    if (background == -1) background = GetBackground();
+    // The alpha channel turns beside the image and is put back at the end.
+    std::unique_ptr<TPxBitmap> alpha;
+    if (image->HasAlphaChannel()) {
+        alpha = std::make_unique<TPxBitmap>();
+        alpha->Assign(*image->GetAlphaChannel());
+    }
+    // Another mode takes the shear path, which writes every pixel.
+    const bool resampling = antialias && (antialiasMode == 1 || antialiasMode == 2) && !IsMultipleOf90(angle) &&
+                            format == Pixel24RGB;
+    if (resampling) {
+        if (alpha) RotateAntialiasAlpha(*alpha, 0, antialiasMode, angle);
+        RotateAntialiasKernel(*image, background, antialiasMode, angle, OnProgress, this);
+    } else {
+        if (alpha && format == Pixel1Bit) Rotate8BitNearestKernel(*alpha, 0, angle);
+        else if (alpha) Rotate8BitKernel(*alpha, antialias, 0, angle, OnProgress, this);
+        RotateKernel(*image, antialias, this, angle, ColorToTriple(background), OnProgress);
+    }
+    if (alpha) image->GetAlphaChannel()->Assign(*alpha);
     NotifyImageChanged();
 }
 
