@@ -46,6 +46,7 @@ TMainForm::TMainForm(QWidget* parent)
     BindFileCommands();
     BindRunCommands();
     BindViewCommands();
+    BindStatisticsCommands();
     // The rule runs when the active window changes: a dialog closing, an
     // image window activated or gone. These signals also come while a window
     // is being torn down, so the rule runs later, from the event loop.

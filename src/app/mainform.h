@@ -119,6 +119,7 @@ private:
     // the checked one of pan and zoom.
     void SelectState1(TMDIChild* child);
     void SelectState2(TMDIChild* child);
+    void BindStatisticsCommands();
     void RunHandler(const std::string& name);
     // Runs the enabling rule once from the event loop, however often asked.
     void ScheduleMenuUpdate();

@@ -3,7 +3,7 @@
 // child of the frame and is destroyed while the frame's hooks run.
 #include "app/childwin.h"
 #include "app/mainform.h"
-#include "app/statistics.h"
+#include "app/windows/statistics.h"
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
 

@@ -4,20 +4,30 @@
 #include "app/mainform.h"
 #include "app/runs/addnoisedialog.h"
 #include "app/runs/vmfdialog.h"
-#include "app/statistics.h"
+#include "app/windows/statistics.h"
+#include "app/windows/statistics2.h"
 #include "formcheck.h"
 #include "platform/messages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -178,4 +188,77 @@ TEST(Forms, StatisticsWindow) {
         EXPECT_EQ(w.result(), QDialog::Rejected);
     }
     a->Modified = b->Modified = false;
+}
+
+TEST(Forms, FolderStatisticsWindow) {
+    TMainForm form;
+    TMDIChild* a = form.OpenImageWindow("/pictures/a.bmp", true);
+    TFStatistics2 w(&form, a);
+    EXPECT_EQ(w.objectName(), "FStatistics2");
+    EXPECT_EQ(w.windowTitle(), "Original Image: a.bmp");
+    ExpectWidgets(w, {{"CompareButton1", "QToolButton", "Compare 1", "Compare"},
+                      {"TBTeXFormated", "QToolButton", "", "Compare TeX Formated"},
+                      {"SaveToFileTB", "QToolButton", "", "Save Results"},
+                      {"Cleartb", "QToolButton", "", "Clear Results"},
+                      {"tbAbort", "QToolButton", "", "Abort"},
+                      {"CloseFormTB", "QToolButton", "", "Close"},
+                      {"CBBold", "QCheckBox", "TeX &Bold"},
+                      {"dcbDrives", "QComboBox", ""},
+                      {"dlbDirectories", "QTreeWidget", ""},
+                      {"edtFileMask", "QLineEdit", "*.png"},
+                      {"flbFiles", "QListWidget", ""},
+                      {"GroupBox2", "QGroupBox", "Results:"},
+                      {"Memo1", "QPlainTextEdit", ""}});
+    EXPECT_FALSE(w.CBBold->isChecked());
+    EXPECT_EQ(w.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
+    // The buttons without a caption show a picture.
+    for (QToolButton* b : {w.TBTeXFormated, w.SaveToFileTB, w.Cleartb, w.tbAbort, w.CloseFormTB})
+        EXPECT_FALSE(b->icon().isNull()) << b->objectName().toStdString();
+    // The tool bar's order, left to right.
+    std::vector<int> xs;
+    w.show();
+    for (QWidget* b : std::initializer_list<QWidget*>{w.CompareButton1, w.TBTeXFormated, w.SaveToFileTB, w.Cleartb,
+                                                      w.tbAbort, w.CloseFormTB, w.CBBold})
+        xs.push_back(b->x());
+    EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()) && std::adjacent_find(xs.begin(), xs.end()) == xs.end());
+    // The folder list starts in the current folder, on its file system.
+    EXPECT_EQ(w.Folder(), QFileInfo(QDir::currentPath()).canonicalFilePath());
+    EXPECT_GE(w.dcbDrives->count(), 1);
+
+    // The folder list follows the folder chosen, the file list the folder
+    // and the mask.
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("sub/deeper"));
+    for (const char* n : {"x.png", "y.bmp", "sub/z.PNG"}) {
+        QFile f(dir.filePath(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto files = [&] {
+        QStringList l;
+        for (int i = 0; i < w.flbFiles->count(); ++i) l << w.flbFiles->item(i)->text();
+        return l;
+    };
+    const QString top = QFileInfo(dir.path()).canonicalFilePath();
+    w.SetFolder(dir.path());
+    EXPECT_EQ(w.Folder(), top);
+    EXPECT_EQ(w.dlbDirectories->currentItem()->text(0), QFileInfo(top).fileName());
+    EXPECT_EQ(files(), QStringList{"x.png"});
+    w.edtFileMask->setText("*.bmp");
+    EXPECT_EQ(files(), QStringList{"y.bmp"});
+    w.edtFileMask->setText("*.png");
+    QTreeWidgetItem* current = w.dlbDirectories->currentItem();
+    ASSERT_EQ(current->childCount(), 1);
+    EXPECT_EQ(current->child(0)->text(0), "sub");
+    w.dlbDirectories->setCurrentItem(current->child(0));
+    EXPECT_EQ(w.Folder(), top + "/sub");
+    EXPECT_EQ(files(), QStringList{"z.PNG"});
+    // A file system chosen shows its root folder.
+    const QString root = w.dcbDrives->currentData().toString();
+    EXPECT_EQ(w.dlbDirectories->topLevelItem(0)->text(0), root);
+    if (w.dcbDrives->count() > 1) {
+        int other = w.dcbDrives->currentIndex() == 0 ? 1 : 0;
+        w.dcbDrives->setCurrentIndex(other);
+        EXPECT_EQ(w.Folder(), w.dcbDrives->itemData(other).toString());
+    }
+    a->Modified = false;
 }

@@ -1,16 +1,13 @@
-// Single filter runs, the add-noise command and the statistics window.
+// Single filter runs and the add-noise command.
 #include "app/childwin.h"
 #include "app/mainform.h"
 #include "app/runs/addnoisedialog.h"
 #include "app/runs/runexecutor.h"
 #include "app/runs/tempdialog.h"
 #include "app/runs/vmfdialog.h"
-#include "app/statistics.h"
 #include "noise/imagingprocnoise.h"
 #include "noise/noisemodels.h"
 #include "view/imagingview.h"
-
-#include <QProgressBar>
 
 namespace sx {
 
@@ -68,14 +65,6 @@ void TMainForm::BindRunCommands() {
         }
         c->ImagingView1->Update();
         p.ClearAllRedo();
-    });
-
-    SetHandler("ImageStatistics", [this] {
-        TMDIChild* c = ActiveChild();
-        if (!c) return;
-        TFStatistics w(this, c);
-        RunDialog(&w);
-        FProgress->setValue(0);
     });
 }
 

@@ -6,7 +6,6 @@
 #include "app/runs/runexecutor.h"
 #include "app/runs/tempdialog.h"
 #include "app/runs/vmfdialog.h"
-#include "app/statistics.h"
 #include "core/pxbitmap.h"
 #include "core/pxmask.h"
 #include "noise/imagingprocnoise.h"
@@ -20,7 +19,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -793,72 +791,4 @@ TEST_F(RunTest, AddNoiseCancelKeepsRedoAndOkAddsOneUndoStep) {
     EXPECT_NE(Pixels(child->Bitmap()), before);
     EXPECT_EQ(child->UndoCount(), 1);
     EXPECT_EQ(child->RedoCount(), 0);
-}
-
-TEST(StatisticsLines, PlainLatexAndSemicolonForms) {
-    TQualityMeasures m;
-    m.NMSE = 0.0123456;
-    m.MSE = 4.5;
-    m.RMSE = 2.1213203435596424;
-    m.MAE = 1.25;
-    m.SNR = 19.08;
-    m.PSNR = 41.5987;
-    m.NCD = 0.0006;
-    QStringList plain = StatPlainBlock("a.bmp", "b.bmp", m);
-    EXPECT_EQ(plain.at(0), "a.bmp & b.bmp");
-    EXPECT_EQ(plain.at(1), "NMSE = 0.0123456");
-    EXPECT_EQ(plain.at(3), "RMSE = 2.12132034355964");
-    EXPECT_EQ(plain.at(7), "MAE = 1.25");
-    EXPECT_EQ(StatLatexRow("b.bmp", m), "b.bmp:  &  123.460  &  2.121  &  1.250  &  19.080  &  41.599  &  0.600  \\\\ \\hline  ");
-    EXPECT_EQ(StatSemicolonRow("b.bmp", m), "b.bmp;123.460;2.121;1.250;19.080;41.599;0.600");
-    // Under a decimal comma every value of a row takes it, zero and what rounds to zero included.
-    ScopedDecimalSeparator comma(',');
-    m.NMSE = 0;
-    m.RMSE = 0.0004;
-    m.NCD = 0.000011;
-    EXPECT_EQ(StatSemicolonRow("b.bmp", m), "b.bmp;0,000;0,000;1,250;19,080;41,599;0,011");
-}
-
-TEST_F(RunTest, StatisticsWindowAgainstAnotherWindowAndSavedWithCrLf) {
-    TMDIChild* orig = child;
-    TMDIChild* copy = form->OpenImageWindow("copy.bmp", true);
-    copy->Bitmap().Assign(orig->Bitmap());
-    form->MdiArea()->setActiveSubWindow(form->MdiArea()->subWindowList().at(0));
-    TFStatistics w(form, orig);
-    w.FillTargets();
-    w.ComboBox1->setCurrentIndex(1);
-    w.Button2Click();
-    QStringList lines = w.Lines();
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_EQ(lines.at(0), "Original Image: noisy.bmp");
-    EXPECT_EQ(lines.at(1), kStatLatexHeaderCompF);
-    EXPECT_TRUE(lines.at(2).startsWith("copy.bmp:  &  0.000  &  0.000  &  0.000  &  INF  &  INF  &  0.000")) << lines.at(2).toStdString();
-    QTemporaryDir dir;
-    w.ChooseSaveName = [&] { return dir.filePath("out.txt"); };
-    w.BitBtn4Click();
-    QFile f(dir.filePath("out.txt"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    QByteArray all = f.readAll();
-    EXPECT_EQ(all.count("\r\n"), 3);
-    EXPECT_EQ(all.count('\n'), 3);
-    copy->Modified = false;
-}
-
-TEST_F(RunTest, StatisticsOfDifferentSizesWriteNothing) {
-    TMDIChild* small = form->OpenImageWindow("small.bmp", true);
-    small->Bitmap().Allocate(5, 5, Pixel24RGB);
-    int messages = 0;
-    MessageHooks h;
-    h.showMessage = [&](const std::string& t) {
-        EXPECT_EQ(t, "Wrong Image Sizes");
-        ++messages;
-    };
-    ScopedMessageHooks scoped(h);
-    TFStatistics w(form, child);
-    w.ComboBox1->setCurrentIndex(1);
-    w.BCompareClick();
-    w.Button2Click();
-    EXPECT_EQ(messages, 2);
-    EXPECT_TRUE(w.Lines().isEmpty());
-    small->Modified = false;
 }

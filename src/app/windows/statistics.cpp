@@ -1,4 +1,4 @@
-#include "app/statistics.h"
+#include "app/windows/statistics.h"
 
 #include "app/childwin.h"
 #include "app/mainform.h"
@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <utility>
@@ -32,15 +33,25 @@ QStringList StatPlainBlock(const QString& first, const QString& second, const TQ
             "SNR = " + G(m.SNR),    "PSNR = " + G(m.PSNR), "NCD = " + G(m.NCD), "MAE = " + G(m.MAE)};
 }
 
+QStringList StatRowValues(const TQualityMeasures& m, bool lab) {
+    QStringList v = {F(m.NMSE * 10000), F(m.RMSE), F(m.MAE), F(m.SNR), F(m.PSNR), F(m.NCD * 1000)};
+    if (lab) v << F(m.NCDLab * 1000);
+    return v;
+}
+
+QString LatexRow(const QString& name, const QStringList& values, bool bold) {
+    QStringList cells = QStringList{name + ":"} + values;
+    if (bold)
+        for (QString& c : cells) c = "{\\bf " + c + "}";
+    return cells.join("  &  ") + "  \\\\ \\hline  ";
+}
+
 QString StatLatexRow(const QString& name, const TQualityMeasures& m) {
-    const QString s = "  &  ";
-    return name + ":  &  " + F(m.NMSE * 10000) + s + F(m.RMSE) + s + F(m.MAE) + s + F(m.SNR) + s + F(m.PSNR) + s +
-           F(m.NCD * 1000) + "  \\\\ \\hline  ";
+    return LatexRow(name, StatRowValues(m, false), false);
 }
 
 QString StatSemicolonRow(const QString& name, const TQualityMeasures& m) {
-    return name + ";" + F(m.NMSE * 10000) + ";" + F(m.RMSE) + ";" + F(m.MAE) + ";" + F(m.SNR) + ";" + F(m.PSNR) +
-           ";" + F(m.NCD * 1000);
+    return name + ";" + StatRowValues(m, false).join(';');
 }
 
 QString FileNamePart(const QString& path) {
@@ -59,25 +70,42 @@ void SaveLinesCrLf(const QString& fileName, const QStringList& lines) {
     }
 }
 
+QStringList MemoLines(const QPlainTextEdit* memo) {
+    QString t = memo->toPlainText();
+    return t.isEmpty() ? QStringList() : t.split('\n');
+}
+
+void SaveResults(QWidget* parent, const std::function<QString()>& choose, const QStringList& lines) {
+    QString name = choose ? choose()
+                          : QFileDialog::getSaveFileName(parent, "Save", QString(),
+                                                         "Text File(*.txt) (*.txt);;All Files (*)");
+    if (name.isEmpty()) return;
+    if (QFileInfo(name).suffix().isEmpty() && !choose) name += ".txt";
+    SaveLinesCrLf(name, lines);
+}
+
+void ConnectCommand(QAbstractButton* button, QObject* context, std::function<void()> command) {
+    QObject::connect(button, &QAbstractButton::clicked, context, [command = std::move(command)] {
+        try {
+            command();
+        } catch (const EAbort&) {
+            // silent: the operation has told the user already
+        } catch (const std::exception& e) {
+            ShowMessage(e.what());
+        }
+    });
+}
+
 TFStatistics::TFStatistics(TMainForm* frame, TMDIChild* active) : QDialog(frame), FFrame(frame), FActive(active) {
     setupUi(this);
     setWindowTitle("Original Image: " + FileNamePart(active->windowTitle()));
-    // A failing command reports its message and leaves the window open.
     const std::pair<QPushButton*, void (TFStatistics::*)()> commands[] = {
         {BCompare, &TFStatistics::BCompareClick}, {BitBtn2, &TFStatistics::BitBtn2Click},
         {BitBtn3, &TFStatistics::BitBtn3Click},   {Button2, &TFStatistics::Button2Click},
         {BitBtn5, &TFStatistics::BitBtn5Click},   {BitBtn4, &TFStatistics::BitBtn4Click},
         {Button1, &TFStatistics::Button1Click},
     };
-    for (auto [button, fn] : commands)
-        connect(button, &QPushButton::clicked, this, [this, fn] {
-            try {
-                (this->*fn)();
-            } catch (const EAbort&) {
-            } catch (const std::exception& e) {
-                ShowMessage(e.what());
-            }
-        });
+    for (auto [button, fn] : commands) ConnectCommand(button, this, [this, fn = fn] { (this->*fn)(); });
     FillTargets();
 }
 
@@ -132,10 +160,7 @@ QStringList TFStatistics::FilesToMeasure() {
 
 void TFStatistics::Append(const QString& line) { Memo1->appendPlainText(line); }
 
-QStringList TFStatistics::Lines() const {
-    QString t = Memo1->toPlainText();
-    return t.isEmpty() ? QStringList() : t.split('\n');
-}
+QStringList TFStatistics::Lines() const { return MemoLines(Memo1); }
 
 // A pair of images of different sizes gets the "Wrong Image Sizes" message
 // from the measure and no lines: nothing was computed for it.
@@ -166,32 +191,20 @@ void TFStatistics::Button2Click() {
     Append(StatLatexRow(FileNamePart(t->windowTitle()), m));
 }
 
-void TFStatistics::BitBtn3Click() {
+void TFStatistics::FileRows(const char* header, QString (*row)(const QString& name, const TQualityMeasures& m)) {
     Append("Original Image: " + FileNamePart(FActive->windowTitle()));
-    Append(kStatLatexHeaderF2);
+    Append(header);
     for (const QString& f : FilesToMeasure()) {
         TQualityMeasures m;
-        if (Measure(nullptr, f, m)) Append(StatLatexRow(FileNamePart(f), m));
+        if (Measure(nullptr, f, m)) Append(row(FileNamePart(f), m));
     }
 }
 
-void TFStatistics::BitBtn5Click() {
-    Append("Original Image: " + FileNamePart(FActive->windowTitle()));
-    Append(kStatSemicolonHeader);
-    for (const QString& f : FilesToMeasure()) {
-        TQualityMeasures m;
-        if (Measure(nullptr, f, m)) Append(StatSemicolonRow(FileNamePart(f), m));
-    }
-}
+void TFStatistics::BitBtn3Click() { FileRows(kStatLatexHeaderF2, StatLatexRow); }
 
-void TFStatistics::BitBtn4Click() {
-    QString name = ChooseSaveName ? ChooseSaveName()
-                                  : QFileDialog::getSaveFileName(this, "Save", QString(),
-                                                                 "Text File(*.txt) (*.txt);;All Files (*)");
-    if (name.isEmpty()) return;
-    if (QFileInfo(name).suffix().isEmpty() && !ChooseSaveName) name += ".txt";
-    SaveLinesCrLf(name, Lines());
-}
+void TFStatistics::BitBtn5Click() { FileRows(kStatSemicolonHeader, StatSemicolonRow); }
+
+void TFStatistics::BitBtn4Click() { SaveResults(this, ChooseSaveName, Lines()); }
 
 void TFStatistics::Button1Click() { Memo1->clear(); }
 

@@ -9,10 +9,19 @@
 #include <QStringList>
 #include <functional>
 
+class QAbstractButton;
+class QPlainTextEdit;
+
 namespace sx {
 
 class TMainForm;
 class TMDIChild;
+
+// The row values in the fixed format: NMSE x 10000, RMSE, MAE, SNR, PSNR,
+// NCD x 1000 and, with lab, NCDLab x 1000.
+QStringList StatRowValues(const TQualityMeasures& m, bool lab);
+// name + ":" and the values as LaTeX table cells, each cell in {\bf ...} when bold.
+QString LatexRow(const QString& name, const QStringList& values, bool bold);
 
 // Output lines; numbers in the statistics window's formats.
 QStringList StatPlainBlock(const QString& first, const QString& second, const TQualityMeasures& m);
@@ -25,6 +34,13 @@ extern const char* const kStatSemicolonHeader;  // "NMSE;RMSE;MAE;SNR;PSNR;NCD"
 QString FileNamePart(const QString& path);
 // Writes lines with CR LF line ends.
 void SaveLinesCrLf(const QString& fileName, const QStringList& lines);
+
+// What both statistics windows share: the memo's lines, its save through a
+// text-file dialog (choose replaces the dialog), and buttons whose failing
+// command shows its message and leaves the window open.
+QStringList MemoLines(const QPlainTextEdit* memo);
+void SaveResults(QWidget* parent, const std::function<QString()>& choose, const QStringList& lines);
+void ConnectCommand(QAbstractButton* button, QObject* context, std::function<void()> command);
 
 class TFStatistics : public QDialog, public Ui::FStatistics {
     Q_OBJECT
@@ -56,6 +72,8 @@ private:
     // Measures the active image against a reference; false when the sizes differ.
     bool Measure(TMDIChild* target, const QString& file, TQualityMeasures& m);
     QStringList FilesToMeasure();
+    // F2 and F3: the title and header, then one row per chosen file.
+    void FileRows(const char* header, QString (*row)(const QString& name, const TQualityMeasures& m));
     void Append(const QString& line);
 
     TMainForm* FFrame;
