@@ -61,6 +61,10 @@ QString SaveFilter(const QString& fileName, QString& current) {
 }
 } // namespace
 
+QStringList TMainForm::OpenImageFiles(QWidget* parent) {
+    return ChooseOpenFiles ? ChooseOpenFiles() : QFileDialog::getOpenFileNames(parent, "Open", QString(), OpenFilter());
+}
+
 void TMainForm::SaveChild(TMDIChild* child) {
     child->SaveFile(child->windowTitle());
     FProgress->setValue(0);
@@ -99,11 +103,7 @@ void TMainForm::FileSaveAs() {
 
 void TMainForm::BindFileCommands() {
     SetHandler("FileNew1", [this] { OpenImageWindow(QString("New%1.jpg").arg(ImageWindowCount() + 1), true); });
-    SetHandler("FileOpen1", [this] {
-        QStringList files = ChooseOpenFiles ? ChooseOpenFiles()
-                                            : QFileDialog::getOpenFileNames(this, "Open", QString(), OpenFilter());
-        OpenFiles(files);
-    });
+    SetHandler("FileOpen1", [this] { OpenFiles(OpenImageFiles(this)); });
     SetHandler("FileClose1", [this] {
         if (QMdiSubWindow* s = FMdiArea->activeSubWindow()) s->close();
     });

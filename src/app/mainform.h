@@ -87,6 +87,9 @@ public:
 
     // File choosers; tests replace them.
     std::function<QStringList()> ChooseOpenFiles;
+    // The open dialog: the readable image types of the format registry, then
+    // all files; also the statistics window's file chooser.
+    QStringList OpenImageFiles(QWidget* parent);
     std::function<QString(const QString& current)> ChooseSaveName;
 
     // The zoom controls: an edit or pick of the combo box's text, and every

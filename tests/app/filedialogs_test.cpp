@@ -90,8 +90,18 @@ TEST_F(FileDialogTest, OpenWithAWindowOpenThenCancelThenAnother) {
 TEST_F(FileDialogTest, StatisticsFileButtonsWithTheWindowOpen) {
     TFStatistics w(form, form->ActiveChild());
     w.show();
-    Choose(Path("a.bmp"));
+    // F1 chooses through the frame's open dialog: image types, then all files.
+    QStringList filters;
+    AnswerNextFileDialog([&](QFileDialog* d) {
+        filters = d->nameFilters();
+        d->selectFile(Path("a.bmp"));
+        static_cast<QDialog*>(d)->accept();
+    });
     w.BitBtn2Click(); // F1
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_TRUE(filters.front().startsWith("All images (")) << filters.front().toStdString();
+    for (const char* t : {"*.bmp", "*.png", "*.gif"}) EXPECT_TRUE(filters.front().contains(t)) << t;
+    EXPECT_EQ(filters.back(), "All files (*)");
     Choose(Path("b.bmp"));
     w.BitBtn3Click(); // F2
     Choose(Path("a.bmp"));
@@ -103,6 +113,18 @@ TEST_F(FileDialogTest, StatisticsFileButtonsWithTheWindowOpen) {
     EXPECT_TRUE(lines.at(10).startsWith("b.bmp:  &  ")) << lines.at(10).toStdString();
     EXPECT_EQ(lines.at(12), kStatSemicolonHeader);
     EXPECT_TRUE(lines.at(13).startsWith("a.bmp;0.000;0.000;0.000;")) << lines.at(13).toStdString();
+
+    // Save offers text files and all files; a bare name gets ".txt".
+    AnswerNextFileDialog([&](QFileDialog* d) {
+        filters = d->nameFilters();
+        d->selectFile(Path("results"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    w.BitBtn4Click();
+    EXPECT_EQ(filters, (QStringList{"Text File(*.txt) (*.txt)", "All Files (*)"}));
+    QFile saved(Path("results.txt"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().count("\r\n"), lines.size());
 }
 
 // Save As offers the formats that have a writer, with the window's own type

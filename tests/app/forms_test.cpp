@@ -155,7 +155,7 @@ TEST(Forms, StatisticsWindow) {
         EXPECT_EQ(w.ComboBox1->count(), 2);
         // Each button runs its command: the lines so far and the last one.
         w.ComboBox1->setCurrentIndex(1);
-        w.ChooseFiles = [] { return QStringList(); };
+        form.ChooseOpenFiles = [] { return QStringList(); };
         struct Step {
             const char* button;
             int lines;

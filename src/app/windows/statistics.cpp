@@ -151,7 +151,7 @@ bool TFStatistics::Measure(TMDIChild* target, const QString& file, TQualityMeasu
 }
 
 QStringList TFStatistics::FilesToMeasure() {
-    QStringList files = ChooseFiles ? ChooseFiles() : QFileDialog::getOpenFileNames(this, "Open");
+    QStringList files = FFrame->OpenImageFiles(this);
     QStringList existing;
     for (const QString& f : files)
         if (QFileInfo(f).isFile()) existing << f; // a missing file is skipped silently

@@ -59,8 +59,7 @@ public:
 
     QStringList Lines() const;
 
-    // Tests replace the file choosers.
-    std::function<QStringList()> ChooseFiles;
+    // Tests replace the save chooser; the files come from the frame's open dialog.
     std::function<QString()> ChooseSaveName;
 
 protected:
