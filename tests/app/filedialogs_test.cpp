@@ -121,7 +121,7 @@ TEST_F(FileDialogTest, StatisticsFileButtonsWithTheWindowOpen) {
         static_cast<QDialog*>(d)->accept();
     });
     w.BitBtn4Click();
-    EXPECT_EQ(filters, (QStringList{"Text File(*.txt) (*.txt)", "All Files (*)"}));
+    EXPECT_EQ(filters, (QStringList{"Text File(*.txt)", "All Files (*)"}));
     QFile saved(Path("results.txt"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll().count("\r\n"), lines.size());

@@ -78,7 +78,7 @@ QStringList MemoLines(const QPlainTextEdit* memo) {
 void SaveResults(QWidget* parent, const std::function<QString()>& choose, const QStringList& lines) {
     QString name = choose ? choose()
                           : QFileDialog::getSaveFileName(parent, "Save", QString(),
-                                                         "Text File(*.txt) (*.txt);;All Files (*)");
+                                                         "Text File(*.txt);;All Files (*)");
     if (name.isEmpty()) return;
     if (QFileInfo(name).suffix().isEmpty() && !choose) name += ".txt";
     SaveLinesCrLf(name, lines);
