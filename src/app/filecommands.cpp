@@ -31,8 +31,9 @@ QString FilterEntry(const TPxFileFormatRec& r, const QString& first = {}) {
     return QString::fromStdString(r.FullName).trimmed() + " (" + pats.join(' ') + ")";
 }
 
-// The open dialog's filter, from the format registry.
-QString OpenFilter() {
+} // namespace
+
+QString ImageOpenFilter() {
     QStringList all, each;
     for (const TPxFileFormatRec& r : FileFormatRegistry()) {
         if (!r.CodecRead && !r.ReadHook) continue;
@@ -41,6 +42,8 @@ QString OpenFilter() {
     }
     return "All images (" + all.join(' ') + ");;" + each.join(";;") + ";;All files (*)";
 }
+
+namespace {
 
 // The save dialog's filter: only the formats that can be written, so that no
 // choice ends in "not supported"; the entry of the file's own format comes
@@ -62,7 +65,7 @@ QString SaveFilter(const QString& fileName, QString& current) {
 } // namespace
 
 QStringList TMainForm::OpenImageFiles(QWidget* parent) {
-    return ChooseOpenFiles ? ChooseOpenFiles() : QFileDialog::getOpenFileNames(parent, "Open", QString(), OpenFilter());
+    return ChooseOpenFiles ? ChooseOpenFiles() : QFileDialog::getOpenFileNames(parent, "Open", QString(), ImageOpenFilter());
 }
 
 void TMainForm::SaveChild(TMDIChild* child) {

@@ -47,6 +47,7 @@ TMainForm::TMainForm(QWidget* parent)
     BindRunCommands();
     BindViewCommands();
     BindStatisticsCommands();
+    BindBatchCommands();
     // The rule runs when the active window changes: a dialog closing, an
     // image window activated or gone. These signals also come while a window
     // is being torn down, so the rule runs later, from the event loop.

@@ -25,6 +25,10 @@ namespace sx {
 
 class TMDIChild;
 
+// The open dialog's filter, from the format registry: all readable images,
+// each format, then all files.
+QString ImageOpenFilter();
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -80,6 +84,8 @@ public:
     class TFTemp* FTemp() const { return FTempDialog; }
     class TFVMF* FVMF() const { return FVmfDialog; }
     class TFAddNoiseDLG* FAddNoiseDLG() const { return FAddNoiseDialog; }
+    // The batch parameter dialog, whose memo collects the rows of every run with statistics.
+    class TFFilterTestPar* FFilterTestPar() const { return FFilterTestParDialog; }
     // The norm chosen last in the vector median dialog (start: L2), and the
     // vector directional filter type (start: DDF).
     int LastNormIndex = 1;
@@ -123,6 +129,7 @@ private:
     void SelectState1(TMDIChild* child);
     void SelectState2(TMDIChild* child);
     void BindStatisticsCommands();
+    void BindBatchCommands();
     void RunHandler(const std::string& name);
     // Runs the enabling rule once from the event loop, however often asked.
     void ScheduleMenuUpdate();
@@ -151,6 +158,7 @@ private:
     class TFTemp* FTempDialog = nullptr;
     class TFVMF* FVmfDialog = nullptr;
     class TFAddNoiseDLG* FAddNoiseDialog = nullptr;
+    class TFFilterTestPar* FFilterTestParDialog = nullptr;
     bool FBusy = false;
     bool FClosing = false;
     bool FUpdateQueued = false;

@@ -1,0 +1,19 @@
+// The batch parameter dialog lives as long as the frame; the rows of every
+// run with statistics go into its memo.
+#include "app/batch/filtertestpar.h"
+#include "app/mainform.h"
+#include "noise/measures.h"
+
+#include <QPointer>
+
+namespace sx {
+
+void TMainForm::BindBatchCommands() {
+    FFilterTestParDialog = new TFFilterTestPar(this);
+    // Rows that arrive after the frame is gone are dropped.
+    SetBatchRowSink([memo = QPointer<QPlainTextEdit>(FFilterTestParDialog->Memo1)](const std::string& row) {
+        if (memo) memo->appendPlainText(QString::fromStdString(row));
+    });
+}
+
+} // namespace sx

@@ -1,0 +1,67 @@
+#pragma once
+// The batch parameter dialog: the ranges and options of every batch sweep,
+// and the memo where the rows of sweeps with statistics collect. The sweeps
+// decide which inputs are enabled and what the captions say; the dialog
+// itself only corrects the range boxes, enables the inputs of the ticked
+// increments, shows or hides the statistics part and couples the diffusion
+// settings. The layout is the form filtertestpar.ui.
+#include "app/runs/outputname.h"
+#include "ui_filtertestpar.h"
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QLineEdit;
+
+namespace sx {
+
+class TFFilterTestPar : public QDialog, public Ui::FFilterTestPar {
+    Q_OBJECT
+public:
+    explicit TFFilterTestPar(QWidget* parent = nullptr);
+    ~TFFilterTestPar() override;
+
+    // The range check of a group, run when the focus enters or leaves it;
+    // callable from tests.
+    void GBBetaExit();
+    void GBAlphaExit();
+    void GBLambdaExit();
+
+    // The output name of "File".
+    TOutputName SaveDialog1;
+    // The reference image of "Org File"; "non" until one is chosen.
+    QString OrgFileName = "non";
+    // Tests replace the file choosers (an empty name when cancelled).
+    std::function<QString()> ChooseOrgFile;
+    std::function<QString()> ChooseSaveName;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    // The last value read without error from each range box: the fall-back
+    // when a box holds no number.
+    struct TRange {
+        QLineEdit* Start;
+        QLineEdit* End;
+        QLineEdit* Step;
+        QCheckBox* Increment;
+        double LastStart = 0, LastEnd = 0, LastStep = 0;
+    };
+    void CheckRange(TRange& r);
+    void IncrementClick(QCheckBox* box, QLineEdit* end, QLineEdit* step, QWidget* stepLabel, QCheckBox* other);
+    void CBCalcStatClick();
+    void FitStatGroup();
+    void FileOpenBBClick();
+    void FocusChanged(QWidget* old, QWidget* now);
+
+    TRange FBeta, FAlpha, FLambda;
+    // Inputs whose label takes their enabled state.
+    std::vector<std::pair<QWidget*, QWidget*>> FLabelled;
+};
+
+} // namespace sx
