@@ -1,0 +1,138 @@
+// Whole filter runs against their kernels: the processor's member on a bitmap
+// as the workbench calls it (one pass, a progress handler set), beside the
+// member's row kernel alone on the same pixels, on one thread and on all.
+// The table prints whole / kernel: what the run frame costs beyond the work.
+#include "noise/filterbench.h"
+
+#include "noise/fuzzy/fuzzymedian.h"
+#include "noise/vector/clampedwindow.h"
+
+#include <memory>
+
+namespace {
+
+using sxbench::Image;
+
+struct WholeCase {
+    std::string name;
+    std::function<void(sx::TImagingProcNoise&)> whole;
+    // Prepares the kernel's working copies for an image; the returned
+    // function runs one pass of the rows alone.
+    std::function<std::function<void()>(const Image&)> kernel;
+};
+
+std::function<std::function<void()>(const Image&)> VmfKernel(sx::TVmfKernel k) {
+    return [k](const Image& img) -> std::function<void()> {
+        auto work = std::make_shared<sx::TVmfPasses>(k, img.Cols(), img.Rows(), false);
+        work->LoadRows([&](int y) { return img.Row(y); });
+        work->RunPass(); // borders filled, pages touched
+        return [work] { work->RunPass(); };
+    };
+}
+
+// A row kernel over copies of the image, rows spread over the filter threads.
+template <class Scratch, class RowFn>
+std::function<std::function<void()>(const Image&)> CopiesKernel(RowFn row) {
+    return [row](const Image& img) -> std::function<void()> {
+        auto in = std::make_shared<Image>(img), out = std::make_shared<Image>(img);
+        auto scratch = std::make_shared<std::vector<Scratch>>(static_cast<size_t>(sx::FilterThreadCount()));
+        return [=] {
+            sx::ParallelRows(0, in->Rows() - 1,
+                             [&](int y, int worker) { row(*in, *out, y, (*scratch)[static_cast<size_t>(worker)]); });
+        };
+    };
+}
+
+std::map<std::string, double>& Millis() {
+    static std::map<std::string, double> ms;
+    return ms;
+}
+
+class Collector : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs) {
+            const std::string& name = r.run_name.function_name;
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "fastest") {
+                Millis()[name] = r.GetAdjustedRealTime();
+                fastest_.insert(name);
+            } else if (r.run_type == Run::RT_Iteration && !fastest_.count(name)) {
+                Millis()[name] = r.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+private:
+    std::set<std::string> fastest_;
+};
+
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const sx::TWindowFilter wvmf{sx::TWindowRule::MemberWeight, sx::NormL1, 1, 2.0, 0};
+    const std::vector<WholeCase> cases = {
+        {"VMF3x3 L1", [](sx::TImagingProcNoise& p) { p.VMF3x3(1, sx::NormL1, false, ""); },
+         VmfKernel(sx::Vmf3x3Kernel(sx::NormL1))},
+        {"VMF 5x5 L2", [](sx::TImagingProcNoise& p) { p.VMF(1, sx::NormL2, 2, false, ""); },
+         VmfKernel(sx::VmfWindowKernel(sx::NormL2, 2))},
+        {"WVMF 3x3 L1", [](sx::TImagingProcNoise& p) { p.WVMF(1, sx::NormL1, 1, false, "", 2.0); },
+         CopiesKernel<sx::TClampedWindow>([wvmf](const Image& in, Image& out, int y, sx::TClampedWindow& w) {
+             w.Row(wvmf, in, out, y);
+         })},
+        {"Fuzzy VM 3x3 L1", [](sx::TImagingProcNoise& p) { p.FuzzyVectorMedian(1, 1, 2.0, false, "", sx::NormL1); },
+         CopiesKernel<sx::TFuzzyScratch>([](const Image& in, Image& out, int y, sx::TFuzzyScratch& s) {
+             sx::FuzzyVectorMedianRow(in, out, y, 1, sx::NormL1, 2.0, s);
+         })},
+    };
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int sizes[] = {512, 2048};
+    static std::map<int, Image> images;
+    for (int size : sizes) images.emplace(size, sxbench::RampWithImpulses(size));
+
+    std::vector<std::string> rows;
+    for (const WholeCase& c : cases)
+        for (int size : sizes)
+            for (int threads : {1, cores}) {
+                const std::string row = c.name + " " + std::to_string(size) + (threads == 1 ? " 1 thread" : " all");
+                rows.push_back(row);
+                const Image& img = images.at(size);
+                benchmark::RegisterBenchmark((row + "/kernel").c_str(), [&c, &img, threads](benchmark::State& state) {
+                    sx::ScopedFilterThreads scoped(threads);
+                    const std::function<void()> pass = c.kernel(img);
+                    for (auto _ : state) pass();
+                })->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("fastest", Fastest);
+                benchmark::RegisterBenchmark((row + "/whole").c_str(), [&c, &img, threads](benchmark::State& state) {
+                    sx::ScopedFilterThreads scoped(threads);
+                    sx::TImagingProcNoise proc;
+                    proc.OnProgressNoise = [](void*, int) {}; // as the workbench, which shows progress
+                    sx::TPxBitmap& b = *proc.GetPxBitmap();
+                    for (auto _ : state) {
+                        state.PauseTiming();
+                        b.Allocate(img.Cols(), img.Rows(), sx::Pixel24RGB);
+                        for (int y = 0; y < img.Rows(); ++y)
+                            std::copy(img.Row(y), img.Row(y) + img.Cols(), b.Scanline<sx::TRGBTriple>(y));
+                        state.ResumeTiming();
+                        c.whole(proc);
+                    }
+                })->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("fastest", Fastest);
+            }
+
+    benchmark::Initialize(&argc, argv);
+    Collector reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3) std::printf("\nload average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
+    std::printf("a plain arithmetic loop on all cores: %.2fx of one core\n", sxbench::PlainLoopScaling(cores));
+    std::printf("\n%-32s %12s %12s %14s\n", "run", "kernel", "whole", "whole / kernel");
+    for (const std::string& row : rows) {
+        const auto k = Millis().find(row + "/kernel"), w = Millis().find(row + "/whole");
+        if (k == Millis().end() || w == Millis().end()) continue;
+        std::printf("%-32s %9.2f ms %9.2f ms %13.2fx\n", row.c_str(), k->second, w->second, w->second / k->second);
+    }
+    return 0;
+}
