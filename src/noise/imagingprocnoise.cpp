@@ -6,7 +6,9 @@
 #include "platform/messages.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace sx {
@@ -88,7 +90,9 @@ void StoreWith(const TPixelArray<T>& a, int ax, int ay, TPxBitmap& bmp, const TF
 } // namespace
 
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBTripleDynamicArray& a, int ax, int ay) {
-    LoadWith(bmp, area, a, ax, ay, [](const TRGBTriple& s, TRGBTriple& d) { d = s; });
+    const size_t bytes = static_cast<size_t>(area.Width()) * sizeof(TRGBTriple);
+    for (int y = area.Y1; y <= area.Y2; ++y)
+        std::memcpy(a.Row(ay + y - area.Y1) + ax, bmp.Scanline<TRGBTriple>(y) + area.X1, bytes);
 }
 
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBQUADDynamicArray& a, int ax, int ay) {
@@ -104,7 +108,9 @@ void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBDoubleTripleDynamicAr
 }
 
 void StoreArea(const TRGBTripleDynamicArray& a, int ax, int ay, TPxBitmap& bmp, const TFilterArea& area) {
-    StoreWith(a, ax, ay, bmp, area, [](const TRGBTriple& s, TRGBTriple& d) { d = s; });
+    const size_t bytes = static_cast<size_t>(area.Width()) * sizeof(TRGBTriple);
+    for (int y = area.Y1; y <= area.Y2; ++y)
+        std::memcpy(bmp.Scanline<TRGBTriple>(y) + area.X1, a.Row(ay + y - area.Y1) + ax, bytes);
 }
 
 void StoreArea(const TRGBQUADDynamicArray& a, int ax, int ay, TPxBitmap& bmp, const TFilterArea& area) {
@@ -126,6 +132,14 @@ void TImagingProcNoise::AddBatchStatLine(TPxBitmap& ref, const std::string& pref
 }
 
 // ---- The run frame.
+
+namespace {
+
+// Work done ahead of the reporting rows: progress and the stop test still
+// come several times a second.
+constexpr double kAheadSeconds = 0.025;
+
+} // namespace
 
 int TImagingProcNoise::ProgressStep(int span, int passes) {
     int base = span / 100;
@@ -161,12 +175,27 @@ void TImagingProcNoise::RunPass(TFilterRun& run, int pass, int step) {
     const TFilterArea& a = run.Area;
     const int span = a.IsRect ? a.Y2 - a.Y1 : MaxY();
     const int first = a.IsRect ? a.Y1 : 0;
+    // Parallel rows run ahead of the reporting rows, some tens of
+    // milliseconds' worth at a time: a hand-off to the threads for every
+    // hundredth of a small image costs more than its rows. Rows are
+    // independent and land in the working copies, so no byte changes.
+    int doneTo = a.Y1 - 1;
+    double rowSeconds = 0;
     auto rows = [&](int y0, int y1) {
         if (y1 < y0) return;
         if (run.Rows) {
             run.Rows(pass, y0, y1);
         } else if (run.ParallelRows) {
-            ParallelRows(y0, y1, [&](int y, int worker) { run.Row(pass, y, worker); });
+            if (y1 <= doneTo) return;
+            y0 = std::max(y0, doneTo + 1);
+            const int ahead = rowSeconds > 0 ? static_cast<int>(std::min<double>(a.Height(), kAheadSeconds / rowSeconds))
+                                             : 8 * FilterThreadCount();
+            const int end = std::max(y1, static_cast<int>(std::min<long long>(a.Y2, y0 + static_cast<long long>(ahead) - 1)));
+            const auto start = std::chrono::steady_clock::now();
+            ParallelRows(y0, end, [&](int y, int worker) { run.Row(pass, y, worker); });
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            rowSeconds = std::max(seconds, 1e-9) / (end - y0 + 1);
+            doneTo = end;
         } else {
             for (int y = y0; y <= y1; ++y) run.Row(pass, y, 0);
         }

@@ -3,6 +3,7 @@
 // image or a rectangle, 4-byte and real-valued pixels, candidate lists.
 #include "core/pxtypes.h"
 #include "platform/exceptions.h"
+#include "platform/workblocks.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +52,7 @@ public:
         FRows = rows;
     }
     void Clear() {
-        std::vector<T>().swap(FData);
+        decltype(FData)().swap(FData);
         FCols = FRows = 0;
     }
     int Cols() const { return FCols; }
@@ -82,7 +83,7 @@ public:
     friend bool operator==(const TPixelArray&, const TPixelArray&) = default;
 
 private:
-    std::vector<T> FData;
+    std::vector<T, TWorkAllocator<T>> FData; // kept between runs: warm pages
     int FCols = 0;
     int FRows = 0;
 };

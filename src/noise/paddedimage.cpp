@@ -2,75 +2,18 @@
 
 #include "platform/cpu.h"
 #include "platform/exceptions.h"
+#include "platform/workblocks.h"
 
 #include <algorithm>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <new>
 #include <utility>
-#include <vector>
 
 #if SX_X86_ISA
 #include <immintrin.h>
 #endif
 
 namespace sx {
-
-namespace {
-
-// Working copies are large and short-lived; fresh pages from the system cost
-// more than a filter pass on them, so a few freed blocks are kept for reuse.
-class BlockStore {
-public:
-    static constexpr size_t kKeepBytes = size_t{64} << 20;
-
-    uint32_t* Take(size_t count) {
-        {
-            std::lock_guard<std::mutex> lock(FMutex);
-            for (size_t i = 0; i < FFree.size(); ++i) {
-                if (FFree[i].second == count) {
-                    uint32_t* p = FFree[i].first;
-                    FKept -= count * sizeof(uint32_t);
-                    FFree.erase(FFree.begin() + static_cast<ptrdiff_t>(i));
-                    return p;
-                }
-            }
-        }
-        auto* p = static_cast<uint32_t*>(std::malloc(std::max<size_t>(count, 1) * sizeof(uint32_t)));
-        if (!p) throw EOutOfMemory();
-        return p;
-    }
-
-    void Give(uint32_t* p, size_t count) {
-        std::lock_guard<std::mutex> lock(FMutex);
-        const size_t bytes = count * sizeof(uint32_t);
-        while (!FFree.empty() && FKept + bytes > kKeepBytes) {
-            std::free(FFree.front().first);
-            FKept -= FFree.front().second * sizeof(uint32_t);
-            FFree.erase(FFree.begin());
-        }
-        if (bytes > kKeepBytes) {
-            std::free(p);
-            return;
-        }
-        FFree.emplace_back(p, count);
-        FKept += bytes;
-    }
-
-private:
-    std::mutex FMutex;
-    std::vector<std::pair<uint32_t*, size_t>> FFree; // oldest first
-    size_t FKept = 0;
-};
-
-BlockStore& Store() {
-    static BlockStore* store = new BlockStore; // lives to the end of the process
-    return *store;
-}
-
-} // namespace
 
 TPaddedImage::TPaddedImage(int width, int height, int pad, bool fillBorder)
     : FWidth(width), FHeight(height), FPad(pad) {
@@ -79,12 +22,12 @@ TPaddedImage::TPaddedImage(int width, int height, int pad, bool fillBorder)
     const size_t rows = static_cast<size_t>(height) + 2 * static_cast<size_t>(pad);
     FSize = CheckedMul<size_t>(static_cast<size_t>(FStride), rows);
     if (FSize > (size_t{1} << 40)) throw EOutOfMemory();
-    FData = Store().Take(FSize);
+    FData = static_cast<uint32_t*>(TakeWorkBlock(FSize * sizeof(uint32_t)));
     if (fillBorder) FillBorderBlack();
 }
 
 TPaddedImage::~TPaddedImage() {
-    if (FData) Store().Give(FData, FSize);
+    GiveWorkBlock(FData, FSize * sizeof(uint32_t));
 }
 
 void TPaddedImage::Swap(TPaddedImage& other) noexcept {

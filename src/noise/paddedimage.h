@@ -59,7 +59,7 @@ private:
     int FWidth = 0, FHeight = 0, FPad = 0;
     ptrdiff_t FStride = 0;
     size_t FSize = 0;           // pixels of FData
-    uint32_t* FData = nullptr;  // from the recycled block store
+    uint32_t* FData = nullptr;  // a work block (platform/workblocks.h)
 };
 
 } // namespace sx

@@ -1,0 +1,35 @@
+#pragma once
+// Memory of the filters' working copies. They are large and short-lived, and
+// fresh pages from the system cost more than a filter pass on them (every
+// first touch of a page faults), so freed blocks of a few sizes are kept for
+// the next run, and fresh large blocks ask for huge pages. Small blocks go
+// straight to the heap.
+#include <cstddef>
+#include <new>
+
+namespace sx {
+
+// A block of at least bytes bytes, aligned for any element; raises
+// EOutOfMemory. Its contents are undefined (a kept block holds old pixels).
+void* TakeWorkBlock(size_t bytes);
+// Returns a block of TakeWorkBlock(bytes), to be kept or freed.
+void GiveWorkBlock(void* block, size_t bytes) noexcept;
+// Frees the kept blocks.
+void FreeWorkBlocks() noexcept;
+
+// The allocator of containers that hold working copies.
+template <class T>
+struct TWorkAllocator {
+    using value_type = T;
+    TWorkAllocator() = default;
+    template <class U>
+    TWorkAllocator(const TWorkAllocator<U>&) noexcept {}
+    T* allocate(size_t n) {
+        if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(TakeWorkBlock(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept { GiveWorkBlock(p, n * sizeof(T)); }
+    friend bool operator==(const TWorkAllocator&, const TWorkAllocator&) { return true; }
+};
+
+} // namespace sx

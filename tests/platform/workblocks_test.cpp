@@ -1,0 +1,39 @@
+// Work blocks: a freed block of a kept size comes back for the next run of
+// that size, large fresh blocks lie on huge-page bounds, and the containers
+// over them behave as ordinary ones.
+#include "platform/workblocks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+using namespace sx;
+
+TEST(WorkBlocks, KeptBlocksComeBackForTheirSize) {
+    FreeWorkBlocks();
+    const size_t mb = size_t{1} << 20;
+    void* a = TakeWorkBlock(3 * mb);
+    std::memset(a, 7, 3 * mb);
+    GiveWorkBlock(a, 3 * mb);
+    void* other = TakeWorkBlock(5 * mb); // another size takes no kept block
+    EXPECT_NE(other, a);
+    EXPECT_EQ(TakeWorkBlock(3 * mb), a);
+    GiveWorkBlock(a, 3 * mb);
+    GiveWorkBlock(other, 5 * mb);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(other) % (2 * mb), 0u);
+    FreeWorkBlocks();
+    GiveWorkBlock(nullptr, 3 * mb); // no block: nothing to do
+}
+
+TEST(WorkBlocks, ContainersOverThemCopyAndCompare) {
+    std::vector<int, TWorkAllocator<int>> a(size_t{1} << 19, 3), b;
+    b = a;
+    a[12345] = 4;
+    EXPECT_NE(a, b);
+    b[12345] = 4;
+    EXPECT_EQ(a, b);
+    b.assign(10, 1);
+    EXPECT_EQ(b.size(), 10u);
+}
