@@ -111,9 +111,7 @@ int main(int argc, char** argv) {
                     sx::TPxBitmap& b = *proc.GetPxBitmap();
                     for (auto _ : state) {
                         state.PauseTiming();
-                        b.Allocate(img.Cols(), img.Rows(), sx::Pixel24RGB);
-                        for (int y = 0; y < img.Rows(); ++y)
-                            std::copy(img.Row(y), img.Row(y) + img.Cols(), b.Scanline<sx::TRGBTriple>(y));
+                        sxbench::FillBitmap(b, img);
                         state.ResumeTiming();
                         c.whole(proc);
                     }

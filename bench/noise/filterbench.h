@@ -63,6 +63,12 @@ inline std::function<void(const Image&, Image&)> VmfPasses(const sx::TVmfKernel&
     };
 }
 
+// The image into a 24-bit bitmap of its size, as a loaded file would be.
+inline void FillBitmap(sx::TPxBitmap& b, const Image& a) {
+    b.Allocate(a.Cols(), a.Rows(), sx::Pixel24RGB);
+    for (int y = 0; y < a.Rows(); ++y) std::copy(a.Row(y), a.Row(y) + a.Cols(), b.Scanline<sx::TRGBTriple>(y));
+}
+
 struct FilterCase {
     std::string name;
     const Image* image;                                     // lives as long as the run
@@ -180,9 +186,7 @@ inline int RunFilterBenchmarks(int argc, char** argv, const std::vector<FilterCa
                 sx::TPxBitmap& b = *proc.GetPxBitmap();
                 for (auto _ : state) {
                     state.PauseTiming();
-                    b.Allocate(a.Cols(), a.Rows(), sx::Pixel24RGB);
-                    for (int y = 0; y < a.Rows(); ++y)
-                        std::copy(a.Row(y), a.Row(y) + a.Cols(), b.Scanline<sx::TRGBTriple>(y));
+                    FillBitmap(b, a);
                     state.ResumeTiming();
                     f.production(proc);
                 }
