@@ -154,6 +154,8 @@ TEST(QuarterTurns, MoveEveryPixelOnEveryStorage) {
             EXPECT_EQ(right.GetLocation(), location);
             Rotate90Left(in, left);
             ExpectPixels(in, left, c.h, c.w, [&](int x, int y) { return Pt{c.w - 1 - y, x}; });
+            Rotate90Right(in, left); // into a bitmap of the right shape already
+            ExpectPixels(in, left, c.h, c.w, [&](int x, int y) { return Pt{y, c.h - 1 - x}; });
         }
     // A palette goes with the indices.
     TPxBitmap in, out;

@@ -2,6 +2,7 @@
 
 #include "core/pxhelpers.h"
 #include "core/util/bits.h"
+#include "platform/rowpool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,12 +30,47 @@ void MirrorRow(const uint8_t* row, uint8_t* out, int width, int rowLen, TPxBitma
 
 } // namespace
 
+namespace {
+
+// Heap and platform rows stay where they are: flipped in place, rows on the row pool.
+void FlipInPlace(TPxBitmap& bitmap, int direction) {
+    const TPxBitmapPixelFormat format = bitmap.GetPixelFormat();
+    const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
+    const size_t rowLen = static_cast<size_t>(bitmap.GetRowLen());
+    std::vector<uint8_t*> rows(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) rows[static_cast<size_t>(y)] = static_cast<uint8_t*>(bitmap.GetScanline(y));
+    if (direction == 1) {
+        ParallelRows(0, h / 2 - 1, [&](int y, int) {
+            std::swap_ranges(rows[static_cast<size_t>(y)], rows[static_cast<size_t>(y)] + rowLen,
+                             rows[static_cast<size_t>(h - 1 - y)]);
+        });
+        return;
+    }
+    ParallelRows(0, h - 1, [&](int y, int) {
+        uint8_t* row = rows[static_cast<size_t>(y)];
+        if (format == Pixel24RGB) {
+            for (uint8_t *p = row, *q = row + (w - 1) * 3; p < q; p += 3, q -= 3) std::swap_ranges(p, p + 3, q);
+        } else if (format == Pixel1Bit) {
+            std::vector<uint8_t> copy(row, row + rowLen);
+            MirrorRow(copy.data(), row, w, static_cast<int>(rowLen), format);
+        } else {
+            std::reverse(row, row + w);
+        }
+    });
+}
+
+} // namespace
+
 void FlipKernel(TPxBitmap& bitmap, int direction) {
     const TPxBitmapPixelFormat format = bitmap.GetPixelFormat();
     if (format != Pixel24RGB && format != Pixel1Bit && format != Pixel8Gray && format != Pixel8Palette) return;
     const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
     const size_t rowLen = static_cast<size_t>(bitmap.GetRowLen());
-    if (w <= 0 || h <= 0) return;
+    if (w <= 0 || h <= 0 || (direction != 0 && direction != 1)) return;
+    if (bitmap.GetLocation() != LocationMappedFile) {
+        FlipInPlace(bitmap, direction);
+        return;
+    }
     // Rows are copied out before writing: a mapped bitmap holds one row pointer at a time.
     std::vector<uint8_t> a(rowLen), b(rowLen);
     if (direction == 0) {

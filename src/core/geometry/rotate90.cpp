@@ -1,5 +1,7 @@
 #include "core/geometry/rotate90.h"
 
+#include "platform/rowpool.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -8,15 +10,38 @@ namespace sx {
 
 namespace {
 
-// Destination rows are made in blocks: every source row is read once a block
-// and its pixels scattered into the block's rows, so a mapped source keeps
-// its one row view while the destination rows are written whole.
-constexpr int kBlock = 32;
-
-template <int Bpp> void Turn(TPxBitmap& source, TPxBitmap& dest, bool clockwise) {
+// Heap and platform rows stay where they are: the turn goes in square tiles
+// straight between the rows, bands of destination rows on the row pool.
+template <int Bpp> void TurnInPlace(TPxBitmap& source, TPxBitmap& dest, bool clockwise) {
     const int sw = source.GetWidth(), sh = source.GetHeight();
-    const int dw = sh; // dest width
-    const size_t dRow = static_cast<size_t>(dw) * Bpp;
+    std::vector<const uint8_t*> from(static_cast<size_t>(sh));
+    std::vector<uint8_t*> to(static_cast<size_t>(sw));
+    for (int y = 0; y < sh; ++y) from[static_cast<size_t>(y)] = static_cast<const uint8_t*>(source.GetScanline(y));
+    for (int y = 0; y < sw; ++y) to[static_cast<size_t>(y)] = static_cast<uint8_t*>(dest.GetScanline(y));
+    constexpr int kTile = 32;
+    ParallelRows(0, (sw - 1) / kTile, [&](int band, int) {
+        const int y0 = band * kTile, y1 = std::min(sw, y0 + kTile);
+        for (int x0 = 0; x0 < sh; x0 += kTile) {
+            const int x1 = std::min(sh, x0 + kTile);
+            for (int y = y0; y < y1; ++y) {
+                uint8_t* d = to[static_cast<size_t>(y)];
+                // Right: dest (x, y) := source (y, H - 1 - x); left: source (W - 1 - y, x).
+                const size_t sx = static_cast<size_t>(clockwise ? y : sw - 1 - y) * Bpp;
+                for (int x = x0; x < x1; ++x)
+                    std::memcpy(d + static_cast<size_t>(x) * Bpp,
+                                from[static_cast<size_t>(clockwise ? sh - 1 - x : x)] + sx, Bpp);
+            }
+        }
+    });
+}
+
+// A mapped bitmap: destination rows are made in blocks; every source row is
+// read once a block and its pixels scattered into the block's rows, so the
+// source keeps its one row view while the destination rows are written whole.
+template <int Bpp> void TurnMapped(TPxBitmap& source, TPxBitmap& dest, bool clockwise) {
+    constexpr int kBlock = 32;
+    const int sw = source.GetWidth(), sh = source.GetHeight();
+    const size_t dRow = static_cast<size_t>(sh) * Bpp; // dest rows are sh pixels wide
     std::vector<uint8_t> block(dRow * kBlock);
     for (int y0 = 0; y0 < sw; y0 += kBlock) {
         const int rows = std::min(kBlock, sw - y0);
@@ -39,12 +64,15 @@ void Turn(TPxBitmap& source, TPxBitmap& dest, bool clockwise) {
     const TPxBitmapPixelFormat format = source.GetPixelFormat();
     if (format != Pixel24RGB && format != Pixel8Gray && format != Pixel8Palette) return;
     if (&source == &dest) return;
-    dest.Allocate(source.GetHeight(), source.GetWidth(), format);
+    // A destination of the right shape keeps its storage.
+    if (dest.GetWidth() != source.GetHeight() || dest.GetHeight() != source.GetWidth() || dest.GetPixelFormat() != format)
+        dest.Allocate(source.GetHeight(), source.GetWidth(), format);
     if (format == Pixel8Palette && dest.GetPalette() && source.GetPalette())
         std::copy_n(source.GetPalette(), std::min(dest.GetPaletteCount(), source.GetPaletteCount()), dest.GetPalette());
     if (source.GetWidth() <= 0 || source.GetHeight() <= 0) return;
-    if (format == Pixel24RGB) Turn<3>(source, dest, clockwise);
-    else Turn<1>(source, dest, clockwise);
+    const bool mapped = source.GetLocation() == LocationMappedFile || dest.GetLocation() == LocationMappedFile;
+    if (format == Pixel24RGB) mapped ? TurnMapped<3>(source, dest, clockwise) : TurnInPlace<3>(source, dest, clockwise);
+    else mapped ? TurnMapped<1>(source, dest, clockwise) : TurnInPlace<1>(source, dest, clockwise);
 }
 
 } // namespace
