@@ -14,6 +14,7 @@
 #include "core/pxbitmap.h"
 #include "core/pxmask.h"
 #include "core/pxprogress.h"
+#include "core/resample/filters.h"
 #include "platform/streams.h"
 
 namespace sx {
@@ -152,6 +153,10 @@ public:
     // False (nothing done) for an empty image or another format.
     bool RunOperation(const std::string& caption, std::initializer_list<TPxBitmapPixelFormat> formats,
                       const TPxKernel& kernel);
+    // Scales the whole image and its alpha channel (core/resample/resampleops.cpp):
+    // -1 keeps the aspect ratio against the other side, 0 keeps the side.
+    void Resample(int newWidth, int newHeight, TResampleFilter filter);
+
     // Re-wraps the attached platform bitmap so that its current size is seen.
     void RewrapAttachedBitmap();
 

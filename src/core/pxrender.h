@@ -2,7 +2,7 @@
 // Drawing a TPxBitmap into a 24-bit raster (the view's back buffer) with zoom,
 // clipping, opacity and alpha, and the banded renderer used for printing.
 // Plain C++: the Qt side (QImage targets, canvases) is qtglue/pxrender_qt.h.
-#include "core/resamplefilter.h"
+#include "core/resample/filters.h"
 
 #include <cstdint>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "core/imagingintf.h"
 #include "core/pxmask.h"
 #include "core/pxprogress.h"
-#include "core/resamplefilter.h"
+#include "core/resample/filters.h"
 #include "platform/streams.h"
 #include "view/mousetool.h"
 #include "view/pxview.h"

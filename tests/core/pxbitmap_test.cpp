@@ -1,5 +1,6 @@
 #include "core/pxbitmap.h"
 
+#include "core/bitmapstorage.h"
 #include "platformcheck.h"
 
 #include "platform/exceptions.h"
@@ -16,37 +17,7 @@ using namespace sx;
 
 namespace {
 
-enum class Storage { Heap, MappedChecked, MappedWindowed };
-
-// Every bitmap test runs in heap storage and in the mapped file, the latter
-// both with the stale-row check (a view per row access) and with the
-// windowed mapping of release builds.
-class PxBitmapTest : public ::testing::TestWithParam<Storage> {
-protected:
-    void SetUp() override {
-        savedCheck_ = TPxBitmap::GetStaleRowCheck();
-        TPxBitmap::SetDefaultMemoryThreshold(GetParam() == Storage::Heap ? UINT64_MAX / 2 : 1);
-        TPxBitmap::SetStaleRowCheck(GetParam() == Storage::MappedChecked);
-    }
-    void TearDown() override {
-        TPxBitmap::SetDefaultMemoryThreshold(std::nullopt);
-        TPxBitmap::SetStorageFaultsForTest(false, false, false);
-        TPxBitmap::SetStaleRowCheck(savedCheck_);
-    }
-    bool Mapped() const { return GetParam() != Storage::Heap; }
-    TPxBitmapLocation Expected() const { return Mapped() ? LocationMappedFile : LocationMemory; }
-
-private:
-    bool savedCheck_ = false;
-};
-
-std::string StorageName(const ::testing::TestParamInfo<Storage>& info) {
-    switch (info.param) {
-    case Storage::Heap: return "Heap";
-    case Storage::MappedChecked: return "MappedChecked";
-    default: return "MappedWindowed";
-    }
-}
+class PxBitmapTest : public BitmapStorageTest {};
 
 // A byte pattern that differs between rows and between columns.
 uint8_t Pattern(int x, int y) { return static_cast<uint8_t>(x * 7 + y * 13 + (x >> 8) + (y >> 3)); }

@@ -1,0 +1,79 @@
+#include "core/resample/rows.h"
+
+#include "core/pxmask.h"
+#include "platform/rowpool.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace sx::resample {
+
+void RunRows(int count, const std::function<void(int y, int worker)>& row, const TPassProgress& progress) {
+    // Blocks of several rows per worker keep the pool busy between the reports.
+    const int block = std::max(16, 8 * FilterThreadCount());
+    for (int first = 0; first < count; first += block) {
+        const int last = std::min(count, first + block) - 1;
+        ParallelRows(first, last, row);
+        if (progress) progress(last + 1);
+    }
+}
+
+TRowSource Rows24(TSharedRows& rows, int width) {
+    return [&rows, width](int y, uint8_t* out) {
+        rows.With(y, [&](const uint8_t* in) { std::memcpy(out, in, static_cast<size_t>(width) * 3); });
+    };
+}
+
+TRowSource RowsBits(TSharedRows& rows, int width) {
+    return [&rows, width](int y, uint8_t* out) {
+        rows.With(y, [&](const uint8_t* in) {
+            for (int x = 0; x < width; ++x) out[x] = (in[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+        });
+    };
+}
+
+TRowSink Sink24(TSharedRows& rows, int width) {
+    return [&rows, width](int y, const uint8_t* row) {
+        rows.With(y, [&](uint8_t* out) { std::memcpy(out, row, static_cast<size_t>(width) * 3); });
+    };
+}
+
+TRowSink SinkGrayTo24(TSharedRows& rows, int width) {
+    return [&rows, width](int y, const uint8_t* row) {
+        rows.With(y, [&](uint8_t* out) {
+            for (int x = 0; x < width; ++x) out[3 * x] = out[3 * x + 1] = out[3 * x + 2] = row[x];
+        });
+    };
+}
+
+TRowSource MaskRows(const TPxMask& mask) {
+    return [&mask](int y, uint8_t* out) { std::memcpy(out, mask.GetScanline(y), static_cast<size_t>(mask.Width())); };
+}
+
+TRowSink MaskSink(TPxMask& mask) {
+    return [&mask](int y, const uint8_t* row) { std::memcpy(mask.GetScanline(y), row, static_cast<size_t>(mask.Width())); };
+}
+
+void UpdateMaskBox(TPxMask& mask) {
+    mask.SetEmptyBox();
+    for (int y = 0; y < mask.Height(); ++y) {
+        const uint8_t* row = mask.GetScanline(y);
+        int first = -1, last = -1;
+        for (int x = 0; x < mask.Width(); ++x)
+            if (row[x]) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (first < 0) continue;
+        mask.X1 = std::min(mask.X1, first);
+        mask.X2 = std::max(mask.X2, last);
+        mask.Y1 = std::min(mask.Y1, y);
+        mask.Y2 = std::max(mask.Y2, y);
+    }
+}
+
+void FillBlack(TPxBitmap& dest) {
+    for (int y = 0; y < dest.GetHeight(); ++y) std::memset(dest.GetScanline(y), 0, static_cast<size_t>(dest.GetRowLen()));
+}
+
+} // namespace sx::resample

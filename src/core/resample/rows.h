@@ -1,0 +1,79 @@
+#pragma once
+// Row plumbing shared by the resamplers: the passes read source rows and
+// write destination rows from several threads, each worker with a row of
+// plain bytes (one or three channels a pixel).
+#include "core/pxbitmap.h"
+#include "core/resample/filters.h"
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace sx {
+class TPxMask;
+}
+
+namespace sx::resample {
+
+// Fills out with row y of the source as bytes, channels per pixel.
+using TRowSource = std::function<void(int y, uint8_t* out)>;
+// Takes row y of the destination as bytes, channels per pixel.
+using TRowSink = std::function<void(int y, const uint8_t* row)>;
+// Reports that rows 0..done - 1 of a pass are finished (calling thread only).
+using TPassProgress = std::function<void(int done)>;
+
+// Rows of a TPxBitmap from several threads: a mapped bitmap moves its view on
+// every row access, so its rows are reached one thread at a time.
+class TSharedRows {
+public:
+    explicit TSharedRows(TPxBitmap& bitmap) : FBitmap(bitmap), FLock(bitmap.GetLocation() == LocationMappedFile) {}
+    // Calls use(row pointer) with the row valid throughout.
+    template <typename F> void With(int y, F&& use) {
+        if (FLock) {
+            std::lock_guard<std::mutex> guard(FMutex);
+            use(FBitmap.Scanline<uint8_t>(y));
+        } else {
+            use(FBitmap.Scanline<uint8_t>(y));
+        }
+    }
+
+private:
+    TPxBitmap& FBitmap;
+    bool FLock;
+    std::mutex FMutex;
+};
+
+// Runs row(y, worker) for y = 0..count - 1 on the row pool in blocks,
+// reporting progress between blocks on the calling thread.
+void RunRows(int count, const std::function<void(int y, int worker)>& row, const TPassProgress& progress);
+
+// Readers and writers of the common formats.
+TRowSource Rows24(TSharedRows& rows, int width);             // 24-bit rows, three channels
+TRowSource RowsBits(TSharedRows& rows, int width);           // 1-bit rows as 0 or 255
+TRowSink Sink24(TSharedRows& rows, int width);               // three channels to a 24-bit row
+TRowSink SinkGrayTo24(TSharedRows& rows, int width);         // one channel to all three of a 24-bit row
+
+// The same for masks (plain memory: no lock needed).
+TRowSource MaskRows(const TPxMask& mask);
+TRowSink MaskSink(TPxMask& mask);
+// The inclusive box of a mask's non-zero pixels, after it was written row by row.
+void UpdateMaskBox(TPxMask& mask);
+
+// Destination filled with zero bytes (a source with a zero side).
+void FillBlack(TPxBitmap& dest);
+
+// The separable passes over sw x sh source rows into dw x dh destination rows
+// (all sides at least 1), channels 1 or 3 a pixel.
+void SeparablePasses(int sw, int sh, int dw, int dh, int channels, const TResampleKernel& kernel,
+                     const TRowSource& source, const TRowSink& sink,
+                     const TPassProgress& firstPass, const TPassProgress& secondPass);
+
+// The fast linear passes; interpolateAlways interpolates along a shrinking
+// axis too (the 1-bit member) instead of taking means.
+void FastLinearPasses(int sw, int sh, int dw, int dh, int channels, bool interpolateAlways, const TRowSource& source,
+                      const TRowSink& sink, const TPassProgress& firstPass, const TPassProgress& secondPass);
+
+// Nearest-neighbour stretch of byte rows (a single-pixel source over the destination).
+void StretchPasses(int sw, int sh, int dw, int dh, int channels, const TRowSource& source, const TRowSink& sink);
+
+} // namespace sx::resample
