@@ -2,6 +2,8 @@
 
 #include "core/pxbitmap.h"
 #include "core/pxhelpers.h"
+#include "core/resample/areaaverage.h"
+#include "core/resample/separable.h"
 #include "core/util/numbers.h"
 
 #include <algorithm>
@@ -25,15 +27,41 @@ void RenderToTBitmap(TPxBitmap& bitmap, const TPxRenderTarget& dest,
                      int xDst, int yDst, int dxDst, int dyDst,
                      int xSrc, int ySrc, int dxSrc, int dySrc,
                      bool useAlpha, bool reuseEqualRows, int opacity, TResampleFilter filter) {
-    // Resampling filters belong to the resampling engine; until it is wired in,
-    // every filter draws by nearest neighbour below.
-    (void)filter;
-
     if (dxDst <= 0 || dyDst <= 0 || dest.Rows == nullptr) return;
     const TPxBitmapPixelFormat format = bitmap.GetPixelFormat();
     if (format != Pixel1Bit && format != Pixel24RGB) return;
     const int srcW = bitmap.GetWidth(), srcH = bitmap.GetHeight();
     if (srcW <= 0 || srcH <= 0) return;
+
+    if (filter != rfNone && (dxSrc != dxDst || dySrc != dyDst)) {
+        if (dxSrc <= 0 || dySrc <= 0) return;
+        // Resampled into a temporary of the destination size, then drawn 1:1.
+        TPxBitmap scaled;
+        scaled.Allocate(dxDst, dyDst, Pixel24RGB);
+        const bool withAlpha = useAlpha && bitmap.HasAlphaChannel();
+        if (dxDst > dxSrc || format != Pixel1Bit || withAlpha) {
+            TPxBitmap part;
+            part.Allocate(dxSrc, dySrc, format);
+            part.Fill(0); // a rectangle reaching past the bitmap stays black there
+            bitmap.CopyRectTo(part, xSrc, ySrc, 0, 0, dxSrc, dySrc);
+            if (format == Pixel1Bit) Resample1Bit(part, scaled, filter);
+            else ResampleBitmap(part, scaled, filter);
+            if (withAlpha) {
+                TPxBitmap* alpha = bitmap.GetAlphaChannel();
+                TPxBitmap* partAlpha = part.GetAlphaChannel();
+                alpha->CopyRectTo(*partAlpha, xSrc, ySrc, 0, 0, dxSrc, dySrc);
+                partAlpha->SetFull(alpha->GetFull());
+                TPxBitmap* scaledAlpha = scaled.GetAlphaChannel();
+                ResampleAlpha(*partAlpha, *scaledAlpha, filter);
+                scaledAlpha->SetFull(alpha->GetFull());
+            }
+        } else {
+            StretchAreaAverage(bitmap, xSrc, ySrc, xSrc + dxSrc - 1, ySrc + dySrc - 1, scaled);
+        }
+        RenderToTBitmap(scaled, dest, nullptr, nullptr, clip, xDst, yDst, dxDst, dyDst, 0, 0, dxDst, dyDst, useAlpha,
+                        reuseEqualRows, opacity, rfNone);
+        return;
+    }
 
     // Fixed-point steps, 14 fractional bits; 64-bit products so that large
     // ratios cannot overflow.
@@ -164,19 +192,22 @@ void BuildGammaTable(double gamma, uint8_t table[256]) {
 
 void RenderBitmapInBands(TPxBitmap& bitmap, int x, int y, int width, int height,
                          TResampleFilter filter, double gamma, const TPxBandSink& draw) {
-    (void)filter; // resampling filters arrive with the resampling engine; plain stretch until then
     if (width <= 0 || height <= 0 || bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0) return;
     const TPxBitmapPixelFormat format = bitmap.GetPixelFormat();
     if (format == PixelNone) return;
 
     int bandHeight = RenderBandHeight(width, height, bitmap.GetMemoryThreshold());
 
+    // The filters have arithmetic for 1-bit and 24-bit images; the others are stretched.
+    const bool filtered = filter != rfNone && (format == Pixel1Bit || format == Pixel24RGB);
     TPxBitmap resized;
     resized.SetMemoryThreshold(bitmap.GetMemoryThreshold());
-    resized.Allocate(width, height, format);
-    StretchBitmap(bitmap, resized);
+    resized.Allocate(width, height, filtered ? Pixel24RGB : format);
+    if (!filtered) StretchBitmap(bitmap, resized);
+    else if (format == Pixel1Bit) Resample1Bit(bitmap, resized, filter);
+    else ResampleBitmap(bitmap, resized, filter);
 
-    const bool oneBit = format == Pixel1Bit;
+    const bool oneBit = resized.GetPixelFormat() == Pixel1Bit;
     TPxBitmap band;
     band.SetMemoryThreshold(bitmap.GetMemoryThreshold());
     band.Allocate(width, bandHeight, oneBit ? Pixel1Bit : Pixel24RGB);
@@ -193,7 +224,7 @@ void RenderBitmapInBands(TPxBitmap& bitmap, int x, int y, int width, int height,
         uint8_t* out = band.Scanline<uint8_t>(bandRow);
         TRGBTriple* out24 = reinterpret_cast<TRGBTriple*>(out);
         // 1-bit and 24-bit rows go as they are; the other formats become colours.
-        switch (format) {
+        switch (resized.GetPixelFormat()) {
         case Pixel1Bit:
         case Pixel24RGB:
             std::memcpy(out, in, static_cast<size_t>(band.GetRowLen()));

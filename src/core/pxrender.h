@@ -37,8 +37,9 @@ struct TPxRenderTarget {
 // - reuseEqualRows: a destination row whose source row equals the previous
 //   one is copied from the previous destination row (zooming in).
 // - opacity: 0..255; below 255 the source is blended over the destination.
-// - filter: rfNone draws nearest neighbour; a resampling filter is honoured
-//   once the resampling engine is in place (until then: nearest neighbour).
+// - filter: rfNone draws nearest neighbour; with another filter and a change
+//   of size the source rectangle is resampled to the destination size first
+//   (a shrunk 1-bit image without alpha by area averages) and drawn 1:1.
 // Only Pixel1Bit and Pixel24RGB bitmaps draw; other formats leave dest as is.
 // Source coordinates are clamped to the bitmap and destination ones to dest.
 void RenderToTBitmap(TPxBitmap& bitmap, const TPxRenderTarget& dest,
@@ -47,9 +48,10 @@ void RenderToTBitmap(TPxBitmap& bitmap, const TPxRenderTarget& dest,
                      int xSrc, int ySrc, int dxSrc, int dySrc,
                      bool useAlpha, bool reuseEqualRows, int opacity, TResampleFilter filter);
 
-// The printing renderer's core: the bitmap resized to width x height is handed,
-// band by band (top to bottom), to draw(band, x, bandTop). A band is a Pixel1Bit
-// bitmap for 1-bit images and Pixel24RGB otherwise, with the gamma table applied
+// The printing renderer's core: the bitmap resized to width x height (resampled
+// with filter for 1-bit and 24-bit images, else stretched) is handed, band by
+// band (top to bottom), to draw(band, x, bandTop). A band is a Pixel1Bit bitmap
+// for a 1-bit image stretched without a filter and Pixel24RGB otherwise, with the gamma table applied
 // to 24-bit bands when gamma > 0 and gamma != 1. Band height: min(height,
 // memory threshold div the 24-bit row length of width), at least one row.
 using TPxBandSink = std::function<void(const TPxBitmap& band, int x, int y)>;

@@ -1,5 +1,6 @@
 #include "core/pxbitmap.h"
 #include "core/pxdibbitmap.h"
+#include "core/pxhelpers.h"
 #include "core/pxrender.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +248,85 @@ TEST(PxRenderBands, GammaAndFormats) {
         EXPECT_EQ(const_cast<TPxBitmap&>(band).Scanline(0)[0], 0xFF);
     });
     EXPECT_EQ(calls, 1);
+}
+
+// A 1-pixel black-and-white checkerboard drawn at 50 %: smoothed to mid-gray
+// by a filter, black or white by nearest neighbour. The 1-bit board shrinks
+// through area averages (overlapping 3 x 3 blocks: 4 or 5 of 9 set), the
+// 24-bit one through the resampler.
+TEST(PxRenderFiltered, CheckerboardAtHalfSizeIsGray) {
+    for (TPxBitmapPixelFormat format : {Pixel1Bit, Pixel24RGB}) {
+        TPxBitmap board;
+        board.Allocate(16, 16, Pixel1Bit);
+        for (int y = 0; y < 16; ++y) std::memset(board.Scanline(y), y % 2 ? 0x55 : 0xAA, 2);
+        board.SetPixelFormat(format);
+        for (TResampleFilter f : {rfNone, rfTriangle, rfFastLinear}) {
+            Raster r(10, 10, 0x33);
+            RenderToTBitmap(board, r.Target(), nullptr, nullptr, nullptr, 1, 1, 8, 8, 0, 0, 16, 16, false, true, 255, f);
+            for (int y = 1; y < 7; ++y)
+                for (int x = 1; x < 7; ++x) {
+                    const int v = r.At(x, y)[1];
+                    if (f == rfNone) EXPECT_TRUE(v == 0 || v == 255) << x << "," << y;
+                    else EXPECT_NEAR(v, 127, 14) << int(format) << " filter " << int(f) << " at " << x << "," << y;
+                }
+            EXPECT_EQ(r.Rgb(0, 0), 0x333333u);
+            EXPECT_EQ(r.Rgb(9, 9), 0x333333u);
+        }
+    }
+}
+
+// The filtered path draws the resampled picture through the clip and with the
+// alpha channel resampled alongside.
+TEST(PxRenderFiltered, ClipAndAlphaFollowTheResampledPicture) {
+    TPxBitmap b;
+    b.Allocate(8, 8, Pixel24RGB);
+    b.Fill(clWhite);
+    TPxBitmap* alpha = b.GetAlphaChannel();
+    for (int y = 0; y < 8; ++y) std::memset(alpha->Scanline(y), y < 4 ? 0 : 255, 8);
+    alpha->SetFull(false);
+    Raster r(16, 16, 0);
+    const TPxClipRect clip{0, 0, 15, 11};
+    RenderToTBitmap(b, r.Target(), nullptr, nullptr, &clip, 0, 0, 16, 16, 0, 0, 8, 8, true, false, 255, rfTriangle);
+    EXPECT_EQ(r.Rgb(5, 0), 0u);          // transparent at the top
+    EXPECT_EQ(r.Rgb(5, 11), 0xFEFEFEu);  // opaque below (a blend by 255 gives 254)
+    EXPECT_EQ(r.Rgb(5, 12), 0u);         // clipped
+}
+
+// Printing: a filtered band render equals a one-band render.
+TEST(PxRenderFiltered, BandsEqualOneBand) {
+    auto b = Source(23, 17);
+    for (TResampleFilter f : {rfLanczos3, rfBilinear}) {
+        std::vector<uint8_t> whole, banded;
+        auto collect = [](std::vector<uint8_t>& out) {
+            return [&out](const TPxBitmap& band, int, int) {
+                auto& mb = const_cast<TPxBitmap&>(band);
+                for (int y = 0; y < band.GetHeight(); ++y) {
+                    const uint8_t* row = mb.Scanline(y); // one access: a mapped band keeps one row valid
+                    out.insert(out.end(), row, row + 3 * 40);
+                }
+            };
+        };
+        b->SetMemoryThreshold(1u << 30);
+        RenderBitmapInBands(*b, 0, 0, 40, 30, f, 0, collect(whole));
+        b->SetMemoryThreshold(RowLen(40, 24) * 7);
+        RenderBitmapInBands(*b, 0, 0, 40, 30, f, 0, collect(banded));
+        ASSERT_EQ(whole.size(), size_t(40 * 30 * 3));
+        EXPECT_EQ(whole, banded);
+        // Smoothed, not stretched: neighbouring columns differ by less than a stretch would jump.
+        TPxBitmap stretched;
+        stretched.Allocate(40, 30, Pixel24RGB);
+        StretchBitmap(*b, stretched);
+        const uint8_t* row = stretched.Scanline(5);
+        EXPECT_NE(std::vector<uint8_t>(row, row + 120),
+                  std::vector<uint8_t>(whole.begin() + 5 * 120, whole.begin() + 6 * 120));
+    }
+    auto bw = std::make_unique<TPxBitmap>();
+    bw->Allocate(8, 2, Pixel1Bit);
+    bw->Fill(1);
+    RenderBitmapInBands(*bw, 0, 0, 16, 4, rfTriangle, 0, [&](const TPxBitmap& band, int, int) {
+        EXPECT_EQ(band.GetPixelFormat(), Pixel24RGB); // a filtered 1-bit image prints gray
+        EXPECT_EQ(const_cast<TPxBitmap&>(band).Scanline(3)[47], 255);
+    });
 }
 
 TEST(PxDibbitmap, AllocateLayoutAndCopy) {

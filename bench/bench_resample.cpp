@@ -1,0 +1,96 @@
+// The resampler on a 4096 x 4096 24-bit image, reduced to 2048 x 2048 and
+// enlarged to 8192 x 8192, with each kernel, the fast linear path and the
+// bilinear area path: the literal reference (tests/core/resample) and the
+// production member on one core and on all cores, in Mpx/s of output, with
+// the ratios production / reference and all cores / (cores x one core).
+//   bench_resample [--size N] [--production]   (--production: one core only,
+//   lines "RESULT <filter> <width> <Mpx/s>" for scripts/bench_resample.sh)
+#include "core/pxbitmap.h"
+#include "core/resample/resample_oracle.h"
+#include "core/resample/separable.h"
+#include "platform/rowpool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+
+using namespace sx;
+
+namespace {
+
+const char* kNames[] = {"None",     "Triangle", "Hermite", "Bell",   "BSpline",  "Lanczos3",
+                        "Mitchell", "Nearest",  "Linear",  "FastLinear", "Bilinear", "Bicubic"};
+
+double Seconds(const std::function<void()>& run, int times) {
+    double best = 1e30;
+    for (int i = 0; i < times; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int size = 4096;
+    bool productionOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--size") && i + 1 < argc) size = std::max(8, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--production")) productionOnly = true;
+    }
+    TPxBitmap source;
+    source.SetMemoryThreshold(UINT64_MAX / 2);
+    source.Allocate(size, size, Pixel24RGB);
+    for (int y = 0; y < size; ++y) {
+        uint8_t* row = source.Scanline<uint8_t>(y);
+        for (int x = 0; x < size * 3; ++x) row[x] = uint8_t((x * 7 + y * 13) ^ (x * y >> 9));
+    }
+    const sxtest::Plane plane = productionOnly ? sxtest::Plane{} : sxtest::PlaneOf(source);
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+
+    if (!productionOnly)
+        std::printf("%-11s %6s %12s %12s %12s %9s %11s\n", "filter", "to", "reference", "one core", "all cores",
+                    "vs ref", "scaling");
+    for (int dst : {size / 2, size * 2}) {
+        TPxBitmap dest;
+        dest.SetMemoryThreshold(UINT64_MAX / 2);
+        dest.Allocate(dst, dst, Pixel24RGB);
+        const double mpx = double(dst) * dst / 1e6;
+        for (int f = rfTriangle; f <= rfBilinear; ++f) {
+            const auto filter = TResampleFilter(f);
+            auto production = [&] { ResampleBitmap(source, dest, filter); };
+            double one;
+            {
+                ScopedFilterThreads t(1);
+                one = mpx / Seconds(production, 2);
+            }
+            if (productionOnly) {
+                std::printf("RESULT %s %d %.2f\n", kNames[f], dst, one);
+                std::fflush(stdout);
+                continue;
+            }
+            double all;
+            {
+                ScopedFilterThreads t(cores);
+                all = mpx / Seconds(production, 2);
+            }
+            const double reference = mpx / Seconds([&] {
+                if (IsKernelFilter(filter)) sxtest::SeparableOracle(plane, dst, dst, filter);
+                else if (filter == rfFastLinear) sxtest::FastLinearOracle(plane, dst, dst, false);
+                else sxtest::InterpolatingOracle(plane, dst, dst, 0);
+            }, 1);
+            std::printf("%-11s %6d %12.1f %12.1f %12.1f %8.2fx %10.2fx\n", kNames[f], dst, reference, one, all,
+                        one / reference, all / (cores * one));
+            std::fflush(stdout);
+        }
+    }
+    if (!productionOnly)
+        std::printf("Mpx/s of output; vs ref = one core / reference; scaling = all cores / (%d x one core)\n", cores);
+    return 0;
+}
