@@ -39,7 +39,8 @@ struct TAxis {
     bool Grows;
 };
 
-TAxis MakeColumns(int src, int dst) {
+// The columns' last index takes a little slack (1e-10) against rounding; the rows' none.
+TAxis MakeAxis(int src, int dst, double slack) {
     TAxis a;
     const double s = static_cast<double>(dst) / src;
     a.Grows = s > 1;
@@ -48,21 +49,7 @@ TAxis MakeColumns(int src, int dst) {
         const int c = static_cast<int>(p);
         a.Col.push_back(c);
         a.Frac.push_back(static_cast<int>((p - c) * kOne));
-        a.Last.push_back(static_cast<int>(std::min(i + 1, dst - 1) / s + 1e-10));
-    }
-    return a;
-}
-
-TAxis MakeRows(int src, int dst) {
-    TAxis a;
-    const double s = static_cast<double>(dst) / src;
-    a.Grows = s > 1;
-    for (int i = 0; i < dst; ++i) {
-        const double p = i / s;
-        const int r = static_cast<int>(p);
-        a.Col.push_back(r);
-        a.Frac.push_back(static_cast<int>((p - r) * kOne));
-        a.Last.push_back(static_cast<int>(std::min(i + 1, dst - 1) / s));
+        a.Last.push_back(static_cast<int>(std::min(i + 1, dst - 1) / s + slack));
     }
     return a;
 }
@@ -133,8 +120,8 @@ void MeanRows(const uint8_t* base, size_t stride, int first, int last, size_t by
 
 void FastLinearPasses(int sw, int sh, int dw, int dh, int channels, bool interpolateAlways, const TRowSource& source,
                       const TRowSink& sink, const TPassProgress& firstPass, const TPassProgress& secondPass) {
-    const TAxis columns = MakeColumns(sw, dw);
-    const TAxis rows = MakeRows(sh, dh);
+    const TAxis columns = MakeAxis(sw, dw, 1e-10);
+    const TAxis rows = MakeAxis(sh, dh, 0);
     const size_t bytes = size_t(dw) * channels, stride = bytes;
     std::vector<uint8_t> inter(stride * size_t(sh));
     const int workers = FilterThreadCount();
