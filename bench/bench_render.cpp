@@ -1,6 +1,7 @@
 // The view paints through RenderToTBitmap: a 4096 x 4096 24-bit image into a
 // QImage back buffer at zoom 100 % (one block move per row), 50 % (nearest
-// neighbour through the maps) and 200 % (reused rows), and blended.
+// neighbour through the maps) and 200 % (reused rows), and blended; and the
+// view's smoothed zoom: 50 % and 33 % with rfTriangle (resampled, then drawn 1:1).
 // Reported as destination megapixels per second.
 #include "core/pxbitmap.h"
 #include "qtglue/pxrender_qt.h"
@@ -24,11 +25,12 @@ sx::TPxBitmap& Image() {
     return *image;
 }
 
-// state.range(0): zoom in per cent; range(1): opacity.
+// state.range(0): zoom in per cent; range(1): opacity; range(2): filter.
 void BM_RenderToQImage(benchmark::State& state) {
     sx::TPxBitmap& image = Image();
     const int zoom = static_cast<int>(state.range(0));
     const int opacity = static_cast<int>(state.range(1));
+    const auto filter = static_cast<sx::TResampleFilter>(state.range(2));
     // At 200 % the destination is the visible 4096 x 4096 part (a quarter of the image).
     const int src = zoom > 100 ? 4096 * 100 / zoom : 4096;
     const int dst = src * zoom / 100;
@@ -38,7 +40,7 @@ void BM_RenderToQImage(benchmark::State& state) {
     const sx::TPxRenderTarget t = sx::RenderTargetOf(target, rows);
     for (auto _ : state) {
         sx::RenderToTBitmap(image, t, nullptr, nullptr, nullptr, 0, 0, dst, dst, 0, 0, src, src, false, true,
-                            opacity, sx::rfNone);
+                            opacity, filter);
         benchmark::ClobberMemory();
     }
     const double pixels = static_cast<double>(dst) * dst;
@@ -48,11 +50,13 @@ void BM_RenderToQImage(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_RenderToQImage)
-    ->ArgNames({"zoom", "opacity"})
-    ->Args({100, 255})
-    ->Args({50, 255})
-    ->Args({200, 255})
-    ->Args({100, 128})
+    ->ArgNames({"zoom", "opacity", "filter"})
+    ->Args({100, 255, sx::rfNone})
+    ->Args({50, 255, sx::rfNone})
+    ->Args({200, 255, sx::rfNone})
+    ->Args({100, 128, sx::rfNone})
+    ->Args({50, 255, sx::rfTriangle})
+    ->Args({33, 255, sx::rfTriangle})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -205,6 +205,26 @@ TEST(ViewGrab, OpaqueImageCoversTheBackground) {
                 << x << "," << y;
 }
 
+// At zoom 50 % a 1-pixel checkerboard shows mid-gray through the zoom filter,
+// black and white pixels without it.
+TEST(ViewGrab, ZoomFilterSmoothsTheReducedPicture) {
+    for (TResampleFilter filter : {rfTriangle, rfNone}) {
+        ViewHost h(80, 80);
+        SetImage(*h.view, 100, 100, [](int x, int y) { return (x + y) % 2 ? 0xFFFFFFu : 0u; });
+        h.view->SetScrollBars(ssNone);
+        h.view->SetZoomFilter(filter);
+        h.view->SetZoom(50);
+        const QImage img = Grab(h);
+        const int ox = h.view->Geometry().ImageOffsetX, oy = h.view->Geometry().ImageOffsetY;
+        for (int y = 5; y < 45; y += 7)
+            for (int x = 5; x < 45; x += 7) {
+                const int v = static_cast<int>(At(img, ox + x, oy + y) & 0xFF);
+                if (filter == rfNone) EXPECT_TRUE(v == 0 || v == 255) << x << "," << y << ": " << v;
+                else EXPECT_NEAR(v, 127, 2) << x << "," << y;
+            }
+    }
+}
+
 } // namespace
 } // namespace sx
 

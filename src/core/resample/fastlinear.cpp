@@ -32,10 +32,33 @@ struct TMean {
     uint64_t M;
 };
 
-// Per destination index along one axis: where it starts, its fraction and
-// the last source index of its mean.
+// The same for the sums of up to 257 bytes in sixteen-bit lanes: sum x Mul
+// shifted right by 16 + Shift, taken only when checked against every sum.
+struct TMean16 {
+    explicit TMean16(int n) {
+        if (n < 1 || n > 257) return;
+        for (int shift = 0; shift < 16 && !Exact; ++shift) {
+            const uint32_t mul = static_cast<uint32_t>(((uint64_t{1} << (16 + shift)) + uint64_t(n) - 1) / uint64_t(n));
+            if (mul > 0xFFFF) break;
+            bool ok = true;
+            for (uint32_t sum = 0; sum <= 255u * uint32_t(n) && ok; ++sum) ok = ((sum * mul) >> (16 + shift)) == sum / uint32_t(n);
+            if (ok) {
+                Exact = true;
+                Mul = static_cast<uint16_t>(mul);
+                Shift = shift;
+            }
+        }
+    }
+    bool Exact = false;
+    uint16_t Mul = 0;
+    int Shift = 0;
+};
+
+// Per destination index along one axis: where it starts, its fraction, the
+// last source index of its mean and the mean's divider.
 struct TAxis {
     std::vector<int> Col, Frac, Last;
+    std::vector<TMean> Mean;
     bool Grows;
 };
 
@@ -50,30 +73,33 @@ TAxis MakeAxis(int src, int dst, double slack) {
         a.Col.push_back(c);
         a.Frac.push_back(static_cast<int>((p - c) * kOne));
         a.Last.push_back(static_cast<int>(std::min(i + 1, dst - 1) / s + slack));
+        a.Mean.emplace_back(a.Last.back() - c + 1);
     }
     return a;
 }
 
 inline uint8_t Lerp(int a, int b, int frac) { return static_cast<uint8_t>(a + (((b - a) * frac) >> kFractionBits)); }
 
-void FirstPassRow(const uint8_t* in, uint8_t* out, const TAxis& a, bool interpolate, int sw, int channels) {
+template <int Channels>
+void FirstPassRow(const uint8_t* in, uint8_t* out, const TAxis& a, bool interpolate, int sw) {
     const int dw = static_cast<int>(a.Col.size());
+    const int* col = a.Col.data();
     if (interpolate) {
+        const int* frac = a.Frac.data();
         for (int i = 0; i < dw; ++i) {
-            const int c = a.Col[size_t(i)], f = a.Frac[size_t(i)];
-            const uint8_t* p = in + c * channels;
-            const uint8_t* q = in + std::min(c + 1, sw - 1) * channels;
-            for (int k = 0; k < channels; ++k) out[i * channels + k] = Lerp(p[k], q[k], f);
+            const uint8_t* p = in + col[i] * Channels;
+            const uint8_t* q = in + std::min(col[i] + 1, sw - 1) * Channels;
+            for (int k = 0; k < Channels; ++k) out[i * Channels + k] = Lerp(p[k], q[k], frac[i]);
         }
         return;
     }
+    const int* last = a.Last.data();
     for (int i = 0; i < dw; ++i) {
-        const int c = a.Col[size_t(i)], last = a.Last[size_t(i)];
-        const TMean mean(last - c + 1);
-        uint32_t s[3] = {0, 0, 0};
-        for (int j = c; j <= last; ++j)
-            for (int k = 0; k < channels; ++k) s[k] += in[j * channels + k];
-        for (int k = 0; k < channels; ++k) out[i * channels + k] = static_cast<uint8_t>(mean(s[k]));
+        uint32_t s[Channels] = {};
+        for (const uint8_t* p = in + col[i] * Channels; p <= in + last[i] * Channels; p += Channels)
+            for (int k = 0; k < Channels; ++k) s[k] += p[k];
+        const TMean& mean = a.Mean[size_t(i)];
+        for (int k = 0; k < Channels; ++k) out[i * Channels + k] = static_cast<uint8_t>(mean(s[k]));
     }
 }
 
@@ -105,15 +131,33 @@ void LerpRows(const uint8_t* a, const uint8_t* b, int frac, size_t bytes, uint8_
     for (; x < bytes; ++x) out[x] = Lerp(a[x], b[x], frac);
 }
 
-// Integer mean of intermediate rows first..last.
-void MeanRows(const uint8_t* base, size_t stride, int first, int last, size_t bytes, uint32_t* sums, uint8_t* out) {
-    std::fill(sums, sums + bytes, 0u);
+// Integer mean of intermediate rows first..last; sixteen-bit lanes when the
+// divider allows, else 32-bit sums.
+void MeanRows(const uint8_t* base, size_t stride, int first, int last, const TMean16& fast, size_t bytes,
+              uint32_t* sums, uint8_t* out) {
+    size_t x = 0;
+    if (fast.Exact) {
+        const __m128i zero = _mm_setzero_si128(), mul = _mm_set1_epi16(static_cast<int16_t>(fast.Mul));
+        const __m128i shift = _mm_cvtsi32_si128(fast.Shift);
+        for (; x + 16 <= bytes; x += 16) {
+            __m128i lo = zero, hi = zero;
+            for (int r = first; r <= last; ++r) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + stride * size_t(r) + x));
+                lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
+                hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
+            }
+            lo = _mm_srl_epi16(_mm_mulhi_epu16(lo, mul), shift);
+            hi = _mm_srl_epi16(_mm_mulhi_epu16(hi, mul), shift);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(lo, hi));
+        }
+    }
+    std::fill(sums + x, sums + bytes, 0u);
     for (int r = first; r <= last; ++r) {
         const uint8_t* row = base + stride * size_t(r);
-        for (size_t x = 0; x < bytes; ++x) sums[x] += row[x];
+        for (size_t i = x; i < bytes; ++i) sums[i] += row[i];
     }
     const TMean mean(last - first + 1);
-    for (size_t x = 0; x < bytes; ++x) out[x] = static_cast<uint8_t>(mean(sums[x]));
+    for (size_t i = x; i < bytes; ++i) out[i] = static_cast<uint8_t>(mean(sums[i]));
 }
 
 } // namespace
@@ -128,11 +172,19 @@ void FastLinearPasses(int sw, int sh, int dw, int dh, int channels, bool interpo
     std::vector<std::vector<uint8_t>> buffers(static_cast<size_t>(workers),
                                               std::vector<uint8_t>(std::max(size_t(sw) * channels, bytes)));
     std::vector<std::vector<uint32_t>> sums(static_cast<size_t>(workers));
+    // The dividers of the row means by count (258: too many rows for sixteen bits).
+    std::vector<uint8_t> counts(259);
+    if (!rows.Grows && !interpolateAlways)
+        for (size_t y = 0; y < rows.Col.size(); ++y) counts[size_t(std::min(rows.Last[y] - rows.Col[y] + 1, 258))] = 1;
+    std::vector<TMean16> dividers;
+    for (int n = 0; n <= 258; ++n) dividers.emplace_back(counts[size_t(n)] ? n : 0);
 
     RunRows(sh, [&](int y, int worker) {
         uint8_t* in = buffers[size_t(worker)].data();
         source(y, in);
-        FirstPassRow(in, inter.data() + stride * size_t(y), columns, interpolateAlways || columns.Grows, sw, channels);
+        uint8_t* out = inter.data() + stride * size_t(y);
+        if (channels == 3) FirstPassRow<3>(in, out, columns, interpolateAlways || columns.Grows, sw);
+        else FirstPassRow<1>(in, out, columns, interpolateAlways || columns.Grows, sw);
     }, firstPass);
     RunRows(dh, [&](int y, int worker) {
         uint8_t* out = buffers[size_t(worker)].data();
@@ -143,7 +195,9 @@ void FastLinearPasses(int sw, int sh, int dw, int dh, int channels, bool interpo
         } else {
             std::vector<uint32_t>& s = sums[size_t(worker)];
             s.resize(bytes);
-            MeanRows(inter.data(), stride, r, rows.Last[size_t(y)], bytes, s.data(), out);
+            const int count = rows.Last[size_t(y)] - r + 1;
+            MeanRows(inter.data(), stride, r, rows.Last[size_t(y)], dividers[size_t(std::min(count, 258))], bytes,
+                     s.data(), out);
         }
         sink(y, out);
     }, secondPass);

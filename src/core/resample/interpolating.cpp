@@ -4,9 +4,12 @@
 #include "core/resample/rows.h"
 #include "platform/rowpool.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace sx {
 
@@ -64,12 +67,46 @@ using namespace resample;
 namespace {
 
 // Source rows with one column more on the left and two on the right, each
-// repeating the edge, so that columns l - 1 .. l + 2 are always there.
+// repeating the edge, so that columns l - 1 .. l + 2 are always there. Four
+// slots: a row stays while the rows around it are drawn.
 struct TPaddedRows {
     int Width;
-    std::vector<double> Cells; // four rows of (Width + 3) x 3 values
-    std::array<int, 4> Loaded{-2, -2, -2, -2};
-    const double* Row(int k) const { return Cells.data() + size_t(k) * size_t(Width + 3) * 3; }
+    std::vector<uint8_t> Cells; // four rows of (Width + 3) x 3 bytes and slack for 4-byte reads
+    std::array<int, 4> Loaded{-1, -1, -1, -1};
+    uint8_t* Slot(int k) { return Cells.data() + size_t(k) * (size_t(Width + 3) * 3 + 4); }
+
+    // Pointers rows[k] to source row j - 1 + k, limited to the image, for k = lo..hi.
+    void Get(int j, int lo, int hi, int height, const TRowSource& source, std::vector<uint8_t>& raw,
+             const uint8_t* rows[4]) {
+        int want[4] = {-1, -1, -1, -1};
+        bool taken[4] = {false, false, false, false};
+        for (int k = lo; k <= hi; ++k) {
+            want[k] = std::clamp(j - 1 + k, 0, height - 1);
+            rows[k] = nullptr;
+            for (int s = 0; s < 4; ++s)
+                if (Loaded[size_t(s)] == want[k]) {
+                    rows[k] = Slot(s);
+                    taken[s] = true;
+                }
+        }
+        for (int k = lo; k <= hi; ++k) {
+            if (rows[k]) continue;
+            int s = 0;
+            while (taken[s]) ++s;
+            taken[s] = true;
+            source(want[k], raw.data());
+            uint8_t* row = Slot(s);
+            const size_t bytes = size_t(Width) * 3;
+            std::memcpy(row + 3, raw.data(), bytes);
+            std::memcpy(row, raw.data(), 3);
+            std::memcpy(row + 3 + bytes, raw.data() + bytes - 3, 3);
+            std::memcpy(row + 6 + bytes, raw.data() + bytes - 3, 3);
+            Loaded[size_t(s)] = want[k];
+            // A later row of the same set may name this one too (at the edges).
+            for (int m = k; m <= hi; ++m)
+                if (want[m] == want[k]) rows[m] = row;
+        }
+    }
 };
 
 // Kind of the walk: 0 both axes grow, 1 only the horizontal, 2 only the
@@ -83,8 +120,18 @@ int KindOf(double gx, double gy) {
 
 // The value of one piece in one channel; p(k, dx) is row j - 1 + k (k = 0..3)
 // at column l + dx.
-template <int Kind, int Mode, typename P>
-inline double PieceValue(const P& p, double fx, double fy, const TCubic& cx, const TCubic& cy) {
+// Two channels at once with the very operations of the scalar code (each lane
+// rounds as a double would), for the bilinear values.
+struct TPair {
+    __m128d V;
+    TPair(__m128d v) : V(v) {}
+    TPair(double d) : V(_mm_set1_pd(d)) {}
+    friend TPair operator+(TPair a, TPair b) { return _mm_add_pd(a.V, b.V); }
+    friend TPair operator*(TPair a, TPair b) { return _mm_mul_pd(a.V, b.V); }
+};
+
+template <int Kind, int Mode, typename T = double, typename P>
+inline T PieceValue(const P& p, double fx, double fy, const TCubic& cx, const TCubic& cy) {
     if constexpr (Kind == 3) {
         return p(1, 0);
     } else if constexpr (Mode == 0) {
@@ -110,35 +157,49 @@ inline double PieceValue(const P& p, double fx, double fy, const TCubic& cx, con
 template <int Kind, int Mode>
 void DestRow(const std::vector<TPiece>& across, const std::vector<TCubic>& cubicAcross, const TPiece* down, int downCount,
              int sh, const TRowSource& source, TPaddedRows& rows, std::vector<uint8_t>& raw, double* acc) {
-    const int sw = rows.Width;
+    const TPiece* pieces = across.data();
+    const size_t count = across.size();
     for (int v = 0; v < downCount; ++v) {
         const TPiece& piece = down[v];
-        const int j = piece.Source;
-        // Rows j - 1 .. j + 2, the top one repeating row j, the ones past the bottom the last.
-        for (int k = 0; k < 4; ++k) {
-            const int want = std::clamp(j - 1 + k, 0, sh - 1);
-            if (rows.Loaded[size_t(k)] == want) continue;
-            source(want, raw.data());
-            double* row = const_cast<double*>(rows.Row(k));
-            for (int x = -1; x <= sw + 1; ++x) {
-                const uint8_t* s = raw.data() + 3 * std::clamp(x, 0, sw - 1);
-                row[3 * (x + 1)] = s[0];
-                row[3 * (x + 1) + 1] = s[1];
-                row[3 * (x + 1) + 2] = s[2];
-            }
-            rows.Loaded[size_t(k)] = want;
-        }
+        // Only the rows the kind reads: j alone, j and j + 1, or j - 1 .. j + 2.
+        constexpr bool vertical = Kind == 0 || Kind == 2;
+        const uint8_t* r[4] = {nullptr, nullptr, nullptr, nullptr};
+        rows.Get(piece.Source, vertical && Mode == 1 ? 0 : 1, vertical ? (Mode == 1 ? 3 : 2) : 1, sh, source, raw, r);
         const double height = piece.Length, fy = piece.Fraction;
         const TCubic cy(Mode == 1 && (Kind == 0 || Kind == 2) ? fy : 0);
-        for (size_t h = 0; h < across.size(); ++h) {
-            const TPiece& a = across[h];
-            const double area = a.Length * height;
-            const int base = 3 * (a.Source + 1);
-            double* d = acc + 3 * a.Dest;
-            for (int c = 0; c < 3; ++c) {
-                auto p = [&](int k, int dx) { return rows.Row(k)[base + 3 * dx + c]; };
-                d[c] += area * PieceValue<Kind, Mode>(p, a.Fraction, fy, cubicAcross[Mode == 1 ? h : 0], cy);
+        // The pieces of one destination pixel follow each other: its sums stay
+        // in registers until the next pixel begins (the order of the additions is kept).
+        for (size_t h = 0; h < count;) {
+            const int X = pieces[h].Dest;
+            double* d = acc + 3 * X;
+            TPair sum01(_mm_loadu_pd(d));
+            double sum[3] = {d[0], d[1], d[2]};
+            for (; h < count && pieces[h].Dest == X; ++h) {
+                const TPiece& a = pieces[h];
+                const double area = a.Length * height;
+                const int base = 3 * (a.Source + 1);
+                const TCubic& cx = cubicAcross[Mode == 1 ? h : 0];
+                int c = 0;
+                if constexpr (Mode == 0) {
+                    // Blue and green together, red alone below.
+                    auto p2 = [&](int k, int dx) {
+                        uint16_t two;
+                        std::memcpy(&two, r[k] + base + 3 * dx, 2);
+                        const __m128i z = _mm_setzero_si128();
+                        return TPair(_mm_cvtepi32_pd(_mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(two), z), z)));
+                    };
+                    sum01 = sum01 + TPair(area) * PieceValue<Kind, Mode, TPair>(p2, a.Fraction, fy, cx, cy);
+                    c = 2;
+                }
+                for (; c < 3; ++c) {
+                    auto p = [&](int k, int dx) { return static_cast<double>(r[k][base + 3 * dx + c]); };
+                    sum[c] += area * PieceValue<Kind, Mode>(p, a.Fraction, fy, cx, cy);
+                }
             }
+            if constexpr (Mode == 0) _mm_storeu_pd(sum, sum01.V);
+            d[0] = sum[0];
+            d[1] = sum[1];
+            d[2] = sum[2];
         }
     }
 }
@@ -168,7 +229,7 @@ void InterpolatingResample(TPxBitmap& source, TPxBitmap& dest, int mode, void* s
     for (size_t i = down.size(); i-- > 0;) firstDown[size_t(down[i].Dest)] = static_cast<int>(i);
 
     const int workers = FilterThreadCount();
-    std::vector<TPaddedRows> rowSets(static_cast<size_t>(workers), TPaddedRows{sw, std::vector<double>(size_t(sw + 3) * 12)});
+    std::vector<TPaddedRows> rowSets(static_cast<size_t>(workers), TPaddedRows{sw, std::vector<uint8_t>((size_t(sw + 3) * 3 + 4) * 4)});
     std::vector<std::vector<uint8_t>> raws(static_cast<size_t>(workers), std::vector<uint8_t>(size_t(sw) * 3));
     std::vector<std::vector<double>> accs(static_cast<size_t>(workers), std::vector<double>(size_t(dw) * 3));
     std::vector<std::vector<uint8_t>> outs(static_cast<size_t>(workers), std::vector<uint8_t>(size_t(dw) * 3));
