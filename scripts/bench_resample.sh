@@ -13,9 +13,9 @@ trap 'rm -rf "$tmp"' EXIT
 build/release/bench/bench_resample --production >"$tmp/ours.txt"
 
 convert -size 4096x4096 gradient:red-blue -swirl 90 -depth 8 "$tmp/src.ppm"
-secs() { # best of two wall-clock seconds of a command
+secs() { # best wall-clock seconds of a command over RUNS runs
   local best=999
-  for _ in 1 2; do
+  for _ in $(seq 1 "${RUNS:-2}"); do
     local t0 t1
     t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N)
     best=$(echo "$t1 - $t0" | bc -l | awk -v b="$best" '{print ($1 < b) ? $1 : b}')
@@ -30,7 +30,9 @@ for pair in Triangle:Triangle Hermite:Hermite Bell:Quadratic BSpline:Spline Lanc
             Nearest:Box; do
   o=${pair%%:*}; im=${pair##*:}
   for to in 2048 8192; do
-    t=$(secs convert -limit thread 1 "$tmp/src.ppm" -filter "$im" -resize "${to}x${to}!" null:)
+    # An enlargement takes ImageMagick minutes: timed once.
+    t=$(RUNS=$([ "$to" -gt 4096 ] && echo 1 || echo 2) secs convert -limit thread 1 "$tmp/src.ppm" -filter "$im" \
+        -resize "${to}x${to}!" null:)
     theirs=$(echo "$to * $to / 1000000 / ($t - $read)" | bc -l)
     ours=$(awk -v f="$o" -v d="$to" '$1 == "RESULT" && $2 == f && $3 == d {print $4}' "$tmp/ours.txt")
     printf "%-9s %-12s %6d %10.1f %17.1f %7.2f\n" "$o" "$im" "$to" "$ours" "$theirs" "$(echo "$ours / $theirs" | bc -l)"
