@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 struct Outcome {
     int status = -1;
-    std::string err;
+    std::string err, out;
 };
 
 class DriverTest : public ::testing::Test {
@@ -37,18 +37,22 @@ protected:
         ASSERT_FALSE(io.Aborting) << io.LastError();
     }
     void TearDown() override { fs::remove_all(dir_); }
+    static std::string Text(const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
     std::string In() const { return (dir_ / "in.bmp").string(); }
     std::string Out() const { return (dir_ / "out.bmp").string(); }
     Outcome Driver(const std::string& args) const {
-        const std::string err = (dir_ / "stderr.txt").string();
-        const std::string cmd = std::string(SELTRIX_FILTER_BIN) + " " + args + " >/dev/null 2>" + err;
+        const std::string err = (dir_ / "stderr.txt").string(), out = (dir_ / "stdout.txt").string();
+        const std::string cmd = std::string(SELTRIX_FILTER_BIN) + " " + args + " >" + out + " 2>" + err;
         Outcome r;
         const int raw = std::system(cmd.c_str());
         r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        std::ifstream f(err);
-        std::stringstream s;
-        s << f.rdbuf();
-        r.err = s.str();
+        r.err = Text(err);
+        r.out = Text(out);
         return r;
     }
     fs::path dir_;
@@ -103,16 +107,6 @@ TEST_F(DriverTest, RefusesArgumentsOutOfRangeAndWritesNothing) {
     }
 }
 
-namespace {
-
-std::string Bytes(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-} // namespace
 
 // Parameters by name, by position or left to their defaults give the same
 // image; named options are checked as the positions are.
@@ -129,10 +123,10 @@ TEST_F(DriverTest, NamedParametersMatchThePositionalOrder) {
     };
     for (const auto& c : same) {
         ASSERT_EQ(Driver(c.positional).status, 0) << c.positional;
-        const std::string want = Bytes(Out());
+        const std::string want = Text(Out());
         fs::remove(Out());
         ASSERT_EQ(Driver(c.named).status, 0) << c.named;
-        EXPECT_EQ(Bytes(Out()), want) << c.named;
+        EXPECT_EQ(Text(Out()), want) << c.named;
         fs::remove(Out());
     }
     const struct {
@@ -179,4 +173,19 @@ TEST_F(DriverTest, PassFilesAndStatisticsRows) {
     EXPECT_NE(r.err.find("none.bmp"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(Out()));
     EXPECT_FALSE(fs::exists(dir_ / "x_Beta=2_AlfaMult=1_A=1_Iter=1.bmp"));
+}
+
+// The run is timed as the workbench shows it; --verbose times the file read
+// and write apart.
+TEST_F(DriverTest, VerboseTimesReadAndWriteApart) {
+    const Outcome plain = Driver("VMF3x3 " + In() + " " + Out() + " 1 0");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out.rfind("VMF3x3: ", 0), 0u) << plain.out;
+    EXPECT_EQ(plain.out.find("read "), std::string::npos) << plain.out;
+    const Outcome verbose = Driver("VMF3x3 " + In() + " " + Out() + " --verbose 1 0");
+    ASSERT_EQ(verbose.status, 0) << verbose.err;
+    const size_t read = verbose.out.find("read " + In() + ": "), run = verbose.out.find("\nVMF3x3: "),
+                 write = verbose.out.find("\nwrite " + Out() + ": ");
+    EXPECT_NE(read, std::string::npos) << verbose.out;
+    EXPECT_TRUE(read < run && run < write && write != std::string::npos) << verbose.out;
 }

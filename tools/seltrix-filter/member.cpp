@@ -10,9 +10,13 @@ void OutOfRange(const std::string& name, const std::string& value, long long lo,
     throw sx::EConvertError(name + " " + value + " is outside " + std::to_string(lo) + ".." + std::to_string(hi));
 }
 
-std::vector<std::string> TakeThreads(const std::vector<std::string>& args) {
+std::vector<std::string> TakeRunOptions(const std::vector<std::string>& args, TRunOptions& options) {
     std::vector<std::string> rest;
     for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--verbose") {
+            options.Verbose = true;
+            continue;
+        }
         if (args[i] != "--threads" || i + 1 >= args.size()) {
             rest.push_back(args[i]);
             continue;
@@ -25,17 +29,31 @@ std::vector<std::string> TakeThreads(const std::vector<std::string>& args) {
     return rest;
 }
 
-void RunOnImage(const char* name, const std::string& in, const std::string& out,
+namespace {
+
+double MillisSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+} // namespace
+
+void RunOnImage(const char* name, const std::string& in, const std::string& out, const TRunOptions& options,
                 const std::function<void(sx::TImagingProcNoise&)>& op) {
     BitmapView view;
+    auto t0 = std::chrono::steady_clock::now();
     LoadImage(view.bitmap, in);
+    if (options.Verbose) std::printf("read %s: %.1f ms\n", in.c_str(), MillisSince(t0));
     sx::TImagingProcNoise proc;
     proc.SetAttachedImaging(&view);
-    const auto t0 = std::chrono::steady_clock::now();
+    t0 = std::chrono::steady_clock::now();
     op(proc);
-    const auto t1 = std::chrono::steady_clock::now();
+    // The processor's whole run, as the workbench's status bar shows it.
+    const double run = MillisSince(t0);
+    t0 = std::chrono::steady_clock::now();
     SaveImage(view.bitmap, out);
-    std::printf("%s: %.1f ms\n", name, std::chrono::duration<double, std::milli>(t1 - t0).count());
+    const double write = MillisSince(t0);
+    std::printf("%s: %.1f ms\n", name, run);
+    if (options.Verbose) std::printf("write %s: %.1f ms\n", out.c_str(), write);
 }
 
 } // namespace sxtool

@@ -1,7 +1,8 @@
 #pragma once
-// A processor operation from the command line: IN OUT [--threads N] ARGS...;
-// the image is loaded, the operation runs on it, the result is saved and the
-// time printed. The filter members have rows of their own (members.cpp);
+// A processor operation from the command line: IN OUT [--threads N]
+// [--verbose] ARGS...; the image is loaded, the operation runs on it, the
+// result is saved and the time of the run printed (with --verbose the file
+// read and write too). The filter members have rows of their own (members.cpp);
 // SX_MEMBER_COMMAND serves operations without one, by position.
 #include "imagefiles.h"
 
@@ -22,11 +23,16 @@ inline constexpr int kMaxThreads = 1024;
 // Raises the conversion error naming the argument: "NAME VALUE is outside LO..HI".
 [[noreturn]] void OutOfRange(const std::string& name, const std::string& value, long long lo, long long hi);
 
-// The arguments without "--threads N", whose count is set for the filters.
-std::vector<std::string> TakeThreads(const std::vector<std::string>& args);
+struct TRunOptions {
+    bool Verbose = false; // the file read and write timed apart
+};
 
-// Loads IN, runs op on a processor attached to it, saves OUT and prints the time.
-void RunOnImage(const char* name, const std::string& in, const std::string& out,
+// The arguments without "--threads N" (the count is set for the filters)
+// and "--verbose".
+std::vector<std::string> TakeRunOptions(const std::vector<std::string>& args, TRunOptions& options);
+
+// Loads IN, runs op on a processor attached to it, saves OUT and prints the times.
+void RunOnImage(const char* name, const std::string& in, const std::string& out, const TRunOptions& options,
                 const std::function<void(sx::TImagingProcNoise&)>& op);
 
 // An operation's arguments by position, converted when they are read.
@@ -48,13 +54,14 @@ private:
 
 inline int RunMember(const char* name, const std::string& usage, size_t count, const std::vector<std::string>& argsIn,
                      const std::function<void(sx::TImagingProcNoise&, const MemberArgs&)>& op) {
-    const std::vector<std::string> args = TakeThreads(argsIn);
+    TRunOptions options;
+    const std::vector<std::string> args = TakeRunOptions(argsIn, options);
     if (args.size() != 2 + count) {
         std::fprintf(stderr, "usage: seltrix-filter %s %s\n", name, usage.c_str());
         return 2;
     }
     const MemberArgs values(std::vector<std::string>(args.begin() + 2, args.end()));
-    RunOnImage(name, args[0], args[1], [&](sx::TImagingProcNoise& p) { op(p, values); });
+    RunOnImage(name, args[0], args[1], options, [&](sx::TImagingProcNoise& p) { op(p, values); });
     return 0;
 }
 

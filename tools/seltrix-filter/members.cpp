@@ -1,5 +1,5 @@
 // The filter members from the command line, one command per member's row
-// (noise/members.h): IN OUT [--threads N], then the parameters by position in
+// (noise/members.h): IN OUT [--threads N] [--verbose], then the parameters by position in
 // the member's declared order or by name (--passes 2 --beta 0.5), the named
 // ones taken out first; parameters left out take their defaults. The image
 // is loaded, the member runs on it, the result is saved and the time printed.
@@ -57,7 +57,7 @@ std::string Describe(const TParamDesc& p) {
 }
 
 std::string Usage(const TMemberDesc& m) {
-    std::string s = "IN OUT [--threads N] [--to-file NAME] [--stat REF]";
+    std::string s = "IN OUT [--threads N] [--verbose] [--to-file NAME] [--stat REF]";
     for (const TParamDesc& p : m.Params) s += " " + Upper(p.Name);
     return s + ": " + m.Summary;
 }
@@ -105,7 +105,8 @@ int UsageError(const TMemberDesc& m, const std::string& why) {
 }
 
 int RunMember(const TMemberDesc& m, const std::vector<std::string>& argsIn) {
-    const std::vector<std::string> args = sxtool::TakeThreads(argsIn);
+    sxtool::TRunOptions options;
+    const std::vector<std::string> args = sxtool::TakeRunOptions(argsIn, options);
     std::vector<std::string> positional;
     std::vector<std::optional<std::string>> given(m.Params.size());
     sx::TMemberCall call;
@@ -146,7 +147,7 @@ int RunMember(const TMemberDesc& m, const std::vector<std::string>& argsIn) {
         if (!given[k] && std::isnan(p.Default)) return UsageError(m, Upper(p.Name) + " is required");
         call.Values.push_back(given[k] ? Convert(p, *given[k]) : p.Default);
     }
-    sxtool::RunOnImage(m.Name, positional[0], positional[1], [&](sx::TImagingProcNoise& proc) {
+    sxtool::RunOnImage(m.Name, positional[0], positional[1], options, [&](sx::TImagingProcNoise& proc) {
         const sx::TPxBitmap& b = *proc.GetPxBitmap();
         if (m.Rect) CheckRectangle(call.Values, b.GetWidth(), b.GetHeight());
         const sx::ScopedBatchRowSink rows([](const std::string& row) { std::printf("%s\n", row.c_str()); });
