@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace sx {
 
@@ -220,17 +221,43 @@ void TImagingProcNoise::RunPass(TFilterRun& run, int pass, int step) {
     }
 }
 
+namespace {
+
+// fn(row, y) for the rows y = 0.. of the area, row pointing at its column X1
+// in the bitmap: on the filter threads when the bitmap's rows stay put (a
+// mapped row is valid only until the next row access), so that the copies'
+// pages are touched and filled by all threads at once.
+template <class F>
+void ForAreaRows(TPxBitmap& bmp, const TFilterArea& a, F&& fn) {
+    if (bmp.GetLocation() == LocationMappedFile) {
+        for (int y = 0; y < a.Height(); ++y) fn(bmp.Scanline<TRGBTriple>(a.Y1 + y) + a.X1, y);
+        return;
+    }
+    std::vector<TRGBTriple*> rows(static_cast<size_t>(a.Height()));
+    for (int y = 0; y < a.Height(); ++y) rows[static_cast<size_t>(y)] = bmp.Scanline<TRGBTriple>(a.Y1 + y) + a.X1;
+    ParallelRows(0, a.Height() - 1, [&](int y, int) { fn(rows[static_cast<size_t>(y)], y); });
+}
+
+} // namespace
+
 void TImagingProcNoise::RunFilterOnCopies(TFilterRun& run, TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out) {
     auto setup = std::move(run.Setup);
     run.Setup = [&, setup](const TFilterArea& a) {
         if (setup) setup(a);
-        in.SetSize(a.Width(), a.Height());
-        LoadArea(*GetPxBitmap(), a, in, 0, 0);
-        out = in;
+        // Both copies start as the area.
+        in.SetSizeUnfilled(a.Width(), a.Height());
+        out.SetSizeUnfilled(a.Width(), a.Height());
+        const size_t bytes = static_cast<size_t>(a.Width()) * sizeof(TRGBTriple);
+        ForAreaRows(*GetPxBitmap(), a, [&](const TRGBTriple* src, int y) {
+            std::memcpy(in.Row(y), src, bytes);
+            std::memcpy(out.Row(y), src, bytes);
+        });
     };
     auto endPass = std::move(run.EndPass);
     run.EndPass = [&, endPass](int pass) {
-        StoreArea(out, 0, 0, *GetPxBitmap(), run.Area);
+        const size_t bytes = static_cast<size_t>(run.Area.Width()) * sizeof(TRGBTriple);
+        ForAreaRows(*GetPxBitmap(), run.Area,
+                    [&](TRGBTriple* dst, int y) { std::memcpy(dst, out.Row(y), bytes); });
         std::swap(in, out);
         if (endPass) endPass(pass);
     };

@@ -51,6 +51,19 @@ public:
         FCols = cols;
         FRows = rows;
     }
+    // New size, the elements undefined: for a copy that is written whole next.
+    void SetSizeUnfilled(int cols, int rows) {
+        if (cols < 0 || rows < 0) throw EIntOverflow();
+        const size_t n = CheckedMul<size_t>(static_cast<size_t>(cols), static_cast<size_t>(rows));
+        try {
+            FData.clear();
+            FData.resize(n);
+        } catch (const std::bad_alloc&) {
+            throw EOutOfMemory();
+        }
+        FCols = cols;
+        FRows = rows;
+    }
     void Clear() {
         decltype(FData)().swap(FData);
         FCols = FRows = 0;

@@ -6,6 +6,7 @@
 // straight to the heap.
 #include <cstddef>
 #include <new>
+#include <utility>
 
 namespace sx {
 
@@ -29,6 +30,16 @@ struct TWorkAllocator {
         return static_cast<T*>(TakeWorkBlock(n * sizeof(T)));
     }
     void deallocate(T* p, size_t n) noexcept { GiveWorkBlock(p, n * sizeof(T)); }
+    // Elements made without a value are left as they are (default-initialised):
+    // a copy that is written whole next need not be cleared first.
+    template <class U>
+    void construct(U* p) noexcept(noexcept(U())) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... A>
+    void construct(U* p, A&&... a) {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
     friend bool operator==(const TWorkAllocator&, const TWorkAllocator&) { return true; }
 };
 
