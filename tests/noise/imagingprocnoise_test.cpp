@@ -590,3 +590,41 @@ TEST(NoiseFrameNames, ShowNotImplemented) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], "Sorry :(, not implemented yet");
 }
+
+// The working copies of the frame are filled and stored on the filter threads
+// where the bitmap's rows stay put, one row at a time where they are mapped:
+// the same bytes either way, for the whole image and for a rectangle.
+TEST(FilterCopies, MappedAndHeapBitmapsGiveTheSameBytes) {
+    TRGBTripleDynamicArray img(37, 23);
+    uint32_t seed = 5;
+    for (int y = 0; y < img.Rows(); ++y)
+        for (int x = 0; x < img.Cols(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            img(x, y) = TRGBTriple{uint8_t(seed >> 24), uint8_t(seed >> 16), uint8_t(seed >> 8)};
+        }
+    std::vector<std::vector<TRGBTriple>> results;
+    for (int threads : {1, 4})
+        for (bool mapped : {false, true})
+            for (bool rect : {false, true}) {
+                ScopedFilterThreads scoped(threads);
+                TestView view;
+                if (mapped) view.bitmap.SetMemoryThreshold(1);
+                view.bitmap.Allocate(img.Cols(), img.Rows(), Pixel24RGB);
+                ASSERT_EQ(view.bitmap.GetLocation() == LocationMappedFile, mapped);
+                for (int y = 0; y < img.Rows(); ++y)
+                    std::copy(img.Row(y), img.Row(y) + img.Cols(), view.bitmap.Scanline<TRGBTriple>(y));
+                TImagingProcNoise proc;
+                proc.SetAttachedImaging(&view);
+                if (rect) proc.WVMFRect(3, 2, 30, 20, 2, NormL1, 1, false, "", 2.0);
+                else proc.WVMF(2, NormL1, 1, false, "", 2.0);
+                std::vector<TRGBTriple> bytes;
+                for (int y = 0; y < img.Rows(); ++y) {
+                    const TRGBTriple* row = view.bitmap.Scanline<TRGBTriple>(y);
+                    bytes.insert(bytes.end(), row, row + img.Cols());
+                }
+                results.push_back(bytes);
+                const size_t same = rect ? 1 : 0; // the first result of its area
+                EXPECT_TRUE(results.back() == results[same]) << threads << " " << mapped << " " << rect;
+            }
+    EXPECT_FALSE(results[0] == results[1]); // the rectangle leaves its outside alone
+}
