@@ -76,6 +76,13 @@ int main() {
     });
     const double right = Best(5, [] {}, [&] { sx::Rotate90Right(source, dest); });
     const double left = Best(5, [] {}, [&] { sx::Rotate90Left(source, dest); });
+    double rightOne = 0, leftOne = 0;
+    {
+        // One core beside the one-core copy: the figure a busy machine disturbs least.
+        sx::ScopedFilterThreads single(1);
+        rightOne = Best(5, [] {}, [&] { sx::Rotate90Right(source, dest); });
+        leftOne = Best(5, [] {}, [&] { sx::Rotate90Left(source, dest); });
+    }
     const double flop = Best(5, fresh, [&] { sx::FlipKernel(work, 0); });
     const double flip = Best(5, fresh, [&] { sx::FlipKernel(work, 1); });
 
@@ -90,7 +97,11 @@ int main() {
     const struct {
         const char* name;
         double secs;
-    } rows[] = {{"Rotate90Right", right}, {"Rotate90Left", left}, {"Flip left-right", flop}, {"Flip top-bottom", flip}};
+    } rows[] = {{"Rotate90Right", right},
+                {"Rotate90Right, one core", rightOne},
+                {"Rotate90Left", left},
+                {"Rotate90Left, one core", leftOne},
+                {"Flip left-right", flop}, {"Flip top-bottom", flip}};
     for (const auto& r : rows)
         std::printf("%-28s %8.3f s  %6.2fx the copy's speed (at least 0.3 wanted)\n", r.name, r.secs, copy / r.secs);
     return 0;

@@ -141,7 +141,8 @@ TEST(QuarterTurns, MoveEveryPixelOnEveryStorage) {
     const struct {
         TPxBitmapPixelFormat format;
         int w, h;
-    } cases[] = {{Pixel24RGB, 7, 5}, {Pixel24RGB, 1, 9}, {Pixel24RGB, 40, 35}, {Pixel8Gray, 5, 1}, {Pixel8Palette, 33, 34}};
+    } cases[] = {{Pixel24RGB, 7, 5}, {Pixel24RGB, 1, 9}, {Pixel24RGB, 40, 35}, {Pixel24RGB, 130, 67},
+                 {Pixel8Gray, 5, 1}, {Pixel8Gray, 70, 129}, {Pixel8Palette, 33, 34}};
     for (TPxBitmapLocation location : kLocations)
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << "format " << int(c.format) << " " << c.w << "x" << c.h << " location "
