@@ -12,7 +12,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   libsane-dev sane-utils
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool imagemagick netpbm
+  xvfb xauth x11-utils xdotool imagemagick netpbm libimage-exiftool-perl
   fonts-dejavu-core
 )
 

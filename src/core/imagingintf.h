@@ -77,6 +77,8 @@ class IPxImageControl {
 public:
     virtual ~IPxImageControl() = default;
     virtual TBitmap* GetPictureBitmap() = 0;
+    // The picture's pixels were changed behind the control's back: repaint.
+    virtual void PictureChanged() {}
 };
 
 // The image file component as the processors use it: a target (a view's

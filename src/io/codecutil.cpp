@@ -90,6 +90,15 @@ bool WriteOrFlag(TStream& s, TPxProgressRec& p, const void* data, int64_t n) {
     return true;
 }
 
+int64_t TStreamSlice::Read(void* buffer, int64_t count) {
+    const int64_t left = end_ - s_.Position();
+    return left <= 0 || count <= 0 ? 0 : s_.Read(buffer, std::min(count, left));
+}
+
+int64_t TStreamSlice::Seek(int64_t offset, TSeekOrigin origin) {
+    return origin == TSeekOrigin::End ? s_.Seek(end_ + offset, TSeekOrigin::Beginning) : s_.Seek(offset, origin);
+}
+
 size_t StreamReadCb(void* ctx, uint8_t* buf, size_t n) {
     auto* c = static_cast<TStreamReadCtx*>(ctx);
     try {

@@ -37,6 +37,23 @@ private:
     const char* format_;
 };
 
+// The first bytes of another stream up to an end position, at that stream's
+// own positions: a reader handed it cannot read past the end (an image whose
+// length a stream header gives). Writing is refused.
+class TStreamSlice : public TStream {
+public:
+    TStreamSlice(TStream& s, int64_t end) : s_(s), end_(end) {}
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    void SetSize(int64_t) override {}
+    int64_t Size() override { return end_; }
+
+private:
+    TStream& s_;
+    int64_t end_;
+};
+
 // Refuses sizes that are not positive or whose buffer would pass IOMaxImageBytes.
 void CheckImageSize(int64_t width, int64_t height, int bitsPerPixel, const char* format);
 // Allocates after CheckImageSize and clears every row, so that a file that

@@ -4,6 +4,7 @@
 #include "io/codecs/jpeg/jpeg.h"
 #include "io/codecs/png/png.h"
 #include "io/codecs/pnm/pnm.h"
+#include "io/ioparams.h"
 
 #include "platform/streams.h"
 
@@ -85,7 +86,9 @@ const std::vector<TPxFileFormatRec>& BuiltinRows() {
          .BuiltinSave = true, .ReadsByName = true, .WritesByName = true, .Detect = {{2, 13, HasGIFSignature}}},
         {.FormatId = iffJPEG, .FullName = "JPEG Bitmap", .Extensions = "JPG;JPEG;JPE", .BuiltinLoad = true,
          .BuiltinSave = true, .Detect = {{1, 12, HasJFIFStreamHeader}, {14, 0, IsJPEGStream}}, .CodecRead = ReadJPEGCodec,
-         .CodecWrite = WriteJPEGCodec, .WriteDepths = {24}, .StreamSetsViewDpi = true},
+         .CodecWrite = WriteJPEGCodec, .WriteDepths = {24}, .StreamSetsViewDpi = true, .StreamMagic = "JFIF",
+         .HeaderRead = TPxHeaderRead::Probe, .HeaderWrite = TPxHeaderWrite::Always, .AfterRead = ReadJPEGExtras,
+         .BeforeWrite = StoreJPEGExtras},
         {.FormatId = iffPCX, .FullName = "PaintBrush", .Extensions = "PCX", .BuiltinLoad = true, .BuiltinSave = true,
          .ReadsByName = true,
          .Detect = {{3, 12, HasPCX2StreamHeader}, {4, 4, HasOldPCXStreamHeader}, {6, 128, HasPCXSignature}}},
@@ -98,7 +101,7 @@ const std::vector<TPxFileFormatRec>& BuiltinRows() {
          .Detect = {{11, 0, nullptr}}, .KindFromExtension = true},
         {.FormatId = iffPNG, .FullName = "Portable Network Graphics", .Extensions = "PNG", .BuiltinLoad = true,
          .BuiltinSave = true, .Detect = {{9, 8, IsPNGStream}}, .CodecRead = ReadPNGCodec, .CodecWrite = WritePNGCodec,
-         .WriteDepths = {1, 4, 8, 24}, .StreamSetsViewDpi = true},
+         .WriteDepths = {1, 4, 8, 24}, .StreamSetsViewDpi = true, .BackgroundField = &TIOParamsVals::FPNGBackground},
         {.FormatId = iffWMF, .FullName = "Windows Metafile", .Extensions = "WMF", .ImportsMetafile = true},
         {.FormatId = iffEMF, .FullName = "Enhanced Windows Metafile", .Extensions = "EMF", .ImportsMetafile = true},
         // The component's own table knows ".win" where the registry lists "PIX".
@@ -218,9 +221,9 @@ bool ReadStreamHeader(TStream& stream, TPxStreamHeader& header) {
     return true;
 }
 
-void WriteStreamHeader(TStream& stream, const char magic[4], int32_t length) {
+void WriteStreamHeader(TStream& stream, const std::string& magic, int32_t length) {
     uint8_t b[12] = {};
-    std::memcpy(b, magic, 4);
+    std::memcpy(b, magic.data(), std::min<size_t>(magic.size(), 4));
     auto u = static_cast<uint32_t>(length);
     b[8] = u & 0xFF;
     b[9] = (u >> 8) & 0xFF;

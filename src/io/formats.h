@@ -2,6 +2,7 @@
 // The format registry: one row per image format with its name, extensions,
 // content test, reader and writer. The I/O component, the dialogs and the
 // parameter record's description all consult it; a new codec is a new row.
+#include "core/pxtypes.h"
 #include "platform/exceptions.h"
 
 #include <cstdint>
@@ -59,11 +60,29 @@ using TPxTryFormatProc = bool (*)(TStream& stream);
 struct TPxReadArgs {
     bool paramsOnly = false;
     int64_t size = 0; // bytes the image occupies from the position; 0 = unknown
+    bool noAlpha = false;        // transparency is not asked for
+    bool compositeAlpha = false; // transparency is blended onto the background instead
 };
 using TPxCodecReadProc = void (*)(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params,
                                   TPxProgressRec& progress, const TPxReadArgs& args);
 using TPxCodecWriteProc = void (*)(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params,
                                    TPxProgressRec& progress);
+
+// Work of a format around its codec: after every read (file, stream and
+// parameters only), and before a write.
+using TPxParamsProc = void (*)(TIOParamsVals& params);
+
+// How a format's stream entries use the 12-byte stream header.
+enum class TPxHeaderRead : uint8_t {
+    None,
+    Probe,    // looked for whatever StreamHeaders says; without it the stream is read as it stands
+    Required, // with StreamHeaders: a stream without it fails
+};
+enum class TPxHeaderWrite : uint8_t {
+    None,
+    Always,        // with StreamHeaders, and patched after the writer even when it failed
+    UnlessAborted, // with StreamHeaders, patched only after a writer that succeeded
+};
 
 // One test of content detection: run in the order of the ranks over all rows,
 // only on a stream longer than SizeAbove bytes; it may read from the position
@@ -109,6 +128,15 @@ struct TPxFileFormatRec {
     // Loads set the attached view's resolution (per file and stream entries).
     bool FileSetsViewDpi = true;
     bool StreamSetsViewDpi = false;
+    // The stream header: its magic and when it is read and written.
+    std::string StreamMagic{};
+    TPxHeaderRead HeaderRead = TPxHeaderRead::None;
+    TPxHeaderWrite HeaderWrite = TPxHeaderWrite::None;
+    TPxParamsProc AfterRead = nullptr;
+    TPxParamsProc BeforeWrite = nullptr;
+    // The parameter field that carries the component's Background: file
+    // loads seed it from Background, every load hands it back.
+    TRGBTriple TIOParamsVals::*BackgroundField = nullptr;
 };
 
 // The hooks the built-in rows carry: they only mark a format readable/writable.
@@ -145,7 +173,8 @@ struct TPxStreamHeader {
     int32_t length = 0;
 };
 bool ReadStreamHeader(TStream& stream, TPxStreamHeader& header); // false when fewer than 12 bytes
-void WriteStreamHeader(TStream& stream, const char magic[4], int32_t length);
+// At most four characters of magic count; a shorter one is padded with zero bytes.
+void WriteStreamHeader(TStream& stream, const std::string& magic, int32_t length);
 
 // Lower-case extension with its dot ("" when none), from the last "." of the name.
 std::string ExtractFileExtLower(const std::string& fileName);

@@ -1,12 +1,14 @@
 #include "io/imagingio.h"
 
 #include "core/pxbitmap.h"
+#include "core/pxhelpers.h"
 #include "io/codecutil.h"
 #include "io/pixrows.h"
 #include "platform/streams.h"
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <exception>
 #include <new>
 #include <optional>
@@ -113,7 +115,10 @@ void TImagingIO::DoFinishWork() {
 
 void TImagingIO::UpdateAttachedView() {
     IPxView* view = FTarget.View();
-    if (!view) return;
+    if (!view) {
+        if (IPxImageControl* control = FTarget.ImageControl()) control->PictureChanged();
+        return;
+    }
     if (IsWorkerThread())
         view->PostUpdate();
     else
@@ -157,16 +162,60 @@ bool TImagingIO::RunGuarded(const std::function<void()>& op) {
 }
 
 void TImagingIO::CallReader(const TPxFileFormatRec& row, TStream& stream, TPxBitmap& bitmap, TPxProgressRec& progress,
-                            int64_t size, bool paramsOnly) {
+                            const TPxReadArgs& args) {
     if (!row.CodecRead) {
         Aborting = true;
         FLastError = "Reading " + FormatName(row.FormatId) + " files is not supported";
         return;
     }
-    TPxReadArgs args;
-    args.paramsOnly = paramsOnly;
-    args.size = size;
     RunGuarded([&] { row.CodecRead(stream, bitmap, Params, progress, args); });
+    // What the format keeps besides the picture, also of a read that failed.
+    if (row.AfterRead) row.AfterRead(Params);
+}
+
+bool TImagingIO::ReadHeaderOf(const TPxFileFormatRec& row, TStream& stream, int64_t& end) {
+    end = -1;
+    if (row.HeaderRead == TPxHeaderRead::None || (row.HeaderRead == TPxHeaderRead::Required && !StreamHeaders))
+        return true;
+    const int64_t p0 = stream.Position();
+    TPxStreamHeader h;
+    if (!ReadStreamHeader(stream, h) || h.magic != row.StreamMagic) {
+        if (row.HeaderRead == TPxHeaderRead::Probe) {
+            stream.SetPosition(p0);
+            return true;
+        }
+        Aborting = true;
+        FLastError = "The stream has no \"" + row.StreamMagic + "\" stream header";
+        return false;
+    }
+    // A length the stream cannot hold would send the next read into foreign bytes.
+    const int64_t left = stream.Size() - (p0 + 12);
+    if (h.length < 0 || h.length > left) {
+        Aborting = true;
+        FLastError = "The \"" + row.StreamMagic + "\" stream header gives " + std::to_string(h.length) +
+                     " bytes of image data, but " + std::to_string(std::max<int64_t>(left, 0)) + " follow it";
+        return false;
+    }
+    end = p0 + 12 + h.length;
+    return true;
+}
+
+void TImagingIO::PatchStreamHeader(const TPxFileFormatRec& row, TStream& stream, int64_t p0) {
+    try {
+        const int64_t e = stream.Position();
+        const int64_t length = e - p0 - 12;
+        if (length > INT32_MAX) {
+            Aborting = true;
+            FLastError = "The image is too large for a stream header";
+            return;
+        }
+        stream.SetPosition(p0);
+        WriteStreamHeader(stream, row.StreamMagic, static_cast<int32_t>(length));
+        stream.SetPosition(e);
+    } catch (const std::exception&) {
+        Aborting = true;
+        if (FLastError.empty()) FLastError = "Error writing the stream header";
+    }
 }
 
 // Saving never silently loses colour: unless the depth was chosen for
@@ -229,14 +278,24 @@ void TImagingIO::LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TS
     TFinishGuard finish(*this);
     TPxBitmap* target = BeginOperation(fileName && !(row && row->ReadsByName));
     if (!target) return;
+    // A stream header bounds the image's bytes; the stream goes on behind them.
+    int64_t end = -1;
+    if (stream && row && !ReadHeaderOf(*row, *stream, end)) return;
     Params.ClearTexts();
     std::optional<TFileStream> file;
     if (fileName) stream = &OpenFile(file, *fileName, false, FLastError, Aborting);
+    std::optional<codec::TStreamSlice> slice;
+    if (end >= 0) slice.emplace(*stream, end);
     TPxProgressRec progress;
     InitProgress(progress, true);
     target->RemoveAlphaChannel();
-    if (row) CallReader(*row, *stream, *target, progress, fileName ? stream->Size() : 0, false);
+    if (row && row->BackgroundField && fileName) Params.*(row->BackgroundField) = ColorToTriple(GetBackground());
+    TPxReadArgs args;
+    args.size = fileName ? stream->Size() : end >= 0 ? end - stream->Position() : 0;
+    if (row) CallReader(*row, slice ? *slice : *stream, *target, progress, args);
     else Aborting = true;
+    if (end >= 0) stream->SetPosition(end);
+    if (row && row->BackgroundField) SetBackground(TripleToColor(Params.*(row->BackgroundField)));
     if (fileName) Params.FFileName = *fileName;
     else Params.FFileName.clear();
     Params.FFileType = id;
@@ -269,7 +328,21 @@ void TImagingIO::SaveBuiltin(TPxFileFormatId id, const std::string* fileName, TS
     if (fileName) stream = &OpenFile(file, *fileName, true, FLastError, Aborting);
     TPxProgressRec progress;
     InitProgress(progress, true);
-    RunGuarded([&] { row->CodecWrite(*stream, *target, Params, progress); });
+    if (row->BeforeWrite) row->BeforeWrite(Params);
+    // A stream header is written as a placeholder, then patched with the length.
+    const bool headed = !fileName && StreamHeaders && row->HeaderWrite != TPxHeaderWrite::None;
+    const int64_t p0 = headed ? stream->Position() : 0;
+    if (headed) {
+        static const uint8_t placeholder[12] = {};
+        bool placed = false;
+        RunGuarded([&] {
+            placed = codec::WriteOrFlag(*stream, progress, placeholder, sizeof placeholder);
+            if (placed) row->CodecWrite(*stream, *target, Params, progress);
+        });
+        if (placed && (row->HeaderWrite == TPxHeaderWrite::Always || !Aborting)) PatchStreamHeader(*row, *stream, p0);
+    } else {
+        RunGuarded([&] { row->CodecWrite(*stream, *target, Params, progress); });
+    }
     if (Aborting && FLastError.empty())
         FLastError = fileName ? "Error writing \"" + *fileName + "\"" : std::string("Error writing the stream");
 }
@@ -503,7 +576,11 @@ void TImagingIO::ReadParamsBody(TStream& stream, TPxFileFormatId id, int64_t siz
     TPxBitmap scratch;
     TPxFileFormatRec* rec = FindFileFormat(id);
     if (LoadsBuiltin(rec)) {
-        CallReader(*rec, stream, scratch, progress, size, true);
+        TPxReadArgs args;
+        args.paramsOnly = true;
+        args.size = size;
+        args.noAlpha = args.compositeAlpha = true;
+        CallReader(*rec, stream, scratch, progress, args);
         return;
     }
     if (!rec || !rec->ReadHook) {

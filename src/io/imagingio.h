@@ -35,6 +35,12 @@ public:
     // ---- Target
     IPxView* GetAttachedImaging() const { return FTarget.View(); }
     void SetAttachedImaging(IPxView* view) { FTarget.AttachView(view); }
+    // The control's picture bitmap is the target (attaching one forgets the
+    // view, and the reverse); loads tell the control to repaint.
+    IPxImageControl* GetAttachedTImage() const { return FTarget.ImageControl(); }
+    void SetAttachedTImage(IPxImageControl* control) { FTarget.AttachImageControl(control); }
+    // The attached view or image control is going away.
+    void Notification(const void* component) { FTarget.Forget(component); }
     void AttachPxBitmap(TPxBitmap* bitmap) { FTarget.AttachPxBitmap(bitmap); }
     void AttachTBitmap(TBitmap* bitmap) { FTarget.AttachTBitmap(bitmap); }
     TPxBitmap* GetPxBitmap() const { return FTarget.Bitmap(); }
@@ -68,6 +74,14 @@ public:
     void LoadFromStreamPXM(TStream& stream) { LoadBuiltinStream(stream, iffPXM); }
     void SaveToFilePXM(const std::string& fileName) { SaveBuiltinFile(fileName, iffPXM); }
     void SaveToStreamPXM(TStream& stream) { SaveBuiltinStream(stream, iffPXM); }
+    void LoadFromFileJPEG(const std::string& fileName) { LoadBuiltinFile(fileName, iffJPEG); }
+    void LoadFromStreamJPEG(TStream& stream) { LoadBuiltinStream(stream, iffJPEG); }
+    void SaveToFileJPEG(const std::string& fileName) { SaveBuiltinFile(fileName, iffJPEG); }
+    void SaveToStreamJPEG(TStream& stream) { SaveBuiltinStream(stream, iffJPEG); }
+    void LoadFromFilePNG(const std::string& fileName) { LoadBuiltinFile(fileName, iffPNG); }
+    void LoadFromStreamPNG(TStream& stream) { LoadBuiltinStream(stream, iffPNG); }
+    void SaveToFilePNG(const std::string& fileName) { SaveBuiltinFile(fileName, iffPNG); }
+    void SaveToStreamPNG(TStream& stream) { SaveBuiltinStream(stream, iffPNG); }
 
     // ---- Other operations
     void AssignParamsFrom(const TImagingIO& source) { Params.Assign(source.Params); }
@@ -117,7 +131,13 @@ private:
     void LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream);
     void SaveBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream);
     void CallReader(const TPxFileFormatRec& row, TStream& stream, TPxBitmap& bitmap, TPxProgressRec& progress,
-                    int64_t size, bool paramsOnly);
+                    const TPxReadArgs& args);
+    // The stream header a format's stream load expects. False (Aborting and
+    // a message) when it is wrong; with a header the image's bytes end where
+    // its length says (`end`, else -1).
+    bool ReadHeaderOf(const TPxFileFormatRec& row, TStream& stream, int64_t& end);
+    // The header of a save that began at p0, now the writer is done.
+    void PatchStreamHeader(const TPxFileFormatRec& row, TStream& stream, int64_t p0);
     void ReadParamsBody(TStream& stream, TPxFileFormatId id, int64_t size);
     // Asynchronous hand-off point: returns true when a worker took the call.
     bool HandOff() { return false; }

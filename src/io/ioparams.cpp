@@ -115,7 +115,7 @@ void TIOParamsVals::Reset() {
     FTGAGamma = 2.2;
     FTGAGrayed = false;
 
-    FIPTCInfo.clear();
+    FIPTCInfo.Clear();
     FPXMComments.clear();
     ResetEXIF();
 }
@@ -162,7 +162,7 @@ void TIOParamsVals::ResetEXIF() {
 }
 
 void TIOParamsVals::ClearTexts() {
-    FIPTCInfo.clear();
+    FIPTCInfo.Clear();
     FJpegMarkers.clear();
     ResetEXIF();
     FGIFComments.clear();
@@ -265,7 +265,7 @@ void TIOParamsVals::Assign(const TIOParamsVals& s) {
     FTGAGamma = s.FTGAGamma;
     FTGAGrayed = s.FTGAGrayed;
 
-    FIPTCInfo = s.FIPTCInfo;
+    FIPTCInfo.Assign(&s.FIPTCInfo);
     FPXMComments = s.FPXMComments;
 
     FEXIFHasData = s.FEXIFHasData;

@@ -1,6 +1,7 @@
 #pragma once
 // TIOParamsVals: the parameter record of one image. Readers fill it from the
 // file, writers take their settings from it.
+#include "core/pxlists.h"
 #include "core/pxtypes.h"
 #include "io/formats.h"
 
@@ -138,8 +139,8 @@ public:
     double FTGAGamma = 2.2;
     bool FTGAGrayed = false;
 
-    // Texts and lists. IPTC records are kept as the raw IIM datasets.
-    std::vector<uint8_t> FIPTCInfo;
+    // Texts and lists
+    TPxIPTCInfoList FIPTCInfo;
     std::vector<std::string> FPXMComments;
 
     // EXIF

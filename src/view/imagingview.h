@@ -3,6 +3,7 @@
 // zoom with scroll bars, centring and a background style, maps between client
 // and bitmap coordinates and paints through an off-screen 24-bit buffer.
 #include "core/imagingintf.h"
+#include "core/pxlists.h"
 #include "core/pxmask.h"
 #include "core/pxprogress.h"
 #include "core/resample/filters.h"
@@ -39,20 +40,6 @@ extern int ScreenVScrollWidth;
 void ReadScreenMetrics();
 
 using TViewChangeEvent = std::function<void(void* sender, int change)>;
-
-struct TPxScrollBarParams {
-    int LineStep = -1;   // pixels per line scroll, -1 = one bitmap pixel
-    int PageStep = -1;   // pixels per page scroll, -1 = the client size
-    bool Tracking = true;
-};
-
-struct TPxMouseWheelParams {
-    bool InvertDirection = false;
-    int Action = 2;     // 0 leave to the toolkit, 1 scroll vertically, 2 zoom
-    int Variation = 1;  // 0 absolute amount, 1 percentage
-    int Amount = 8;
-    bool ZoomAtMouse = false;
-};
 
 // One entry of the layer list. Only layer 0, sharing the view's image, exists.
 struct TPxLayer {

@@ -89,20 +89,6 @@ TEST(ExternalFixtures, EveryMaximumValue) {
     }
 }
 
-// Runs a command and returns its standard output (nullopt when it fails).
-std::optional<Bytes> RunCommand(const std::string& cmd) {
-    FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
-    if (!p) return std::nullopt;
-    Bytes out;
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.insert(out.end(), buf, buf + n);
-    if (pclose(p) != 0) return std::nullopt;
-    return out;
-}
-
-bool HaveTool(const char* name) { return RunCommand(std::string("command -v ") + name).has_value(); }
-
 // Pixels of a raw PBM, PGM or PPM (maxval 255) that netpbm wrote.
 Bytes NetpbmPixels(const Bytes& ppm) {
     TPxBitmap b;

@@ -1,5 +1,7 @@
 #include "iotest.h"
 
+#include "core/pxhelpers.h"
+#include "core/tbitmap.h"
 #include "io/imagingio.h"
 #include "platform/exceptions.h"
 
@@ -398,6 +400,95 @@ TEST_F(ImagingIOTest, PlatformBitmapTargetNeverFreesAnAttachedBitmap) {
     ASSERT_FALSE(io.Aborting) << io.LastError();
     EXPECT_EQ(platform->Width(), 2);
     EXPECT_EQ(Pixels(mine), (std::vector<uint32_t>{1, 2}));
+}
+
+
+// The target modes of an image control: its picture bitmap is read and
+// written in place, it repaints after a load, and it and a view exclude each
+// other.
+TEST_F(ImagingIOTest, ImageControlTarget) {
+    struct Control : IPxImageControl {
+        std::unique_ptr<TBitmap> b = NewMemoryTBitmap();
+        int repaints = 0;
+        TBitmap* GetPictureBitmap() override { return b.get(); }
+        void PictureChanged() override { ++repaints; }
+    };
+    enum Step { AttachView, AttachControl, NilBitmap, ControlGoes };
+    enum Target { ControlsBitmap, ViewsBitmap, OwnEmpty };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        Target target;
+    } cases[] = {
+        {"control", {AttachControl}, ControlsBitmap},
+        {"control forgets the view", {AttachView, AttachControl}, ControlsBitmap},
+        {"view forgets the control", {AttachControl, AttachView}, ViewsBitmap},
+        {"nil bitmap ignored while a control is attached", {AttachControl, NilBitmap}, ControlsBitmap},
+        {"control goes", {AttachControl, ControlGoes}, OwnEmpty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeView view;
+        Control control;
+        control.b->SetPixelFormat(pf24bit);
+        control.b->SetSize(1, 1);
+        TImagingIO io;
+        for (Step st : c.steps) {
+            switch (st) {
+            case AttachView: io.SetAttachedImaging(&view); break;
+            case AttachControl: io.SetAttachedTImage(&control); break;
+            case NilBitmap: io.AttachPxBitmap(nullptr); break;
+            case ControlGoes: io.Notification(&control); break;
+            }
+        }
+        EXPECT_EQ(io.GetAttachedTImage(), c.target == ControlsBitmap ? &control : nullptr);
+        EXPECT_EQ(io.GetAttachedImaging(), c.target == ViewsBitmap ? &view : nullptr);
+        EXPECT_EQ(view.listeners.size(), c.target == ViewsBitmap ? 1u : 0u);
+        if (c.target == OwnEmpty) {
+            EXPECT_EQ(io.GetPxBitmap()->GetWidth(), 0);
+        }
+        io.LoadFromFile(Write("control.pgm", kGrayP5));
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+        EXPECT_EQ(control.b->Width(), c.target == ControlsBitmap ? 2 : 1);
+        EXPECT_EQ(control.repaints, c.target == ControlsBitmap ? 1 : 0);
+        EXPECT_EQ(view.updates, c.target == ViewsBitmap ? 1 : 0);
+        if (c.target != ControlsBitmap) continue;
+        EXPECT_EQ(control.b->ScanLine(1)[3], 40); // rows are the control's own
+        control.b->ScanLine(0)[0] = 99;           // and a save reads them
+        const std::string out = Path("control_out.ppm");
+        io.SaveToFile(out);
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+        TImagingIO back;
+        back.LoadFromFile(out);
+        EXPECT_EQ(Px(*back.GetPxBitmap(), 0, 0) & 0xFF, 99u);
+    }
+}
+
+// A PNG load hands the file's background colour to Background; a file load
+// first gives Background to the reader, so a file without one keeps it. With
+// a view attached Background stays the view's.
+TEST_F(ImagingIOTest, PNGBackgroundFollowsTheFile) {
+    const TColor mine = 0x102030, file = TripleToColor(TRGBTriple{192, 128, 48});
+    TImagingIO io;
+    io.SetBackground(mine);
+    io.LoadFromFilePNG(Fixture("png", "rgba_nobkgd.png"));
+    ASSERT_FALSE(io.Aborting) << io.LastError();
+    EXPECT_EQ(io.Params.FPNGBackground, ColorToTriple(mine));
+    EXPECT_EQ(io.GetBackground(), mine);
+    io.LoadFromFile(Fixture("png", "rgba_bkgd.png"));
+    EXPECT_EQ(io.GetBackground(), file);
+    TMemoryStream ms(FileBytes(Fixture("png", "rgba_nobkgd.png")));
+    io.SetBackground(mine);
+    io.LoadFromStreamPNG(ms); // a stream load gives the reader the record's colour
+    EXPECT_EQ(io.GetBackground(), file);
+
+    FakeView view;
+    io.SetAttachedImaging(&view);
+    io.LoadFromFile(Fixture("png", "rgba_nobkgd.png"));
+    EXPECT_EQ(io.Params.FPNGBackground, ColorToTriple(clRed));
+    io.LoadFromFile(Fixture("png", "rgba_bkgd.png"));
+    EXPECT_EQ(io.Params.FPNGBackground, ColorToTriple(file));
+    EXPECT_EQ(io.GetBackground(), clRed);
 }
 
 } // namespace

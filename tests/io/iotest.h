@@ -207,9 +207,25 @@ inline void MakePhoto(sx::TPxBitmap& b, int w, int h) {
 
 } // namespace iotest
 
+#include <cstdio>
+#include <optional>
 #include <unistd.h>
 
 namespace iotest {
+
+// Runs a command and returns its standard output (nullopt when it fails).
+inline std::optional<Bytes> RunCommand(const std::string& cmd) {
+    FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
+    if (!p) return std::nullopt;
+    Bytes out;
+    uint8_t buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.insert(out.end(), buf, buf + n);
+    if (pclose(p) != 0) return std::nullopt;
+    return out;
+}
+
+inline bool HaveTool(const char* name) { return RunCommand(std::string("command -v ") + name).has_value(); }
 
 // A temporary path of this process: test binaries of several checkouts run at once.
 inline std::string TempPath(const std::string& name) {

@@ -534,3 +534,65 @@ TEST(PNGWrite, LibraryErrorsKeepTheLibrarysText) {
     EXPECT_EQ(msg.substr(0, head.size()), head) << msg;
     EXPECT_NE(msg.find("width"), std::string::npos) << msg; // libpng's own words on what is wrong
 }
+
+namespace {
+
+uint8_t Blend(int fg, int alpha, int bg) {
+    const unsigned t = unsigned(fg) * unsigned(alpha) + unsigned(bg) * (255u - unsigned(alpha)) + 128u;
+    return static_cast<uint8_t>((t + (t >> 8)) >> 8);
+}
+
+} // namespace
+
+// bKGD is read on every read, at the image's depth; a file without one keeps
+// the caller's colour. With compositeAlpha transparency is blended onto that
+// colour and no alpha channel is left.
+TEST(PNGRead, BackgroundChunkAndCompositing) {
+    const TRGBTriple caller{0x30, 0x20, 0x10}, file{192, 128, 48}, white{255, 255, 255};
+    struct Case {
+        const char* file;
+        bool composite;
+        TRGBTriple background; // FPNGBackground after the read (identify -verbose agrees)
+    } cases[] = {
+        {"rgba.png", false, white},
+        {"rgba_nobkgd.png", false, caller},
+        {"rgba_nobkgd.png", true, caller},
+        {"rgba_bkgd.png", true, file},
+        {"rgba_adam7.png", true, white},
+        {"rgb16_bkgd.png", false, file},
+        {"pal_bkgd.png", false, file}, // a palette index
+    };
+    TPxBitmap base, alpha;
+    LoadRef("base.ppm", base);
+    LoadRef("alpha.pgm", alpha);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + (c.composite ? " composited" : ""));
+        for (bool paramsOnly : {true, false}) {
+            TPxBitmap b;
+            TIOParamsVals p;
+            p.FPNGBackground = caller;
+            auto r = RunCodec([&](bool& ab) {
+                TMemoryStream ms(FileBytes(Fx(c.file)));
+                TPxProgressRec pr;
+                pr.Aborting = &ab;
+                TPxReadArgs args;
+                args.paramsOnly = paramsOnly;
+                args.compositeAlpha = c.composite;
+                ReadPNGCodec(ms, b, p, pr, args);
+            });
+            ASSERT_FALSE(r.aborting) << r.error;
+            EXPECT_EQ(p.FPNGBackground, c.background);
+            if (paramsOnly || p.FSamplesPerPixel != 4) continue;
+            EXPECT_EQ(b.HasAlphaChannel(), !c.composite);
+            if (!c.composite) continue; // the mask itself: FixturesMatchOtherDecoders
+            const uint8_t bg[3] = {c.background.rgbtBlue, c.background.rgbtGreen, c.background.rgbtRed};
+            for (int y = 0; y < b.GetHeight(); ++y)
+                for (int x = 0; x < b.GetWidth(); ++x) {
+                    const uint32_t want = Px(base, x, y), a = Px(alpha, x, y) & 0xFF;
+                    for (int ch = 0; ch < 3; ++ch)
+                        ASSERT_EQ(b.Scanline(y)[3 * x + ch], Blend(int(want >> (8 * ch)) & 0xFF, int(a), bg[ch]))
+                            << x << "," << y;
+                }
+        }
+    }
+}

@@ -31,13 +31,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool aborting = false;
     sx::TPxProgressRec progress;
     progress.Aborting = &aborting;
-    sx::TPxReadArgs args;
-    for (int64_t givenSize : {int64_t(0), int64_t(size)}) { // as from a stream and as from a file
+    // As from a stream, as from a file, and blending transparency away.
+    sx::TPxReadArgs runs[3];
+    runs[1].size = runs[2].size = static_cast<int64_t>(size);
+    runs[2].compositeAlpha = runs[2].noAlpha = true;
+    for (const sx::TPxReadArgs& args : runs) {
         stream.SetPosition(0);
-        args.size = givenSize;
         try {
             row->CodecRead(stream, bitmap, params, progress, args);
         } catch (const sx::EPxImageError&) {
+        }
+        if (row->AfterRead) row->AfterRead(params);
+        if (row->BeforeWrite) { // merges a changed list into what the file held
+            params.FIPTCInfo.AddItem(2, 25, "x", 1);
+            row->BeforeWrite(params);
         }
     }
     sx::DetectStreamFormat(stream);

@@ -19,4 +19,9 @@ void ReadJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
                    const TPxReadArgs& args);
 void WriteJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProgressRec& progress);
 
+// After every read: the IPTC datasets of the first APP13 marker into FIPTCInfo.
+void ReadJPEGExtras(TIOParamsVals& params);
+// Before a write: a changed FIPTCInfo into the first APP13 marker.
+void StoreJPEGExtras(TIOParamsVals& params);
+
 } // namespace sx

@@ -26,6 +26,46 @@ using JobPtr = std::unique_ptr<pngglue::Job, JobDeleter>;
     throw EPxImageError(std::string(what) + ": " + pngglue::Message(job));
 }
 
+// A sample at the image's bit depth as 8 bits.
+uint8_t To8Bits(uint16_t v, int depth) {
+    if (depth >= 16) return static_cast<uint8_t>(v >> 8);
+    if (depth >= 8) return static_cast<uint8_t>(v);
+    const int top = (1 << depth) - 1;
+    return static_cast<uint8_t>(std::min<int>(v, top) * 255 / top);
+}
+
+// The file's background colour (bKGD); nothing when it has none or names a
+// palette entry it does not have.
+std::optional<TRGBTriple> FileBackground(const pngglue::ReadInfo& ri) {
+    if (!ri.hasBkgd) return std::nullopt;
+    if (ri.colorType == PNG_COLOR_TYPE_PALETTE) {
+        if (ri.bkIndex >= ri.paletteCount) return std::nullopt;
+        const uint8_t* c = ri.palette + 3 * ri.bkIndex;
+        return TRGBTriple{c[2], c[1], c[0]};
+    }
+    if (ri.colorType & PNG_COLOR_MASK_COLOR)
+        return TRGBTriple{To8Bits(ri.bkB, ri.bitDepth), To8Bits(ri.bkG, ri.bitDepth), To8Bits(ri.bkR, ri.bitDepth)};
+    const uint8_t g = To8Bits(ri.bkGray, ri.bitDepth);
+    return TRGBTriple{g, g, g};
+}
+
+// Blends every pixel onto the background by its alpha (as libpng composites
+// 8-bit samples) and drops the alpha channel.
+void CompositeOnto(TPxBitmap& bitmap, const TRGBTriple& bk) {
+    TPxBitmap* mask = bitmap.GetAlphaChannel();
+    const uint8_t bg[3] = {bk.rgbtBlue, bk.rgbtGreen, bk.rgbtRed};
+    for (int y = 0; y < bitmap.GetHeight(); ++y) {
+        uint8_t* row = bitmap.Scanline(y);
+        const uint8_t* m = mask->Scanline(y);
+        for (int x = 0; x < bitmap.GetWidth(); ++x)
+            for (int c = 0; c < 3; ++c) {
+                const unsigned t = unsigned(row[3 * x + c]) * m[x] + unsigned(bg[c]) * (255u - m[x]) + 128u;
+                row[3 * x + c] = static_cast<uint8_t>((t + (t >> 8)) >> 8);
+            }
+    }
+    bitmap.RemoveAlphaChannel();
+}
+
 } // namespace
 
 // The first four signature bytes decide; a damaged rest of the signature is
@@ -64,6 +104,8 @@ void ReadPNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPx
         params.FColorMap.push_back(TRGBTriple{ri.palette[3 * i + 2], ri.palette[3 * i + 1], ri.palette[3 * i]});
     params.FColorMapCount = ri.paletteCount;
     params.FPNGInterlaced = ri.interlaced;
+    // Without a bKGD chunk the colour the caller put there stays.
+    if (auto bk = FileBackground(ri)) params.FPNGBackground = *bk;
     if (args.paramsOnly) return;
 
     const bool packed = ri.channels == 1;
@@ -87,8 +129,8 @@ void ReadPNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPx
     std::vector<uint8_t> buf(alpha ? rowBytes : 0);
     progress.Per1 = 100.0 / (static_cast<double>(h) * ri.passes);
     progress.Val = 0;
-    bool failed = false;
-    for (int pass = 0; pass < ri.passes && !failed; ++pass) {
+    bool failed = false, stopped = false;
+    for (int pass = 0; pass < ri.passes && !failed && !stopped; ++pass) {
         for (int y = 0; y < h; ++y) {
             uint8_t* dst = bitmap.Scanline(y);
             if (!alpha) {
@@ -117,10 +159,17 @@ void ReadPNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPx
             if (failed) break;
             ++progress.Val;
             codec::Report(progress, static_cast<int>(std::lround(progress.Val * progress.Per1)));
-            if (codec::Aborted(progress)) return;
+            if (codec::Aborted(progress)) {
+                stopped = true;
+                break;
+            }
         }
     }
+    // Compositing waits for the end: until then the alpha channel keeps each
+    // pixel's own colour and alpha, which a later interlaced pass adds to.
+    if (alpha && args.compositeAlpha) CompositeOnto(bitmap, params.FPNGBackground);
     if (failed) Fail(job.get(), "Error on reading PNG");
+    if (stopped) return;
     // A damaged tail after the last row costs nothing: the pixels are complete.
     pngglue::ReadEnd(job.get());
 }

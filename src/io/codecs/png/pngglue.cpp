@@ -116,6 +116,15 @@ bool ReadHeader(Job* job, ReadInfo& ri) {
             ri.palette[3 * i + 2] = pal[i].blue;
         }
     }
+    png_color_16p bk = nullptr;
+    if (png_get_bKGD(png, info, &bk) && bk) {
+        ri.hasBkgd = true;
+        ri.bkIndex = bk->index;
+        ri.bkGray = bk->gray;
+        ri.bkR = bk->red;
+        ri.bkG = bk->green;
+        ri.bkB = bk->blue;
+    }
     // Only black-and-white images stay packed; a 1-bit palette keeps its colours.
     const bool packed = depth == 1 && ct == PNG_COLOR_TYPE_GRAY && !png_get_valid(png, info, PNG_INFO_tRNS);
     if (!packed) {

@@ -22,6 +22,11 @@ struct ReadInfo {
     uint32_t physX = 0, physY = 0;
     int paletteCount = 0;
     uint8_t palette[256 * 3] = {}; // red, green, blue
+    // bKGD as the file has it: a palette index, a gray level or red, green,
+    // blue, at the image's bit depth.
+    bool hasBkgd = false;
+    uint8_t bkIndex = 0;
+    uint16_t bkGray = 0, bkR = 0, bkG = 0, bkB = 0;
     int channels = 0;               // after the transformations (1 for packed 1-bit)
     size_t rowBytes = 0;
     int passes = 1;

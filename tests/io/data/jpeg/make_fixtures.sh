@@ -21,6 +21,13 @@ djpeg -pnm gray.jpg > gray_ref.pgm
 $IM base.ppm -colorspace CMYK -quality 95 cmyk.jpg
 $IM cmyk.jpg -colorspace sRGB -depth 8 cmyk_ref.ppm
 
+# IPTC datasets as exiftool writes them (a Photoshop block in APP13), alone
+# and among other Photoshop resources.
+cp ycc.jpg iptc.jpg
+exiftool -q -overwrite_original -IPTC:Keywords=noise -IPTC:Keywords=filter -IPTC:City=Lyon iptc.jpg
+cp iptc.jpg iptc_psd.jpg
+exiftool -q -overwrite_original -Photoshop:CopyrightFlag=True -Photoshop:URL=http://example.org/ iptc_psd.jpg
+
 # Malformed corpus: truncated, corrupted and lying files.
 python3 - <<'PY'
 import struct

@@ -23,6 +23,15 @@ $IM rgb16.png -depth 8 rgb16_ref.ppm
 $IM base.ppm alpha.pgm -alpha off -compose CopyOpacity -composite PNG32:rgba.png
 $IM base.ppm alpha.pgm -alpha off -compose CopyOpacity -composite -interlace PNG PNG32:rgba_adam7.png
 
+# Background colours (bKGD) at the image's depth; identify -verbose shows
+# them as "Background color": srgba(48,128,192) and srgb(48,128,192). For the
+# 4-bit palette file it shows srgb(19.9954%,53.3211%,79.9817%): palette entry
+# 12, (48,128,192), cut to 4 bits a sample.
+$IM base.ppm alpha.pgm -alpha off -compose CopyOpacity -composite -background '#3080c0' PNG32:rgba_bkgd.png
+$IM base.ppm alpha.pgm -alpha off -compose CopyOpacity -composite -define png:exclude-chunks=bKGD PNG32:rgba_nobkgd.png
+$IM base.ppm -depth 16 -background '#3080c0' PNG48:rgb16_bkgd.png
+pnmtopng -background rgb:30/80/c0 pal4_src.ppm > pal_bkgd.png
+
 # Malformed corpus: truncated, corrupted and lying files.
 python3 - <<'PY'
 import struct, zlib
