@@ -1,10 +1,15 @@
 #include "io/ioparams.h"
 
 #include "core/pxbitmap.h"
+#include "platform/numtext.h"
 
 #include <cctype>
 #include <chrono>
+#include <climits>
 #include <ctime>
+#include <strings.h>
+#include <type_traits>
+#include <variant>
 
 namespace sx {
 
@@ -402,6 +407,199 @@ std::string TIOParamsVals::GetFileFormatDescription(const TIOParamsVals& p) {
         break;
     }
     return text;
+}
+
+// ---- fields by name
+
+namespace {
+
+using P = TIOParamsVals;
+using TParamField = std::variant<int P::*, uint8_t P::*, bool P::*, double P::*, std::string P::*, TRGBTriple P::*>;
+
+struct TParamName {
+    const char* name;
+    TParamField field;
+};
+
+// The plain fields, in the record's order.
+const TParamName kParamNames[] = {
+    {"BitsPerSample", &P::FBitsPerSample},
+    {"SamplesPerPixel", &P::FSamplesPerPixel},
+    {"Width", &P::FWidth},
+    {"Height", &P::FHeight},
+    {"DpiX", &P::FDpiX},
+    {"DpiY", &P::FDpiY},
+    {"TIFFCompression", &P::FTIFFCompression},
+    {"TIFFImageIndex", &P::FTIFFImageIndex},
+    {"TIFFPhotometric", &P::FTIFFPhotometric},
+    {"TIFFPlanarConfig", &P::FTIFFPlanarConfig},
+    {"TIFFXPos", &P::FTIFFXPos},
+    {"TIFFYPos", &P::FTIFFYPos},
+    {"TIFFDocumentName", &P::FTIFFDocumentName},
+    {"TIFFImageDescription", &P::FTIFFImageDescription},
+    {"TIFFPageName", &P::FTIFFPageName},
+    {"TIFFPageNumber", &P::FTIFFPageNumber},
+    {"TIFFPageCount", &P::FTIFFPageCount},
+    {"TIFFOrientation", &P::FTIFFOrientation},
+    {"TIFFAutoOrientation", &P::FTIFFAutoOrientation},
+    {"TIFFJpegQuality", &P::FTIFFJpegQuality},
+    {"GIFVersion", &P::FGIFVersion},
+    {"GIFImageIndex", &P::FGIFImageIndex},
+    {"GIFXPos", &P::FGIFXPos},
+    {"GIFYPos", &P::FGIFYPos},
+    {"GIFDelayTime", &P::FGIFDelayTime},
+    {"GIFTransparent", &P::FGIFTransparent},
+    {"GIFTranspColor", &P::FGIFTranspColor},
+    {"GIFInterlaced", &P::FGIFInterlaced},
+    {"GIFWinWidth", &P::FGIFWinWidth},
+    {"GIFWinHeight", &P::FGIFWinHeight},
+    {"GIFBackground", &P::FGIFBackground},
+    {"GIFRatio", &P::FGIFRatio},
+    {"JpegColorSpace", &P::FJpegColorSpace},
+    {"JpegQuality", &P::FJpegQuality},
+    {"JpegDCTMethod", &P::FJpegDCTMethod},
+    {"JpegOptimalHuffman", &P::FJpegOptimalHuffman},
+    {"JpegSmooth", &P::FJpegSmooth},
+    {"JpegProgressive", &P::FJpegProgressive},
+    {"JpegScale", &P::FJpegScale},
+    {"J2000ColorSpace", &P::FJ2000ColorSpace},
+    {"J2000Rate", &P::FJ2000Rate},
+    {"J2000ScalableBy", &P::FJ2000ScalableBy},
+    {"PCXVersion", &P::FPCXVersion},
+    {"PCXCompression", &P::FPCXCompression},
+    {"BMPVersion", &P::FBMPVersion},
+    {"BMPCompression", &P::FBMPCompression},
+    {"ICOImageIndex", &P::FICOImageIndex},
+    {"ICOBackground", &P::FICOBackground},
+    {"CURImageIndex", &P::FCURImageIndex},
+    {"CURHotSpotX", &P::FCURHotSpotX},
+    {"CURHotSpotY", &P::FCURHotSpotY},
+    {"CURBackground", &P::FCURBackground},
+    {"PNGInterlaced", &P::FPNGInterlaced},
+    {"PNGBackground", &P::FPNGBackground},
+    {"PNGFilter", &P::FPNGFilter},
+    {"PNGCompression", &P::FPNGCompression},
+    {"TGAXPos", &P::FTGAXPos},
+    {"TGAYPos", &P::FTGAYPos},
+    {"TGACompressed", &P::FTGACompressed},
+    {"TGAImageID", &P::FTGAImageID},
+    {"TGAAuthor", &P::FTGAAuthor},
+    {"TGADate", &P::FTGADate},
+    {"TGAJobName", &P::FTGAJobName},
+    {"TGABackground", &P::FTGABackground},
+    {"TGAAspectRatio", &P::FTGAAspectRatio},
+    {"TGAGamma", &P::FTGAGamma},
+    {"TGAGrayed", &P::FTGAGrayed},
+    {"EXIFImageDescription", &P::FEXIFImageDescription},
+    {"EXIFMake", &P::FEXIFMake},
+    {"EXIFModel", &P::FEXIFModel},
+    {"EXIFSoftware", &P::FEXIFSoftware},
+    {"EXIFDateTime", &P::FEXIFDateTime},
+    {"EXIFCopyright", &P::FEXIFCopyright},
+    {"EXIFDateTimeOriginal", &P::FEXIFDateTimeOriginal},
+    {"EXIFDateTimeDigitized", &P::FEXIFDateTimeDigitized},
+    {"EXIFUserComment", &P::FEXIFUserComment},
+};
+
+bool ParseInt(const std::string& v, long long lo, long long hi, long long& out, std::string& error) {
+    int n = 0;
+    if (!TryStrToInt(v, n)) {
+        error = "'" + v + "' is not a whole number";
+        return false;
+    }
+    if (n < lo || n > hi) {
+        error = v + " is outside " + std::to_string(lo) + ".." + std::to_string(hi);
+        return false;
+    }
+    out = n;
+    return true;
+}
+
+bool ParseColor(const std::string& v, TRGBTriple& out, std::string& error) {
+    int rgb[3];
+    size_t start = 0;
+    for (int i = 0; i < 3; ++i) {
+        const size_t comma = i < 2 ? v.find(',', start) : v.size();
+        long long c = 0;
+        if (comma == std::string::npos || !ParseInt(v.substr(start, comma - start), 0, 255, c, error)) {
+            error = "'" + v + "' is not a colour R,G,B of 0..255";
+            return false;
+        }
+        rgb[i] = static_cast<int>(c);
+        start = comma + 1;
+    }
+    out = TRGBTriple{static_cast<uint8_t>(rgb[2]), static_cast<uint8_t>(rgb[1]), static_cast<uint8_t>(rgb[0])};
+    return true;
+}
+
+} // namespace
+
+bool SetParamByName(TIOParamsVals& params, const std::string& name, const std::string& value, std::string& error) {
+    const TParamName* entry = nullptr;
+    for (const TParamName& n : kParamNames)
+        if (strcasecmp(n.name, name.c_str()) == 0) entry = &n;
+    if (!entry) {
+        error = "no field " + name;
+        return false;
+    }
+    std::string why;
+    const bool ok = std::visit(
+        [&](auto field) {
+            auto& dst = params.*field;
+            using T = std::remove_reference_t<decltype(dst)>;
+            long long n = 0;
+            if constexpr (std::is_same_v<T, int>) {
+                if (!ParseInt(value, INT_MIN, INT_MAX, n, why)) return false;
+                dst = static_cast<int>(n);
+            } else if constexpr (std::is_same_v<T, uint8_t>) {
+                if (!ParseInt(value, 0, 255, n, why)) return false;
+                dst = static_cast<uint8_t>(n);
+            } else if constexpr (std::is_same_v<T, bool>) {
+                if (value == "1" || strcasecmp(value.c_str(), "true") == 0) dst = true;
+                else if (value == "0" || strcasecmp(value.c_str(), "false") == 0) dst = false;
+                else {
+                    why = "'" + value + "' is not 0, 1, true or false";
+                    return false;
+                }
+            } else if constexpr (std::is_same_v<T, double>) {
+                double d = 0;
+                if (!TryStrToFloat(value, d)) {
+                    why = "'" + value + "' is not a number";
+                    return false;
+                }
+                dst = d;
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                dst = value;
+            } else {
+                if (!ParseColor(value, dst, why)) return false;
+            }
+            return true;
+        },
+        entry->field);
+    if (!ok) {
+        error = std::string(entry->name) + ": " + why;
+        return false;
+    }
+    if (entry->field == TParamField(&P::FBitsPerSample) || entry->field == TParamField(&P::FSamplesPerPixel))
+        params.FDepthChosen = true;
+    return true;
+}
+
+std::vector<std::pair<std::string, std::string>> ParamTexts(const TIOParamsVals& p) {
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const TParamName& n : kParamNames)
+        if (auto* f = std::get_if<std::string P::*>(&n.field); f && !(p.**f).empty() && *f != &P::FGIFVersion)
+            texts.emplace_back(n.name, p.**f);
+    for (const std::string& c : p.FGIFComments) texts.emplace_back("GIFComments", c);
+    for (const std::string& c : p.FPXMComments) texts.emplace_back("PXMComments", c);
+    for (const TIOMarker& m : p.FJpegMarkers)
+        if (m.Type == 0xFE) texts.emplace_back("JpegComment", std::string(m.Data.begin(), m.Data.end()));
+    for (int i = 0; i < p.FIPTCInfo.Count(); ++i)
+        texts.emplace_back("IPTCInfo " + std::to_string(p.FIPTCInfo.GetRecordNumber(i)) + ":" +
+                               std::to_string(p.FIPTCInfo.GetDataSet(i)),
+                           std::string(reinterpret_cast<const char*>(p.FIPTCInfo.GetData(i)),
+                                       static_cast<size_t>(p.FIPTCInfo.GetLength(i))));
+    return texts;
 }
 
 } // namespace sx

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sx {
@@ -185,5 +186,14 @@ public:
 
 // Today's date as days since 1899-12-30 with time 0.
 double TodayDate();
+
+// The record's plain fields by name without the leading F ("JpegQuality"),
+// for tools and scripts. Sets one from text; false and a message when the
+// name is unknown or the value does not fit the field. Flags take 0/1 or
+// true/false, colours R,G,B. A depth set this way is the user's choice.
+bool SetParamByName(TIOParamsVals& params, const std::string& name, const std::string& value, std::string& error);
+// The texts the record holds, by field name, empty ones left out; list items
+// (comments, IPTC datasets) one per entry.
+std::vector<std::pair<std::string, std::string>> ParamTexts(const TIOParamsVals& params);
 
 } // namespace sx

@@ -1,0 +1,109 @@
+// seltrix-filter --convert with fields of the parameter record by name, and
+// --info printing the record after a load.
+#include "core/pxbitmap.h"
+#include "io/imagingio.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+struct ToolRun {
+    int status = -1;
+    std::string out, err;
+};
+
+class ConvertTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) / ("sx_convert_" + std::to_string(::getpid()));
+        fs::create_directories(dir_);
+        sx::TPxBitmap b;
+        b.Allocate(6, 4, sx::Pixel24RGB);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 18; ++x) b.Scanline(y)[x] = static_cast<uint8_t>(x * 11 + y * 40);
+        sx::TImagingIO io;
+        io.AttachPxBitmap(&b);
+        io.SaveToFile(In());
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string In() const { return (dir_ / "in.bmp").string(); }
+    std::string Out() const { return (dir_ / "out.bmp").string(); }
+    ToolRun Tool(const std::string& args) const {
+        const std::string out = (dir_ / "stdout.txt").string(), err = (dir_ / "stderr.txt").string();
+        const int raw = std::system((std::string(SELTRIX_FILTER_BIN) + " " + args + " >" + out + " 2>" + err).c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+    }
+    fs::path dir_;
+};
+
+// The first value of the first quantisation table: the IJG luminance table
+// starts at 16, scaled by the quality.
+int FirstQuantValue(const std::string& jpeg) {
+    const size_t dqt = jpeg.find("\xFF\xDB");
+    return dqt == std::string::npos || dqt + 5 >= jpeg.size() ? -1 : static_cast<uint8_t>(jpeg[dqt + 5]);
+}
+
+} // namespace
+
+// --convert sets fields of the record by name, before the load and again
+// before the save; a depth set so is kept; --info prints the record.
+TEST_F(ConvertTest, FieldsByNameAndInfoPrintsTheRecord) {
+    const std::string jpg = (dir_ / "q.jpg").string();
+    struct Case {
+        std::string fields;
+        int quant;
+    } qualities[] = {{"JpegQuality=40", 20}, {"jpegquality=90", 3}, {"", 6}}; // the default is 80
+    for (const Case& c : qualities) {
+        const ToolRun r = Tool("--convert " + In() + " " + jpg + " " + c.fields);
+        ASSERT_EQ(r.status, 0) << c.fields << "\n" << r.err;
+        EXPECT_EQ(FirstQuantValue(Slurp(jpg)), c.quant) << c.fields;
+    }
+    const ToolRun info = Tool("--info " + jpg);
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out.substr(0, info.out.find('\n')), "JPEG Bitmap (JPG) YCbCr");
+    EXPECT_NE(info.out.find("Size: 6 x 4\n"), std::string::npos) << info.out;
+    const std::string pgm = (dir_ / "c.pgm").string();
+    std::ofstream(pgm, std::ios::binary) << "P5\n#made here\n2 1\n255\n\x01\x02";
+    const ToolRun texts = Tool("--info " + pgm);
+    EXPECT_NE(texts.out.find("\nPXMComments: made here\n"), std::string::npos) << texts.out;
+
+    // A depth given by name is the user's choice: the 24-bit image goes out at 1 bit.
+    ASSERT_EQ(Tool("--convert " + In() + " " + Out() + " BitsPerSample=1 SamplesPerPixel=1").status, 0);
+    sx::TImagingIO back;
+    back.LoadFromFile(Out());
+    EXPECT_EQ(back.Params.FBitsPerSample, 1);
+    fs::remove(Out());
+
+    const struct {
+        std::string fields;
+        int status;
+    } refused[] = {
+        {"NoSuchField=1", 1},     {"JpegQuality=forty", 1}, {"PCXCompression=256", 1},
+        {"PNGInterlaced=yes", 1}, {"PNGBackground=1,2", 1}, {"JpegQuality", 2},
+    };
+    for (const auto& c : refused) {
+        const ToolRun r = Tool("--convert " + In() + " " + Out() + " " + c.fields);
+        EXPECT_EQ(r.status, c.status) << c.fields;
+        EXPECT_NE(r.err.find(c.fields.substr(0, c.fields.find('='))), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(Out())) << c.fields;
+    }
+}
