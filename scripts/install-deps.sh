@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev zlib1g-dev
   libopenjp2-7-dev libopenjp2-tools
-  libcurl4-openssl-dev
+  libcurl4-openssl-dev tinyproxy
   libsane-dev sane-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick netpbm libimage-exiftool-perl

@@ -30,6 +30,7 @@ private:
 };
 
 struct TTransfer {
+    CURL* curl;
     const THttpRequest* request;
     std::vector<uint8_t>* body;
     bool tooLarge = false, stopped = false, stalled = false;
@@ -43,6 +44,12 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     if (static_cast<int64_t>(t->body->size() + n) > t->request->maxBytes) {
         t->tooLarge = true;
         return 0; // ends the transfer
+    }
+    if (t->body->empty()) { // room for the announced length at once, within the cap
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
+            length <= t->request->maxBytes)
+            t->body->reserve(static_cast<size_t>(length));
     }
     t->body->insert(t->body->end(), data, data + n);
     return n;
@@ -101,9 +108,9 @@ bool HttpGet(const THttpRequest& request, std::vector<uint8_t>& body, std::strin
         error = "The HTTP library cannot be started";
         return false;
     }
-    TTransfer t{&request, &body};
-    char curlError[CURL_ERROR_SIZE] = {};
     CURL* c = curl.get();
+    TTransfer t{c, &request, &body};
+    char curlError[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, curlError);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
@@ -119,6 +126,7 @@ bool HttpGet(const THttpRequest& request, std::vector<uint8_t>& body, std::strin
         curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, request.proxyUser.c_str());
         curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
     }
+    curl_easy_setopt(c, CURLOPT_BUFFERSIZE, 256L * 1024); // fewer calls for large images
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
