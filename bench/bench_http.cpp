@@ -68,8 +68,7 @@ int main() {
         r.maxBytes = 1LL << 40;
         std::vector<uint8_t> body;
         std::string e;
-        bool stopped = false;
-        failed |= !sx::HttpGet(r, body, e, stopped);
+        failed |= !sx::HttpGet(r, body, e);
     });
     const double byUrl = Best([&] {
         io.LoadFromURL(server.Url("/photo.png"));

@@ -357,8 +357,9 @@ void TImagingIO::LoadFromURL(const std::string& url) {
     if (!SplitHttpAddress(url, address)) {
         // No request: the address is no "http://" one or names no file.
         Aborting = true;
+        const bool http = strncasecmp(url.c_str(), "http://", 7) == 0;
         FLastError = "Cannot load \"" + url + "\": " +
-                     (strncasecmp(url.c_str(), "http://", 7) != 0 ? "only \"http://\" addresses are loaded" : "no \"/\" after the host");
+                     (http ? "no \"/\" after the host" : "only \"http://\" addresses are loaded");
         DoFinishWork();
         return;
     }
@@ -377,8 +378,7 @@ void TImagingIO::LoadFromURL(const std::string& url) {
     };
     std::vector<uint8_t> body;
     std::string error;
-    bool stopped = false;
-    if (!HttpGet(request, body, error, stopped)) {
+    if (!HttpGet(request, body, error)) {
         Aborting = true;
         FLastError = "Cannot load \"" + request.url + "\": " + error;
         DoFinishWork();

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <chrono>
 #include <memory>
-#include <mutex>
 
 namespace sx {
 
@@ -96,8 +95,7 @@ bool SplitHttpAddress(const std::string& url, THttpAddress& address) {
     return true;
 }
 
-bool HttpGet(const THttpRequest& request, std::vector<uint8_t>& body, std::string& error, bool& stopped) {
-    stopped = false;
+bool HttpGet(const THttpRequest& request, std::vector<uint8_t>& body, std::string& error) {
     body.clear();
     if (!TCurlLibrary::Ready()) {
         error = "The HTTP library cannot be started";
@@ -135,7 +133,6 @@ bool HttpGet(const THttpRequest& request, std::vector<uint8_t>& body, std::strin
     const CURLcode rc = curl_easy_perform(c);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    stopped = t.stopped;
     if (t.tooLarge) {
         error = "the image passes " + std::to_string(request.maxBytes) + " bytes";
     } else if (t.stopped) {

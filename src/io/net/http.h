@@ -39,7 +39,6 @@ struct THttpAddress {
 bool SplitHttpAddress(const std::string& url, THttpAddress& address);
 
 // The body of a successful GET (status below 400); false with a message.
-// `stopped` tells a transfer ended by the progress callback.
-bool HttpGet(const THttpRequest& request, std::vector<uint8_t>& body, std::string& error, bool& stopped);
+bool HttpGet(const THttpRequest& request, std::vector<uint8_t>& body, std::string& error);
 
 } // namespace sx
