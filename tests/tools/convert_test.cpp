@@ -1,5 +1,6 @@
-// seltrix-filter --convert with fields of the parameter record by name, and
-// --info printing the record after a load.
+// seltrix-filter --convert with fields of the parameter record by name and
+// from http:// addresses, and --info printing the record after a load.
+#include "../io/httpserver.h"
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
 
@@ -106,4 +107,26 @@ TEST_F(ConvertTest, FieldsByNameAndInfoPrintsTheRecord) {
         EXPECT_NE(r.err.find(c.fields.substr(0, c.fields.find('='))), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(Out())) << c.fields;
     }
+}
+
+// An http:// address as IN goes through the HTTP loader; a missing file
+// prints the server's 404.
+TEST_F(ConvertTest, ReadsHttpAddresses) {
+    iotest::THttpTestServer server;
+    server.Route("/photo.png", iotest::THttpRoute::Body, 200, Slurp(In())); // the content decides
+    const ToolRun ok = Tool("--convert " + server.Url("/photo.png") + " " + Out());
+    ASSERT_EQ(ok.status, 0) << ok.err;
+    sx::TImagingIO in, out;
+    in.LoadFromFile(In());
+    out.LoadFromFile(Out());
+    ASSERT_FALSE(out.Aborting) << out.LastError();
+    const sx::TPxBitmap &a = *in.GetPxBitmap(), &b = *out.GetPxBitmap();
+    ASSERT_EQ(b.GetWidth(), 6);
+    ASSERT_EQ(b.GetHeight(), 4);
+    for (int y = 0; y < 4; ++y) EXPECT_TRUE(std::equal(a.Scanline(y), a.Scanline(y) + 18, b.Scanline(y))) << y;
+    fs::remove(Out());
+    const ToolRun missing = Tool("--convert " + server.Url("/none.png") + " " + Out());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("status 404"), std::string::npos) << missing.err;
+    EXPECT_FALSE(fs::exists(Out()));
 }

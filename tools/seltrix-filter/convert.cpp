@@ -1,6 +1,7 @@
 // --convert IN OUT [NAME=VALUE ...]: load any registered format (recognised
-// by content) and save in the format of OUT's extension, with fields of the
-// parameter record set by name. --info FILE: what a load puts in the record.
+// by content; IN may be an "http://" address) and save in the format of OUT's
+// extension, with fields of the parameter record set by name. --info FILE:
+// what a load puts in the record.
 #include "commands.h"
 
 #include "core/pxbitmap.h"
@@ -8,6 +9,7 @@
 #include "platform/streams.h"
 
 #include <cstdio>
+#include <strings.h>
 #include <utility>
 
 namespace {
@@ -40,8 +42,12 @@ bool SetFields(sx::TImagingIO& io, const Fields& fields) {
 
 bool Load(sx::TImagingIO& io, const std::string& fileName) {
     try {
-        sx::TFileStream in(fileName, sx::TFileStream::fmOpenRead);
-        io.LoadFromStream(in);
+        if (strncasecmp(fileName.c_str(), "http://", 7) == 0) {
+            io.LoadFromFile(fileName); // hands the address to the HTTP loader
+        } else {
+            sx::TFileStream in(fileName, sx::TFileStream::fmOpenRead);
+            io.LoadFromStream(in);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "seltrix-filter: cannot read %s: %s\n", fileName.c_str(), e.what());
         return false;
@@ -95,7 +101,8 @@ int Info(const std::vector<std::string>& args) {
 } // namespace
 
 SX_TOOL_COMMAND("--convert",
-                "IN OUT [NAME=VALUE ...]  convert an image (format of IN by content, of OUT by extension), "
+                "IN OUT [NAME=VALUE ...]  convert an image (format of IN, a file or an http:// address, by content, "
+                "of OUT by extension), "
                 "fields of the parameter record set by name without the leading F (JpegQuality=40)",
                 Convert);
 SX_TOOL_COMMAND("--info", "FILE  print the parameter record after a load: format, size, depth, resolution, texts",
