@@ -3,7 +3,7 @@
 #include "app/mainform.h"
 #include "core/imagingintf.h"
 #include "core/pxbitmap.h"
-#include "core/pxcoloradjust.h"
+#include "core/colour/colourmodels.h"
 #include "io/imagingio.h"
 #include "noise/imagingprocnoise.h"
 #include "platform/exceptions.h"

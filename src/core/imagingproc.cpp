@@ -181,12 +181,16 @@ void TImagingProc::NotifyImageChanged() {
     }
 }
 
-bool TImagingProc::RunOperation(const std::string& caption, std::initializer_list<TPxBitmapPixelFormat> formats,
-                                const TPxKernel& kernel) {
+bool TImagingProc::CanOperate(std::initializer_list<TPxBitmapPixelFormat> formats) {
     if (GetPxBitmap() == nullptr || !HasImage()) return false;
     const TPxBitmapPixelFormat fmt = GetPxBitmap()->GetPixelFormat();
-    if (formats.size() > 0 && std::find(formats.begin(), formats.end(), fmt) == formats.end()) return false;
-    if (FAutoUndo) PushUndoCaptioned(caption, UndoBitmap);
+    return formats.size() == 0 || std::find(formats.begin(), formats.end(), fmt) != formats.end();
+}
+
+bool TImagingProc::RunOperation(const std::string& caption, std::initializer_list<TPxBitmapPixelFormat> formats,
+                                const TPxKernel& kernel) {
+    if (!CanOperate(formats)) return false;
+    SaveOperationUndo(caption);
 
     TPxSelectionArea area = GetSelectionArea();
     // A mask counts only with a selection: a stale mask must not limit the operation.
@@ -196,16 +200,19 @@ bool TImagingProc::RunOperation(const std::string& caption, std::initializer_lis
     } else {
         const int w = mask->X2 - mask->X1 + 1, h = mask->Y2 - mask->Y1 + 1;
         TPxBitmap box;
-        box.Allocate(w, h, fmt);
-        if (box.GetPaletteCount() > 0 && GetPxBitmap()->GetPaletteCount() > 0)
-            std::copy_n(GetPxBitmap()->GetPalette(), std::min(box.GetPaletteCount(), GetPxBitmap()->GetPaletteCount()),
-                        box.GetPalette());
-        GetPxBitmap()->CopyRectTo(box, mask->X1, mask->Y1, 0, 0, w, h);
+        CopyImageArea(*GetPxBitmap(), mask->X1, mask->Y1, w, h, box);
         kernel(box, 0, 0, w, h, OnProgress, this);
         mask->CopyPxBitmapMasked(*GetPxBitmap(), box, false, true);
     }
     NotifyImageChanged();
     return true;
+}
+
+void CopyImageArea(TPxBitmap& image, int x1, int y1, int width, int height, TPxBitmap& box) {
+    box.Allocate(width, height, image.GetPixelFormat());
+    if (box.GetPaletteCount() > 0 && image.GetPaletteCount() > 0)
+        std::copy_n(image.GetPalette(), std::min(box.GetPaletteCount(), image.GetPaletteCount()), box.GetPalette());
+    image.CopyRectTo(box, x1, y1, 0, 0, width, height);
 }
 
 } // namespace sx

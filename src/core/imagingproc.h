@@ -5,11 +5,13 @@
 // on (the view's selection when there is one) and reports progress.
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/bitmaptarget.h"
+#include "core/colour/histogram.h"
 #include "core/imagingintf.h"
 #include "core/pxbitmap.h"
 #include "core/pxmask.h"
@@ -41,30 +43,6 @@ struct TPxSelectionArea {
     int Y2Inclusive() const { return Y2Exclusive - 1; }
     int Width() const { return X2Exclusive - X1; }
     int Height() const { return Y2Exclusive - Y1; }
-};
-
-// Per-row progress of a kernel over rows y1..y2 - 1: after row r it reports
-// Trunc((r - y1 + 1) x f) with f = 100 / (y2 - y1 - 0.5), so the last row
-// reports a little over 100 (105 for ten rows). Nothing when nobody listens.
-class TPxRowProgress {
-public:
-    TPxRowProgress(TPxProgressEvent onProgress, void* sender, int y1, int y2)
-        : FOnProgress(std::move(onProgress)), FSender(sender), FY1(y1), FFactor(100.0 / (y2 - y1 - 0.5)) {}
-    // Through a progress record: the factor also goes into its first
-    // percentage field, and the record's sender reports.
-    TPxRowProgress(TPxProgressRec& rec, int y1, int y2) : TPxRowProgress(rec.OnProgress, rec.Sender, y1, y2) {
-        rec.Per1 = FFactor;
-    }
-    void Row(int r) const {
-        if (FOnProgress) FOnProgress(FSender, static_cast<int>((r - FY1 + 1) * FFactor));
-    }
-    double Factor() const { return FFactor; }
-
-private:
-    TPxProgressEvent FOnProgress;
-    void* FSender;
-    int FY1;
-    double FFactor;
 };
 
 // A kernel: processes rows y1..y2 - 1 and columns x1..x2 - 1 of the bitmap
@@ -157,6 +135,43 @@ public:
     // -1 keeps the aspect ratio against the other side, 0 keeps the side.
     void Resample(int newWidth, int newHeight, TResampleFilter filter);
 
+    // The frame's first steps: wraps an attached platform bitmap; true for a
+    // non-empty image of one of the formats (empty list: any).
+    bool CanOperate(std::initializer_list<TPxBitmapPixelFormat> formats);
+    // The frame's undo step, when AutoUndo is set.
+    void SaveOperationUndo(const std::string& caption) {
+        if (FAutoUndo) PushUndoCaptioned(caption, UndoBitmap);
+    }
+    // The kernels' progress record: OnProgress with this component as sender.
+    TPxProgressRec OperationProgress() { return TPxProgressRec{OnProgress, this}; }
+
+    // ---- Colour operations (core/colour/colourops.cpp). Those that change
+    // the image push their undo step with the caption given.
+    void ConvertToGray();                  // "ConvertToGray"; the selection, 24-bit
+    void Merge(TPxBitmap& other, int percent); // "Merge <percent>"; other stretched to the selection box
+    void Negative();                       // "Negative"; any format (24-bit and 1-bit change)
+    // The histogram of the selection box (the whole image without one); the
+    // table is zeroed first; images of other formats count as their 24-bit copy.
+    void GetHistogram(TPxHistogram& histogram);
+    // Distinct colours of the selection box: 2 for any 1-bit image, 0 for
+    // formats other than 24-bit and for no image.
+    int CountColors();
+    // The whole 24-bit image split into three gray images.
+    void GetHSVChannels(TPxBitmap& hueBitmap, TPxBitmap& saturationBitmap, TPxBitmap& valueBitmap);
+    void GetRGBChannels(TPxBitmap& redBitmap, TPxBitmap& greenBitmap, TPxBitmap& blueBitmap);
+    // "ConvertTo <colours>": the whole 24-bit image to black and white below 3
+    // colours (threshold at the mean gray or ordered dither), to at most
+    // colours colours through the quantizer up to 1024, unchanged above.
+    // Raises, before the undo step, when the quantizer is needed and missing.
+    void ConvertTo(int colours, bool useThreshold);
+    // "ConvertToPalette": ConvertTo that also returns the palette (black and
+    // white for 1 and 2 colours), at most palette.size() entries of it.
+    // Nothing at all for 0 colours.
+    void ConvertToPalette(int colours, std::span<TRGBTriple> palette, bool useThreshold);
+    void ConvertToBWOrdered();             // "ConvertToBWOrdered"
+    // "ConvertToBWThreshold <threshold>": -1 the mean gray, -2 the maximum-entropy level.
+    void ConvertToBWThreshold(int threshold);
+    void ConvertTo24Bit();                 // "ConvertTo24Bit"; 1-bit images only
     // Re-wraps the attached platform bitmap so that its current size is seen.
     void RewrapAttachedBitmap();
 
@@ -198,5 +213,8 @@ private:
     EntryList FRedoList;
     unsigned FPushCount = 0; // entries added so far, to caption only a real push
 };
+
+// A copy of the image's area (its format and palette) in box, allocated here.
+void CopyImageArea(TPxBitmap& image, int x1, int y1, int width, int height, TPxBitmap& box);
 
 } // namespace sx

@@ -1,7 +1,7 @@
 #include "core/pxconvert.h"
 
 #include "core/pxbitmap.h"
-#include "core/pxcolorreduce.h"
+#include "core/colour/reduce.h"
 #include "core/pxhelpers.h"
 #include "core/pxmask.h"
 #include "core/pxprogress.h"
@@ -37,7 +37,6 @@ const char* FormatName(TPxBitmapPixelFormat format) {
     throw EInvalidOperation(std::string("Cannot convert the image to ") + FormatName(format) + ": " + why);
 }
 
-inline bool Bit(const uint8_t* row, int x) { return (row[x >> 3] & (0x80 >> (x & 7))) != 0; }
 inline int Word(const uint8_t* row, int x) { return row[2 * x] | (row[2 * x + 1] << 8); }
 inline void PutWord(uint8_t* row, int x, int v) {
     row[2 * x] = static_cast<uint8_t>(v);
@@ -54,23 +53,6 @@ void ClearTail(uint8_t* row, int used, int rowLen) {
     if (rowLen > used) std::memset(row + used, 0, static_cast<size_t>(rowLen - used));
 }
 
-// Ordered dither of one row: the value v (0..63) of each pixel meets the matrix.
-void DitherRow(TPxBitmap& src, const uint8_t* in, uint8_t* out, int width, int y, int rowLen) {
-    std::memset(out, 0, static_cast<size_t>(rowLen));
-    const TRGBTriple* pal = src.GetPalette();
-    for (int x = 0; x < width; ++x) {
-        int v = 0;
-        switch (src.GetPixelFormat()) {
-        case Pixel8Palette: v = TripleToGray(pal[in[x]]) / 4; break;
-        case Pixel8Gray: v = in[x] / 4; break;
-        case Pixel16Gray: v = Word(in, x) / 1024; break;
-        case Pixel24RGB: v = TripleToGray(reinterpret_cast<const TRGBTriple*>(in)[x]) / 4; break;
-        default: break;
-        }
-        if (DitherMatrix8[x & 7][y & 7] < v) out[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-    }
-}
-
 // Converts every row of src (any format but the target) into dst, which is
 // allocated in the target format at src's size.
 void ConvertRows(TPxBitmap& src, TPxBitmap& dst, uint8_t bwConversion) {
@@ -85,13 +67,9 @@ void ConvertRows(TPxBitmap& src, TPxBitmap& dst, uint8_t bwConversion) {
         return;
     }
     if (to == Pixel1Bit) {
-        if (bwConversion == 1) {
-            TPxProgressRec none;
-            BWThresholdConvert(src, dst, -1, none);
-        } else {
-            for (int y = 0; y < height; ++y)
-                DitherRow(src, src.Scanline<uint8_t>(y), dst.Scanline<uint8_t>(y), width, y, rowLen);
-        }
+        TPxProgressRec none;
+        if (bwConversion == 1) BWThresholdConvert(src, dst, -1, none);
+        else OrderedDitherConvert(src, dst, none);
         return;
     }
 
@@ -117,7 +95,7 @@ void ConvertRows(TPxBitmap& src, TPxBitmap& dst, uint8_t bwConversion) {
         switch (to) {
         case Pixel8Palette:
             switch (from) {
-            case Pixel1Bit: for (int x = 0; x < width; ++x) out[x] = Bit(in, x) ? 1 : 0; break;
+            case Pixel1Bit: for (int x = 0; x < width; ++x) out[x] = GetBit(in, x) ? 1 : 0; break;
             case Pixel8Gray: std::memcpy(out, in, static_cast<size_t>(width)); break;
             case Pixel16Gray: for (int x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(Word(in, x) >> 8); break;
             case Pixel24RGB:
@@ -129,7 +107,7 @@ void ConvertRows(TPxBitmap& src, TPxBitmap& dst, uint8_t bwConversion) {
             break;
         case Pixel8Gray:
             switch (from) {
-            case Pixel1Bit: for (int x = 0; x < width; ++x) out[x] = Bit(in, x) ? 255 : 0; break;
+            case Pixel1Bit: for (int x = 0; x < width; ++x) out[x] = GetBit(in, x) ? 255 : 0; break;
             case Pixel8Palette: for (int x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(TripleToGray(spal[in[x]])); break;
             case Pixel16Gray: for (int x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(Word(in, x) >> 8); break;
             case Pixel24RGB: for (int x = 0; x < width; ++x) out[x] = static_cast<uint8_t>(TripleToGray(in24[x])); break;
@@ -139,7 +117,7 @@ void ConvertRows(TPxBitmap& src, TPxBitmap& dst, uint8_t bwConversion) {
         case Pixel16Gray:
             used = 2 * width;
             switch (from) {
-            case Pixel1Bit: for (int x = 0; x < width; ++x) PutWord(out, x, Bit(in, x) ? 65535 : 0); break;
+            case Pixel1Bit: for (int x = 0; x < width; ++x) PutWord(out, x, GetBit(in, x) ? 65535 : 0); break;
             case Pixel8Palette: for (int x = 0; x < width; ++x) PutWord(out, x, TripleToGray16(spal[in[x]])); break;
             case Pixel8Gray: for (int x = 0; x < width; ++x) PutWord(out, x, in[x] * 256); break;
             case Pixel24RGB: for (int x = 0; x < width; ++x) PutWord(out, x, TripleToGray16(in24[x])); break;
@@ -195,9 +173,13 @@ void SetPxQuantizerFactory(TPxQuantizerFactory factory) { QuantizerFactory() = s
 
 bool HasPxQuantizer() { return static_cast<bool>(QuantizerFactory()); }
 
+void RequirePxQuantizer() {
+    if (!HasPxQuantizer()) throw EInvalidOperation("No colour quantizer is installed");
+}
+
 std::unique_ptr<TPxQuantizerBase> NewPxQuantizer(TPxBitmap& bitmap, TRGBTriple* palette, int limit,
                                                  int colourCount, int sampling, int method) {
-    if (!HasPxQuantizer()) throw EInvalidOperation("No colour quantizer is installed");
+    RequirePxQuantizer();
     auto q = QuantizerFactory()(bitmap, palette, limit, colourCount, sampling, method);
     if (!q) throw EInvalidOperation("The colour quantizer could not be created");
     return q;
@@ -327,7 +309,7 @@ void TPxBitmap::CopyFromTBitmap(TBitmap& tbitmap) {
             for (int y = 0; y < rows; ++y) {
                 const uint8_t* in = tbitmap.ScanLine(y);
                 uint8_t* out = Scanline<uint8_t>(y);
-                for (int x = 0; x < width; ++x) out[x] = Bit(in, x) ? 1 : 0;
+                for (int x = 0; x < width; ++x) out[x] = GetBit(in, x) ? 1 : 0;
                 ClearTail(out, width, FRowLen);
             }
         }

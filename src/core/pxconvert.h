@@ -33,6 +33,8 @@ using TPxQuantizerFactory = std::function<std::unique_ptr<TPxQuantizerBase>(
 void SetPxQuantizerFactory(TPxQuantizerFactory factory);
 bool HasPxQuantizer();
 // Throws EInvalidOperation when no quantizer is installed.
+void RequirePxQuantizer();
+// Throws EInvalidOperation when no quantizer is installed.
 std::unique_ptr<TPxQuantizerBase> NewPxQuantizer(TPxBitmap& bitmap, TRGBTriple* palette, int limit,
                                                  int colourCount, int sampling, int method);
 

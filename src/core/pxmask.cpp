@@ -1,5 +1,7 @@
 #include "core/pxmask.h"
 
+#include "core/colour/reduce.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -9,13 +11,6 @@ namespace {
 
 int MaskRowLen(int width, int bits) {
     return static_cast<int>((static_cast<uint32_t>(width) * static_cast<uint32_t>(bits) + 31) / 32 * 4);
-}
-
-inline bool GetBit(const uint8_t* row, int x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
-inline void SetBit(uint8_t* row, int x, bool on) {
-    const uint8_t m = static_cast<uint8_t>(0x80u >> (x & 7));
-    if (on) row[x >> 3] |= m;
-    else row[x >> 3] &= static_cast<uint8_t>(~m);
 }
 
 // One edge of the scan-line fill: x at the current row, and Bresenham-style

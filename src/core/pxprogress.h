@@ -1,6 +1,7 @@
 #pragma once
 // Progress reporting shared by the processor, its kernels and the file codecs.
 #include <functional>
+#include <utility>
 
 namespace sx {
 
@@ -16,6 +17,30 @@ struct TPxProgressRec {
     double Per1 = 0;            // percentage per row (set by the kernel)
     double Per2 = 0;            // percentage per step
     bool* Aborting = nullptr;   // the calling component's abort flag, or null
+};
+
+// Per-row progress of a kernel over rows y1..y2 - 1: after row r it reports
+// Trunc((r - y1 + 1) x f) with f = 100 / (y2 - y1 - 0.5), so the last row
+// reports a little over 100 (105 for ten rows). Nothing when nobody listens.
+class TPxRowProgress {
+public:
+    TPxRowProgress(TPxProgressEvent onProgress, void* sender, int y1, int y2)
+        : FOnProgress(std::move(onProgress)), FSender(sender), FY1(y1), FFactor(100.0 / (y2 - y1 - 0.5)) {}
+    // Through a progress record: the factor also goes into its first
+    // percentage field, and the record's sender reports.
+    TPxRowProgress(TPxProgressRec& rec, int y1, int y2) : TPxRowProgress(rec.OnProgress, rec.Sender, y1, y2) {
+        rec.Per1 = FFactor;
+    }
+    void Row(int r) const {
+        if (FOnProgress) FOnProgress(FSender, static_cast<int>((r - FY1 + 1) * FFactor));
+    }
+    double Factor() const { return FFactor; }
+
+private:
+    TPxProgressEvent FOnProgress;
+    void* FSender;
+    int FY1;
+    double FFactor;
 };
 
 } // namespace sx

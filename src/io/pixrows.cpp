@@ -1,6 +1,7 @@
 #include "io/pixrows.h"
 
-#include "core/pxcolorreduce.h"
+#include "core/colour/reduce.h"
+
 #include "platform/cpu.h"
 
 #include <algorithm>
@@ -113,6 +114,7 @@ bool IsGrayImage(TPxBitmap& bmp) {
     const int w = bmp.GetWidth(), h = bmp.GetHeight();
     if (bmp.GetPixelFormat() == Pixel1Bit || bmp.GetPixelFormat() == Pixel8Gray || bmp.GetPixelFormat() == Pixel16Gray)
         return true;
+    if (bmp.GetPixelFormat() == Pixel24RGB) return IsGray24(bmp);
     std::vector<uint8_t> row(size_t(w) * 3);
     for (int y = 0; y < h; ++y) {
         GetRowBGR(bmp, y, row.data());

@@ -1,6 +1,5 @@
 #include "core/pxbitmap.h"
-#include "core/pxcoloradjust.h"
-#include "core/pxcolorreduce.h"
+#include "core/colour/reduce.h"
 #include "core/pxconvert.h"
 #include "core/pxhelpers.h"
 #include "core/pxmask.h"
@@ -264,37 +263,6 @@ TEST_P(PxConvertTest, ConversionKeepsTheAlphaChannel) {
     EXPECT_EQ(b->GetAlphaChannel()->Scanline(0)[0], 255);
 }
 
-TEST(PxColorReduce, MaximumEntropyThreshold) {
-    TPxProgressRec progress;
-    // Two gray levels: no level wins, every pixel turns white.
-    auto two = Make(Pixel24RGB, {Rgb(10, 10, 10), Rgb(240, 240, 240), Rgb(10, 10, 10), Rgb(240, 240, 240)});
-    BWThresholdKernel(*two, -2, progress);
-    ASSERT_EQ(two->GetPixelFormat(), Pixel1Bit);
-    EXPECT_EQ(Row(*two, 0), (std::vector<uint32_t>{1, 1, 1, 1}));
-    // Two clusters of several levels each split between them.
-    std::vector<uint32_t> values;
-    for (int i = 0; i < 8; ++i) values.push_back(Rgb(20 + i, 20 + i, 20 + i));
-    for (int i = 0; i < 8; ++i) values.push_back(Rgb(200 + i, 200 + i, 200 + i));
-    auto clusters = Make(Pixel24RGB, values);
-    BWThresholdKernel(*clusters, -2, progress);
-    for (int x = 0; x < 16; ++x) EXPECT_EQ(GetRaw(*clusters, x, 0), x < 8 ? 0u : 1u) << x;
-}
-
-TEST(PxColorReduce, FixedThresholdAndProgress) {
-    std::vector<int> reports;
-    TPxProgressRec progress;
-    progress.OnProgress = [&](void*, int percent) { reports.push_back(percent); };
-    auto b = Make(Pixel24RGB, {Rgb(127, 127, 127), Rgb(128, 128, 128)});
-    BWThresholdKernel(*b, 128, progress);
-    EXPECT_EQ(Row(*b, 0), (std::vector<uint32_t>{0, 1}));
-    // 100 / (2 + 0.5) per row.
-    EXPECT_EQ(reports, (std::vector<int>{40, 80}));
-    // Other formats are left alone by the kernels.
-    auto g = Make(Pixel8Gray, {1, 2});
-    OrderedDitherKernel(*g, progress);
-    EXPECT_EQ(g->GetPixelFormat(), Pixel8Gray);
-}
-
 TEST_P(PxConvertTest, TwoColoursTo1Bit) {
     TRGBTriple c0, c1;
     // White met first: black becomes colour 0 and the bits turn over, so that 1 is white.
@@ -315,26 +283,6 @@ TEST_P(PxConvertTest, TwoColoursTo1Bit) {
     // One colour, or more than two: nothing.
     EXPECT_FALSE(ConvertTwoColorsTo1Bit(*Make(Pixel24RGB, {Rgb(5, 5, 5), Rgb(5, 5, 5)}), c0, c1));
     EXPECT_FALSE(ConvertTwoColorsTo1Bit(*Make(Pixel24RGB, {Rgb(0, 0, 0), Rgb(0, 0, 1), Rgb(0, 0, 0), Rgb(0, 0, 2)}), c0, c1));
-}
-
-TEST(PxColorAdjust, AverageRGB) {
-    int r, g, b;
-    auto c = Make(Pixel24RGB, {Rgb(10, 20, 30), Rgb(21, 40, 60)});
-    AverageRGB(*c, r, g, b);
-    EXPECT_EQ(r, 15); // 31 div 2 per row
-    EXPECT_EQ(g, 30);
-    EXPECT_EQ(b, 45);
-    auto w = Make(Pixel16Gray, {1000, 3000});
-    AverageRGB(*w, r, g, b);
-    EXPECT_EQ(r, 2000); // words unscaled
-    auto bits = Make(Pixel1Bit, {1, 0, 0, 0});
-    AverageRGB(*bits, r, g, b);
-    EXPECT_EQ(b, 63);
-    TPxBitmap empty;
-    AverageRGB(empty, r, g, b);
-    EXPECT_EQ(r, 128);
-    EXPECT_EQ(g, 128);
-    EXPECT_EQ(b, 128);
 }
 
 // Conversions of an image held in a platform bitmap re-format that bitmap
