@@ -57,7 +57,7 @@ endfunction()
 # dispatched sources. For each level it writes <kernel>_<level>.cpp into the
 # build tree: the kernel's HEADER first, then the kernel inside the level's
 # target options, with SX_ISA (the namespace of the build: baseline, avx2,
-# avx512), SX_VECTOR_BYTES, SX_AVX2 and SX_AVX512 set. The kernel's
+# avx512, avx512vbmi), SX_VECTOR_BYTES, SX_AVX2, SX_AVX512 and SX_VBMI set. The kernel's
 # dispatcher picks a build at run time (PickIsa, platform/cpu.h).
 #   seltrix_isa_builds(noise KERNEL noise/vector/vmf.inc HEADER noise/vector/vmfgeometry.h
 #                      LEVELS BASELINE AVX2 AVX512)
@@ -74,6 +74,7 @@ function(seltrix_isa_builds target)
       set(ISA_BYTES 16)
       set(ISA_AVX2 0)
       set(ISA_AVX512 0)
+      set(ISA_VBMI 0)
     elseif(level STREQUAL "AVX2")
       set(ISA_LABEL "AVX2")
       set(ISA_BEGIN "#pragma GCC push_options\n#pragma GCC target(\"avx2\")")
@@ -81,6 +82,7 @@ function(seltrix_isa_builds target)
       set(ISA_BYTES 32)
       set(ISA_AVX2 1)
       set(ISA_AVX512 0)
+      set(ISA_VBMI 0)
     elseif(level STREQUAL "AVX512")
       set(ISA_LABEL "AVX-512")
       # The compiler's own AVX-512 headers start some intrinsics from an
@@ -90,6 +92,16 @@ function(seltrix_isa_builds target)
       set(ISA_BYTES 64)
       set(ISA_AVX2 1)
       set(ISA_AVX512 1)
+      set(ISA_VBMI 0)
+    elseif(level STREQUAL "AVX512VBMI")
+      # AVX-512 with the byte permutes across a whole register (HasAvx512Vbmi).
+      set(ISA_LABEL "AVX-512 VBMI")
+      set(ISA_BEGIN "#pragma GCC push_options\n#pragma GCC target(\"avx2,avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi\")\n#pragma GCC diagnostic push\n#pragma GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
+      set(ISA_END "#pragma GCC diagnostic pop\n#pragma GCC pop_options")
+      set(ISA_BYTES 64)
+      set(ISA_AVX2 1)
+      set(ISA_AVX512 1)
+      set(ISA_VBMI 1)
     else()
       message(FATAL_ERROR "seltrix_isa_builds: unknown level ${level}")
     endif()

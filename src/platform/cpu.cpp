@@ -30,6 +30,15 @@ TIsa MaxIsa() {
     return std::min(detected, gLimit.load(std::memory_order_relaxed));
 }
 
+bool HasAvx512Vbmi() {
+#if SX_X86_ISA
+    static const bool vbmi = (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi"));
+    return vbmi && MaxIsa() >= TIsa::Avx512;
+#else
+    return false;
+#endif
+}
+
 TIsa LimitIsa(TIsa level) { return gLimit.exchange(level); }
 
 } // namespace sx

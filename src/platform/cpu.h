@@ -18,6 +18,10 @@ enum class TIsa : int {
 // The highest level the processor has, capped by LimitIsa().
 TIsa MaxIsa();
 
+// AVX-512 VBMI (byte permutes across a whole register) on top of
+// TIsa::Avx512; false whenever MaxIsa() is capped below that.
+bool HasAvx512Vbmi();
+
 // Caps MaxIsa() for the whole process (tests); returns the cap before.
 // TIsa::Avx512 lifts it.
 TIsa LimitIsa(TIsa level);

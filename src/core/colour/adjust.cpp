@@ -1,6 +1,7 @@
 #include "core/colour/adjust.h"
 
 #include "core/colour/area.h"
+#include "core/colour/colourrows.h"
 #include "core/colour/colourmodels.h"
 #include "core/pxbitmap.h"
 #include "core/pxhelpers.h"
@@ -73,38 +74,34 @@ void AverageRGB(TPxBitmap& bitmap, int& r, int& g, int& b) {
     b = static_cast<int>(totalB / height);
 }
 
+using colourrows::TChannelTables;
+
 namespace {
 
-// The kernels that map each component on its own run through one table per
-// channel, in row order: blue, green, red.
-struct ChannelTables {
-    uint8_t t[3][256];
-};
-
-void ApplyTables(TPxBitmap& bitmap, const ChannelTables& tables, int x1, int y1, int x2, int y2,
-                 const TPxProgressEvent& onProgress, void* sender) {
+// The kernels that map each component on its own run a row body of
+// colourrows.h over the rows of the area.
+template <typename F>
+void RunRows(TPxBitmap& bitmap, int x1, int y1, int x2, int y2, const TPxProgressEvent& onProgress, void* sender,
+             F rowBody) {
     if (!Clip24Area(bitmap, x1, y1, x2, y2)) return;
-    const uint8_t* tb = tables.t[0];
-    const uint8_t* tg = tables.t[1];
-    const uint8_t* tr = tables.t[2];
     const TPxRowProgress progress(onProgress, sender, y1, y2);
     for (int y = y1; y < y2; ++y) {
-        uint8_t* p = bitmap.Scanline<uint8_t>(y) + 3 * x1;
-        uint8_t* const end = p + 3 * (x2 - x1);
-        for (; p != end; p += 3) {
-            const uint8_t b = tb[p[0]], g = tg[p[1]], r = tr[p[2]];
-            p[0] = b;
-            p[1] = g;
-            p[2] = r;
-        }
+        rowBody(bitmap.Scanline<uint8_t>(y) + 3 * x1, x2 - x1);
         progress.Row(y);
     }
 }
 
-template <typename F> ChannelTables MakeTables(F channelValue) {
-    ChannelTables tables;
+void ApplyTables(TPxBitmap& bitmap, const TChannelTables& tables, int x1, int y1, int x2, int y2,
+                 const TPxProgressEvent& onProgress, void* sender) {
+    colourrows::TMapRow* const map = colourrows::RowsBuild().Map;
+    RunRows(bitmap, x1, y1, x2, y2, onProgress, sender, [&](uint8_t* row, int pixels) { map(row, pixels, tables); });
+}
+
+// value(channel, c) with the channels in row order: blue, green, red.
+template <typename F> TChannelTables MakeTables(F value) {
+    TChannelTables tables;
     for (int ch = 0; ch < 3; ++ch)
-        for (int c = 0; c < 256; ++c) tables.t[ch][c] = static_cast<uint8_t>(channelValue(ch, c));
+        for (int c = 0; c < 256; ++c) tables.Table[ch][c] = static_cast<uint8_t>(value(ch, c));
     return tables;
 }
 
@@ -170,12 +167,8 @@ private:
 void HSLAdjustKernel(TPxBitmap& bitmap, int hueShift, int saturationShift, int lightnessShift, int x1, int y1,
                      int x2, int y2, const TPxProgressEvent& onProgress, void* sender) {
     const double dh = hueShift / 360.0, ds = saturationShift / 100.0, dl = lightnessShift / 100.0;
-    MapColours(bitmap, x1, y1, x2, y2, onProgress, sender, [&](TRGBTriple t) {
-        double h, s, l;
-        RGBToHSL(h, s, l, TripleToPacked(t));
-        HSLToRGB(t, h + dh, s + ds, l + dl);
-        return t;
-    });
+    colourrows::THSLRow* const hsl = colourrows::RowsBuild().HSL;
+    RunRows(bitmap, x1, y1, x2, y2, onProgress, sender, [&](uint8_t* row, int pixels) { hsl(row, pixels, dh, ds, dl); });
 }
 
 void HSVAdjustKernel(TPxBitmap& bitmap, int hueShift, int saturationShift, int valueShift, int x1, int y1, int x2,
@@ -189,7 +182,7 @@ void ContrastKernel(TPxBitmap& bitmap, int contrast, int meanR, int meanG, int m
                     const TPxProgressEvent& onProgress, void* sender) {
     const int m = ContrastFactor(contrast);
     const int mean[3] = {meanB, meanG, meanR};
-    const ChannelTables tables = MakeTables([&](int ch, int c) {
+    const TChannelTables tables = MakeTables([&](int ch, int c) {
         // A 32-bit product, the division truncating toward zero.
         const int32_t product = static_cast<int32_t>(static_cast<uint32_t>(c - mean[ch]) * static_cast<uint32_t>(m));
         return ClampByte(mean[ch] + product / 65536);
@@ -199,16 +192,19 @@ void ContrastKernel(TPxBitmap& bitmap, int contrast, int meanR, int meanG, int m
 
 void RGBAdjustKernel(TPxBitmap& bitmap, int dRed, int dGreen, int dBlue, int x1, int y1, int x2, int y2,
                      const TPxProgressEvent& onProgress, void* sender) {
+    // Offsets beyond the range clamp every component anyway.
+    colourrows::TChannelOffsets offsets{};
     const int delta[3] = {dBlue, dGreen, dRed};
-    const ChannelTables tables = MakeTables([&](int ch, int c) { return ClampByte(c + delta[ch]); });
-    ApplyTables(bitmap, tables, x1, y1, x2, y2, onProgress, sender);
+    for (int ch = 0; ch < 3; ++ch) {
+        offsets.Up[ch] = static_cast<uint8_t>(std::clamp(delta[ch], 0, 255));
+        offsets.Down[ch] = static_cast<uint8_t>(std::clamp(-delta[ch], 0, 255));
+    }
+    colourrows::TOffsetRow* const offset = colourrows::RowsBuild().Offset;
+    RunRows(bitmap, x1, y1, x2, y2, onProgress, sender, [&](uint8_t* row, int pixels) { offset(row, pixels, offsets); });
 }
 
 void GrayKernel(TPxBitmap& bitmap, int x1, int y1, int x2, int y2, const TPxProgressEvent& onProgress, void* sender) {
-    MapColours(bitmap, x1, y1, x2, y2, onProgress, sender, [](TRGBTriple t) {
-        const uint8_t g = static_cast<uint8_t>(TripleToGray(t));
-        return CreateRGB(g, g, g);
-    });
+    RunRows(bitmap, x1, y1, x2, y2, onProgress, sender, colourrows::RowsBuild().Gray);
 }
 
 void MergeKernel(TPxBitmap& bitmap, TPxBitmap& other, int percent, int x1, int y1, int x2, int y2,
@@ -276,16 +272,12 @@ void ThresholdKernel(TPxBitmap& bitmap, int x1, int y1, TRGBTriple downLimit, TR
                      TRGBTriple downValue, TRGBTriple upValue, int x2, int y2, const TPxProgressEvent& onProgress,
                      void* sender) {
     if (downLimit == CreateRGB(0, 0, 0) && upLimit == CreateRGB(255, 255, 255)) return;
-    const uint8_t down[3] = {downLimit.rgbtBlue, downLimit.rgbtGreen, downLimit.rgbtRed};
-    const uint8_t up[3] = {upLimit.rgbtBlue, upLimit.rgbtGreen, upLimit.rgbtRed};
-    const uint8_t downTo[3] = {downValue.rgbtBlue, downValue.rgbtGreen, downValue.rgbtRed};
-    const uint8_t upTo[3] = {upValue.rgbtBlue, upValue.rgbtGreen, upValue.rgbtRed};
-    const ChannelTables tables = MakeTables([&](int ch, int c) {
-        if (c <= down[ch]) c = downTo[ch];
-        if (c > up[ch]) c = upTo[ch];
-        return c;
-    });
-    ApplyTables(bitmap, tables, x1, y1, x2, y2, onProgress, sender);
+    const colourrows::TChannelLimits limits{{downLimit.rgbtBlue, downLimit.rgbtGreen, downLimit.rgbtRed},
+                                            {downValue.rgbtBlue, downValue.rgbtGreen, downValue.rgbtRed},
+                                            {upLimit.rgbtBlue, upLimit.rgbtGreen, upLimit.rgbtRed},
+                                            {upValue.rgbtBlue, upValue.rgbtGreen, upValue.rgbtRed}};
+    colourrows::TLimitRow* const limit = colourrows::RowsBuild().Limit;
+    RunRows(bitmap, x1, y1, x2, y2, onProgress, sender, [&](uint8_t* row, int pixels) { limit(row, pixels, limits); });
 }
 
 void EqualizeRangeKernel(TPxBitmap& bitmap, int x1, int y1, TRGBTriple lowColour, TRGBTriple highColour, int x2,
@@ -297,7 +289,7 @@ void EqualizeRangeKernel(TPxBitmap& bitmap, int x1, int y1, TRGBTriple lowColour
     const int low[3] = {lowColour.rgbtBlue, lowColour.rgbtGreen, lowColour.rgbtRed};
     const int high[3] = {highColour.rgbtBlue, highColour.rgbtGreen, highColour.rgbtRed};
     auto round = [](double v) { return ClampByte(static_cast<int>(std::clamp(std::nearbyint(v), -1.0, 256.0))); };
-    const ChannelTables tables = MakeTables([&](int ch, int c) {
+    const TChannelTables tables = MakeTables([&](int ch, int c) {
         const int d = 255 - low[ch] == 0 ? 1 : 255 - low[ch];
         const int a = round(static_cast<double>(c - low[ch]) / d * 255);
         return round(static_cast<double>(a) / high[ch] * 255);

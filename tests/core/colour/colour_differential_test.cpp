@@ -8,6 +8,7 @@
 
 #include "../colour_oracle.h"
 #include "colourtest.h"
+#include "platform/cpu.h"
 
 #include <gtest/gtest.h>
 
@@ -88,26 +89,39 @@ std::vector<Case> Cases(TPxBitmap& other) {
 
 } // namespace
 
+// Each instruction set's row bodies: rows of 200 pixels take the wide path
+// (64 pixels at a time) and leave a rest for the plain loop.
 TEST_P(ColourDifferentialTest, KernelsMatchTheirReferences) {
+    struct Restore {
+        ~Restore() { LimitIsa(TIsa::Avx512); }
+    } restore;
     auto other = RandomImage(5, 3, false, 99);
     const std::vector<Case> cases = Cases(*other);
     struct Image { int w, h; bool few; };
-    const Image images[] = {{1, 1, false}, {3, 3, true}, {17, 13, true}, {40, 9, false}, {20, 20, true}};
-    for (const Image& im : images) {
-        const Area areas[] = {{0, 0, im.w, im.h}, {1, 1, im.w - 1, im.h - 1}, {-3, im.h / 2, im.w + 5, im.h + 9}};
-        unsigned seed = 1;
-        for (const Case& c : cases)
-            for (const Area& a : areas) {
-                auto ours = RandomImage(im.w, im.h, im.few, ++seed);
-                auto theirs = HeapCopy(*ours);
-                c.production(*ours, a);
-                c.reference(*theirs, a);
-                ASSERT_EQ(Bytes(*ours), Bytes(*theirs)) << c.name << " on " << im.w << "x" << im.h << " area "
-                                                        << a.x1 << "," << a.y1 << "-" << a.x2 << "," << a.y2;
-            }
-        auto b = RandomImage(im.w, im.h, im.few, 5);
-        for (const Area& a : areas)
-            EXPECT_EQ(CountColorsKernel(*b, a.x1, a.y1, a.x2, a.y2), oracle::CountColors(*HeapCopy(*b), a.x1, a.y1, a.x2, a.y2));
+    const Image images[] = {{1, 1, false}, {3, 3, true}, {17, 13, true}, {40, 9, false}, {20, 20, true}, {200, 3, false}};
+    // The storages differ in rows, not in instruction sets: the mapped one
+    // (slow under the stale-row check) runs the widest build only.
+    std::vector<TIsa> isas = {TIsa::Avx512};
+    if (GetParam() == Storage::Heap) isas.push_back(TIsa::Sse2);
+    for (const TIsa isa : isas) {
+        LimitIsa(isa);
+        for (const Image& im : images) {
+            const Area areas[] = {{0, 0, im.w, im.h}, {1, 1, im.w - 1, im.h - 1}, {-3, im.h / 2, im.w + 5, im.h + 9}};
+            unsigned seed = 1;
+            for (const Case& c : cases)
+                for (const Area& a : areas) {
+                    auto ours = RandomImage(im.w, im.h, im.few, ++seed);
+                    auto theirs = HeapCopy(*ours);
+                    c.production(*ours, a);
+                    c.reference(*theirs, a);
+                    ASSERT_EQ(Bytes(*ours), Bytes(*theirs))
+                        << c.name << " on " << im.w << "x" << im.h << " area " << a.x1 << "," << a.y1 << "-" << a.x2
+                        << "," << a.y2 << (isa == TIsa::Sse2 ? " baseline" : " widest");
+                }
+            auto b = RandomImage(im.w, im.h, im.few, 5);
+            for (const Area& a : areas)
+                EXPECT_EQ(CountColorsKernel(*b, a.x1, a.y1, a.x2, a.y2), oracle::CountColors(*HeapCopy(*b), a.x1, a.y1, a.x2, a.y2));
+        }
     }
 }
 
