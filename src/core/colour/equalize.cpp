@@ -38,11 +38,11 @@ void EqualizeKernel(TPxBitmap& bitmap, int x1, int y1, int x2, int y2, const TPx
     const TEqualizeLevels levels = EqualizeLevels(gray, int64_t(width) * height);
     const uint8_t* left = levels.Left.data();
     const uint8_t* right = levels.Right.data();
+    const uint8_t* const tables[2] = {left, right};
 
     // Pixels x1 - 1 .. x2 of three source rows, the edge pixel standing in
-    // beyond the image, kept as copies so that the image's rows are read once
-    // each; the results go to a work bitmap of the area until every row has
-    // been read.
+    // beyond the image, kept as copies: a row is copied before its result
+    // overwrites it, so the results go straight into the image.
     const int n = x2 - x1;
     const size_t rowBytes = static_cast<size_t>(n + 2) * 3;
     std::vector<uint8_t> rows[3];
@@ -57,8 +57,6 @@ void EqualizeKernel(TPxBitmap& bitmap, int x1, int y1, int x2, int y2, const TPx
     // Vertical sums of the three rows, then the 3 x 3 means of the area's pixels.
     std::vector<uint16_t> vsum(rowBytes);
     std::vector<uint8_t> mean(static_cast<size_t>(n) * 3);
-    TPxBitmap work;
-    work.Allocate(n, y2 - y1, Pixel24RGB);
     const TPxRowProgress progress(onProgress, sender, y1, y2);
     load(0, y1 - 1);
     load(1, y1);
@@ -70,7 +68,7 @@ void EqualizeKernel(TPxBitmap& bitmap, int x1, int y1, int x2, int y2, const TPx
         for (size_t i = 0; i < rowBytes; ++i) v[i] = static_cast<uint16_t>(ra[i] + rm[i] + rb[i]);
         uint8_t* m = mean.data();
         for (size_t i = 0; i < mean.size(); ++i) m[i] = static_cast<uint8_t>((v[i] + v[i + 3] + v[i + 6]) / 9u);
-        uint8_t* out = work.Scanline<uint8_t>(y - y1);
+        uint8_t* out = bitmap.Scanline<uint8_t>(y) + 3 * x1;
         // The pixel through the left or right table, or the mean where its
         // mean's gray lies between its own gray's two levels.
         for (int j = 0; j < n; ++j) {
@@ -79,14 +77,19 @@ void EqualizeKernel(TPxBitmap& bitmap, int x1, int y1, int x2, int y2, const TPx
             const int g = (p[2] * 21 + p[1] * 71 + p[0] * 8) / 100;
             const int a = (mj[2] * 21 + mj[1] * 71 + mj[0] * 8) / 100;
             const int lo = left[g], hi = right[g];
-            const bool useMean = lo != hi && a <= hi && a >= lo;
-            const uint8_t* table = lo != hi && a > hi ? right : left;
+            // Selected by masks: the choice follows the picture, which no
+            // branch predictor does.
+            const unsigned differ = lo != hi;
+            const uint8_t useMean = static_cast<uint8_t>(-(differ & (a <= hi) & (a >= lo)));
+            const uint8_t* table = tables[differ & (a > hi)];
             uint8_t* o = out + 3 * j;
-            for (int k = 0; k < 3; ++k) o[k] = useMean ? mj[k] : table[p[k]];
+            for (int k = 0; k < 3; ++k) {
+                const uint8_t t = table[p[k]];
+                o[k] = static_cast<uint8_t>(t ^ ((t ^ mj[k]) & useMean));
+            }
         }
         progress.Row(y);
     }
-    work.CopyRectTo(bitmap, 0, 0, x1, y1, x2 - x1, y2 - y1);
 }
 
 } // namespace sx
