@@ -15,15 +15,7 @@ build/release/bench/bench_colour --benchmark_out="$json" --benchmark_out_format=
   --benchmark_filter='^(NegativeKernel|RGBChannelsKernel|CountColorsKernel|HistogramKernel)/real_time' >/dev/null 2>&1
 
 convert -seed 7 -size 4096x4096 plasma: -depth 8 "$tmp/src.ppm"
-secs() { # best of three wall-clock seconds of a command
-  local best=999
-  for _ in 1 2 3; do
-    local t0 t1
-    t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N)
-    best=$(echo "$t1 - $t0" | bc -l | awk -v b="$best" '{print ($1 < b) ? $1 : b}')
-  done
-  echo "$best"
-}
+source scripts/benchtime.sh
 # One core for ImageMagick too.
 export MAGICK_THREAD_LIMIT=1
 read=$(secs convert "$tmp/src.ppm" null:)

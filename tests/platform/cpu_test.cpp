@@ -31,6 +31,8 @@ TEST(Cpu, TheLimitCapsTheLevelAndTheBuildThatIsPicked) {
         // A kernel without an AVX-512 build takes its AVX2 build there.
         EXPECT_EQ(PickIsa(Baseline, Avx2)(), isa >= TIsa::Avx2 ? 2 : 0);
         // VBMI rides on AVX-512: the cap below it hides it too.
-        if (isa < TIsa::Avx512) EXPECT_FALSE(HasAvx512Vbmi());
+        if (isa < TIsa::Avx512) {
+            EXPECT_FALSE(HasAvx512Vbmi());
+        }
     }
 }

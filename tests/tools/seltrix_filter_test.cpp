@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -188,4 +189,26 @@ TEST_F(DriverTest, VerboseTimesReadAndWriteApart) {
                  write = verbose.out.find("\nwrite " + Out() + ": ");
     EXPECT_NE(read, std::string::npos) << verbose.out;
     EXPECT_TRUE(read < run && run < write && write != std::string::npos) << verbose.out;
+}
+
+// The colour operations write their result; the measures print theirs.
+TEST_F(DriverTest, ColourOperationsAndMeasures) {
+    const std::string bits = (dir_ / "out.pbm").string();
+    ASSERT_EQ(Driver("ConvertToBWThreshold " + In() + " " + bits + " 128").status, 0);
+    std::ifstream pbm(bits, std::ios::binary);
+    std::string magic(2, '\0');
+    pbm.read(magic.data(), 2);
+    EXPECT_EQ(magic, "P4");
+    // The fixture's rows hold x * 11 + y * 40: 24 distinct pixels, wrapped or not.
+    const Outcome count = Driver("--count-colors " + In());
+    EXPECT_EQ(count.status, 0) << count.err;
+    EXPECT_EQ(count.out, "24\n");
+    const Outcome histogram = Driver("--histogram " + In());
+    EXPECT_EQ(histogram.status, 0) << histogram.err;
+    EXPECT_EQ(histogram.out.substr(0, histogram.out.find('\n')), "Level;Red;Green;Blue;Gray");
+    EXPECT_EQ(std::count(histogram.out.begin(), histogram.out.end(), '\n'), 257);
+    // Merge needs its second image.
+    const Outcome r = Driver("Merge " + In() + " " + Out() + " " + (dir_ / "missing.bmp").string() + " 50");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("missing.bmp"), std::string::npos) << r.err;
 }

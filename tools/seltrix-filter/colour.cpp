@@ -68,12 +68,12 @@ int Merge(const std::vector<std::string>& args) {
 
 } // namespace
 
-SX_MEMBER_COMMAND("ConvertToGray", kGray, 0, ((void)v, p.ConvertToGray()));
-SX_MEMBER_COMMAND("Negative", kNegative, 0, ((void)v, p.Negative()));
+SX_MEMBER_COMMAND("ConvertToGray", kGray, 0, p.ConvertToGray());
+SX_MEMBER_COMMAND("Negative", kNegative, 0, p.Negative());
 SX_TOOL_COMMAND("Merge", kMerge, Merge);
 SX_MEMBER_COMMAND("ConvertTo", kConvertTo, 2, p.ConvertTo(v.Int(0), v.Bool(1)));
 SX_MEMBER_COMMAND("ConvertToBWThreshold", kThreshold, 1, p.ConvertToBWThreshold(v.Int(0)));
-SX_MEMBER_COMMAND("ConvertToBWOrdered", kOrdered, 0, ((void)v, p.ConvertToBWOrdered()));
-SX_MEMBER_COMMAND("ConvertTo24Bit", kTo24, 0, ((void)v, p.ConvertTo24Bit()));
+SX_MEMBER_COMMAND("ConvertToBWOrdered", kOrdered, 0, p.ConvertToBWOrdered());
+SX_MEMBER_COMMAND("ConvertTo24Bit", kTo24, 0, p.ConvertTo24Bit());
 SX_TOOL_COMMAND("--count-colors", "IN: prints the number of distinct colours (2 for any 1-bit image)", CountColors);
 SX_TOOL_COMMAND("--histogram", "IN: prints Level;Red;Green;Blue;Gray, the pixel counts of each level", Histogram);
