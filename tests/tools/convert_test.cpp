@@ -1,59 +1,17 @@
 // seltrix-filter --convert with fields of the parameter record by name and
 // from http:// addresses, and --info printing the record after a load.
 #include "../io/httpserver.h"
-#include "core/pxbitmap.h"
-#include "io/imagingio.h"
-
-#include <gtest/gtest.h>
+#include "tooltest.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace sxtest;
 
-std::string Slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
-class ConvertTest : public ::testing::Test {
+class ConvertTest : public ToolTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) / ("sx_convert_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        sx::TPxBitmap b;
-        b.Allocate(6, 4, sx::Pixel24RGB);
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 18; ++x) b.Scanline(y)[x] = static_cast<uint8_t>(x * 11 + y * 40);
-        sx::TImagingIO io;
-        io.AttachPxBitmap(&b);
-        io.SaveToFile(In());
-        ASSERT_FALSE(io.Aborting) << io.LastError();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string In() const { return (dir_ / "in.bmp").string(); }
-    std::string Out() const { return (dir_ / "out.bmp").string(); }
-    ToolRun Tool(const std::string& args) const {
-        const std::string out = (dir_ / "stdout.txt").string(), err = (dir_ / "stderr.txt").string();
-        const int raw = std::system((std::string(SELTRIX_FILTER_BIN) + " " + args + " >" + out + " 2>" + err).c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
-    }
-    fs::path dir_;
+    ConvertTest() : ToolTest("sx_convert_") {}
 };
 
 // The first value of the first quantisation table: the IJG luminance table

@@ -1,62 +1,16 @@
 // The command-line driver refuses arguments outside what its commands allow,
 // naming the argument, before any file is written.
-#include "core/pxbitmap.h"
-#include "io/imagingio.h"
-
-#include <gtest/gtest.h>
+#include "tooltest.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace sxtest;
 
-struct Outcome {
-    int status = -1;
-    std::string err, out;
-};
-
-class DriverTest : public ::testing::Test {
+class DriverTest : public ToolTest {
 protected:
-    void SetUp() override {
-        dir_ = fs::path(::testing::TempDir()) / ("sx_driver_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        sx::TPxBitmap b;
-        b.Allocate(6, 4, sx::Pixel24RGB);
-        for (int y = 0; y < 4; ++y)
-            for (int x = 0; x < 18; ++x) b.Scanline(y)[x] = static_cast<uint8_t>(x * 11 + y * 40);
-        sx::TImagingIO io;
-        io.AttachPxBitmap(&b);
-        io.SaveToFile(In());
-        ASSERT_FALSE(io.Aborting) << io.LastError();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    static std::string Text(const std::string& path) {
-        std::ifstream f(path, std::ios::binary);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-    std::string In() const { return (dir_ / "in.bmp").string(); }
-    std::string Out() const { return (dir_ / "out.bmp").string(); }
-    Outcome Driver(const std::string& args) const {
-        const std::string err = (dir_ / "stderr.txt").string(), out = (dir_ / "stdout.txt").string();
-        const std::string cmd = std::string(SELTRIX_FILTER_BIN) + " " + args + " >" + out + " 2>" + err;
-        Outcome r;
-        const int raw = std::system(cmd.c_str());
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        r.err = Text(err);
-        r.out = Text(out);
-        return r;
-    }
-    fs::path dir_;
+    DriverTest() : ToolTest("sx_driver_") {}
 };
 
 } // namespace
@@ -92,7 +46,7 @@ TEST_F(DriverTest, RefusesArgumentsOutOfRangeAndWritesNothing) {
         {"--noise uniform " + io + "1 --channel 6 0.1", "--channel 6 is outside 0..5"},
     };
     for (const Case& c : cases) {
-        const Outcome r = Driver(c.args);
+        const ToolRun r = Tool(c.args);
         EXPECT_EQ(r.status, 1) << c.args;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args << "\n" << r.err;
         EXPECT_FALSE(fs::exists(Out())) << c.args;
@@ -102,7 +56,7 @@ TEST_F(DriverTest, RefusesArgumentsOutOfRangeAndWritesNothing) {
     for (const std::string& args : {"VMF " + io + "1 7 1", "VMF " + io + "--threads 1 1 0 0", "VDF " + io + "1 1 255",
                                    "VMFRect " + io + "-2 -2 0 0 1 1 1", "--noise uniform " + io + "4294967295 0.1",
                                    "Rotate " + io + "1 0 30 -1", "Flip " + io + "1", "ImageResize " + io + "9 2 1 0"}) {
-        EXPECT_EQ(Driver(args).status, 0) << args;
+        EXPECT_EQ(Tool(args).status, 0) << args;
         EXPECT_TRUE(fs::exists(Out())) << args;
         fs::remove(Out());
     }
@@ -123,11 +77,11 @@ TEST_F(DriverTest, NamedParametersMatchThePositionalOrder) {
         {"VMF_ND " + io + "1 3 50", "VMF_ND " + io},
     };
     for (const auto& c : same) {
-        ASSERT_EQ(Driver(c.positional).status, 0) << c.positional;
-        const std::string want = Text(Out());
+        ASSERT_EQ(Tool(c.positional).status, 0) << c.positional;
+        const std::string want = Slurp(Out());
         fs::remove(Out());
-        ASSERT_EQ(Driver(c.named).status, 0) << c.named;
-        EXPECT_EQ(Text(Out()), want) << c.named;
+        ASSERT_EQ(Tool(c.named).status, 0) << c.named;
+        EXPECT_EQ(Slurp(Out()), want) << c.named;
         fs::remove(Out());
     }
     const struct {
@@ -144,7 +98,7 @@ TEST_F(DriverTest, NamedParametersMatchThePositionalOrder) {
         {"TVMF " + io + "--beta x", "BETA: 'x'", 1},
     };
     for (const auto& c : refused) {
-        const Outcome r = Driver(c.args);
+        const ToolRun r = Tool(c.args);
         EXPECT_EQ(r.status, c.status) << c.args;
         EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args << "\n" << r.err;
         EXPECT_FALSE(fs::exists(Out())) << c.args;
@@ -168,7 +122,7 @@ TEST_F(DriverTest, PassFilesAndStatisticsRows) {
     for (int pass : {1, 2})
         EXPECT_TRUE(fs::exists(dir_ / ("run_Beta=2_AlfaMult=1_A=1_Iter=" + std::to_string(pass) + ".bmp"))) << pass;
     fs::remove(Out());
-    const Outcome r = Driver("JumpingParticle " + In() + " " + Out() + " --stat " + (dir_ / "none.bmp").string() +
+    const ToolRun r = Tool("JumpingParticle " + In() + " " + Out() + " --stat " + (dir_ / "none.bmp").string() +
                              " --to-file " + (dir_ / "x.bmp").string());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("none.bmp"), std::string::npos) << r.err;
@@ -179,11 +133,11 @@ TEST_F(DriverTest, PassFilesAndStatisticsRows) {
 // The run is timed as the workbench shows it; --verbose times the file read
 // and write apart.
 TEST_F(DriverTest, VerboseTimesReadAndWriteApart) {
-    const Outcome plain = Driver("VMF3x3 " + In() + " " + Out() + " 1 0");
+    const ToolRun plain = Tool("VMF3x3 " + In() + " " + Out() + " 1 0");
     ASSERT_EQ(plain.status, 0) << plain.err;
     EXPECT_EQ(plain.out.rfind("VMF3x3: ", 0), 0u) << plain.out;
     EXPECT_EQ(plain.out.find("read "), std::string::npos) << plain.out;
-    const Outcome verbose = Driver("VMF3x3 " + In() + " " + Out() + " --verbose 1 0");
+    const ToolRun verbose = Tool("VMF3x3 " + In() + " " + Out() + " --verbose 1 0");
     ASSERT_EQ(verbose.status, 0) << verbose.err;
     const size_t read = verbose.out.find("read " + In() + ": "), run = verbose.out.find("\nVMF3x3: "),
                  write = verbose.out.find("\nwrite " + Out() + ": ");
@@ -194,21 +148,21 @@ TEST_F(DriverTest, VerboseTimesReadAndWriteApart) {
 // The colour operations write their result; the measures print theirs.
 TEST_F(DriverTest, ColourOperationsAndMeasures) {
     const std::string bits = (dir_ / "out.pbm").string();
-    ASSERT_EQ(Driver("ConvertToBWThreshold " + In() + " " + bits + " 128").status, 0);
+    ASSERT_EQ(Tool("ConvertToBWThreshold " + In() + " " + bits + " 128").status, 0);
     std::ifstream pbm(bits, std::ios::binary);
     std::string magic(2, '\0');
     pbm.read(magic.data(), 2);
     EXPECT_EQ(magic, "P4");
     // The fixture's rows hold x * 11 + y * 40: 24 distinct pixels, wrapped or not.
-    const Outcome count = Driver("--count-colors " + In());
+    const ToolRun count = Tool("--count-colors " + In());
     EXPECT_EQ(count.status, 0) << count.err;
     EXPECT_EQ(count.out, "24\n");
-    const Outcome histogram = Driver("--histogram " + In());
+    const ToolRun histogram = Tool("--histogram " + In());
     EXPECT_EQ(histogram.status, 0) << histogram.err;
     EXPECT_EQ(histogram.out.substr(0, histogram.out.find('\n')), "Level;Red;Green;Blue;Gray");
     EXPECT_EQ(std::count(histogram.out.begin(), histogram.out.end(), '\n'), 257);
     // Merge needs its second image.
-    const Outcome r = Driver("Merge " + In() + " " + Out() + " " + (dir_ / "missing.bmp").string() + " 50");
+    const ToolRun r = Tool("Merge " + In() + " " + Out() + " " + (dir_ / "missing.bmp").string() + " 50");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("missing.bmp"), std::string::npos) << r.err;
 }
