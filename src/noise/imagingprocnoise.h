@@ -312,6 +312,36 @@ public:
     void JumpingParticleRGBChannels(int Passes, uint8_t MaskSize, double Alpha, double Beta, bool ToFile,
                                     bool AlphaMult, const std::string& OutFileName);
 
+    // ---- DPA (last) and DPA (1st) on paths of two to four steps
+    // (paths/dparun.cpp), whole image: every pixel becomes the weighted mean
+    // of the last (first) pixels of its self-avoiding paths.
+    void DPALast2Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                       const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                       const std::string& OrgFileName);
+    void DPALast3Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                       const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                       const std::string& OrgFileName);
+    void DPALast4Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                       const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                       const std::string& OrgFileName);
+    void DPA1st2Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                      const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                      const std::string& OrgFileName);
+    void DPA1st3Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                      const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                      const std::string& OrgFileName);
+    void DPA1st4Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                      const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                      const std::string& OrgFileName);
+    // Steps 1: JumpingParticle with MaskSize 1; 2..4: the bodies above; any
+    // other count does nothing.
+    void DPALast(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                 const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat, const std::string& OrgFileName);
+    void DPA1st(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat, const std::string& OrgFileName);
+    void DPA1stNoStat(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                      const std::string& OutFileName, TDistanceNorm Norm);
+
 
 private:
     // more: sets what else the member's run needs (statistics, batch rows).

@@ -58,7 +58,8 @@ const std::vector<const TMemberDesc*>& FilterMembers() {
         std::vector<const TMemberDesc*> all;
         for (auto family : {memberrows::Vmf, memberrows::Wvmf, memberrows::Amf, memberrows::Vdf,
                             memberrows::StudentKernel, memberrows::FuzzyMedianRGB, memberrows::FuzzyMedian,
-                            memberrows::JumpingParticle})
+                            memberrows::JumpingParticle,
+                            memberrows::Dpa})
             for (const TMemberDesc* m : family()) all.push_back(m);
         return all;
     }();

@@ -50,6 +50,8 @@ constexpr TParamDesc kParamAlpha{"Alpha", TParamKind::Real, -kAnyReal, kAnyReal,
 constexpr TParamDesc kParamBeta{"Beta", TParamKind::Real, -kAnyReal, kAnyReal, 2};
 constexpr TParamDesc kParamAlphaMult{"AlphaMult", TParamKind::Bool, 0, 1, 1};
 constexpr TParamDesc kParamTemp{"Temp", TParamKind::Real, -kAnyReal, kAnyReal, 2};
+// The path length of the step dispatchers; counts without a body do nothing.
+constexpr TParamDesc kParamSteps{"Steps", TParamKind::Byte, 0, 255, 2};
 
 // One part of a result file name: its label, then the value of a parameter
 // (an integer, or a real in the general format), the pass number, or nothing.
@@ -123,6 +125,7 @@ std::span<const TMemberDesc* const> StudentKernel();
 std::span<const TMemberDesc* const> FuzzyMedian();
 std::span<const TMemberDesc* const> FuzzyMedianRGB();
 std::span<const TMemberDesc* const> JumpingParticle();
+std::span<const TMemberDesc* const> Dpa();
 } // namespace memberrows
 
 } // namespace sx

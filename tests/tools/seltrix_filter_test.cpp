@@ -130,6 +130,24 @@ TEST_F(DriverTest, PassFilesAndStatisticsRows) {
     EXPECT_FALSE(fs::exists(dir_ / "x_Beta=2_AlfaMult=1_A=1_Iter=1.bmp"));
 }
 
+// The path dispatchers run every step count (1 is the one-step filter, whose
+// names carry "_A=1") with a row per pass and every pass saved.
+TEST_F(DriverTest, PathDispatchersRunEveryStepCount) {
+    for (const std::string member : {"DPALast", "DPA1st"})
+        for (int steps = 1; steps <= 4; ++steps) {
+            const std::string what = member + " " + std::to_string(steps);
+            const std::string run = (dir_ / (member + std::to_string(steps) + ".bmp")).string();
+            const ToolRun r = Tool(member + " " + In() + " " + Out() + " 2 " + std::to_string(steps) +
+                                   " 0.5 2 1 1 --stat " + In() + " --to-file " + run);
+            ASSERT_EQ(r.status, 0) << what << "\n" << r.err;
+            EXPECT_NE(r.out.find("2; 0.5; 2;"), std::string::npos) << what << "\n" << r.out;
+            const std::string parts = steps == 1 ? "_Beta=2_AlfaMult=0.5_A=1_Iter=2.bmp" : "_Beta=2_AlfaMult=0.5_Iter=2.bmp";
+            EXPECT_TRUE(fs::exists(dir_ / (member + std::to_string(steps) + parts))) << what;
+            EXPECT_TRUE(fs::exists(Out())) << what;
+            fs::remove(Out());
+        }
+}
+
 // The run is timed as the workbench shows it; --verbose times the file read
 // and write apart.
 TEST_F(DriverTest, VerboseTimesReadAndWriteApart) {

@@ -14,18 +14,6 @@
 namespace sx {
 namespace {
 
-// Images with repeated colours and channel values, so that equal costs,
-// zero costs and ties of rounding occur.
-Img MixedImage(int w, int h, unsigned seed) {
-    std::mt19937 gen(seed);
-    Img a(w, h);
-    const uint8_t common[4] = {0, 10, 200, 255};
-    auto value = [&] { return gen() % 2 ? common[gen() % 4] : uint8_t(gen()); };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) a(x, y) = TRGBTriple{value(), value(), value()};
-    return a;
-}
-
 struct JumpingParticle : PathFixture {
     // Passes of the vector member, the schedule applied as the frame does.
     static Img VectorOracle(Img a, int passes, int m, int norm, double beta, double alpha, bool mult) {

@@ -28,6 +28,18 @@ inline Img RandomImage(int w, int h, unsigned seed) {
     return a;
 }
 
+// Images with repeated colours and channel values, so that equal costs,
+// zero costs and ties of rounding occur.
+inline Img MixedImage(int w, int h, unsigned seed) {
+    std::mt19937 gen(seed);
+    Img a(w, h);
+    const uint8_t common[4] = {0, 10, 200, 255};
+    auto value = [&] { return gen() % 2 ? common[gen() % 4] : uint8_t(gen()); };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) a(x, y) = TRGBTriple{value(), value(), value()};
+    return a;
+}
+
 inline Img Uniform(int w, int h, TRGBTriple c) {
     Img a(w, h);
     for (int y = 0; y < h; ++y) std::fill(a.Row(y), a.Row(y) + w, c);

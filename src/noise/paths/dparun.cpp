@@ -1,0 +1,154 @@
+// DPA (last) and DPA (1st) on two to four steps, their step dispatchers and
+// the single-run wrapper: rows of the path engine.
+#include "noise/imagingprocnoise.h"
+#include "noise/paths/pathengine.h"
+
+namespace sx {
+
+namespace {
+
+using P = TImagingProcNoise;
+using C = TMemberCall;
+
+constexpr TParamDesc kBodyParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm};
+constexpr TParamDesc kDispatchParams[] = {kParamPasses, kParamSteps, kParamAlpha, kParamBeta, kParamAlphaMult,
+                                          kParamNorm};
+constexpr TNamePartDesc kParts[] = {kPartBeta, kPartAlpha, kPartIter};
+
+// The bodies' entries: (Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName).
+template <void (P::*Body)(int, bool, double, double, bool, const std::string&, TDistanceNorm, bool,
+                          const std::string&)>
+void CallBody(P& p, const C& c) {
+    (p.*Body)(c.Int(0), c.ToFile, c.Real(1), c.Real(2), c.Bool(3), c.OutFileName, c.Int(4), c.CalcStat,
+              c.OrgFileName);
+}
+
+constexpr TMemberDesc kDPALast2Steps{"DPALast2Steps", "DPA Last 2", "DPA (last) on paths of two steps",
+                                     kBodyParams, kParts, CallBody<&P::DPALast2Steps>};
+constexpr TMemberDesc kDPALast3Steps{"DPALast3Steps", "DPA Last 3", "DPA (last) on paths of three steps",
+                                     kBodyParams, kParts, CallBody<&P::DPALast3Steps>};
+constexpr TMemberDesc kDPALast4Steps{"DPALast4Steps", "DPA last 4", "DPA (last) on paths of four steps",
+                                     kBodyParams, kParts, CallBody<&P::DPALast4Steps>};
+constexpr TMemberDesc kDPA1st2Steps{"DPA1st2Steps", "DPA 1st 2", "DPA (1st) on paths of two steps", kBodyParams,
+                                    kParts, CallBody<&P::DPA1st2Steps>};
+constexpr TMemberDesc kDPA1st3Steps{"DPA1st3Steps", "DPA 1st 3", "DPA (1st) on paths of three steps", kBodyParams,
+                                    kParts, CallBody<&P::DPA1st3Steps>};
+constexpr TMemberDesc kDPA1st4Steps{"DPA1st4Steps", "DPA 1st 4", "DPA (1st) on paths of four steps", kBodyParams,
+                                    kParts, CallBody<&P::DPA1st4Steps>};
+
+// The dispatchers carry the caption and names of their default step count's
+// body; Steps 1 names its files as JumpingParticle does.
+constexpr TMemberDesc kDPALast{
+    "DPALast", "DPA Last 2", "DPA (last) on paths of STEPS steps (1 is JumpingParticle, 2..4)", kDispatchParams,
+    kParts, [](P& p, const C& c) {
+        p.DPALast(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5),
+                  c.CalcStat, c.OrgFileName);
+    }};
+constexpr TMemberDesc kDPA1st{
+    "DPA1st", "DPA 1st 2", "DPA (1st) on paths of STEPS steps (1 is JumpingParticle, 2..4)", kDispatchParams, kParts,
+    [](P& p, const C& c) {
+        p.DPA1st(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5),
+                 c.CalcStat, c.OrgFileName);
+    }};
+constexpr TMemberDesc kDPA1stNoStat{
+    "DPA1stNoStat", "DPA 1st 2", "DPA (1st) on paths of STEPS steps without statistics", kDispatchParams, kParts,
+    [](P& p, const C& c) {
+        p.DPA1stNoStat(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5));
+    }};
+
+void RunDpa(P& proc, const TMemberDesc& member, int steps, TPathAttach attach, TZeroWeight zero,
+            const TPathParams& p) {
+    const TPathFilter filter{TPathRule::SelfAvoiding, steps, attach, p.Norm, zero};
+    RunPathFilter(proc, member, ParamValues(p.Passes, p.Alpha, p.Beta, p.AlphaMult, p.Norm), filter, p);
+}
+
+} // namespace
+
+void TImagingProcNoise::DPALast2Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                                      const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                                      const std::string& OrgFileName) {
+    RunDpa(*this, kDPALast2Steps, 2, TPathAttach::Last, TZeroWeight::Stop,
+           {Passes, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName});
+}
+
+// The one body whose pixel without weight ends the run normally after the notice.
+void TImagingProcNoise::DPALast3Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                                      const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                                      const std::string& OrgFileName) {
+    RunDpa(*this, kDPALast3Steps, 3, TPathAttach::Last, TZeroWeight::StopReturn,
+           {Passes, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName});
+}
+
+void TImagingProcNoise::DPALast4Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                                      const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                                      const std::string& OrgFileName) {
+    RunDpa(*this, kDPALast4Steps, 4, TPathAttach::Last, TZeroWeight::Stop,
+           {Passes, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName});
+}
+
+void TImagingProcNoise::DPA1st2Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                                     const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                                     const std::string& OrgFileName) {
+    RunDpa(*this, kDPA1st2Steps, 2, TPathAttach::First, TZeroWeight::Stop,
+           {Passes, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName});
+}
+
+void TImagingProcNoise::DPA1st3Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                                     const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                                     const std::string& OrgFileName) {
+    RunDpa(*this, kDPA1st3Steps, 3, TPathAttach::First, TZeroWeight::Stop,
+           {Passes, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName});
+}
+
+void TImagingProcNoise::DPA1st4Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                                     const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                                     const std::string& OrgFileName) {
+    RunDpa(*this, kDPA1st4Steps, 4, TPathAttach::First, TZeroWeight::Stop,
+           {Passes, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName});
+}
+
+void TImagingProcNoise::DPALast(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                                const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                                const std::string& OrgFileName) {
+    DispatchSteps(Steps,
+                  {[&] {
+                       JumpingParticle(Passes, 1, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, CalcStat,
+                                       OrgFileName);
+                   },
+                   [&] { DPALast2Steps(Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName); },
+                   [&] { DPALast3Steps(Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName); },
+                   [&] { DPALast4Steps(Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName); }},
+                  nullptr);
+}
+
+void TImagingProcNoise::DPA1st(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                               const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                               const std::string& OrgFileName) {
+    DispatchSteps(Steps,
+                  {[&] {
+                       JumpingParticle(Passes, 1, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, CalcStat,
+                                       OrgFileName);
+                   },
+                   [&] { DPA1st2Steps(Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName); },
+                   [&] { DPA1st3Steps(Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName); },
+                   [&] { DPA1st4Steps(Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName); }},
+                  nullptr);
+}
+
+void TImagingProcNoise::DPA1stNoStat(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile,
+                                     bool AlphaMult, const std::string& OutFileName, TDistanceNorm Norm) {
+    DPA1st(Passes, Steps, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, false, "non");
+}
+
+namespace memberrows {
+
+std::span<const TMemberDesc* const> Dpa() {
+    static constexpr const TMemberDesc* rows[] = {&kDPALast2Steps, &kDPALast3Steps, &kDPALast4Steps, &kDPA1st2Steps,
+                                                  &kDPA1st3Steps,  &kDPA1st4Steps,  &kDPALast,       &kDPA1st,
+                                                  &kDPA1stNoStat};
+    return rows;
+}
+
+} // namespace memberrows
+
+} // namespace sx

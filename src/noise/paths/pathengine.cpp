@@ -1,0 +1,222 @@
+#include "noise/paths/pathengine.h"
+
+#include "noise/rowpool.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <type_traits>
+
+namespace sx {
+
+namespace {
+
+// The step from (ax, ay) to the 8-neighbour (bx, by): directions pointing
+// east or down read the plane at their start, the others the opposite
+// direction's plane at their end.
+TPathStep StepBetween(int ax, int ay, int bx, int by, int cols, int planeSize) {
+    int dx = bx - ax, dy = by - ay, x = ax, y = ay;
+    if (dy < 0 || (dy == 0 && dx < 0)) {
+        dx = -dx;
+        dy = -dy;
+        x = bx;
+        y = by;
+    }
+    const int plane = dy == 0 ? 0 : dx == 1 ? 1 : dx == 0 ? 2 : 3;
+    return TPathStep{static_cast<int8_t>(plane), static_cast<int8_t>(x), static_cast<int8_t>(y),
+                     plane * planeSize + y * cols + x};
+}
+
+// The table of the pixels that lie left, right, top and bottom pixels (each
+// capped at the step count) from the borders. Positions are relative to the
+// centre; the rule's reflection and clamping act on them as on the image's.
+TPathTable BuildTable(const TPathFilter& f, int left, int right, int top, int bottom, int cols, int planeSize) {
+    const int k = f.Steps;
+    TPathTable t;
+    t.Nodes.emplace_back();
+    int px[kMaxPathSteps + 1] = {0}, py[kMaxPathSteps + 1] = {0};
+    std::function<void(int, int)> step = [&](int i, int node) {
+        if (i == k) t.Nodes[static_cast<size_t>(node)].LeafBegin = t.PathCount();
+        for (int dy = -1; dy <= 1; ++dy) {
+            int yi = py[i - 1] + dy;
+            if (i == 1) {
+                if (yi < -top) yi = 1 - top;
+                if (yi > bottom) yi = bottom - 1;
+            } else {
+                yi = std::clamp(yi, -top, bottom);
+            }
+            for (int dx = -1; dx <= 1; ++dx) {
+                int xi = px[i - 1] + dx;
+                if (i == 1) {
+                    if (xi < -left) xi = 1 - left;
+                    if (xi > right) xi = right - 1;
+                } else {
+                    xi = std::clamp(xi, -left, right);
+                }
+                bool repeat = false;
+                for (int j = 0; j < i; ++j) repeat = repeat || (px[j] == xi && py[j] == yi);
+                if (repeat) continue;
+                px[i] = xi;
+                py[i] = yi;
+                const TPathStep s = StepBetween(px[i - 1], py[i - 1], xi, yi, cols, planeSize);
+                if (i < k) {
+                    t.Nodes.push_back(TPathTable::TNode{i, s, 0, 0});
+                    step(i + 1, static_cast<int>(t.Nodes.size()) - 1);
+                    continue;
+                }
+                const int a = f.Attach == TPathAttach::Last ? k : 1;
+                t.Leaves.push_back(TPathTable::TLeaf{s, static_cast<int8_t>(px[a]), static_cast<int8_t>(py[a]),
+                                                     py[a] * cols + px[a]});
+            }
+        }
+        if (i == k) t.Nodes[static_cast<size_t>(node)].LeafEnd = t.PathCount();
+    };
+    step(1, 0);
+    return t;
+}
+
+template <class Cost>
+std::vector<Cost>& Planes() {
+    thread_local std::vector<Cost> planes;
+    return planes;
+}
+
+// K pixels of one class side by side: planes and image indexed from the
+// first one's position. Each pixel adds its paths in table order.
+template <class Cost, int K>
+inline void ClassPixels(const TPathTable& t, const Cost* planes, const TRGBTriple* image, const TCostWeights& weights,
+                        double rawBeta, TZeroWeight policy, TRGBTriple* target) {
+    Cost c[kMaxPathSteps + 1][K] = {};
+    TPathSums s[K];
+    for (const TPathTable::TNode& n : t.Nodes) {
+        const int d = n.Depth;
+        if (d > 0)
+            for (int l = 0; l < K; ++l) c[d][l] = c[d - 1][l] + planes[n.Step.Offset + l];
+        for (int i = n.LeafBegin; i < n.LeafEnd; ++i) {
+            const TPathTable::TLeaf& leaf = t.Leaves[static_cast<size_t>(i)];
+            for (int l = 0; l < K; ++l) {
+                const Cost cost = c[d][l] + planes[leaf.Step.Offset + l];
+                double w;
+                if constexpr (std::is_integral_v<Cost>) w = weights[cost];
+                else w = PathWeight(rawBeta, cost);
+                s[l].Add(w, image[leaf.AttachOffset + l]);
+            }
+        }
+    }
+    for (int l = 0; l < K; ++l) target[l] = PathMean(s[l], policy);
+}
+
+} // namespace
+
+void TPathEngine::Prepare(const TPathFilter& filter, int cols, int rows) {
+    FFilter = filter;
+    FCols = cols;
+    FRows = rows;
+    const int k = filter.Steps;
+    FPlaneSize = (kBandRows + 2 * k) * cols;
+    // Along a row the capped distances to the left and right border change
+    // monotonically, so each class is one run of pixels.
+    FRuns.clear();
+    for (int x = 0; x < cols; ++x) {
+        if (x > 0 && std::min(x, k) == std::min(x - 1, k) && std::min(cols - 1 - x, k) == std::min(cols - x, k))
+            FRuns.back().X1 = x;
+        else
+            FRuns.push_back(TRun{x, x, static_cast<int>(FRuns.size())});
+    }
+    FRowClass.assign(static_cast<size_t>(rows), 0);
+    std::vector<int> firstRow;
+    for (int y = 0; y < rows; ++y) {
+        const bool same = y > 0 && std::min(y, k) == std::min(y - 1, k) && std::min(rows - 1 - y, k) == std::min(rows - y, k);
+        if (!same) firstRow.push_back(y);
+        FRowClass[static_cast<size_t>(y)] = static_cast<int>(firstRow.size()) - 1;
+    }
+    FYClasses = static_cast<int>(firstRow.size());
+    FTables.clear();
+    for (const TRun& r : FRuns)
+        for (int y : firstRow)
+            FTables.push_back(BuildTable(filter, std::min(r.X0, k), std::min(cols - 1 - r.X0, k), std::min(y, k),
+                                         std::min(rows - 1 - y, k), cols, FPlaneSize));
+}
+
+void TPathEngine::BeginPass(double rawBeta) {
+    FRawBeta = rawBeta;
+    if (IntegerCostNorm(FFilter.Norm)) FWeights.Fill(rawBeta, FFilter.Steps * MaxStepCost(FFilter.Norm));
+}
+
+const TPathTable& TPathEngine::Table(int x, int y) const {
+    const auto run = std::find_if(FRuns.begin(), FRuns.end(), [x](const TRun& r) { return x <= r.X1; });
+    return FTables[static_cast<size_t>(run->Class * FYClasses + FRowClass[static_cast<size_t>(y)])];
+}
+
+void TPathEngine::Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const {
+    if (!IsValidNorm(FFilter.Norm)) {
+        // The notice comes with the first path costed; a first pixel without
+        // paths stops first.
+        if (Table(0, 0).PathCount() > 0) throw EFilterStop(kNotImplemented);
+        ZeroWeightStop(FFilter.ZeroWeight);
+    }
+    const int bands = (y1 - y0) / kBandRows + 1;
+    ParallelRows(0, bands - 1, [&](int b, int) {
+        const int first = y0 + b * kBandRows;
+        Band(in, out, first, std::min(y1, first + kBandRows - 1));
+    });
+}
+
+void TPathEngine::Band(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const {
+    DispatchNorm(FFilter.Norm, [&](auto n) { BandOf<decltype(n)::value>(in, out, y0, y1); });
+}
+
+template <int N>
+void TPathEngine::BandOf(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const {
+    using Cost = std::conditional_t<IntegerCostNorm(N), int32_t, double>;
+    const int k = FFilter.Steps, cols = FCols;
+    std::vector<Cost>& planes = Planes<Cost>();
+    planes.resize(static_cast<size_t>(4) * FPlaneSize);
+    // Plane row r holds image row y0 - k + r.
+    const int planeY0 = y0 - k;
+    for (int y = std::max(0, planeY0); y <= std::min(FRows - 1, y1 + k); ++y) {
+        const TRGBTriple* a = in.Row(y);
+        Cost* p = planes.data() + static_cast<ptrdiff_t>(y - planeY0) * cols;
+        for (int x = 0; x + 1 < cols; ++x) p[x] = Dist<N>(a[x], a[x + 1]);
+        if (y + 1 >= FRows) continue;
+        const TRGBTriple* b = in.Row(y + 1);
+        for (int x = 0; x + 1 < cols; ++x) p[FPlaneSize + x] = Dist<N>(a[x], b[x + 1]);
+        for (int x = 0; x < cols; ++x) p[2 * FPlaneSize + x] = Dist<N>(a[x], b[x]);
+        for (int x = 1; x < cols; ++x) p[3 * FPlaneSize + x] = Dist<N>(a[x], b[x - 1]);
+    }
+    const TZeroWeight policy = FFilter.ZeroWeight;
+    for (int y = y0; y <= y1; ++y) {
+        const Cost* rowPlanes = planes.data() + static_cast<ptrdiff_t>(y - planeY0) * cols;
+        const TRGBTriple* rowImage = in.Row(y);
+        TRGBTriple* target = out.Row(y);
+        const int yClass = FRowClass[static_cast<size_t>(y)];
+        for (const TRun& r : FRuns) {
+            const TPathTable& t = FTables[static_cast<size_t>(r.Class * FYClasses + yClass)];
+            int x = r.X0;
+            for (; x + 4 <= r.X1 + 1; x += 4)
+                ClassPixels<Cost, 4>(t, rowPlanes + x, rowImage + x, FWeights, FRawBeta, policy, target + x);
+            for (; x <= r.X1; ++x)
+                ClassPixels<Cost, 1>(t, rowPlanes + x, rowImage + x, FWeights, FRawBeta, policy, target + x);
+        }
+    }
+}
+
+} // namespace sx
+
+namespace sx {
+
+void RunPathFilter(TImagingProcNoise& proc, const TMemberDesc& member, std::vector<double> values,
+                   const TPathFilter& filter, const TPathParams& params) {
+    TBetaSchedule beta(params.Norm, params.Beta, params.Alpha, params.AlphaMult);
+    TRGBTripleDynamicArray in, out;
+    TPathEngine engine;
+    TFilterRun run = PathRun(member, std::move(values), params, beta, 2);
+    run.BeginPass = [&](int pass) {
+        if (pass == 1) engine.Prepare(filter, in.Cols(), in.Rows());
+        engine.BeginPass(beta.RawBeta);
+    };
+    run.Rows = [&](int, int y0, int y1) { engine.Rows(in, out, y0, y1); };
+    proc.RunFilterOnCopies(run, in, out);
+}
+
+} // namespace sx

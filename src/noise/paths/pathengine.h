@@ -1,0 +1,135 @@
+#pragma once
+// The path engine: every path of one to four 8-neighbour steps from every
+// pixel, weighed by PathWeight of its cost, the weights attached to one pixel
+// of each path. A member is a TPathFilter record (its rule, steps, attached
+// pixel, norm and zero-weight policy) run through one kernel.
+//
+// How it stays exact and fast:
+// - The paths of a pixel depend only on how far it lies from each border,
+//   capped at the step count, so the pixels fall into at most (2k + 1)^2
+//   classes. Each class gets a table built once per run from the rule: its
+//   paths as a prefix tree in loop order (dy1, dx1, .., dyk, dxk), a node
+//   holding its depth and where the distance of its step lies.
+// - Every step joins 8-neighbours, so every distance of a pass is one of four
+//   planes (to the east, south-east, south and south-west neighbour; the
+//   other four directions read the plane at the step's far end). A thread
+//   computes the planes of its band of rows with a margin of k rows, never of
+//   the whole image.
+// - Per pixel the costs grow from the centre outward, one plane look-up per
+//   node, each cost summed in path order as the literal loops sum it; integer
+//   costs (L1, Lmax) index a weight table of the pass, Double costs go
+//   through PathWeight. The sums take the paths in loop order, pixels of a
+//   class side by side so that their chains of additions overlap.
+#include "noise/paths/pathframe.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace sx {
+
+constexpr int kMaxPathSteps = 4;
+
+// Which step sequences a member enumerates.
+enum class TPathRule {
+    // The paths of DPA: the first step reflected at the border (a step to
+    // column -1 lands on column 1, past the last column on the one before
+    // it), later steps clamped onto the edge, a step onto any earlier pixel
+    // of the path skipped, duplicate sequences kept.
+    SelfAvoiding,
+};
+
+// Which pixel of a path contributes its colour.
+enum class TPathAttach {
+    First, // the first pixel after the centre
+    Last,  // the path's last pixel
+};
+
+struct TPathFilter {
+    TPathRule Rule = TPathRule::SelfAvoiding;
+    int Steps = 2; // 1..kMaxPathSteps
+    TPathAttach Attach = TPathAttach::Last;
+    TDistanceNorm Norm = NormL1;
+    TZeroWeight ZeroWeight = TZeroWeight::Stop;
+};
+
+// Where the distance of one step lies: a plane (0 east, 1 south-east,
+// 2 south, 3 south-west) at a position relative to the centre, and that
+// position as an offset into a band's planes.
+struct TPathStep {
+    int8_t Plane = 0, X = 0, Y = 0;
+    int32_t Offset = 0;
+};
+
+// The paths of one class of pixels. Nodes[0] is the centre; the others
+// follow in pre-order (loop order), and the leaves of each node (the
+// complete paths through it, in loop order) are Leaves[LeafBegin..LeafEnd).
+struct TPathTable {
+    struct TNode {
+        int Depth = 0;
+        TPathStep Step;
+        int LeafBegin = 0, LeafEnd = 0;
+    };
+    struct TLeaf {
+        TPathStep Step;
+        int8_t AttachX = 0, AttachY = 0; // the attached pixel, relative to the centre
+        int32_t AttachOffset = 0;        // the same as an offset into the image's rows
+    };
+    std::vector<TNode> Nodes;
+    std::vector<TLeaf> Leaves;
+    int PathCount() const { return static_cast<int>(Leaves.size()); }
+};
+
+class TPathEngine {
+public:
+    // Rows of a band, and its planes' margin above and below.
+    static constexpr int kBandRows = 8;
+
+    // The tables of every class of pixel of a cols x rows image (both at
+    // least 2).
+    void Prepare(const TPathFilter& filter, int cols, int rows);
+    // beta' of the coming pass.
+    void BeginPass(double rawBeta);
+
+    // Rows y0..y1 of `in` into `out` on the filter threads. Throws
+    // EFilterStop "Process stopped" (EFilterEnd with the StopReturn policy)
+    // for a pixel without weight, "Sorry :(, not implemented yet" for a norm
+    // outside the list, EFloatError for an overflowing weight; the lowest
+    // such row decides.
+    void Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const;
+
+    const TPathFilter& Filter() const { return FFilter; }
+    // The table of pixel (x, y).
+    const TPathTable& Table(int x, int y) const;
+
+private:
+    void Band(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const;
+    template <int N>
+    void BandOf(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const;
+
+    // Pixels x0..x1 of a row with the same class.
+    struct TRun {
+        int X0, X1, Class;
+    };
+
+    TPathFilter FFilter;
+    int FCols = 0, FRows = 0;
+    int FPlaneSize = 0; // elements of one plane of a band
+    std::vector<TPathTable> FTables; // by x class, then y class
+    std::vector<TRun> FRuns;         // the x classes of a row, left to right
+    std::vector<int> FRowClass;      // the y class of each row
+    int FYClasses = 0;
+    double FRawBeta = 0;
+    TCostWeights FWeights; // integer costs
+};
+
+} // namespace sx
+
+namespace sx {
+
+// A whole-image run of a member on the engine: its row and the values of
+// the call in declared order, the frame's Beta schedule, the refusal of an
+// image below 2 x 2 pixels.
+void RunPathFilter(TImagingProcNoise& proc, const TMemberDesc& member, std::vector<double> values,
+                   const TPathFilter& filter, const TPathParams& params);
+
+} // namespace sx
