@@ -3,6 +3,8 @@
 #include "noise/imagingprocnoise.h"
 #include "noise/paths/pathengine.h"
 
+#include <array>
+
 namespace sx {
 
 namespace {
@@ -15,9 +17,11 @@ constexpr TParamDesc kDispatchParams[] = {kParamPasses, kParamSteps, kParamAlpha
                                           kParamNorm};
 constexpr TNamePartDesc kParts[] = {kPartBeta, kPartAlpha, kPartIter};
 
-// The bodies' entries: (Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName).
-template <void (P::*Body)(int, bool, double, double, bool, const std::string&, TDistanceNorm, bool,
-                          const std::string&)>
+// A body: (Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName).
+using TBody = void (P::*)(int, bool, double, double, bool, const std::string&, TDistanceNorm, bool,
+                          const std::string&);
+
+template <TBody Body>
 void CallBody(P& p, const C& c) {
     (p.*Body)(c.Int(0), c.ToFile, c.Real(1), c.Real(2), c.Bool(3), c.OutFileName, c.Int(4), c.CalcStat,
               c.OrgFileName);
@@ -107,32 +111,38 @@ void TImagingProcNoise::DPA1st4Steps(int Passes, bool ToFile, double Alpha, doub
            {Passes, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName});
 }
 
+namespace {
+
+// Steps 1 is the one-step filter with MaskSize 1, 2..4 the bodies.
+void DispatchDpa(P& p, uint8_t Steps, const std::array<TBody, 3>& bodies, int Passes, double Alpha, double Beta,
+                 bool ToFile, bool AlphaMult, const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                 const std::string& OrgFileName) {
+    auto body = [&](TBody b) {
+        return [&, b] { (p.*b)(Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName); };
+    };
+    DispatchSteps(Steps,
+                  {[&] {
+                       p.JumpingParticle(Passes, 1, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, CalcStat,
+                                         OrgFileName);
+                   },
+                   body(bodies[0]), body(bodies[1]), body(bodies[2])},
+                  nullptr);
+}
+
+} // namespace
+
 void TImagingProcNoise::DPALast(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
                                 const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
                                 const std::string& OrgFileName) {
-    DispatchSteps(Steps,
-                  {[&] {
-                       JumpingParticle(Passes, 1, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, CalcStat,
-                                       OrgFileName);
-                   },
-                   [&] { DPALast2Steps(Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName); },
-                   [&] { DPALast3Steps(Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName); },
-                   [&] { DPALast4Steps(Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName); }},
-                  nullptr);
+    DispatchDpa(*this, Steps, {&P::DPALast2Steps, &P::DPALast3Steps, &P::DPALast4Steps}, Passes, Alpha, Beta, ToFile,
+                AlphaMult, OutFileName, Norm, CalcStat, OrgFileName);
 }
 
 void TImagingProcNoise::DPA1st(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
                                const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
                                const std::string& OrgFileName) {
-    DispatchSteps(Steps,
-                  {[&] {
-                       JumpingParticle(Passes, 1, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, CalcStat,
-                                       OrgFileName);
-                   },
-                   [&] { DPA1st2Steps(Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName); },
-                   [&] { DPA1st3Steps(Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName); },
-                   [&] { DPA1st4Steps(Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName); }},
-                  nullptr);
+    DispatchDpa(*this, Steps, {&P::DPA1st2Steps, &P::DPA1st3Steps, &P::DPA1st4Steps}, Passes, Alpha, Beta, ToFile,
+                AlphaMult, OutFileName, Norm, CalcStat, OrgFileName);
 }
 
 void TImagingProcNoise::DPA1stNoStat(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile,
