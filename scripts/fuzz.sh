@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
 # Fuzzes one image reader with libFuzzer (clang, ASan + UBSan): scripts/fuzz.sh
-# FORMAT [SECONDS]. FORMAT is bmp, pnm, png or jpeg. The seed corpus is the test fixtures
+# FORMAT [SECONDS]. FORMAT is bmp, pnm, png, jpeg or gif. The seed corpus is the test fixtures
 # and the malformed corpus; findings land in build/fuzz/FORMAT/. Not run in CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-format=${1:?usage: scripts/fuzz.sh bmp|pnm|png|jpeg [seconds]}
+format=${1:?usage: scripts/fuzz.sh bmp|pnm|png|jpeg|gif [seconds]}
 seconds=${2:-60}
 case "$format" in
   bmp) id=5; pattern='*.bmp' ;;
   pnm|pxm|ppm) format=pnm; id=12; pattern='*.p[bgp]m' ;;
   png) id=8; pattern='*.png' ;;
   jpeg|jpg) format=jpeg; id=3; pattern='*.jpg' ;;
-  *) echo "unknown format '$format' (bmp, pnm, png, jpeg)" >&2; exit 2 ;;
+  gif) id=2; pattern='*.gif' ;;
+  *) echo "unknown format '$format' (bmp, pnm, png, jpeg, gif)" >&2; exit 2 ;;
 esac
 out=build/fuzz/$format
 mkdir -p "$out/corpus" "$out/findings"

@@ -36,7 +36,7 @@ QString FilterEntry(const TPxFileFormatRec& r, const QString& first = {}) {
 QString ImageOpenFilter() {
     QStringList all, each;
     for (const TPxFileFormatRec& r : FileFormatRegistry()) {
-        if (!r.CodecRead && !r.ReadHook) continue;
+        if (!FormatCanRead(r)) continue;
         all << Patterns(r);
         each << FilterEntry(r);
     }

@@ -2,6 +2,7 @@
 
 #include "app/actiontable.h"
 #include "app/childwin.h"
+#include "io/codecs/gif/giflzw.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 
@@ -33,6 +34,10 @@ namespace sx {
 
 TMainForm::TMainForm(QWidget* parent)
     : QMainWindow(parent), FMdiArea(new QMdiArea(this)), FHooks(std::make_unique<QObject>()) {
+    // The GIF codec reaches its LZW routines only through these hooks.
+    GIFLZWDecodeHook = GIFLZWDecode;
+    GIFLZWEncodeHook = GIFLZWEncode;
+    UpdateGIFFormatHooks();
     setObjectName("MainForm");
     setWindowTitle("Seltrix 4.5");
     FMdiArea->setBackground(palette().brush(QPalette::Dark)); // the application-workspace colour

@@ -1,6 +1,7 @@
 #include "io/formats.h"
 
 #include "io/codecs/bmp/bmp.h"
+#include "io/codecs/gif/gif.h"
 #include "io/codecs/jpeg/jpeg.h"
 #include "io/codecs/png/png.h"
 #include "io/codecs/pnm/pnm.h"
@@ -83,7 +84,8 @@ const std::vector<TPxFileFormatRec>& BuiltinRows() {
         {.FormatId = iffTIFF, .FullName = "TIFF Bitmap", .Extensions = "TIF;TIFF;FAX;G3N;G3F", .BuiltinLoad = true,
          .BuiltinSave = true, .Detect = {{7, 12, HasTIFFStreamHeader}, {8, 8, HasTIFFByteOrder}}},
         {.FormatId = iffGIF, .FullName = "CompuServe Bitmap", .Extensions = "GIF", .BuiltinLoad = true,
-         .BuiltinSave = true, .ReadsByName = true, .WritesByName = true, .Detect = {{2, 13, HasGIFSignature}}},
+         .BuiltinSave = true, .ReadsByName = true, .WritesByName = true, .Detect = {{2, 13, HasGIFSignature}},
+         .CodecRead = ReadGIFCodec, .CodecWrite = WriteGIFCodec, .LoadedBackground = GIFLoadedBackground},
         {.FormatId = iffJPEG, .FullName = "JPEG Bitmap", .Extensions = "JPG;JPEG;JPE", .BuiltinLoad = true,
          .BuiltinSave = true, .Detect = {{1, 12, HasJFIFStreamHeader}, {14, 0, IsJPEGStream}}, .CodecRead = ReadJPEGCodec,
          .CodecWrite = WriteJPEGCodec, .WriteDepths = {24}, .StreamSetsViewDpi = true, .StreamMagic = "JFIF",

@@ -62,6 +62,7 @@ struct TPxReadArgs {
     int64_t size = 0; // bytes the image occupies from the position; 0 = unknown
     bool noAlpha = false;        // transparency is not asked for
     bool compositeAlpha = false; // transparency is blended onto the background instead
+    int* imageCount = nullptr;   // receives the frames or pages met, for the loads that return them
 };
 using TPxCodecReadProc = void (*)(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params,
                                   TPxProgressRec& progress, const TPxReadArgs& args);
@@ -137,6 +138,9 @@ struct TPxFileFormatRec {
     // The parameter field that carries the component's Background: file
     // loads seed it from Background, every load hands it back.
     TRGBTriple TIOParamsVals::*BackgroundField = nullptr;
+    // The Background every load hands back, where the format decides it from
+    // several fields.
+    TRGBTriple (*LoadedBackground)(const TIOParamsVals& params) = nullptr;
 };
 
 // The hooks the built-in rows carry: they only mark a format readable/writable.
@@ -144,10 +148,13 @@ void ReadBuiltinFormat(TStream&, TPxBitmap&, TIOParamsVals&, TPxProgressRec&, bo
 void WriteBuiltinFormat(TStream&, TPxBitmap&, TIOParamsVals&, TPxProgressRec&);
 bool TryBuiltinFormat(TStream&);
 
+// A row whose format the I/O component can read: its read hook is set (GIF
+// only while the LZW routines are installed).
+inline bool FormatCanRead(const TPxFileFormatRec& r) { return r.ReadHook != nullptr; }
 // A row whose format the I/O component can write: a built-in writer, or a
-// write hook of the row's own.
+// write hook of the row's own; GIF only while the LZW routines are installed.
 inline bool FormatCanWrite(const TPxFileFormatRec& r) {
-    return r.CodecWrite || (r.WriteHook && r.WriteHook != WriteBuiltinFormat);
+    return r.WriteHook && (r.CodecWrite || r.WriteHook != WriteBuiltinFormat);
 }
 
 void BuildFileFormatRegistry();

@@ -2,6 +2,7 @@
 
 #include "core/pxbitmap.h"
 #include "core/pxhelpers.h"
+#include "io/codecs/gif/gif.h"
 #include "io/codecutil.h"
 #include "io/pixrows.h"
 #include "platform/streams.h"
@@ -272,8 +273,9 @@ void TImagingIO::LoadBuiltinFile(const std::string& fileName, TPxFileFormatId id
 
 void TImagingIO::LoadBuiltinStream(TStream& stream, TPxFileFormatId id) { LoadBuiltin(id, nullptr, &stream); }
 
-void TImagingIO::LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream) {
+void TImagingIO::LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream, int* count) {
     if (HandOff()) return;
+    if (count) *count = 0;
     const TPxFileFormatRec* row = FindFileFormat(id);
     TFinishGuard finish(*this);
     TPxBitmap* target = BeginOperation(fileName && !(row && row->ReadsByName));
@@ -292,10 +294,12 @@ void TImagingIO::LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TS
     if (row && row->BackgroundField && fileName) Params.*(row->BackgroundField) = ColorToTriple(GetBackground());
     TPxReadArgs args;
     args.size = fileName ? stream->Size() : end >= 0 ? end - stream->Position() : 0;
+    args.imageCount = count;
     if (row) CallReader(*row, slice ? *slice : *stream, *target, progress, args);
     else Aborting = true;
     if (end >= 0) stream->SetPosition(end);
     if (row && row->BackgroundField) SetBackground(TripleToColor(Params.*(row->BackgroundField)));
+    if (row && row->LoadedBackground) SetBackground(TripleToColor(row->LoadedBackground(Params)));
     if (fileName) Params.FFileName = *fileName;
     else Params.FFileName.clear();
     Params.FFileType = id;
@@ -303,6 +307,14 @@ void TImagingIO::LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TS
     const bool setsDpi = row && (fileName ? row->FileSetsViewDpi : row->StreamSetsViewDpi);
     if (FTarget.View() && setsDpi) FTarget.View()->SetDPI(Params.FDpiX, Params.FDpiY);
     UpdateAttachedView();
+}
+
+int TImagingIO::GetGIFFrameCount(const std::string& fileName) {
+    try {
+        return WalkGIFFrames(fileName);
+    } catch (...) {
+        return 0;
+    }
 }
 
 // ---- save frames

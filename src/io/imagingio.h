@@ -82,6 +82,13 @@ public:
     void LoadFromStreamPNG(TStream& stream) { LoadBuiltinStream(stream, iffPNG); }
     void SaveToFilePNG(const std::string& fileName) { SaveBuiltinFile(fileName, iffPNG); }
     void SaveToStreamPNG(TStream& stream) { SaveBuiltinStream(stream, iffPNG); }
+    // The GIF loads return the frames of the file (-1 when a worker took the call).
+    int LoadFromFileGIF(const std::string& fileName) { return LoadCounted(iffGIF, &fileName, nullptr); }
+    int LoadFromStreamGIF(TStream& stream) { return LoadCounted(iffGIF, nullptr, &stream); }
+    void SaveToFileGIF(const std::string& fileName) { SaveBuiltinFile(fileName, iffGIF); }
+    void SaveToStreamGIF(TStream& stream) { SaveBuiltinStream(stream, iffGIF); }
+    // Frames of a GIF file; 0 when it cannot be read.
+    int GetGIFFrameCount(const std::string& fileName);
 
     // ---- Other operations
     void AssignParamsFrom(const TImagingIO& source) { Params.Assign(source.Params); }
@@ -128,7 +135,14 @@ private:
     bool RunGuarded(const std::function<void()>& op);
     void PrepareForWrite(const TPxFileFormatRec& row);
     // The built-in frames; exactly one of fileName and stream is given.
-    void LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream);
+    // count (when given) receives the frames or pages the reader reports: 0
+    // when nothing was read; it is left alone when a worker took the call.
+    void LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream, int* count = nullptr);
+    int LoadCounted(TPxFileFormatId id, const std::string* fileName, TStream* stream) {
+        int count = -1;
+        LoadBuiltin(id, fileName, stream, &count);
+        return count;
+    }
     void SaveBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream);
     void CallReader(const TPxFileFormatRec& row, TStream& stream, TPxBitmap& bitmap, TPxProgressRec& progress,
                     const TPxReadArgs& args);

@@ -1,6 +1,7 @@
 #include "app/actiontable.h"
 #include "app/childwin.h"
 #include "app/mainform.h"
+#include "io/formats.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 
@@ -68,6 +69,16 @@ protected:
     void TearDown() override { delete form; }
     TMainForm* form = nullptr;
 };
+
+// The main window installs the GIF LZW routines, so GIF files open and save.
+TEST_F(MainFormTest, InstallsTheGifRoutines) {
+    EXPECT_NE(GIFLZWDecodeHook, nullptr);
+    EXPECT_NE(GIFLZWEncodeHook, nullptr);
+    const TPxFileFormatRec* gif = FindFileFormat(iffGIF);
+    EXPECT_TRUE(FormatCanRead(*gif));
+    EXPECT_TRUE(FormatCanWrite(*gif));
+    EXPECT_TRUE(ImageOpenFilter().contains("CompuServe Bitmap (*.gif)")) << ImageOpenFilter().toStdString();
+}
 
 TEST_F(MainFormTest, MenuBarOrderAndTitles) {
     QStringList titles;

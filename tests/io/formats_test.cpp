@@ -36,18 +36,29 @@ TEST(Registry, RowsAndLookups) {
     EXPECT_NE(FindFileFormat(iffPXM)->CodecWrite, nullptr);
 }
 
+// The GIF row is readable and writable only while the LZW hooks are set.
 TEST(Registry, GifHooksFollowTheLzwHooks) {
+    const auto decode = GIFLZWDecodeHook;
+    const auto encode = GIFLZWEncodeHook;
+    GIFLZWDecodeHook = nullptr;
+    GIFLZWEncodeHook = nullptr;
+    BuildFileFormatRegistry();
     auto* gif = FindFileFormat(iffGIF);
     ASSERT_NE(gif->WriteHook, nullptr); // both marks until the hooks are consulted
     UpdateGIFFormatHooks();
     EXPECT_EQ(gif->ReadHook, nullptr);
     EXPECT_EQ(gif->WriteHook, nullptr);
+    EXPECT_FALSE(FormatCanRead(*gif));
+    EXPECT_FALSE(FormatCanWrite(*gif));
     GIFLZWEncodeHook = [](TStream&, int, int, bool, const uint8_t*, int) {};
     UpdateGIFFormatHooks();
     EXPECT_EQ(gif->ReadHook, nullptr);
     EXPECT_NE(gif->WriteHook, nullptr);
-    GIFLZWEncodeHook = nullptr;
+    EXPECT_TRUE(FormatCanWrite(*gif));
+    GIFLZWDecodeHook = decode;
+    GIFLZWEncodeHook = encode;
     BuildFileFormatRegistry(); // back to the start-up table
+    UpdateGIFFormatHooks();
 }
 
 Bytes Header(const char* magic, size_t total) {

@@ -1,6 +1,6 @@
 // Every file of the malformed corpus (tests/io/data/make_malformed.py) ends
 // its load with Aborting and a message, through the extension and through
-// detection by content alike.
+// detection by content alike; those named *_loads.* load.
 #include "io/imagingio.h"
 #include "platform/streams.h"
 
@@ -19,19 +19,20 @@ TEST(MalformedCorpus, EveryFileFailsCleanly) {
         const std::string path = entry.path().string();
         SCOPED_TRACE(path);
         ++files;
+        const bool loads = entry.path().stem().string().ends_with("_loads");
         TImagingIO byName;
         int finished = 0;
         byName.OnFinishWork = [&](TImagingIO*) { ++finished; };
         byName.LoadFromFile(path);
-        EXPECT_TRUE(byName.Aborting);
-        EXPECT_FALSE(byName.LastError().empty());
+        EXPECT_EQ(byName.Aborting, !loads) << byName.LastError();
+        EXPECT_EQ(byName.LastError().empty(), loads);
         EXPECT_EQ(finished, 1);
 
         TImagingIO byContent;
         TFileStream f(path, TFileStream::fmOpenRead);
         byContent.LoadFromStream(f);
-        EXPECT_TRUE(byContent.Aborting);
-        EXPECT_FALSE(byContent.LastError().empty());
+        EXPECT_EQ(byContent.Aborting, !loads) << byContent.LastError();
+        EXPECT_EQ(byContent.LastError().empty(), loads);
 
         TImagingIO params;
         params.ReadParamsFromFile(path); // never raises

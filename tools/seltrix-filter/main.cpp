@@ -2,6 +2,7 @@
 // conversion, a measure) so that tests and benchmarks can script them.
 #include "commands.h"
 
+#include "io/codecs/gif/giflzw.h"
 #include "io/procimageio.h"
 #include "platform/exceptions.h"
 
@@ -33,6 +34,10 @@ static void PrintHelp() {
 int main(int argc, char** argv) {
     // Result files per pass and reference images go through the file component.
     sx::InstallProcessorImageIO();
+    // GIF files, as the workbench's main window installs them.
+    sx::GIFLZWDecodeHook = sx::GIFLZWDecode;
+    sx::GIFLZWEncodeHook = sx::GIFLZWEncode;
+    sx::UpdateGIFFormatHooks();
     if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
         PrintHelp();
         return argc < 2 ? 2 : 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the malformed-file corpus into malformed/: every file must end its
-load with an error message, never a crash, a hang or an over-read."""
+load with an error message, never a crash, a hang or an over-read. Files
+named *_loads.* are damaged in ways the readers tolerate: they load."""
 import os
 import struct
 
@@ -56,6 +57,36 @@ files = {
     "pnm_unknown_magic.ppm": b"P9 2 2 255\n" + b"\0" * 12,
     "pnm_binary_junk.ppm": bytes(range(256)) * 2,
 }
+# ---- GIF
+def gif(table=b"\0\0\0\xff\xff\xff", size=(2, 1), frame_size=None, data=b"\x02\x02\xdc\x0a\x00",
+        trailer=b";"):
+    w, h = size
+    bits = max((len(table) // 3).bit_length() - 1, 1)
+    packed = 0x80 | (bits - 1) << 4 | (bits - 1) if table else 0
+    fw, fh = frame_size or size
+    return (b"GIF89a" + struct.pack("<HHBBB", w, h, packed, 0, 0) + table +
+            b"," + struct.pack("<HHHHB", 0, 0, fw, fh, 0) + data + trailer)
+
+
+files.update({
+    "gif_truncated_header.gif": b"GIF89a\x02\x00",
+    "gif_truncated_table.gif": gif()[:16],
+    "gif_truncated_descriptor.gif": gif()[:24],
+    "gif_code_size_0.gif": gif(data=b"\x00\x02\xdc\x0a\x00"),
+    "gif_code_size_12.gif": gif(data=b"\x0c\x02\xdc\x0a\x00"),
+    # Clear, a pixel, then a code past the table.
+    "gif_code_past_table.gif": gif(data=b"\x02\x02\xcc\x01\x00"),
+    # Clear, End, and bytes behind them.
+    "gif_end_after_clear.gif": gif(data=b"\x02\x03\x2c\x55\x55\x00"),
+    "gif_65535_square.gif": gif(size=(65535, 65535)),
+    # No image: the header's fields and a frame count of 0, the picture as it was.
+    "gif_no_image_loads.gif": gif()[:19] + b";",
+    # Pixels 3 and 3 in a two-entry table read as its entry 0.
+    "gif_index_past_table_loads.gif": gif(),
+    "gif_no_table_loads.gif": gif(table=b""),
+    # The sub-block promises 200 bytes; the file ends after 5.
+    "gif_truncated_subblocks_loads.gif": gif(data=b"\x02\xc8\xdc\x0a\x00\x00\x00", trailer=b""),
+})
 for name, data in files.items():
     with open(os.path.join(here, name), "wb") as f:
         f.write(data)

@@ -3,6 +3,7 @@
 // with an image or an EPxImageError, never a crash, hang or over-read.
 #include "core/pxbitmap.h"
 #include "core/pxprogress.h"
+#include "io/codecs/gif/giflzw.h"
 #include "io/formats.h"
 #include "io/ioparams.h"
 #include "platform/streams.h"
@@ -19,6 +20,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Keep allocations small enough for the fuzzer's memory limit.
     sx::IOMaxImageBytes = 64 << 20;
     sx::TPxBitmap::SetDefaultMemoryThreshold(UINT64_MAX / 2); // heap storage only
+    sx::GIFLZWDecodeHook = sx::GIFLZWDecode;
+    sx::GIFLZWEncodeHook = sx::GIFLZWEncode;
+    sx::UpdateGIFFormatHooks();
     return 0;
 }
 
