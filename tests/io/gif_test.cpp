@@ -511,6 +511,13 @@ TEST(GifEntries, LoadsReturnTheFrameCountAndSetTheBackground) {
         EXPECT_EQ(viewed.GetBackground(), clRed);
         EXPECT_EQ(view.bitmap.GetWidth(), 13);
     }
+    // A stream goes on after the trailer: the load stops there.
+    const Bytes file = FileBytes(anim);
+    TMemoryStream two(Cat(file, Str("more")));
+    TImagingIO io;
+    EXPECT_EQ(io.LoadFromStreamGIF(two), 3);
+    EXPECT_EQ(two.Position(), int64_t(file.size()));
+
     TImagingIO none;
     TMemoryStream junk(Str("GIF8"));
     EXPECT_EQ(none.LoadFromStreamGIF(junk), 0);

@@ -23,10 +23,19 @@ constexpr const char* kFmt = "GIF";
 
 // The stream read through a buffer: the walk over a file's blocks reads a
 // byte at a time. Sync hands the stream over at the logical position (to
-// the LZW routine), Resume takes it back where that left it.
+// the LZW routine), Resume takes it back where that left it. The stream is
+// left after the last byte used, not where the buffer read ahead to.
 class TGIFSource {
 public:
     explicit TGIFSource(TStream& s) : FStream(s), FBase(s.Position()), FBuf(size_t(1) << 16) {}
+    TGIFSource(const TGIFSource&) = delete;
+    TGIFSource& operator=(const TGIFSource&) = delete;
+    ~TGIFSource() {
+        try {
+            Sync();
+        } catch (...) { // a stream that cannot seek keeps its position
+        }
+    }
     bool Byte(uint8_t& b) {
         if (FAt == FHave && !Fill()) return false;
         b = FBuf[FAt++];
@@ -181,7 +190,7 @@ void ReadGIFStream(TStream& stream, TPxBitmap& bitmap, int& imageCount, TIOParam
         params.FGIFImageCount = 0;
         throw EPxImageError("The GIF file holds no image");
     }
-    for (;; ) {
+    for (;;) {
         if (b == ';') break;
         if (b == '!') {
             uint8_t label;
