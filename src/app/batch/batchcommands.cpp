@@ -1,6 +1,8 @@
 // The batch parameter dialog lives as long as the frame; the rows of every
-// run with statistics go into its memo.
+// run with statistics go into its memo. Each sweep is a row of the sweep
+// table.
 #include "app/batch/filtertestpar.h"
+#include "app/batch/sweep.h"
 #include "app/mainform.h"
 #include "noise/measures.h"
 
@@ -14,6 +16,8 @@ void TMainForm::BindBatchCommands() {
     SetBatchRowSink([memo = QPointer<QPlainTextEdit>(FFilterTestParDialog->Memo1)](const std::string& row) {
         if (memo) memo->appendPlainText(QString::fromStdString(row));
     });
+    for (const TSweepRow& row : SweepRows())
+        SetHandler(std::string(row.Action), [this, &row] { ExecuteSweep(*this, row); });
 }
 
 } // namespace sx

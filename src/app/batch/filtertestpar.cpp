@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <algorithm>
 
 namespace sx {
@@ -83,6 +84,14 @@ bool TFFilterTestPar::eventFilter(QObject* watched, QEvent* e) {
         for (auto [input, label] : FLabelled)
             if (input == watched) label->setEnabled(input->isEnabledTo(this));
     return QDialog::eventFilter(watched, e);
+}
+
+void TFFilterTestPar::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && OnEscape) {
+        OnEscape();
+        return;
+    }
+    QDialog::keyPressEvent(e);
 }
 
 void TFFilterTestPar::resizeEvent(QResizeEvent* e) {

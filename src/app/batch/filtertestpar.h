@@ -37,8 +37,11 @@ public:
     // Tests replace the file choosers (an empty name when cancelled).
     std::function<QString()> ChooseOrgFile;
     std::function<QString()> ChooseSaveName;
+    // While a sweep runs: what Esc does instead of closing the dialog.
+    std::function<void()> OnEscape;
 
 protected:
+    void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 

@@ -30,94 +30,26 @@ TRunGuard::~TRunGuard() {
 
 namespace {
 
-template <class W> W* Child(QDialog& d, std::string_view name) {
-    auto* w = d.findChild<W*>(QString::fromUtf8(name.data(), static_cast<int>(name.size())));
-    // A row naming a widget the dialog lacks is a fault of the table.
-    if (!w) throw std::logic_error("No widget " + std::string(name) + " in " + d.objectName().toStdString());
-    return w;
+QComboBox* NormList(TDialogSetup& s, TRunDialog which) {
+    return s.Child<QComboBox>(which == TRunDialog::Temp ? "CB_Norm" : "CBNorm");
 }
 
-QString Text(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<int>(s.size())); }
-
-QComboBox* NormList(QDialog& d, TRunDialog which) {
-    return Child<QComboBox>(d, which == TRunDialog::Temp ? "CB_Norm" : "CBNorm");
+// Sets the dialog up for a row; the setup puts back what the row changes.
+void SetUp(TDialogSetup& s, const TRunRow& row) {
+    if (!row.Caption.empty()) s.Caption(row.Caption, row.CaptionBack);
+    if (!row.NormItems.empty()) s.Items(NormList(s, row.Dialog), row.NormItems);
+    for (std::string_view n : row.On) s.Enable(n, true);
+    for (std::string_view n : row.Off) s.Enable(n, false);
+    for (const TRunText& l : row.Labels) s.SetText(l);
+    for (const TRunText& h : row.Hints) s.SetHint(h);
+    for (const TRunLimits& l : row.Limits) s.Limits(l);
+    for (std::string_view n : row.Show) s.Visible(n, true);
+    for (std::string_view n : row.Hide) s.Visible(n, false);
+    if (row.Widen != 0) s.Widen(row.Widen);
+    if (row.NormItem >= 0) NormList(s, row.Dialog)->setCurrentIndex(row.NormItem);
+    for (std::string_view n : row.OnAfter) s.EnableAfter(n, true);
+    for (std::string_view n : row.OffAfter) s.EnableAfter(n, false);
 }
-
-// Sets the dialog up for a row and puts back what the row changes when it
-// goes, whichever way the run ends.
-class TDialogSetup {
-public:
-    TDialogSetup(QDialog& d, const TRunRow& row) {
-        if (!row.Caption.empty()) {
-            if (row.CaptionBack) Remember([&d, t = d.windowTitle()] { d.setWindowTitle(t); });
-            d.setWindowTitle(Text(row.Caption));
-        }
-        if (!row.NormItems.empty()) {
-            QComboBox* list = NormList(d, row.Dialog);
-            QStringList items;
-            for (int i = 0; i < list->count(); ++i) items << list->itemText(i);
-            Remember([list, items, index = list->currentIndex()] {
-                list->clear();
-                list->addItems(items);
-                list->setCurrentIndex(index);
-            });
-            list->clear();
-            for (std::string_view s : row.NormItems) list->addItem(Text(s));
-        }
-        for (std::string_view n : row.On) Child<QWidget>(d, n)->setEnabled(true);
-        for (std::string_view n : row.Off) Child<QWidget>(d, n)->setEnabled(false);
-        for (const TRunText& l : row.Labels) {
-            auto* label = Child<QLabel>(d, l.Widget);
-            Remember([label, t = label->text()] { label->setText(t); });
-            label->setText(Text(l.Text));
-        }
-        for (const TRunText& h : row.Hints) {
-            auto* w = Child<QWidget>(d, h.Widget);
-            Remember([w, t = w->toolTip()] { w->setToolTip(t); });
-            w->setToolTip(Text(h.Text));
-        }
-        for (const TRunLimits& l : row.Limits) {
-            auto* spin = Child<QSpinBox>(d, l.Spin);
-            // The value comes back only where the run forces one; a value
-            // that new limits moved stays moved.
-            Remember([spin, min = spin->minimum(), max = spin->maximum(), value = spin->value(),
-                      back = l.Value.has_value()] {
-                spin->setRange(min, max);
-                if (back) spin->setValue(value);
-            });
-            if (l.Min) spin->setMinimum(*l.Min);
-            if (l.Max) spin->setMaximum(*l.Max);
-            if (l.Value) spin->setValue(*l.Value);
-        }
-        for (bool show : {true, false})
-            for (std::string_view n : show ? row.Show : row.Hide) {
-                auto* w = Child<QWidget>(d, n);
-                Remember([w, hidden = w->isHidden()] { w->setHidden(hidden); });
-                w->setVisible(show);
-            }
-        if (row.Widen != 0) {
-            Remember([&d, w = d.width()] { d.setFixedWidth(w); });
-            d.setFixedWidth(d.width() + row.Widen);
-        }
-        if (row.NormItem >= 0) NormList(d, row.Dialog)->setCurrentIndex(row.NormItem);
-        for (bool on : {true, false})
-            for (std::string_view n : on ? row.OnAfter : row.OffAfter)
-                FAfter.push_back({Child<QWidget>(d, n), on});
-    }
-
-    ~TDialogSetup() {
-        for (auto it = FRestore.rbegin(); it != FRestore.rend(); ++it) (*it)();
-        for (auto [w, on] : FAfter) w->setEnabled(on);
-    }
-
-    TDialogSetup(const TDialogSetup&) = delete;
-    TDialogSetup& operator=(const TDialogSetup&) = delete;
-
-private:
-    void Remember(std::function<void()> restore) { FRestore.push_back(std::move(restore)); }
-    std::vector<std::function<void()>> FRestore;
-    std::vector<std::pair<QWidget*, bool>> FAfter;
-};
 
 double Real(QLineEdit* e) { return StrToFloat(e->text().toStdString()); }
 
@@ -169,11 +101,12 @@ void ExecuteRun(TMainForm& form, const TRunRow& row) {
     QDialog& d = temp ? static_cast<QDialog&>(*temp) : *vmf;
     auto timeBox = [&] { return (temp ? temp->CBTime : vmf->CBTime)->isChecked(); };
 
-    TDialogSetup setup(d, row);
+    TDialogSetup setup(d);
+    SetUp(setup, row);
     int* memory = row.Memory == TRunMemory::Norm      ? &form.LastNormIndex
                   : row.Memory == TRunMemory::VDFType ? &form.LastVDFType
                                                       : nullptr;
-    QComboBox* norms = NormList(d, row.Dialog);
+    QComboBox* norms = NormList(setup, row.Dialog);
     if (memory) norms->setCurrentIndex(*memory);
     const int result = form.RunDialog(&d);
     if (memory && norms->currentIndex() >= 0) *memory = norms->currentIndex();

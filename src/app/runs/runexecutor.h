@@ -14,6 +14,8 @@
 // hints, spin limits, the norm list's items, width, visibility) comes back
 // when the run ends, whichever way; enabled states stay as the run set them
 // unless the row lists them in OnAfter / OffAfter.
+#include "app/runs/dialogsetup.h"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,18 +51,6 @@ struct TRunValues {
 // The selection's box, its last column and row included.
 struct TRunBox {
     int X1, Y1, X2, Y2;
-};
-
-// A text a run gives a label, or a hint it gives an input.
-struct TRunText {
-    std::string_view Widget;
-    std::string_view Text;
-};
-
-// Limits a run gives a spin edit; parts not given stay.
-struct TRunLimits {
-    std::string_view Spin;
-    std::optional<int> Min{}, Max{}, Value{};
 };
 
 // The remembered index a run opens the norm list with and stores when it
