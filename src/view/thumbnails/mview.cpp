@@ -140,6 +140,11 @@ void TImagingMView::ReadClientSize() {
 void TImagingMView::Relayout() {
     ReadClientSize();
     UpdateCoords(FGrid, GetImageCount(), [this](int i) -> TMViewCell& { return *FEntries[static_cast<size_t>(i)]; });
+    // Every cached thumbnail on screen stays mapped while scrolling: mapping
+    // one anew for each cell of each repaint costs more than scaling it.
+    if (FGrid.PitchX() > 0 && FGrid.PitchY() > 0)
+        FDisplayCaches->ImageCacheSize = std::max(
+            10, (FGrid.ControlWidth / FGrid.PitchX() + 2) * (FGrid.ControlHeight / FGrid.PitchY() + 2));
 }
 
 void TImagingMView::Repaint() {

@@ -190,7 +190,6 @@ restart:
         }
         const bool selected = (i == FSelectedImage || (FEnableMultiSelect && Contains(i))) && FVisibleSelection &&
                               FGrid.DisplayMode == mdGrid;
-        painter.setClipRegion(remaining);
         PaintCell(canvas, i, selected, remaining);
     }
     painter.setClipRegion(remaining);
@@ -265,6 +264,12 @@ void TImagingMView::PaintCell(TCanvas& canvas, int index, bool selected, QRegion
     TPxMViewEntry& e = *FEntries[static_cast<size_t>(index)];
     const int TW = FGrid.ThumbWidth, TH = FGrid.ThumbHeight;
     const int left = e.X - FGrid.ViewX, top = e.Y - FGrid.ViewY;
+    // What earlier cells left free around this one, its frames included; a
+    // clip of the whole remaining region would make every drawing call
+    // walk the rectangles of all the cells drawn so far.
+    const int reach = std::max({FSelectionWidth, FThumbnailsBorderWidth, 1});
+    const QRect outer(left - reach, top - reach, TW + 2 * reach, TH + 2 * reach);
+    canvas.Painter().setClipRegion(remaining.intersected(outer));
     if (OnBeforeImageDraw) OnBeforeImageDraw(this, index, left, top, &canvas);
     QPainter& painter = canvas.Painter();
     const bool highlight = selected && FSelectionStyle == pxssACD;
@@ -351,7 +356,6 @@ void TImagingMView::PaintCell(TCanvas& canvas, int index, bool selected, QRegion
     };
     if (selected && FSelectionStyle != pxssACD) frame(FSelectionColor, hasFocus() ? FSelectionWidth : 1);
     frame(FThumbnailsBorderColor, FThumbnailsBorderWidth);
-    painter.setClipRegion(remaining);
 }
 
 } // namespace sx

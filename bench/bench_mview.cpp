@@ -1,0 +1,111 @@
+// Scrolling the thumbnail view: a 1280 x 1024 client over 500 images of
+// 640 x 480, repainted after each scroll step, with the display caches
+// (the scaled thumbnails drawn 1:1) against scaling every picture again.
+// Prints the time per repaint and the ratio.
+#include "core/pxbitmap.h"
+#include "qtglue/canvas.h"
+#include "view/thumbnails/mview.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+// Never fires: playback is not measured.
+class IdleTimer : public sx::TPlayTimer {
+public:
+    void Start(int) override {}
+    void Stop() override {}
+    bool Active() const override { return false; }
+};
+
+struct Scene {
+    QWidget parent;
+    sx::TImagingMView* view;
+    QImage surface{1280, 1024, QImage::Format_RGB32};
+
+    Scene() {
+        parent.resize(1300, 1044);
+        view = new sx::TImagingMView(&parent);
+        view->SetPlayTimer(std::make_unique<IdleTimer>());
+        view->SetBorderStyle(sx::bsNone);
+        view->SetScrollBars(sx::ssNone);
+        view->setGeometry(0, 0, 1280, 1024);
+        view->SetGridWidth(-1);
+        view->ReserveImageSpace(640, 480, 24, 500);
+        view->LockUpdate();
+        sx::TPxBitmap picture;
+        picture.Allocate(640, 480, sx::Pixel24RGB);
+        for (int i = 0; i < 500; ++i) {
+            for (int y = 0; y < 480; ++y) {
+                auto* row = static_cast<uint8_t*>(picture.GetScanline(y));
+                for (int x = 0; x < 640; ++x) {
+                    row[x * 3 + 0] = static_cast<uint8_t>(x + i);
+                    row[x * 3 + 1] = static_cast<uint8_t>(y * 3);
+                    row[x * 3 + 2] = static_cast<uint8_t>(i * 7);
+                }
+            }
+            view->InsertImage(i);
+            view->SetImage(i, picture);
+        }
+        view->UnlockUpdate();
+    }
+    void Paint() {
+        sx::TCanvas canvas(&surface);
+        view->PaintImages(canvas);
+    }
+};
+
+Scene& TheScene() {
+    static Scene* scene = new Scene; // built once, after the application object
+    return *scene;
+}
+
+std::map<bool, double>& Results() {
+    static std::map<bool, double> results;
+    return results;
+}
+
+void BM_ScrollRepaint(benchmark::State& state) {
+    Scene& scene = TheScene();
+    const bool cached = state.range(0) != 0;
+    scene.view->CacheDisplayBitmaps = cached;
+    scene.view->Update(); // starts without caches
+    scene.view->SetViewXY(0, 0);
+    scene.Paint();
+    int step = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        // Down a cell and back up: the cells met stay the same few rows.
+        scene.view->SetViewY((step++ & 1) ? 0 : scene.view->Grid().PitchY());
+        scene.Paint();
+        benchmark::DoNotOptimize(scene.surface.constBits());
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    Results()[cached] = ms / static_cast<double>(state.iterations());
+    state.counters["repaint_ms"] = Results()[cached];
+}
+BENCHMARK(BM_ScrollRepaint)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    QApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    auto& r = Results();
+    if (r.count(true) && r.count(false))
+        std::printf("\nScrolling repaint, 1280 x 1024 over 500 pictures of 640 x 480:\n"
+                    "  display caches %8.3f ms, scaling again %8.3f ms, ratio %.1f\n",
+                    r[true], r[false], r[false] / r[true]);
+    return 0;
+}
