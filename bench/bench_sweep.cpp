@@ -1,14 +1,15 @@
 // The cost of the sweep protocol: a 10-step FMVMF sweep of a 1024 x 768
 // image through the workbench's menu command (undo step, dialog, status
 // text, an undo and a view refresh per step) beside ten direct FMVMF calls
-// on the same processor, each from the same input. Runs on the offscreen
-// platform; prints the ratio.
+// on the same processor, each from the same input, on all cores and on one.
+// Runs on the offscreen platform; prints the ratios.
 #include "app/application.h"
 #include "app/batch/filtertestpar.h"
 #include "app/childwin.h"
 #include "app/mainform.h"
 #include "app/startup.h"
 #include "noise/imagingprocnoise.h"
+#include "platform/rowpool.h"
 
 #include <QAction>
 #include <QDialog>
@@ -71,19 +72,32 @@ int main(int argc, char** argv) {
         return int(QDialog::Accepted);
     };
     sx::TImagingProcNoise& p = *child->ImagingProc1;
-    const double sweep = Best(3, [&] { form->Action("NoiseBatchFMVMF")->trigger(); });
-    const double direct = Best(3, [&] {
-        for (int i = 1; i <= kSteps; ++i) {
-            for (int y = 0; y < kH; ++y) std::memcpy(b.Scanline(y), &input[static_cast<size_t>(3) * kW * y], 3 * kW);
-            p.FMVMF(1, 1, i, false, "Output.bmp", sx::NormL2);
+    // Rounds of each side by turns, so that other load on the machine falls
+    // on both alike; the undo list is emptied between sweeps. On all cores,
+    // then on one, where the machine's load disturbs the figures less.
+    struct TPair {
+        double Sweep = 1e30, Direct = 1e30;
+    } cores[2];
+    for (int one = 0; one < 2; ++one) {
+        sx::ScopedFilterThreads threads(one ? 1 : sx::FilterThreadCount());
+        for (int round = 0; round < 5; ++round) {
+            cores[one].Sweep = std::min(cores[one].Sweep, Best(1, [&] { form->Action("NoiseBatchFMVMF")->trigger(); }));
+            p.ClearAllUndo();
+            cores[one].Direct = std::min(cores[one].Direct, Best(1, [&] {
+                for (int i = 1; i <= kSteps; ++i) {
+                    for (int y = 0; y < kH; ++y)
+                        std::memcpy(b.Scanline(y), &input[static_cast<size_t>(3) * kW * y], 3 * kW);
+                    p.FMVMF(1, 1, i, false, "Output.bmp", sx::NormL2);
+                }
+            }));
         }
-    });
-
+    }
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3) std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
-    std::printf("%d-step FMVMF sweep of %d x %d:  %8.1f ms\n", kSteps, kW, kH, sweep * 1e3);
-    std::printf("%d direct FMVMF calls:            %8.1f ms\n", kSteps, direct * 1e3);
-    std::printf("sweep / direct:                   %8.3f\n", sweep / direct);
+    std::printf("%d-step FMVMF sweep of %d x %d beside %d direct FMVMF calls:\n", kSteps, kW, kH, kSteps);
+    for (int one = 0; one < 2; ++one)
+        std::printf("  %-10s sweep %8.1f ms   direct %8.1f ms   sweep / direct %6.3f\n", one ? "one core" : "all cores",
+                    cores[one].Sweep * 1e3, cores[one].Direct * 1e3, cores[one].Sweep / cores[one].Direct);
     child->Modified = false;
     delete form;
     return 0;

@@ -246,7 +246,9 @@ TEST_F(SweepTest, EscEndsTheSweep) {
             EXPECT_NE(Difference(Pixels(child->Bitmap()), input), "") << k.what;
             form->Action("EditUndo")->trigger();
         }
-        if (k.where == 2) EXPECT_TRUE(d->isVisible()) << "Esc does not close the dialog";
+        if (k.where == 2) {
+            EXPECT_TRUE(d->isVisible()) << "Esc does not close the dialog";
+        }
         d->hide();
         EXPECT_EQ(Difference(Pixels(child->Bitmap()), input), "") << k.what;
         AbortRequested = false;
@@ -467,8 +469,9 @@ TEST_F(SweepTest, EveryMemberSetsUpAndCallsItsEntryWithEachStepsValues) {
             for (int y = 0; y < kH; ++y)
                 for (int x = 0; x < kW; ++x) {
                     const size_t at = (size_t(y) * kW + x) * 3;
-                    if (x < box.X1 || x > box.X2 || y < box.Y1 || y > box.Y2)
+                    if (x < box.X1 || x > box.X2 || y < box.Y1 || y > box.Y2) {
                         ASSERT_TRUE(std::equal(&last[at], &last[at] + 3, &input[at])) << x << "," << y;
+                    }
                 }
         child->ImagingView1->SelectionPresent = false;
 
