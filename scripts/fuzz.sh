@@ -27,17 +27,30 @@ mkdir -p "$objs"
 flags="-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Isrc $(pkg-config --cflags libpng libjpeg libcurl)"
 libs="-lpthread $(pkg-config --libs libpng libjpeg libcurl)"
 srcs=$(find src/io src/core src/platform -name '*.cpp' | sort)
+# The kernels built once per instruction set are written by the CMake
+# configuration (cmake/SeltrixLib.cmake); each takes its level's options here,
+# where the compiler does not follow the GCC target pragmas inside them.
+cmake -S . -B build/fuzz/cmake -G Ninja -DSELTRIX_TESTS=OFF -DSELTRIX_BENCH=OFF >/dev/null
+isa_srcs=$(find build/fuzz/cmake/src/io build/fuzz/cmake/src/core build/fuzz/cmake/src/platform -path '*/isa/*.cpp' \
+  2>/dev/null | sort)
+isa_flags() {
+  case "$1" in
+    *_avx2.cpp) echo "-mavx2" ;;
+    *_avx512.cpp) echo "-mavx2 -mavx512f -mavx512bw -mavx512vl -mavx512dq" ;;
+    *_avx512vbmi.cpp) echo "-mavx2 -mavx512f -mavx512bw -mavx512vl -mavx512dq -mavx512vbmi" ;;
+  esac
+}
 TAB=$(printf '\t')
 {
   echo "FLAGS := $flags"
   # Object names from the source paths: codec folders may repeat a file name.
-  obj() { local p=${1#src/}; echo "$objs/${p//\//_}"; }
-  echo "OBJS := $(for f in $srcs; do printf '%s ' "$(obj "${f%.cpp}").o"; done)"
+  obj() { local p=${1#build/fuzz/cmake/}; p=${p#src/}; echo "$objs/${p//\//_}"; }
+  echo "OBJS := $(for f in $srcs $isa_srcs; do printf '%s ' "$(obj "${f%.cpp}").o"; done)"
   echo "all: $bin"
-  for f in $srcs; do
+  for f in $srcs $isa_srcs; do
     o="$(obj "${f%.cpp}").o"
     echo "$o: $f"
-    echo "${TAB}clang++ \$(FLAGS) -MMD -MP -c $f -o $o"
+    echo "${TAB}clang++ \$(FLAGS) $(isa_flags "$f") -Wno-unknown-pragmas -MMD -MP -c $f -o $o"
   done
   echo "$out/fuzz_reader.o: tests/io/fuzz/fuzz_reader.cpp"
   echo "${TAB}clang++ \$(FLAGS) -DSX_FUZZ_FORMAT=$id -MMD -MP -c \$< -o \$@"

@@ -306,8 +306,9 @@ TEST(GifWriter, BlocksDepthAndPalette) {
          false, false, 0x80, {0x0000FF, 0xFF0000}, 2},
         {"black and white at 1 bit", {0, 0xFFFFFF, 0, 0, 0, 0, 0, 0}, 1, true, true, 0x80, {0, 0xFFFFFF}, 2},
         {"one colour at 1 bit", std::vector<uint32_t>(8, 0x808080), 1, false, false, 0x80, {0, 0xFFFFFF}, 2},
-        {"four colours at 4 bits", {1, 2, 3, 4, 4, 3, 2, 1}, 4, false, false, 0xB3, {1, 2, 3, 4}, 4},
-        {"16 bits are written as 8", {1, 2, 3, 4, 4, 3, 2, 1}, 16, true, false, 0xF7, {1, 2, 3, 4}, 8},
+        {"four colours at 4 bits, in order of appearance", {4, 2, 3, 1, 1, 3, 2, 4}, 4, false, false, 0xB3,
+         {4, 2, 3, 1}, 4},
+        {"16 bits are written as 8", {4, 2, 3, 1, 1, 3, 2, 4}, 16, true, false, 0xF7, {4, 2, 3, 1}, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -470,20 +471,6 @@ TEST(GifFrames, WalkOfTruncatedAndForeignFiles) {
 
 // ---- the I/O component
 
-class PlainView : public IPxView {
-public:
-    TPxBitmap bitmap;
-    TBitmap* GetTBitmap() override { return nullptr; }
-    TPxBitmap* GetPxBitmap() override { return &bitmap; }
-    TColor GetBackground() const override { return clRed; }
-    void SetBackground(TColor) override {}
-    void RemoveAlphaChannel(bool) override {}
-    TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc) override { return 1; }
-    void RemoveChangeListener(TPxChangeListenerHandle) override {}
-    void Update() override {}
-    void ImageChange() override {}
-};
-
 // Background after a load: the transparent colour, else the file's
 // background; a view keeps its own.
 TEST(GifEntries, LoadsReturnTheFrameCountAndSetTheBackground) {
@@ -502,6 +489,7 @@ TEST(GifEntries, LoadsReturnTheFrameCountAndSetTheBackground) {
         EXPECT_TRUE(io.GetPxBitmap()->HasAlphaChannel());
 
         PlainView view;
+        view.background = clRed;
         TImagingIO viewed;
         viewed.SetAttachedImaging(&view);
         viewed.Params.FGIFImageIndex = frame;

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the io tests: byte builders, bitmaps from pixel
 // lists and codec calls over memory streams.
+#include "core/imagingintf.h"
 #include "core/pxbitmap.h"
 #include "core/pxprogress.h"
 #include "io/codecs/bmp/bmp.h"
@@ -56,6 +57,22 @@ inline void Make24(sx::TPxBitmap& b, int w, int h, const std::vector<uint32_t>& 
         }
     }
 }
+
+// The least a view is to the I/O component: its bitmap and its background.
+class PlainView : public sx::IPxView {
+public:
+    sx::TPxBitmap bitmap;
+    sx::TColor background = 0;
+    sx::TBitmap* GetTBitmap() override { return nullptr; }
+    sx::TPxBitmap* GetPxBitmap() override { return &bitmap; }
+    sx::TColor GetBackground() const override { return background; }
+    void SetBackground(sx::TColor) override {}
+    void RemoveAlphaChannel(bool) override {}
+    sx::TPxChangeListenerHandle AddChangeListener(sx::TPxChangeListenerProc) override { return 1; }
+    void RemoveChangeListener(sx::TPxChangeListenerHandle) override {}
+    void Update() override {}
+    void ImageChange() override {}
+};
 
 // A BMP file: Windows 40-byte header (or any header size), colour table and pixel data.
 struct BmpLayout {

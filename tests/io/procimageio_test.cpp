@@ -1,5 +1,7 @@
 #include "io/procimageio.h"
 
+#include "iotest.h"
+
 #include "core/pxbitmap.h"
 #include "platform/exceptions.h"
 #include "platform/system.h"
@@ -9,22 +11,9 @@
 #include <unistd.h>
 
 using namespace sx;
+using iotest::PlainView;
 
 namespace {
-
-class PlainView : public IPxView {
-public:
-    TPxBitmap bitmap;
-    TBitmap* GetTBitmap() override { return nullptr; }
-    TPxBitmap* GetPxBitmap() override { return &bitmap; }
-    TColor GetBackground() const override { return 0; }
-    void SetBackground(TColor) override {}
-    void RemoveAlphaChannel(bool) override {}
-    TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc) override { return 1; }
-    void RemoveChangeListener(TPxChangeListenerHandle) override {}
-    void Update() override {}
-    void ImageChange() override {}
-};
 
 void Fill(TPxBitmap& b, int seed) {
     b.Allocate(5, 3, Pixel24RGB);

@@ -336,6 +336,44 @@ private:
     TPxProgressRec& FProgress;
 };
 
+// The image's own colours in order of first appearance, with every pixel's
+// entry, while at most n of them are met: one pass over the pixels, looked up
+// in a small hash table. False when the image has more colours.
+bool ExactPalette(TPxBitmap& bitmap, int n, std::vector<TRGBTriple>& pal, std::vector<uint8_t>& idx) {
+    constexpr uint32_t kEmpty = UINT32_MAX; // no packed colour has its top byte set
+    constexpr int kSlotBits = 10;           // four times the largest palette
+    std::vector<uint32_t> keys(size_t(1) << kSlotBits, kEmpty);
+    std::vector<uint8_t> entries(keys.size());
+    const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
+    const bool direct = bitmap.GetPixelFormat() == Pixel24RGB;
+    std::vector<uint8_t> bgr(direct ? 0 : size_t(w) * 3);
+    pal.clear();
+    uint32_t last = kEmpty;
+    uint8_t lastEntry = 0;
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* p = direct ? bitmap.Scanline(y) : bgr.data();
+        if (!direct) GetRowBGR(bitmap, y, bgr.data());
+        uint8_t* out = idx.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x, p += 3) {
+            const uint32_t c = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+            if (c != last) {
+                size_t slot = (c * 0x9E3779B1u) >> (32 - kSlotBits);
+                while (keys[slot] != c && keys[slot] != kEmpty) slot = (slot + 1) & (keys.size() - 1);
+                if (keys[slot] == kEmpty) {
+                    if (static_cast<int>(pal.size()) == n) return false;
+                    keys[slot] = c;
+                    entries[slot] = static_cast<uint8_t>(pal.size());
+                    pal.push_back(TRGBTriple{p[0], p[1], p[2]});
+                }
+                last = c;
+                lastEntry = entries[slot];
+            }
+            out[x] = lastEntry;
+        }
+    }
+    return true;
+}
+
 void Put16(std::vector<uint8_t>& b, int v) {
     b.push_back(static_cast<uint8_t>(v & 0xFF));
     b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
@@ -367,8 +405,8 @@ void WriteGIFStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, T
             uint8_t* out = idx.data() + size_t(y) * size_t(w);
             for (int x = 0; x < w; ++x) out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
         }
-    } else {
-        // The palette and each colour's entry.
+    } else if (!ExactPalette(bitmap, n, pal, idx)) {
+        // More colours than entries: the writers' median cut.
         mapper = std::make_unique<PaletteMapper>(bitmap, n);
         pal = mapper->Palette();
         std::vector<uint8_t> bgr(size_t(w) * 3);
