@@ -1,8 +1,11 @@
 #include "noise/paths/pathengine.h"
 
+#include "noise/paths/pathkernel.h"
 #include "noise/rowpool.h"
+#include "platform/cpu.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <type_traits>
@@ -75,35 +78,11 @@ TPathTable BuildTable(const TPathFilter& f, int left, int right, int top, int bo
     return t;
 }
 
-template <class Cost>
-std::vector<Cost>& Planes() {
-    thread_local std::vector<Cost> planes;
-    return planes;
-}
-
-// K pixels of one class side by side: planes and image indexed from the
-// first one's position. Each pixel adds its paths in table order.
-template <class Cost, int K>
-inline void ClassPixels(const TPathTable& t, const Cost* planes, const TRGBTriple* image, const TCostWeights& weights,
-                        double rawBeta, TZeroWeight policy, TRGBTriple* target) {
-    Cost c[kMaxPathSteps + 1][K] = {};
-    TPathSums s[K];
-    for (const TPathTable::TNode& n : t.Nodes) {
-        const int d = n.Depth;
-        if (d > 0)
-            for (int l = 0; l < K; ++l) c[d][l] = c[d - 1][l] + planes[n.Step.Offset + l];
-        for (int i = n.LeafBegin; i < n.LeafEnd; ++i) {
-            const TPathTable::TLeaf& leaf = t.Leaves[static_cast<size_t>(i)];
-            for (int l = 0; l < K; ++l) {
-                const Cost cost = c[d][l] + planes[leaf.Step.Offset + l];
-                double w;
-                if constexpr (std::is_integral_v<Cost>) w = weights[cost];
-                else w = PathWeight(rawBeta, cost);
-                s[l].Add(w, image[leaf.AttachOffset + l]);
-            }
-        }
-    }
-    for (int l = 0; l < K; ++l) target[l] = PathMean(s[l], policy);
+// Working rows of a thread, one vector per type and use.
+template <class T, int Use>
+std::vector<T>& Scratch() {
+    thread_local std::vector<T> scratch;
+    return scratch;
 }
 
 } // namespace
@@ -140,6 +119,7 @@ void TPathEngine::Prepare(const TPathFilter& filter, int cols, int rows) {
 
 void TPathEngine::BeginPass(double rawBeta) {
     FRawBeta = rawBeta;
+    FDoneTo = -1;
     if (IntegerCostNorm(FFilter.Norm)) FWeights.Fill(rawBeta, FFilter.Steps * MaxStepCost(FFilter.Norm));
 }
 
@@ -148,18 +128,31 @@ const TPathTable& TPathEngine::Table(int x, int y) const {
     return FTables[static_cast<size_t>(run->Class * FYClasses + FRowClass[static_cast<size_t>(y)])];
 }
 
-void TPathEngine::Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const {
+void TPathEngine::Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) {
     if (!IsValidNorm(FFilter.Norm)) {
         // The notice comes with the first path costed; a first pixel without
         // paths stops first.
         if (Table(0, 0).PathCount() > 0) throw EFilterStop(kNotImplemented);
         ZeroWeightStop(FFilter.ZeroWeight);
     }
-    const int bands = (y1 - y0) / kBandRows + 1;
+    // With a progress handler the frame hands over a few rows at a time, often
+    // less than a band: the bands run ahead of them, some tens of
+    // milliseconds' worth and a band for every thread at least. Rows are
+    // independent, so no byte changes.
+    if (y1 <= FDoneTo) return;
+    y0 = std::max(y0, FDoneTo + 1);
+    const int ahead = std::max(FilterThreadCount() * kBandRows,
+                               FRowSeconds > 0 ? static_cast<int>(std::min<double>(FRows, 0.025 / FRowSeconds)) : 0);
+    const int end = std::max(y1, std::min(FRows - 1, y0 + ahead - 1));
+    const auto start = std::chrono::steady_clock::now();
+    const int bands = (end - y0) / kBandRows + 1;
     ParallelRows(0, bands - 1, [&](int b, int) {
         const int first = y0 + b * kBandRows;
-        Band(in, out, first, std::min(y1, first + kBandRows - 1));
+        Band(in, out, first, std::min(end, first + kBandRows - 1));
     });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    FRowSeconds = std::max(seconds, 1e-9) / (end - y0 + 1);
+    FDoneTo = end;
 }
 
 void TPathEngine::Band(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const {
@@ -170,33 +163,46 @@ template <int N>
 void TPathEngine::BandOf(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const {
     using Cost = std::conditional_t<IntegerCostNorm(N), int32_t, double>;
     const int k = FFilter.Steps, cols = FCols;
-    std::vector<Cost>& planes = Planes<Cost>();
-    planes.resize(static_cast<size_t>(4) * FPlaneSize);
-    // Plane row r holds image row y0 - k + r.
+    const ptrdiff_t size = FPlaneSize;
+    std::vector<Cost>& planes = Scratch<Cost, 0>();
+    planes.resize(static_cast<size_t>(4 * size));
+    std::vector<double>& colours = Scratch<double, 1>();
+    colours.resize(static_cast<size_t>(3 * size));
+    // Plane row r holds image row y0 - k + r; so do the colours.
     const int planeY0 = y0 - k;
     for (int y = std::max(0, planeY0); y <= std::min(FRows - 1, y1 + k); ++y) {
         const TRGBTriple* a = in.Row(y);
-        Cost* p = planes.data() + static_cast<ptrdiff_t>(y - planeY0) * cols;
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y - planeY0) * cols;
+        double* c = colours.data() + row;
+        for (int x = 0; x < cols; ++x) {
+            c[x] = a[x].rgbtRed;
+            c[size + x] = a[x].rgbtGreen;
+            c[2 * size + x] = a[x].rgbtBlue;
+        }
+        Cost* p = planes.data() + row;
         for (int x = 0; x + 1 < cols; ++x) p[x] = Dist<N>(a[x], a[x + 1]);
         if (y + 1 >= FRows) continue;
         const TRGBTriple* b = in.Row(y + 1);
-        for (int x = 0; x + 1 < cols; ++x) p[FPlaneSize + x] = Dist<N>(a[x], b[x + 1]);
-        for (int x = 0; x < cols; ++x) p[2 * FPlaneSize + x] = Dist<N>(a[x], b[x]);
-        for (int x = 1; x < cols; ++x) p[3 * FPlaneSize + x] = Dist<N>(a[x], b[x - 1]);
+        for (int x = 0; x + 1 < cols; ++x) p[size + x] = Dist<N>(a[x], b[x + 1]);
+        for (int x = 0; x < cols; ++x) p[2 * size + x] = Dist<N>(a[x], b[x]);
+        for (int x = 1; x < cols; ++x) p[3 * size + x] = Dist<N>(a[x], b[x - 1]);
     }
-    const TZeroWeight policy = FFilter.ZeroWeight;
+    using namespace pathdetail;
+    RunFn* const run = IntegerCostNorm(N) ? PickIsa(baseline::IntegerRun, avx2::IntegerRun)
+                                          : PickIsa(baseline::RealRun, avx2::RealRun);
     for (int y = y0; y <= y1; ++y) {
-        const Cost* rowPlanes = planes.data() + static_cast<ptrdiff_t>(y - planeY0) * cols;
-        const TRGBTriple* rowImage = in.Row(y);
-        TRGBTriple* target = out.Row(y);
+        const ptrdiff_t row = static_cast<ptrdiff_t>(y - planeY0) * cols;
         const int yClass = FRowClass[static_cast<size_t>(y)];
         for (const TRun& r : FRuns) {
-            const TPathTable& t = FTables[static_cast<size_t>(r.Class * FYClasses + yClass)];
-            int x = r.X0;
-            for (; x + 4 <= r.X1 + 1; x += 4)
-                ClassPixels<Cost, 4>(t, rowPlanes + x, rowImage + x, FWeights, FRawBeta, policy, target + x);
-            for (; x <= r.X1; ++x)
-                ClassPixels<Cost, 1>(t, rowPlanes + x, rowImage + x, FWeights, FRawBeta, policy, target + x);
+            const ptrdiff_t at = row + r.X0;
+            const TClassRun pixels{planes.data() + at,
+                                   {colours.data() + at, colours.data() + size + at, colours.data() + 2 * size + at},
+                                   FWeights.Data(),
+                                   FRawBeta,
+                                   FFilter.ZeroWeight,
+                                   out.Row(y) + r.X0,
+                                   r.X1 - r.X0 + 1};
+            run(FTables[static_cast<size_t>(r.Class * FYClasses + yClass)], pixels);
         }
     }
 }

@@ -18,8 +18,9 @@
 // - Per pixel the costs grow from the centre outward, one plane look-up per
 //   node, each cost summed in path order as the literal loops sum it; integer
 //   costs (L1, Lmax) index a weight table of the pass, Double costs go
-//   through PathWeight. The sums take the paths in loop order, pixels of a
-//   class side by side so that their chains of additions overlap.
+//   through PathWeight. The sums take the paths in loop order, four pixels
+//   of a class side by side in the lanes of a vector (pathkernel.inc, built
+//   per instruction set), the band's colours read as Doubles.
 #include "noise/paths/pathframe.h"
 
 #include <cstdint>
@@ -94,8 +95,9 @@ public:
     // EFilterStop "Process stopped" (EFilterEnd with the StopReturn policy)
     // for a pixel without weight, "Sorry :(, not implemented yet" for a norm
     // outside the list, EFloatError for an overflowing weight; the lowest
-    // such row decides.
-    void Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const;
+    // such row decides. Rows past y1 may be done already (they are skipped
+    // when they come).
+    void Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1);
 
     const TPathFilter& Filter() const { return FFilter; }
     // The table of pixel (x, y).
@@ -113,12 +115,14 @@ private:
 
     TPathFilter FFilter;
     int FCols = 0, FRows = 0;
-    int FPlaneSize = 0; // elements of one plane of a band
+    int FPlaneSize = 0; // elements of one plane (and one colour) of a band
     std::vector<TPathTable> FTables; // by x class, then y class
     std::vector<TRun> FRuns;         // the x classes of a row, left to right
     std::vector<int> FRowClass;      // the y class of each row
     int FYClasses = 0;
     double FRawBeta = 0;
+    int FDoneTo = -1;        // the last row of the pass done
+    double FRowSeconds = 0;  // what a row took last
     TCostWeights FWeights; // integer costs
 };
 

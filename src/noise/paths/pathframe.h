@@ -50,6 +50,7 @@ public:
     void Fill(double rawBeta, int maxCost);
     double operator[](int cost) const { return FWeights[static_cast<size_t>(cost)]; }
     int MaxCost() const { return static_cast<int>(FWeights.size()) - 1; }
+    const double* Data() const { return FWeights.data(); }
 
 private:
     std::vector<double> FWeights;

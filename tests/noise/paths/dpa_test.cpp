@@ -9,6 +9,7 @@
 #include "noise/floaterror.h"
 #include "noise/paths/pathengine.h"
 #include "noise/rowpool.h"
+#include "platform/cpu.h"
 #include "platform/exceptions.h"
 
 #include <cstdlib>
@@ -154,6 +155,10 @@ TEST_F(Dpa, DifferentialAgainstTheReference) {
     // All-border images up to ones with an interior of four steps; rows
     // enough for several bands and their margins.
     const int sizes[][2] = {{2, 2}, {2, 5}, {3, 3}, {9, 9}, {17, 5}, {4, 21}};
+    struct IsaGuard {
+        ~IsaGuard() { LimitIsa(TIsa::Avx512); }
+    } guard;
+    const std::pair<TIsa, int> settings[] = {{TIsa::Avx512, 1}, {TIsa::Avx512, 3}, {TIsa::Sse2, 1}};
     unsigned seed = 11;
     for (const auto& s : sizes)
         for (const BodyRow& b : kBodies)
@@ -161,15 +166,18 @@ TEST_F(Dpa, DifferentialAgainstTheReference) {
                 if (s[0] == 2 && s[1] == 2 && b.steps == 4) continue; // no path: the failures below
                 const Img a = MixedImage(s[0], s[1], seed++);
                 const Img want = Oracle(a, b, 2, norm, 3, 0.5, true);
-                for (int threads : {1, 3}) {
+                for (auto [level, threads] : settings) {
+                    LimitIsa(level);
                     ScopedFilterThreads t(threads);
                     Load(a);
                     Run(b, 2, 0.5, 3, true, norm);
                     ASSERT_EQ(Bitmap(), want)
-                        << b.name << " " << s[0] << "x" << s[1] << " norm " << norm << " threads " << threads;
+                        << b.name << " " << s[0] << "x" << s[1] << " norm " << norm << " threads " << threads
+                        << " level " << int(level);
                 }
             }
     // Rows between reporting rows one block at a time.
+    LimitIsa(TIsa::Avx512);
     Listen();
     const Img a = MixedImage(7, 30, 5);
     for (const BodyRow& b : kBodies) {
