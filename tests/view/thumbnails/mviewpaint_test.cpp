@@ -311,3 +311,38 @@ TEST(MViewPaint, ScrollingDrawsFromTheDisplayCache) {
 
 } // namespace
 } // namespace sx
+
+namespace sx {
+namespace {
+
+TEST(MViewPaint, CellFillAndDrawProgress) {
+    struct Case {
+        bool selected, drawImageBackground;
+        TPxSStyle style;
+        uint32_t fill; // around the picture, 0xRRGGBB
+    };
+    const uint32_t highlight = QColorOf(clHighlight).rgb() & 0xFFFFFFu;
+    const Case cases[] = {
+        {false, false, pxssAround, 0x0000FF}, // ThumbnailsBackground
+        {false, true, pxssAround, 0x00FF00},  // the image's own background
+        {true, true, pxssACD, highlight},     // a selected cell filled with the highlight colour
+        {true, false, pxssAround, 0x0000FF},  // framed, not filled
+    };
+    for (const Case& c : cases) {
+        MViewHost h;
+        h.view->ThumbnailsBackground = 0xFF0000;
+        h.view->SetDrawImageBackground(c.drawImageBackground);
+        h.view->SetSelectionStyle(c.style);
+        h.Fill(3, 100, 20);
+        h.view->SetImageBackground(1, 0x00FF00);
+        if (c.selected) h.view->SetSelectedImage(1);
+        std::vector<std::pair<int, int>> progress;
+        h.view->OnDrawProgress = [&](void*, int per, int idx) { progress.emplace_back(per, idx); };
+        const QImage grab = h.Grab();
+        EXPECT_EQ(Rgb(grab, 158, 10), c.fill) << c.selected << c.drawImageBackground << c.style;
+        EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{0, 0}, {33, 1}, {66, 2}, {100, 0}}));
+    }
+}
+
+} // namespace
+} // namespace sx
