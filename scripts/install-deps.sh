@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick netpbm libimage-exiftool-perl
   fonts-dejavu-core
   giflib-tools
+  poppler-utils
 )
 
 missing=()

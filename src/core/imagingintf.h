@@ -50,6 +50,9 @@ public:
     // For the file component: the loaded image's resolution (0 keeps a value),
     // and Update requested from a worker thread (runs on the view's thread).
     virtual void SetDPI(int /*dpiX*/, int /*dpiY*/) {}
+    // The image's resolution as the view keeps it (0: not known).
+    virtual int GetDpiX() const { return 0; }
+    virtual int GetDpiY() const { return 0; }
     virtual void PostUpdate() { Update(); }
     // The single-image view's selection side; nullptr for other views.
     virtual IPxImagingView* GetImagingView() { return nullptr; }

@@ -58,6 +58,15 @@ using TPxBandSink = std::function<void(const TPxBitmap& band, int x, int y)>;
 void RenderBitmapInBands(TPxBitmap& bitmap, int x, int y, int width, int height,
                          TResampleFilter filter, double gamma, const TPxBandSink& draw);
 
+// A device the banded renderer prints on: its resolution, its printable page
+// in dots and the sink that draws one band at a device position (top-left of
+// the page at 0, 0). Zero values mean there is no device behind it.
+struct TPxPrintSurface {
+    int DpiX = 0, DpiY = 0;
+    int PageWidth = 0, PageHeight = 0;
+    TPxBandSink Draw;
+};
+
 // Band height of RenderBitmapInBands for a destination width and a memory threshold.
 int RenderBandHeight(int width, int height, uint64_t memoryThreshold);
 

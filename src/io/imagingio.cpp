@@ -300,6 +300,7 @@ void TImagingIO::LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TS
     if (end >= 0) stream->SetPosition(end);
     if (row && row->BackgroundField) SetBackground(TripleToColor(Params.*(row->BackgroundField)));
     if (row && row->LoadedBackground) SetBackground(TripleToColor(row->LoadedBackground(Params)));
+    AutoAdjustAfterLoad();
     if (fileName) Params.FFileName = *fileName;
     else Params.FFileName.clear();
     Params.FFileType = id;
@@ -448,6 +449,7 @@ void TImagingIO::LoadFromFile(const std::string& fileName) {
         Aborting = true;
         FLastError = e.what();
     }
+    AutoAdjustAfterLoad();
     if (!Aborting && FTarget.View()) FTarget.View()->SetDPI(Params.FDpiX, Params.FDpiY);
     UpdateAttachedView();
 }
@@ -520,6 +522,7 @@ void TImagingIO::LoadFromFileFormat(const std::string& fileName, TPxFileFormatId
     } catch (...) {
         pending = std::current_exception();
     }
+    if (!pending) AutoAdjustAfterLoad();
     if (FTarget.View()) FTarget.View()->SetDPI(Params.FDpiX, Params.FDpiY);
     UpdateAttachedView();
     if (pending) std::rethrow_exception(pending);
@@ -552,6 +555,7 @@ void TImagingIO::LoadFromStreamFormat(TStream& stream, TPxFileFormatId id) {
     InitProgress(progress, true);
     Params.FFileType = rec->FormatId;
     rec->ReadHook(stream, *target, Params, progress, false);
+    AutoAdjustAfterLoad();
     if (FTarget.View()) FTarget.View()->SetDPI(Params.FDpiX, Params.FDpiY);
     UpdateAttachedView();
 }

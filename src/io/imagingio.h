@@ -8,6 +8,7 @@
 #include "core/bitmaptarget.h"
 #include "core/imagingintf.h"
 #include "core/pxprogress.h"
+#include "core/pxrender.h"
 #include "core/pxtypes.h"
 #include "io/formats.h"
 #include "io/ioparams.h"
@@ -90,6 +91,29 @@ public:
     // Frames of a GIF file; 0 when it cannot be read.
     int GetGIFFrameCount(const std::string& fileName);
 
+    // ---- Printing and resolution (io/print/printing.cpp)
+    // Draws the target on the surface's page: margins, sizes in inches,
+    // positions and size modes as in io/print/pagelayout.h. A surface without
+    // a resolution or a page raises EInvalidOperation before anything is
+    // drawn; starting and ending the print job is the caller's.
+    void PrintImage(const TPxPrintSurface& surface, uint8_t verticalPosition, double leftMargin, double topMargin,
+                    double rightMargin, double bottomMargin, uint8_t horizontalPosition, uint8_t sizeMode,
+                    double width, double height, double gamma);
+    // The page PrintImage would print on printer, shrunk to fit maxWidth x
+    // maxHeight pixels, drawn into preview (made 24-bit): the white page,
+    // the picture and the margins as a dashed rectangle of inverted pixels.
+    // printer's sink is not used.
+    void PreviewPrintImage(TPxBitmap& preview, int maxWidth, int maxHeight, const TPxPrintSurface& printer,
+                           double leftMargin, double topMargin, double rightMargin, double bottomMargin,
+                           uint8_t verticalPosition, uint8_t horizontalPosition, uint8_t sizeMode, double width,
+                           double height, double gamma);
+    // Makes both resolutions of Params equal: the longer side (the height
+    // when they are equal) keeps its pixels and resolution, the other is
+    // resized to match, stretched or, with FilteredAdjustDPI, resampled with
+    // rfFastLinear; the alpha channel is stretched along. A size past the
+    // image limit leaves everything as it was and sets Aborting with a message.
+    void AdjustDPI();
+
     // ---- Other operations
     void AssignParamsFrom(const TImagingIO& source) { Params.Assign(source.Params); }
     void AssignParamsFrom(const TIOParamsVals& source) { Params.Assign(source); }
@@ -153,6 +177,10 @@ private:
     // The header of a save that began at p0, now the writer is done.
     void PatchStreamHeader(const TPxFileFormatRec& row, TStream& stream, int64_t p0);
     void ReadParamsBody(TStream& stream, TPxFileFormatId id, int64_t size);
+    // AdjustDPI after a load that succeeded, when AutoAdjustDPI is set.
+    void AutoAdjustAfterLoad();
+    // The target ready to be printed, with its resolution (nullptr: none).
+    TPxBitmap* PrintTarget(double& dpiX, double& dpiY);
     // Asynchronous hand-off point: returns true when a worker took the call.
     bool HandOff() { return false; }
 

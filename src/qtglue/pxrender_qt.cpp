@@ -50,12 +50,15 @@ QImage PxBitmapToQImage(TPxBitmap& bitmap) {
     return image;
 }
 
+TPxBandSink PainterBandSink(QPainter& painter) {
+    return [&painter](const TPxBitmap& band, int x, int y) {
+        painter.drawImage(QPoint(x, y), PxBitmapToQImage(const_cast<TPxBitmap&>(band)));
+    };
+}
+
 void RenderBitmapToCanvas(TPxBitmap& bitmap, TCanvas& canvas, int x, int y, int width, int height,
                           TResampleFilter filter, double gamma) {
-    RenderBitmapInBands(bitmap, x, y, width, height, filter, gamma, [&](const TPxBitmap& band, int bx, int by) {
-        const QImage image = PxBitmapToQImage(const_cast<TPxBitmap&>(band));
-        canvas.Painter().drawImage(QPoint(bx, by), image);
-    });
+    RenderBitmapInBands(bitmap, x, y, width, height, filter, gamma, PainterBandSink(canvas.Painter()));
 }
 
 namespace {

@@ -33,6 +33,9 @@ void RenderToQImage(TPxBitmap& bitmap, QImage& dest, const int* columnMap, const
 // (Format_BGR888) bitmap; a null image for other formats.
 QImage PxBitmapToQImage(TPxBitmap& bitmap);
 
+// A band sink drawing each band with the painter at its position.
+TPxBandSink PainterBandSink(QPainter& painter);
+
 // Draws the bitmap resized to width x height with its top-left corner at
 // (x, y), in bands of rows (see RenderBitmapInBands), through the gamma table
 // when gamma > 0 and gamma != 1.

@@ -49,8 +49,8 @@ public:
     void SetDPI(int dpiX, int dpiY) override;
     void ImageChange() override {}
 
-    int GetDpiX() const { return FDpiX; }
-    int GetDpiY() const { return FDpiY; }
+    int GetDpiX() const override { return FDpiX; }
+    int GetDpiY() const override { return FDpiY; }
 
     TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc handler) override;
     void RemoveChangeListener(TPxChangeListenerHandle handle) override;

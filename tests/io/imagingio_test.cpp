@@ -1,4 +1,5 @@
 #include "iotest.h"
+#include "fakeview.h"
 
 #include "core/pxhelpers.h"
 #include "core/tbitmap.h"
@@ -16,35 +17,6 @@ using namespace sx;
 using namespace iotest;
 
 namespace {
-
-// A view as the I/O component sees it: a bitmap, listeners and counters.
-class FakeView : public IPxView {
-public:
-    FakeView() : bmp(std::make_unique<TPxBitmap>()) {}
-    ~FakeView() override {
-        auto ls = listeners;
-        for (auto& [h, fn] : ls) fn(this, true);
-    }
-    TPxBitmap* GetPxBitmap() override { return bmp.get(); }
-    TBitmap* GetTBitmap() override { return nullptr; }
-    TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc h) override {
-        listeners[next] = std::move(h);
-        return next++;
-    }
-    void RemoveChangeListener(TPxChangeListenerHandle handle) override { listeners.erase(handle); }
-    void SetBackground(TColor) override {}
-    void RemoveAlphaChannel(bool) override {}
-    void SetDPI(int x, int y) override { dpiX = x, dpiY = y, ++dpiCalls; }
-    void Update() override { ++updates; }
-    void PostUpdate() override { ++posted; }
-    void ImageChange() override { ++changes; }
-    TColor GetBackground() const override { return clRed; }
-
-    std::unique_ptr<TPxBitmap> bmp;
-    std::map<TPxChangeListenerHandle, TPxChangeListenerProc> listeners;
-    TPxChangeListenerHandle next = 0;
-    int dpiX = 0, dpiY = 0, dpiCalls = 0, updates = 0, posted = 0, changes = 0;
-};
 
 class ImagingIOTest : public ::testing::Test {
 protected:

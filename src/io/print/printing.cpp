@@ -1,0 +1,208 @@
+// Printing, the page preview and the resolution adjustment of TImagingIO.
+#include "io/imagingio.h"
+
+#include "core/pxbitmap.h"
+#include "core/pxhelpers.h"
+#include "core/resample/separable.h"
+#include "io/codecutil.h"
+#include "io/print/pagelayout.h"
+#include "platform/exceptions.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace sx {
+
+namespace {
+
+TPxPageOptions PageOptions(double leftMargin, double topMargin, double rightMargin, double bottomMargin,
+                           uint8_t verticalPosition, uint8_t horizontalPosition, uint8_t sizeMode, double width,
+                           double height, double gamma) {
+    TPxPageOptions o;
+    o.LeftMargin = leftMargin;
+    o.TopMargin = topMargin;
+    o.RightMargin = rightMargin;
+    o.BottomMargin = bottomMargin;
+    o.VerticalPosition = verticalPosition;
+    o.HorizontalPosition = horizontalPosition;
+    o.SizeMode = sizeMode;
+    o.Width = width;
+    o.Height = height;
+    o.Gamma = gamma;
+    return o;
+}
+
+// The resized picture is made whole before its bands go out: a rectangle
+// the image limit refuses raises here, not as a failed allocation.
+void DrawPlaced(TPxBitmap* bitmap, const TPxPagePlacement& p, double gamma, const TPxBandSink& sink) {
+    if (!bitmap || !p.Draws) return;
+    codec::CheckImageSize(p.DotsWidth, p.DotsHeight, 24, "Printed");
+    RenderBitmapInBands(*bitmap, p.Left, p.Top, p.DotsWidth, p.DotsHeight, p.Filter, gamma, sink);
+}
+
+// Copies a band (24-bit, or 1-bit as black and white) into a 24-bit bitmap
+// at (x, y), clipped to it.
+void CopyBand(const TPxBitmap& band, int x, int y, TPxBitmap& dest) {
+    const int x0 = std::max(x, 0), x1 = std::min<int64_t>(int64_t(x) + band.GetWidth(), dest.GetWidth());
+    const int y0 = std::max(y, 0), y1 = std::min<int64_t>(int64_t(y) + band.GetHeight(), dest.GetHeight());
+    for (int dy = y0; dy < y1; ++dy) {
+        const auto* in = band.Scanline<uint8_t>(dy - y);
+        auto* out = dest.Scanline<TRGBTriple>(dy);
+        if (band.GetPixelFormat() == Pixel24RGB) {
+            std::memcpy(out + x0, in + 3 * (x0 - x), size_t(x1 - x0) * 3);
+            continue;
+        }
+        for (int dx = x0; dx < x1; ++dx) {
+            const int sx = dx - x;
+            const uint8_t v = (in[sx >> 3] & (0x80u >> (sx & 7))) ? 255 : 0;
+            out[dx] = TRGBTriple{v, v, v};
+        }
+    }
+}
+
+// The outline of the rectangle (left, top) - (right, bottom), right and
+// bottom exclusive, dashed 18 pixels on and 6 off from the top-left corner
+// clockwise, each pixel inverted once; pixels outside the bitmap are skipped.
+void InvertDashedRect(TPxBitmap& dest, int left, int top, int right, int bottom) {
+    OrderRect(left, top, right, bottom);
+    if (right - left <= 0 || bottom - top <= 0) return;
+    std::vector<std::pair<int, int>> path;
+    const int r = right - 1, b = bottom - 1;
+    for (int x = left; x <= r; ++x) path.emplace_back(x, top);
+    for (int y = top + 1; y <= b; ++y) path.emplace_back(r, y);
+    if (b > top)
+        for (int x = r - 1; x >= left; --x) path.emplace_back(x, b);
+    if (r > left)
+        for (int y = b - 1; y > top; --y) path.emplace_back(left, y);
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (i % 24 >= 18) continue;
+        const auto [x, y] = path[i];
+        if (x < 0 || y < 0 || x >= dest.GetWidth() || y >= dest.GetHeight()) continue;
+        TRGBTriple& t = dest.Scanline<TRGBTriple>(y)[x];
+        t = TRGBTriple{uint8_t(~t.rgbtBlue), uint8_t(~t.rgbtGreen), uint8_t(~t.rgbtRed)};
+    }
+}
+
+} // namespace
+
+TPxBitmap* TImagingIO::PrintTarget(double& dpiX, double& dpiY) {
+    FTarget.Rewrap();
+    TPxBitmap* target = FTarget.Bitmap();
+    // An image control's picture is drawn as 1-bit or 24-bit only.
+    if (target && FTarget.ImageControl() && target->GetPixelFormat() != Pixel1Bit &&
+        target->GetPixelFormat() != Pixel24RGB)
+        target->SetPixelFormat(Pixel24RGB);
+    IPxView* view = FTarget.View();
+    dpiX = view ? view->GetDpiX() : Params.FDpiX;
+    dpiY = view ? view->GetDpiY() : Params.FDpiY;
+    if (dpiX == 0) dpiX = ScreenDpiX;
+    if (dpiY == 0) dpiY = ScreenDpiY;
+    return target;
+}
+
+void TImagingIO::PrintImage(const TPxPrintSurface& surface, uint8_t verticalPosition, double leftMargin,
+                            double topMargin, double rightMargin, double bottomMargin, uint8_t horizontalPosition,
+                            uint8_t sizeMode, double width, double height, double gamma) {
+    if (surface.DpiX <= 0 || surface.DpiY <= 0 || surface.PageWidth <= 0 || surface.PageHeight <= 0 || !surface.Draw)
+        throw EInvalidOperation("No printer to print on: the printer gives no resolution or page size");
+    const TPxPageOptions options = PageOptions(leftMargin, topMargin, rightMargin, bottomMargin, verticalPosition,
+                                               horizontalPosition, sizeMode, width, height, gamma);
+    TPxPageDevice device;
+    device.DpiX = surface.DpiX;
+    device.DpiY = surface.DpiY;
+    device.PageWidth = double(surface.PageWidth) / surface.DpiX;
+    device.PageHeight = double(surface.PageHeight) / surface.DpiY;
+    double dpiX, dpiY;
+    TPxBitmap* target = PrintTarget(dpiX, dpiY);
+    const int w = target ? target->GetWidth() : 0, h = target ? target->GetHeight() : 0;
+    DrawPlaced(target, PageLayout(device, options, w, h, dpiX, dpiY), gamma, surface.Draw);
+}
+
+void TImagingIO::PreviewPrintImage(TPxBitmap& preview, int maxWidth, int maxHeight, const TPxPrintSurface& printer,
+                                   double leftMargin, double topMargin, double rightMargin, double bottomMargin,
+                                   uint8_t verticalPosition, uint8_t horizontalPosition, uint8_t sizeMode,
+                                   double width, double height, double gamma) {
+    if (printer.DpiX <= 0 || printer.DpiY <= 0 || printer.PageWidth <= 0 || printer.PageHeight <= 0)
+        throw EInvalidOperation("No printer to preview: the printer gives no resolution or page size");
+    const TPxPreviewScale scale =
+        PreviewScale(printer.PageWidth, printer.PageHeight, printer.DpiX, printer.DpiY, maxWidth, maxHeight);
+    preview.Allocate(std::max(scale.Width, 0), std::max(scale.Height, 0), Pixel24RGB);
+    preview.RemoveAlphaChannel();
+    // A preview too small to hold one dot per inch shows nothing.
+    if (scale.Width <= 0 || scale.Height <= 0 || scale.DpiX <= 0 || scale.DpiY <= 0) return;
+    preview.Fill(0xFFFFFF);
+    const TPxPageOptions options = PageOptions(leftMargin, topMargin, rightMargin, bottomMargin, verticalPosition,
+                                               horizontalPosition, sizeMode, width, height, gamma);
+    TPxPageDevice device;
+    device.DpiX = scale.DpiX;
+    device.DpiY = scale.DpiY;
+    device.PageWidth = double(scale.Width) / scale.DpiX;
+    device.PageHeight = double(scale.Height) / scale.DpiY;
+    double dpiX, dpiY;
+    TPxBitmap* target = PrintTarget(dpiX, dpiY);
+    const int w = target ? target->GetWidth() : 0, h = target ? target->GetHeight() : 0;
+    DrawPlaced(target, PageLayout(device, options, w, h, dpiX, dpiY), gamma,
+               [&](const TPxBitmap& band, int x, int y) { CopyBand(band, x, y, preview); });
+    InvertDashedRect(preview, TruncDots(leftMargin * scale.DpiX), TruncDots(topMargin * scale.DpiY),
+                     TruncDots(scale.Width - rightMargin * scale.DpiX),
+                     TruncDots(scale.Height - bottomMargin * scale.DpiY));
+}
+
+void TImagingIO::AdjustDPI() {
+    const int dx = Params.FDpiX, dy = Params.FDpiY;
+    if (dx == dy || dx <= 0 || dy <= 0) return;
+    FTarget.Rewrap();
+    TPxBitmap* target = FTarget.Bitmap();
+    if (!target || target->GetWidth() <= 0 || target->GetHeight() <= 0 || target->GetPixelFormat() == PixelNone)
+        return;
+    int64_t w = Params.FWidth, h = Params.FHeight;
+    const bool wide = h < w;
+    if (wide) h = TruncDots(double(h) / dy * dx);
+    else w = TruncDots(double(w) / dx * dy);
+    try {
+        codec::CheckImageSize(w, h, 24, "Resized");
+    } catch (const EPxImageError& e) {
+        Aborting = true;
+        FLastError = "The resolutions " + std::to_string(dx) + " x " + std::to_string(dy) +
+                     " dpi were not made equal: " + e.Message();
+        return;
+    }
+    if (wide) Params.FDpiY = dx;
+    else Params.FDpiX = dy;
+    Params.FWidth = static_cast<int>(w);
+    Params.FHeight = static_cast<int>(h);
+
+    std::unique_ptr<TPxBitmap> alpha;
+    if (target->HasAlphaChannel()) {
+        alpha = std::make_unique<TPxBitmap>();
+        alpha->Assign(*target->GetAlphaChannel());
+    }
+    TPxBitmap resized;
+    resized.SetMemoryThreshold(target->GetMemoryThreshold());
+    if (FilteredAdjustDPI) {
+        resized.Allocate(int(w), int(h), Pixel24RGB);
+        target->SetPixelFormat(Pixel24RGB);
+        ResampleBitmap(*target, resized, rfFastLinear);
+    } else {
+        resized.Allocate(int(w), int(h), target->GetPixelFormat());
+        if (target->GetPalette() && resized.GetPalette())
+            std::copy_n(target->GetPalette(), std::min(target->GetPaletteCount(), resized.GetPaletteCount()),
+                        resized.GetPalette());
+        StretchBitmap(*target, resized);
+    }
+    resized.FBWConversion = target->FBWConversion;
+    target->Assign(resized);
+    if (alpha) {
+        TPxBitmap* channel = target->GetAlphaChannel();
+        StretchBitmap(*alpha, *channel);
+        channel->SetFull(alpha->GetFull());
+    }
+}
+
+void TImagingIO::AutoAdjustAfterLoad() {
+    if (AutoAdjustDPI && !Aborting) AdjustDPI();
+}
+
+} // namespace sx
