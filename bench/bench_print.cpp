@@ -1,7 +1,7 @@
 // PrintImage of a 4096 x 4096 image fitted on a 600-dpi A4 PDF page beside
 // QPainter::drawImage of the same picture into the same rectangle on the same
-// kind of printer. Each side runs once (a whole print job: begin, draw, end);
-// the ratio is printed.
+// kind of printer. Each side is a whole print job (begin, draw, end), timed
+// as the best of three; the ratio is printed.
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
 #include "io/print/pagelayout.h"
@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -34,17 +35,20 @@ void SetUp(QPrinter& printer, const std::string& file) {
     printer.setResolution(600);
 }
 
-// One print job into file, in seconds.
+// The best of three print jobs into file, in seconds (the machine is shared).
 double Job(const std::string& file, const std::function<void(QPrinter&, QPainter&)>& draw) {
-    QPrinter printer(QPrinter::HighResolution);
-    SetUp(printer, file);
-    const auto t0 = Clock::now();
-    QPainter painter(&printer);
-    draw(printer, painter);
-    painter.end();
-    const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-    std::remove(file.c_str());
-    return s;
+    double best = 1e30;
+    for (int i = 0; i < 3; ++i) {
+        QPrinter printer(QPrinter::HighResolution);
+        SetUp(printer, file);
+        const auto t0 = Clock::now();
+        QPainter painter(&printer);
+        draw(printer, painter);
+        painter.end();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+        std::remove(file.c_str());
+    }
+    return best;
 }
 
 } // namespace

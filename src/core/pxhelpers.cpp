@@ -122,20 +122,21 @@ void CopyBitRun(uint8_t* dest, const uint8_t* source, int destX, int sourceX, in
     }
 }
 
-void StretchBitmap(TPxBitmap& source, TPxBitmap& dest) {
+void StretchRows(TPxBitmap& source, TPxBitmap& dest, int height, int firstRow) {
     const int sw = source.GetWidth(), sh = source.GetHeight();
-    const int dw = dest.GetWidth(), dh = dest.GetHeight();
-    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+    const int dw = dest.GetWidth(), dh = height;
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || firstRow < 0) return;
+    const int rows = std::min(dest.GetHeight(), dh - firstRow);
     const TPxBitmapPixelFormat format = source.GetPixelFormat();
     if (format == PixelNone || dest.GetPixelFormat() != format) return;
     std::vector<int> columns(static_cast<size_t>(dw));
     const double fx = static_cast<double>(sw) / dw;
     for (int i = 0; i < dw; ++i) columns[static_cast<size_t>(i)] = std::min(static_cast<int>(fx * i), sw - 1);
     const double fy = static_cast<double>(sh) / dh;
-    for (int y = 0; y < dh; ++y) {
-        const int sy = std::min(static_cast<int>(fy * y), sh - 1);
+    for (int row = 0; row < rows; ++row) {
+        const int sy = std::min(static_cast<int>(fy * (firstRow + row)), sh - 1);
         const auto* s = static_cast<const uint8_t*>(source.GetScanline(sy));
-        auto* d = static_cast<uint8_t*>(dest.GetScanline(y));
+        auto* d = static_cast<uint8_t*>(dest.GetScanline(row));
         switch (format) {
         case Pixel1Bit:
             for (int x = 0; x < dw; ++x) {
@@ -160,6 +161,8 @@ void StretchBitmap(TPxBitmap& source, TPxBitmap& dest) {
         }
     }
 }
+
+void StretchBitmap(TPxBitmap& source, TPxBitmap& dest) { StretchRows(source, dest, dest.GetHeight(), 0); }
 
 void CopyTBitmap(TBitmap& source, TBitmap& dest) {
     if (&source == &dest) return;

@@ -85,6 +85,9 @@ void CopyBitRun(uint8_t* dest, const uint8_t* source, int destX, int sourceX, in
 // Nearest-neighbour stretch into dest's size; dest is allocated by the caller
 // in the source's format. The palette is not copied.
 void StretchBitmap(TPxBitmap& source, TPxBitmap& dest);
+// Rows firstRow and on of the same stretch to dest's width and height rows,
+// as many as dest holds (dest allocated by the caller in the source's format).
+void StretchRows(TPxBitmap& source, TPxBitmap& dest, int height, int firstRow);
 
 // Platform bitmap copies.
 std::unique_ptr<TBitmap> CloneTBitmap(TBitmap& bitmap);

@@ -196,68 +196,67 @@ void RenderBitmapInBands(TPxBitmap& bitmap, int x, int y, int width, int height,
     const TPxBitmapPixelFormat format = bitmap.GetPixelFormat();
     if (format == PixelNone) return;
 
-    int bandHeight = RenderBandHeight(width, height, bitmap.GetMemoryThreshold());
+    const int bandHeight = RenderBandHeight(width, height, bitmap.GetMemoryThreshold());
 
-    // The filters have arithmetic for 1-bit and 24-bit images; the others are stretched.
+    // The filters have arithmetic for 1-bit and 24-bit images; the others are
+    // stretched, band by band, so that no copy of the whole size is made.
     const bool filtered = filter != rfNone && (format == Pixel1Bit || format == Pixel24RGB);
     TPxBitmap resized;
     resized.SetMemoryThreshold(bitmap.GetMemoryThreshold());
-    resized.Allocate(width, height, filtered ? Pixel24RGB : format);
-    if (!filtered) StretchBitmap(bitmap, resized);
-    else if (format == Pixel1Bit) Resample1Bit(bitmap, resized, filter);
-    else ResampleBitmap(bitmap, resized, filter);
-
-    const bool oneBit = resized.GetPixelFormat() == Pixel1Bit;
-    TPxBitmap band;
-    band.SetMemoryThreshold(bitmap.GetMemoryThreshold());
-    band.Allocate(width, bandHeight, oneBit ? Pixel1Bit : Pixel24RGB);
+    if (filtered) {
+        resized.Allocate(width, height, Pixel24RGB);
+        if (format == Pixel1Bit) Resample1Bit(bitmap, resized, filter);
+        else ResampleBitmap(bitmap, resized, filter);
+    }
+    const TPxBitmapPixelFormat rowFormat = filtered ? Pixel24RGB : format;
+    const bool oneBit = rowFormat == Pixel1Bit;
+    // 1-bit and 24-bit rows go as they are; the other formats become colours.
+    const bool direct = oneBit || rowFormat == Pixel24RGB;
 
     uint8_t table[256];
     const bool useGamma = !oneBit && gamma > 0 && gamma != 1;
     if (useGamma) BuildGammaTable(gamma, table);
 
     const TRGBTriple* palette = bitmap.GetPalette();
-    int bandRow = 0;
-    int currentY = y;
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* in = resized.Scanline<uint8_t>(row);
-        uint8_t* out = band.Scanline<uint8_t>(bandRow);
-        TRGBTriple* out24 = reinterpret_cast<TRGBTriple*>(out);
-        // 1-bit and 24-bit rows go as they are; the other formats become colours.
-        switch (resized.GetPixelFormat()) {
-        case Pixel1Bit:
-        case Pixel24RGB:
-            std::memcpy(out, in, static_cast<size_t>(band.GetRowLen()));
-            break;
-        case Pixel8Palette:
-            for (int i = 0; i < width; ++i) out24[i] = palette ? palette[in[i]] : TRGBTriple{0, 0, 0};
-            break;
-        case Pixel8Gray:
-            for (int i = 0; i < width; ++i) out24[i] = CreateRGB(in[i], in[i], in[i]);
-            break;
-        case Pixel16Gray:
-            for (int i = 0; i < width; ++i) out24[i] = CreateRGB(in[2 * i + 1], in[2 * i + 1], in[2 * i + 1]);
-            break;
-        default:
-            break;
-        }
-        ++bandRow;
-        if (bandRow == bandHeight || row == height - 1) {
-            if (useGamma)
-                for (int r = 0; r < bandRow; ++r) {
-                    uint8_t* p = band.Scanline<uint8_t>(r);
-                    for (int i = 0; i < width * 3; ++i) p[i] = table[p[i]];
+    TPxBitmap band, scratch;
+    band.SetMemoryThreshold(bitmap.GetMemoryThreshold());
+    scratch.SetMemoryThreshold(bitmap.GetMemoryThreshold());
+    for (int top = 0; top < height; top += bandHeight) {
+        const int rows = std::min(bandHeight, height - top);
+        if (band.GetHeight() != rows) band.Allocate(width, rows, oneBit ? Pixel1Bit : Pixel24RGB);
+        if (filtered) {
+            for (int r = 0; r < rows; ++r)
+                std::memcpy(band.Scanline<uint8_t>(r), resized.Scanline<uint8_t>(top + r),
+                            static_cast<size_t>(band.GetRowLen()));
+        } else if (direct) {
+            StretchRows(bitmap, band, height, top);
+        } else {
+            if (scratch.GetHeight() != rows) scratch.Allocate(width, rows, format);
+            StretchRows(bitmap, scratch, height, top);
+            for (int r = 0; r < rows; ++r) {
+                const uint8_t* in = scratch.Scanline<uint8_t>(r);
+                TRGBTriple* out = band.Scanline<TRGBTriple>(r);
+                switch (format) {
+                case Pixel8Palette:
+                    for (int i = 0; i < width; ++i) out[i] = palette ? palette[in[i]] : TRGBTriple{0, 0, 0};
+                    break;
+                case Pixel8Gray:
+                    for (int i = 0; i < width; ++i) out[i] = CreateRGB(in[i], in[i], in[i]);
+                    break;
+                case Pixel16Gray:
+                    for (int i = 0; i < width; ++i) out[i] = CreateRGB(in[2 * i + 1], in[2 * i + 1], in[2 * i + 1]);
+                    break;
+                default:
+                    break;
                 }
-            draw(band, x, currentY);
-            currentY += bandHeight;
-            const int remaining = height - 1 - row;
-            const int next = std::min(remaining, bandHeight);
-            if (next > 0 && next != bandHeight) {
-                bandHeight = next;
-                band.Allocate(width, bandHeight, oneBit ? Pixel1Bit : Pixel24RGB);
             }
-            bandRow = 0;
         }
+        if (useGamma)
+            for (int r = 0; r < rows; ++r) {
+                uint8_t* p = band.Scanline<uint8_t>(r);
+                for (int i = 0; i < width * 3; ++i) p[i] = table[p[i]];
+            }
+        draw(band, x, y + top);
     }
 }
 

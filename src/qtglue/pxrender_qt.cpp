@@ -52,7 +52,28 @@ QImage PxBitmapToQImage(TPxBitmap& bitmap) {
 
 TPxBandSink PainterBandSink(QPainter& painter) {
     return [&painter](const TPxBitmap& band, int x, int y) {
-        painter.drawImage(QPoint(x, y), PxBitmapToQImage(const_cast<TPxBitmap&>(band)));
+        if (band.GetPixelFormat() != Pixel24RGB) {
+            painter.drawImage(QPoint(x, y), PxBitmapToQImage(const_cast<TPxBitmap&>(band)));
+            return;
+        }
+        // 32-bit rows are what the paint engines take as they are; the PDF
+        // engine converts a 24-bit image first, at twice the cost of the band.
+        const int w = band.GetWidth();
+        QImage image(w, band.GetHeight(), QImage::Format_RGB32);
+        for (int r = 0; r < band.GetHeight(); ++r) {
+            const uint8_t* in = band.Scanline<uint8_t>(r);
+            uint32_t* out = reinterpret_cast<uint32_t*>(image.scanLine(r));
+            // Blue, green, red and the next pixel's byte as one word (x86 order),
+            // the fourth byte made opaque; the last pixel reads no further.
+            int i = 0;
+            for (; i < w - 1; ++i) {
+                uint32_t v;
+                std::memcpy(&v, in + 3 * i, 4);
+                out[i] = v | 0xFF000000u;
+            }
+            for (; i < w; ++i) out[i] = qRgb(in[3 * i + 2], in[3 * i + 1], in[3 * i]);
+        }
+        painter.drawImage(QPoint(x, y), image);
     };
 }
 

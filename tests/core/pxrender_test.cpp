@@ -329,6 +329,40 @@ TEST(PxRenderFiltered, BandsEqualOneBand) {
     });
 }
 
+// Printing without a filter: each band is stretched from the source rows
+// straight away, and the bands together are the whole stretch.
+TEST(PxRenderBands, StretchedBandsEqualAWholeStretch) {
+    for (TPxBitmapPixelFormat format : {Pixel24RGB, Pixel1Bit, Pixel8Palette}) {
+        SCOPED_TRACE(int(format));
+        TPxBitmap b;
+        b.Allocate(7, 5, format);
+        for (int y = 0; y < 5; ++y)
+            for (int i = 0; i < b.GetRowLen(); ++i) b.Scanline(y)[i] = uint8_t(i * 37 + y * 101);
+        if (format == Pixel8Palette)
+            for (int i = 0; i < 256; ++i) b.GetPalette()[i] = CreateRGB(uint8_t(i), uint8_t(255 - i), 9);
+        TPxBitmap whole;
+        whole.Allocate(19, 13, format);
+        if (format == Pixel8Palette) std::memcpy(whole.GetPalette(), b.GetPalette(), 256 * sizeof(TRGBTriple));
+        StretchBitmap(b, whole);
+        b.SetMemoryThreshold(RowLen(19, 24) * 3);
+        int next = 2;
+        RenderBitmapInBands(b, 1, 2, 19, 13, rfNone, 0, [&](const TPxBitmap& band, int x, int y) {
+            EXPECT_EQ(x, 1);
+            EXPECT_EQ(y, next);
+            EXPECT_EQ(band.GetPixelFormat(), format == Pixel1Bit ? Pixel1Bit : Pixel24RGB);
+            for (int r = 0; r < band.GetHeight(); ++r)
+                for (int c = 0; c < 19; ++c) {
+                    TRGBTriple got, want;
+                    band.GetPixelRGB(c, r, got);
+                    whole.GetPixelRGB(c, y - 2 + r, want);
+                    ASSERT_EQ(got, want) << c << "," << y - 2 + r;
+                }
+            next += band.GetHeight();
+        });
+        EXPECT_EQ(next, 15);
+    }
+}
+
 TEST(PxDibbitmap, AllocateLayoutAndCopy) {
     TPxDibbitmap dib;
     dib.Allocate(10, 0, 24);
