@@ -25,6 +25,7 @@ namespace sx {
 class TPxBitmap;
 class TBitmap;
 class TStream;
+struct TPxPageOptions;
 
 class TImagingIO {
 public:
@@ -179,8 +180,10 @@ private:
     void ReadParamsBody(TStream& stream, TPxFileFormatId id, int64_t size);
     // AdjustDPI after a load that succeeded, when AutoAdjustDPI is set.
     void AutoAdjustAfterLoad();
-    // The target ready to be printed, with its resolution (nullptr: none).
-    TPxBitmap* PrintTarget(double& dpiX, double& dpiY);
+    // The page layout of the target on a page of pageWidth x pageHeight dots,
+    // drawn through sink.
+    void DrawOnPage(int dpiX, int dpiY, int pageWidth, int pageHeight, const TPxPageOptions& options, double gamma,
+                    const TPxBandSink& sink);
     // Asynchronous hand-off point: returns true when a worker took the call.
     bool HandOff() { return false; }
 

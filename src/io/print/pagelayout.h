@@ -23,7 +23,6 @@ struct TPxPageOptions {
     double LeftMargin = 0, TopMargin = 0, RightMargin = 0, BottomMargin = 0;
     uint8_t VerticalPosition = 0, HorizontalPosition = 0, SizeMode = 0;
     double Width = 0, Height = 0; // psmGiven only
-    double Gamma = 1;
 };
 
 // The device and the image being placed.

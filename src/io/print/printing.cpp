@@ -19,7 +19,7 @@ namespace {
 
 TPxPageOptions PageOptions(double leftMargin, double topMargin, double rightMargin, double bottomMargin,
                            uint8_t verticalPosition, uint8_t horizontalPosition, uint8_t sizeMode, double width,
-                           double height, double gamma) {
+                           double height) {
     TPxPageOptions o;
     o.LeftMargin = leftMargin;
     o.TopMargin = topMargin;
@@ -30,16 +30,7 @@ TPxPageOptions PageOptions(double leftMargin, double topMargin, double rightMarg
     o.SizeMode = sizeMode;
     o.Width = width;
     o.Height = height;
-    o.Gamma = gamma;
     return o;
-}
-
-// The resized picture is made whole before its bands go out: a rectangle
-// the image limit refuses raises here, not as a failed allocation.
-void DrawPlaced(TPxBitmap* bitmap, const TPxPagePlacement& p, double gamma, const TPxBandSink& sink) {
-    if (!bitmap || !p.Draws) return;
-    codec::CheckImageSize(p.DotsWidth, p.DotsHeight, 24, "Printed");
-    RenderBitmapInBands(*bitmap, p.Left, p.Top, p.DotsWidth, p.DotsHeight, p.Filter, gamma, sink);
 }
 
 // Copies a band (24-bit, or 1-bit as black and white) into a 24-bit bitmap
@@ -87,19 +78,31 @@ void InvertDashedRect(TPxBitmap& dest, int left, int top, int right, int bottom)
 
 } // namespace
 
-TPxBitmap* TImagingIO::PrintTarget(double& dpiX, double& dpiY) {
+void TImagingIO::DrawOnPage(int dpiX, int dpiY, int pageWidth, int pageHeight, const TPxPageOptions& options,
+                            double gamma, const TPxBandSink& sink) {
     FTarget.Rewrap();
     TPxBitmap* target = FTarget.Bitmap();
+    if (!target) return;
     // An image control's picture is drawn as 1-bit or 24-bit only.
-    if (target && FTarget.ImageControl() && target->GetPixelFormat() != Pixel1Bit &&
-        target->GetPixelFormat() != Pixel24RGB)
+    if (FTarget.ImageControl() && target->GetPixelFormat() != Pixel1Bit && target->GetPixelFormat() != Pixel24RGB)
         target->SetPixelFormat(Pixel24RGB);
     IPxView* view = FTarget.View();
-    dpiX = view ? view->GetDpiX() : Params.FDpiX;
-    dpiY = view ? view->GetDpiY() : Params.FDpiY;
-    if (dpiX == 0) dpiX = ScreenDpiX;
-    if (dpiY == 0) dpiY = ScreenDpiY;
-    return target;
+    double imageDpiX = view ? view->GetDpiX() : Params.FDpiX;
+    double imageDpiY = view ? view->GetDpiY() : Params.FDpiY;
+    if (imageDpiX == 0) imageDpiX = ScreenDpiX;
+    if (imageDpiY == 0) imageDpiY = ScreenDpiY;
+    TPxPageDevice device;
+    device.DpiX = dpiX;
+    device.DpiY = dpiY;
+    device.PageWidth = double(pageWidth) / dpiX;
+    device.PageHeight = double(pageHeight) / dpiY;
+    const TPxPagePlacement p =
+        PageLayout(device, options, target->GetWidth(), target->GetHeight(), imageDpiX, imageDpiY);
+    if (!p.Draws) return;
+    // A filtered picture is resampled at its whole printed size first: a
+    // rectangle the image limit refuses raises here, not as a failed allocation.
+    codec::CheckImageSize(p.DotsWidth, p.DotsHeight, 24, "Printed");
+    RenderBitmapInBands(*target, p.Left, p.Top, p.DotsWidth, p.DotsHeight, p.Filter, gamma, sink);
 }
 
 void TImagingIO::PrintImage(const TPxPrintSurface& surface, uint8_t verticalPosition, double leftMargin,
@@ -108,16 +111,8 @@ void TImagingIO::PrintImage(const TPxPrintSurface& surface, uint8_t verticalPosi
     if (surface.DpiX <= 0 || surface.DpiY <= 0 || surface.PageWidth <= 0 || surface.PageHeight <= 0 || !surface.Draw)
         throw EInvalidOperation("No printer to print on: the printer gives no resolution or page size");
     const TPxPageOptions options = PageOptions(leftMargin, topMargin, rightMargin, bottomMargin, verticalPosition,
-                                               horizontalPosition, sizeMode, width, height, gamma);
-    TPxPageDevice device;
-    device.DpiX = surface.DpiX;
-    device.DpiY = surface.DpiY;
-    device.PageWidth = double(surface.PageWidth) / surface.DpiX;
-    device.PageHeight = double(surface.PageHeight) / surface.DpiY;
-    double dpiX, dpiY;
-    TPxBitmap* target = PrintTarget(dpiX, dpiY);
-    const int w = target ? target->GetWidth() : 0, h = target ? target->GetHeight() : 0;
-    DrawPlaced(target, PageLayout(device, options, w, h, dpiX, dpiY), gamma, surface.Draw);
+                                               horizontalPosition, sizeMode, width, height);
+    DrawOnPage(surface.DpiX, surface.DpiY, surface.PageWidth, surface.PageHeight, options, gamma, surface.Draw);
 }
 
 void TImagingIO::PreviewPrintImage(TPxBitmap& preview, int maxWidth, int maxHeight, const TPxPrintSurface& printer,
@@ -134,16 +129,8 @@ void TImagingIO::PreviewPrintImage(TPxBitmap& preview, int maxWidth, int maxHeig
     if (scale.Width <= 0 || scale.Height <= 0 || scale.DpiX <= 0 || scale.DpiY <= 0) return;
     preview.Fill(0xFFFFFF);
     const TPxPageOptions options = PageOptions(leftMargin, topMargin, rightMargin, bottomMargin, verticalPosition,
-                                               horizontalPosition, sizeMode, width, height, gamma);
-    TPxPageDevice device;
-    device.DpiX = scale.DpiX;
-    device.DpiY = scale.DpiY;
-    device.PageWidth = double(scale.Width) / scale.DpiX;
-    device.PageHeight = double(scale.Height) / scale.DpiY;
-    double dpiX, dpiY;
-    TPxBitmap* target = PrintTarget(dpiX, dpiY);
-    const int w = target ? target->GetWidth() : 0, h = target ? target->GetHeight() : 0;
-    DrawPlaced(target, PageLayout(device, options, w, h, dpiX, dpiY), gamma,
+                                               horizontalPosition, sizeMode, width, height);
+    DrawOnPage(scale.DpiX, scale.DpiY, scale.Width, scale.Height, options, gamma,
                [&](const TPxBitmap& band, int x, int y) { CopyBand(band, x, y, preview); });
     InvertDashedRect(preview, TruncDots(leftMargin * scale.DpiX), TruncDots(topMargin * scale.DpiY),
                      TruncDots(scale.Width - rightMargin * scale.DpiX),
