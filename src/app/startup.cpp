@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "io/procimageio.h"
+#include "io/quant/quantizer.h"
 #include "qtglue/qtbitmap.h"
 #include "qtglue/qthooks.h"
 #include "view/dialogwords.h"
@@ -15,6 +16,8 @@ void InitLibraries() {
     ReadScreenMetrics();
     // Before the first processor: its result files and reference images.
     InstallProcessorImageIO();
+    // Palette conversion and colour reduction build their palettes with it.
+    InstallPxQuantizer();
     // The library's dialogs read their captions from the words.
     FillDialogWords();
 }

@@ -3,6 +3,7 @@
 #include "io/codecs/bmp/bmp.h"
 #include "io/codecs/gif/gif.h"
 #include "io/codecs/jpeg/jpeg.h"
+#include "io/codecs/pcx/pcx.h"
 #include "io/codecs/png/png.h"
 #include "io/codecs/pnm/pnm.h"
 #include "io/ioparams.h"
@@ -93,7 +94,10 @@ const std::vector<TPxFileFormatRec>& BuiltinRows() {
          .BeforeWrite = StoreJPEGExtras},
         {.FormatId = iffPCX, .FullName = "PaintBrush", .Extensions = "PCX", .BuiltinLoad = true, .BuiltinSave = true,
          .ReadsByName = true,
-         .Detect = {{3, 12, HasPCX2StreamHeader}, {4, 4, HasOldPCXStreamHeader}, {6, 128, HasPCXSignature}}},
+         .Detect = {{3, 12, HasPCX2StreamHeader}, {4, 4, HasOldPCXStreamHeader}, {6, 128, HasPCXSignature}},
+         .CodecRead = ReadPCXCodec, .CodecWrite = WritePCXCodec, .WriteDepths = {1, 4, 8, 24},
+         .StreamSetsViewDpi = true, .StreamMagic = "PCX2", .HeaderRead = TPxHeaderRead::RequiredOrShort,
+         .HeaderWrite = TPxHeaderWrite::UnlessAborted},
         {.FormatId = iffBMP, .FullName = "Windows Bitmap", .Extensions = "BMP;DIB;RLE", .BuiltinLoad = true,
          .BuiltinSave = true, .Detect = {{5, 14, IsBMPStream}}, .CodecRead = ReadBMPCodec, .CodecWrite = WriteBMPCodec,
          .WriteDepths = {1, 4, 8, 24}},

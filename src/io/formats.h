@@ -78,6 +78,10 @@ enum class TPxHeaderRead : uint8_t {
     None,
     Probe,    // looked for whatever StreamHeaders says; without it the stream is read as it stands
     Required, // with StreamHeaders: a stream without it fails
+    // As Required, and an older 4-byte header is taken too: the magic's first
+    // three characters and a zero byte, with no length (the image runs on to
+    // the stream's end).
+    RequiredOrShort,
 };
 enum class TPxHeaderWrite : uint8_t {
     None,

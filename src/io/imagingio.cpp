@@ -185,6 +185,11 @@ bool TImagingIO::ReadHeaderOf(const TPxFileFormatRec& row, TStream& stream, int6
             stream.SetPosition(p0);
             return true;
         }
+        if (row.HeaderRead == TPxHeaderRead::RequiredOrShort && h.magic.size() >= 3 &&
+            h.magic.compare(0, 3, row.StreamMagic, 0, 3) == 0) {
+            stream.SetPosition(p0 + 4);
+            return true;
+        }
         Aborting = true;
         FLastError = "The stream has no \"" + row.StreamMagic + "\" stream header";
         return false;

@@ -80,6 +80,10 @@ public:
     void LoadFromStreamJPEG(TStream& stream) { LoadBuiltinStream(stream, iffJPEG); }
     void SaveToFileJPEG(const std::string& fileName) { SaveBuiltinFile(fileName, iffJPEG); }
     void SaveToStreamJPEG(TStream& stream) { SaveBuiltinStream(stream, iffJPEG); }
+    void LoadFromFilePCX(const std::string& fileName) { LoadBuiltinFile(fileName, iffPCX); }
+    void LoadFromStreamPCX(TStream& stream) { LoadBuiltinStream(stream, iffPCX); }
+    void SaveToFilePCX(const std::string& fileName) { SaveBuiltinFile(fileName, iffPCX); }
+    void SaveToStreamPCX(TStream& stream) { SaveBuiltinStream(stream, iffPCX); }
     void LoadFromFilePNG(const std::string& fileName) { LoadBuiltinFile(fileName, iffPNG); }
     void LoadFromStreamPNG(TStream& stream) { LoadBuiltinStream(stream, iffPNG); }
     void SaveToFilePNG(const std::string& fileName) { SaveBuiltinFile(fileName, iffPNG); }

@@ -1,6 +1,6 @@
 #pragma once
-// Row access in a common shape for the writers, and the palette builder they
-// use for 4- and 8-bit output.
+// Row access in a common shape for the writers, and the 1-bit source of the
+// 1-bit writers. Palettes come from the quantiser (io/quant/quantizer.h).
 #include "core/pxbitmap.h"
 #include "io/ioparams.h"
 
@@ -24,22 +24,6 @@ bool CollectColors(TPxBitmap& bmp, int limit, std::vector<uint32_t>& colors);
 
 // True when every pixel has red = green = blue.
 bool IsGrayImage(TPxBitmap& bmp);
-
-// A palette of at most `count` colours for the image and the mapping of a
-// colour to its entry: the exact colours when they fit, else a median cut.
-class PaletteMapper {
-public:
-    PaletteMapper(TPxBitmap& bmp, int count);
-    const std::vector<TRGBTriple>& Palette() const { return palette_; }
-    int ColorToIndex(uint8_t b, uint8_t g, uint8_t r) const;
-
-private:
-    std::vector<TRGBTriple> palette_;
-    std::vector<uint32_t> exact_;    // sorted packed colours when exact
-    std::vector<uint8_t> exactIdx_;  // their palette indexes
-    std::vector<uint8_t> table_;     // 32768-entry 5-5-5 lookup otherwise
-    bool exactMode_ = false;
-};
 
 // The 1-bit image a 1-bit writer stores: a Pixel1Bit bitmap as it is (black
 // and white); with keepTwoColors an image of exactly two colours as

@@ -83,11 +83,11 @@ TEST_F(ImagingIOTest, UnknownExtensionsAndWriteOnlyFormats) {
     EXPECT_FALSE(std::ifstream(ico).good());
 
     // A built-in format without its codec yet: a clear error, no file.
-    std::string pcx = Path("out.pcx");
-    io.SaveToFile(pcx);
+    std::string jp2 = Path("out.jp2");
+    io.SaveToFile(jp2);
     EXPECT_TRUE(io.Aborting);
     EXPECT_FALSE(io.LastError().empty());
-    EXPECT_FALSE(std::ifstream(pcx).good());
+    EXPECT_FALSE(std::ifstream(jp2).good());
 }
 
 // Every name reaches its format through the component's own extensions, or

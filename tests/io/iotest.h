@@ -199,6 +199,17 @@ inline int MaxDiff(sx::TPxBitmap& a, sx::TPxBitmap& b) {
     return worst;
 }
 
+// Mean difference of a channel over all pixels; sizes must agree.
+inline double MeanDiff(sx::TPxBitmap& a, sx::TPxBitmap& b) {
+    auto pa = Pixels(a), pb = Pixels(b);
+    EXPECT_EQ(pa.size(), pb.size());
+    if (pa.size() != pb.size() || pa.empty()) return 999;
+    double total = 0;
+    for (size_t i = 0; i < pa.size(); ++i)
+        for (int sh = 0; sh < 24; sh += 8) total += std::abs(int((pa[i] >> sh) & 0xFF) - int((pb[i] >> sh) & 0xFF));
+    return total / (3.0 * double(pa.size()));
+}
+
 // Pixels of a PBM, PGM or PPM file (the other decoders' reference output).
 inline void LoadPxmFile(const std::string& path, sx::TPxBitmap& b) {
     sx::TIOParamsVals p;

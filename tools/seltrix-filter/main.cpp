@@ -4,6 +4,7 @@
 
 #include "io/codecs/gif/giflzw.h"
 #include "io/procimageio.h"
+#include "io/quant/quantizer.h"
 #include "platform/exceptions.h"
 
 #include <algorithm>
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     sx::GIFLZWDecodeHook = sx::GIFLZWDecode;
     sx::GIFLZWEncodeHook = sx::GIFLZWEncode;
     sx::UpdateGIFFormatHooks();
+    sx::InstallPxQuantizer();
     if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
         PrintHelp();
         return argc < 2 ? 2 : 0;

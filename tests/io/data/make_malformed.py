@@ -87,6 +87,31 @@ files.update({
     # The sub-block promises 200 bytes; the file ends after 5.
     "gif_truncated_subblocks_loads.gif": gif(data=b"\x02\xc8\xdc\x0a\x00\x00\x00", trailer=b""),
 })
+
+# ---- PCX
+def pcx(width=4, height=4, bits=8, planes=1, encoding=1, xmin=0, bpl=None, data=b"", tail=b""):
+    if bpl is None:
+        bpl = ((width * bits + 7) // 8 + 1) // 2 * 2 if width > 0 else 2
+    h = struct.pack("<BBBBHHHHHH", 10, 5, encoding, bits, xmin, 0, (xmin + width - 1) & 0xFFFF,
+                    (height - 1) & 0xFFFF, 72, 72)
+    h += b"\0" * 48 + b"\0" + bytes([planes]) + struct.pack("<HH", bpl, 1)
+    return h + b"\0" * (128 - len(h)) + data + tail
+
+
+files.update({
+    "pcx_right_before_left.pcx": pcx(width=-5, xmin=20, data=b"\0" * 64),
+    "pcx_palette_inside_header.pcx": pcx(data=b"\0" * 200),
+    "pcx_line_too_short.pcx": pcx(width=100, bpl=10, data=b"\0" * 2000),
+    "pcx_runs_past_data.pcx": pcx(width=64, bits=4, data=b"\xC3\x01" * 8),
+    "pcx_raw_truncated.pcx": pcx(width=64, planes=3, encoding=0, data=b"\x10" * 100),
+    "pcx_two_planes.pcx": pcx(bits=8, planes=2, data=b"\0" * 64),
+    "pcx_sixteen_bits.pcx": pcx(bits=16, data=b"\0" * 64),
+    "pcx_bad_encoding.pcx": pcx(encoding=7, bits=4, data=b"\0" * 64),
+    "pcx_absurd_size.pcx": pcx(width=65535, height=65535, planes=3, bpl=65535, data=b"\0" * 64),
+    "pcx_header_only.pcx": pcx()[:100],
+})
+# ---- end PCX
+
 for name, data in files.items():
     with open(os.path.join(here, name), "wb") as f:
         f.write(data)

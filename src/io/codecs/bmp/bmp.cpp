@@ -5,6 +5,7 @@
 #include "io/codecutil.h"
 #include "io/ioparams.h"
 #include "io/pixrows.h"
+#include "io/quant/quantizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -374,15 +375,16 @@ void WriteBMPStream(TStream& s, TPxBitmap& bmp, TIOParamsVals& params, TPxProgre
     std::vector<uint8_t> bgr(size_t(w) * 3), out(static_cast<size_t>(rowLen)), idx(w);
     int64_t dataStart = 0;
     if (bits == 4 || bits == 8) {
-        PaletteMapper pm(bmp, 1 << bits);
-        if (!writePalette(pm.Palette(), size_t(1) << bits)) return;
+        std::vector<TRGBTriple> palette(size_t(1) << bits);
+        TPxQuantizer pm(bmp, palette.data(), 0x7FFFFFF, 1 << bits, -1, 0);
+        if (!writePalette(palette, palette.size())) return;
         dataStart = s.Position();
         std::vector<uint8_t> enc;
         for (int i = 0; i < h; ++i) {
             if (Aborted(progress)) return;
             Report(progress, static_cast<int>(i * progress.Per1));
             GetRowBGR(bmp, h - 1 - i, bgr.data());
-            for (int x = 0; x < w; ++x) idx[x] = static_cast<uint8_t>(pm.ColorToIndex(bgr[3 * x], bgr[3 * x + 1], bgr[3 * x + 2]));
+            for (int x = 0; x < w; ++x) idx[x] = static_cast<uint8_t>(pm.ColorToIndex(reinterpret_cast<const TRGBTriple*>(bgr.data())[x]));
             if (rle) {
                 enc.clear();
                 EncodeRLERow(idx.data(), w, bits == 4, enc);

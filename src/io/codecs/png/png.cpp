@@ -3,6 +3,7 @@
 #include "io/codecutil.h"
 #include "io/ioparams.h"
 #include "io/pixrows.h"
+#include "io/quant/quantizer.h"
 #include "io/codecs/png/pngglue.h"
 
 #include <png.h>
@@ -192,7 +193,7 @@ void WritePNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
     const TRGBTriple bk = params.FPNGBackground;
 
     std::optional<codec::OneBitSource> one;
-    std::unique_ptr<codec::PaletteMapper> mapper;
+    std::unique_ptr<TPxQuantizer> mapper;
     std::vector<uint8_t> pal;
     enum { Gray1, Gray8, GrayAlpha, Palette, RGB, RGBA } kind;
     const int bkGray = codec::TripleGray(bk.rgbtRed, bk.rgbtGreen, bk.rgbtBlue);
@@ -216,8 +217,8 @@ void WritePNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
     } else if (params.FSamplesPerPixel == 1) {
         kind = Palette;
         const int n = std::min(1 << std::clamp(params.FBitsPerSample, 1, 8), 255);
-        mapper = std::make_unique<codec::PaletteMapper>(bitmap, n);
-        const auto& p = mapper->Palette();
+        std::vector<TRGBTriple> p(n);
+        mapper = std::make_unique<TPxQuantizer>(bitmap, p.data(), 255, n, -1, 0);
         pal = {bk.rgbtRed, bk.rgbtGreen, bk.rgbtBlue};
         for (const auto& t : p) {
             pal.push_back(t.rgbtRed);
@@ -292,7 +293,8 @@ void WritePNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
                 const uint8_t* m = useAlpha ? alphaSrc->Scanline(y) : nullptr;
                 for (int x = 0; x < w; ++x)
                     row[x] = m && m[x] != 255 ? 0
-                             : static_cast<uint8_t>(mapper->ColorToIndex(bgr[3 * x], bgr[3 * x + 1], bgr[3 * x + 2]) + 1);
+                             : static_cast<uint8_t>(
+                                   mapper->ColorToIndex(reinterpret_cast<const TRGBTriple*>(bgr.data())[x]) + 1);
                 out = row.data();
                 break;
             }
