@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Fuzzes one image reader with libFuzzer (clang, ASan + UBSan): scripts/fuzz.sh
-# FORMAT [SECONDS]. FORMAT is bmp, pnm, png, jpeg, gif or pcx. The seed corpus is the test fixtures
+# FORMAT [SECONDS]. FORMAT is bmp, pnm, png, jpeg, gif, pcx or tga. The seed corpus is the test fixtures
 # and the malformed corpus; findings land in build/fuzz/FORMAT/. Not run in CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-format=${1:?usage: scripts/fuzz.sh bmp|pnm|png|jpeg|gif|pcx [seconds]}
+format=${1:?usage: scripts/fuzz.sh bmp|pnm|png|jpeg|gif|pcx|tga [seconds]}
 seconds=${2:-60}
 case "$format" in
   bmp) id=5; pattern='*.bmp' ;;
@@ -13,7 +13,8 @@ case "$format" in
   jpeg|jpg) format=jpeg; id=3; pattern='*.jpg' ;;
   gif) id=2; pattern='*.gif' ;;
   pcx) id=4; pattern='*.pcx' ;;
-  *) echo "unknown format '$format' (bmp, pnm, png, jpeg, gif, pcx)" >&2; exit 2 ;;
+  tga) id=11; pattern='*.tga' ;;
+  *) echo "unknown format '$format' (bmp, pnm, png, jpeg, gif, pcx, tga)" >&2; exit 2 ;;
 esac
 out=build/fuzz/$format
 mkdir -p "$out/corpus" "$out/findings"

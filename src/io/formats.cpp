@@ -5,6 +5,7 @@
 #include "io/codecs/jpeg/jpeg.h"
 #include "io/codecs/pcx/pcx.h"
 #include "io/codecs/png/png.h"
+#include "io/codecs/tga/tga.h"
 #include "io/codecs/pnm/pnm.h"
 #include "io/ioparams.h"
 
@@ -113,7 +114,8 @@ const std::vector<TPxFileFormatRec>& BuiltinRows() {
         // The component's own table knows ".win" where the registry lists "PIX".
         {.FormatId = iffTGA, .FullName = "Targa Bitmap", .Extensions = "TGA;TARGA;VDA;ICB;VST;PIX",
          .ComponentExtensions = "TGA;TARGA;VDA;ICB;VST;WIN", .BuiltinLoad = true, .BuiltinSave = true,
-         .Detect = {{12, 0, nullptr}}},
+         .Detect = {{12, 0, IsTGAStream}}, .CodecRead = ReadTGACodec, .CodecWrite = WriteTGACodec,
+         .WriteDepths = {1, 4, 8, 24}},
         {.FormatId = iffPXM, .FullName = " Portable Pixmap, GreyMap, BitMap", .Extensions = "PXM;PPM;PGM;PBM",
          .BuiltinLoad = true, .BuiltinSave = true, .Detect = {{13, 0, IsPXMStream}}, .CodecRead = ReadPXMCodec,
          .CodecWrite = WritePXMCodec, .WriteDepths = {1, 8, 24}, .FileSetsViewDpi = false},

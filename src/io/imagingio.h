@@ -84,6 +84,10 @@ public:
     void LoadFromStreamPCX(TStream& stream) { LoadBuiltinStream(stream, iffPCX); }
     void SaveToFilePCX(const std::string& fileName) { SaveBuiltinFile(fileName, iffPCX); }
     void SaveToStreamPCX(TStream& stream) { SaveBuiltinStream(stream, iffPCX); }
+    void LoadFromFileTGA(const std::string& fileName) { LoadBuiltinFile(fileName, iffTGA); }
+    void LoadFromStreamTGA(TStream& stream) { LoadBuiltinStream(stream, iffTGA); }
+    void SaveToFileTGA(const std::string& fileName) { SaveBuiltinFile(fileName, iffTGA); }
+    void SaveToStreamTGA(TStream& stream) { SaveBuiltinStream(stream, iffTGA); }
     void LoadFromFilePNG(const std::string& fileName) { LoadBuiltinFile(fileName, iffPNG); }
     void LoadFromStreamPNG(TStream& stream) { LoadBuiltinStream(stream, iffPNG); }
     void SaveToFilePNG(const std::string& fileName) { SaveBuiltinFile(fileName, iffPNG); }

@@ -331,4 +331,69 @@ TEST(PCXStream, NoHeaderAfterAFailedWrite) {
     EXPECT_EQ(ms.Data(), Bytes(12, 0));
 }
 
+// ---- other tools
+
+Bytes Rgb(TPxBitmap& b) {
+    Bytes out;
+    for (uint32_t c : Pixels(b)) out.insert(out.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+    return out;
+}
+
+// Files netpbm and ImageMagick wrote (data/make_external_pcx.sh) give the
+// pixels pcxtoppm decodes.
+TEST(PCXExternal, OurReaderMatchesTheTools) {
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(SELTRIX_TEST_DATA) + "/pcx")) {
+        if (entry.path().extension() != ".pcx") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        TImagingIO io;
+        io.LoadFromFile(entry.path().string());
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+        EXPECT_EQ(Rgb(*io.GetPxBitmap()), FileBytes(std::filesystem::path(entry.path()).replace_extension(".rgb")));
+        ++checked;
+    }
+    EXPECT_GE(checked, 9);
+}
+
+TEST(PCXExternal, PcxtoppmReadsOurFiles) {
+    if (!HaveTool("pcxtoppm")) GTEST_SKIP() << "netpbm not installed";
+    // Ours read back as the tools read them (pixels of a palette may differ
+    // from the source, the file is what counts).
+    struct Case {
+        const char* source;
+        int bits, samples, compression;
+    } cases[] = {
+        {"nb_pcx24.pcx", 8, 3, 1}, {"nb_pcx24.pcx", 8, 3, 0}, {"nb_pcx24.pcx", 8, 1, 1}, {"nb_pcx8.pcx", 8, 1, 0},
+        {"nb_pcx24.pcx", 4, 1, 1}, {"nb_pcx4packed.pcx", 4, 1, 0}, {"nb_pcx1.pcx", 1, 1, 1}, {"nb_pcx1.pcx", 1, 1, 0},
+    };
+    const std::string path = TempPath("ours.pcx");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.source << " " << c.bits << "/" << c.samples << " rle " << c.compression);
+        TImagingIO io;
+        io.LoadFromFile(Fixture("pcx", c.source));
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+        io.Params.FBitsPerSample = c.bits;
+        io.Params.FSamplesPerPixel = c.samples;
+        io.Params.FPCXCompression = static_cast<uint8_t>(c.compression);
+        io.Params.FDepthChosen = true;
+        io.SaveToFile(path);
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+        TImagingIO back;
+        back.LoadFromFile(path);
+        ASSERT_FALSE(back.Aborting) << back.LastError();
+        // pcxtoppm reads run-length coded files only.
+        if (c.compression == 1) {
+            auto tool = RunCommand("pcxtoppm '" + path + "'");
+            ASSERT_TRUE(tool.has_value());
+            TPxBitmap theirs;
+            TIOParamsVals p;
+            ASSERT_FALSE(ReadPxm(*tool, theirs, p).aborting);
+            EXPECT_EQ(Rgb(theirs), Rgb(*back.GetPxBitmap())) << "pcxtoppm";
+        }
+        // ImageMagick takes a set bit as black whatever the palette says.
+        if (c.bits != 1 && HaveTool("convert")) EXPECT_EQ(RunCommand("convert '" + path + "' -depth 8 rgb:-"), Rgb(*back.GetPxBitmap())) << "convert";
+    }
+    std::remove(path.c_str());
+}
+
 } // namespace

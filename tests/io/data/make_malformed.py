@@ -112,6 +112,30 @@ files.update({
 })
 # ---- end PCX
 
+# ---- TGA
+def tga(type=2, depth=24, width=4, height=4, cmap=0, first=0, length=0, entry=0, desc=0, idlen=0, data=b""):
+    return struct.pack("<BBBHHBHHHHBB", idlen, cmap, type, first, length, entry, 0, 0, width, height,
+                       depth, desc) + data
+
+
+def tga_footer(offset):
+    return struct.pack("<II", offset, 0) + b"TRUEVISION-XFILE.\0"
+
+
+files.update({
+    "tga_pixels_truncated.tga": tga(width=64, height=64, data=b"\x11" * 100),
+    "tga_rle_truncated.tga": tga(type=10, width=64, height=64, data=b"\xff\x01\x02\x03" * 4),
+    "tga_four_bits.tga": tga(type=1, depth=4, cmap=1, length=16, entry=24, data=b"\0" * 48 + b"\0" * 32),
+    "tga_rle_one_bit.tga": tga(type=11, depth=1, width=16, height=2, data=b"\x81\x00" * 4),
+    "tga_map_truncated.tga": tga(type=1, depth=8, cmap=1, length=300, entry=24, data=b"\0" * 90),
+    "tga_odd_map_entries.tga": tga(type=1, depth=8, cmap=1, length=255, entry=17, data=b"\0" * 40),
+    "tga_id_truncated.tga": tga(idlen=200, data=b"id"),
+    "tga_absurd_size.tga": tga(width=65535, height=65535, depth=32, data=b"\0" * 64),
+    "tga_zero_width.tga": tga(width=0, data=b"\0" * 64),
+    "tga_extension_past_end.tga": tga(width=64, height=64, data=b"\0" * 2) + tga_footer(0xFFFFFFF0),
+})
+# ---- end TGA
+
 for name, data in files.items():
     with open(os.path.join(here, name), "wb") as f:
         f.write(data)

@@ -1,6 +1,7 @@
 #include "io/codecs/pcx/pcx.h"
 
 #include "core/pxbitmap.h"
+#include "core/pxhelpers.h"
 #include "io/codecutil.h"
 #include "io/ioparams.h"
 #include "io/pixrows.h"
@@ -210,6 +211,9 @@ void ReadPCXStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
     if (paramsOnly) return;
 
     const bool mono = bits == 1 && planes == 1;
+    // A palette whose first entry is the lighter one (netpbm writes white,
+    // black) keeps its picture by inverting the bits: 1 is white here.
+    const bool invert = mono && TripleToGray(small[0]) > TripleToGray(small[1]);
     codec::AllocateChecked(bitmap, width, height, mono ? Pixel1Bit : Pixel24RGB, "PCX");
     codec::UnwrittenRows unwritten(bitmap);
     // The data run up to the palette (or the end); read in one piece.
@@ -229,6 +233,9 @@ void ReadPCXStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
         uint8_t* row = bitmap.Scanline<uint8_t>(y);
         if (mono) {
             std::memcpy(row, line.data(), static_cast<size_t>(need));
+            if (invert)
+                for (int i = 0; i < need; ++i) row[i] = static_cast<uint8_t>(~row[i]);
+            if (width & 7) row[need - 1] &= static_cast<uint8_t>(0xFF00 >> (width & 7));
             std::memset(row + need, 0, static_cast<size_t>(bitmap.GetRowLen() - need));
         } else {
             TRGBTriple* out = reinterpret_cast<TRGBTriple*>(row);
