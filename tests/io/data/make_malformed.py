@@ -129,6 +129,8 @@ files.update({
     "tga_rle_one_bit.tga": tga(type=11, depth=1, width=16, height=2, data=b"\x81\x00" * 4),
     "tga_map_truncated.tga": tga(type=1, depth=8, cmap=1, length=300, entry=24, data=b"\0" * 90),
     "tga_odd_map_entries.tga": tga(type=1, depth=8, cmap=1, length=255, entry=17, data=b"\0" * 40),
+    # Found by scripts/fuzz.sh: map entries of 255 bits (32 bytes each).
+    "tga_fuzz_wide_map_entries.tga": tga(type=1, depth=8, cmap=1, length=4, entry=255, data=b"\x07" * 140),
     "tga_id_truncated.tga": tga(idlen=200, data=b"id"),
     "tga_absurd_size.tga": tga(width=65535, height=65535, depth=32, data=b"\0" * 64),
     "tga_zero_width.tga": tga(width=0, data=b"\0" * 64),

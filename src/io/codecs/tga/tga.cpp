@@ -239,7 +239,7 @@ void ReadTGAStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
     if (h.ColorMapType == 1) {
         const int entryBytes = (h.EntryBits + 7) / 8;
         for (int i = 0; i < h.MapLength; ++i) {
-            uint8_t e[8] = {};
+            uint8_t e[32] = {}; // an entry size byte asks for at most 32 bytes
             in.Read(e, entryBytes);
             const int at = h.FirstEntry + i;
             if (at >= 256) continue; // a map larger than a byte index reaches
