@@ -1,4 +1,4 @@
-// BMP and PPM reading and writing of a 4096 x 4096 24-bit image, and reading
+// BMP, PPM, PCX and TGA reading and writing of a 4096 x 4096 24-bit image, and reading
 // of a 16-bit PPM of that size, as MB/s of the 24-bit image.
 // scripts/bench_io.sh runs this beside ImageMagick on the same kind of files.
 #include "core/pxbitmap.h"
@@ -92,6 +92,11 @@ void BM_WriteBMP(benchmark::State& s) { Write(s, ".bmp"); }
 void BM_ReadBMP(benchmark::State& s) { Read(s, ".bmp"); }
 void BM_WritePPM(benchmark::State& s) { Write(s, ".ppm"); }
 void BM_ReadPPM(benchmark::State& s) { Read(s, ".ppm"); }
+// PCX and TGA as they are saved by default: run-length coded.
+void BM_WritePCX(benchmark::State& s) { Write(s, ".pcx"); }
+void BM_ReadPCX(benchmark::State& s) { Read(s, ".pcx"); }
+void BM_WriteTGA(benchmark::State& s) { Write(s, ".tga"); }
+void BM_ReadTGA(benchmark::State& s) { Read(s, ".tga"); }
 
 } // namespace
 
@@ -100,5 +105,9 @@ BENCHMARK(BM_ReadBMP)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WritePPM)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadPPM)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadPPM16)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WritePCX)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadPCX)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteTGA)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadTGA)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

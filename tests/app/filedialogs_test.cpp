@@ -149,6 +149,7 @@ TEST_F(FileDialogTest, SaveAsOffersWritableFormatsOnly) {
     EXPECT_EQ(offered, QStringList{Path("g.pgm")});
     EXPECT_TRUE(chosen.contains("*.pgm")) << chosen.toStdString();
     const QString all = filters.join('|');
-    for (const char* w : {"*.bmp", "*.png", "*.jpg", "*.ppm", "*.gif"}) EXPECT_TRUE(all.contains(w)) << w;
-    for (const char* r : {"*.tif", "*.pcx", "*.ico"}) EXPECT_FALSE(all.contains(r)) << r;
+    for (const char* w : {"*.bmp", "*.png", "*.jpg", "*.ppm", "*.gif", "*.pcx", "*.tga"})
+        EXPECT_TRUE(all.contains(w)) << w;
+    for (const char* r : {"*.tif", "*.ico"}) EXPECT_FALSE(all.contains(r)) << r;
 }

@@ -199,6 +199,13 @@ inline int MaxDiff(sx::TPxBitmap& a, sx::TPxBitmap& b) {
     return worst;
 }
 
+// Pixels as red, green, blue bytes, top row first (as the tools' rgb: output).
+inline Bytes RgbBytes(sx::TPxBitmap& b) {
+    Bytes out;
+    for (uint32_t c : Pixels(b)) out.insert(out.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+    return out;
+}
+
 // Mean difference of a channel over all pixels; sizes must agree.
 inline double MeanDiff(sx::TPxBitmap& a, sx::TPxBitmap& b) {
     auto pa = Pixels(a), pb = Pixels(b);

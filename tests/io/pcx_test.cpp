@@ -333,12 +333,6 @@ TEST(PCXStream, NoHeaderAfterAFailedWrite) {
 
 // ---- other tools
 
-Bytes Rgb(TPxBitmap& b) {
-    Bytes out;
-    for (uint32_t c : Pixels(b)) out.insert(out.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
-    return out;
-}
-
 // Files netpbm and ImageMagick wrote (data/make_external_pcx.sh) give the
 // pixels pcxtoppm decodes.
 TEST(PCXExternal, OurReaderMatchesTheTools) {
@@ -349,7 +343,7 @@ TEST(PCXExternal, OurReaderMatchesTheTools) {
         TImagingIO io;
         io.LoadFromFile(entry.path().string());
         ASSERT_FALSE(io.Aborting) << io.LastError();
-        EXPECT_EQ(Rgb(*io.GetPxBitmap()), FileBytes(std::filesystem::path(entry.path()).replace_extension(".rgb")));
+        EXPECT_EQ(RgbBytes(*io.GetPxBitmap()), FileBytes(std::filesystem::path(entry.path()).replace_extension(".rgb")));
         ++checked;
     }
     EXPECT_GE(checked, 9);
@@ -388,10 +382,10 @@ TEST(PCXExternal, PcxtoppmReadsOurFiles) {
             TPxBitmap theirs;
             TIOParamsVals p;
             ASSERT_FALSE(ReadPxm(*tool, theirs, p).aborting);
-            EXPECT_EQ(Rgb(theirs), Rgb(*back.GetPxBitmap())) << "pcxtoppm";
+            EXPECT_EQ(RgbBytes(theirs), RgbBytes(*back.GetPxBitmap())) << "pcxtoppm";
         }
         // ImageMagick takes a set bit as black whatever the palette says.
-        if (c.bits != 1 && HaveTool("convert")) EXPECT_EQ(RunCommand("convert '" + path + "' -depth 8 rgb:-"), Rgb(*back.GetPxBitmap())) << "convert";
+        if (c.bits != 1 && HaveTool("convert")) EXPECT_EQ(RunCommand("convert '" + path + "' -depth 8 rgb:-"), RgbBytes(*back.GetPxBitmap())) << "convert";
     }
     std::remove(path.c_str());
 }

@@ -394,12 +394,6 @@ TEST(TGAFiles, PixNamesAndDetection) {
 
 // ---- other tools
 
-Bytes Rgb(TPxBitmap& b) {
-    Bytes out;
-    for (uint32_t c : Pixels(b)) out.insert(out.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
-    return out;
-}
-
 TEST(TGAExternal, OurReaderMatchesTheTools) {
     int checked = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(SELTRIX_TEST_DATA) + "/tga")) {
@@ -409,7 +403,7 @@ TEST(TGAExternal, OurReaderMatchesTheTools) {
         io.LoadFromFile(entry.path().string());
         ASSERT_FALSE(io.Aborting) << io.LastError();
         std::filesystem::path ref = entry.path();
-        EXPECT_EQ(Rgb(*io.GetPxBitmap()), FileBytes(ref.replace_extension(".rgb")));
+        EXPECT_EQ(RgbBytes(*io.GetPxBitmap()), FileBytes(ref.replace_extension(".rgb")));
         if (std::filesystem::exists(ref.replace_extension(".alpha"))) {
             TPxBitmap* bmp = io.GetPxBitmap();
             ASSERT_TRUE(bmp->HasAlphaChannel());
@@ -453,7 +447,7 @@ TEST(TGAExternal, ToolsReadOurFiles) {
         TImagingIO back;
         back.LoadFromFile(path);
         ASSERT_FALSE(back.Aborting) << back.LastError();
-        const Bytes ours = Rgb(*back.GetPxBitmap());
+        const Bytes ours = RgbBytes(*back.GetPxBitmap());
         if (im) EXPECT_EQ(RunCommand("convert '" + path + "' -depth 8 rgb:-"), ours) << "convert";
         if (nb) {
             auto tool = RunCommand("tgatoppm '" + path + "'");
@@ -461,7 +455,7 @@ TEST(TGAExternal, ToolsReadOurFiles) {
             TPxBitmap theirs;
             TIOParamsVals p;
             ASSERT_FALSE(ReadPxm(*tool, theirs, p).aborting);
-            EXPECT_EQ(Rgb(theirs), ours) << "tgatoppm";
+            EXPECT_EQ(RgbBytes(theirs), ours) << "tgatoppm";
         }
     }
     std::remove(path.c_str());

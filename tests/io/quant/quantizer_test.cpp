@@ -164,3 +164,30 @@ TEST(Quantizer, InstalledIntoTheCoreConversion) {
 }
 
 } // namespace
+
+namespace {
+
+// Quality is a guard against faults, not a target: on a photo-like plasma the
+// mean error of a channel stays within twice what ImageMagick's quantiser
+// leaves (data/make_external_quant.sh measured it).
+TEST(QuantizerQuality, WithinTwiceImageMagicksError) {
+    TPxBitmap b;
+    iotest::LoadPxmFile(std::string(SELTRIX_TEST_DATA) + "/quant/plasma.ppm", b);
+    std::ifstream f(std::string(SELTRIX_TEST_DATA) + "/quant/plasma_mae.txt");
+    int n = 0, checked = 0;
+    double theirs = 0;
+    while (f >> n >> theirs) {
+        SCOPED_TRACE(n);
+        std::vector<TRGBTriple> pal(n);
+        TPxQuantizer q(b, pal.data(), 0x7FFFFFF, n, -1, 0);
+        TPxBitmap mapped;
+        std::vector<uint32_t> px;
+        for (uint32_t c : iotest::Pixels(b)) px.push_back(TPxQuantizer::PackColour(pal[q.ColorToIndex(c)]));
+        Make24(mapped, b.GetWidth(), b.GetHeight(), px);
+        EXPECT_LE(iotest::MeanDiff(b, mapped), 2 * theirs);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);
+}
+
+} // namespace
