@@ -176,7 +176,7 @@ void TImagingIO::CallReader(const TPxFileFormatRec& row, TStream& stream, TPxBit
 
 bool TImagingIO::ReadHeaderOf(const TPxFileFormatRec& row, TStream& stream, int64_t& end) {
     end = -1;
-    if (row.HeaderRead == TPxHeaderRead::None || (row.HeaderRead == TPxHeaderRead::Required && !StreamHeaders))
+    if (row.HeaderRead == TPxHeaderRead::None || (row.HeaderRead != TPxHeaderRead::Probe && !StreamHeaders))
         return true;
     const int64_t p0 = stream.Position();
     TPxStreamHeader h;

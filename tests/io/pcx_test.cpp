@@ -303,7 +303,9 @@ TEST(PCXStream, HeaderForms) {
         Bytes stream;
         bool aborting;
         int64_t position;
+        bool streamHeaders = true;
     } cases[] = {
+        {"no header, none expected", pcx, false, int64_t(pcx.size()), false},
         {"PCX2 with its length", Cat(Cat(header("PCX2", int32_t(pcx.size())), pcx), Bytes{1, 2, 3}), false, 12 + int64_t(pcx.size())},
         {"the older 4-byte PCX", Cat(Bytes{'P', 'C', 'X', 0}, pcx), false, 4 + int64_t(pcx.size())},
         {"no header", pcx, true, 12},
@@ -311,7 +313,7 @@ TEST(PCXStream, HeaderForms) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TImagingIO in;
-        in.StreamHeaders = true;
+        in.StreamHeaders = c.streamHeaders;
         TMemoryStream ms(c.stream);
         in.LoadFromStreamPCX(ms);
         EXPECT_EQ(in.Aborting, c.aborting) << in.LastError();
