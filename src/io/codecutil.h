@@ -76,6 +76,18 @@ struct UnwrittenRows {
     ~UnwrittenRows();
 };
 
+// Little-endian fields of file headers.
+inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint32_t Le32(const uint8_t* p) { return uint32_t(Le16(p)) | uint32_t(Le16(p + 2)) << 16; }
+inline void PutLe16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void PutLe32(uint8_t* p, uint32_t v) {
+    PutLe16(p, v & 0xFFFF);
+    PutLe16(p + 2, v >> 16);
+}
+
 // Row length of a packed row padded to 4 bytes.
 inline int64_t PaddedRowLen(int64_t width, int bits) { return (width * bits + 31) / 32 * 4; }
 

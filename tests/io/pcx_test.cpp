@@ -20,9 +20,9 @@ struct PcxLayout {
     int bytesPerLine = 0; // 0: the width's bytes, made even
     int dpiX = 72, dpiY = 72;
     int xmin = 0;
-    std::vector<uint32_t> header; // up to 16 entries, 0xRRGGBB
-    Bytes data;
-    std::vector<uint32_t> palette; // 256 entries after the 12 marker when given
+    std::vector<uint32_t> header{}; // up to 16 entries, 0xRRGGBB
+    Bytes data{};
+    std::vector<uint32_t> palette{}; // 256 entries after the 12 marker when given
 };
 
 Bytes MakePcx(const PcxLayout& s) {
@@ -121,8 +121,8 @@ TEST(PCXRead, PaletteIsTheLast768BytesWhateverTheMarker) {
 
 TEST(PCXRead, RunsCarryIntoTheNextLine) {
     // 0xC5 7 ends a 3-byte line needing one byte: 1 written, 4 carried on.
-    const uint8_t data[] = {1, 2, 0xC5, 7, 9, 10};
-    TPcxLineDecoder d(data, sizeof data, true);
+    TMemoryStream data(Bytes{1, 2, 0xC5, 7, 9, 10, 99});
+    TPcxLineDecoder d(data, 6, true);
     uint8_t line[3];
     const Bytes want[] = {{1, 2, 7}, {7, 7, 7}, {7, 9, 10}};
     for (const Bytes& w : want) {
@@ -318,7 +318,9 @@ TEST(PCXStream, HeaderForms) {
         in.LoadFromStreamPCX(ms);
         EXPECT_EQ(in.Aborting, c.aborting) << in.LastError();
         EXPECT_EQ(ms.Position(), c.position);
-        if (!c.aborting) EXPECT_EQ(Pixels(*in.GetPxBitmap()), (std::vector<uint32_t>{0x00FF00, 0x01FE03}));
+        if (!c.aborting) {
+            EXPECT_EQ(Pixels(*in.GetPxBitmap()), (std::vector<uint32_t>{0x00FF00, 0x01FE03}));
+        }
     }
 }
 
@@ -387,7 +389,9 @@ TEST(PCXExternal, PcxtoppmReadsOurFiles) {
             EXPECT_EQ(RgbBytes(theirs), RgbBytes(*back.GetPxBitmap())) << "pcxtoppm";
         }
         // ImageMagick takes a set bit as black whatever the palette says.
-        if (c.bits != 1 && HaveTool("convert")) EXPECT_EQ(RunCommand("convert '" + path + "' -depth 8 rgb:-"), RgbBytes(*back.GetPxBitmap())) << "convert";
+        if (c.bits != 1 && HaveTool("convert")) {
+            EXPECT_EQ(RunCommand("convert '" + path + "' -depth 8 rgb:-"), RgbBytes(*back.GetPxBitmap())) << "convert";
+        }
     }
     std::remove(path.c_str());
 }

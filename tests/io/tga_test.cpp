@@ -20,8 +20,8 @@ struct TgaLayout {
     int idLength = 0, mapType = 0, type = 2;
     int firstEntry = 0, mapLength = 0, entryBits = 0;
     int width = 2, height = 2, depth = 24, descriptor = 0;
-    Bytes id, map, data;
-    Bytes extension;        // appended with a footer pointing at it when given
+    Bytes id{}, map{}, data{};
+    Bytes extension{};      // appended with a footer pointing at it when given
     uint32_t extOffset = 0; // 0: where the extension lies
 };
 
@@ -448,7 +448,9 @@ TEST(TGAExternal, ToolsReadOurFiles) {
         back.LoadFromFile(path);
         ASSERT_FALSE(back.Aborting) << back.LastError();
         const Bytes ours = RgbBytes(*back.GetPxBitmap());
-        if (im) EXPECT_EQ(RunCommand("convert '" + path + "' -depth 8 rgb:-"), ours) << "convert";
+        if (im) {
+            EXPECT_EQ(RunCommand("convert '" + path + "' -depth 8 rgb:-"), ours) << "convert";
+        }
         if (nb) {
             auto tool = RunCommand("tgatoppm '" + path + "'");
             ASSERT_TRUE(tool.has_value());

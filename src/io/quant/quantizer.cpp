@@ -72,6 +72,7 @@ TPxQuantizer::TPxQuantizer(TPxBitmap& bitmap, TRGBTriple* palette, int /*limit*/
         FExactIndex.clear();
         const int factor = NeuQuantFactor(sampling, int64_t(source.GetWidth()) * source.GetHeight());
         FNeuQuant = std::make_unique<TNeuQuant>(source, n, factor);
+        FCache.resize(65536);
         FNeuQuant->GetPalette(FPalette.data());
     }
     std::copy(FPalette.begin(), FPalette.end(), palette);
@@ -86,7 +87,15 @@ int TPxQuantizer::ColorToIndex(uint32_t colour) {
         return it == FExactIndex.end() ? -1 : it->second;
     }
     if (FGray) return r;
-    if (FNeuQuant) return FNeuQuant->Search(b, g, r);
+    if (FNeuQuant) {
+        TCached& slot = FCache[((colour & 0xFFFFFF) * 2654435761u) >> 16];
+        const uint32_t key = (colour & 0xFFFFFF) | 0x1000000;
+        if (slot.key != key) {
+            slot.key = key;
+            slot.index = FNeuQuant->Search(b, g, r);
+        }
+        return slot.index;
+    }
     return FMedianCut->ColorToIndex(r, g, b);
 }
 

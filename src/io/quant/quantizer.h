@@ -27,7 +27,8 @@ public:
     ~TPxQuantizer() override;
 
     // Colour packed 0xRRGGBB. -1 for a colour missing from an exact palette,
-    // or that NeuQuant finds no entry within 1000 of.
+    // or that NeuQuant finds no entry within 1000 of. Not for use from several
+    // threads at once (it keeps a cache).
     int ColorToIndex(uint32_t colour) override;
     int ColorToIndex(const TRGBTriple& c) { return ColorToIndex(PackColour(c)); }
     // As ColorToIndex, but the nearest entry where that gives -1 (a writer's
@@ -47,6 +48,14 @@ private:
     bool FExact = false;
     std::unordered_map<uint32_t, int> FExactIndex;
     std::unique_ptr<TNeuQuant> FNeuQuant;
+    // NeuQuant's answers for the colours met last: neighbouring pixels share
+    // colours, and the search visits many neurons. One slot a hash, the
+    // colour with a valid bit (bit 24) beside its index.
+    struct TCached {
+        uint32_t key = 0;
+        int32_t index = 0;
+    };
+    std::vector<TCached> FCache;
     std::unique_ptr<TMedianCut> FMedianCut;
 };
 

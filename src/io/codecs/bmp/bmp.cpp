@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* kFmt = "BMP";
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 // Half-to-even rounding, as the rest of the system rounds.
 int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }

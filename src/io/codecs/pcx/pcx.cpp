@@ -21,17 +21,14 @@ namespace sx {
 namespace {
 
 using codec::Aborted;
+using codec::Le16;
+using codec::PutLe16;
 using codec::Report;
 using codec::WriteOrFlag;
 
 constexpr int HeaderSize = 128;
 constexpr int PaletteSize = 768;
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put16(uint8_t* p, int v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // The 128-byte file header (little-endian); the palette red, green, blue.
 struct TPcxHeader {
@@ -46,16 +43,16 @@ struct TPcxHeader {
         Version = b[1];
         Encoding = b[2];
         BitsPerPixel = b[3];
-        XMin = Get16(b + 4);
-        YMin = Get16(b + 6);
-        XMax = Get16(b + 8);
-        YMax = Get16(b + 10);
-        HDpi = Get16(b + 12);
-        VDpi = Get16(b + 14);
+        XMin = Le16(b + 4);
+        YMin = Le16(b + 6);
+        XMax = Le16(b + 8);
+        YMax = Le16(b + 10);
+        HDpi = Le16(b + 12);
+        VDpi = Le16(b + 14);
         std::memcpy(Palette.data(), b + 16, 48);
         Planes = b[65];
-        BytesPerLine = Get16(b + 66);
-        PaletteInfo = Get16(b + 68);
+        BytesPerLine = Le16(b + 66);
+        PaletteInfo = Le16(b + 68);
     }
     void Write(uint8_t* b) const {
         std::memset(b, 0, HeaderSize);
@@ -63,16 +60,16 @@ struct TPcxHeader {
         b[1] = Version;
         b[2] = Encoding;
         b[3] = BitsPerPixel;
-        Put16(b + 4, XMin);
-        Put16(b + 6, YMin);
-        Put16(b + 8, XMax);
-        Put16(b + 10, YMax);
-        Put16(b + 12, HDpi);
-        Put16(b + 14, VDpi);
+        PutLe16(b + 4, XMin);
+        PutLe16(b + 6, YMin);
+        PutLe16(b + 8, XMax);
+        PutLe16(b + 10, YMax);
+        PutLe16(b + 12, HDpi);
+        PutLe16(b + 14, VDpi);
         std::memcpy(b + 16, Palette.data(), 48);
         b[65] = Planes;
-        Put16(b + 66, BytesPerLine);
-        Put16(b + 68, PaletteInfo);
+        PutLe16(b + 66, BytesPerLine);
+        PutLe16(b + 68, PaletteInfo);
     }
 };
 
@@ -97,31 +94,45 @@ void ToRGB(const TRGBTriple* pal, int count, uint8_t* rgb) {
 
 // ---- run-length coding
 
+// The data come through a buffer: a whole image in memory would double what
+// a large one costs.
+bool TPcxLineDecoder::Refill() {
+    if (FLeft <= 0) return false;
+    FBuf.resize(65536);
+    const int64_t got = FStream.Read(FBuf.data(), std::min<int64_t>(FLeft, int64_t(FBuf.size())));
+    if (got <= 0) return false;
+    FLeft -= got;
+    FPos = 0;
+    FEnd = static_cast<size_t>(got);
+    return true;
+}
+
 bool TPcxLineDecoder::DecodeLine(uint8_t* line, int count) {
-    if (!FRle) {
-        if (FSize - FPos < count) return false;
-        std::memcpy(line, FData + FPos, static_cast<size_t>(count));
-        FPos += count;
-        return true;
-    }
     int n = 0;
     while (n < count) {
         if (FRunLeft > 0) {
             const int k = std::min(FRunLeft, count - n);
-            std::memset(line + n, FRunValue, static_cast<size_t>(k));
+            for (int i = 0; i < k; ++i) line[n + i] = FRunValue; // runs are short: no call
             n += k;
             FRunLeft -= k;
             continue;
         }
-        if (FPos >= FSize) return false;
-        const uint8_t b = FData[FPos++];
-        if (b >= 192) {
-            if (FPos >= FSize) return false;
-            FRunLeft = b & 63;
-            FRunValue = FData[FPos++];
-        } else {
-            line[n++] = b;
+        if (FPos == FEnd && !Refill()) return false;
+        if (!FRle) {
+            const int k = static_cast<int>(std::min<size_t>(size_t(count - n), FEnd - FPos));
+            std::memcpy(line + n, FBuf.data() + FPos, static_cast<size_t>(k));
+            n += k;
+            FPos += static_cast<size_t>(k);
+            continue;
         }
+        const uint8_t b = FBuf[FPos++];
+        if (b < 192) {
+            line[n++] = b;
+            continue;
+        }
+        if (FPos == FEnd && !Refill()) return false;
+        FRunLeft = b & 63;
+        FRunValue = FBuf[FPos++];
     }
     return true;
 }
@@ -216,11 +227,9 @@ void ReadPCXStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
     const bool invert = mono && TripleToGray(small[0]) > TripleToGray(small[1]);
     codec::AllocateChecked(bitmap, width, height, mono ? Pixel1Bit : Pixel24RGB, "PCX");
     codec::UnwrittenRows unwritten(bitmap);
-    // The data run up to the palette (or the end); read in one piece.
+    // The data run up to the palette (or the end).
     const int64_t dataEnd = hasWide ? size - PaletteSize : size;
-    std::vector<uint8_t> data(static_cast<size_t>(std::max<int64_t>(dataEnd - HeaderSize, 0)));
-    const int64_t got = in.ReadSome(data.data(), static_cast<int64_t>(data.size()));
-    TPcxLineDecoder decoder(data.data(), got, h.Encoding == 1);
+    TPcxLineDecoder decoder(stream, dataEnd - HeaderSize, h.Encoding == 1);
     const int bpl = h.BytesPerLine;
     std::vector<uint8_t> line(static_cast<size_t>(bpl) * planes);
     progress.Per1 = 100.0 / height;

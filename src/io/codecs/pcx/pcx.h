@@ -4,6 +4,7 @@
 #include "io/formats.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace sx {
 
@@ -24,20 +25,23 @@ void WritePCXStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, T
 // appended. Returns the bytes written to data (at most 2 x count + 1).
 int PcxEncodeLine(uint8_t* data, const uint8_t* source, int count, int stride, int first);
 
-// Decodes plane lines one after another; a run may go on into the next line.
+// Decodes plane lines one after another from a stream, reading at most `size`
+// bytes from its position; a run may go on into the next line.
 class TPcxLineDecoder {
 public:
-    TPcxLineDecoder(const uint8_t* data, int64_t size, bool rle) : FData(data), FSize(size), FRle(rle) {}
+    TPcxLineDecoder(TStream& stream, int64_t size, bool rle) : FStream(stream), FLeft(size), FRle(rle) {}
     // Fills `count` bytes; false when the data end first.
     bool DecodeLine(uint8_t* line, int count);
 
 private:
-    const uint8_t* FData;
-    int64_t FSize;
-    int64_t FPos = 0;
+    bool Refill();
+    TStream& FStream;
+    int64_t FLeft;
     bool FRle;
     int FRunLeft = 0;
     uint8_t FRunValue = 0;
+    std::vector<uint8_t> FBuf;
+    size_t FPos = 0, FEnd = 0;
 };
 
 void ReadPCXCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProgressRec& progress,

@@ -24,6 +24,10 @@ namespace sx {
 namespace {
 
 using codec::Aborted;
+using codec::Le16;
+using codec::Le32;
+using codec::PutLe16;
+using codec::PutLe32;
 using codec::Report;
 using codec::WriteOrFlag;
 
@@ -32,16 +36,6 @@ constexpr int ExtensionSize = 495;
 constexpr int FooterSize = 26;
 constexpr char Signature[] = "TRUEVISION-XFILE."; // 17 characters and a zero byte
 
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return uint32_t(Get16(p)) | uint32_t(Get16(p + 2)) << 16; }
-void Put16(uint8_t* p, int v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* p, uint32_t v) {
-    Put16(p, static_cast<int>(v & 0xFFFF));
-    Put16(p + 2, static_cast<int>(v >> 16));
-}
 
 struct TTgaHeader {
     uint8_t IdLength = 0, ColorMapType = 0, ImageType = 0;
@@ -54,13 +48,13 @@ struct TTgaHeader {
         IdLength = b[0];
         ColorMapType = b[1];
         ImageType = b[2];
-        FirstEntry = Get16(b + 3);
-        MapLength = Get16(b + 5);
+        FirstEntry = Le16(b + 3);
+        MapLength = Le16(b + 5);
         EntryBits = b[7];
-        XOrigin = Get16(b + 8);
-        YOrigin = Get16(b + 10);
-        Width = Get16(b + 12);
-        Height = Get16(b + 14);
+        XOrigin = Le16(b + 8);
+        YOrigin = Le16(b + 10);
+        Width = Le16(b + 12);
+        Height = Le16(b + 14);
         Depth = b[16];
         Descriptor = b[17];
     }
@@ -68,13 +62,13 @@ struct TTgaHeader {
         b[0] = IdLength;
         b[1] = ColorMapType;
         b[2] = ImageType;
-        Put16(b + 3, FirstEntry);
-        Put16(b + 5, MapLength);
+        PutLe16(b + 3, FirstEntry);
+        PutLe16(b + 5, MapLength);
         b[7] = EntryBits;
-        Put16(b + 8, XOrigin);
-        Put16(b + 10, YOrigin);
-        Put16(b + 12, Width);
-        Put16(b + 14, Height);
+        PutLe16(b + 8, XOrigin);
+        PutLe16(b + 10, YOrigin);
+        PutLe16(b + 12, Width);
+        PutLe16(b + 14, Height);
         b[16] = Depth;
         b[17] = Descriptor;
     }
@@ -196,7 +190,7 @@ void ReadTGAStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
         uint8_t foot[FooterSize];
         in.SeekTo(start + size - FooterSize);
         in.Read(foot, FooterSize);
-        const uint32_t offset = Get32(foot);
+        const uint32_t offset = Le32(foot);
         // An extension area outside the image is ignored, never read.
         if (std::memcmp(foot + 8, Signature, sizeof Signature) == 0 && offset >= HeaderSize &&
             int64_t(offset) + ExtensionSize <= size - FooterSize) {
@@ -206,13 +200,13 @@ void ReadTGAStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
             params.FTGAAuthor = FieldText(e + ext::Author, 41);
             params.FTGAJobName = FieldText(e + ext::JobName, 41);
             int v[6];
-            for (int i = 0; i < 6; ++i) v[i] = Get16(e + ext::Date + 2 * i);
+            for (int i = 0; i < 6; ++i) v[i] = Le16(e + ext::Date + 2 * i);
             if (v[0] && v[1] && v[2] && v[2] < 2500 && v[0] < 13 && v[1] < 32 && v[3] < 24 && v[4] < 60 && v[5] < 60)
                 if (auto d = EncodeDate(v[2], v[0], v[1], v[3], v[4], v[5])) params.FTGADate = *d;
             params.FTGABackground = {e[ext::KeyColour + 3], e[ext::KeyColour + 2], e[ext::KeyColour + 1]};
-            const int an = Get16(e + ext::Aspect), ad = Get16(e + ext::Aspect + 2);
+            const int an = Le16(e + ext::Aspect), ad = Le16(e + ext::Aspect + 2);
             if (an && ad) params.FTGAAspectRatio = double(an) / ad;
-            const int gn = Get16(e + ext::Gamma), gd = Get16(e + ext::Gamma + 2);
+            const int gn = Le16(e + ext::Gamma), gd = Le16(e + ext::Gamma + 2);
             if (gn && gd) params.FTGAGamma = double(gn) / gd;
         }
     }
@@ -243,7 +237,7 @@ void ReadTGAStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
             in.Read(e, entryBytes);
             const int at = h.FirstEntry + i;
             if (at >= 256) continue; // a map larger than a byte index reaches
-            if (h.EntryBits == 15 || h.EntryBits == 16) palette[at] = From16(Get16(e));
+            if (h.EntryBits == 15 || h.EntryBits == 16) palette[at] = From16(Le16(e));
             else if (h.EntryBits == 24 || h.EntryBits == 32) palette[at] = {e[0], e[1], e[2]};
         }
         params.SetColorMap(palette.data(), std::min<int>(h.MapLength, 256));
@@ -311,7 +305,7 @@ void ReadTGAStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
                 src.Next(px);
                 switch (h.Depth) {
                 case 8: out[x] = palette[px[0]]; break;
-                case 16: out[x] = From16(Get16(px)); break;
+                case 16: out[x] = From16(Le16(px)); break;
                 default:
                     out[x] = {px[0], px[1], px[2]};
                     if (h.Depth == 32) alpha[x] = px[3];
@@ -467,24 +461,24 @@ void WriteTGAStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, T
     }
 
     std::array<uint8_t, ExtensionSize> e{};
-    Put16(e.data() + ext::Size, ExtensionSize);
+    PutLe16(e.data() + ext::Size, ExtensionSize);
     std::memcpy(e.data() + ext::Author, params.FTGAAuthor.data(), std::min<size_t>(params.FTGAAuthor.size(), 40));
     const auto date = DecodeDate(params.FTGADate);
-    for (int i = 0; i < 6; ++i) Put16(e.data() + ext::Date + 2 * i, date[i]);
+    for (int i = 0; i < 6; ++i) PutLe16(e.data() + ext::Date + 2 * i, date[i]);
     std::memcpy(e.data() + ext::JobName, params.FTGAJobName.data(), std::min<size_t>(params.FTGAJobName.size(), 40));
     e[ext::KeyColour + 1] = params.FTGABackground.rgbtRed;
     e[ext::KeyColour + 2] = params.FTGABackground.rgbtGreen;
     e[ext::KeyColour + 3] = params.FTGABackground.rgbtBlue;
     // Ratios over 10000, as far as 16 bits hold them.
     auto ratio = [](double v) { return static_cast<int>(std::clamp(std::trunc(v * 10000), 0.0, 65535.0)); };
-    Put16(e.data() + ext::Aspect, ratio(params.FTGAAspectRatio));
-    Put16(e.data() + ext::Aspect + 2, 10000);
-    Put16(e.data() + ext::Gamma, ratio(params.FTGAGamma));
-    Put16(e.data() + ext::Gamma + 2, 10000);
+    PutLe16(e.data() + ext::Aspect, ratio(params.FTGAAspectRatio));
+    PutLe16(e.data() + ext::Aspect + 2, 10000);
+    PutLe16(e.data() + ext::Gamma, ratio(params.FTGAGamma));
+    PutLe16(e.data() + ext::Gamma + 2, 10000);
     const int64_t extAt = stream.Position();
     WriteOrFlag(stream, progress, e.data(), ExtensionSize);
     uint8_t foot[FooterSize] = {};
-    Put32(foot, static_cast<uint32_t>(extAt - start));
+    PutLe32(foot, static_cast<uint32_t>(extAt - start));
     std::memcpy(foot + 8, Signature, sizeof Signature);
     WriteOrFlag(stream, progress, foot, FooterSize);
 }
