@@ -6,6 +6,7 @@
 #include "io/codecutil.h"
 #include "io/ioparams.h"
 #include "io/pixrows.h"
+#include "io/quant/quantizer.h"
 #include "platform/streams.h"
 
 #include <algorithm>
@@ -396,7 +397,7 @@ void WriteGIFStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, T
 
     std::vector<TRGBTriple> pal;
     std::vector<uint8_t> idx(size_t(w) * size_t(h));
-    std::unique_ptr<PaletteMapper> mapper;
+    std::unique_ptr<TPxQuantizer> mapper;
     if (bits == 1) {
         OneBitSource ob(bitmap, true);
         pal = {ob.color0, ob.color1};
@@ -406,22 +407,22 @@ void WriteGIFStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, T
             for (int x = 0; x < w; ++x) out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
         }
     } else if (!ExactPalette(bitmap, n, pal, idx)) {
-        // More colours than entries: the writers' median cut.
-        mapper = std::make_unique<PaletteMapper>(bitmap, n);
-        pal = mapper->Palette();
+        // More colours than entries: the colour quantiser.
+        pal.resize(static_cast<size_t>(n));
+        mapper = std::make_unique<TPxQuantizer>(bitmap, pal.data(), 0x7FFFFFF, n, -1, 0);
         std::vector<uint8_t> bgr(size_t(w) * 3);
         for (int y = 0; y < h; ++y) {
             GetRowBGR(bitmap, y, bgr.data());
             uint8_t* out = idx.data() + size_t(y) * size_t(w);
             for (int x = 0; x < w; ++x)
-                out[x] = static_cast<uint8_t>(mapper->ColorToIndex(bgr[3 * x], bgr[3 * x + 1], bgr[3 * x + 2]));
+                out[x] = static_cast<uint8_t>(mapper->ColorToIndex(reinterpret_cast<const TRGBTriple*>(bgr.data())[x]));
         }
     }
     pal.resize(static_cast<size_t>(n), TRGBTriple{0, 0, 0});
     // A colour the palette lacks takes its nearest entry.
     auto indexOf = [&](const TRGBTriple& c) {
         if (mapper) {
-            const int i = mapper->ColorToIndex(c.rgbtBlue, c.rgbtGreen, c.rgbtRed);
+            const int i = mapper->ColorToIndex(c);
             if (i >= 0 && i < n && pal[static_cast<size_t>(i)] == c) return i;
         }
         return NearestPaletteIndex(pal.data(), n, TripleToPacked(c));
