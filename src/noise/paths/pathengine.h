@@ -99,7 +99,6 @@ public:
     // when they come).
     void Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1);
 
-    const TPathFilter& Filter() const { return FFilter; }
     // The table of pixel (x, y).
     const TPathTable& Table(int x, int y) const;
 
