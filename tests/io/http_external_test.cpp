@@ -19,12 +19,13 @@ namespace {
 // pixels; a missing file ends with the 404.
 TEST(HttpPeers, PythonFileServerServesEveryFixture) {
     if (!OnPath("python3")) GTEST_SKIP() << "python3 is not installed";
-    TChildProcess server({"python3", "-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
-                          SELTRIX_TEST_DATA, "0"});
-    const std::string said = server.ReadUntil(" (http", 10000); // "Serving HTTP on 127.0.0.1 port N (http://...
-    const size_t at = said.find(" port ");
-    ASSERT_NE(at, std::string::npos) << said;
-    const std::string root = "http://127.0.0.1:" + std::to_string(std::atoi(said.c_str() + at + 6)) + "/";
+    // Our own free port and a generous wait: a loaded machine can take
+    // more than ten seconds to start Python.
+    const int port = FreeLoopbackPort();
+    TChildProcess server({"python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory",
+                          SELTRIX_TEST_DATA, std::to_string(port)});
+    ASSERT_TRUE(WaitForPort(port, 60000)) << server.ReadUntil("\n", 100);
+    const std::string root = "http://127.0.0.1:" + std::to_string(port) + "/";
     int loaded = 0;
     for (const char* family : {"bmp", "pnm", "png", "jpeg"}) {
         for (const auto& entry : std::filesystem::directory_iterator(std::string(SELTRIX_TEST_DATA) + "/" + family)) {
