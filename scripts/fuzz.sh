@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Fuzzes one image reader with libFuzzer (clang, ASan + UBSan): scripts/fuzz.sh
-# FORMAT [SECONDS]. FORMAT is bmp, pnm, png, jpeg, gif, pcx or tga. The seed corpus is the test fixtures
+# FORMAT [SECONDS]. FORMAT is bmp, pnm, png, jpeg, gif, pcx, tga or tiff, or one
+# of the routines tifflzw (the TIFF LZW decoder) and exif (the EXIF block reader). The seed corpus is the test fixtures
 # and the malformed corpus; findings land in build/fuzz/FORMAT/. Not run in CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-format=${1:?usage: scripts/fuzz.sh bmp|pnm|png|jpeg|gif|pcx|tga [seconds]}
+format=${1:?usage: scripts/fuzz.sh bmp|pnm|png|jpeg|gif|pcx|tga|tiff|tifflzw|exif [seconds]}
 seconds=${2:-60}
+target=tests/io/fuzz/fuzz_reader.cpp
+id=0
 case "$format" in
   bmp) id=5; pattern='*.bmp' ;;
   pnm|pxm|ppm) format=pnm; id=12; pattern='*.p[bgp]m' ;;
@@ -14,7 +17,10 @@ case "$format" in
   gif) id=2; pattern='*.gif' ;;
   pcx) id=4; pattern='*.pcx' ;;
   tga) id=11; pattern='*.tga' ;;
-  *) echo "unknown format '$format' (bmp, pnm, png, jpeg, gif, pcx, tga)" >&2; exit 2 ;;
+  tiff|tif) format=tiff; id=1; pattern='*.tif' ;;
+  tifflzw) target=tests/io/fuzz/fuzz_tifflzw.cpp; pattern='*.tif' ;;
+  exif) target=tests/io/fuzz/fuzz_exif.cpp; pattern='*.tif' ;;
+  *) echo "unknown format '$format' (bmp, pnm, png, jpeg, gif, pcx, tga, tiff, tifflzw, exif)" >&2; exit 2 ;;
 esac
 out=build/fuzz/$format
 mkdir -p "$out/corpus" "$out/findings"
@@ -54,7 +60,7 @@ TAB=$(printf '\t')
     echo "$o: $f"
     echo "${TAB}clang++ \$(FLAGS) $(isa_flags "$f") -Wno-unknown-pragmas -MMD -MP -c $f -o $o"
   done
-  echo "$out/fuzz_reader.o: tests/io/fuzz/fuzz_reader.cpp"
+  echo "$out/fuzz_reader.o: $target"
   echo "${TAB}clang++ \$(FLAGS) -DSX_FUZZ_FORMAT=$id -MMD -MP -c \$< -o \$@"
   echo "$bin: \$(OBJS) $out/fuzz_reader.o"
   echo "${TAB}clang++ -fsanitize=fuzzer,address,undefined \$^ -o \$@ $libs"

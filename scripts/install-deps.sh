@@ -13,6 +13,7 @@ PACKAGES=(
   libsane-dev sane-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick netpbm libimage-exiftool-perl
+  libtiff-tools
   fonts-dejavu-core
   giflib-tools
   poppler-utils

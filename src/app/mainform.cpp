@@ -3,6 +3,8 @@
 #include "app/actiontable.h"
 #include "app/childwin.h"
 #include "io/codecs/gif/giflzw.h"
+#include "io/codecs/tiff/tifflzw.h"
+#include "io/formats.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 
@@ -40,6 +42,9 @@ TMainForm::TMainForm(QWidget* parent)
     UpdateGIFFormatHooks();
     setObjectName("MainForm");
     setWindowTitle("Seltrix 4.5");
+    // The image library never calls the LZW routines by name.
+    TIFFLZWDecodeHook = TIFFLZWDecode;
+    TIFFLZWEncodeHook = TIFFLZWEncode;
     FMdiArea->setBackground(palette().brush(QPalette::Dark)); // the application-workspace colour
     setCentralWidget(FMdiArea);
     setAcceptDrops(true);

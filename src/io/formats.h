@@ -29,7 +29,8 @@ class EPxImageError : public Exception {
 
 // LZW routines installed by the application (the GIF and TIFF codecs call the
 // copies kept in each TIOParamsVals).
-using TTIFFLZWDecodeProc = uint8_t* (*)(const uint8_t* data, int count, void*& state);
+// The TIFF decoder is also told the strip's size: its end is the stream's end.
+using TTIFFLZWDecodeProc = uint8_t* (*)(const uint8_t* data, int64_t size, int count, void*& state);
 using TTIFFLZWEncodeProc = void (*)(const uint8_t* data, int count, TStream* stream, void*& state);
 using TGIFLZWDecodeProc = void (*)(TStream& stream, int height, int width, bool interlaced, uint8_t* buffer);
 using TGIFLZWEncodeProc = void (*)(TStream& stream, int height, int width, bool interlaced, const uint8_t* buffer,
@@ -63,6 +64,8 @@ struct TPxReadArgs {
     bool noAlpha = false;        // transparency is not asked for
     bool compositeAlpha = false; // transparency is blended onto the background instead
     int* imageCount = nullptr;   // receives the frames or pages met, for the loads that return them
+    // TIFF: offsets count from the position at entry, else from the stream's start.
+    bool offsetsFromPosition = true;
 };
 using TPxCodecReadProc = void (*)(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params,
                                   TPxProgressRec& progress, const TPxReadArgs& args);

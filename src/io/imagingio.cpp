@@ -3,6 +3,7 @@
 #include "core/pxbitmap.h"
 #include "core/pxhelpers.h"
 #include "io/codecs/gif/gif.h"
+#include "io/codecs/tiff/tiffread.h"
 #include "io/codecutil.h"
 #include "io/pixrows.h"
 #include "platform/streams.h"
@@ -278,6 +279,15 @@ void TImagingIO::LoadBuiltinFile(const std::string& fileName, TPxFileFormatId id
 
 void TImagingIO::LoadBuiltinStream(TStream& stream, TPxFileFormatId id) { LoadBuiltin(id, nullptr, &stream); }
 
+int TImagingIO::GetTIFFPageCount(const std::string& fileName) {
+    try {
+        TFileStream f(fileName, TFileStream::fmOpenRead);
+        return CountTIFFPages(f);
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 void TImagingIO::LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream, int* count) {
     if (HandOff()) return;
     if (count) *count = 0;
@@ -300,6 +310,8 @@ void TImagingIO::LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TS
     TPxReadArgs args;
     args.size = fileName ? stream->Size() : end >= 0 ? end - stream->Position() : 0;
     args.imageCount = count;
+    // Offsets behind a stream header count from the stream's start.
+    args.offsetsFromPosition = fileName || !StreamHeaders;
     if (row) CallReader(*row, slice ? *slice : *stream, *target, progress, args);
     else Aborting = true;
     if (end >= 0) stream->SetPosition(end);

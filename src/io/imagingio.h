@@ -99,6 +99,13 @@ public:
     void SaveToStreamGIF(TStream& stream) { SaveBuiltinStream(stream, iffGIF); }
     // Frames of a GIF file; 0 when it cannot be read.
     int GetGIFFrameCount(const std::string& fileName);
+    // The TIFF loads return the file's pages (-1 when a worker took the call).
+    int LoadFromFileTIFF(const std::string& fileName) { return LoadCounted(iffTIFF, &fileName, nullptr); }
+    int LoadFromStreamTIFF(TStream& stream) { return LoadCounted(iffTIFF, nullptr, &stream); }
+    void SaveToFileTIFF(const std::string& fileName) { SaveBuiltinFile(fileName, iffTIFF); }
+    void SaveToStreamTIFF(TStream& stream) { SaveBuiltinStream(stream, iffTIFF); }
+    // Pages of a TIFF file; 0 when it cannot be read.
+    int GetTIFFPageCount(const std::string& fileName);
 
     // ---- Printing and resolution (io/print/printing.cpp)
     // Draws the target on the surface's page: margins, sizes in inches,

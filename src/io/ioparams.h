@@ -108,6 +108,8 @@ public:
     int FJpegScaleDenom = 1;
     int FJpegWarningTot = 0;
     int FJpegWarningCode = 0;
+    // Not a file parameter: the last JPEG read found a JFIF density other than 1 x 1.
+    bool FJpegHasDensity = false;
     int FOriginalWidth = 0, FOriginalHeight = 0;
 
     // JPEG 2000, PCX, BMP, icon, cursor

@@ -221,7 +221,7 @@ TEST(IOParams, AssignCopiesIndependently) {
 
 TEST(IOParams, LzwHooksAreTakenAtReset) {
     TIOParamsVals early;
-    TTIFFLZWDecodeProc dec = [](const uint8_t*, int, void*&) -> uint8_t* { return nullptr; };
+    TTIFFLZWDecodeProc dec = [](const uint8_t*, int64_t, int, void*&) -> uint8_t* { return nullptr; };
     TIFFLZWDecodeHook = dec;
     EXPECT_EQ(early.FTIFFLZWDecode, nullptr);
     TIOParamsVals late;

@@ -1,6 +1,7 @@
 // Every file of the malformed corpus (tests/io/data/make_malformed.py) ends
 // its load with Aborting and a message, through the extension and through
 // detection by content alike; those named *_loads.* load.
+#include "io/codecs/tiff/tifflzw.h"
 #include "io/imagingio.h"
 #include "platform/streams.h"
 
@@ -13,6 +14,8 @@ using namespace sx;
 namespace {
 
 TEST(MalformedCorpus, EveryFileFailsCleanly) {
+    // As the application runs: LZW strips reach the decoder.
+    TIFFLZWDecodeHook = TIFFLZWDecode;
     const std::filesystem::path dir = std::filesystem::path(SELTRIX_TEST_DATA) / "malformed";
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {

@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "io/codecs/gif/giflzw.h"
+#include "io/codecs/tiff/tifflzw.h"
 #include "io/procimageio.h"
 #include "io/quant/quantizer.h"
 #include "platform/exceptions.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
     sx::GIFLZWEncodeHook = sx::GIFLZWEncode;
     sx::UpdateGIFFormatHooks();
     sx::InstallPxQuantizer();
+    sx::TIFFLZWDecodeHook = sx::TIFFLZWDecode;
+    sx::TIFFLZWEncodeHook = sx::TIFFLZWEncode;
     if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
         PrintHelp();
         return argc < 2 ? 2 : 0;

@@ -20,6 +20,34 @@ def bmp(width=4, height=4, bits=24, compression=0, header=40, used=0, data=b"", 
     return b"BM" + struct.pack("<IIII", size, 0, off, 0)[:12] + info + palette + data
 
 
+def tiff(pages, data=b"", link_last_to=None):
+    """A little-endian TIFF: `data` right after the header, then one IFD per
+    page (a list of (tag, type, values)); values of up to 4 bytes only."""
+    out = bytearray(b"II*\0" + struct.pack("<I", 0) + data)
+    if len(out) & 1:
+        out += b"\0"
+    link, first = 4, None
+    for entries in pages:
+        at = len(out)
+        first = at if first is None else first
+        struct.pack_into("<I", out, link, at)
+        out += struct.pack("<H", len(entries))
+        for tag, typ, values in sorted(entries):
+            fmt = {3: "<H", 4: "<I"}[typ]
+            field = b"".join(struct.pack(fmt, v) for v in values).ljust(4, b"\0")
+            out += struct.pack("<HHI", tag, typ, len(values)) + field
+        link = len(out)
+        out += struct.pack("<I", 0)
+    if link_last_to is not None:
+        struct.pack_into("<I", out, link, first if link_last_to == "first" else link_last_to)
+    return bytes(out)
+
+
+def tiff_page(w, h, data_len, compression=1, samples=1, bits=8, photometric=1, extra=()):
+    return [(256, 4, [w]), (257, 4, [h]), (258, 3, [bits]), (259, 3, [compression]), (262, 3, [photometric]),
+            (273, 4, [8]), (277, 3, [samples]), (278, 4, [h]), (279, 4, [data_len])] + list(extra)
+
+
 files = {
     "bmp_short_header.bmp": b"BM" + b"\0" * 18,
     "bmp_header_size_huge.bmp": bmp(header=0xFFFFFFF0)[:60],
@@ -56,6 +84,20 @@ files = {
     "pnm_plain_bits_truncated.pbm": b"P1 8 8\n" + b"0101" * 15,
     "pnm_unknown_magic.ppm": b"P9 2 2 255\n" + b"\0" * 12,
     "pnm_binary_junk.ppm": bytes(range(256)) * 2,
+    # Two IFDs that link to each other, their pages without a size.
+    "tiff_ifd_cycle.tif": tiff([[(259, 3, [1])], [(259, 3, [1])]], link_last_to="first"),
+    "tiff_strip_truncated.tif": tiff([tiff_page(16, 16, 256)], data=b"\x40" * 20),
+    # A literal run of 128 bytes with 3 behind it.
+    "tiff_packbits_overrun.tif": tiff([tiff_page(200, 1, 4, compression=32773)], data=b"\x7f\x01\x02\x03"),
+    # Clear, then code 300, which the reset table does not hold.
+    "tiff_lzw_code_after_clear.tif": tiff([tiff_page(4, 1, 3, compression=5)], data=b"\x80\x4b\x00"),
+    "tiff_huge_tile.tif": tiff([[(256, 4, [64]), (257, 4, [64]), (322, 4, [1 << 20]), (323, 4, [1 << 20]),
+                                 (324, 4, [8]), (325, 4, [4])]], data=b"\0" * 4),
+    "tiff_strip_offsets_past_end.tif": tiff([tiff_page(4, 4, 16, extra=[])[:5] + [(273, 4, [1 << 30])] +
+                                             tiff_page(4, 4, 16)[6:]]),
+    "tiff_bigtiff.tif": b"II+\0\x08\0\0\0" + b"\0" * 16,
+    # A JPEG with nothing but an EXIF block of 5 bytes.
+    "jpeg_exif_5_bytes.jpg": b"\xff\xd8\xff\xe1\x00\x07Exif\0\xff\xd9",
 }
 # ---- GIF
 def gif(table=b"\0\0\0\xff\xff\xff", size=(2, 1), frame_size=None, data=b"\x02\x02\xdc\x0a\x00",

@@ -4,6 +4,7 @@
 #include "core/pxbitmap.h"
 #include "core/pxprogress.h"
 #include "io/codecs/gif/giflzw.h"
+#include "io/codecs/tiff/tifflzw.h"
 #include "io/formats.h"
 #include "io/ioparams.h"
 #include "platform/streams.h"
@@ -23,6 +24,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     sx::GIFLZWDecodeHook = sx::GIFLZWDecode;
     sx::GIFLZWEncodeHook = sx::GIFLZWEncode;
     sx::UpdateGIFFormatHooks();
+    sx::TIFFLZWDecodeHook = sx::TIFFLZWDecode;
+    sx::TIFFLZWEncodeHook = sx::TIFFLZWEncode;
     return 0;
 }
 

@@ -110,6 +110,11 @@ void BGRToInvertedCMYK(const uint8_t* bgr, uint8_t* cmyk, int count) {
 
 void ReadJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProgressRec& progress,
                    const TPxReadArgs& args) {
+    ReadJPEGStream(stream, nullptr, bitmap, params, progress, args, false);
+}
+
+void ReadJPEGStream(TStream& stream, TStream* tables, TPxBitmap& bitmap, TIOParamsVals& params,
+                    TPxProgressRec& progress, const TPxReadArgs& args, bool forceRGB) {
     params.FJpegWarningTot = 0;
     params.FJpegWarningCode = 0;
     const int64_t start0 = stream.Position();
@@ -121,6 +126,12 @@ void ReadJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
     codec::TStreamReadCtx ctx{&stream, args.size > 0 ? std::max<int64_t>(args.size - (p - start0), 0) : -1};
     JobPtr job(jpegglue::DecompressCreate(codec::StreamReadCb, &ctx));
     if (!job) throw EPxImageError("Error on reading JPEG: out of memory");
+    if (tables && tables != &stream) {
+        tables->SetPosition(0);
+        codec::TStreamReadCtx tctx{tables, -1};
+        if (!jpegglue::ReadTables(job.get(), codec::StreamReadCb, &tctx))
+            FailRead(job.get(), params, std::string("in the tables: ") + jpegglue::Message(job.get()));
+    }
     jpegglue::HeaderInfo hi;
     if (!jpegglue::ReadHeader(job.get(), hi))
         FailRead(job.get(), params, jpegglue::SourceWasEmpty(job.get()) ? "the file is empty" : jpegglue::Message(job.get()));
@@ -138,7 +149,14 @@ void ReadJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
     case JCS_YCCK: params.FJpegColorSpace = 4; params.FSamplesPerPixel = 4; ds.outColorSpace = JCS_CMYK; cmyk = true; break;
     default: break;
     }
+    if (forceRGB && hi.components == 3) {
+        // Samples stored as RGB: no colour conversion, straight into blue, green, red.
+        ds.inColorSpace = JCS_RGB;
+        ds.outColorSpace = JCS_EXT_BGR;
+        cmyk = false;
+    }
     ds.dctMethod = params.FJpegDCTMethod <= 2 ? params.FJpegDCTMethod : -1;
+    params.FJpegHasDensity = hi.hasJFIF && !(hi.xDensity == 1 && hi.yDensity == 1);
     // Without a JFIF header (camera files, our RGB and CMYK output) the file
     // has no resolution: the screen's, as for other formats, rather than the
     // library's 1 x 1 (a print a hundred times too large) or the last file's.

@@ -1,8 +1,11 @@
-// What JPEG files carry besides the picture: the IPTC datasets in the
-// Photoshop block of marker APP13.
+// What JPEG files carry besides the picture: the EXIF block of marker APP1
+// and the IPTC datasets in the Photoshop block of marker APP13.
 #include "io/codecs/jpeg/jpeg.h"
 
+#include "io/codecs/tiff/exif.h"
 #include "io/ioparams.h"
+
+#include <cmath>
 
 #include <cstring>
 #include <optional>
@@ -11,6 +14,7 @@ namespace sx {
 
 namespace {
 
+constexpr int kAPP1 = 0xE1;
 constexpr int kAPP13 = 0xED;
 constexpr uint16_t kIPTCResource = 0x0404;
 constexpr char kPhotoshop[] = "Photoshop 3.0"; // followed by a zero byte
@@ -53,10 +57,26 @@ std::vector<TResource> Resources(const std::vector<uint8_t>& d) {
     return out;
 }
 
-int FirstAPP13(const TIOParamsVals& params) {
+int FirstMarker(const TIOParamsVals& params, int type) {
     for (size_t i = 0; i < params.FJpegMarkers.size(); ++i)
-        if (params.FJpegMarkers[i].Type == kAPP13) return static_cast<int>(i);
+        if (params.FJpegMarkers[i].Type == type) return static_cast<int>(i);
     return -1;
+}
+int FirstAPP13(const TIOParamsVals& params) { return FirstMarker(params, kAPP13); }
+
+// The EXIF block; its resolution stands in when the JPEG gave no real density
+// (no JFIF header, or 1 x 1), as camera files have none.
+void ReadEXIF(TIOParamsVals& params) {
+    const int i = FirstMarker(params, kAPP1);
+    if (i < 0) return;
+    const std::vector<uint8_t>& d = params.FJpegMarkers[static_cast<size_t>(i)].Data;
+    if (ReadEXIFBlock(d.data(), static_cast<int>(d.size()), params) != 1 || params.FJpegHasDensity) return;
+    const double f = params.FEXIFResolutionUnit == 3 ? 2.54 : 1.0;
+    const double x = std::trunc(params.FEXIFXResolution * f), y = std::trunc(params.FEXIFYResolution * f);
+    if (x >= 1 && y >= 1 && x <= 1e6 && y <= 1e6) {
+        params.FDpiX = static_cast<int>(x);
+        params.FDpiY = static_cast<int>(y);
+    }
 }
 
 } // namespace
@@ -65,6 +85,7 @@ int FirstAPP13(const TIOParamsVals& params) {
 // resource is read: the other resources' bytes are no datasets, though a
 // scan for the first dataset tag would take them for some.
 void ReadJPEGExtras(TIOParamsVals& params) {
+    ReadEXIF(params);
     const int i = FirstAPP13(params);
     if (i < 0) return;
     const std::vector<uint8_t>& d = params.FJpegMarkers[static_cast<size_t>(i)].Data;

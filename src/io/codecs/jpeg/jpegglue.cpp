@@ -149,6 +149,30 @@ Job* DecompressCreate(ReadFn fn, void* ctx) {
     return job;
 }
 
+namespace {
+bool ReadTablesOnly(Job* job) {
+    if (setjmp(job->jump)) return false;
+    jpeg_read_header(&job->d, FALSE);
+    return true;
+}
+} // namespace
+
+bool ReadTables(Job* job, ReadFn fn, void* ctx) {
+    if (!job->created) return false;
+    ReadFn ownFn = job->read;
+    void* ownCtx = job->ctx;
+    job->read = fn;
+    job->ctx = ctx;
+    const bool ok = ReadTablesOnly(job);
+    job->read = ownFn;
+    job->ctx = ownCtx;
+    // The tables' leftover bytes are not the image's.
+    job->src.bytes_in_buffer = 0;
+    job->src.next_input_byte = nullptr;
+    job->emptySource = false;
+    return ok;
+}
+
 bool ReadHeader(Job* job, HeaderInfo& info) {
     if (!job->created) return false;
     if (setjmp(job->jump)) return false;
@@ -167,6 +191,7 @@ bool ReadHeader(Job* job, HeaderInfo& info) {
 
 bool StartDecompress(Job* job, DecodeSetup& s) {
     if (setjmp(job->jump)) return false;
+    if (s.inColorSpace >= 0) job->d.jpeg_color_space = static_cast<J_COLOR_SPACE>(s.inColorSpace);
     if (s.outColorSpace >= 0) job->d.out_color_space = static_cast<J_COLOR_SPACE>(s.outColorSpace);
     if (s.dctMethod == 0) job->d.dct_method = JDCT_ISLOW;
     else if (s.dctMethod == 1) job->d.dct_method = JDCT_IFAST;

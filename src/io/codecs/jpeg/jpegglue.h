@@ -24,6 +24,7 @@ struct HeaderInfo {
 };
 
 struct DecodeSetup {
+    int inColorSpace = -1;  // -1 keeps what the library took from the stream
     int outColorSpace = -1; // -1 keeps the library's default
     int dctMethod = -1;     // 0 slow integer, 1 fast integer, 2 float; other values keep the default
     int scaleDenom = 1;
@@ -32,6 +33,9 @@ struct DecodeSetup {
 };
 
 Job* DecompressCreate(ReadFn fn, void* ctx);
+// Reads the tables of an abbreviated stream from another source; the image
+// itself then comes from the job's own.
+bool ReadTables(Job* job, ReadFn fn, void* ctx);
 bool ReadHeader(Job* job, HeaderInfo& info);
 bool StartDecompress(Job* job, DecodeSetup& setup);
 // Reads one scanline into row; `got` is the number of lines delivered.
