@@ -41,4 +41,11 @@ for f in rgb_none rgb_packbits rgb_lzw rgb_lzw_pred rgb_jpeg rgb_jpeg_rgb rgb_ti
   $IM "$f.tif" -alpha off -depth 8 "ppm:$f.ppm"
 done
 $IM "pages3.tif[1]" -depth 8 ppm:pages3_1.ppm
-rm -f base.ppm base.tif second.tif third.tif
+# A camera-like JPEG: no JFIF header, an EXIF block with a resolution in
+# centimetres, camera fields and a thumbnail (the block's second page).
+$IM base.ppm -quality 90 exif_nojfif.jpg
+$IM base.ppm -resize 8x5! -quality 90 thumb.jpg
+exiftool -q -overwrite_original -JFIF:all= -Make=Seltrix -Model="Bench 1" -DateTimeOriginal="2026:12:13 01:02:03" \
+  -XResolution=28.35 -YResolution=28.35 -ResolutionUnit=cm "-ThumbnailImage<=thumb.jpg" exif_nojfif.jpg
+exiftool -s -Make -Model -DateTimeOriginal exif_nojfif.jpg > exif_nojfif.txt
+rm -f base.ppm base.tif second.tif third.tif thumb.jpg
