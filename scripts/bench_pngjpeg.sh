@@ -26,31 +26,8 @@ trap 'rm -rf "$tmp"' EXIT
 cjpeg -quality 80 -outfile "$tmp/src.jpg" "$tmp/src.ppm"
 "$im" "$tmp/src.ppm" -quality 75 "$tmp/src.png"
 
-# compare NAME AGAINST 'THEIR COMMAND' 'OUR COMMAND': runs both alternately
-# and notes the median wall-clock and CPU (user + system) seconds of each.
+source scripts/benchtime.sh
 results=()
-compare() {
-  results+=("$(python3 - "$runs" "$@" <<'PY'
-import os, shlex, statistics, subprocess, sys, time
-runs, name, tool, theirs, mine = int(sys.argv[1]), *sys.argv[2:]
-def run(cmd):
-    t0 = time.monotonic()
-    # No shell in between: its start-up would count on both sides and flatten the ratio.
-    p = subprocess.Popen(shlex.split(cmd), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    _, status, ru = os.wait4(p.pid, 0)
-    if status != 0:
-        sys.exit("failed: " + cmd)
-    return time.monotonic() - t0, ru.ru_utime + ru.ru_stime
-a, b = [], []
-for _ in range(runs):
-    a.append(run(theirs))
-    b.append(run(mine))
-med = lambda v, i: statistics.median(x[i] for x in v)
-print("%-10s %-12s %9.3f %9.3f %9.3f %9.3f %7.2f %7.2f" % (name, tool, med(b, 0), med(a, 0), med(b, 1), med(a, 1),
-      med(b, 0) / med(a, 0), med(b, 1) / med(a, 1)))
-PY
-)")
-}
 
 load0=$(cut -d' ' -f1-3 /proc/loadavg)
 t=$tmp
@@ -69,7 +46,7 @@ load1=$(cut -d' ' -f1-3 /proc/loadavg)
 
 echo "whole processes, median of $runs runs each; load average before: $load0, after: $load1 ($(nproc) cores)"
 echo "(wall: elapsed seconds; cpu: user + system seconds of the process; ratio = ours / theirs)"
-printf "%-10s %-12s %9s %9s %9s %9s %7s %7s\n" case against "wall ours" theirs "cpu ours" theirs "wall" "cpu"
+printf "%-14s %-8s %9s %9s %9s %9s %7s %7s\n" case against "wall ours" theirs "cpu ours" theirs "wall" "cpu"
 printf '%s\n' "${results[@]}"
 
 echo

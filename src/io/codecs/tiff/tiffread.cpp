@@ -378,7 +378,6 @@ public:
     TPageDecoder(TStream& s, const TTIFFVars& v, TPxBitmap& b, TPxProgressRec& pr, TPxBitmap* alpha, int64_t base)
         : FS(s), FV(v), FB(b), FPr(pr), FAlpha(alpha), FBase(base), FSize(s.Size()) {
         if (v.compression != 7) FKind = *RowKindOf(v);
-        FOneBit = b.GetPixelFormat() == Pixel1Bit;
         FGrayShift = v.software.compare(0, 15, "Look@Molli v1.1") == 0 ? 4 : 8;
     }
 
@@ -428,7 +427,7 @@ private:
         const int64_t tw = FV.tileWidth, tl = FV.tileLength;
         if (tw <= 0 || tl <= 0) throw EPxImageError("TIFF: a tile has no width or no length");
         const int64_t across = (FV.width + tw - 1) / tw, down = (FV.length + tl - 1) / tl;
-        FPr.Per1 = 100.0 / double(FV.length);
+        FPr.Per1 = 100.0 / double(FV.length * across); // every tile counts its rows
         FPr.Per2 = 100.0 / double(off.size());
         FPr.Val = 0;
         FChunks = off.size();
@@ -659,7 +658,6 @@ private:
     TPxBitmap* FAlpha;
     int64_t FBase, FSize;
     TRowKind FKind = TRowKind::RGB8;
-    bool FOneBit = false;
     int FGrayShift = 8;
     size_t FChunks = 1;
     std::vector<uint8_t> FUnpacked;
