@@ -187,6 +187,9 @@ TEST(TIFFRead, HandMadeLayouts) {
     const Bytes diffs = {10, 20, 30, 1, 2, 3, 1, 2, 3};
     add("predictor under LZW", OnePage(3, 1, 3, 8, 2, LzwOf(diffs), 5, {Short(317, {2})}),
                      {0x0A141E, 0x0B1621, 0x0C1824});
+    add("RGBA predictor under LZW",
+        OnePage(2, 1, 4, 8, 2, LzwOf({10, 20, 30, 40, 1, 2, 3, 250}), 5, {Short(338, {2}), Short(317, {2})}),
+        {0x0A141E, 0x0B1621}, false, {40, 34});
     add("predictor uncompressed is taken as stored", OnePage(3, 1, 3, 8, 2, diffs, 1, {Short(317, {2})}),
                      {0x0A141E, 0x010203, 0x010203});
     add("16-bit RGB predictor in the file's byte order",

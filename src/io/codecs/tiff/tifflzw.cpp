@@ -10,86 +10,113 @@ namespace sx {
 namespace {
 
 constexpr int kClear = 256, kEnd = 257, kFirstFree = 258, kTableSize = 4096;
+static_assert(kEnd < kFirstFree);
 // Longest string a table of 4096 entries can hold, plus slack.
-constexpr int kLongest = kTableSize;
+constexpr int kLongest = kTableSize + 8;
 
 // Strings are chains of (prefix code, last byte); each entry also keeps its
-// length and first byte, so a string is written backwards in one pass.
+// length and first byte, and a string of up to 8 bytes itself, so that most
+// strings go out in one 8-byte copy and the others walk back to one that does.
+struct TEntry {
+    uint8_t bytes[8];
+    uint16_t prefix;
+    uint16_t length;
+    uint8_t suffix;
+    uint8_t first;
+};
+
+uint64_t BigEndian64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+}
+
 struct TDecoder {
-    const uint8_t* data = nullptr;
-    int64_t bits = 0; // strip length in bits
-    int64_t pos = 0;  // bit position
+    const uint8_t* next = nullptr; // the next byte not yet in the bit buffer
+    const uint8_t* end = nullptr;  // the strip's end
+    uint64_t bits = 0;             // buffered bits, the next one highest
+    int nbits = 0;
     int width = 9;
     int count = kFirstFree;
+    int widenAt = 511; // the count at which the width grows
     int previous = -1;
     bool ended = false;
-    uint16_t prefix[kTableSize];
-    uint16_t length[kTableSize];
-    uint8_t suffix[kTableSize];
-    uint8_t first[kTableSize];
+    TEntry table[kTableSize];
     std::unique_ptr<uint8_t[]> out;
     int capacity = 0;
     int fill = 0;
     int taken = 0; // bytes the last call handed out
 
+    TDecoder() {
+        for (int i = 0; i < 256; ++i) {
+            const auto b = static_cast<uint8_t>(i);
+            table[i] = TEntry{{b}, 0, 1, b, b};
+        }
+    }
+
     void Reset() {
         count = kFirstFree;
         width = 9;
+        widenAt = 511;
     }
 
     // The next code; the strip's end reads as End.
     int NextCode() {
-        if (pos + width > bits) return kEnd;
-        const int64_t byte = pos >> 3;
-        uint32_t window;
-        if (pos + 32 <= bits) {
-            const uint8_t* p = data + byte;
-            window = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-        } else {
-            window = 0;
-            const int64_t bytes = bits >> 3;
-            for (int i = 0; i < 4; ++i)
-                window = window << 8 | (byte + i < bytes ? data[byte + i] : 0u);
+        if (nbits < width) {
+            if (end - next >= 8) {
+                // Eight bytes at once; the bytes beyond the whole ones taken
+                // are read again, to the same bits, by the next refill.
+                bits |= BigEndian64(next) >> nbits;
+                const int bytes = (63 - nbits) >> 3;
+                next += bytes;
+                nbits += bytes * 8;
+            } else {
+                while (nbits <= 56 && next < end) {
+                    bits |= uint64_t(*next++) << (56 - nbits);
+                    nbits += 8;
+                }
+                if (nbits < width) return kEnd;
+            }
         }
-        const int code = static_cast<int>((window << (pos & 7)) >> (32 - width));
-        pos += width;
+        const int code = static_cast<int>(bits >> (64 - width));
+        bits <<= width;
+        nbits -= width;
         return code;
     }
 
-    // Appends code's string to the output; false when it would not fit.
-    bool Emit(int code) {
-        if (code < 256) {
-            if (fill >= capacity) return false;
-            out[fill++] = static_cast<uint8_t>(code);
-            return true;
-        }
-        const int n = length[code];
-        if (fill + n > capacity) return false;
-        uint8_t* p = out.get() + fill + n - 1;
-        int c = code;
-        while (c >= 256) {
-            *p-- = suffix[c];
-            c = prefix[c];
-        }
-        *p = static_cast<uint8_t>(c);
+    // Appends code's string. The buffer holds a row plus the longest string
+    // and 8 bytes, and decoding stops once a row is full, so every string fits;
+    // the bytes a short copy writes past the string are not counted.
+    void Emit(int code) {
+        const TEntry* e = &table[code];
+        const int n = e->length;
+        uint8_t* dst = out.get() + fill;
         fill += n;
-        return true;
+        if (n > 8) {
+            uint8_t* p = dst + n - 1;
+            do {
+                *p-- = e->suffix;
+                e = &table[e->prefix];
+            } while (e->length > 8);
+        }
+        std::memcpy(dst, e->bytes, 8);
     }
-
-    int Length(int code) const { return code < 256 ? 1 : length[code]; }
-    uint8_t First(int code) const { return code < 256 ? static_cast<uint8_t>(code) : first[code]; }
 
     // A new entry: previous's string plus byte b.
     bool Add(int prev, uint8_t b) {
         if (count >= kTableSize) return false;
-        const int n = count++;
-        prefix[n] = static_cast<uint16_t>(prev);
-        suffix[n] = b;
-        length[n] = static_cast<uint16_t>(Length(prev) + 1);
-        first[n] = First(prev);
-        if (count == 511) width = 10;
-        else if (count == 1023) width = 11;
-        else if (count == 2047) width = 12;
+        const TEntry& p = table[prev];
+        TEntry& e = table[count];
+        std::memcpy(e.bytes, p.bytes, 8);
+        if (p.length < 8) e.bytes[p.length] = b;
+        e.prefix = static_cast<uint16_t>(prev);
+        e.length = static_cast<uint16_t>(p.length + 1);
+        e.suffix = b;
+        e.first = p.first;
+        if (++count == widenAt) {
+            ++width;
+            widenAt = width < 12 ? (1 << width) - 1 : kTableSize + 1;
+        }
         return true;
     }
 
@@ -110,18 +137,20 @@ struct TDecoder {
                     continue;
                 }
                 if (code >= 256) return false;
-                if (!Emit(code)) return false;
+                Emit(code);
                 previous = code;
                 continue;
             }
-            if (code == kEnd) {
-                ended = true;
-                continue;
-            }
             if (code < count) {
-                if (!Emit(code) || !Add(previous, First(code))) return false;
+                if (code == kEnd) {
+                    ended = true;
+                    continue;
+                }
+                Emit(code);
+                if (!Add(previous, table[code].first)) return false;
             } else if (code == count) {
-                if (!Add(previous, First(previous)) || !Emit(code)) return false;
+                if (!Add(previous, table[previous].first)) return false;
+                Emit(code);
             } else {
                 return false;
             }
@@ -235,8 +264,8 @@ uint8_t* TIFFLZWDecode(const uint8_t* data, int64_t size, int count, void*& stat
     if (!d) {
         d = new TDecoder;
         state = d;
-        d->data = data;
-        d->bits = size > 0 ? size * 8 : 0;
+        d->next = data;
+        d->end = data + (size > 0 ? size : 0);
     }
     // What the last call decoded beyond its row starts this one.
     if (d->fill > d->taken) {
@@ -248,7 +277,7 @@ uint8_t* TIFFLZWDecode(const uint8_t* data, int64_t size, int count, void*& stat
     d->taken = 0;
     if (count <= 0) return nullptr;
     if (d->capacity < count + kLongest) { // a row plus the longest string always fits
-        auto grown = std::make_unique<uint8_t[]>(static_cast<size_t>(count) + kLongest);
+        std::unique_ptr<uint8_t[]> grown(new uint8_t[static_cast<size_t>(count) + kLongest]);
         if (d->fill > 0) std::memcpy(grown.get(), d->out.get(), static_cast<size_t>(d->fill));
         d->out = std::move(grown);
         d->capacity = count + kLongest;

@@ -537,12 +537,24 @@ private:
     void Convert(const uint8_t* in, int64_t w, int64_t y, int64_t x0, int64_t n) {
         const int spp = FV.samples;
         // Predictor 2 is undone only under LZW.
-        // The row is then the LZW decoder's own buffer, so it is undone in place.
-        if (FV.predictor == 2 && FV.compression == 5 && (FV.bits == 8 || FV.bits == 16))
-            UndoPredictor(const_cast<uint8_t*>(in), w, spp, FV.bits, FV.intel);
+        const bool differenced = FV.predictor == 2 && FV.compression == 5 && (FV.bits == 8 || FV.bits == 16);
+        // 8-bit RGB rows add up the differences as they convert; others are
+        // undone first, in place: the row is then the LZW decoder's own buffer.
+        if (differenced && FKind != TRowKind::RGB8) UndoPredictor(const_cast<uint8_t*>(in), w, spp, FV.bits, FV.intel);
         uint8_t* dst = FB.Scanline(static_cast<int>(y));
         switch (FKind) {
         case TRowKind::RGB8:
+            if (differenced) {
+                uint8_t r = 0, g = 0, b = 0, a = 0;
+                for (int64_t x = 0; x < n; ++x, in += spp) {
+                    uint8_t* d = dst + (x0 + x) * 3;
+                    d[0] = b = static_cast<uint8_t>(b + in[2]);
+                    d[1] = g = static_cast<uint8_t>(g + in[1]);
+                    d[2] = r = static_cast<uint8_t>(r + in[0]);
+                    if (spp == 4) Alpha(y, x0 + x, a = static_cast<uint8_t>(a + in[3]));
+                }
+                break;
+            }
             for (int64_t x = 0; x < n; ++x, in += spp) {
                 uint8_t* d = dst + (x0 + x) * 3;
                 d[0] = in[2];
