@@ -14,6 +14,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick netpbm libimage-exiftool-perl
   libtiff-tools
+  xclip
   fonts-dejavu-core
   giflib-tools
   poppler-utils

@@ -175,6 +175,20 @@ void TMainForm::BindFileCommands() {
         c->ImagingView1->Update();
         updateUndo();
     });
+    // The clipboard commands; a change ends with the redo list cleared. A
+    // refused picture raises before anything changed.
+    auto clipboardCommand = [this](bool (TImagingProc::*op)()) {
+        TMDIChild* c = ActiveChild();
+        if (!c || !(c->ImagingProc1.get()->*op)()) return;
+        c->ImagingProc1->ClearAllRedo();
+        updateUndo();
+    };
+    SetHandler("EditCut1", [=] { clipboardCommand(&TImagingProc::SelCutToClip); });
+    SetHandler("EditCopy1", [this] {
+        if (TMDIChild* c = ActiveChild()) c->ImagingProc1->SelCopyToClip();
+    });
+    SetHandler("EditPaste1", [=] { clipboardCommand(&TImagingProc::PasteFromClipboard); });
+    SetHandler("EditPasteRect", [=] { clipboardCommand(&TImagingProc::SelPasteFromClipStretch); });
     SetHandler("EditUnSelect1", [this] {
         if (TMDIChild* c = ActiveChild()) c->ImagingView1->DeselectAll();
     });

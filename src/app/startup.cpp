@@ -3,6 +3,7 @@
 #include "io/procimageio.h"
 #include "io/quant/quantizer.h"
 #include "qtglue/qtbitmap.h"
+#include "qtglue/qtclipboard.h"
 #include "qtglue/qthooks.h"
 #include "view/dialogwords.h"
 #include "view/imagingview.h"
@@ -12,6 +13,7 @@ namespace sx {
 void InitLibraries() {
     InstallLocaleDecimalSeparator();
     InstallQtBitmapFactory();
+    InstallQtClipboard();
     // The screen's resolution and metrics, before any file sets a view's DPI.
     ReadScreenMetrics();
     // Before the first processor: its result files and reference images.

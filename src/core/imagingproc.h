@@ -193,19 +193,20 @@ public:
     // ---- Clipboard (core/dib/clipboardops.cpp): packed DIBs through the
     // clipboard hook (platform/clipboard.h); nothing when it cannot be opened
     // or holds no picture. A packed DIB the reader refuses throws EDibError
-    // before the image or the undo list changes.
-    void CopyToClipboard();         // the whole image
-    void PasteFromClipboard();      // "PastFromClipboard": the clipboard's picture replaces the image
+    // before the image or the undo list changes. Each returns true when it
+    // did its work (put a picture on the clipboard, changed the image).
+    bool CopyToClipboard();         // the whole image
+    bool PasteFromClipboard();      // "PastFromClipboard": the clipboard's picture replaces the image
     // "SelPasteFromClipStretch": the picture stretched over the whole
     // selection box, mask or not; without a selection PasteFromClipboard.
-    void SelPasteFromClipStretch();
+    bool SelPasteFromClipStretch();
     // The selection box (through its mask, Background outside it); without a
     // selection CopyToClipboard.
-    void SelCopyToClip();
+    bool SelCopyToClip();
     // "SelCutToClip": SelCopyToClip, then the selection filled with
     // Background; nothing without a selection or when the copy failed.
-    void SelCutToClip();
-    void Clear();                   // "Clear": the whole image in Background
+    bool SelCutToClip();
+    bool Clear();                   // "Clear": the whole image in Background
 
 private:
     struct Entry {

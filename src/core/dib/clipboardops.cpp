@@ -40,31 +40,29 @@ bool HasMask(const TPxSelectionArea& area) { return area.Mask != nullptr && !are
 
 } // namespace
 
-void TImagingProc::CopyToClipboard() {
-    if (!HasImage()) return;
-    PutOnClipboard(CreateClipboardDIB(*GetPxBitmap(), 0, 0, 0, 0));
+bool TImagingProc::CopyToClipboard() {
+    if (!HasImage()) return false;
+    return PutOnClipboard(CreateClipboardDIB(*GetPxBitmap(), 0, 0, 0, 0));
 }
 
-void TImagingProc::PasteFromClipboard() {
+bool TImagingProc::PasteFromClipboard() {
     RewrapAttachedBitmap();
     TPxBitmap pasted;
-    if (!ReadClipboard(pasted)) return;
+    if (!ReadClipboard(pasted)) return false;
     SaveOperationUndo("PastFromClipboard");
     GetPxBitmap()->Assign(pasted);
     if (IPxView* view = GetAttachedImaging()) view->RemoveAlphaChannel(false);
     NotifyImageChanged();
+    return true;
 }
 
-void TImagingProc::SelPasteFromClipStretch() {
-    if (!HasImage()) return;
+bool TImagingProc::SelPasteFromClipStretch() {
+    if (!HasImage()) return false;
     const TPxSelectionArea area = GetSelectionArea();
-    if (!area.Selected) {
-        PasteFromClipboard();
-        return;
-    }
-    if (area.Width() <= 0 || area.Height() <= 0) return;
+    if (!area.Selected) return PasteFromClipboard();
+    if (area.Width() <= 0 || area.Height() <= 0) return false;
     TPxBitmap pasted;
-    if (!ReadClipboard(pasted)) return;
+    if (!ReadClipboard(pasted)) return false;
     TPxBitmap* image = GetPxBitmap();
     TPxBitmap stretched;
     stretched.Allocate(area.Width(), area.Height(), pasted.GetPixelFormat());
@@ -74,42 +72,42 @@ void TImagingProc::SelPasteFromClipStretch() {
     SaveOperationUndo("SelPasteFromClipStretch");
     stretched.CopyRectTo(*image, 0, 0, area.X1, area.Y1, area.Width(), area.Height());
     NotifyImageChanged();
+    return true;
 }
 
-void TImagingProc::SelCopyToClip() {
-    if (!HasImage()) return;
+bool TImagingProc::SelCopyToClip() {
+    if (!HasImage()) return false;
     const TPxSelectionArea area = GetSelectionArea();
-    if (!area.Selected) {
-        CopyToClipboard();
-        return;
-    }
-    PutOnClipboard(HasMask(area) ? MaskedClipboardDIB(*GetPxBitmap(), *area.Mask, GetBackground())
+    if (!area.Selected) return CopyToClipboard();
+    return PutOnClipboard(HasMask(area) ? MaskedClipboardDIB(*GetPxBitmap(), *area.Mask, GetBackground())
                                  : CreateClipboardDIB(*GetPxBitmap(), area.X1, area.Y1, area.X2Exclusive,
                                                       area.Y2Exclusive));
 }
 
-void TImagingProc::SelCutToClip() {
-    if (!HasImage()) return;
+bool TImagingProc::SelCutToClip() {
+    if (!HasImage()) return false;
     const TPxSelectionArea area = GetSelectionArea();
-    if (!area.Selected) return;
+    if (!area.Selected) return false;
     TPxBitmap* image = GetPxBitmap();
     const bool masked = HasMask(area);
     const std::vector<uint8_t> dib =
         masked ? MaskedClipboardDIB(*image, *area.Mask, GetBackground())
                : CreateClipboardDIB(*image, area.X1, area.Y1, area.X2Exclusive, area.Y2Exclusive);
     // Nothing is cut unless it reached the clipboard.
-    if (!PutOnClipboard(dib)) return;
+    if (!PutOnClipboard(dib)) return false;
     SaveOperationUndo("SelCutToClip");
     if (masked) FillMasked(*image, *area.Mask, GetBackground());
     else image->FillRect(area.X1, area.Y1, area.X2Inclusive(), area.Y2Inclusive(), GetBackground());
     NotifyImageChanged();
+    return true;
 }
 
-void TImagingProc::Clear() {
-    if (!HasImage()) return;
+bool TImagingProc::Clear() {
+    if (!HasImage()) return false;
     SaveOperationUndo("Clear");
     GetPxBitmap()->Fill(GetBackground());
     NotifyImageChanged();
+    return true;
 }
 
 } // namespace sx
