@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Fuzzes one image reader with libFuzzer (clang, ASan + UBSan): scripts/fuzz.sh
 # FORMAT [SECONDS]. FORMAT is bmp, pnm, png, jpeg, gif, pcx, tga or tiff, or one
-# of the routines tifflzw (the TIFF LZW decoder) and exif (the EXIF block reader). The seed corpus is the test fixtures
-# and the malformed corpus; findings land in build/fuzz/FORMAT/. Not run in CI.
+# of the routines tifflzw (the TIFF LZW decoder), exif (the EXIF block reader)
+# and dib (the packed-DIB readers of the clipboard). The seed corpus is the test
+# fixtures and the malformed corpus; findings land in build/fuzz/FORMAT/. Not run in CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-format=${1:?usage: scripts/fuzz.sh bmp|pnm|png|jpeg|gif|pcx|tga|tiff|tifflzw|exif [seconds]}
+format=${1:?usage: scripts/fuzz.sh bmp|pnm|png|jpeg|gif|pcx|tga|tiff|tifflzw|exif|dib [seconds]}
 seconds=${2:-60}
 target=tests/io/fuzz/fuzz_reader.cpp
 id=0
 case "$format" in
+  dib) id=0; pattern='*.dib'; target=tests/core/fuzz/dib_fuzz.cpp ;;
   bmp) id=5; pattern='*.bmp' ;;
   pnm|pxm|ppm) format=pnm; id=12; pattern='*.p[bgp]m' ;;
   png) id=8; pattern='*.png' ;;
@@ -20,11 +22,16 @@ case "$format" in
   tiff|tif) format=tiff; id=1; pattern='*.tif' ;;
   tifflzw) target=tests/io/fuzz/fuzz_tifflzw.cpp; pattern='*.tif' ;;
   exif) target=tests/io/fuzz/fuzz_exif.cpp; pattern='*.tif' ;;
-  *) echo "unknown format '$format' (bmp, pnm, png, jpeg, gif, pcx, tga, tiff, tifflzw, exif)" >&2; exit 2 ;;
+  *) echo "unknown format '$format' (bmp, pnm, png, jpeg, gif, pcx, tga, tiff, tifflzw, exif, dib)" >&2; exit 2 ;;
 esac
 out=build/fuzz/$format
 mkdir -p "$out/corpus" "$out/findings"
 find tests/io/data -name "$pattern" -exec cp {} "$out/corpus/" \;
+if [ "$format" = dib ]; then
+  # The malformed blocks, and the BMP fixtures without their file header.
+  cp tests/core/data/dib/* "$out/corpus/"
+  for f in tests/io/data/bmp/*.bmp; do tail -c +15 "$f" >"$out/corpus/$(basename "$f" .bmp).dib"; done
+fi
 
 bin=$out/fuzz_$format
 # One object per source, built in parallel and again only when it or a header

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -174,6 +176,46 @@ TEST(YuvFrames, EveryCodeDecodesItsLayout) {
                 EXPECT_THROW(ReadDIBToPxBitmap(dib.data(), dib.size(), b, {shorter.data(), shorter.size()}), EDibError);
             }
         }
+    }
+}
+
+Bytes ReadFile(const std::string& name) {
+    std::ifstream in(std::string(SELTRIX_TEST_DATA) + "/yuv/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Frames that ffmpeg wrote, against the RGB that ffmpeg decodes from them
+// (tests/core/data/make_yuv_fixtures.sh); YV12 and YVU9 are ffmpeg's
+// yuv420p and yuv410p with the chroma planes exchanged.
+TEST(YuvFrames, MatchFfmpegWithinTwoLevels) {
+    struct Case { const char* file; const char* code; int chromaPlane; };
+    const Case cases[] = {
+        {"yuyv422", "YUY2", 0}, {"uyvy422", "UYVY", 0}, {"yvyu422", "YVYU", 0}, {"yuv420p", "I420", 0},
+        {"yuv420p", "YV12", 8 * 16}, {"yuv410p", "YVU9", 8 * 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        Bytes frame = ReadFile(std::string(c.file) + ".yuv");
+        const Bytes rgb = ReadFile(std::string(c.file) + ".rgb");
+        ASSERT_EQ(rgb.size(), 32u * 16u * 3u);
+        if (c.chromaPlane)
+            std::swap_ranges(frame.begin() + 32 * 16, frame.begin() + 32 * 16 + c.chromaPlane,
+                             frame.begin() + 32 * 16 + c.chromaPlane);
+        DibSpec s;
+        s.width = 32; s.height = 16;
+        s.compression = MakeFourCC(c.code);
+        const Bytes dib = MakeDib(s);
+        TPxBitmap b;
+        ReadDIBToPxBitmap(dib.data(), dib.size(), b, {frame.data(), frame.size()});
+        int worst = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const TRGBTriple t = b.Scanline<TRGBTriple>(y)[x];
+                const uint8_t* want = rgb.data() + (y * 32 + x) * 3;
+                worst = std::max({worst, std::abs(t.rgbtRed - want[0]), std::abs(t.rgbtGreen - want[1]),
+                                  std::abs(t.rgbtBlue - want[2])});
+            }
+        EXPECT_LE(worst, 2);
     }
 }
 
