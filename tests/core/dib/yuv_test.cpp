@@ -2,6 +2,7 @@
 #include "core/dib/rgbswap.h"
 #include "core/dib/yuv.h"
 #include "core/dib/dibtest.h"
+#include "core/dib/yuv_oracle.h"
 
 #include <gtest/gtest.h>
 
@@ -17,13 +18,7 @@ namespace {
 
 using namespace dibtest;
 
-// The conversion as written: floating point, halves to even, clamped.
-TRGBTriple LiteralYUV(int y, int u, int v) {
-    auto c = [](double x) { return static_cast<uint8_t>(std::clamp(std::nearbyint(x), 0.0, 255.0)); };
-    return TRGBTriple{c(1.164 * (y - 16) + 2.018 * (u - 128)),
-                      c(1.164 * (y - 16) - 0.813 * (v - 128) - 0.391 * (u - 128)),
-                      c(1.164 * (y - 16) + 1.596 * (v - 128))};
-}
+using oracle::LiteralYUV;
 
 TEST(YUVToRGB, BlackWhiteAndGray) {
     struct Case { int y, u, v; TRGBTriple rgb; };
@@ -216,6 +211,28 @@ TEST(YuvFrames, MatchFfmpegWithinTwoLevels) {
                                   std::abs(t.rgbtBlue - want[2])});
             }
         EXPECT_LE(worst, 2);
+    }
+}
+
+// The production decoders against the pixel-by-pixel ones of the oracle.
+TEST(YuvFrames, YUY2AndI420EqualTheLiteralDecoders) {
+    std::mt19937 rng(5);
+    for (auto [w, h] : {std::pair{64, 8}, std::pair{7, 5}}) {
+        Bytes frame(size_t(w) * h * 2);
+        for (uint8_t& b : frame) b = uint8_t(rng());
+        for (const char* code : {"YUY2", "I420"}) {
+            SCOPED_TRACE(code);
+            DibSpec s;
+            s.width = w; s.height = h;
+            s.compression = MakeFourCC(code);
+            const Bytes dib = MakeDib(s);
+            TPxBitmap ours, literal;
+            ReadDIBToPxBitmap(dib.data(), dib.size(), ours, {frame.data(), frame.size()});
+            literal.Allocate(w, h, Pixel24RGB);
+            if (code[0] == 'Y') oracle::LiteralYUY2(frame.data(), literal);
+            else oracle::LiteralI420(frame.data(), literal);
+            EXPECT_EQ(Triples(ours), Triples(literal));
+        }
     }
 }
 
