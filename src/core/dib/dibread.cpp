@@ -133,10 +133,12 @@ TDibLayout CheckDib(const uint8_t* dib, size_t dibSize, TDibBits bits) {
     }
     const uint8_t* data = bits.Data ? bits.Data : dib + dataStart;
     const uint64_t available = bits.Data ? bits.Size : dibSize - dataStart;
-    l.RowBytes = RowLen(uint32_t(width), bitCount);
-    const uint64_t need = uint64_t(l.RowBytes) * uint64_t(l.Height);
+    // In 64 bits: a 32-bit row of a wide DIB passes 32 bits.
+    const uint64_t rowBytes = (uint64_t(width) * bitCount + 31) / 32 * 4;
+    const uint64_t need = rowBytes * uint64_t(l.Height);
     if (need > available)
         Refuse("the rows need " + std::to_string(need) + " bytes, the block holds " + std::to_string(available));
+    l.RowBytes = size_t(rowBytes);
     l.Data = data;
     return l;
 }

@@ -46,6 +46,8 @@ files = {
     # Sides whose padded product passes 64 bits.
     "size_overflow.dib": dib(width=0x6E6E6E0D, height=0x6E6E6E6E),
     "wide_one_bit.dib": dib(width=0x7FFFFFFF, height=1, bits=1),
+    # A 32-bit row whose length passes 32 bits.
+    "wide_32bit_row.dib": dib(width=1 << 27, height=1, bits=32),
 }
 
 for name, content in files.items():

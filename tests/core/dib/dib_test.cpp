@@ -188,6 +188,7 @@ TEST(ReadDIB, RefusesMalformedBlocks) {
         {"colour table of 256 entries runs past", [](DibSpec& s) { s.bits = 8; }},
         {"the rows need 16 bytes, the block holds 15", [](DibSpec&) {}, 1},
         {"the rows need 2147483648 bytes", [](DibSpec& s) { s.height = 1 << 28; }},
+        {"the rows need 536870912 bytes", [](DibSpec& s) { s.width = 1 << 27; s.bits = 32; s.height = 1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);

@@ -218,7 +218,7 @@ TEST(YuvFrames, MatchFfmpegWithinTwoLevels) {
 TEST(YuvFrames, YUY2AndI420EqualTheLiteralDecoders) {
     std::mt19937 rng(5);
     for (auto [w, h] : {std::pair{64, 8}, std::pair{7, 5}}) {
-        Bytes frame(size_t(w) * h * 2);
+        Bytes frame(YuvFrameBytes(TYuvLayout::YUY2, w, h)); // no less than I420 needs
         for (uint8_t& b : frame) b = uint8_t(rng());
         for (const char* code : {"YUY2", "I420"}) {
             SCOPED_TRACE(code);
