@@ -91,16 +91,16 @@ void BM_BmpCodec(benchmark::State& state) {
     }
 }
 
-void Decode(benchmark::State& state, sx::TYuvLayout layout, const char* code) {
+// Both YUV sides write into a bitmap allocated once.
+void Decode(benchmark::State& state, sx::TYuvLayout layout) {
     const std::vector<uint8_t>& frame = Frame(layout);
-    sx::TPxDibHeader h;
-    h.biWidth = kSide;
-    h.biHeight = kSide;
-    h.biCompression = sx::MakeFourCC(code);
     TPxBitmap b;
     Prepare(b);
-    for (auto _ : state)
-        sx::ReadDIBToPxBitmap(reinterpret_cast<const uint8_t*>(&h), sizeof h, b, {frame.data(), frame.size()});
+    b.Allocate(kSide, kSide, sx::Pixel24RGB);
+    for (auto _ : state) {
+        sx::DecodeYuvFrame(layout, frame.data(), b, true);
+        benchmark::ClobberMemory();
+    }
 }
 
 void Literal(benchmark::State& state, sx::TYuvLayout layout) {
@@ -115,9 +115,9 @@ void Literal(benchmark::State& state, sx::TYuvLayout layout) {
     }
 }
 
-void BM_YUY2(benchmark::State& s) { Decode(s, sx::TYuvLayout::YUY2, "YUY2"); }
+void BM_YUY2(benchmark::State& s) { Decode(s, sx::TYuvLayout::YUY2); }
 void BM_YUY2_literal(benchmark::State& s) { Literal(s, sx::TYuvLayout::YUY2); }
-void BM_I420(benchmark::State& s) { Decode(s, sx::TYuvLayout::I420, "I420"); }
+void BM_I420(benchmark::State& s) { Decode(s, sx::TYuvLayout::I420); }
 void BM_I420_literal(benchmark::State& s) { Literal(s, sx::TYuvLayout::I420); }
 
 } // namespace

@@ -4,6 +4,7 @@
 // read our files back to the pixels we wrote (skipped when a tool is missing).
 #include "iotest.h"
 
+#include "core/dib/dibread.h"
 #include "io/imagingio.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,35 @@ TEST(ExternalFixtures, OurReaderMatchesTheTools) {
         }
     }
     EXPECT_GE(checked, 18);
+}
+
+// The BMP fixtures without their 14-byte file header are packed DIBs: the
+// uncompressed ones decode to the tools' pixels and to what the BMP codec
+// reads from the whole file; run-length and OS/2 ones are refused.
+TEST(ExternalFixtures, StrippedBmpFilesArePackedDibs) {
+    int decoded = 0, refused = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kData / "bmp")) {
+        if (entry.path().extension() != ".bmp") continue;
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const Bytes file = ReadFile(entry.path());
+        const Bytes dib(file.begin() + 14, file.end());
+        TPxBitmap ours;
+        if (name.find("rle") != std::string::npos || name.find("os2") != std::string::npos) {
+            EXPECT_THROW(ReadDIBToPxBitmap(dib.data(), dib.size(), ours), EDibError);
+            ++refused;
+            continue;
+        }
+        ReadDIBToPxBitmap(dib.data(), dib.size(), ours);
+        TImagingIO io;
+        io.LoadFromFile(entry.path().string());
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+        EXPECT_EQ(Pixels(ours), Pixels(*io.GetPxBitmap()));
+        EXPECT_EQ(Rgb(ours), ReadFile(std::filesystem::path(entry.path()).replace_extension(".rgb")));
+        ++decoded;
+    }
+    EXPECT_GE(decoded, 8);
+    EXPECT_GE(refused, 3);
 }
 
 // Raw and plain files of every depth (data/pnm/depth, written by ImageMagick

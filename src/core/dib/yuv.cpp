@@ -19,30 +19,49 @@ int LiteralComponent(int which, int y, int u, int v) {
     return static_cast<int>(std::nearbyint(x));
 }
 
-// Chroma terms of a group in thousandths.
-struct TChroma {
-    int U, V;
-    int B, G, R;
+// Blue depends on (y, u) and red on (y, v) only: both come from tables of
+// the exact results. Green takes its chroma term per group.
+struct TYuvTables {
+    uint8_t Blue[256][256];
+    uint8_t Red[256][256];
+    TYuvTables();
 };
 
-inline TChroma ChromaOf(int u, int v) {
-    return {u, v, 2018 * (u - 128), -813 * (v - 128) - 391 * (u - 128), 1596 * (v - 128)};
+// n / 1000 rounded to nearest, halves to the formula (which); the bias keeps
+// the numerator positive (n is above -10^6 for every sample), so the
+// division is a multiply and a shift.
+inline int Thousandths(int n, int which, int y, int u, int v) {
+    const unsigned t = unsigned(n + 500 + 1000000);
+    const unsigned q = t / 1000u;
+    if (t == q * 1000u) [[unlikely]]
+        return ClampByte(LiteralComponent(which, y, u, v));
+    return ClampByte(int(q) - 1000);
 }
 
-// n / 1000 rounded to nearest; an exact half goes to the formula.
-inline uint8_t Component(int n, int which, int y, const TChroma& c) {
-    const int f = (n >= 0 ? n : n - 999) / 1000; // floor
-    const int r = n - f * 1000;
-    if (r == 500) [[unlikely]]
-        return static_cast<uint8_t>(ClampByte(LiteralComponent(which, y, c.U, c.V)));
-    return static_cast<uint8_t>(ClampByte(f + (r > 500)));
+TYuvTables::TYuvTables() {
+    for (int y = 0; y < 256; ++y)
+        for (int c = 0; c < 256; ++c) {
+            Blue[y][c] = uint8_t(Thousandths(1164 * (y - 16) + 2018 * (c - 128), 0, y, c, 128));
+            Red[y][c] = uint8_t(Thousandths(1164 * (y - 16) + 1596 * (c - 128), 2, y, 128, c));
+        }
 }
 
-inline void PutPixel(uint8_t* dst, int y, const TChroma& c) {
-    const int yt = 1164 * (y - 16);
-    dst[0] = Component(yt + c.B, 0, y, c);
-    dst[1] = Component(yt + c.G, 1, y, c);
-    dst[2] = Component(yt + c.R, 2, y, c);
+const TYuvTables& Tables() {
+    static const TYuvTables t;
+    return t;
+}
+
+struct TChroma {
+    int U, V;
+    int G; // green's chroma term in thousandths
+};
+
+inline TChroma ChromaOf(int u, int v) { return {u, v, -813 * (v - 128) - 391 * (u - 128)}; }
+
+inline void PutPixel(uint8_t* dst, int y, const TChroma& c, const TYuvTables& t) {
+    dst[0] = t.Blue[y][c.U];
+    dst[1] = uint8_t(Thousandths(1164 * (y - 16) + c.G, 1, y, c.U, c.V));
+    dst[2] = t.Red[y][c.V];
 }
 
 // Byte offsets of each pixel's Y, U and V inside a group of a packed layout.
@@ -83,25 +102,34 @@ uint64_t CeilDiv(uint64_t a, uint64_t b) { return (a + b - 1) / b; }
 
 inline int ImageRow(int stored, int height, bool topDown) { return topDown ? stored : height - 1 - stored; }
 
+// One stored group: its first n pixels (n below the group size only for the
+// group that the width cuts).
+template <const TPackedLayout& L>
+inline void PutGroup(const uint8_t* src, uint8_t* dst, int n, const TYuvTables& t) {
+    TChroma c = ChromaOf(src[L.U[0]], src[L.V[0]]);
+    for (int k = 0; k < n; ++k) {
+        if (k > 0 && (L.U[k] != L.U[k - 1] || L.V[k] != L.V[k - 1])) c = ChromaOf(src[L.U[k]], src[L.V[k]]);
+        PutPixel(dst + 3 * k, src[L.Y[k]], c, t);
+    }
+}
+
 template <const TPackedLayout& L>
 void DecodePacked(const uint8_t* bits, TPxBaseBitmap& bitmap, bool topDown) {
+    const TYuvTables& t = Tables();
     const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
     const size_t rowBytes = CeilDiv(uint64_t(w), L.GroupPixels) * L.GroupBytes;
     for (int r = 0; r < h; ++r) {
         const uint8_t* src = bits + size_t(r) * rowBytes;
         auto* dst = static_cast<uint8_t*>(bitmap.GetScanline(ImageRow(r, h, topDown)));
-        for (int x = 0; x < w; x += L.GroupPixels, src += L.GroupBytes) {
-            const int n = w - x < L.GroupPixels ? w - x : L.GroupPixels;
-            TChroma c = ChromaOf(src[L.U[0]], src[L.V[0]]);
-            for (int k = 0; k < n; ++k) {
-                if (k > 0 && (L.U[k] != L.U[k - 1] || L.V[k] != L.V[k - 1])) c = ChromaOf(src[L.U[k]], src[L.V[k]]);
-                PutPixel(dst + 3 * (x + k), src[L.Y[k]], c);
-            }
-        }
+        int x = 0;
+        for (; x + L.GroupPixels <= w; x += L.GroupPixels, src += L.GroupBytes)
+            PutGroup<L>(src, dst + 3 * x, L.GroupPixels, t);
+        if (x < w) PutGroup<L>(src, dst + 3 * x, w - x, t);
     }
 }
 
 void DecodeCLJR(const uint8_t* bits, TPxBaseBitmap& bitmap, bool topDown) {
+    const TYuvTables& t = Tables();
     const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
     const size_t rowBytes = CeilDiv(uint64_t(w), 4) * 4;
     for (int r = 0; r < h; ++r) {
@@ -112,14 +140,16 @@ void DecodeCLJR(const uint8_t* bits, TPxBaseBitmap& bitmap, bool topDown) {
             std::memcpy(&word, src, 4);
             // The 5- and 6-bit samples enter the formula as they are.
             const TChroma c = ChromaOf(int((word >> 6) & 0x3F), int(word & 0x3F));
-            for (int k = 0; k < 4 && x + k < w; ++k) PutPixel(dst + 3 * (x + k), int((word >> (12 + 5 * k)) & 0x1F), c);
+            for (int k = 0; k < 4 && x + k < w; ++k) PutPixel(dst + 3 * (x + k), int((word >> (12 + 5 * k)) & 0x1F), c, t);
         }
     }
 }
 
+template <int S>
 void DecodePlanar(TYuvLayout layout, const uint8_t* bits, TPxBaseBitmap& bitmap, bool topDown) {
-    const int w = bitmap.GetWidth(), h = bitmap.GetHeight(), s = PlanarStep(layout);
-    const size_t cw = CeilDiv(uint64_t(w), s), ch = CeilDiv(uint64_t(h), s);
+    const TYuvTables& t = Tables();
+    const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
+    const size_t cw = CeilDiv(uint64_t(w), S), ch = CeilDiv(uint64_t(h), S);
     const uint8_t* first = bits + size_t(w) * size_t(h);
     const uint8_t* second = first + cw * ch;
     // I420 stores U first; YV12 and YVU9 store V first.
@@ -127,12 +157,17 @@ void DecodePlanar(TYuvLayout layout, const uint8_t* bits, TPxBaseBitmap& bitmap,
     const uint8_t* vPlane = layout == TYuvLayout::I420 ? second : first;
     for (int r = 0; r < h; ++r) {
         const uint8_t* ys = bits + size_t(r) * size_t(w);
-        const uint8_t* us = uPlane + size_t(r / s) * cw;
-        const uint8_t* vs = vPlane + size_t(r / s) * cw;
+        const uint8_t* us = uPlane + size_t(r / S) * cw;
+        const uint8_t* vs = vPlane + size_t(r / S) * cw;
         auto* dst = static_cast<uint8_t*>(bitmap.GetScanline(ImageRow(r, h, topDown)));
-        for (int x = 0, cx = 0; x < w; x += s, ++cx) {
-            const TChroma c = ChromaOf(us[cx], vs[cx]);
-            for (int k = 0; k < s && x + k < w; ++k) PutPixel(dst + 3 * (x + k), ys[x + k], c);
+        int x = 0;
+        for (; x + S <= w; x += S) {
+            const TChroma c = ChromaOf(us[x / S], vs[x / S]);
+            for (int k = 0; k < S; ++k) PutPixel(dst + 3 * (x + k), ys[x + k], c, t);
+        }
+        if (x < w) {
+            const TChroma c = ChromaOf(us[x / S], vs[x / S]);
+            for (; x < w; ++x) PutPixel(dst + 3 * x, ys[x], c, t);
         }
     }
 }
@@ -152,7 +187,7 @@ constexpr TYuvFormat kFormats[] = {
 
 void YUVToRGB(int y, int u, int v, TRGBTriple& triple) {
     uint8_t px[3];
-    PutPixel(px, y, ChromaOf(u, v));
+    PutPixel(px, ClampByte(y), ChromaOf(ClampByte(u), ClampByte(v)), Tables());
     triple = TRGBTriple{px[0], px[1], px[2]};
 }
 
@@ -184,9 +219,9 @@ void DecodeYuvFrame(TYuvLayout layout, const uint8_t* bits, TPxBaseBitmap& bitma
     case TYuvLayout::IYU2: DecodePacked<kIYU2>(bits, bitmap, topDown); break;
     case TYuvLayout::Y41P: DecodePacked<kY41P>(bits, bitmap, topDown); break;
     case TYuvLayout::CLJR: DecodeCLJR(bits, bitmap, topDown); break;
-    case TYuvLayout::YVU9:
+    case TYuvLayout::YVU9: DecodePlanar<4>(layout, bits, bitmap, topDown); break;
     case TYuvLayout::YV12:
-    case TYuvLayout::I420: DecodePlanar(layout, bits, bitmap, topDown); break;
+    case TYuvLayout::I420: DecodePlanar<2>(layout, bits, bitmap, topDown); break;
     }
 }
 

@@ -18,8 +18,9 @@ namespace sx {
 
 // blue = round(1.164 (y - 16) + 2.018 (u - 128)), green = round(1.164 (y - 16)
 // - 0.813 (v - 128) - 0.391 (u - 128)), red = round(1.164 (y - 16) + 1.596
-// (v - 128)), halves to even, clamped to 0..255. Exact integer arithmetic; the
-// floating-point formula decides only exact halves, so the result equals it.
+// (v - 128)), halves to even, clamped to 0..255. Exact integer arithmetic (blue
+// and red from tables of it); the floating-point formula decides only exact
+// halves, so the result equals it. Samples are bytes (others are clamped).
 void YUVToRGB(int y, int u, int v, TRGBTriple& triple);
 
 enum class TYuvLayout : uint8_t { YUY2, UYVY, YVYU, Y211, IYU1, IYU2, Y41P, CLJR, YVU9, YV12, I420 };
