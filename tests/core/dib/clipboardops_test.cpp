@@ -186,7 +186,7 @@ TEST_F(ClipboardOps, RefusedOrMissingPicturesChangeNothing) {
     TPxBitmap before;
     before.Assign(Image());
     proc.PushRedoCaptioned("kept", UndoBitmap);
-    DibSpec rle;
+    DibLayout rle;
     rle.bits = 8;
     rle.compression = 1;
     TPxBitmap small;

@@ -40,18 +40,18 @@ uint32_t Le32At(const Bytes& b, size_t at) {
 
 struct ReadCase {
     const char* name;
-    DibSpec spec;
+    DibLayout layout;
     std::vector<uint32_t> expected; // top row first
     TPxBitmapPixelFormat format = Pixel24RGB;
 };
 
 std::vector<ReadCase> ReadCases() {
     std::vector<ReadCase> cs;
-    auto add = [&](const char* name, DibSpec s, std::vector<uint32_t> e, TPxBitmapPixelFormat f = Pixel24RGB) {
+    auto add = [&](const char* name, DibLayout s, std::vector<uint32_t> e, TPxBitmapPixelFormat f = Pixel24RGB) {
         cs.push_back({name, std::move(s), std::move(e), f});
     };
     {
-        DibSpec s;
+        DibLayout s;
         s.width = 2; s.height = 2;
         s.data = Cat({Row({3, 2, 1, 6, 5, 4}), Row({9, 8, 7, 12, 11, 10})});
         add("24 bits bottom-up", s, {0x070809, 0x0A0B0C, 0x010203, 0x040506});
@@ -59,7 +59,7 @@ std::vector<ReadCase> ReadCases() {
         add("24 bits top-down", s, {0x010203, 0x040506, 0x070809, 0x0A0B0C});
     }
     {
-        DibSpec s;
+        DibLayout s;
         s.width = 2; s.bits = 32;
         s.data = {3, 2, 1, 0xFF, 6, 5, 4, 0};
         add("32 bits drop the fourth byte", s, {0x010203, 0x040506});
@@ -68,7 +68,7 @@ std::vector<ReadCase> ReadCases() {
         add("32 bits with bit fields after a 40-byte header", s, {0x010203, 0x040506});
     }
     {
-        DibSpec s;
+        DibLayout s;
         s.width = 3; s.bits = 16;
         s.data = Row({0xFF, 0x7F, 0x00, 0x7C, 0x1F, 0x00});
         add("16 bits 5-5-5", s, {0xF8F8F8, 0xF80000, 0x0000F8});
@@ -83,14 +83,14 @@ std::vector<ReadCase> ReadCases() {
         add("16 bits wide and empty fields", s, {0xFF00FC});
     }
     {
-        DibSpec s;
+        DibLayout s;
         s.headerSize = 124; // the masks sit inside the larger header
         s.width = 1; s.bits = 16; s.compression = 3;
         s.data = Row({0x00, 0xF8});
         add("16 bits with masks in a 124-byte header", s, {0xF80000});
     }
     {
-        DibSpec s;
+        DibLayout s;
         s.width = 5; s.bits = 4;
         s.table = {0x000000, 0x112233, 0x445566};
         s.colours = 3;
@@ -98,14 +98,14 @@ std::vector<ReadCase> ReadCases() {
         add("4 bits of odd width fill every pixel", s, {0x112233, 0x445566, 0x000000, 0x112233, 0x445566});
     }
     {
-        DibSpec s;
+        DibLayout s;
         s.width = 3; s.bits = 8; s.colours = 2;
         s.table = {0x0A0B0C, 0x102030};
         s.data = Row({1, 0, 200});
         add("8 bits: an index past the table reads entry 0", s, {0x102030, 0x0A0B0C, 0x0A0B0C});
     }
     {
-        DibSpec s;
+        DibLayout s;
         s.width = 10; s.height = 2; s.bits = 1;
         s.table = {0x000000, 0xFFFFFF};
         s.data = Cat({Row({0xC0, 0x40}), Row({0x80, 0x00})});
@@ -127,27 +127,27 @@ std::vector<ReadCase> ReadCases() {
 TEST(ReadDIB, DecodesEachLayout) {
     for (const ReadCase& c : ReadCases()) {
         SCOPED_TRACE(c.name);
-        Bytes dib = MakeDib(c.spec);
-        if (c.spec.headerSize >= 52 && c.spec.compression == 3) {
+        Bytes dib = MakeDib(c.layout);
+        if (c.layout.headerSize >= 52 && c.layout.compression == 3) {
             Put32(dib, 40, 0xF800);
             Put32(dib, 44, 0x07E0);
             Put32(dib, 48, 0x001F);
         }
         TPxBitmap bitmap;
-        EXPECT_EQ(ReadDIBToPxBitmap(dib.data(), dib.size(), bitmap), c.spec.bits);
+        EXPECT_EQ(ReadDIBToPxBitmap(dib.data(), dib.size(), bitmap), c.layout.bits);
         EXPECT_EQ(bitmap.GetPixelFormat(), c.format);
-        EXPECT_EQ(bitmap.GetWidth(), c.spec.width);
+        EXPECT_EQ(bitmap.GetWidth(), c.layout.width);
         EXPECT_EQ(Pixels(bitmap), c.expected);
         // The DIB raster takes the same rows.
         TPxDibbitmap raster;
-        EXPECT_EQ(ReadDIBToDibbitmap(dib.data(), dib.size(), raster), c.spec.bits);
+        EXPECT_EQ(ReadDIBToDibbitmap(dib.data(), dib.size(), raster), c.layout.bits);
         EXPECT_EQ(raster.GetBitCount(), c.format == Pixel1Bit ? 1 : 24);
         EXPECT_EQ(Pixels(raster), c.expected);
     }
 }
 
 TEST(ReadDIB, TakesThePixelsFromAGivenBlock) {
-    DibSpec s;
+    DibLayout s;
     s.width = 1; s.height = 2;
     const Bytes dib = MakeDib(s); // no rows of its own
     const Bytes rows = Cat({Row({1, 2, 3}), Row({4, 5, 6})});
@@ -158,41 +158,41 @@ TEST(ReadDIB, TakesThePixelsFromAGivenBlock) {
 
 // Every refusal names its fault and leaves the bitmap as it was.
 TEST(ReadDIB, RefusesMalformedBlocks) {
-    DibSpec good;
+    DibLayout good;
     good.width = 2; good.height = 2;
     good.data = Cat({Row({1, 2, 3, 4, 5, 6}), Row({1, 2, 3, 4, 5, 6})});
     struct Case {
         const char* message;
-        std::function<void(DibSpec&)> change;
+        std::function<void(DibLayout&)> change;
         size_t cut = 0;                      // bytes dropped from the end
         uint32_t headerSize = 40;            // written over the block's first field
     };
     const Case cases[] = {
-        {"header size 12", [](DibSpec&) {}, 0, 12},
-        {"header size 4000", [](DibSpec&) {}, 0, 4000},
-        {"2 planes", [](DibSpec& s) { s.planes = 2; }},
-        {"width 0", [](DibSpec& s) { s.width = 0; }},
-        {"width -3", [](DibSpec& s) { s.width = -3; }},
-        {"height 0", [](DibSpec& s) { s.height = 0; }},
-        {"height -2147483648", [](DibSpec& s) { s.height = INT32_MIN; }},
-        {"width 2000000000 is too large", [](DibSpec& s) { s.width = 2000000000; }},
-        {"7 bits per pixel", [](DibSpec& s) { s.bits = 7; }},
-        {"run-length compression", [](DibSpec& s) { s.bits = 8; s.compression = 1; }},
-        {"run-length compression", [](DibSpec& s) { s.bits = 4; s.compression = 2; }},
-        {"compression 4 is not supported", [](DibSpec& s) { s.compression = 4; }},
-        {"compression \"abcd\" is not supported", [](DibSpec& s) { s.compression = MakeFourCC("abcd"); }},
-        {"a YUV frame (\"YUY2\") without its pixel data", [](DibSpec& s) { s.compression = MakeFourCC("YUY2"); }},
-        {"bit fields with 24 bits", [](DibSpec& s) { s.compression = 3; s.masks = {1, 2, 3}; }},
-        {"bit-field masks lie past the end", [](DibSpec& s) { s.bits = 16; s.compression = 3; s.data.clear(); }},
-        {"17 colours for 4 bits", [](DibSpec& s) { s.bits = 4; s.colours = 17; }},
-        {"colour table of 256 entries runs past", [](DibSpec& s) { s.bits = 8; }},
-        {"the rows need 16 bytes, the block holds 15", [](DibSpec&) {}, 1},
-        {"the rows need 2147483648 bytes", [](DibSpec& s) { s.height = 1 << 28; }},
-        {"the rows need 536870912 bytes", [](DibSpec& s) { s.width = 1 << 27; s.bits = 32; s.height = 1; }},
+        {"header size 12", [](DibLayout&) {}, 0, 12},
+        {"header size 4000", [](DibLayout&) {}, 0, 4000},
+        {"2 planes", [](DibLayout& s) { s.planes = 2; }},
+        {"width 0", [](DibLayout& s) { s.width = 0; }},
+        {"width -3", [](DibLayout& s) { s.width = -3; }},
+        {"height 0", [](DibLayout& s) { s.height = 0; }},
+        {"height -2147483648", [](DibLayout& s) { s.height = INT32_MIN; }},
+        {"width 2000000000 is too large", [](DibLayout& s) { s.width = 2000000000; }},
+        {"7 bits per pixel", [](DibLayout& s) { s.bits = 7; }},
+        {"run-length compression", [](DibLayout& s) { s.bits = 8; s.compression = 1; }},
+        {"run-length compression", [](DibLayout& s) { s.bits = 4; s.compression = 2; }},
+        {"compression 4 is not supported", [](DibLayout& s) { s.compression = 4; }},
+        {"compression \"abcd\" is not supported", [](DibLayout& s) { s.compression = MakeFourCC("abcd"); }},
+        {"a YUV frame (\"YUY2\") without its pixel data", [](DibLayout& s) { s.compression = MakeFourCC("YUY2"); }},
+        {"bit fields with 24 bits", [](DibLayout& s) { s.compression = 3; s.masks = {1, 2, 3}; }},
+        {"bit-field masks lie past the end", [](DibLayout& s) { s.bits = 16; s.compression = 3; s.data.clear(); }},
+        {"17 colours for 4 bits", [](DibLayout& s) { s.bits = 4; s.colours = 17; }},
+        {"colour table of 256 entries runs past", [](DibLayout& s) { s.bits = 8; }},
+        {"the rows need 16 bytes, the block holds 15", [](DibLayout&) {}, 1},
+        {"the rows need 2147483648 bytes", [](DibLayout& s) { s.height = 1 << 28; }},
+        {"the rows need 536870912 bytes", [](DibLayout& s) { s.width = 1 << 27; s.bits = 32; s.height = 1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
-        DibSpec s = good;
+        DibLayout s = good;
         c.change(s);
         Bytes dib = MakeDib(s);
         dib.resize(dib.size() - c.cut);

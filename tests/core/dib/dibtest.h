@@ -8,7 +8,7 @@ namespace sx::dibtest {
 
 using Bytes = std::vector<uint8_t>;
 
-struct DibSpec {
+struct DibLayout {
     uint32_t headerSize = 40;
     int32_t width = 1;
     int32_t height = 1;
@@ -23,7 +23,7 @@ struct DibSpec {
 
 inline void Put32(Bytes& b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
 
-inline Bytes MakeDib(const DibSpec& s) {
+inline Bytes MakeDib(const DibLayout& s) {
     Bytes b(s.headerSize, 0);
     Put32(b, 0, s.headerSize);
     Put32(b, 4, uint32_t(s.width));

@@ -149,7 +149,7 @@ TEST(YuvFrames, EveryCodeDecodesItsLayout) {
                 SCOPED_TRACE(std::string(l.code) + " " + std::to_string(w) + "x" + std::to_string(height));
                 const int h = std::abs(height);
                 const Frame f = MakeFrame(l, w, h, unsigned(w * 31 + h));
-                DibSpec s;
+                DibLayout s;
                 s.width = w; s.height = height; s.bits = 16;
                 s.compression = MakeFourCC(l.code);
                 const Bytes dib = MakeDib(s);
@@ -196,7 +196,7 @@ TEST(YuvFrames, MatchFfmpegWithinTwoLevels) {
         if (c.chromaPlane)
             std::swap_ranges(frame.begin() + 32 * 16, frame.begin() + 32 * 16 + c.chromaPlane,
                              frame.begin() + 32 * 16 + c.chromaPlane);
-        DibSpec s;
+        DibLayout s;
         s.width = 32; s.height = 16;
         s.compression = MakeFourCC(c.code);
         const Bytes dib = MakeDib(s);
@@ -222,7 +222,7 @@ TEST(YuvFrames, YUY2AndI420EqualTheLiteralDecoders) {
         for (uint8_t& b : frame) b = uint8_t(rng());
         for (const char* code : {"YUY2", "I420"}) {
             SCOPED_TRACE(code);
-            DibSpec s;
+            DibLayout s;
             s.width = w; s.height = h;
             s.compression = MakeFourCC(code);
             const Bytes dib = MakeDib(s);

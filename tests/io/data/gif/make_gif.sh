@@ -28,7 +28,7 @@ pamtogif -noclear plasma.ppm > noclear.gif 2>/dev/null
 # gifbuild: exact graphic control blocks (one of 6 bytes), comments, a local
 # table. gifbuild writes an image's extensions after its pixels, so each
 # control block below governs the image that follows it.
-gifbuild > built.gif <<'SPEC'
+gifbuild > built.gif <<'BLOCKS'
 screen width 6
 screen height 4
 screen background 1
@@ -75,7 +75,7 @@ image
 image bits 2 by 2
 rb
 wg
-SPEC
+BLOCKS
 
 for f in anim interlaced colors2 colors16 colors256 noclear built; do
   n=$(giftopnm -image=all "$f.gif" 2>/dev/null | pnmsplit - "$work/${f}_%d.ppm" 2>/dev/null; ls "$work/${f}_"*.ppm | wc -l)
