@@ -342,6 +342,35 @@ public:
     void DPA1stNoStat(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
                       const std::string& OutFileName, TDistanceNorm Norm);
 
+    // ---- Window-restricted paths (paths/fdparun.cpp), whole image: DPA
+    // (last) on the paths whose steps from the second on stay in the
+    // (2 MaskSize + 1)-square window of the centre.
+    void FDPA2Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                    const std::string& OutFileName, TDistanceNorm Norm, uint8_t MaskSize, bool CalcStat,
+                    const std::string& OrgFileName);
+    void FDPA3Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                    const std::string& OutFileName, TDistanceNorm Norm, uint8_t MaskSize, bool CalcStat,
+                    const std::string& OrgFileName);
+    void FDPA4Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                    const std::string& OutFileName, TDistanceNorm Norm, uint8_t MaskSize, bool CalcStat,
+                    const std::string& OrgFileName);
+    // Steps 1: JumpingParticleNoStat with MaskSize 1 (MaskSize and the
+    // statistics not passed on); 2..4: the bodies above; others nothing.
+    void FDPA(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+              const std::string& OutFileName, TDistanceNorm Norm, uint8_t MaskSize, bool CalcStat,
+              const std::string& OrgFileName);
+
+    // ---- The unrolled two-step window filter on copies framed in black
+    // (paths/fdpandrun.cpp): the 24 paths of the 3 x 3 window, L1 distances
+    // whatever Norm (which only scales Beta), the weight on the first pixel.
+    // FDPA_ND filters only pixels with more than Kappa window pixels farther
+    // than Thr.
+    void FDPA2StepsTest(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                        const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                        const std::string& OrgFileName);
+    void FDPA_ND(uint8_t Kappa, uint32_t Thr, double Alpha, double Beta, int Passes, bool ToFile, bool AlphaMult,
+                 const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat, const std::string& OrgFileName);
+
 
 private:
     // more: sets what else the member's run needs (statistics, batch rows).

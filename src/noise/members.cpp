@@ -59,7 +59,9 @@ const std::vector<const TMemberDesc*>& FilterMembers() {
         for (auto family : {memberrows::Vmf, memberrows::Wvmf, memberrows::Amf, memberrows::Vdf,
                             memberrows::StudentKernel, memberrows::FuzzyMedianRGB, memberrows::FuzzyMedian,
                             memberrows::JumpingParticle,
-                            memberrows::Dpa})
+                            memberrows::Dpa,
+                            memberrows::Fdpa,
+                            memberrows::FdpaNd})
             for (const TMemberDesc* m : family()) all.push_back(m);
         return all;
     }();

@@ -126,6 +126,8 @@ std::span<const TMemberDesc* const> FuzzyMedian();
 std::span<const TMemberDesc* const> FuzzyMedianRGB();
 std::span<const TMemberDesc* const> JumpingParticle();
 std::span<const TMemberDesc* const> Dpa();
+std::span<const TMemberDesc* const> Fdpa();
+std::span<const TMemberDesc* const> FdpaNd();
 } // namespace memberrows
 
 } // namespace sx

@@ -53,7 +53,8 @@ double Sample(const TParamDesc& p, int width, int height) {
     if (n == "X2") return width - 1;
     if (n == "Y2") return height - 1;
     if (n == "Passes") return 2;
-    if (n == "MaskSize") return 1;
+    // 2: four-step paths within a window of radius 1 find none at the corner.
+    if (n == "MaskSize") return 2;
     if (n == "Beta") return 3.5;
     if (n == "Alpha") return 0.25;
     if (n == "Temp") return 1.75;

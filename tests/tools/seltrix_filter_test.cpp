@@ -148,6 +148,37 @@ TEST_F(DriverTest, PathDispatchersRunEveryStepCount) {
         }
 }
 
+// The window path members with all their parameters: FDPA's one-step runs
+// are the one-step filter's, without rows; the others write a row a pass.
+TEST_F(DriverTest, WindowPathMembersTakeEveryParameter) {
+    struct Case {
+        std::string args;
+        bool rows;
+        std::string parts;
+    };
+    const Case cases[] = {
+        {"FDPA 2 1 0.5 2 1 1 3", false, "_Beta=2_AlfaMult=0.5_A=1_Iter=2.bmp"},
+        {"FDPA 2 2 0.5 2 1 1 1", true, "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"FDPA 2 3 0.5 2 1 0 1", true, "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"FDPA 2 4 0.5 2 1 2 2", true, "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"FDPA4Steps 2 0.5 2 0 1 3", true, "_Beta=2_AlfaAdd=0.5_Iter=2.bmp"},
+        {"FDPA2StepsTest 2 0.5 2 1 1", true, "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"FDPA_ND 1 20 0.5 2 2 1 0", true, "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string member = c.args.substr(0, c.args.find(' '));
+        const std::string run = (dir_ / ("w" + std::to_string(++n) + ".bmp")).string();
+        const ToolRun r = Tool(member + " " + In() + " " + Out() + c.args.substr(member.size()) + " --stat " + In() +
+                               " --to-file " + run);
+        ASSERT_EQ(r.status, 0) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.out.find("2; 0.5; 2;") != std::string::npos, c.rows) << c.args << "\n" << r.out;
+        EXPECT_TRUE(fs::exists(dir_ / ("w" + std::to_string(n) + c.parts))) << c.args;
+        EXPECT_TRUE(fs::exists(Out())) << c.args;
+        fs::remove(Out());
+    }
+}
+
 // The run is timed as the workbench shows it; --verbose times the file read
 // and write apart.
 TEST_F(DriverTest, VerboseTimesReadAndWriteApart) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <functional>
 #include <type_traits>
 
@@ -48,6 +49,9 @@ TPathTable BuildTable(const TPathFilter& f, int left, int right, int top, int bo
             } else {
                 yi = std::clamp(yi, -top, bottom);
             }
+            // ---- window-restricted paths
+            if (f.Rule == TPathRule::Window && i > 1 && std::abs(yi) > f.MaskSize) continue;
+            // ----
             for (int dx = -1; dx <= 1; ++dx) {
                 int xi = px[i - 1] + dx;
                 if (i == 1) {
@@ -56,6 +60,9 @@ TPathTable BuildTable(const TPathFilter& f, int left, int right, int top, int bo
                 } else {
                     xi = std::clamp(xi, -left, right);
                 }
+                // ---- window-restricted paths
+                if (f.Rule == TPathRule::Window && i > 1 && std::abs(xi) > f.MaskSize) continue;
+                // ----
                 bool repeat = false;
                 for (int j = 0; j < i; ++j) repeat = repeat || (px[j] == xi && py[j] == yi);
                 if (repeat) continue;

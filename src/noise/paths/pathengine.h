@@ -37,6 +37,13 @@ enum class TPathRule {
     // it), later steps clamped onto the edge, a step onto any earlier pixel
     // of the path skipped, duplicate sequences kept.
     SelfAvoiding,
+    // ---- window-restricted paths (FDPA, GFDPA)
+    // The SelfAvoiding paths whose steps from the second on stay within
+    // MaskSize columns and rows of the centre: a row offset outside the
+    // window cuts all its column offsets. With MaskSize at least the step
+    // count nothing is cut.
+    Window,
+    // ----
 };
 
 // Which pixel of a path contributes its colour.
@@ -51,6 +58,9 @@ struct TPathFilter {
     TPathAttach Attach = TPathAttach::Last;
     TDistanceNorm Norm = NormL1;
     TZeroWeight ZeroWeight = TZeroWeight::Stop;
+    // ---- window-restricted paths: the window radius of the Window rule
+    int MaskSize = 0;
+    // ----
 };
 
 // Where the distance of one step lies: a plane (0 east, 1 south-east,
