@@ -148,7 +148,14 @@ TEST_F(MainFormTest, BusyRunDisablesImageCommandsAndRefusesClose) {
 TEST_F(MainFormTest, ActionsWithoutCommandStayDisabled) {
     TMainForm bare;
     bare.OpenImageWindow("New1.jpg", true);
-    EXPECT_FALSE(bare.Action("NoiseGPA_1st")->isEnabled());
+    int unbound = 0;
+    for (const auto& a : ActionTable()) {
+        const std::string n(a.name);
+        if (bare.HasHandler(n)) continue;
+        ++unbound;
+        EXPECT_FALSE(bare.Action(n)->isEnabled()) << n;
+    }
+    EXPECT_GT(unbound, 0);
     EXPECT_TRUE(bare.Action("WindowCascade1")->isEnabled());
 }
 

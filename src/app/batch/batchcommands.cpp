@@ -4,6 +4,7 @@
 #include "app/batch/filtertestpar.h"
 #include "app/batch/sweep.h"
 #include "app/mainform.h"
+#include "app/runs/membercall.h"
 #include "noise/measures.h"
 
 #include <QPointer>
@@ -16,8 +17,9 @@ void TMainForm::BindBatchCommands() {
     SetBatchRowSink([memo = QPointer<QPlainTextEdit>(FFilterTestParDialog->Memo1)](const std::string& row) {
         if (memo) memo->appendPlainText(QString::fromStdString(row));
     });
+    // A sweep whose member is not built stays disabled.
     for (const TSweepRow& row : SweepRows())
-        SetHandler(std::string(row.Action), [this, &row] { ExecuteSweep(*this, row); });
+        if (MembersBuilt(row.Members)) SetHandler(std::string(row.Action), [this, &row] { ExecuteSweep(*this, row); });
 }
 
 } // namespace sx

@@ -75,7 +75,8 @@ void SetUp(TDialogSetup& s, TFFilterTestPar& d, const TSweepRow& row) {
         for (QWidget* w : std::initializer_list<QWidget*>{d.GBLambda, d.ELambdaStart}) w->setEnabled(true);
         FollowTick(d.CBLambdaIncrement, {d.ELambdaEnd, d.ELambdaIncr, d.Label11});
     }
-    if (row.Steps == TSweepSteps::On) s.Limits(row.StepLimits);
+    const TRunLimits& steps = row.StepLimits;
+    if (steps.Min || steps.Max || steps.Value) s.Limits(steps);
     if (row.Steps != TSweepSteps::Keep) d.SESteps->setEnabled(row.Steps == TSweepSteps::On);
     d.SEMask_Size->setEnabled(row.Mask);
     d.CBCalcStat->setEnabled(row.Statistic);
@@ -154,7 +155,8 @@ void ExecuteSweep(TMainForm& form, const TSweepRow& row) {
     p.PushUndo(UndoBitmap);
     if (stat) {
         d.Memo1->appendPlainText(Text(row.Title));
-        d.Memo1->appendPlainText(Text(row.Header));
+        const bool beta2 = !row.HeaderBeta2.empty() && d.CB_DiffCoef->currentIndex() >= 2;
+        d.Memo1->appendPlainText(Text(beta2 ? row.HeaderBeta2 : row.Header));
         d.show();
     }
     // Esc in the open dialog stops the sweep as in the image window.

@@ -63,13 +63,21 @@ struct TSweepRow {
     bool ReadsBeta2 = false;
     // The memo's lines before the rows, with statistics.
     std::string_view Title{}, Header{};
+    // When given, the header of conduction functions 2 to 5, whose rows
+    // carry beta2.
+    std::string_view HeaderBeta2{};
     TSweepMember Whole{};
     // Empty: the whole-image member also when there is a selection.
     TSweepRectMember Rect{};
+    // The filter members Whole calls by name: the row is bound to its action
+    // only when they are all built.
+    std::vector<std::string_view> Members{};
 };
 
 // The sweeps of the noise menu's batch submenus, one row per action.
 const std::vector<TSweepRow>& SweepRows();
+// Those of the digital-path and diffusion filters (pathsweeps.cpp).
+std::vector<TSweepRow> PathSweepRows();
 
 // Runs the protocol for a row. Raises what the conversions, the checks or
 // the filter raise (EAbort after Esc in a step), after putting the dialog

@@ -27,10 +27,9 @@ TSweepRow Ordered(std::string_view action, std::string_view caption, std::string
             .Rect = r.Rect ? TSweepRectMember(r.Rect) : TSweepRectMember()};
 }
 
-} // namespace
-
-const std::vector<TSweepRow>& SweepRows() {
-    static const std::vector<TSweepRow> rows = {
+// The sweeps of the R-ordered filters.
+std::vector<TSweepRow> OrderedRows() {
+    return {
         // ---- R-ordered filters
         Ordered("NoiseBatchWVMF", "WVMF Batch Parameters", "NoiseWVMF"),
         Ordered("NoiseBatchCWVMF", "CWVMF Batch Parameters", "NoiseCWVMF"),
@@ -54,6 +53,16 @@ const std::vector<TSweepRow>& SweepRows() {
         Ordered("NoiseBatchFuzzyVectorMedianFilter", "Fuzzy Vector Median Batch Parameters",
                 "NoiseRemoveImpulseNoiseRGBVector1"),
     };
+}
+
+} // namespace
+
+const std::vector<TSweepRow>& SweepRows() {
+    static const std::vector<TSweepRow> rows = [] {
+        std::vector<TSweepRow> rows = OrderedRows();
+        for (TSweepRow& r : PathSweepRows()) rows.push_back(std::move(r));
+        return rows;
+    }();
     return rows;
 }
 

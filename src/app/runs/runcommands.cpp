@@ -2,6 +2,7 @@
 #include "app/childwin.h"
 #include "app/mainform.h"
 #include "app/runs/addnoisedialog.h"
+#include "app/runs/membercall.h"
 #include "app/runs/runexecutor.h"
 #include "app/runs/tempdialog.h"
 #include "app/runs/vmfdialog.h"
@@ -20,8 +21,10 @@ void TMainForm::BindRunCommands() {
     FVmfDialog = new TFVMF(this);
     FAddNoiseDialog = new TFAddNoiseDLG(this);
 
-    // Each single run is a row of the run table; an action without a row stays disabled.
-    for (const TRunRow& row : RunRows()) SetHandler(std::string(row.Action), [this, &row] { ExecuteRun(*this, row); });
+    // Each single run is a row of the run table; an action without a row, or
+    // whose row calls a member not built, stays disabled.
+    for (const TRunRow& row : RunRows())
+        if (MembersBuilt(row.Members)) SetHandler(std::string(row.Action), [this, &row] { ExecuteRun(*this, row); });
 
     SetHandler("NoiseAddNoise1", [this] {
         TMDIChild* c = ActiveChild();

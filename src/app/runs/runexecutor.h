@@ -85,10 +85,15 @@ struct TRunRow {
     TRunMember Whole{};
     // Empty: the whole-image member also when there is a selection.
     TRunRectMember Rect{};
+    // The filter members Whole calls by name: the row is bound to its action
+    // only when they are all built.
+    std::vector<std::string_view> Members{};
 };
 
 // The single runs, one row per action.
 const std::vector<TRunRow>& RunRows();
+// Those of the digital-path and diffusion filters (pathrows.cpp).
+std::vector<TRunRow> PathRunRows();
 
 // Runs the protocol for a row. Raises what the conversion or the filter
 // raises (EAbort after Esc), after putting the dialog back.

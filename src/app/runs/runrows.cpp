@@ -42,10 +42,9 @@ TRunRow WeightedRow(std::string_view action, std::string_view caption, TRunMembe
             .Rect = std::move(rect)};
 }
 
-} // namespace
-
-const std::vector<TRunRow>& RunRows() {
-    static const std::vector<TRunRow> rows = {
+// The runs of the vector filters.
+std::vector<TRunRow> VectorRows() {
+    return {
         // ---- Filter parameter dialog
         {.Action = "NoiseRemoveImpulseNoiseRGBChannels1",
          .On = {"SEMask_Size", "SENPass"},
@@ -196,6 +195,16 @@ const std::vector<TRunRow>& RunRows() {
                  p.VDF(v.Passes, Mask(v), static_cast<TVDFType>(v.Norm), v.ToFile, v.OutFileName);
              }},
     };
+}
+
+} // namespace
+
+const std::vector<TRunRow>& RunRows() {
+    static const std::vector<TRunRow> rows = [] {
+        std::vector<TRunRow> rows = VectorRows();
+        for (TRunRow& r : PathRunRows()) rows.push_back(std::move(r));
+        return rows;
+    }();
     return rows;
 }
 

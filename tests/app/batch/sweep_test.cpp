@@ -1,7 +1,7 @@
 // Batch sweeps: the loops of values, the image and undo list after a sweep,
 // every row's set-up and calls, statistics, Esc, and the refusals that come
 // before anything changes.
-#include "../imagetest.h"
+#include "sweepfixture.h"
 #include "app/batch/filtertestpar.h"
 #include "app/batch/sweep.h"
 #include "app/mainform.h"
@@ -22,73 +22,6 @@ using namespace sx;
 using namespace sx::imagetest;
 
 namespace {
-
-// The text of a range group: start, end, step and the increment's tick.
-struct TRangeText {
-    const char *Start, *End, *Step;
-    bool Ticked;
-};
-
-void SetRange(QLineEdit* start, QLineEdit* end, QLineEdit* step, QCheckBox* tick, const TRangeText& r) {
-    start->setText(r.Start);
-    end->setText(r.End);
-    step->setText(r.Step);
-    tick->setChecked(r.Ticked);
-}
-
-void SetBeta(TFFilterTestPar& d, const TRangeText& r) {
-    SetRange(d.EBetaStart, d.EBetaEnd, d.EBetaIncr, d.CBBetaIncrement, r);
-}
-void SetAlpha(TFFilterTestPar& d, const TRangeText& r) {
-    SetRange(d.EAlphaStart, d.EAlphaEnd, d.EAlphaIncr, d.CBAlphaIncrement, r);
-}
-
-const TSweepRow& RowOf(std::string_view action) {
-    for (const TSweepRow& r : SweepRows())
-        if (r.Action == action) return r;
-    throw std::logic_error("no sweep " + std::string(action));
-}
-
-class SweepTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        form = new TMainForm;
-        form->show();
-        child = form->OpenImageWindow("noisy.bmp", true);
-        FillRandom(child->Bitmap(), kW, kH, 7);
-        d = form->FFilterTestPar();
-        MessageHooks h;
-        h.showMessage = [this](const std::string& t) { shown.push_back(t); };
-        hooks = std::make_unique<ScopedMessageHooks>(h);
-    }
-    void TearDown() override {
-        hooks.reset();
-        child->Modified = false;
-        delete form;
-    }
-    // Answers the dialog with `result` after letting fill() set it up.
-    void Answer(std::function<void(TFFilterTestPar&)> fill, int result = QDialog::Accepted) {
-        form->ExecDialog = [fill, result](QDialog* dialog) {
-            if (fill) fill(*static_cast<TFFilterTestPar*>(dialog));
-            return result;
-        };
-    }
-    // As the frame runs a command: a raised error becomes its message.
-    void Run(const TSweepRow& row) {
-        try {
-            ExecuteSweep(*form, row);
-        } catch (const EAbort&) {
-        } catch (const std::exception& e) {
-            ShowMessage(e.what());
-        }
-    }
-    static constexpr int kW = 24, kH = 18;
-    TMainForm* form = nullptr;
-    TMDIChild* child = nullptr;
-    TFFilterTestPar* d = nullptr;
-    std::vector<std::string> shown;
-    std::unique_ptr<ScopedMessageHooks> hooks;
-};
 
 // The values and status texts of each step, through a row that records them.
 TEST_F(SweepTest, LoopsRunEveryValueOnceInOrder) {
@@ -385,19 +318,9 @@ const std::vector<MemberCase>& MemberCases() {
     return cases;
 }
 
-// The files of a folder, name and bytes.
-std::map<QString, QByteArray> Files(const QString& dir) {
-    std::map<QString, QByteArray> files;
-    for (const QString& n : QDir(dir).entryList(QDir::Files)) {
-        QFile f(QDir(dir).filePath(n));
-        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-        files[n] = f.readAll();
-    }
-    return files;
-}
-
 TEST_F(SweepTest, EveryMemberSetsUpAndCallsItsEntryWithEachStepsValues) {
-    ASSERT_EQ(MemberCases().size(), SweepRows().size());
+    // The members reached by name have their own table.
+    ASSERT_EQ(MemberCases().size(), SweepRows().size() - PathSweepRows().size());
     const Box box{10, 5, 19, 14};
     for (const MemberCase& k : MemberCases()) {
         SCOPED_TRACE(k.action);

@@ -1,4 +1,5 @@
 #include "../imagetest.h"
+#include "runfixture.h"
 #include "app/childwin.h"
 #include "app/editint.h"
 #include "app/mainform.h"
@@ -10,6 +11,7 @@
 #include "core/pxbitmap.h"
 #include "core/pxmask.h"
 #include "noise/imagingprocnoise.h"
+#include "noise/members.h"
 #include "noise/vector/vdf.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
@@ -40,49 +42,6 @@ using namespace sx::imagetest;
 
 namespace {
 
-class RunTest : public ::testing::Test {
-protected:
-    void SetUp() override { NewForm(); }
-    void TearDown() override {
-        child->Modified = false;
-        delete form;
-    }
-    // A frame as after start-up, with one noisy image.
-    void NewForm(int w = 24, int h = 18) {
-        if (form) {
-            child->Modified = false;
-            delete form;
-        }
-        form = new TMainForm;
-        form->show();
-        child = form->OpenImageWindow("noisy.bmp", true);
-        FillRandom(child->Bitmap(), w, h, 7);
-    }
-    // Answers the next dialogs with `result` after letting fill() set them up.
-    void Answer(std::function<void(QDialog*)> fill, int result = QDialog::Accepted) {
-        form->ExecDialog = [fill, result](QDialog* d) {
-            if (fill) fill(d);
-            return result;
-        };
-    }
-    TMainForm* form = nullptr;
-    TMDIChild* child = nullptr;
-};
-
-// The values the table's runs are given: distinct, so that two arguments
-// passed in each other's place change the result.
-void FillTemp(QDialog* d) {
-    auto* t = static_cast<TFTemp*>(d);
-    t->SENPass->setValue(2);
-    t->SEMask_Size->setValue(1);
-    t->EAlpha->setText("0.6");
-    t->EBeta1->setText("1.4");
-    t->CB_Norm->setCurrentIndex(0);
-    t->AlphaModeRG->SetItemIndex(1);
-    t->SEkappa->setValue(3);
-    t->SEthr->setValue(60);
-}
-
 void FillVmf(QDialog* d) {
     auto* v = static_cast<TFVMF*>(d);
     v->SENumberOfPasses->setValue(2);
@@ -111,9 +70,36 @@ struct RowCase {
     std::function<void(TImagingProcNoise&)> whole;
     // Null: the run has no rectangle member and filters the whole image.
     std::function<void(TImagingProcNoise&, int x1, int y1, int x2, int y2)> rect;
+    // The member a run reaches by name (its values from FillPath): the case
+    // waits until the member is built; a null undo is the member's caption.
+    const char* member = nullptr;
 };
 
 using Proc = TImagingProcNoise;
+
+// The member of that name called through its descriptor with its values in
+// declared order.
+std::function<void(Proc&)> ByMember(const char* name, std::vector<double> values) {
+    return [name, values](Proc& p) {
+        const TMemberDesc* m = FindMember(name);
+        ASSERT_NE(m, nullptr) << name;
+        ASSERT_EQ(m->Params.size(), values.size()) << name;
+        TMemberCall call;
+        call.Values = values;
+        call.OutFileName = "Output.bmp";
+        m->Entry(p, call);
+    };
+}
+
+// FillPath's values, and the inputs a freshly made dialog has enabled after
+// each kind of set-up.
+constexpr double P = 3, S = 2, M = 1, A = 0.6, B = 1.4, L = 0.3, B2 = 1.3, AM = 0, N = 2;
+using On = std::vector<std::string>;
+const On kPathOn = {"EBeta1", "EAlpha", "SENPass", "SESteps", "CB_Norm", "AlphaModeRG"};
+const On kWalkOn = {"EBeta1", "EAlpha", "SENPass", "CB_Norm", "AlphaModeRG"};
+const On kAdaptiveOn = {"EBeta1", "SENPass", "CB_Norm"};
+const On kSharkOn = {"SENPass", "SESteps", "CB_Norm"};
+const On kAnisoOn = {"EBeta1", "EAlpha", "ELambda", "SENPass", "SESteps", "CB_Norm", "AlphaModeRG"};
 
 const std::vector<RowCase>& RowCases() {
     static const std::vector<RowCase> cases = {
@@ -177,6 +163,76 @@ const std::vector<RowCase>& RowCases() {
          [](Proc& p, int x1, int y1, int x2, int y2) { p.AMFRect(x1, y1, x2, y2, 2, 1, false, "Output.bmp"); }},
         {"NoiseVDF", "Vector Directional Filters", {"CBNorm"}, "VDF", nullptr,
          [](Proc& p) { p.VDF(2, 1, BVDF, false, "Output.bmp"); }, nullptr},
+
+        // ---- Digital paths and diffusion; a kept caption is the form's.
+        {"NoiseRemoveGaussianNoiseRGBChannels1", "Filter Parameters", {"EBeta1", "EAlpha", "SENPass", "SEMask_Size"},
+         "Jumping Particle", "EAlpha",
+         [](Proc& p) { p.JumpingParticleRGBChannels(3, 1, 0.6, 1.4, false, true, "Output.bmp"); }, nullptr,
+         "JumpingParticleRGBChannels"},
+        {"NoiseRemoveGaussianNoiseRGBVector1", "Jumping Particle Filter",
+         {"EBeta1", "EAlpha", "SENPass", "SEMask_Size", "CB_Norm", "AlphaModeRG"}, "Jumping Particle", "EAlpha",
+         [](Proc& p) { p.JumpingParticleNoStat(3, 1, 0.6, 1.4, false, false, "Output.bmp", NormLmax); }, nullptr,
+         "JumpingParticleNoStat"},
+        {"NoiseRemoveGaussianNoiseRGBVector_RealData", "Filter Parameters",
+         {"EBeta1", "EAlpha", "SENPass", "SEMask_Size", "CB_Norm", "AlphaModeRG"}, nullptr, "EBeta1",
+         ByMember("JumpingParticleRealData", {P, M, A, B, AM, N}), nullptr, "JumpingParticleRealData"},
+        {"NoiseGPA_1st", "DPA_1st Filter", kPathOn, "DPA 1st 2", "EAlpha",
+         [](Proc& p) { p.DPA1stNoStat(3, 2, 0.6, 1.4, false, false, "Output.bmp", NormLmax); }, nullptr,
+         "DPA1stNoStat"},
+        {"NoiseTestDPA_first_fast", "DPA_1st Filter Test", kPathOn, nullptr, "EAlpha",
+         ByMember("DPA1stFastNoStat", {P, S, A, B, AM, N}), nullptr, "DPA1stFastNoStat"},
+        {"NoiseDIR_GPA_1st", "Directional GPA", kPathOn, nullptr, "EAlpha",
+         ByMember("DirDPA1stNoStat", {P, S, A, B, AM, N}), nullptr, "DirDPA1stNoStat"},
+        {"NoiseDIR_GPA_last", "Directional SAW", kPathOn, nullptr, "EBeta1",
+         ByMember("DirDPALastNoStat", {P, S, A, B, AM, N}), nullptr, "DirDPALastNoStat"},
+        {"NoiseGPA_last", "SAW Filter", kPathOn, nullptr, "EAlpha", ByMember("FuzzyTest1NoStat", {P, S, A, B, AM, N}),
+         nullptr, "FuzzyTest1NoStat"},
+        {"NoiseTestFuzzy1", "Fuzzy Test 1", kPathOn, nullptr, "EAlpha",
+         ByMember("FuzzyTest1NoStat", {P, S, A, B, AM, N}), nullptr, "FuzzyTest1NoStat"},
+        {"NoiseTestFuzzy2", "Fuzzy Test 2", kPathOn, nullptr, "EAlpha",
+         ByMember("FuzzyTest2NoStat", {P, S, A, B, AM, N}), nullptr, "FuzzyTest2NoStat"},
+        {"NoiseTestFuzzy3", "Fuzzy Test 3", kPathOn, nullptr, "EAlpha",
+         ByMember("FuzzyTest3NoStat", {P, S, A, B, AM, N}), nullptr, "FuzzyTest3NoStat"},
+        {"NoiseTestFuzzy4", "Fuzzy Test 4", kPathOn, nullptr, "EAlpha",
+         ByMember("FuzzyTest4NoStat", {P, S, A, B, AM, N}), nullptr, "FuzzyTest4NoStat"},
+        {"NoiseGPA_last_RealData", "Filter Parameters", kPathOn, nullptr, "EAlpha",
+         ByMember("DPALastRealData", {P, S, A, B, AM, N}), nullptr, "DPALastRealData"},
+        {"NoiseNormalWalk1", "Normal Walk", kPathOn, nullptr, "EAlpha", ByMember("NormalWalk", {P, S, A, B, AM, N}),
+         nullptr, "NormalWalk"},
+        {"NoiseEscapingParticleRGBVector", "EPM Algorhitm", kPathOn, nullptr, "EAlpha",
+         ByMember("EscapingPath", {P, S, A, B, AM, N}), nullptr, "EscapingPath"},
+        {"NoiseFRWA", "FDPA Filter", kPathOn, nullptr, "EAlpha", ByMember("FDPA", {P, S, A, B, AM, N, 1}), nullptr,
+         "FDPA"},
+        {"NoiseGRWA", "GFRWA parameters", {"EBeta1", "EAlpha", "SENPass", "SEMask_Size", "SESteps", "CB_Norm", "AlphaModeRG"},
+         nullptr, "EAlpha", ByMember("FDPA", {P, S, A, B, AM, N, M}), nullptr, "FDPA"},
+        {"NoiseNRWRGBVector", "Non-Reversing Walk", kWalkOn, nullptr, "EAlpha",
+         ByMember("NonReversingWalk", {P, A, B, AM, N}), nullptr, "NonReversingWalk"},
+        {"NoiseNormalWalkNonReturning1", "Non-Returning Walk", kWalkOn, nullptr, "EAlpha",
+         ByMember("NonReturningWalk", {P, A, B, AM, N}), nullptr, "NonReturningWalk"},
+        {"NoiseTrianglePath", "Triangles GPA Filter", kWalkOn, nullptr, "EAlpha",
+         ByMember("TrianglePath", {P, A, B, AM, N}), nullptr, "TrianglePath"},
+        {"NoiseGPA2_last_BetaAdapt", "SAW 2 Adaptive Filter", kAdaptiveOn, nullptr, "EBeta1",
+         ByMember("DPALast2StepsAdaptive", {P, B, N}), nullptr, "DPALast2StepsAdaptive"},
+        {"NoiseGPA_1st_BetaAdapt", "DPA Adaptive Filter", kAdaptiveOn, nullptr, "EBeta1",
+         ByMember("DPA1stAdaptive", {P, S, B, N}), nullptr, "DPA1stAdaptive"},
+        {"NoiseDIR_GPA_1st_BetaAdapt", "DIR GPA, Adaptive Beta", kAdaptiveOn, nullptr, "EBeta1",
+         ByMember("DirDPA1stAdaptive", {P, S, B, N}), nullptr, "DirDPA1stAdaptive"},
+        {"NoiseDIR_GPA_last_BetaAdapt", "DIR SAW, Adaptive Beta", kAdaptiveOn, nullptr, "EBeta1",
+         ByMember("DirDPALastAdaptive", {P, S, B, N}), nullptr, "DirDPALastAdaptive"},
+        {"NoiseFRWA_BetaAdapt", "FDPA, Adaptive Beta", {"EBeta1", "SENPass", "SESteps", "CB_Norm"}, nullptr, "EBeta1",
+         ByMember("FDPAAdaptive", {P, S, B, N, 1}), nullptr, "FDPAAdaptive"},
+        {"NoiseSHARK2", "SHARK Filter", kSharkOn, nullptr, nullptr, ByMember("SHARK2", {P, S, N}), nullptr, "SHARK2"},
+        {"NoiseSHARK_VMF", "SHARK - VMF Filter", kSharkOn, nullptr, nullptr, ByMember("SHARKVMF", {P, S, N}), nullptr,
+         "SHARKVMF"},
+        {"NoiseSHARK_AMF", "SHARK - AMF Filter", kSharkOn, nullptr, nullptr, ByMember("SHARKVMF_2Steps", {P, N, 1}),
+         nullptr, "SHARKVMF_2Steps"},
+        {"NoiseAniso_GPA_1st", "DPA_1st Anisotrpic Diffusion", kAnisoOn, nullptr, "ELambda",
+         ByMember("AnisoDPA1st", {P, S, A, B, L, AM, N}), nullptr, "AnisoDPA1st"},
+        {"NoiseAnisotropicDiffusion", "Anisotrpic Diffusion", kAnisoOn, nullptr, "EBeta2",
+         ByMember("AnisotropicDiffusion", {P, A, B, B2, L, AM, 3, 2}), nullptr, "AnisotropicDiffusion"},
+        // The norm is L1 whatever the list shows.
+        {"FDPA_ND", "FDPA Filter", {"EBeta1", "EAlpha", "SENPass", "SEkappa", "SEthr", "CB_Norm", "AlphaModeRG"},
+         nullptr, "EBeta1", ByMember("FDPA_ND", {4, 60, A, B, P, AM, 0}), nullptr, "FDPA_ND"},
     };
     return cases;
 }
@@ -192,12 +248,20 @@ QDialog* DialogOf(TMainForm* f, std::string_view action) {
 TEST_F(RunTest, EveryRowCallsItsMemberWithTheDialogsValues) {
     const int kX1 = 10, kY1 = 5, kX2 = 19, kY2 = 14;
     ASSERT_EQ(RowCases().size(), RunRows().size());
+    std::vector<std::string> waiting;
     for (const RowCase& k : RowCases()) {
         SCOPED_TRACE(k.action);
         NewForm(32, 24);
         QDialog* dialog = DialogOf(form, k.action);
         ASSERT_NE(dialog, nullptr);
-        auto fill = qobject_cast<TFTemp*>(dialog) ? FillTemp : FillVmf;
+        // A run whose member is not built yet stays disabled.
+        if (k.member && !FindMember(k.member)) {
+            EXPECT_FALSE(form->Action(k.action)->isEnabled());
+            waiting.push_back(k.action);
+            continue;
+        }
+        ASSERT_TRUE(form->Action(k.action)->isEnabled());
+        auto fill = k.member ? FillPath : qobject_cast<TFTemp*>(dialog) ? FillTemp : FillVmf;
         QString caption;
         std::vector<std::string> on;
         // Labels of the filter parameter dialog take their input's state.
@@ -220,7 +284,11 @@ TEST_F(RunTest, EveryRowCallsItsMemberWithTheDialogsValues) {
         EXPECT_EQ(caption.toStdString(), k.caption);
         EXPECT_EQ(on, k.on);
         labelsFollow(dialog);
-        EXPECT_EQ(form->Action("EditUndo")->text().toStdString(), std::string("&Undo ") + k.undo);
+        if (const char* caption = k.undo ? k.undo : FindMember(k.member)->Caption) {
+            EXPECT_EQ(form->Action("EditUndo")->text().toStdString(), std::string("&Undo ") + caption);
+        }
+        // One run alone shows no time.
+        EXPECT_EQ(form->StatusText(1).isEmpty(), k.action == std::string("NoiseGPA2_last_BetaAdapt"));
         EXPECT_EQ(child->UndoCount(), 1);
         const auto viaRun = Pixels(child->Bitmap());
         EXPECT_NE(viaRun, input);
@@ -282,6 +350,7 @@ TEST_F(RunTest, EveryRowCallsItsMemberWithTheDialogsValues) {
             EXPECT_EQ(Snapshot(*dialog), before);
         }
     }
+    for (const std::string& a : waiting) std::printf("disabled until its member is built: %s\n", a.c_str());
 }
 
 TEST_F(RunTest, MarksOfARow) {

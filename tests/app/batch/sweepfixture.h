@@ -1,0 +1,102 @@
+#pragma once
+// A frame with one noisy image and the batch parameter dialog for the tests
+// of the batch sweeps: range texts, the row of an action, and a frame that
+// answers the dialog and collects the messages shown.
+#include "../imagetest.h"
+#include "app/batch/filtertestpar.h"
+#include "app/batch/sweep.h"
+#include "app/mainform.h"
+#include "noise/imagingprocnoise.h"
+#include "platform/exceptions.h"
+#include "platform/messages.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <map>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace sx::imagetest {
+
+// The text of a range group: start, end, step and the increment's tick.
+struct TRangeText {
+    const char *Start, *End, *Step;
+    bool Ticked;
+};
+
+inline void SetRange(QLineEdit* start, QLineEdit* end, QLineEdit* step, QCheckBox* tick, const TRangeText& r) {
+    start->setText(r.Start);
+    end->setText(r.End);
+    step->setText(r.Step);
+    tick->setChecked(r.Ticked);
+}
+
+inline void SetBeta(TFFilterTestPar& d, const TRangeText& r) {
+    SetRange(d.EBetaStart, d.EBetaEnd, d.EBetaIncr, d.CBBetaIncrement, r);
+}
+inline void SetAlpha(TFFilterTestPar& d, const TRangeText& r) {
+    SetRange(d.EAlphaStart, d.EAlphaEnd, d.EAlphaIncr, d.CBAlphaIncrement, r);
+}
+
+inline const TSweepRow& RowOf(std::string_view action) {
+    for (const TSweepRow& r : SweepRows())
+        if (r.Action == action) return r;
+    throw std::logic_error("no sweep " + std::string(action));
+}
+
+class SweepTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form = new TMainForm;
+        form->show();
+        child = form->OpenImageWindow("noisy.bmp", true);
+        FillRandom(child->Bitmap(), kW, kH, 7);
+        d = form->FFilterTestPar();
+        MessageHooks h;
+        h.showMessage = [this](const std::string& t) { shown.push_back(t); };
+        hooks = std::make_unique<ScopedMessageHooks>(h);
+    }
+    void TearDown() override {
+        hooks.reset();
+        child->Modified = false;
+        delete form;
+    }
+    // Answers the dialog with `result` after letting fill() set it up.
+    void Answer(std::function<void(TFFilterTestPar&)> fill, int result = QDialog::Accepted) {
+        form->ExecDialog = [fill, result](QDialog* dialog) {
+            if (fill) fill(*static_cast<TFFilterTestPar*>(dialog));
+            return result;
+        };
+    }
+    // As the frame runs a command: a raised error becomes its message.
+    void Run(const TSweepRow& row) {
+        try {
+            ExecuteSweep(*form, row);
+        } catch (const EAbort&) {
+        } catch (const std::exception& e) {
+            ShowMessage(e.what());
+        }
+    }
+    static constexpr int kW = 24, kH = 18;
+    TMainForm* form = nullptr;
+    TMDIChild* child = nullptr;
+    TFFilterTestPar* d = nullptr;
+    std::vector<std::string> shown;
+    std::unique_ptr<ScopedMessageHooks> hooks;
+};
+
+// The files of a folder, name and bytes.
+inline std::map<QString, QByteArray> Files(const QString& dir) {
+    std::map<QString, QByteArray> files;
+    for (const QString& n : QDir(dir).entryList(QDir::Files)) {
+        QFile f(QDir(dir).filePath(n));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        files[n] = f.readAll();
+    }
+    return files;
+}
+
+} // namespace sx::imagetest
