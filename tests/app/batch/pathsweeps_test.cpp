@@ -218,25 +218,8 @@ TEST_F(SweepTest, PathMembersSetUpAndCallTheirEntriesWithEachStepsValues) {
         EXPECT_FALSE(files.empty());
         EXPECT_EQ(FilesDifference(files, Files(direct.path())), "");
 
-        // OK, Cancel and an error leave the dialog as it was.
         FillRandom(child->Bitmap(), kW, kH, 7);
-        d->CBToFile1->setChecked(false);
-        const std::string before = Snapshot(*d);
-        for (int result : {QDialog::Accepted, QDialog::Rejected}) {
-            Answer(FillPath, result);
-            form->Action(k.action)->trigger();
-            EXPECT_EQ(Snapshot(*d), before) << result;
-        }
-        Answer([](TFFilterTestPar& t) {
-            FillPath(t);
-            t.EBetaIncr->setText("0");
-        });
-        form->Action(k.action)->trigger();
-        EXPECT_EQ(shown.size(), 1u);
-        shown.clear();
-        d->EBetaIncr->setText("0.5");
-        EXPECT_EQ(Snapshot(*d), before);
-        while (child->UndoCount() > 0) child->ImagingProc1->ClearUndo();
+        ExpectDialogPutBack(k.action, FillPath);
     }
     for (const std::string& a : waiting) std::printf("disabled until its member is built: %s\n", a.c_str());
 }

@@ -398,24 +398,7 @@ TEST_F(SweepTest, EveryMemberSetsUpAndCallsItsEntryWithEachStepsValues) {
                 }
         child->ImagingView1->SelectionPresent = false;
 
-        // OK, Cancel and an error leave the dialog as it was.
-        d->CBToFile1->setChecked(false);
-        const std::string before = Snapshot(*d);
-        for (int result : {QDialog::Accepted, QDialog::Rejected}) {
-            Answer(FillOrdered, result);
-            form->Action(k.action)->trigger();
-            EXPECT_EQ(Snapshot(*d), before) << result;
-        }
-        Answer([](TFFilterTestPar& t) {
-            FillOrdered(t);
-            t.EBetaIncr->setText("0");
-        });
-        form->Action(k.action)->trigger();
-        EXPECT_EQ(shown.size(), 1u);
-        shown.clear();
-        d->EBetaIncr->setText("0.5");
-        EXPECT_EQ(Snapshot(*d), before);
-        while (child->UndoCount() > 0) child->ImagingProc1->ClearUndo();
+        ExpectDialogPutBack(k.action, FillOrdered);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QAction>
 #include <QLineEdit>
 #include <map>
 #include <functional>
@@ -79,6 +80,27 @@ protected:
         } catch (const std::exception& e) {
             ShowMessage(e.what());
         }
+    }
+    // OK, Cancel and an error (a beta step of 0) leave the dialog as it was;
+    // fill sets it up with a beta step of 0.5.
+    void ExpectDialogPutBack(const char* action, void (*fill)(TFFilterTestPar&)) {
+        d->CBToFile1->setChecked(false);
+        const std::string before = Snapshot(*d);
+        for (int result : {QDialog::Accepted, QDialog::Rejected}) {
+            Answer(fill, result);
+            form->Action(action)->trigger();
+            EXPECT_EQ(Snapshot(*d), before) << result;
+        }
+        Answer([fill](TFFilterTestPar& t) {
+            fill(t);
+            t.EBetaIncr->setText("0");
+        });
+        form->Action(action)->trigger();
+        EXPECT_EQ(shown.size(), 1u);
+        shown.clear();
+        d->EBetaIncr->setText("0.5");
+        EXPECT_EQ(Snapshot(*d), before);
+        while (child->UndoCount() > 0) child->ImagingProc1->ClearUndo();
     }
     static constexpr int kW = 24, kH = 18;
     TMainForm* form = nullptr;
