@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Fuzzes one image reader with libFuzzer (clang, ASan + UBSan): scripts/fuzz.sh
 # FORMAT [SECONDS]. FORMAT is bmp, pnm, png, jpeg, gif, pcx, tga or tiff, or one
-# of the routines tifflzw (the TIFF LZW decoder), exif (the EXIF block reader)
-# and dib (the packed-DIB readers of the clipboard). The seed corpus is the test
-# fixtures and the malformed corpus; findings land in build/fuzz/FORMAT/. Not run in CI.
+# of the routines tifflzw (the TIFF LZW decoder), exif (the EXIF block reader),
+# dib (the packed-DIB readers of the clipboard) and ccitt (the fax decoders).
+# The seed corpus is the test fixtures and the malformed corpus; findings land
+# in build/fuzz/FORMAT/. Not run in CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-format=${1:?usage: scripts/fuzz.sh bmp|pnm|png|jpeg|gif|pcx|tga|tiff|tifflzw|exif|dib [seconds]}
+format=${1:?usage: scripts/fuzz.sh bmp|pnm|png|jpeg|gif|pcx|tga|tiff|tifflzw|exif|dib|ccitt [seconds]}
 seconds=${2:-60}
 target=tests/io/fuzz/fuzz_reader.cpp
 id=0
@@ -22,7 +23,8 @@ case "$format" in
   tiff|tif) format=tiff; id=1; pattern='*.tif' ;;
   tifflzw) target=tests/io/fuzz/fuzz_tifflzw.cpp; pattern='*.tif' ;;
   exif) target=tests/io/fuzz/fuzz_exif.cpp; pattern='*.tif' ;;
-  *) echo "unknown format '$format' (bmp, pnm, png, jpeg, gif, pcx, tga, tiff, tifflzw, exif, dib)" >&2; exit 2 ;;
+  ccitt) target=tests/io/fuzz/fuzz_ccitt.cpp; pattern='fax_*.tif' ;;
+  *) echo "unknown format '$format' (bmp, pnm, png, jpeg, gif, pcx, tga, tiff, tifflzw, exif, dib, ccitt)" >&2; exit 2 ;;
 esac
 out=build/fuzz/$format
 mkdir -p "$out/corpus" "$out/findings"

@@ -247,7 +247,7 @@ TEST(TIFFRead, DamageEndsWithAMessage) {
         {"code 300 after Clear", OnePage(4, 1, 1, 8, 1, {0x80, 0x4B, 0x00}, 5), "LZW"},
         {"huge tile", big.Get(), "65536"},
         {"deflate", OnePage(1, 1, 1, 8, 1, {0}, 8), "deflate"},
-        {"CCITT", OnePage(8, 1, 1, 1, 0, {0}, 4), "CCITT Group 4"},
+        {"8-bit fax", OnePage(8, 1, 1, 8, 1, {0}, 4), "CCITT Group 4 fax pages of photometric 1"},
         {"2-bit gray", OnePage(4, 1, 1, 2, 1, {0}), "photometric 1, 1 samples of 2 bits"},
         {"BigTIFF", {'I', 'I', 43, 0, 8, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0}, "BigTIFF"},
         {"no byte order", {'X', 'X', 42, 0, 8, 0, 0, 0}, "byte-order"},

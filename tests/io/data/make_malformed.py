@@ -180,6 +180,30 @@ files.update({
 })
 # ---- end TGA
 
+# ---- CCITT
+def fax_bits(text):
+    """Bits written as text ("0011 0101"), packed first bit first."""
+    bits = text.replace(" ", "")
+    bits += "0" * (-len(bits) % 8)
+    return bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+
+
+def fax_page(w, h, compression, data, t4=0):
+    return tiff([tiff_page(w, h, len(data), compression=compression, bits=1, photometric=0,
+                           extra=[(292, 4, [t4])])], data=data)
+
+
+files.update({
+    # Horizontal mode, a white run of 2, then the data end.
+    "ccitt_g4_truncated.tif": fax_page(64, 3, 4, fax_bits("001 0111")),
+    "ccitt_mh_truncated.tif": fax_page(64, 20, 2, b"\xff" * 4),
+    "ccitt_g3_2d_garbage.tif": fax_page(100, 50, 3, bytes([0xA5, 0x00, 0x3C, 0x81, 0x7E]), t4=1),
+    "ccitt_g3_garbage.tif": fax_page(100, 50, 3, bytes(range(7, 250, 13))),
+    # Runs of 2 and 12 pixels on rows of 8: cut at the row's end, the page loads.
+    "ccitt_runs_past_row_loads.tif": fax_page(8, 2, 4, fax_bits("001 0111 0000111 11")),
+})
+# ---- end CCITT
+
 for name, data in files.items():
     with open(os.path.join(here, name), "wb") as f:
         f.write(data)

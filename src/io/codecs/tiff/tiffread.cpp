@@ -3,6 +3,7 @@
 #include "core/geometry/flip.h"
 #include "core/geometry/rotateshear.h"
 #include "core/util/cielab.h"
+#include "io/codecs/ccitt/ccitt.h"
 #include "io/codecs/jpeg/jpeg.h"
 #include "io/codecs/tiff/tiffdir.h"
 #include "io/codecutil.h"
@@ -42,7 +43,7 @@ struct TTIFFVars {
     int64_t rowsPerStrip = 0;
     int64_t tileWidth = -1, tileLength = -1;
     int photometric = 2, planar = 1, orientation = 1, compression = 1, predictor = 1;
-    int t4Options = 0, extraSamples = 0, jpegProcess = 0;
+    int t4Options = 0, fillOrder = 1, extraSamples = 0, jpegProcess = 0;
     int64_t jpegIFOffset = 0, jpegIFLength = 0;
     std::vector<uint32_t> stripOffsets, stripByteCounts, tileOffsets, tileByteCounts;
     std::vector<TRGBTriple> colorMap;
@@ -173,6 +174,7 @@ TTIFFVars GatherVars(const TTIFFDirectory& d) {
     v.compression = static_cast<int>(d.GetTagValue(tagCompression, 1));
     v.predictor = static_cast<int>(d.GetTagValue(tagPredictor, 1));
     v.t4Options = static_cast<int>(d.GetTagValue(tagT4Options, 0));
+    v.fillOrder = static_cast<int>(d.GetTagValue(tagFillOrder, 1));
     v.extraSamples = static_cast<int>(d.GetArrayItem(tagExtraSamples, 0, 0));
     v.jpegProcess = static_cast<int>(d.GetTagValue(tagJpegProc, 0));
     v.jpegIFOffset = d.GetTagValue(tagJpegIFOffset, 0);
@@ -266,13 +268,22 @@ std::optional<TRowKind> RowKindOf(const TTIFFVars& v) {
     return std::nullopt;
 }
 
+bool IsCCITT(int compression) { return compression >= 2 && compression <= 4; }
+
 // The decoded bytes of one strip or tile, row by row, from one compressed
-// plane: uncompressed, PackBits or LZW. A row it cannot complete is nullptr.
+// plane: uncompressed, CCITT fax, PackBits or LZW. A row it cannot complete
+// is nullptr, except a fax row whose data ended: that row comes with the
+// reason set, white where the data ended.
 class TRowSource {
 public:
-    TRowSource(const TTIFFVars& v, const uint8_t* data, int64_t size, int64_t rowBytes)
+    TRowSource(const TTIFFVars& v, const uint8_t* data, int64_t size, int64_t rowBytes, int64_t width)
         : FComp(v.compression), FLzw(v.lzw), FData(data), FEnd(data + size), FH(rowBytes),
-          FRow(static_cast<size_t>(rowBytes)) {}
+          FRow(static_cast<size_t>(rowBytes)) {
+        if (IsCCITT(FComp)) {
+            FFax.emplace(data, size, static_cast<int>(width), v.fillOrder);
+            FTwoD = FComp == 4 || (FComp == 3 && (v.t4Options & 1));
+        }
+    }
     ~TRowSource() {
         if (FState) FLzw(nullptr, 0, 0, FState);
     }
@@ -293,6 +304,14 @@ public:
             return r;
         }
         case 32773: return PackBits(why);
+        case 2: case 3: case 4: {
+            TCCITTDecodeState& f = *FFax;
+            const bool complete = FComp == 2 ? CCITTDecodeRowMH(FRow.data(), f)
+                                  : FTwoD    ? CCITTDecodeRow2D(FRow.data(), f, FComp == 3)
+                                             : CCITTDecodeRow1D(FRow.data(), f);
+            if (!complete) why = "truncated fax data";
+            return FRow.data();
+        }
         default: why = "unsupported TIFF compression"; return nullptr;
         }
     }
@@ -332,6 +351,8 @@ private:
     int64_t FH;
     std::vector<uint8_t> FRow;
     void* FState = nullptr;
+    std::optional<TCCITTDecodeState> FFax;
+    bool FTwoD = false;
 };
 
 // Undoes horizontal differencing: each sample plus the one before it in its channel.
@@ -460,22 +481,23 @@ private:
     void DecodeChunk(const std::vector<uint8_t>& data, int64_t y0, int64_t rows, int64_t w, int64_t x0) {
         if (FV.compression == 7) return DecodeJPEG(data, y0, rows, w, x0);
         const int64_t h = RowBytes(w, false);
-        TRowSource src(FV, data.data(), int64_t(data.size()), h);
+        TRowSource src(FV, data.data(), int64_t(data.size()), h, w);
         const int64_t visible = std::min(w, FV.width - x0);
         for (int64_t r = 0; r < rows && y0 + r < FV.length; ++r) {
             const char* why = nullptr;
             const uint8_t* row = src.Next(why);
             if (!row) Fail(why);
             Convert(row, w, y0 + r, x0, visible);
+            if (why) Fail(why);
             if (RowDone()) return;
         }
     }
 
     void DecodePlanar(const std::vector<uint8_t> (&planes)[3], int64_t y0, int64_t rows) {
         const int64_t h = RowBytes(FV.width, true);
-        TRowSource r(FV, planes[0].data(), int64_t(planes[0].size()), h);
-        TRowSource g(FV, planes[1].data(), int64_t(planes[1].size()), h);
-        TRowSource b(FV, planes[2].data(), int64_t(planes[2].size()), h);
+        TRowSource r(FV, planes[0].data(), int64_t(planes[0].size()), h, FV.width);
+        TRowSource g(FV, planes[1].data(), int64_t(planes[1].size()), h, FV.width);
+        TRowSource b(FV, planes[2].data(), int64_t(planes[2].size()), h, FV.width);
         for (int64_t k = 0; k < rows; ++k) {
             const char* why = nullptr;
             const uint8_t* pr = r.Next(why);
@@ -623,8 +645,9 @@ private:
             }
             break;
         case TRowKind::Bilevel: {
-            const bool invert = (FV.photometric == 0 && (FV.compression == 1 || FV.compression > 4)) ||
-                                (FV.photometric == 1 && FV.compression == 3);
+            // Fax rows come white as 1; BlackIsZero pages are their negatives.
+            const bool invert = (FV.photometric == 0 && !IsCCITT(FV.compression)) ||
+                                (FV.photometric == 1 && IsCCITT(FV.compression));
             if ((x0 & 7) == 0) {
                 uint8_t* d = dst + x0 / 8;
                 const int64_t bytes = (n + 7) / 8;
@@ -751,10 +774,14 @@ int ReadTIFFStream(TPxBitmap* bitmap, TStream& stream, TIOParamsVals* params, TP
         ReadOldJPEG(stream, v, base, b, progress);
     } else {
         if (v.width <= 0 || v.length <= 0) throw EPxImageError("TIFF: the image has no width or no length");
-        const bool known = v.compression == 1 || v.compression == 5 || v.compression == 7 || v.compression == 32773;
+        const bool known = v.compression == 1 || IsCCITT(v.compression) || v.compression == 5 ||
+                           v.compression == 7 || v.compression == 32773;
         if (!known) throw EPxImageError("TIFF: " + CompressionName(v.compression) + " pages are not supported");
         if (v.compression != 7 && !RowKindOf(v))
             throw EPxImageError("TIFF: pages of " + LayoutName(v) + " are not supported");
+        if (IsCCITT(v.compression) && RowKindOf(v) != TRowKind::Bilevel)
+            throw EPxImageError("TIFF: " + CompressionName(v.compression) + " pages of " + LayoutName(v) +
+                                " are not supported");
         if (v.planar == 2 && !(v.photometric == 2 && v.samples == 3 && v.bits == 8 && v.compression != 7))
             throw EPxImageError("TIFF: separate planes of " + LayoutName(v) + " are not supported");
         if (v.tileWidth > 65536 || v.tileLength > 65536)
