@@ -8,6 +8,7 @@
 #include "io/codecs/tga/tga.h"
 #include "io/codecs/pnm/pnm.h"
 #include "io/codecs/tiff/tiffread.h"
+#include "io/codecs/tiff/tiffwrite.h"
 #include "io/ioparams.h"
 
 #include "platform/streams.h"
@@ -86,7 +87,8 @@ const std::vector<TPxFileFormatRec>& BuiltinRows() {
     static const std::vector<TPxFileFormatRec> rows = {
         {.FormatId = iffTIFF, .FullName = "TIFF Bitmap", .Extensions = "TIF;TIFF;FAX;G3N;G3F", .BuiltinLoad = true,
          .BuiltinSave = true, .Detect = {{7, 12, HasTIFFStreamHeader}, {8, 8, HasTIFFByteOrder}},
-         .CodecRead = ReadTIFFCodec, .StreamSetsViewDpi = true, .StreamMagic = "TIFF",
+         .CodecRead = ReadTIFFCodec, .CodecWrite = WriteTIFFCodec, .WriteDepths = {1, 4, 8, 24},
+         .StreamSetsViewDpi = true, .StreamMagic = "TIFF",
          .HeaderRead = TPxHeaderRead::Required, .HeaderWrite = TPxHeaderWrite::Always},
         {.FormatId = iffGIF, .FullName = "CompuServe Bitmap", .Extensions = "GIF", .BuiltinLoad = true,
          .BuiltinSave = true, .ReadsByName = true, .WritesByName = true, .Detect = {{2, 13, HasGIFSignature}},
