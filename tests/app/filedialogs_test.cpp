@@ -149,7 +149,7 @@ TEST_F(FileDialogTest, SaveAsOffersWritableFormatsOnly) {
     EXPECT_EQ(offered, QStringList{Path("g.pgm")});
     EXPECT_TRUE(chosen.contains("*.pgm")) << chosen.toStdString();
     const QString all = filters.join('|');
-    for (const char* w : {"*.bmp", "*.png", "*.jpg", "*.ppm", "*.gif", "*.pcx", "*.tga"})
+    for (const char* w : {"*.bmp", "*.png", "*.jpg", "*.ppm", "*.gif", "*.pcx", "*.tga", "*.tif"})
         EXPECT_TRUE(all.contains(w)) << w;
-    for (const char* r : {"*.tif", "*.ico"}) EXPECT_FALSE(all.contains(r)) << r;
+    EXPECT_FALSE(all.contains("*.ico"));
 }
