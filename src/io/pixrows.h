@@ -36,6 +36,8 @@ public:
     // Row y from the top: RowBytes() bytes, 1 bit a pixel, MSB first.
     const uint8_t* Row(int y) { return bits_->Scanline<uint8_t>(y); }
     int RowBytes() const { return (bits_->GetWidth() + 7) / 8; }
+    // The 1-bit bitmap itself (the source's own copy unless it was 1-bit).
+    TPxBitmap& Bitmap() { return *bits_; }
     TRGBTriple color0{0, 0, 0}, color1{255, 255, 255};
 
 private:

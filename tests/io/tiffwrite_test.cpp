@@ -114,13 +114,14 @@ void FewColours(TPxBitmap& b, int w, int h, int n) {
 }
 void Solid(TPxBitmap& b, uint32_t rgb) { Make24(b, 3, 2, std::vector<uint32_t>(6, rgb)); }
 
-enum class Picture { Bilevel, Photo, Gray16, Gray256, Colours16, Colours200 };
+enum class Picture { Bilevel, Photo, Gray16, Gray256, Colours2, Colours16, Colours200 };
 void Make(Picture pic, TPxBitmap& b, int w, int h) {
     switch (pic) {
     case Picture::Bilevel: Bilevel(b, w, h); break;
     case Picture::Photo: MakePhoto(b, w, h); break;
     case Picture::Gray16: Gray(b, w, h, 16); break;
     case Picture::Gray256: Gray(b, w, h, 256); break;
+    case Picture::Colours2: FewColours(b, w, h, 2); break;
     case Picture::Colours16: FewColours(b, w, h, 16); break;
     case Picture::Colours200: FewColours(b, w, h, 200); break;
     }
@@ -262,6 +263,8 @@ TEST(TIFFWrite, Corrections) {
         {"24-bit with Group 4", Picture::Photo, 8, 3, 2, 4, 8, 1, 2, 3, -1, 8, 3, 2, 0},
         {"1-bit with JPEG", Picture::Bilevel, 1, 1, 1, 7, 1, 1, 1, 1, -1, 1, 1, 1, 0},
         {"1-bit as RGB", Picture::Bilevel, 1, 1, 2, 0, 1, 1, 1, 1, -1, 1, 1, 1, 0},
+        {"two colours as Group 4", Picture::Colours2, 1, 1, 0, 4, 1, 4, 0, 1, -1, 1, 1, 0, 4},
+        {"photo as 1 bit", Picture::Photo, 1, 1, 1, 8, 1, 32773, 1, 1, -1, 1, 1, 1, 8},
         {"gray 8 bits x 3 samples", Picture::Gray256, 8, 3, 1, 0, 8, 1, 2, 3, -1, 8, 3, 2, 0},
         {"YCbCr without JPEG", Picture::Photo, 8, 3, 6, 8, 8, 32773, 2, 3, -1, 8, 3, 2, 8},
         {"JPEG", Picture::Photo, 8, 3, 2, 7, 8, 7, 6, 3, -1, 8, 3, 6, 7},

@@ -69,6 +69,26 @@ TEST_F(ConvertTest, FieldsByNameAndInfoPrintsTheRecord) {
 
 // An http:// address as IN goes through the HTTP loader; a missing file
 // prints the server's 404.
+// A bilevel page to a Group 4 TIFF and back, as a user converts faxes.
+TEST_F(ConvertTest, FaxPages) {
+    const std::string page = (dir_ / "page.pbm").string(), fax = (dir_ / "fax.tif").string(),
+                      back = (dir_ / "back.pbm").string();
+    std::string bits;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 5; ++x) bits += static_cast<char>((x * 37 + y * 11) % 7 ? 0x0F >> (y % 4) : 0xF0);
+    std::ofstream(page, std::ios::binary) << "P4\n40 30\n" << bits;
+    const ToolRun to = Tool("--convert " + page + " " + fax + " TIFFCompression=4 BitsPerSample=1 SamplesPerPixel=1");
+    ASSERT_EQ(to.status, 0) << to.err;
+    sx::TImagingIO io;
+    io.LoadFromFile(fax);
+    ASSERT_FALSE(io.Aborting) << io.LastError();
+    EXPECT_EQ(io.Params.FTIFFCompression, 4);
+    const ToolRun from = Tool("--convert " + fax + " " + back);
+    ASSERT_EQ(from.status, 0) << from.err;
+    const std::string b = Slurp(back);
+    EXPECT_EQ(b.substr(b.size() - bits.size()), bits);
+}
+
 TEST_F(ConvertTest, ReadsHttpAddresses) {
     iotest::THttpTestServer server;
     server.Route("/photo.png", iotest::THttpRoute::Body, 200, Slurp(In())); // the content decides

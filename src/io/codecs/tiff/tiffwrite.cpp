@@ -1,6 +1,5 @@
 #include "io/codecs/tiff/tiffwrite.h"
 
-#include "core/colour/reduce.h"
 #include "core/pxbitmap.h"
 #include "core/util/cielab.h"
 #include "io/codecs/ccitt/ccitt.h"
@@ -324,9 +323,11 @@ int WriteTIFFStream(TStream& stream, bool append, TPxBitmap& bitmap, TIOParamsVa
     int& bits = params.FBitsPerSample;
     int& samples = params.FSamplesPerPixel;
 
-    // The working bitmap: the caller's, or a converted copy.
+    // The working bitmap: the caller's, or a converted copy (an image of two
+    // colours keeps them apart, others are thresholded or dithered).
     TPxBitmap* work = &bitmap;
     std::unique_ptr<TPxBitmap> owned;
+    std::optional<codec::OneBitSource> oneBitSource;
     const bool oneBitRequest = bits == 1 && samples == 1;
     if (!oneBitRequest && pf != Pixel24RGB) {
         owned = std::make_unique<TPxBitmap>();
@@ -334,15 +335,8 @@ int WriteTIFFStream(TStream& stream, bool append, TPxBitmap& bitmap, TIOParamsVa
         owned->SetPixelFormat(Pixel24RGB);
         work = owned.get();
     } else if (oneBitRequest && pf != Pixel1Bit) {
-        TRGBTriple c0{}, c1{};
-        owned = ConvertTwoColorsTo1Bit(bitmap, c0, c1);
-        if (!owned) {
-            owned = std::make_unique<TPxBitmap>();
-            owned->AssignBitmap(bitmap);
-            owned->FBWConversion = bitmap.FBWConversion;
-            owned->SetPixelFormat(Pixel1Bit);
-        }
-        work = owned.get();
+        oneBitSource.emplace(bitmap, true);
+        work = &oneBitSource->Bitmap();
     }
     const bool oneBit = work->GetPixelFormat() == Pixel1Bit;
 
@@ -437,7 +431,7 @@ int WriteTIFFStream(TStream& stream, bool append, TPxBitmap& bitmap, TIOParamsVa
 
     // Fax rows code 1 as black.
     if (ccitt) {
-        if (!owned) {
+        if (work == &bitmap) {
             owned = std::make_unique<TPxBitmap>();
             owned->AssignBitmap(bitmap);
             work = owned.get();
