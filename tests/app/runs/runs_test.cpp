@@ -73,6 +73,8 @@ struct RowCase {
     // The member a run reaches by name (its values from FillPath): the case
     // waits until the member is built; a null undo is the member's caption.
     const char* member = nullptr;
+    // A Beta in place of FillPath's, for filters whose beta works on another scale.
+    const char* beta = nullptr;
 };
 
 using Proc = TImagingProcNoise;
@@ -228,8 +230,9 @@ const std::vector<RowCase>& RowCases() {
          nullptr, "SHARKVMF_2Steps"},
         {"NoiseAniso_GPA_1st", "DPA_1st Anisotrpic Diffusion", kAnisoOn, nullptr, "ELambda",
          ByMember("AnisoDPA1st", {P, S, A, B, L, AM, N}), nullptr, "AnisoDPA1st"},
+        // K on the scale of the grey-level differences.
         {"NoiseAnisotropicDiffusion", "Anisotrpic Diffusion", kAnisoOn, nullptr, "EBeta2",
-         ByMember("AnisotropicDiffusion", {P, A, B, B2, L, AM, 3, 2}), nullptr, "AnisotropicDiffusion"},
+         ByMember("AnisotropicDiffusion", {P, A, 30, B2, L, AM, 3, 2}), nullptr, "AnisotropicDiffusion", "30"},
         // The norm is L1 whatever the list shows.
         {"FDPA_ND", "FDPA Filter", {"EBeta1", "EAlpha", "SENPass", "SEkappa", "SEthr", "CB_Norm", "AlphaModeRG"},
          nullptr, "EBeta1", ByMember("FDPA_ND", {4, 60, A, B, P, AM, 0}), nullptr, "FDPA_ND"},
@@ -261,7 +264,12 @@ TEST_F(RunTest, EveryRowCallsItsMemberWithTheDialogsValues) {
             continue;
         }
         ASSERT_TRUE(form->Action(k.action)->isEnabled());
-        auto fill = k.member ? FillPath : qobject_cast<TFTemp*>(dialog) ? FillTemp : FillVmf;
+        std::function<void(QDialog*)> fill = k.member ? FillPath : qobject_cast<TFTemp*>(dialog) ? FillTemp : FillVmf;
+        if (k.beta)
+            fill = [fill, beta = k.beta](QDialog* d) {
+                fill(d);
+                static_cast<TFTemp*>(d)->EBeta1->setText(beta);
+            };
         QString caption;
         std::vector<std::string> on;
         // Labels of the filter parameter dialog take their input's state.
