@@ -193,7 +193,7 @@ TEST(TIFFWrite, AppendedPagesGoAfterTheIndex) {
         TPxBitmap b;
         Solid(b, colours[i]);
         TIOParamsVals p;
-    Request(p, 8, 3, 2, 5);
+        Request(p, 8, 3, 2, 5);
         p.FTIFFImageIndex = i; // after the first page
         const Written w = Write(b, p, twoPages);
         ASSERT_FALSE(w.r.aborting) << w.r.error;
@@ -210,7 +210,7 @@ TEST(TIFFWrite, AppendedPagesGoAfterTheIndex) {
         TPxBitmap b;
         Solid(b, colours[2]);
         TIOParamsVals p;
-    Request(p, 8, 3, 2, 0);
+        Request(p, 8, 3, 2, 0);
         p.FTIFFImageIndex = c.index;
         const Written w = Write(b, p, twoPages);
         ASSERT_FALSE(w.r.aborting) << w.r.error;
@@ -276,7 +276,7 @@ TEST(TIFFWrite, Corrections) {
         TPxBitmap b;
         Make(c.picture, b, 9, 4);
         TIOParamsVals p;
-    Request(p, c.bits, c.samples, c.photometric, c.compression);
+        Request(p, c.bits, c.samples, c.photometric, c.compression);
         const Written w = Write(b, p);
         ASSERT_FALSE(w.r.aborting) << w.r.error;
         Page page(w.bytes);
@@ -323,7 +323,7 @@ TEST(TIFFWrite, IPTCCountsWholeLongs) {
     for (size_t size : {size_t(12), size_t(14)}) {
         SCOPED_TRACE(size);
         TIOParamsVals p;
-    Request(p, 8, 3, 2, 0);
+        Request(p, 8, 3, 2, 0);
         // A dataset whose data make the serialised list `size` bytes.
         const size_t empty = [] {
             TPxIPTCInfoList l;
@@ -364,13 +364,18 @@ TEST(TIFFWrite, ShortWriteLeavesNoIFD) {
         }
         int64_t FRoom;
     };
-    for (int compression : {0, 4, 5}) {
-        SCOPED_TRACE(compression);
+    // Full inside the header's entries, or after a first piece of the strip.
+    const struct {
+        int compression;
+        int64_t room;
+    } cases[] = {{0, 60}, {4, 60}, {5, 60}, {0, 70000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.compression) + ", room " + std::to_string(c.room));
         TPxBitmap b;
-        Bilevel(b, 300, 40);
+        Bilevel(b, 1728, 400);
         TIOParamsVals p;
-    Request(p, 1, 1, 0, compression);
-        TFullStream ms(60);
+        Request(p, 1, 1, 0, c.compression);
+        TFullStream ms(c.room);
         bool aborting = false;
         TPxProgressRec pr;
         pr.Aborting = &aborting;
@@ -388,7 +393,7 @@ TEST(TIFFWrite, RoundTrips) {
             TPxBitmap b;
             Make(v.picture, b, width, width == 1728 ? 16 : 6);
             TIOParamsVals p;
-    Request(p, v.bits, v.samples, v.photometric, v.compression);
+            Request(p, v.bits, v.samples, v.photometric, v.compression);
             const Written w = Write(b, p);
             ASSERT_FALSE(w.r.aborting) << w.r.error;
             TPxBitmap back;
@@ -397,7 +402,7 @@ TEST(TIFFWrite, RoundTrips) {
             EXPECT_LE(Diff(back, b, v.compression == 7), v.tolerance);
             // Appended as a second page.
             TIOParamsVals q;
-    Request(q, v.bits, v.samples, v.photometric, v.compression);
+            Request(q, v.bits, v.samples, v.photometric, v.compression);
             q.FTIFFImageIndex = 1;
             const Written two = Write(b, q, w.bytes);
             ASSERT_FALSE(two.r.aborting) << two.r.error;

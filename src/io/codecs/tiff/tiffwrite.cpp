@@ -107,6 +107,41 @@ private:
     std::vector<TEntry> FEntries;
 };
 
+// The strip's bytes gathered into large writes: a file stream makes a system
+// call of every write, and the coders write a row, or 254 bytes, at a time.
+// A write that the stream cut short is reported short.
+class TStripBuffer final : public TStream {
+public:
+    TStripBuffer(TStream& s, TPxProgressRec& pr) : FS(s), FPr(pr) {}
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void* buffer, int64_t count) override {
+        if (FFailed || count <= 0) return 0;
+        const auto* p = static_cast<const uint8_t*>(buffer);
+        FBuf.insert(FBuf.end(), p, p + count);
+        if (FBuf.size() >= kFlushAt && !Flush()) return 0;
+        return count;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        if (origin == TSeekOrigin::Current && offset == 0) return FS.Position() + int64_t(FBuf.size());
+        if (!Flush()) return -1;
+        return FS.Seek(offset, origin);
+    }
+    void SetSize(int64_t) override {}
+    int64_t Size() override { return std::max(FS.Size(), Position()); }
+    bool Flush() {
+        if (!FFailed && !FBuf.empty()) FFailed = !WriteOrFlag(FS, FPr, FBuf.data(), int64_t(FBuf.size()));
+        FBuf.clear();
+        return !FFailed;
+    }
+
+private:
+    static constexpr size_t kFlushAt = 1 << 16;
+    TStream& FS;
+    TPxProgressRec& FPr;
+    std::vector<uint8_t> FBuf;
+    bool FFailed = false;
+};
+
 // An LZW state left by rows that stopped early gets its closing call (its
 // bytes then belong to no page).
 struct TLzwGuard {
@@ -477,9 +512,13 @@ int WriteTIFFStream(TStream& stream, bool append, TPxBitmap& bitmap, TIOParamsVa
     ok = ok && tags.Long(273, static_cast<uint32_t>(stripAt));
     if (!ok) return 0;
 
-    if (oneBit) WriteBilevelStrip(stream, *work, r, progress);
-    else if (r.tag == 7) WriteJpegStrip(stream, *work, r, progress);
-    else WriteColourStrip(stream, *work, r, progress);
+    {
+        TStripBuffer strip(stream, progress);
+        if (oneBit) WriteBilevelStrip(strip, *work, r, progress);
+        else if (r.tag == 7) WriteJpegStrip(strip, *work, r, progress);
+        else WriteColourStrip(strip, *work, r, progress);
+        if (!codec::Aborted(progress)) strip.Flush();
+    }
     if (codec::Aborted(progress)) return 0;
     const int64_t stripEnd = stream.Position();
 
