@@ -359,6 +359,18 @@ public:
     void FDPA(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
               const std::string& OutFileName, TDistanceNorm Norm, uint8_t MaskSize, bool CalcStat,
               const std::string& OrgFileName);
+    // The same paths weighed Exp(-LocalBeta x the cost divided by the norm's
+    // scale), LocalBeta from the 3 x 3 colour spread around the pixel and
+    // Gamma, which stays over the passes. Steps 1 shows the not-implemented
+    // notice; counts outside 1..4 do nothing.
+    void FDPAAdaptive2Steps(int Passes, bool ToFile, double Gamma, const std::string& OutFileName, TDistanceNorm Norm,
+                            uint8_t MaskSize, bool CalcStat, const std::string& OrgFileName);
+    void FDPAAdaptive3Steps(int Passes, bool ToFile, double Gamma, const std::string& OutFileName, TDistanceNorm Norm,
+                            uint8_t MaskSize, bool CalcStat, const std::string& OrgFileName);
+    void FDPAAdaptive4Steps(int Passes, bool ToFile, double Gamma, const std::string& OutFileName, TDistanceNorm Norm,
+                            uint8_t MaskSize, bool CalcStat, const std::string& OrgFileName);
+    void FDPAAdaptive(int Passes, uint8_t Steps, double Gamma, bool ToFile, const std::string& OutFileName,
+                      TDistanceNorm Norm, uint8_t MaskSize, bool CalcStat, const std::string& OrgFileName);
 
     // ---- The unrolled two-step window filter on copies framed in black
     // (paths/fdpandrun.cpp): the 24 paths of the 3 x 3 window, L1 distances

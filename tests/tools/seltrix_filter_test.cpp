@@ -152,18 +152,18 @@ TEST_F(DriverTest, PathDispatchersRunEveryStepCount) {
 // are the one-step filter's, without rows; the others write a row a pass.
 TEST_F(DriverTest, WindowPathMembersTakeEveryParameter) {
     struct Case {
-        std::string args;
-        bool rows;
-        std::string parts;
+        std::string args, row, parts;
     };
     const Case cases[] = {
-        {"FDPA 2 1 0.5 2 1 1 3", false, "_Beta=2_AlfaMult=0.5_A=1_Iter=2.bmp"},
-        {"FDPA 2 2 0.5 2 1 1 1", true, "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
-        {"FDPA 2 3 0.5 2 1 0 1", true, "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
-        {"FDPA 2 4 0.5 2 1 2 2", true, "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
-        {"FDPA4Steps 2 0.5 2 0 1 3", true, "_Beta=2_AlfaAdd=0.5_Iter=2.bmp"},
-        {"FDPA2StepsTest 2 0.5 2 1 1", true, "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
-        {"FDPA_ND 1 20 0.5 2 2 1 0", true, "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"FDPA 2 1 0.5 2 1 1 3", "", "_Beta=2_AlfaMult=0.5_A=1_Iter=2.bmp"},
+        {"FDPA 2 2 0.5 2 1 1 1", "2; 0.5; 2;", "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"FDPA 2 3 0.5 2 1 0 1", "2; 0.5; 2;", "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"FDPA 2 4 0.5 2 1 2 2", "2; 0.5; 2;", "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"FDPA4Steps 2 0.5 2 0 1 3", "2; 0.5; 2;", "_Beta=2_AlfaAdd=0.5_Iter=2.bmp"},
+        {"FDPAAdaptive 2 3 0.5 1 1", "0.5; 2;", "_Gamma=0.5_Iter=2.bmp"},
+        {"FDPAAdaptive2Steps 2 1.5 0 2", "1.5; 2;", "_Gamma=1.5_Iter=2.bmp"},
+        {"FDPA2StepsTest 2 0.5 2 1 1", "2; 0.5; 2;", "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"FDPA_ND 1 20 0.5 2 2 1 0", "2; 0.5; 2;", "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -172,7 +172,8 @@ TEST_F(DriverTest, WindowPathMembersTakeEveryParameter) {
         const ToolRun r = Tool(member + " " + In() + " " + Out() + c.args.substr(member.size()) + " --stat " + In() +
                                " --to-file " + run);
         ASSERT_EQ(r.status, 0) << c.args << "\n" << r.err;
-        EXPECT_EQ(r.out.find("2; 0.5; 2;") != std::string::npos, c.rows) << c.args << "\n" << r.out;
+        if (c.row.empty()) EXPECT_TRUE(r.out.find(';') == std::string::npos) << c.args << "\n" << r.out;
+        else EXPECT_NE(r.out.find("\n" + c.row), std::string::npos) << c.args << "\n" << r.out;
         EXPECT_TRUE(fs::exists(dir_ / ("w" + std::to_string(n) + c.parts))) << c.args;
         EXPECT_TRUE(fs::exists(Out())) << c.args;
         fs::remove(Out());

@@ -1,7 +1,8 @@
 // The window-restricted path filters against their literal loops on a ramp
 // with impulses: GFDPA with MaskSize 2 on four steps and FDPA (MaskSize 1) on
 // three, on L1 (a weight table) and L2 (an exponential per path); the
-// unrolled two-step filter and its noise-detecting form.
+// adaptive FDPA on three steps; the unrolled two-step filter and its
+// noise-detecting form.
 #include "noise/filterbench.h"
 
 #include "noise/distances.h"
@@ -24,6 +25,12 @@ int main(int argc, char** argv) {
                                  p.FDPA(1, uint8_t(steps), 1, beta, false, true, "", norm, uint8_t(mask), false, "");
                              }});
         }
+    for (int norm : {NormL1, NormL2}) {
+        const double gamma = 1;
+        cases.push_back({std::string("FDPAAdaptive3 ") + (norm == NormL1 ? "L1" : "L2"), &image,
+                         [=](sxbench::Image& a) { a = oracle::FdpaAdaptivePass(a, 3, 1, norm, gamma); },
+                         [=](TImagingProcNoise& p) { p.FDPAAdaptive(1, 3, gamma, false, "", norm, 1, false, ""); }});
+    }
     const double rawBeta = RawToNormScale(NormL1, beta);
     cases.push_back({"FDPA2StepsTest", &image,
                      [=](sxbench::Image& a) { a = oracle::FdpaNdPass(a, false, 0, 0, rawBeta); },

@@ -1,9 +1,13 @@
 // FDPA and GFDPA: DPA (last) restricted to a window around the centre, rows
-// of the path engine, with their step dispatcher.
+// of the path engine, and the adaptive FDPA, whose beta belongs to each
+// pixel; with their step dispatchers.
 #include "noise/imagingprocnoise.h"
+#include "noise/numformat.h"
+#include "noise/paths/fdpaadaptive.h"
 #include "noise/paths/pathengine.h"
 
 #include <array>
+#include <string>
 
 namespace sx {
 
@@ -42,6 +46,61 @@ constexpr TMemberDesc kFDPA{"FDPA", "FDPA 2 steps",
                                 p.FDPA(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName,
                                        c.Int(5), c.Byte(6), c.CalcStat, c.OrgFileName);
                             }};
+
+// The adaptive members: Gamma, fixed over the passes, in place of Alpha and Beta.
+constexpr TParamDesc kGamma{"Gamma", TParamKind::Real, -kAnyReal, kAnyReal, 2};
+constexpr TParamDesc kAdaptiveBodyParams[] = {kParamPasses, kGamma, kParamNorm, kParamMaskSize};
+constexpr TParamDesc kAdaptiveDispatchParams[] = {kParamPasses, kParamSteps, kGamma, kParamNorm, kParamMaskSize};
+constexpr TNamePartDesc kAdaptiveParts[] = {{"_Gamma=", "Gamma"}, kPartIter};
+
+// An adaptive body: (Passes, ToFile, Gamma, OutFileName, Norm, MaskSize, CalcStat, OrgFileName).
+using TAdaptiveBody = void (P::*)(int, bool, double, const std::string&, TDistanceNorm, uint8_t, bool,
+                                  const std::string&);
+
+template <TAdaptiveBody Body>
+void CallAdaptiveBody(P& p, const C& c) {
+    (p.*Body)(c.Int(0), c.ToFile, c.Real(1), c.OutFileName, c.Int(2), c.Byte(3), c.CalcStat, c.OrgFileName);
+}
+
+// The captions differ in case as the workbench has them.
+constexpr TMemberDesc kFDPAAdaptive2Steps{"FDPAAdaptive2Steps", "FDPA adapt 2 steps",
+                                          "adaptive-beta FDPA on two-step paths within the window",
+                                          kAdaptiveBodyParams, kAdaptiveParts,
+                                          CallAdaptiveBody<&P::FDPAAdaptive2Steps>};
+constexpr TMemberDesc kFDPAAdaptive3Steps{"FDPAAdaptive3Steps", "FDPA Adapt 3 steps",
+                                          "adaptive-beta FDPA on three-step paths within the window",
+                                          kAdaptiveBodyParams, kAdaptiveParts,
+                                          CallAdaptiveBody<&P::FDPAAdaptive3Steps>};
+constexpr TMemberDesc kFDPAAdaptive4Steps{"FDPAAdaptive4Steps", "FDPA Adapt 4 steps",
+                                          "adaptive-beta FDPA on four-step paths within the window",
+                                          kAdaptiveBodyParams, kAdaptiveParts,
+                                          CallAdaptiveBody<&P::FDPAAdaptive4Steps>};
+constexpr TMemberDesc kFDPAAdaptive{
+    "FDPAAdaptive", "FDPA adapt 2 steps", "adaptive-beta FDPA on paths of STEPS steps within the window (2..4)",
+    kAdaptiveDispatchParams, kAdaptiveParts, [](P& p, const C& c) {
+        p.FDPAAdaptive(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName, c.Int(3), c.Byte(4), c.CalcStat,
+                       c.OrgFileName);
+    }};
+
+void RunFdpaAdaptive(P& proc, const TMemberDesc& member, int steps, int Passes, bool ToFile, double Gamma,
+                     const std::string& OutFileName, TDistanceNorm Norm, uint8_t MaskSize, bool CalcStat,
+                     const std::string& OrgFileName) {
+    TPathFilter filter{TPathRule::Window, steps, TPathAttach::Last, Norm, TZeroWeight::Stop};
+    filter.MaskSize = MaskSize;
+    TRGBTripleDynamicArray in, out;
+    TAdaptiveWindowPaths paths;
+    TFilterRun run(member, ParamValues(Passes, Gamma, Norm, MaskSize), TFilterArea::Whole(), ToFile, OutFileName);
+    run.CalcStat = CalcStat;
+    run.OrgFileName = OrgFileName;
+    run.Setup = [](const TFilterArea& a) { CheckPathImageSize(a, 2); };
+    run.BeginPass = [&](int pass) {
+        if (pass == 1) paths.Prepare(filter, in.Cols(), in.Rows());
+    };
+    run.ParallelRows = true;
+    run.Row = [&](int, int y, int) { paths.Row(in, out, y, Gamma); };
+    run.BatchPrefix = [Gamma](int pass) { return FormatNameNumber(Gamma) + "; " + std::to_string(pass); };
+    proc.RunFilterOnCopies(run, in, out);
+}
 
 void RunFdpa(P& proc, const TMemberDesc& member, int steps, uint8_t maskSize, const TPathParams& p) {
     TPathFilter filter{TPathRule::Window, steps, TPathAttach::Last, p.Norm, TZeroWeight::Stop};
@@ -86,10 +145,44 @@ void TImagingProcNoise::FDPA(int Passes, uint8_t Steps, double Alpha, double Bet
                   nullptr);
 }
 
+void TImagingProcNoise::FDPAAdaptive2Steps(int Passes, bool ToFile, double Gamma, const std::string& OutFileName,
+                                           TDistanceNorm Norm, uint8_t MaskSize, bool CalcStat,
+                                           const std::string& OrgFileName) {
+    RunFdpaAdaptive(*this, kFDPAAdaptive2Steps, 2, Passes, ToFile, Gamma, OutFileName, Norm, MaskSize, CalcStat,
+                    OrgFileName);
+}
+
+void TImagingProcNoise::FDPAAdaptive3Steps(int Passes, bool ToFile, double Gamma, const std::string& OutFileName,
+                                           TDistanceNorm Norm, uint8_t MaskSize, bool CalcStat,
+                                           const std::string& OrgFileName) {
+    RunFdpaAdaptive(*this, kFDPAAdaptive3Steps, 3, Passes, ToFile, Gamma, OutFileName, Norm, MaskSize, CalcStat,
+                    OrgFileName);
+}
+
+void TImagingProcNoise::FDPAAdaptive4Steps(int Passes, bool ToFile, double Gamma, const std::string& OutFileName,
+                                           TDistanceNorm Norm, uint8_t MaskSize, bool CalcStat,
+                                           const std::string& OrgFileName) {
+    RunFdpaAdaptive(*this, kFDPAAdaptive4Steps, 4, Passes, ToFile, Gamma, OutFileName, Norm, MaskSize, CalcStat,
+                    OrgFileName);
+}
+
+void TImagingProcNoise::FDPAAdaptive(int Passes, uint8_t Steps, double Gamma, bool ToFile,
+                                     const std::string& OutFileName, TDistanceNorm Norm, uint8_t MaskSize,
+                                     bool CalcStat, const std::string& OrgFileName) {
+    auto body = [&](TAdaptiveBody b) {
+        return [&, b] { (this->*b)(Passes, ToFile, Gamma, OutFileName, Norm, MaskSize, CalcStat, OrgFileName); };
+    };
+    DispatchSteps(Steps,
+                  {nullptr, body(&P::FDPAAdaptive2Steps), body(&P::FDPAAdaptive3Steps), body(&P::FDPAAdaptive4Steps)},
+                  kNotImplemented);
+}
+
 namespace memberrows {
 
 std::span<const TMemberDesc* const> Fdpa() {
-    static constexpr const TMemberDesc* rows[] = {&kFDPA2Steps, &kFDPA3Steps, &kFDPA4Steps, &kFDPA};
+    static constexpr const TMemberDesc* rows[] = {&kFDPA2Steps,         &kFDPA3Steps,         &kFDPA4Steps,
+                                                  &kFDPA,               &kFDPAAdaptive2Steps, &kFDPAAdaptive3Steps,
+                                                  &kFDPAAdaptive4Steps, &kFDPAAdaptive};
     return rows;
 }
 

@@ -1,7 +1,9 @@
 #include "fdpa_oracle.h"
 
 #include "noise/distances.h"
+#include "noise/paths/normcost.h"
 #include "noise/paths/pathframe.h"
+#include "noise/pixelstats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,24 +69,17 @@ void Paths(int maxX, int maxY, int x, int y, int steps, int mask,
     step(1);
 }
 
-} // namespace
-
-std::vector<FdpaPath> FdpaPaths(int w, int h, int x, int y, int steps, int mask) {
-    std::vector<FdpaPath> all;
-    Paths(w - 1, h - 1, x, y, steps, mask, [&](const int* px, const int* py) {
-        FdpaPath p;
-        for (int i = 1; i <= steps; ++i) p.emplace_back(px[i], py[i]);
-        all.push_back(p);
-    });
-    return all;
-}
-
-TRGBTripleDynamicArray FdpaPass(const TRGBTripleDynamicArray& src, int steps, int mask, int norm, double rawBeta) {
+// Every pixel's paths weighed Exp(-beta x cost) with the pixel's beta, the
+// cost divided by the norm's scale when normalise is set; the weight on the
+// last pixel.
+TRGBTripleDynamicArray Pass(const TRGBTripleDynamicArray& src, int steps, int mask, int norm,
+                            const std::function<double(int x, int y)>& pixelBeta, bool normalise) {
     const int maxX = src.Cols() - 1, maxY = src.Rows() - 1;
     const bool integer = norm == 0 || norm == 2;
     TRGBTripleDynamicArray out(src.Cols(), src.Rows());
     for (int y = 0; y <= maxY; ++y)
         for (int x = 0; x <= maxX; ++x) {
+            const double beta = pixelBeta(x, y);
             double w = 0, sr = 0, sg = 0, sb = 0;
             Paths(maxX, maxY, x, y, steps, mask, [&](const int* px, const int* py) {
                 double cost;
@@ -98,7 +93,7 @@ TRGBTripleDynamicArray FdpaPass(const TRGBTripleDynamicArray& src, int steps, in
                     for (int i = 2; i <= steps; ++i)
                         cost = cost + Distance(norm, src(px[i - 1], py[i - 1]), src(px[i], py[i]));
                 }
-                const double wt = PathWeight(rawBeta, cost);
+                const double wt = PathWeight(beta, normalise ? NormalisedCost(norm, cost) : cost);
                 const TRGBTriple a = src(px[steps], py[steps]);
                 w = w + wt;
                 sr = sr + wt * a.rgbtRed;
@@ -109,6 +104,29 @@ TRGBTripleDynamicArray FdpaPass(const TRGBTripleDynamicArray& src, int steps, in
             out(x, y) = TRGBTriple{Round(sb / w), Round(sg / w), Round(sr / w)};
         }
     return out;
+}
+
+} // namespace
+
+std::vector<FdpaPath> FdpaPaths(int w, int h, int x, int y, int steps, int mask) {
+    std::vector<FdpaPath> all;
+    Paths(w - 1, h - 1, x, y, steps, mask, [&](const int* px, const int* py) {
+        FdpaPath p;
+        for (int i = 1; i <= steps; ++i) p.emplace_back(px[i], py[i]);
+        all.push_back(p);
+    });
+    return all;
+}
+
+TRGBTripleDynamicArray FdpaPass(const TRGBTripleDynamicArray& src, int steps, int mask, int norm, double rawBeta) {
+    return Pass(src, steps, mask, norm, [&](int, int) { return rawBeta; }, false);
+}
+
+TRGBTripleDynamicArray FdpaAdaptivePass(const TRGBTripleDynamicArray& src, int steps, int mask, int norm,
+                                        double gamma) {
+    return Pass(
+        src, steps, mask, norm,
+        [&](int x, int y) { return AdaptiveBetaFDPA(x, y, src, src.Cols() - 1, src.Rows() - 1, gamma); }, true);
 }
 
 TRGBTripleDynamicArray FdpaNdPass(const TRGBTripleDynamicArray& src, bool detect, int kappa, uint32_t thr,

@@ -1,6 +1,7 @@
-// FDPA and GFDPA: the window-restricted path tables and the literal loops
-// count the same paths, the bodies give the reference's bytes, and the
-// dispatcher, captions, names and failures behave as the workbench expects.
+// FDPA, GFDPA and the adaptive FDPA: the window-restricted path tables and
+// the literal loops count the same paths, the bodies give the reference's
+// bytes, and the dispatchers, captions, names and failures behave as the
+// workbench expects.
 #include "dpa_oracle.h"
 #include "fdpa_oracle.h"
 #include "pathfixture.h"
@@ -77,6 +78,12 @@ TEST(FdpaPaths, CountsInside) {
             EXPECT_EQ(Engine(13, 13, steps, mask).Table(6, 6).PathCount(), want) << mask << " " << steps;
             EXPECT_EQ(int(oracle::FdpaPaths(13, 13, 6, 6, steps, mask).size()), want) << mask << " " << steps;
         }
+    // The corner's window holds three other pixels: no path of four steps.
+    const int corner[] = {16, 16, 0};
+    for (int steps = 2; steps <= 4; ++steps) {
+        EXPECT_EQ(Engine(13, 13, steps, 1).Table(0, 0).PathCount(), corner[steps - 2]) << steps;
+        EXPECT_EQ(int(oracle::FdpaPaths(13, 13, 0, 0, steps, 1).size()), corner[steps - 2]) << steps;
+    }
 }
 
 // MaskSize 1 on two steps near the border: reflected first steps and clamped
@@ -297,6 +304,158 @@ TEST_F(Fdpa, Failures) {
         EXPECT_EQ(messages, std::vector<std::string>{"Process stopped"});
         EXPECT_EQ(Bitmap(), img);
     }
+}
+
+using TAdaptiveBody = void (TImagingProcNoise::*)(int, bool, double, const std::string&, TDistanceNorm, uint8_t, bool,
+                                                  const std::string&);
+struct AdaptiveRow {
+    const char* name;
+    TAdaptiveBody body;
+    int steps;
+    const char* caption;
+};
+const AdaptiveRow kAdaptive[] = {
+    {"FDPAAdaptive2Steps", &TImagingProcNoise::FDPAAdaptive2Steps, 2, "FDPA adapt 2 steps"},
+    {"FDPAAdaptive3Steps", &TImagingProcNoise::FDPAAdaptive3Steps, 3, "FDPA Adapt 3 steps"},
+    {"FDPAAdaptive4Steps", &TImagingProcNoise::FDPAAdaptive4Steps, 4, "FDPA Adapt 4 steps"},
+};
+
+struct FdpaAdaptive : PathFixture {
+    static std::optional<Img> Oracle(Img a, int steps, int mask, int passes, int norm, double gamma) {
+        try {
+            for (int p = 0; p < passes; ++p) a = oracle::FdpaAdaptivePass(a, steps, mask, norm, gamma);
+        } catch (const oracle::PathStop&) {
+            return std::nullopt;
+        }
+        return a;
+    }
+    void Run(const AdaptiveRow& b, int passes, double gamma, int norm, int mask, bool toFile = false,
+             const std::string& out = "", bool stat = false) {
+        (proc.get()->*b.body)(passes, toFile, gamma, out, norm, uint8_t(mask), stat, "ref.bmp");
+    }
+};
+
+TEST_F(FdpaAdaptive, DifferentialAgainstTheReference) {
+    const int sizes[][2] = {{2, 3}, {9, 9}, {13, 6}};
+    unsigned seed = 41;
+    for (const auto& s : sizes)
+        for (const AdaptiveRow& b : kAdaptive)
+            for (int norm = 0; norm < kDistanceNormCount; ++norm)
+                for (int mask = 0; mask <= 5; ++mask) {
+                    const Img a = MixedImage(s[0], s[1], seed++);
+                    const double gamma = 0.5;
+                    const std::optional<Img> want = Oracle(a, b.steps, mask, 2, norm, gamma);
+                    for (int threads : {1, 3}) {
+                        ScopedFilterThreads t(threads);
+                        messages.clear();
+                        Load(a);
+                        const std::string what = std::string(b.name) + " " + std::to_string(s[0]) + "x" +
+                                                 std::to_string(s[1]) + " norm " + std::to_string(norm) + " mask " +
+                                                 std::to_string(mask) + " threads " + std::to_string(threads);
+                        if (want) {
+                            Run(b, 2, gamma, norm, mask);
+                            ASSERT_EQ(Bitmap(), *want) << what;
+                        } else {
+                            ASSERT_THROW(Run(b, 2, gamma, norm, mask), EAbort) << what;
+                            ASSERT_EQ(messages, std::vector<std::string>{"Process stopped"}) << what;
+                        }
+                    }
+                }
+}
+
+TEST_F(FdpaAdaptive, UniformImageStays) {
+    const Img a = Uniform(6, 5, TRGBTriple{7, 130, 255});
+    for (const AdaptiveRow& b : kAdaptive)
+        for (int norm = 0; norm < kDistanceNormCount; ++norm) {
+            Load(a);
+            Run(b, 2, 5, norm, 2);
+            EXPECT_EQ(Bitmap(), a) << b.name << " " << norm;
+        }
+}
+
+// Gamma stays over the passes: the names and prefixes show it and the pass.
+TEST_F(FdpaAdaptive, CaptionsNamesAndPrefixes) {
+    PutFile(io, "ref.bmp", MixedImage(5, 4, 1));
+    for (const AdaptiveRow& b : kAdaptive) {
+        io.saved.clear();
+        rows.clear();
+        Load(MixedImage(5, 4, 2));
+        Run(b, 3, 2, NormL1, 2, true, "C:/out/Output.bmp", true);
+        EXPECT_EQ(Caption(), b.caption);
+        EXPECT_EQ(io.saved, (std::vector<std::string>{"C:/out/Output_Gamma=2_Iter=1.bmp", "C:/out/Output_Gamma=2_Iter=2.bmp",
+                                                       "C:/out/Output_Gamma=2_Iter=3.bmp"}))
+            << b.name;
+        ASSERT_EQ(rows.size(), 3u) << b.name;
+        EXPECT_EQ(rows[2].rfind("2; 3;", 0), 0u) << rows[2];
+    }
+}
+
+// Steps 1 shows the notice and changes nothing; 2..4 the bodies; other
+// counts nothing at all.
+TEST_F(FdpaAdaptive, Dispatcher) {
+    const Img a = MixedImage(6, 5, 3);
+    auto adaptive = [&](int steps) { proc->FDPAAdaptive(2, uint8_t(steps), 0.5, true, "g.bmp", NormL2, 2, false, "non"); };
+    for (const AdaptiveRow& b : kAdaptive) {
+        Load(a);
+        adaptive(b.steps);
+        EXPECT_EQ(Bitmap(), *Oracle(a, b.steps, 2, 2, NormL2, 0.5)) << b.name;
+        EXPECT_EQ(Caption(), b.caption);
+    }
+    for (int steps : {1, 0, 5, 257}) {
+        messages.clear();
+        io.saved.clear();
+        Load(a);
+        proc->SetUndoCaption(0, "before");
+        EXPECT_NO_THROW(adaptive(steps)) << steps;
+        EXPECT_EQ(Bitmap(), a) << steps;
+        EXPECT_EQ(Caption(), "before");
+        EXPECT_TRUE(io.saved.empty());
+        EXPECT_EQ(messages, steps % 256 == 1 ? std::vector<std::string>{"Sorry :(, not implemented yet"}
+                                              : std::vector<std::string>{})
+            << steps;
+    }
+}
+
+TEST_F(FdpaAdaptive, Failures) {
+    const Img a = RandomImage(6, 5, 9);
+    const Img row = MixedImage(1, 5, 2);
+    for (const AdaptiveRow& b : kAdaptive) {
+        struct Case {
+            const char* what;
+            Img image;
+            double gamma;
+            int norm, mask;
+            const char* message;
+        };
+        const Case cases[] = {
+            {"every weight underflows", a, 1e6, NormL1, 2, "Process stopped"},
+            {"MaskSize 0", a, 1, NormL1, 0, "Process stopped"},
+            {"norm 8", a, 1, 8, 2, "Sorry :(, not implemented yet"},
+            {"1 x 5", row, 1, NormL1, 2, "Image too small: this filter needs at least 2 x 2 pixels"},
+        };
+        for (const Case& c : cases) {
+            messages.clear();
+            io.saved.clear();
+            Load(c.image);
+            proc->SetUndoCaption(0, "before");
+            EXPECT_THROW(Run(b, 2, c.gamma, c.norm, c.mask, true, "f.bmp"), EAbort) << b.name << ": " << c.what;
+            EXPECT_EQ(messages, (std::vector<std::string>{c.message})) << b.name << ": " << c.what;
+            EXPECT_EQ(Bitmap(), c.image) << b.name << ": " << c.what;
+            EXPECT_TRUE(io.saved.empty()) << b.name << ": " << c.what;
+            EXPECT_EQ(Caption(), "before") << b.name << ": " << c.what;
+        }
+        Load(a);
+        EXPECT_THROW(Run(b, 1, -1e6, NormL2, 2), EFloatError) << b.name;
+        EXPECT_EQ(Bitmap(), a);
+    }
+    // MaskSize 1 leaves the corner no path of four steps; 2 runs.
+    messages.clear();
+    Load(a);
+    EXPECT_THROW(Run(kAdaptive[2], 1, 1, NormL1, 1), EAbort);
+    EXPECT_EQ(messages, std::vector<std::string>{"Process stopped"});
+    Load(a);
+    Run(kAdaptive[2], 1, 1, NormL1, 2);
+    EXPECT_EQ(Bitmap(), *Oracle(a, 4, 2, 1, NormL1, 1));
 }
 
 } // namespace
