@@ -120,6 +120,13 @@ void StoreArea(const TRGBQUADDynamicArray& a, int ax, int ay, TPxBitmap& bmp, co
     });
 }
 
+void StoreArea(const TRGBDoubleTripleDynamicArray& a, int ax, int ay, TPxBitmap& bmp, const TFilterArea& area) {
+    StoreWith(a, ax, ay, bmp, area, [](const TRGBDoubleTriple& s, TRGBTriple& d) {
+        d = TRGBTriple{static_cast<uint8_t>(std::nearbyint(s.rgbBlue)), static_cast<uint8_t>(std::nearbyint(s.rgbGreen)),
+                       static_cast<uint8_t>(std::nearbyint(s.rgbRed))};
+    });
+}
+
 // ---- Batch rows.
 
 void TImagingProcNoise::AddBatchStatLine(TPxBitmap& ref, const std::string& prefix) {

@@ -312,6 +312,37 @@ public:
     void JumpingParticleRGBChannels(int Passes, uint8_t MaskSize, double Alpha, double Beta, bool ToFile,
                                     bool AlphaMult, const std::string& OutFileName);
 
+    // ---- Real-valued path filters (paths/realpathsrun.cpp), whole image:
+    // the passes keep the colours as Doubles, the bitmap shows them rounded.
+    void JumpingParticleRealData(int Passes, uint8_t MaskSize, double Alpha, double Beta, bool ToFile,
+                                 bool AlphaMult, const std::string& OutFileName, TDistanceNorm Norm);
+    void DPALastRealData2Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                               const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                               const std::string& OrgFileName);
+    void DPALastRealData3Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                               const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                               const std::string& OrgFileName);
+    // Steps 1: JumpingParticleRealData with MaskSize 1; 2, 3: the bodies; 4:
+    // the not-implemented notice; any other count does nothing.
+    void DPALastRealData(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                         const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                         const std::string& OrgFileName);
+
+    // ---- Escaping-path sharpening filters (paths/sharkrun.cpp), whole
+    // image: every pixel from its path of least colour cost leading away
+    // from it. The dispatchers run 2 and 3 steps, show the not-implemented
+    // notice for 1 and 4 and do nothing for other counts.
+    void SHARK2(int Passes, uint8_t Steps, bool ToFile, const std::string& OutFileName, TDistanceNorm Norm);
+    void SHARK2_2Steps(int Passes, bool ToFile, const std::string& OutFileName, TDistanceNorm Norm);
+    void SHARK2_3Steps(int Passes, bool ToFile, const std::string& OutFileName, TDistanceNorm Norm);
+    // Always the median merge.
+    void SHARKVMF(int Passes, uint8_t Steps, bool ToFile, const std::string& OutFileName, TDistanceNorm Norm);
+    void SHARKVMF_2Steps(int Passes, bool ToFile, const std::string& OutFileName, TDistanceNorm Norm, bool UseMean);
+    void SHARKVMF_3Steps(int Passes, bool ToFile, const std::string& OutFileName, TDistanceNorm Norm, bool UseMean);
+    void SHARK1(int Passes, bool ToFile, const std::string& OutFileName, TDistanceNorm Norm);
+    // (X2 - X1)^2 + (Y2 - Y1)^2, overflow-checked.
+    static int SharkSquaredPixelDistance(int X1, int Y1, int X2, int Y2);
+
     // ---- DPA (last) and DPA (1st) on paths of two to four steps
     // (paths/dparun.cpp), whole image: every pixel becomes the weighted mean
     // of the last (first) pixels of its self-avoiding paths.
@@ -421,5 +452,8 @@ void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBQUADDynamicArray& a, 
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBDoubleTripleDynamicArray& a, int ax, int ay);
 void StoreArea(const TRGBTripleDynamicArray& a, int ax, int ay, TPxBitmap& bmp, const TFilterArea& area);
 void StoreArea(const TRGBQUADDynamicArray& a, int ax, int ay, TPxBitmap& bmp, const TFilterArea& area);
+// Each channel rounded to the nearest byte, halves to even; the values must
+// lie in 0..255.
+void StoreArea(const TRGBDoubleTripleDynamicArray& a, int ax, int ay, TPxBitmap& bmp, const TFilterArea& area);
 
 } // namespace sx

@@ -61,7 +61,9 @@ const std::vector<const TMemberDesc*>& FilterMembers() {
                             memberrows::JumpingParticle,
                             memberrows::Dpa,
                             memberrows::Fdpa,
-                            memberrows::FdpaNd})
+                            memberrows::FdpaNd,
+                            memberrows::RealPaths,
+                            memberrows::Shark})
             for (const TMemberDesc* m : family()) all.push_back(m);
         return all;
     }();

@@ -128,6 +128,8 @@ std::span<const TMemberDesc* const> JumpingParticle();
 std::span<const TMemberDesc* const> Dpa();
 std::span<const TMemberDesc* const> Fdpa();
 std::span<const TMemberDesc* const> FdpaNd();
+std::span<const TMemberDesc* const> RealPaths();
+std::span<const TMemberDesc* const> Shark();
 } // namespace memberrows
 
 } // namespace sx

@@ -216,3 +216,18 @@ TEST_F(DriverTest, ColourOperationsAndMeasures) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("missing.bmp"), std::string::npos) << r.err;
 }
+
+// The real-valued path and sharpening members run from their rows, the
+// merging bodies with either merge.
+TEST_F(DriverTest, RealPathAndSharpeningMembersRun) {
+    for (const std::string args :
+         {"JumpingParticleRealData", "DPALastRealData2Steps", "DPALastRealData3Steps", "DPALastRealData --steps 1",
+          "DPALastRealData --steps 3", "SHARK2 --steps 3", "SHARKVMF", "SHARK2_2Steps", "SHARK2_3Steps",
+          "SHARKVMF_2Steps --usemean 1", "SHARKVMF_3Steps --usemean 1", "SHARKVMF_3Steps", "SHARK1 --norm 4"}) {
+        const std::string cmd = args.substr(0, args.find(' '));
+        const ToolRun r = Tool(cmd + " " + In() + " " + Out() + args.substr(cmd.size()));
+        EXPECT_EQ(r.status, 0) << args << "\n" << r.err;
+        EXPECT_TRUE(fs::exists(Out())) << args;
+        fs::remove(Out());
+    }
+}

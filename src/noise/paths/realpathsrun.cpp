@@ -1,0 +1,143 @@
+// The real-valued path members of the noise processor: the one-step filter
+// and DPA (last) on two and three steps, and their step dispatcher.
+#include "noise/imagingprocnoise.h"
+#include "noise/paths/realpaths.h"
+
+#include <utility>
+
+namespace sx {
+
+namespace {
+
+using P = TImagingProcNoise;
+using C = TMemberCall;
+
+constexpr TParamDesc kOneStepParams[] = {kParamPasses, kParamMaskSize, kParamAlpha, kParamBeta, kParamAlphaMult,
+                                         kParamNorm};
+constexpr TParamDesc kBodyParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm};
+constexpr TParamDesc kDispatchParams[] = {kParamPasses, kParamSteps, kParamAlpha, kParamBeta, kParamAlphaMult,
+                                          kParamNorm};
+constexpr TNamePartDesc kOneStepParts[] = {kPartBeta, kPartAlpha, {"_A=", "MaskSize"}, kPartIter};
+constexpr TNamePartDesc kParts[] = {kPartBeta, kPartAlpha, kPartIter};
+
+// A body: (Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName).
+template <void (P::*Body)(int, bool, double, double, bool, const std::string&, TDistanceNorm, bool,
+                          const std::string&)>
+void CallBody(P& p, const C& c) {
+    (p.*Body)(c.Int(0), c.ToFile, c.Real(1), c.Real(2), c.Bool(3), c.OutFileName, c.Int(4), c.CalcStat,
+              c.OrgFileName);
+}
+
+// The captions as the workbench has them: the one-step member's names DPA,
+// the others the jumping particle.
+constexpr TMemberDesc kJumpingParticleRealData{
+    "JumpingParticleRealData", "DPA Last Real Data", "one-step path filter on real-valued colours", kOneStepParams,
+    kOneStepParts, [](P& p, const C& c) {
+        p.JumpingParticleRealData(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName,
+                                  c.Int(5));
+    }};
+constexpr TMemberDesc kDPALastRealData2Steps{"DPALastRealData2Steps", "Jumping Particle 2 real Data",
+                                             "DPA (last) on paths of two steps, real-valued colours", kBodyParams,
+                                             kParts, CallBody<&P::DPALastRealData2Steps>};
+constexpr TMemberDesc kDPALastRealData3Steps{"DPALastRealData3Steps", "Jumping Particle 3 real Data",
+                                             "DPA (last) on paths of three steps, real-valued colours", kBodyParams,
+                                             kParts, CallBody<&P::DPALastRealData3Steps>};
+// Carries the caption and names of its default step count's body.
+constexpr TMemberDesc kDPALastRealData{
+    "DPALastRealData", "Jumping Particle 2 real Data",
+    "real-valued DPA (last) on paths of STEPS steps (1 is JumpingParticleRealData, 2, 3)", kDispatchParams, kParts,
+    [](P& p, const C& c) {
+        p.DPALastRealData(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5),
+                          c.CalcStat, c.OrgFileName);
+    }};
+
+// The run on real working copies: filled from the bitmap once, each pass's
+// unrounded output the next one's input, the bitmap its rounded copy.
+void RunOnRealCopies(P& proc, TFilterRun& run, TRGBDoubleTripleDynamicArray& in, TRGBDoubleTripleDynamicArray& out) {
+    auto setup = std::move(run.Setup);
+    run.Setup = [&, setup](const TFilterArea& a) {
+        if (setup) setup(a);
+        in.SetSizeUnfilled(a.Width(), a.Height());
+        out.SetSizeUnfilled(a.Width(), a.Height());
+        LoadArea(*proc.GetPxBitmap(), a, in, 0, 0);
+    };
+    auto endPass = std::move(run.EndPass);
+    run.EndPass = [&, endPass](int pass) {
+        if (endPass) endPass(pass);
+        StoreArea(out, 0, 0, *proc.GetPxBitmap(), run.Area);
+        std::swap(in, out);
+    };
+    run.Release = [&] {
+        in.Clear();
+        out.Clear();
+    };
+    proc.RunFilter(run);
+}
+
+void RunRealDpa(P& proc, const TMemberDesc& member, int steps, const TPathParams& p) {
+    TBetaSchedule beta(p.Norm, p.Beta, p.Alpha, p.AlphaMult);
+    TRGBDoubleTripleDynamicArray in, out;
+    TRealPathEngine engine;
+    // The reflected first step needs a second column and row.
+    TFilterRun run = PathRun(member, ParamValues(p.Passes, p.Alpha, p.Beta, p.AlphaMult, p.Norm), p, beta, 2);
+    run.BeginPass = [&](int pass) {
+        if (pass == 1) engine.Prepare(steps, p.Norm, in.Cols(), in.Rows());
+    };
+    run.Rows = [&](int, int y0, int y1) { engine.Rows(in, out, y0, y1, beta.RawBeta); };
+    RunOnRealCopies(proc, run, in, out);
+}
+
+} // namespace
+
+void TImagingProcNoise::JumpingParticleRealData(int Passes, uint8_t MaskSize, double Alpha, double Beta, bool ToFile,
+                                                bool AlphaMult, const std::string& OutFileName, TDistanceNorm Norm) {
+    const TPathParams params{Passes, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm};
+    TBetaSchedule beta(Norm, Beta, Alpha, AlphaMult);
+    TRGBDoubleTripleDynamicArray in, out;
+    TFilterRun run = PathRun(kJumpingParticleRealData, ParamValues(Passes, MaskSize, Alpha, Beta, AlphaMult, Norm),
+                             params, beta);
+    run.ImageChangeNeedsHandler = true;
+    run.Rows = [&](int, int y0, int y1) { JumpingParticleRealRows(MaskSize, Norm, beta.RawBeta, in, out, y0, y1); };
+    RunOnRealCopies(*this, run, in, out);
+}
+
+void TImagingProcNoise::DPALastRealData2Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                                              const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                                              const std::string& OrgFileName) {
+    RunRealDpa(*this, kDPALastRealData2Steps, 2,
+               {Passes, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName});
+}
+
+void TImagingProcNoise::DPALastRealData3Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                                              const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                                              const std::string& OrgFileName) {
+    RunRealDpa(*this, kDPALastRealData3Steps, 3,
+               {Passes, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName});
+}
+
+// Steps 1 drops CalcStat (the one-step member writes no rows); 4 has no body.
+void TImagingProcNoise::DPALastRealData(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile,
+                                        bool AlphaMult, const std::string& OutFileName, TDistanceNorm Norm,
+                                        bool CalcStat, const std::string& OrgFileName) {
+    auto body = [&](auto member) {
+        return [&, member] {
+            (this->*member)(Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName);
+        };
+    };
+    DispatchSteps(Steps,
+                  {[&] { JumpingParticleRealData(Passes, 1, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm); },
+                   body(&P::DPALastRealData2Steps), body(&P::DPALastRealData3Steps), nullptr},
+                  kNotImplemented);
+}
+
+namespace memberrows {
+
+std::span<const TMemberDesc* const> RealPaths() {
+    static constexpr const TMemberDesc* rows[] = {&kJumpingParticleRealData, &kDPALastRealData2Steps,
+                                                  &kDPALastRealData3Steps, &kDPALastRealData};
+    return rows;
+}
+
+} // namespace memberrows
+
+} // namespace sx
