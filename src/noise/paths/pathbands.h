@@ -5,6 +5,7 @@
 // and every step distance of a band of rows is read from a plane of the
 // distances between 8-neighbours, computed once per band.
 #include "noise/noisetypes.h"
+#include "noise/rowpool.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -15,6 +16,15 @@ namespace sx::pathbands {
 
 // Rows of a band.
 constexpr int kBandRows = 8;
+
+// band(first, last) for the bands of rows y0..y1 on the filter threads.
+template <class F>
+void ForBands(int y0, int y1, F&& band) {
+    ParallelRows(0, (y1 - y0) / kBandRows, [&](int b, int) {
+        const int first = y0 + b * kBandRows;
+        band(first, std::min(y1, first + kBandRows - 1));
+    });
+}
 
 // The classes of columns and rows of a cols x rows image: Near[c] holds the
 // capped distances (to the left or top, to the right or bottom) of class c.

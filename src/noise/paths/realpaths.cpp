@@ -107,12 +107,9 @@ void TRealPathEngine::Rows(const TRGBDoubleTripleDynamicArray& in, TRGBDoubleTri
                            double rawBeta) const {
     // Every pixel of an image of 2 x 2 or more has paths: the first meets the norm.
     if (!IsValidNorm(FNorm)) throw EFilterStop(kNotImplemented);
-    const int bands = (y1 - y0) / pathbands::kBandRows + 1;
     DispatchNorm(FNorm, [&](auto n) {
-        ParallelRows(0, bands - 1, [&](int b, int) {
-            const int first = y0 + b * pathbands::kBandRows;
-            Band<decltype(n)::value>(in, out, first, std::min(y1, first + pathbands::kBandRows - 1), rawBeta);
-        });
+        pathbands::ForBands(y0, y1,
+                            [&](int first, int last) { Band<decltype(n)::value>(in, out, first, last, rawBeta); });
     });
 }
 

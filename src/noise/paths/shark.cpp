@@ -2,7 +2,6 @@
 
 #include "noise/imagingprocnoise.h"
 #include "noise/pixelstats.h"
-#include "noise/rowpool.h"
 
 #include <algorithm>
 #include <climits>
@@ -136,12 +135,8 @@ void TSharkEngine::Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray
             std::memcpy(out.Row(y), in.Row(y), sizeof(TRGBTriple) * static_cast<size_t>(FCols));
         return;
     }
-    const int bands = (y1 - y0) / pathbands::kBandRows + 1;
     DispatchNorm(FFilter.Norm, [&](auto n) {
-        ParallelRows(0, bands - 1, [&](int b, int) {
-            const int first = y0 + b * pathbands::kBandRows;
-            Band<decltype(n)::value>(in, out, first, std::min(y1, first + pathbands::kBandRows - 1));
-        });
+        pathbands::ForBands(y0, y1, [&](int first, int last) { Band<decltype(n)::value>(in, out, first, last); });
     });
 }
 

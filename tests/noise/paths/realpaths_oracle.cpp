@@ -80,15 +80,15 @@ TRGBDoubleTripleDynamicArray DpaLastRealPass(const TRGBDoubleTripleDynamicArray&
                 for (int dx1 = -1; dx1 <= 1; ++dx1) {
                     const int x1 = Reflect(x + dx1, maxX);
                     if (same(x1, y1, x, y)) continue;
-                    const double d1 = Distance(norm, src(x, y), src(x1, y1));
                     for (int dy2 = -1; dy2 <= 1; ++dy2) {
                         const int y2 = Clamp(y1 + dy2, maxY);
                         for (int dx2 = -1; dx2 <= 1; ++dx2) {
                             const int x2 = Clamp(x1 + dx2, maxX);
                             if (same(x2, y2, x, y) || same(x2, y2, x1, y1)) continue;
-                            const double d2 = Distance(norm, src(x1, y1), src(x2, y2));
                             if (steps == 2) {
-                                s.Add(PathWeight(rawBeta, d1 + d2), src(x2, y2));
+                                const double cost =
+                                    Distance(norm, src(x, y), src(x1, y1)) + Distance(norm, src(x1, y1), src(x2, y2));
+                                s.Add(PathWeight(rawBeta, cost), src(x2, y2));
                                 continue;
                             }
                             for (int dy3 = -1; dy3 <= 1; ++dy3) {
@@ -96,8 +96,10 @@ TRGBDoubleTripleDynamicArray DpaLastRealPass(const TRGBDoubleTripleDynamicArray&
                                 for (int dx3 = -1; dx3 <= 1; ++dx3) {
                                     const int x3 = Clamp(x2 + dx3, maxX);
                                     if (same(x3, y3, x, y) || same(x3, y3, x1, y1) || same(x3, y3, x2, y2)) continue;
-                                    const double d3 = Distance(norm, src(x2, y2), src(x3, y3));
-                                    s.Add(PathWeight(rawBeta, d1 + d2 + d3), src(x3, y3));
+                                    const double cost = Distance(norm, src(x, y), src(x1, y1)) +
+                                                        Distance(norm, src(x1, y1), src(x2, y2)) +
+                                                        Distance(norm, src(x2, y2), src(x3, y3));
+                                    s.Add(PathWeight(rawBeta, cost), src(x3, y3));
                                 }
                             }
                         }

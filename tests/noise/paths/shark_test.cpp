@@ -67,6 +67,29 @@ TEST(SharkPaths, TablesCountWhatTheLoopsCount) {
     }
 }
 
+// On the top row the step upwards is reflected onto row 1, so the first
+// steps below the centre count twice, the upper-left of them first; a second
+// step past the left border stays on the first column.
+TEST(SharkPaths, TopRowReflectsSideColumnsClamp) {
+    const TSharkEngine e = Engine(kBodies[0], 9, 9);
+    auto through = [&](int x, int y, int px, int py) {
+        int n = 0;
+        for (const TPathTable::TLeaf& leaf : e.Table(x, y).Paths.Leaves) n += leaf.AttachX == px && leaf.AttachY == py;
+        return n;
+    };
+    EXPECT_EQ(through(4, 4, 0, 1), 3);
+    EXPECT_EQ(through(4, 0, 0, 1), 6);
+    EXPECT_EQ(through(4, 0, 0, -1), 0);
+    const TPathTable::TLeaf& first = e.Table(4, 0).Paths.Leaves.front();
+    EXPECT_EQ(std::pair(int(first.AttachX), int(first.AttachY)), std::pair(-1, 1));
+    // From (0, 3) up and to the left, or straight up: both on (0, 2).
+    const TSharkTable& left = e.Table(0, 4);
+    int onTwo = 0;
+    for (size_t i = 0; i < left.Pixels.size(); ++i)
+        onTwo += left.Paths.Leaves[i].AttachX == 0 && left.Paths.Leaves[i].AttachY == -1 && left.Pixels[i][1] == -2 * 9;
+    EXPECT_EQ(onTwo, 2);
+}
+
 // Images up to 3 x 3 (two steps, SHARK1) or 5 x 5 (three steps) have pixels
 // without a counted path, which keep their colour; 4 (6) pixels in one
 // direction leave none.
