@@ -86,6 +86,28 @@ TEST_F(RealPaths, DifferentialAgainstTheReference) {
     }
 }
 
+// Czekanowski adds up the channels of its first colour first, so on real
+// colours its two argument orders can round apart: each step is costed from
+// the pixel it leaves, as the literal loops cost it. A steep beta', a power
+// of two, carries the last bit of a cost into the weights.
+TEST(RealPathEngine, StepsCostedFromThePixelTheyLeave) {
+    const TRGBDoubleTriple a{75.75, 0.00015042300000000001, 0.00013910100000000001},
+        b{77.75, 3.2760000000000005e-05, 5.6880000000000004e-06};
+    ASSERT_NE(RealDistCzekanowski(a, b), RealDistCzekanowski(b, a));
+    Real in(3, 2);
+    for (int x = 0; x < 3; ++x) {
+        in(x, 0) = x % 2 ? b : a;
+        in(x, 1) = x % 2 ? a : b;
+    }
+    for (int steps : {2, 3}) {
+        TRealPathEngine engine;
+        engine.Prepare(steps, NormCzekanowski, 3, 2);
+        Real out(3, 2);
+        engine.Rows(in, out, 0, 1, 4096);
+        EXPECT_EQ(out, oracle::DpaLastRealPass(in, steps, NormCzekanowski, 4096)) << steps;
+    }
+}
+
 // The second pass reads the unrounded first: on this image that differs
 // from filtering the rounded bitmap again.
 TEST_F(RealPaths, PassesReadUnroundedValues) {
