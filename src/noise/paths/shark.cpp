@@ -87,8 +87,10 @@ TSharkTable BuildTable(const TSharkFilter& f, int left, int right, int top, int 
 // The total of a path as it is compared: integer norms their integer sum;
 // the others the extended sum stored as a Double, for run-away paths first
 // divided by the norm's scale as RawToNormScale divides (two totals can then
-// round to one Double). Integer totals need no division: 765, 255 and the
-// others keep distinct integers distinct and in order.
+// round to one Double). The extended sum is divided before it is rounded,
+// which NormalisedCost, taking a Double, cannot do. Integer totals need no
+// division: 765, 255 and the others keep distinct integers distinct and in
+// order.
 template <int N, bool RunAway, class Sum>
 inline auto Compared(Sum total) {
     if constexpr (std::is_integral_v<Sum>) {
