@@ -8,8 +8,11 @@ namespace sx {
 namespace {
 using L = long double;
 
-// Round to nearest, halves to even (the default rounding mode).
-L RoundEven(L v) { return std::nearbyint(v); }
+// Round to nearest, halves to even (the default rounding mode). rint, not
+// nearbyint: the same value, without saving and restoring the floating-point
+// environment, which made the extended nearbyint cost more than a whole
+// merge of SHARK-VMF.
+L RoundEven(L v) { return std::rint(v); }
 } // namespace
 
 void DiffusionGradient(TPixelGradient& g, TRGBTriple p1, TRGBTriple p2) {
