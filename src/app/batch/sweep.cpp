@@ -75,8 +75,13 @@ void SetUp(TDialogSetup& s, TFFilterTestPar& d, const TSweepRow& row) {
         for (QWidget* w : std::initializer_list<QWidget*>{d.GBLambda, d.ELambdaStart}) w->setEnabled(true);
         FollowTick(d.CBLambdaIncrement, {d.ELambdaEnd, d.ELambdaIncr, d.Label11});
     }
+    // A sweep that sets limits puts back the value too, also one the limits
+    // raised (registered first, it comes back after the range).
     const TRunLimits& steps = row.StepLimits;
-    if (steps.Min || steps.Max || steps.Value) s.Limits(steps);
+    if (steps.Min || steps.Max || steps.Value) {
+        s.Remember([spin = d.SESteps, value = d.SESteps->value()] { spin->setValue(value); });
+        s.Limits(steps);
+    }
     if (row.Steps != TSweepSteps::Keep) d.SESteps->setEnabled(row.Steps == TSweepSteps::On);
     d.SEMask_Size->setEnabled(row.Mask);
     d.CBCalcStat->setEnabled(row.Statistic);

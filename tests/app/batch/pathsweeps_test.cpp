@@ -224,22 +224,23 @@ TEST_F(SweepTest, PathMembersSetUpAndCallTheirEntriesWithEachStepsValues) {
     for (const std::string& a : waiting) std::printf("disabled until its member is built: %s\n", a.c_str());
 }
 
-// A cancelled walk leaves the Steps range; the adaptive FDPA raises 1 to 2
-// and keeps it.
-TEST_F(SweepTest, StepsAfterAPathSweep) {
+// The Steps a sweep shows, and their range and value back afterwards: the
+// adaptive FDPA raises 1 to 2 for its run, the adaptive DPA forces 2.
+TEST_F(SweepTest, StepsOfAPathSweep) {
     struct Case {
         const char* action;
-        int value;
-        std::vector<int> after; // minimum, maximum, value
+        int value, shown;
     };
-    for (const Case& k : {Case{"NoiseBatchNormalWalkRGBVector", 3, {1, 5, 3}},
-                          Case{"NoiseBatchFRWA_BetaAdapt", 1, {1, 5, 2}},
-                          Case{"NoiseBatchGPA_1st_BetaAdapt", 4, {1, 5, 4}}}) {
+    for (const Case& k : {Case{"NoiseBatchNormalWalkRGBVector", 3, 3}, Case{"NoiseBatchFRWA_BetaAdapt", 1, 2},
+                          Case{"NoiseBatchGPA_1st_BetaAdapt", 4, 2}}) {
         d->SESteps->setRange(1, 5);
         d->SESteps->setValue(k.value);
-        Answer(nullptr, QDialog::Rejected);
+        int shownValue = 0;
+        Answer([&](TFFilterTestPar& t) { shownValue = t.SESteps->value(); }, QDialog::Rejected);
         Run(RowOf(k.action));
-        EXPECT_EQ(std::vector<int>({d->SESteps->minimum(), d->SESteps->maximum(), d->SESteps->value()}), k.after)
+        EXPECT_EQ(shownValue, k.shown) << k.action;
+        EXPECT_EQ(std::vector<int>({d->SESteps->minimum(), d->SESteps->maximum(), d->SESteps->value()}),
+                  std::vector<int>({1, 5, k.value}))
             << k.action;
     }
 }
