@@ -208,7 +208,9 @@ void TPathEngine::BandOf(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArra
                                    FRawBeta,
                                    FFilter.ZeroWeight,
                                    out.Row(y) + r.X0,
-                                   r.X1 - r.X0 + 1};
+                                   r.X1 - r.X0 + 1,
+                                   FFilter.Blend,
+                                   FFilter.Lambda};
             run(FTables[static_cast<size_t>(r.Class * FYClasses + yClass)], pixels);
         }
     }
@@ -219,7 +221,8 @@ void TPathEngine::BandOf(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArra
 namespace sx {
 
 void RunPathFilter(TImagingProcNoise& proc, const TMemberDesc& member, std::vector<double> values,
-                   const TPathFilter& filter, const TPathParams& params) {
+                   const TPathFilter& filter, const TPathParams& params,
+                   const std::function<void(TFilterRun&, TBetaSchedule&)>& more) {
     TBetaSchedule beta(params.Norm, params.Beta, params.Alpha, params.AlphaMult);
     TRGBTripleDynamicArray in, out;
     TPathEngine engine;
@@ -229,6 +232,7 @@ void RunPathFilter(TImagingProcNoise& proc, const TMemberDesc& member, std::vect
         engine.BeginPass(beta.RawBeta);
     };
     run.Rows = [&](int, int y0, int y1) { engine.Rows(in, out, y0, y1); };
+    if (more) more(run, beta);
     proc.RunFilterOnCopies(run, in, out);
 }
 

@@ -61,6 +61,11 @@ struct TPathFilter {
     // ---- window-restricted paths: the window radius of the Window rule
     int MaskSize = 0;
     // ----
+    // ---- Anisotropic members: each pixel becomes (1 - Lambda) x itself +
+    // Lambda x the weighted mean (PathBlend) instead of the mean.
+    bool Blend = false;
+    double Lambda = 1;
+    // ---- end of the anisotropic members
 };
 
 // Where the distance of one step lies: a plane (0 east, 1 south-east,
@@ -142,7 +147,9 @@ namespace sx {
 // A whole-image run of a member on the engine: its row and the values of
 // the call in declared order, the frame's Beta schedule, the refusal of an
 // image below 2 x 2 pixels.
+// `more` changes the run before it starts (a member's own batch prefix).
 void RunPathFilter(TImagingProcNoise& proc, const TMemberDesc& member, std::vector<double> values,
-                   const TPathFilter& filter, const TPathParams& params);
+                   const TPathFilter& filter, const TPathParams& params,
+                   const std::function<void(TFilterRun&, TBetaSchedule&)>& more = {});
 
 } // namespace sx

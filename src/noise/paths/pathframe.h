@@ -100,6 +100,30 @@ inline TRGBTriple PathMean(const TPathSums& s, TZeroWeight policy) {
     return TRGBTriple{RoundByte(s.B / s.W), RoundByte(s.G / s.W), RoundByte(s.R / s.W)};
 }
 
+// ---- The anisotropic blend: (1 - Lambda) x centre + Lambda x sum / W per
+// channel, left to right. At Lambda 1 it is the weighted mean to the bit. A
+// Lambda outside 0..1 can leave 0..255: above 255 is held at 255, anything
+// not at least 0 (NaN included) at 0, before rounding, so no byte wraps.
+inline uint8_t BlendByte(double lambda, double centre, double sum, double w) {
+    double v = (1 - lambda) * centre + lambda * sum / w;
+    if (v > 255) v = 255;
+    if (!(v >= 0)) v = 0;
+    return RoundByte(v);
+}
+
+// PathMean blended with the centre (red, green, blue as Doubles).
+inline TRGBTriple PathBlend(const TPathSums& s, TZeroWeight policy, double lambda, double red, double green,
+                            double blue) {
+    if (!(s.W > 0)) {
+        ZeroWeightStop(policy);
+        return TRGBTriple{0, 0, 0};
+    }
+    if (!std::isfinite(s.W) || !std::isfinite(s.R) || !std::isfinite(s.G) || !std::isfinite(s.B)) PathOverflow();
+    return TRGBTriple{BlendByte(lambda, blue, s.B, s.W), BlendByte(lambda, green, s.G, s.W),
+                      BlendByte(lambda, red, s.R, s.W)};
+}
+// ---- end of the anisotropic blend
+
 // Beta of the pass and beta' of the norm; BetaStart stays for names and prefixes.
 struct TBetaSchedule {
     TBetaSchedule(TDistanceNorm norm, double beta, double alpha, bool alphaMult)

@@ -22,7 +22,17 @@ struct TClassRun {
     TZeroWeight Policy;
     TRGBTriple* Target;
     int Count;
+    // ---- Anisotropic members: PathBlend with Lambda in place of PathMean.
+    bool Blend;
+    double Lambda;
 };
+
+// The result of the pixel whose centre colours are red[l], green[l], blue[l].
+inline TRGBTriple PathResult(const TClassRun& r, const TPathSums& s, const double* red, const double* green,
+                             const double* blue, int l) {
+    if (r.Blend) return PathBlend(s, r.Policy, r.Lambda, red[l], green[l], blue[l]);
+    return PathMean(s, r.Policy);
+}
 
 using RunFn = void(const TPathTable& table, const TClassRun& run);
 namespace baseline {
