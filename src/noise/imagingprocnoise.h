@@ -414,6 +414,43 @@ public:
     void FDPA_ND(uint8_t Kappa, uint32_t Thr, double Alpha, double Beta, int Passes, bool ToFile, bool AlphaMult,
                  const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat, const std::string& OrgFileName);
 
+    // ---- Fast DPA (1st) (paths/dparun.cpp): DPA (1st) under its own captions,
+    // every prefix cost formed once. Steps 1: JumpingParticle with MaskSize 1;
+    // any count outside 1..4 does nothing.
+    void DPA1stFast2Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                          const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                          const std::string& OrgFileName);
+    void DPA1stFast3Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                          const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                          const std::string& OrgFileName);
+    void DPA1stFast4Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                          const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                          const std::string& OrgFileName);
+    void DPA1stFast(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                    const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat, const std::string& OrgFileName);
+    void DPA1stFastNoStat(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                          const std::string& OutFileName, TDistanceNorm Norm);
+
+    // ---- DPA (1st) with anisotropic weighting (paths/anisodpa.cpp), whole
+    // image: every pixel becomes (1 - Lambda) x itself + Lambda x the DPA
+    // (1st) mean of its paths of one to four steps. The dispatcher answers
+    // every count outside 1..4 with "Sorry Not implemented yet".
+    void AnisoDPA1st1Step(int Passes, bool ToFile, double Alpha, double Beta, double Lambda, bool AlphaMult,
+                          const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                          const std::string& OrgFileName);
+    void AnisoDPA1st2Steps(int Passes, bool ToFile, double Alpha, double Beta, double Lambda, bool AlphaMult,
+                           const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                           const std::string& OrgFileName);
+    void AnisoDPA1st3Steps(int Passes, bool ToFile, double Alpha, double Beta, double Lambda, bool AlphaMult,
+                           const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                           const std::string& OrgFileName);
+    void AnisoDPA1st4Steps(int Passes, bool ToFile, double Alpha, double Beta, double Lambda, bool AlphaMult,
+                           const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                           const std::string& OrgFileName);
+    void AnisoDPA1st(int Passes, uint8_t Steps, double Alpha, double Beta, double Lambda, bool ToFile, bool AlphaMult,
+                     const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                     const std::string& OrgFileName);
+
 
 private:
     // more: sets what else the member's run needs (statistics, batch rows).

@@ -63,7 +63,8 @@ const std::vector<const TMemberDesc*>& FilterMembers() {
                             memberrows::Fdpa,
                             memberrows::FdpaNd,
                             memberrows::RealPaths,
-                            memberrows::Shark})
+                            memberrows::Shark,
+                            memberrows::AnisoDpa})
             for (const TMemberDesc* m : family()) all.push_back(m);
         return all;
     }();

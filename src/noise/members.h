@@ -130,6 +130,7 @@ std::span<const TMemberDesc* const> Fdpa();
 std::span<const TMemberDesc* const> FdpaNd();
 std::span<const TMemberDesc* const> RealPaths();
 std::span<const TMemberDesc* const> Shark();
+std::span<const TMemberDesc* const> AnisoDpa();
 } // namespace memberrows
 
 } // namespace sx

@@ -58,6 +58,7 @@ double Sample(const TParamDesc& p, int width, int height) {
     if (n == "Beta") return 3.5;
     if (n == "Alpha") return 0.25;
     if (n == "Temp") return 1.75;
+    if (n == "Lambda") return 0.75;
     if (n == "AlphaMult") return 0;
     return p.Default;
 }

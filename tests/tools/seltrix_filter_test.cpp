@@ -131,18 +131,30 @@ TEST_F(DriverTest, PassFilesAndStatisticsRows) {
 }
 
 // The path dispatchers run every step count (1 is the one-step filter, whose
-// names carry "_A=1") with a row per pass and every pass saved.
+// names carry "_A=1", except in the anisotropic one) with a row per pass and
+// every pass saved.
 TEST_F(DriverTest, PathDispatchersRunEveryStepCount) {
-    for (const std::string member : {"DPALast", "DPA1st"})
+    struct Case {
+        std::string member, values, prefix, parts, oneParts;
+    };
+    const std::string plain = "_Beta=2_AlfaMult=0.5_Iter=2.bmp", one = "_Beta=2_AlfaMult=0.5_A=1_Iter=2.bmp";
+    const Case cases[] = {
+        {"DPALast", "0.5 2 1 1", "2; 0.5; 2;", plain, one},
+        {"DPA1st", "0.5 2 1 1", "2; 0.5; 2;", plain, one},
+        {"DPA1stFast", "0.5 2 1 1", "2; 0.5; 2;", plain, one},
+        {"AnisoDPA1st", "0.5 2 0.75 1 1", "2; 0.75; 0.5; 2;", "_Beta=2_Lambda=0.75_AlfaMult=0.5_Iter=2.bmp",
+         "_Beta=2_Lambda=0.75_AlfaMult=0.5_Iter=2.bmp"},
+    };
+    for (const Case& c : cases)
         for (int steps = 1; steps <= 4; ++steps) {
-            const std::string what = member + " " + std::to_string(steps);
-            const std::string run = (dir_ / (member + std::to_string(steps) + ".bmp")).string();
-            const ToolRun r = Tool(member + " " + In() + " " + Out() + " 2 " + std::to_string(steps) +
-                                   " 0.5 2 1 1 --stat " + In() + " --to-file " + run);
+            const std::string what = c.member + " " + std::to_string(steps);
+            const std::string run = (dir_ / (c.member + std::to_string(steps) + ".bmp")).string();
+            const ToolRun r = Tool(c.member + " " + In() + " " + Out() + " 2 " + std::to_string(steps) + " " +
+                                   c.values + " --stat " + In() + " --to-file " + run);
             ASSERT_EQ(r.status, 0) << what << "\n" << r.err;
-            EXPECT_NE(r.out.find("2; 0.5; 2;"), std::string::npos) << what << "\n" << r.out;
-            const std::string parts = steps == 1 ? "_Beta=2_AlfaMult=0.5_A=1_Iter=2.bmp" : "_Beta=2_AlfaMult=0.5_Iter=2.bmp";
-            EXPECT_TRUE(fs::exists(dir_ / (member + std::to_string(steps) + parts))) << what;
+            EXPECT_NE(r.out.find(c.prefix), std::string::npos) << what << "\n" << r.out;
+            EXPECT_TRUE(fs::exists(dir_ / (c.member + std::to_string(steps) + (steps == 1 ? c.oneParts : c.parts))))
+                << what;
             EXPECT_TRUE(fs::exists(Out())) << what;
             fs::remove(Out());
         }

@@ -1,5 +1,7 @@
 // DPA (last) and DPA (1st) on two to four steps, their step dispatchers and
-// the single-run wrapper: rows of the path engine.
+// the single-run wrappers: rows of the path engine. The fast DPA (1st) is
+// DPA (1st) under its own captions: the engine forms every prefix cost once
+// anyway.
 #include "noise/imagingprocnoise.h"
 #include "noise/paths/pathengine.h"
 
@@ -58,6 +60,26 @@ constexpr TMemberDesc kDPA1stNoStat{
     "DPA1stNoStat", "DPA 1st 2", "DPA (1st) on paths of STEPS steps without statistics", kDispatchParams, kParts,
     [](P& p, const C& c) {
         p.DPA1stNoStat(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5));
+    }};
+
+constexpr TMemberDesc kDPA1stFast2Steps{"DPA1stFast2Steps", "GPA_SAW_2STEPS_Fast",
+                                        "fast DPA (1st) on paths of two steps", kBodyParams, kParts,
+                                        CallBody<&P::DPA1stFast2Steps>};
+// "last" in the caption although the weight goes to the first pixel.
+constexpr TMemberDesc kDPA1stFast3Steps{"DPA1stFast3Steps", "DPA last 3", "fast DPA (1st) on paths of three steps",
+                                        kBodyParams, kParts, CallBody<&P::DPA1stFast3Steps>};
+constexpr TMemberDesc kDPA1stFast4Steps{"DPA1stFast4Steps", "DPA first 4", "fast DPA (1st) on paths of four steps",
+                                        kBodyParams, kParts, CallBody<&P::DPA1stFast4Steps>};
+constexpr TMemberDesc kDPA1stFast{
+    "DPA1stFast", "GPA_SAW_2STEPS_Fast", "fast DPA (1st) on paths of STEPS steps (1 is JumpingParticle, 2..4)",
+    kDispatchParams, kParts, [](P& p, const C& c) {
+        p.DPA1stFast(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5),
+                     c.CalcStat, c.OrgFileName);
+    }};
+constexpr TMemberDesc kDPA1stFastNoStat{
+    "DPA1stFastNoStat", "GPA_SAW_2STEPS_Fast", "fast DPA (1st) on paths of STEPS steps without statistics",
+    kDispatchParams, kParts, [](P& p, const C& c) {
+        p.DPA1stFastNoStat(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5));
     }};
 
 void RunDpa(P& proc, const TMemberDesc& member, int steps, TPathAttach attach, TZeroWeight zero,
@@ -150,12 +172,47 @@ void TImagingProcNoise::DPA1stNoStat(int Passes, uint8_t Steps, double Alpha, do
     DPA1st(Passes, Steps, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, false, "non");
 }
 
+void TImagingProcNoise::DPA1stFast2Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                                         const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                                         const std::string& OrgFileName) {
+    RunDpa(*this, kDPA1stFast2Steps, 2, TPathAttach::First, TZeroWeight::Stop,
+           {Passes, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName});
+}
+
+void TImagingProcNoise::DPA1stFast3Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                                         const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                                         const std::string& OrgFileName) {
+    RunDpa(*this, kDPA1stFast3Steps, 3, TPathAttach::First, TZeroWeight::Stop,
+           {Passes, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName});
+}
+
+void TImagingProcNoise::DPA1stFast4Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                                         const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                                         const std::string& OrgFileName) {
+    RunDpa(*this, kDPA1stFast4Steps, 4, TPathAttach::First, TZeroWeight::Stop,
+           {Passes, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName});
+}
+
+void TImagingProcNoise::DPA1stFast(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                                   const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                                   const std::string& OrgFileName) {
+    DispatchDpa(*this, Steps, {&P::DPA1stFast2Steps, &P::DPA1stFast3Steps, &P::DPA1stFast4Steps}, Passes, Alpha, Beta,
+                ToFile, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName);
+}
+
+void TImagingProcNoise::DPA1stFastNoStat(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile,
+                                         bool AlphaMult, const std::string& OutFileName, TDistanceNorm Norm) {
+    DPA1stFast(Passes, Steps, Alpha, Beta, ToFile, AlphaMult, OutFileName, Norm, false, "non");
+}
+
 namespace memberrows {
 
 std::span<const TMemberDesc* const> Dpa() {
-    static constexpr const TMemberDesc* rows[] = {&kDPALast2Steps, &kDPALast3Steps, &kDPALast4Steps, &kDPA1st2Steps,
-                                                  &kDPA1st3Steps,  &kDPA1st4Steps,  &kDPALast,       &kDPA1st,
-                                                  &kDPA1stNoStat};
+    static constexpr const TMemberDesc* rows[] = {&kDPALast2Steps,    &kDPALast3Steps,    &kDPALast4Steps,
+                                                  &kDPA1st2Steps,     &kDPA1st3Steps,     &kDPA1st4Steps,
+                                                  &kDPALast,          &kDPA1st,           &kDPA1stNoStat,
+                                                  &kDPA1stFast2Steps, &kDPA1stFast3Steps, &kDPA1stFast4Steps,
+                                                  &kDPA1stFast,       &kDPA1stFastNoStat};
     return rows;
 }
 

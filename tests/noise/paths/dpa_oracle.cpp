@@ -69,32 +69,39 @@ uint8_t Round(double v) { return static_cast<uint8_t>(std::nearbyint(v)); }
 
 } // namespace
 
+double NormDistance(int norm, TRGBTriple a, TRGBTriple b) { return Distance(norm, a, b); }
+
+DpaSums DpaPixel(const TRGBTripleDynamicArray& src, int x, int y, int steps, bool last, int norm, double rawBeta) {
+    double w = 0, sr = 0, sg = 0, sb = 0;
+    Paths(src.Cols() - 1, src.Rows() - 1, x, y, steps, [&](const int* px, const int* py) {
+        double cost;
+        if (IntegerNorm(norm)) {
+            int c = 0;
+            for (int i = 1; i <= steps; ++i)
+                c = c + IntDistance(norm, src(px[i - 1], py[i - 1]), src(px[i], py[i]));
+            cost = c;
+        } else {
+            cost = Distance(norm, src(px[0], py[0]), src(px[1], py[1]));
+            for (int i = 2; i <= steps; ++i)
+                cost = cost + Distance(norm, src(px[i - 1], py[i - 1]), src(px[i], py[i]));
+        }
+        const double wt = PathWeight(rawBeta, cost);
+        const TRGBTriple a = last ? src(px[steps], py[steps]) : src(px[1], py[1]);
+        w = w + wt;
+        sr = sr + wt * a.rgbtRed;
+        sg = sg + wt * a.rgbtGreen;
+        sb = sb + wt * a.rgbtBlue;
+    });
+    return DpaSums{w, sr, sg, sb};
+}
+
 TRGBTripleDynamicArray DpaPass(const TRGBTripleDynamicArray& src, int steps, bool last, int norm, double rawBeta) {
-    const int maxX = src.Cols() - 1, maxY = src.Rows() - 1;
     TRGBTripleDynamicArray out(src.Cols(), src.Rows());
-    for (int y = 0; y <= maxY; ++y)
-        for (int x = 0; x <= maxX; ++x) {
-            double w = 0, sr = 0, sg = 0, sb = 0;
-            Paths(maxX, maxY, x, y, steps, [&](const int* px, const int* py) {
-                double cost;
-                if (IntegerNorm(norm)) {
-                    int c = 0;
-                    for (int i = 1; i <= steps; ++i)
-                        c = c + IntDistance(norm, src(px[i - 1], py[i - 1]), src(px[i], py[i]));
-                    cost = c;
-                } else {
-                    cost = Distance(norm, src(px[0], py[0]), src(px[1], py[1]));
-                    for (int i = 2; i <= steps; ++i) cost = cost + Distance(norm, src(px[i - 1], py[i - 1]), src(px[i], py[i]));
-                }
-                const double wt = PathWeight(rawBeta, cost);
-                const TRGBTriple a = last ? src(px[steps], py[steps]) : src(px[1], py[1]);
-                w = w + wt;
-                sr = sr + wt * a.rgbtRed;
-                sg = sg + wt * a.rgbtGreen;
-                sb = sb + wt * a.rgbtBlue;
-            });
-            if (w == 0) throw PathStop("Process stopped");
-            out(x, y) = TRGBTriple{Round(sb / w), Round(sg / w), Round(sr / w)};
+    for (int y = 0; y < src.Rows(); ++y)
+        for (int x = 0; x < src.Cols(); ++x) {
+            const DpaSums s = DpaPixel(src, x, y, steps, last, norm, rawBeta);
+            if (s.w == 0) throw PathStop("Process stopped");
+            out(x, y) = TRGBTriple{Round(s.b / s.w), Round(s.g / s.w), Round(s.r / s.w)};
         }
     return out;
 }

@@ -17,6 +17,16 @@ namespace sx::oracle {
 // weight.
 TRGBTripleDynamicArray DpaPass(const TRGBTripleDynamicArray& src, int steps, bool last, int norm, double rawBeta);
 
+// The weight sum and the weighted channel sums of pixel (x, y) in that pass,
+// paths in loop order; one step too.
+struct DpaSums {
+    double w = 0, r = 0, g = 0, b = 0;
+};
+DpaSums DpaPixel(const TRGBTripleDynamicArray& src, int x, int y, int steps, bool last, int norm, double rawBeta);
+
+// The distance of norm index 0..7.
+double NormDistance(int norm, TRGBTriple a, TRGBTriple b);
+
 // The paths of pixel (x, y), and how many of them attach to each pixel of
 // the image (counts(x, y) indexed like the image).
 int DpaPathCount(int w, int h, int x, int y, int steps);
