@@ -168,11 +168,16 @@ void WriteBilevelStrip(TStream& s, TPxBitmap& b, const TStripRecord& r, TPxProgr
     const int rowBytes = (w + 7) / 8;
     TCCITTEncodeState fax;
     void* lzw = nullptr;
-    std::vector<uint8_t> packed;
+    std::vector<uint8_t> packed, negative(static_cast<size_t>(rowBytes));
     TLzwGuard guard{r, s, lzw};
     for (int y = 0; y < h && !codec::Aborted(pr); ++y) {
         ReportRow(pr, y, per1);
         const uint8_t* row = b.Scanline<uint8_t>(y);
+        if (r.tag >= 2 && r.tag <= 4) {
+            // Fax rows code 1 as black.
+            for (int i = 0; i < rowBytes; ++i) negative[size_t(i)] = static_cast<uint8_t>(~row[i]);
+            row = negative.data();
+        }
         switch (r.tag) {
         case 1: WriteOrFlag(s, pr, row, rowBytes); break;
         case 2: CCITTWriteRowMH(row, w, s, pr, fax); break;
@@ -463,19 +468,6 @@ int WriteTIFFStream(TStream& stream, bool append, TPxBitmap& bitmap, TIOParamsVa
         samples = 3;
     }
     if (r.kind == kindYCbCr) photometric = 6;
-
-    // Fax rows code 1 as black.
-    if (ccitt) {
-        if (work == &bitmap) {
-            owned = std::make_unique<TPxBitmap>();
-            owned->AssignBitmap(bitmap);
-            work = owned.get();
-        }
-        for (int y = 0; y < work->GetHeight(); ++y) {
-            uint8_t* row = work->Scanline<uint8_t>(y);
-            for (int i = 0; i < (work->GetWidth() + 7) / 8; ++i) row[i] = static_cast<uint8_t>(~row[i]);
-        }
-    }
 
     // Header.
     const int64_t start = stream.Position();
