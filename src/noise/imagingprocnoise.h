@@ -451,6 +451,38 @@ public:
                      const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
                      const std::string& OrgFileName);
 
+    // ---- Walks and triangle paths (paths/walks.cpp), whole image, no
+    // statistics: every pixel becomes the weighted mean of the last pixels of
+    // its walks (the first pixels of its triangles).
+    void NormalWalk2Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                          const std::string& OutFileName, TDistanceNorm Norm);
+    void NormalWalk3Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                          const std::string& OutFileName, TDistanceNorm Norm);
+    void NonReturningWalk(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                          const std::string& OutFileName, TDistanceNorm Norm);
+    void NonReversingWalk(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                          const std::string& OutFileName, TDistanceNorm Norm);
+    void DPARunAway(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                    const std::string& OutFileName, TDistanceNorm Norm);
+    void TrianglePath(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                      const std::string& OutFileName, TDistanceNorm Norm);
+    // Steps 1: JumpingParticleNoStat with MaskSize 1; 2, 3: the normal walks;
+    // any other count does nothing.
+    void NormalWalk(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                    const std::string& OutFileName, TDistanceNorm Norm);
+
+    // ---- Escaping paths (paths/escaping.cpp), whole image, no statistics:
+    // the weighted mean of the ends of the paths that leave the centre's
+    // 3 x 3 window (and the 5 x 5 one on three steps).
+    void EscapingPath2Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                            const std::string& OutFileName, TDistanceNorm Norm);
+    void EscapingPath3Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                            const std::string& OutFileName, TDistanceNorm Norm);
+    // Steps 1: JumpingParticleNoStat with MaskSize 1; 2, 3: the bodies above;
+    // 4: the not-implemented notice; any other count does nothing.
+    void EscapingPath(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                      const std::string& OutFileName, TDistanceNorm Norm);
+
 
 private:
     // more: sets what else the member's run needs (statistics, batch rows).

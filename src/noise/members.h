@@ -131,6 +131,8 @@ std::span<const TMemberDesc* const> FdpaNd();
 std::span<const TMemberDesc* const> RealPaths();
 std::span<const TMemberDesc* const> Shark();
 std::span<const TMemberDesc* const> AnisoDpa();
+std::span<const TMemberDesc* const> Walks();
+std::span<const TMemberDesc* const> Escaping();
 } // namespace memberrows
 
 } // namespace sx

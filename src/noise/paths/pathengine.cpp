@@ -31,6 +31,19 @@ TPathStep StepBetween(int ax, int ay, int bx, int by, int cols, int planeSize) {
                      plane * planeSize + y * cols + x};
 }
 
+// ---- walks: whether step i may land on (xi, yi), positions relative to the centre.
+bool WalkRefuses(uint8_t refuse, int i, const int* px, const int* py, int xi, int yi) {
+    const int far = std::max(std::abs(xi), std::abs(yi));
+    return ((refuse & kRefuseStill) && xi == px[i - 1] && yi == py[i - 1]) ||
+           ((refuse & kRefuseCentre) && xi == 0 && yi == 0) ||
+           ((refuse & kRefuseFirst) && i > 1 && xi == px[1] && yi == py[1]) ||
+           ((refuse & kRefuseNotFarther) &&
+            SquaredPixelDistance(0, 0, xi, yi) <= SquaredPixelDistance(0, 0, px[i - 1], py[i - 1])) ||
+           ((refuse & kRefuseOutside3) && far > 1) || ((refuse & kRefuseInside3) && far <= 1) ||
+           ((refuse & kRefuseInside5) && far <= 2);
+}
+// ---- end of walks
+
 // The table of the pixels that lie left, right, top and bottom pixels (each
 // capped at the step count) from the borders. Positions are relative to the
 // centre; the rule's reflection and clamping act on them as on the image's.
@@ -39,11 +52,22 @@ TPathTable BuildTable(const TPathFilter& f, int left, int right, int top, int bo
     TPathTable t;
     t.Nodes.emplace_back();
     int px[kMaxPathSteps + 1] = {0}, py[kMaxPathSteps + 1] = {0};
+    const bool walk = f.Rule == TPathRule::Walk, reflect = !(walk && f.Walk.ClampFirst);
     std::function<void(int, int)> step = [&](int i, int node) {
         if (i == k) t.Nodes[static_cast<size_t>(node)].LeafBegin = t.PathCount();
+        // ---- walks: a closed walk's last step is the one leg back to the centre
+        if (walk && f.Walk.Closed && i == k) {
+            px[k] = py[k] = 0;
+            const int a = f.Attach == TPathAttach::Last ? k : 1;
+            t.Leaves.push_back(TPathTable::TLeaf{StepBetween(px[i - 1], py[i - 1], 0, 0, cols, planeSize),
+                                                 static_cast<int8_t>(px[a]), static_cast<int8_t>(py[a]),
+                                                 py[a] * cols + px[a]});
+            t.Nodes[static_cast<size_t>(node)].LeafEnd = t.PathCount();
+            return;
+        }
         for (int dy = -1; dy <= 1; ++dy) {
             int yi = py[i - 1] + dy;
-            if (i == 1) {
+            if (i == 1 && reflect) {
                 if (yi < -top) yi = 1 - top;
                 if (yi > bottom) yi = bottom - 1;
             } else {
@@ -54,7 +78,7 @@ TPathTable BuildTable(const TPathFilter& f, int left, int right, int top, int bo
             // ----
             for (int dx = -1; dx <= 1; ++dx) {
                 int xi = px[i - 1] + dx;
-                if (i == 1) {
+                if (i == 1 && reflect) {
                     if (xi < -left) xi = 1 - left;
                     if (xi > right) xi = right - 1;
                 } else {
@@ -65,7 +89,8 @@ TPathTable BuildTable(const TPathFilter& f, int left, int right, int top, int bo
                 // ----
                 bool repeat = false;
                 for (int j = 0; j < i; ++j) repeat = repeat || (px[j] == xi && py[j] == yi);
-                if (repeat) continue;
+                if (repeat && !walk) continue;
+                if (walk && WalkRefuses(f.Walk.Refuse[i], i, px, py, xi, yi)) continue;
                 px[i] = xi;
                 py[i] = yi;
                 const TPathStep s = StepBetween(px[i - 1], py[i - 1], xi, yi, cols, planeSize);
@@ -226,7 +251,9 @@ void RunPathFilter(TImagingProcNoise& proc, const TMemberDesc& member, std::vect
     TBetaSchedule beta(params.Norm, params.Beta, params.Alpha, params.AlphaMult);
     TRGBTripleDynamicArray in, out;
     TPathEngine engine;
-    TFilterRun run = PathRun(member, std::move(values), params, beta, 2);
+    // A walk that clamps its first step runs on a side of one pixel.
+    const bool clamped = filter.Rule == TPathRule::Walk && filter.Walk.ClampFirst;
+    TFilterRun run = PathRun(member, std::move(values), params, beta, clamped ? 1 : 2);
     run.BeginPass = [&](int pass) {
         if (pass == 1) engine.Prepare(filter, in.Cols(), in.Rows());
         engine.BeginPass(beta.RawBeta);

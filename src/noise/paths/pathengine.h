@@ -44,6 +44,11 @@ enum class TPathRule {
     // count nothing is cut.
     Window,
     // ----
+    // ---- walks, triangles and escaping paths
+    // The steps of TPathFilter::Walk: the first reflected (or clamped), later
+    // ones clamped, each tested by its own refusals; pixels may repeat.
+    Walk,
+    // ---- end of walks
 };
 
 // Which pixel of a path contributes its colour.
@@ -51,6 +56,32 @@ enum class TPathAttach {
     First, // the first pixel after the centre
     Last,  // the path's last pixel
 };
+
+// ---- walks, triangles and escaping paths
+// What a step of a walk may not land on, tested after reflection and clamping.
+enum TWalkRefusal : uint8_t {
+    kRefuseStill = 1,       // the pixel it leaves
+    kRefuseCentre = 2,      // the centre
+    kRefuseFirst = 4,       // the path's first pixel after the centre
+    kRefuseNotFarther = 8,  // a squared distance from the centre no greater than the previous pixel's
+    kRefuseOutside3 = 16,   // a pixel outside the centre's 3 x 3 window
+    kRefuseInside3 = 32,    // a pixel inside the centre's 3 x 3 window
+    kRefuseInside5 = 64,    // a pixel inside the centre's 5 x 5 window
+};
+
+// A walk member's rule. Every admitted step joins 8-neighbours, as every
+// rule refuses a step that stays put (kRefuseStill, or a window the previous
+// pixel lies in).
+struct TWalkRule {
+    bool ClampFirst = false;                 // step 1 clamped onto the image instead of reflected
+    uint8_t Refuse[kMaxPathSteps + 1] = {};  // TWalkRefusal bits of steps 1..Steps
+    bool Closed = false;                     // step Steps is the one leg back to the centre
+};
+
+constexpr int SquaredPixelDistance(int X1, int Y1, int X2, int Y2) {
+    return (X2 - X1) * (X2 - X1) + (Y2 - Y1) * (Y2 - Y1);
+}
+// ---- end of walks
 
 struct TPathFilter {
     TPathRule Rule = TPathRule::SelfAvoiding;
@@ -66,6 +97,7 @@ struct TPathFilter {
     bool Blend = false;
     double Lambda = 1;
     // ---- end of the anisotropic members
+    TWalkRule Walk{}; // TPathRule::Walk
 };
 
 // Where the distance of one step lies: a plane (0 east, 1 south-east,
