@@ -160,9 +160,10 @@ TEST_F(DriverTest, PathDispatchersRunEveryStepCount) {
         }
 }
 
-// The window path members with all their parameters: FDPA's one-step runs
-// are the one-step filter's, without rows; the others write a row a pass.
-TEST_F(DriverTest, WindowPathMembersTakeEveryParameter) {
+// The path variants (window, adaptive, walks, escaping paths) with all their
+// parameters: the one-step runs of the dispatchers are the one-step
+// filter's, without rows; members with statistics write a row a pass.
+TEST_F(DriverTest, PathVariantsTakeEveryParameter) {
     struct Case {
         std::string args, row, parts;
     };
@@ -176,6 +177,20 @@ TEST_F(DriverTest, WindowPathMembersTakeEveryParameter) {
         {"FDPAAdaptive2Steps 2 1.5 0 2", "1.5; 2;", "_Gamma=1.5_Iter=2.bmp"},
         {"FDPA2StepsTest 2 0.5 2 1 1", "2; 0.5; 2;", "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
         {"FDPA_ND 1 20 0.5 2 2 1 0", "2; 0.5; 2;", "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"NormalWalk2Steps 2 0.5 2 1 1", "", "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"NormalWalk3Steps 2 0.5 2 1 0", "", "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"NonReturningWalk 2 0.5 2 1 2", "", "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"NonReversingWalk 2 0.5 2 1 3", "", "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"DPARunAway 2 0.5 2 0 1", "", "_Beta=2_AlfaAdd=0.5_Iter=2.bmp"},
+        {"TrianglePath 2 0.5 2 1 1", "", "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"EscapingPath2Steps 2 0.5 2 1 1", "", "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"EscapingPath3Steps 2 0.5 2 1 7", "", "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"NormalWalk 2 1 0.5 2 1 1", "", "_Beta=2_AlfaMult=0.5_A=1_Iter=2.bmp"},
+        {"NormalWalk 2 2 0.5 2 1 1", "", "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"NormalWalk 2 3 0.5 2 1 1", "", "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"EscapingPath 2 1 0.5 2 1 1", "", "_Beta=2_AlfaMult=0.5_A=1_Iter=2.bmp"},
+        {"EscapingPath 2 2 0.5 2 1 1", "", "_Beta=2_AlfaMult=0.5_Iter=2.bmp"},
+        {"EscapingPath 2 3 0.5 2 0 1", "", "_Beta=2_AlfaAdd=0.5_Iter=2.bmp"},
     };
     int n = 0;
     for (const Case& c : cases) {
