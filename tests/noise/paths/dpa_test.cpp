@@ -36,19 +36,10 @@ const BodyRow kBodies[] = {
     {"DPA1st4Steps", &TImagingProcNoise::DPA1st4Steps, 4, false, "DPA 1st 4"},
 };
 
-// Attached pixels (column offset, row offset from the centre) and their paths.
-using Counts = std::map<std::pair<int, int>, int>;
-
 TPathEngine Engine(int w, int h, int steps, bool last) {
     TPathEngine e;
     e.Prepare(TPathFilter{TPathRule::SelfAvoiding, steps, last ? TPathAttach::Last : TPathAttach::First}, w, h);
     return e;
-}
-
-Counts TableCounts(const TPathEngine& e, int x, int y) {
-    Counts c;
-    for (const TPathTable::TLeaf& leaf : e.Table(x, y).Leaves) ++c[{leaf.AttachX, leaf.AttachY}];
-    return c;
 }
 
 Counts TableCounts(int w, int h, int x, int y, int steps, bool last) {
@@ -58,17 +49,7 @@ Counts TableCounts(int w, int h, int x, int y, int steps, bool last) {
 Counts OracleCounts(int w, int h, int x, int y, int steps, bool last) {
     std::vector<int> n;
     oracle::DpaAttachCounts(w, h, x, y, steps, last, n);
-    Counts c;
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i)
-            if (int k = n[static_cast<size_t>(j * w + i)]) c[{i - x, j - y}] = k;
-    return c;
-}
-
-int Total(const Counts& c) {
-    int n = 0;
-    for (const auto& [at, k] : c) n += k;
-    return n;
+    return CountsAround(n, w, h, x, y);
 }
 
 // Every pixel of every image from 2 x 2 up to past the interior of four

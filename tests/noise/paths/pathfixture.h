@@ -5,12 +5,14 @@
 #include "noise/testview.h"
 
 #include "noise/imagingprocnoise.h"
+#include "noise/paths/pathengine.h"
 #include "noise/measures.h"
 #include "platform/messages.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -44,6 +46,31 @@ inline Img Uniform(int w, int h, TRGBTriple c) {
     Img a(w, h);
     for (int y = 0; y < h; ++y) std::fill(a.Row(y), a.Row(y) + w, c);
     return a;
+}
+
+// Attached pixels (column offset, row offset from the centre) and their paths.
+using Counts = std::map<std::pair<int, int>, int>;
+
+// Those of pixel (x, y) in the engine's table.
+inline Counts TableCounts(const TPathEngine& e, int x, int y) {
+    Counts c;
+    for (const TPathTable::TLeaf& leaf : e.Table(x, y).Leaves) ++c[{leaf.AttachX, leaf.AttachY}];
+    return c;
+}
+
+// Those of pixel (x, y) from counts indexed like a w x h image.
+inline Counts CountsAround(const std::vector<int>& n, int w, int h, int x, int y) {
+    Counts c;
+    for (int j = 0; j < h; ++j)
+        for (int i = 0; i < w; ++i)
+            if (int k = n[static_cast<size_t>(j * w + i)]) c[{i - x, j - y}] = k;
+    return c;
+}
+
+inline int Total(const Counts& c) {
+    int n = 0;
+    for (const auto& [at, k] : c) n += k;
+    return n;
 }
 
 struct PathFixture : ::testing::Test {

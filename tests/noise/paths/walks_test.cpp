@@ -13,7 +13,6 @@
 #include "platform/exceptions.h"
 
 #include <functional>
-#include <map>
 
 namespace sx {
 namespace {
@@ -47,15 +46,6 @@ const BodyRow kBodies[] = {
 };
 const BodyRow& Body(Walk w) { return kBodies[static_cast<int>(w)]; }
 
-// Attached pixels (column offset, row offset from the centre) and their paths.
-using Counts = std::map<std::pair<int, int>, int>;
-
-Counts TableCounts(const TPathEngine& e, int x, int y) {
-    Counts c;
-    for (const TPathTable::TLeaf& leaf : e.Table(x, y).Leaves) ++c[{leaf.AttachX, leaf.AttachY}];
-    return c;
-}
-
 TPathEngine Engine(const BodyRow& b, int w, int h) {
     TPathEngine e;
     e.Prepare(WalkFilter(b.row, NormL1), w, h);
@@ -65,17 +55,7 @@ TPathEngine Engine(const BodyRow& b, int w, int h) {
 Counts OracleCounts(const BodyRow& b, int w, int h, int x, int y) {
     std::vector<int> n;
     oracle::WalkAttachCounts(w, h, x, y, b.walk, n);
-    Counts c;
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i)
-            if (int k = n[static_cast<size_t>(j * w + i)]) c[{i - x, j - y}] = k;
-    return c;
-}
-
-int Total(const Counts& c) {
-    int n = 0;
-    for (const auto& [at, k] : c) n += k;
-    return n;
+    return CountsAround(n, w, h, x, y);
 }
 
 // Every pixel of images from 2 x 2 up to past the interior of three steps
