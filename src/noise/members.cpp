@@ -64,7 +64,9 @@ const std::vector<const TMemberDesc*>& FilterMembers() {
                             memberrows::FdpaNd,
                             memberrows::RealPaths,
                             memberrows::Shark,
-                            memberrows::AnisoDpa})
+                            memberrows::AnisoDpa,
+                            memberrows::AdaptiveDpa,
+                            memberrows::Directional})
             for (const TMemberDesc* m : family()) all.push_back(m);
         return all;
     }();

@@ -131,6 +131,8 @@ std::span<const TMemberDesc* const> FdpaNd();
 std::span<const TMemberDesc* const> RealPaths();
 std::span<const TMemberDesc* const> Shark();
 std::span<const TMemberDesc* const> AnisoDpa();
+std::span<const TMemberDesc* const> AdaptiveDpa();
+std::span<const TMemberDesc* const> Directional();
 } // namespace memberrows
 
 } // namespace sx
