@@ -1,13 +1,12 @@
 // DPA (last) and DPA (1st) on two steps with a beta per pixel: the paths of
 // the path engine's tables, each weighed by Exp(-beta x normalised cost), beta
 // from the colour spread around the pixel on the pass's input. With no table
-// of weights, a pixel takes one exponential per path, but a path cost that
-// already occurred at the pixel reuses its weight.
+// of weights, a pixel takes one exponential per path; on L1 and Lmax an
+// integer cost met before at the same pixel reuses its weight.
 #include "noise/imagingprocnoise.h"
 #include "noise/paths/adaptiveframe.h"
 #include "noise/paths/pathengine.h"
 #include "noise/paths/pathplanes.h"
-#include "noise/rowpool.h"
 
 #include <algorithm>
 #include <array>
@@ -57,12 +56,12 @@ public:
         if (IntegerCostNorm(FFilter.Norm)) FCosts.Fill(FFilter.Norm, FFilter.Steps * MaxStepCost(FFilter.Norm));
     }
 
-    void Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const {
+    void BeginPass() { FAhead.BeginPass(); }
+
+    void Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) {
         if (!IsValidNorm(FFilter.Norm)) throw EFilterStop(kNotImplemented);
-        constexpr int band = TPathEngine::kBandRows;
-        ParallelRows(0, (y1 - y0) / band, [&](int b, int) {
-            const int first = y0 + b * band;
-            DispatchNorm(FFilter.Norm, [&](auto n) { Band<decltype(n)::value>(in, out, first, std::min(y1, first + band - 1)); });
+        FAhead.Rows(in.Rows(), y0, y1, [&](int first, int last) {
+            DispatchNorm(FFilter.Norm, [&](auto n) { Band<decltype(n)::value>(in, out, first, last); });
         });
     }
 
@@ -109,6 +108,7 @@ private:
     double FGamma;
     TPathEngine FEngine;
     TNormalisedCosts FCosts;
+    TBandsAhead FAhead;
 };
 
 void RunAdaptiveDpa(P& proc, const TMemberDesc& member, TPathAttach attach, const TAdaptiveParams& p) {
@@ -117,6 +117,7 @@ void RunAdaptiveDpa(P& proc, const TMemberDesc& member, TPathAttach attach, cons
     TFilterRun run = AdaptiveRun(member, ParamValues(p.Passes, p.Gamma, p.Norm), p, 2);
     run.BeginPass = [&](int pass) {
         if (pass == 1) kernel.Prepare(in.Cols(), in.Rows());
+        kernel.BeginPass();
     };
     run.Rows = [&](int, int y0, int y1) { kernel.Rows(in, out, y0, y1); };
     proc.RunFilterOnCopies(run, in, out);

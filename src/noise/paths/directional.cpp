@@ -8,7 +8,6 @@
 #include "noise/paths/adaptiveframe.h"
 #include "noise/paths/pathengine.h"
 #include "noise/paths/pathplanes.h"
-#include "noise/rowpool.h"
 
 #include <algorithm>
 #include <array>
@@ -57,16 +56,15 @@ public:
         if (IntegerCostNorm(FNorm)) FCosts.Fill(FNorm, 2 * MaxStepCost(FNorm));
     }
     void BeginPass(double rawBeta) {
+        FAhead.BeginPass();
         FRawBeta = rawBeta;
         if (!FAdaptive && IntegerCostNorm(FNorm)) FWeights.Fill(rawBeta, 2 * MaxStepCost(FNorm));
     }
 
-    void Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const {
+    void Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) {
         if (!IsValidNorm(FNorm)) throw EFilterStop(kNotImplemented);
-        constexpr int band = TPathEngine::kBandRows;
-        ParallelRows(0, (y1 - y0) / band, [&](int b, int) {
-            const int first = y0 + b * band;
-            DispatchNorm(FNorm, [&](auto n) { Band<decltype(n)::value>(in, out, first, std::min(y1, first + band - 1)); });
+        FAhead.Rows(in.Rows(), y0, y1, [&](int first, int last) {
+            DispatchNorm(FNorm, [&](auto n) { Band<decltype(n)::value>(in, out, first, last); });
         });
     }
 
@@ -123,6 +121,7 @@ private:
     double FRawBeta = 0;
     TCostWeights FWeights;   // integer costs, Alpha and Beta
     TNormalisedCosts FCosts; // integer costs, adaptive
+    TBandsAhead FAhead;
 };
 
 void RunDirectional(P& proc, TDirectional& kernel, TFilterRun& run, const TBetaSchedule* schedule) {

@@ -1,16 +1,15 @@
 #pragma once
-// The distance planes of a band of rows, laid out as the path engine's
-// tables address them (pathengine.h): plane p (0 east, 1 south-east,
-// 2 south, 3 south-west) of image row firstRow + r at
-// p * planeSize + r * cols + x, each holding the distance from (x, row) to
-// that neighbour. Kernels with their own weights (a beta per pixel, a fixed
-// set of paths) read the engine's tables or their own offsets over them.
+// Bands of rows for the path kernels that keep their own weights (a beta per
+// pixel, a fixed set of paths): their distance planes, laid out as the path
+// engine's tables address them (pathengine.h), and the bands' run over the
+// filter threads.
 #include "noise/distances.h"
 #include "noise/noisetypes.h"
 #include "noise/paths/pathframe.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <type_traits>
 #include <vector>
 
@@ -20,8 +19,10 @@ namespace sx {
 template <int N>
 using TPlaneCost = std::conditional_t<IntegerCostNorm(N), int32_t, double>;
 
-// Rows firstRow..lastRow (clipped to the image) into planes of planeSize
-// elements each; a plane's entries that would leave the image stay unset.
+// Plane p (0 east, 1 south-east, 2 south, 3 south-west) of image row
+// firstRow + r at p * planeSize + r * cols + x holds the distance from
+// (x, row) to that neighbour; rows firstRow..lastRow are filled (clipped to
+// the image), entries whose neighbour lies outside stay unset.
 template <int N>
 void FillPathPlanes(const TRGBTripleDynamicArray& in, int firstRow, int lastRow, ptrdiff_t planeSize,
                     std::vector<TPlaneCost<N>>& planes) {
@@ -38,5 +39,22 @@ void FillPathPlanes(const TRGBTripleDynamicArray& in, int firstRow, int lastRow,
         for (int x = 1; x < cols; ++x) p[3 * planeSize + x] = Dist<N>(a[x], b[x - 1]);
     }
 }
+
+// The rows of a pass in bands of TPathEngine::kBandRows on the filter
+// threads. With a progress handler the frame hands over a few rows at a
+// time, often less than a band: the bands run ahead of them, some tens of
+// milliseconds' worth and a band for every thread at least, and rows already
+// done are skipped when they come. Rows are independent, so no byte changes.
+class TBandsAhead {
+public:
+    void BeginPass() { FDoneTo = -1; }
+    // band(first, last) for the bands from y0 on, up to y1 at least, of an
+    // image of `rows` rows.
+    void Rows(int rows, int y0, int y1, const std::function<void(int first, int last)>& band);
+
+private:
+    int FDoneTo = -1;       // the last row of the pass done
+    double FRowSeconds = 0; // what a row took last
+};
 
 } // namespace sx
