@@ -483,6 +483,43 @@ public:
     void EscapingPath(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
                       const std::string& OutFileName, TDistanceNorm Norm);
 
+    // ---- Adaptive-beta DPA on two steps (paths/adaptive.cpp), whole image:
+    // the beta of each pixel is AdaptiveBeta of Gamma on the pass's input,
+    // the path costs normalised; a pixel whose weights all underflow turns
+    // black. Images below 2 x 2 are refused.
+    void DPALast2StepsAdaptive(int Passes, bool ToFile, double Gamma, const std::string& OutFileName,
+                               TDistanceNorm Norm, bool CalcStat, const std::string& OrgFileName);
+    void DPA1st2StepsAdaptive(int Passes, bool ToFile, double Gamma, const std::string& OutFileName,
+                              TDistanceNorm Norm);
+    // Steps 2: DPA1st2StepsAdaptive; 1, 3, 4: "Sorry Not implemented yet".
+    void DPA1stAdaptive(int Passes, uint8_t Steps, double Gamma, bool ToFile, const std::string& OutFileName,
+                        TDistanceNorm Norm);
+
+    // ---- Directional DPA (paths/directional.cpp), whole image: the eight
+    // straight two-step paths from a centre held 2 pixels inside; Mode 1
+    // averages their first pixels, other modes their last. Images below
+    // 6 x 6 are refused.
+    void DirDPA2Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                      const std::string& OutFileName, TDistanceNorm Norm, uint8_t Mode, bool CalcStat,
+                      const std::string& OrgFileName);
+    // The same with the beta of each output pixel from Gamma.
+    void DirDPA2StepsAdaptive(int Passes, bool ToFile, double Gamma, const std::string& OutFileName,
+                              TDistanceNorm Norm, uint8_t Mode);
+    // Steps 2: the bodies above (1st: Mode 1, last: Mode 2); 1, 3, 4: the
+    // not-implemented notice; other counts do nothing.
+    void DirDPA1st(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                   const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat, const std::string& OrgFileName);
+    void DirDPA1stNoStat(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                         const std::string& OutFileName, TDistanceNorm Norm);
+    void DirDPALast(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                    const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat, const std::string& OrgFileName);
+    void DirDPALastNoStat(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                          const std::string& OutFileName, TDistanceNorm Norm);
+    void DirDPA1stAdaptive(int Passes, uint8_t Steps, double Gamma, bool ToFile, const std::string& OutFileName,
+                           TDistanceNorm Norm);
+    void DirDPALastAdaptive(int Passes, uint8_t Steps, double Gamma, bool ToFile, const std::string& OutFileName,
+                            TDistanceNorm Norm);
+
 
 private:
     // more: sets what else the member's run needs (statistics, batch rows).

@@ -66,7 +66,9 @@ const std::vector<const TMemberDesc*>& FilterMembers() {
                             memberrows::Shark,
                             memberrows::AnisoDpa,
                             memberrows::Walks,
-                            memberrows::Escaping})
+                            memberrows::Escaping,
+                            memberrows::AdaptiveDpa,
+                            memberrows::Directional})
             for (const TMemberDesc* m : family()) all.push_back(m);
         return all;
     }();

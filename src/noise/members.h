@@ -133,6 +133,8 @@ std::span<const TMemberDesc* const> Shark();
 std::span<const TMemberDesc* const> AnisoDpa();
 std::span<const TMemberDesc* const> Walks();
 std::span<const TMemberDesc* const> Escaping();
+std::span<const TMemberDesc* const> AdaptiveDpa();
+std::span<const TMemberDesc* const> Directional();
 } // namespace memberrows
 
 } // namespace sx

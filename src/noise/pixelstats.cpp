@@ -57,12 +57,16 @@ double AdaptiveBetaWindow(int x, int y, const TRGBTripleDynamicArray& img, int m
         d += dg * dg;
         d += db * db;
     }
-    const double sigma = static_cast<double>(std::sqrt(L(d) / kCount / 3));
-    if (sigma == 0) return 999;
-    return static_cast<double>(L(gamma) * 255 / sigma);
+    return AdaptiveBetaOfSpread(d, kCount, gamma);
 }
 
 } // namespace
+
+double AdaptiveBetaOfSpread(double spread, int count, double gamma) {
+    const double sigma = static_cast<double>(std::sqrt(L(spread) / count / 3));
+    if (sigma == 0) return 999;
+    return static_cast<double>(L(gamma) * 255 / sigma);
+}
 
 double AdaptiveBeta(int x, int y, const TRGBTripleDynamicArray& img, int maxX, int maxY, double gamma) {
     return AdaptiveBetaWindow<2>(x, y, img, maxX, maxY, gamma);

@@ -23,6 +23,9 @@ void DiffusionGradient(TPixelGradient& g, TRGBTriple p1, TRGBTriple p2);
 // flat window, else gamma * 255 / sigma.
 double AdaptiveBeta(int x, int y, const TRGBTripleDynamicArray& img, int maxX, int maxY, double gamma);
 double AdaptiveBetaFDPA(int x, int y, const TRGBTripleDynamicArray& img, int maxX, int maxY, double gamma);
+// The last steps of both: sigma = Sqrt(spread / count / 3) of the window's
+// summed squared deviations from the rounded channel means, then the beta.
+double AdaptiveBetaOfSpread(double spread, int count, double gamma);
 
 // The member with the smallest sum of distances (selected by norm) to all
 // members; the first wins ties. An empty list leaves res unchanged; an index

@@ -59,12 +59,14 @@ double Sample(const TParamDesc& p, int width, int height) {
     if (n == "Alpha") return 0.25;
     if (n == "Temp") return 1.75;
     if (n == "Lambda") return 0.75;
+    if (n == "Gamma") return 0.625;
     if (n == "AlphaMult") return 0;
     return p.Default;
 }
 
 TEST_F(MemberCalls, EveryRowNamesItsFilesByTheValuesItWasGiven) {
-    const TRGBTripleDynamicArray img = RandomWithRepeatedColours(7, 5, 3);
+    // 6 x 6 at least: the directional members refuse smaller images.
+    const TRGBTripleDynamicArray img = RandomWithRepeatedColours(7, 6, 3);
     for (const TMemberDesc* m : FilterMembers()) {
         SCOPED_TRACE(m->Name);
         Load(img);

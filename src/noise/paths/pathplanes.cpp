@@ -1,0 +1,27 @@
+#include "noise/paths/pathplanes.h"
+
+#include "noise/paths/pathengine.h"
+#include "noise/rowpool.h"
+
+#include <chrono>
+
+namespace sx {
+
+void TBandsAhead::Rows(int rows, int y0, int y1, const std::function<void(int, int)>& band) {
+    if (y1 <= FDoneTo) return;
+    y0 = std::max(y0, FDoneTo + 1);
+    constexpr int kBand = TPathEngine::kBandRows;
+    const int ahead = std::max(FilterThreadCount() * kBand,
+                               FRowSeconds > 0 ? static_cast<int>(std::min<double>(rows, 0.025 / FRowSeconds)) : 0);
+    const int end = std::max(y1, std::min(rows - 1, y0 + ahead - 1));
+    const auto start = std::chrono::steady_clock::now();
+    ParallelRows(0, (end - y0) / kBand, [&](int b, int) {
+        const int first = y0 + b * kBand;
+        band(first, std::min(end, first + kBand - 1));
+    });
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    FRowSeconds = std::max(seconds, 1e-9) / (end - y0 + 1);
+    FDoneTo = end;
+}
+
+} // namespace sx
