@@ -39,6 +39,7 @@
 // ends the run with the silent abort.
 #include "core/imagingproc.h"
 #include "core/pxbitmap.h"
+#include "noise/diffusion/anisodiffusion.h"
 #include "noise/distances.h"
 #include "noise/members.h"
 #include "noise/noisemodels.h"
@@ -451,6 +452,12 @@ public:
                      const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
                      const std::string& OrgFileName);
 
+
+    // ---- Anisotropic diffusion (diffusion/anisodiffusion.cpp), whole image:
+    // K starts at Beta and changes by Alpha after each pass.
+    void AnisotropicDiffusion(int Passes, bool ToFile, double Alpha, double Beta, double Beta2, double Lambda,
+                              bool AlphaMult, const std::string& OutFileName, TDiffusionFunction DiffFunction,
+                              TDiffusionDirection DiffDirection, bool CalcStat, const std::string& OrgFileName);
 
 private:
     // more: sets what else the member's run needs (statistics, batch rows).

@@ -62,6 +62,9 @@ struct TNamePartDesc {
     // A Bool parameter that, when false, puts LabelOff in place of Label.
     const char* Switch = nullptr;
     const char* LabelOff = nullptr;
+    // A parameter that must be above Above for the part to show at all.
+    const char* When = nullptr;
+    double Above = 0;
 };
 constexpr TNamePartDesc kPartIter{"_Iter=", nullptr, true};
 // "_AlfaMult=" or "_AlfaAdd=" and Alpha, by AlphaMult.
@@ -131,6 +134,7 @@ std::span<const TMemberDesc* const> FdpaNd();
 std::span<const TMemberDesc* const> RealPaths();
 std::span<const TMemberDesc* const> Shark();
 std::span<const TMemberDesc* const> AnisoDpa();
+std::span<const TMemberDesc* const> Diffusion();
 } // namespace memberrows
 
 } // namespace sx
