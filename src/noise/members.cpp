@@ -66,7 +66,8 @@ const std::vector<const TMemberDesc*>& FilterMembers() {
                             memberrows::RealPaths,
                             memberrows::Shark,
                             memberrows::AnisoDpa,
-                            memberrows::Diffusion})
+                            memberrows::Diffusion,
+                            memberrows::FuzzyDpa})
             for (const TMemberDesc* m : family()) all.push_back(m);
         return all;
     }();

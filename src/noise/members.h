@@ -135,6 +135,7 @@ std::span<const TMemberDesc* const> RealPaths();
 std::span<const TMemberDesc* const> Shark();
 std::span<const TMemberDesc* const> AnisoDpa();
 std::span<const TMemberDesc* const> Diffusion();
+std::span<const TMemberDesc* const> FuzzyDpa();
 } // namespace memberrows
 
 } // namespace sx

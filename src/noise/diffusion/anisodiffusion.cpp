@@ -148,7 +148,8 @@ void DiffusionRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out,
                 sb += db * w;
             }
         if (!std::isfinite(sr) || !std::isfinite(sg) || !std::isfinite(sb)) ConductionFault(in, x, y, g);
-        target[x] = TRGBTriple{ClampRound(lambda * sb * sign + c.rgbtBlue), ClampRound(lambda * sg * sign + c.rgbtGreen),
+        target[x] = TRGBTriple{ClampRound(lambda * sb * sign + c.rgbtBlue),
+                               ClampRound(lambda * sg * sign + c.rgbtGreen),
                                ClampRound(lambda * sr * sign + c.rgbtRed)};
     };
     pixel(0, 1, 1); // at least two columns
@@ -201,8 +202,8 @@ void TImagingProcNoise::AnisotropicDiffusion(int Passes, bool ToFile, double Alp
     run.Setup = [](const TFilterArea& a) { CheckPathImageSize(a, 2); };
     // A table no longer than the image has pixels.
     run.BeginPass = [&](int) {
-        g.Fill(DiffFunction, k, Beta2,
-               static_cast<int>(std::min<long long>(static_cast<long long>(in.Cols()) * in.Rows(), kMaxGradientSquared + 1)));
+        const long long pixels = static_cast<long long>(in.Cols()) * in.Rows();
+        g.Fill(DiffFunction, k, Beta2, static_cast<int>(std::min<long long>(pixels, kMaxGradientSquared + 1)));
     };
     run.Row = [&](int, int y, int) { DiffusionRow(in, out, y, g, Lambda, sign); };
     run.EndPass = [&](int) { k = AlphaMult ? k * Alpha : k + Alpha; };
