@@ -39,6 +39,7 @@
 // ends the run with the silent abort.
 #include "core/imagingproc.h"
 #include "core/pxbitmap.h"
+#include "noise/diffusion/anisodiffusion.h"
 #include "noise/distances.h"
 #include "noise/members.h"
 #include "noise/noisemodels.h"
@@ -520,6 +521,58 @@ public:
     void DirDPALastAdaptive(int Passes, uint8_t Steps, double Gamma, bool ToFile, const std::string& OutFileName,
                             TDistanceNorm Norm);
 
+
+    // ---- Anisotropic diffusion (diffusion/anisodiffusion.cpp), whole image:
+    // K starts at Beta and changes by Alpha after each pass.
+    void AnisotropicDiffusion(int Passes, bool ToFile, double Alpha, double Beta, double Beta2, double Lambda,
+                              bool AlphaMult, const std::string& OutFileName, TDiffusionFunction DiffFunction,
+                              TDiffusionDirection DiffDirection, bool CalcStat, const std::string& OrgFileName);
+
+    // ---- Fuzzy-DPA test filters 1 to 4 (paths/fuzzydparun.cpp), whole image:
+    // every pixel becomes the mean of its 5 x 5 (two steps) or 7 x 7 (three
+    // steps) window, each pixel weighed by the least cost of the paths filed
+    // under its position. Steps 2 and 3 run the bodies; 1 and 4 show
+    // "Sorry :(, not implemented yet"; other counts do nothing.
+    void FuzzyTest1NoStat(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                         const std::string& OutFileName, TDistanceNorm Norm);
+    void FuzzyTest1(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                    const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat, const std::string& OrgFileName);
+    void FuzzyTest1_2Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                           const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                           const std::string& OrgFileName);
+    void FuzzyTest1_3Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                           const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                           const std::string& OrgFileName);
+    void FuzzyTest2NoStat(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                         const std::string& OutFileName, TDistanceNorm Norm);
+    void FuzzyTest2(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                    const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat, const std::string& OrgFileName);
+    void FuzzyTest2_2Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                           const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                           const std::string& OrgFileName);
+    void FuzzyTest2_3Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                           const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                           const std::string& OrgFileName);
+    void FuzzyTest3NoStat(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                         const std::string& OutFileName, TDistanceNorm Norm);
+    void FuzzyTest3(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                    const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat, const std::string& OrgFileName);
+    void FuzzyTest3_2Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                           const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                           const std::string& OrgFileName);
+    void FuzzyTest3_3Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                           const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                           const std::string& OrgFileName);
+    void FuzzyTest4NoStat(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                         const std::string& OutFileName, TDistanceNorm Norm);
+    void FuzzyTest4(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
+                    const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat, const std::string& OrgFileName);
+    void FuzzyTest4_2Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                           const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                           const std::string& OrgFileName);
+    void FuzzyTest4_3Steps(int Passes, bool ToFile, double Alpha, double Beta, bool AlphaMult,
+                           const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
+                           const std::string& OrgFileName);
 
 private:
     // more: sets what else the member's run needs (statistics, batch rows).

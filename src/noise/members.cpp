@@ -39,6 +39,7 @@ double ValueOf(const TMemberDesc& member, const std::vector<double>& values, con
 std::string MemberNameParts(const TMemberDesc& member, const std::vector<double>& values, int pass) {
     std::string parts;
     for (const TNamePartDesc& part : member.NameParts) {
+        if (part.When && !(ValueOf(member, values, part.When) > part.Above)) continue;
         const char* label = part.Switch && ValueOf(member, values, part.Switch) == 0 ? part.LabelOff : part.Label;
         if (part.Pass) {
             parts += NamePart(label, pass);
@@ -68,7 +69,9 @@ const std::vector<const TMemberDesc*>& FilterMembers() {
                             memberrows::Walks,
                             memberrows::Escaping,
                             memberrows::AdaptiveDpa,
-                            memberrows::Directional})
+                            memberrows::Directional,
+                            memberrows::Diffusion,
+                            memberrows::FuzzyDpa})
             for (const TMemberDesc* m : family()) all.push_back(m);
         return all;
     }();

@@ -62,6 +62,9 @@ struct TNamePartDesc {
     // A Bool parameter that, when false, puts LabelOff in place of Label.
     const char* Switch = nullptr;
     const char* LabelOff = nullptr;
+    // A parameter that must be above Above for the part to show at all.
+    const char* When = nullptr;
+    double Above = 0;
 };
 constexpr TNamePartDesc kPartIter{"_Iter=", nullptr, true};
 // "_AlfaMult=" or "_AlfaAdd=" and Alpha, by AlphaMult.
@@ -135,6 +138,8 @@ std::span<const TMemberDesc* const> Walks();
 std::span<const TMemberDesc* const> Escaping();
 std::span<const TMemberDesc* const> AdaptiveDpa();
 std::span<const TMemberDesc* const> Directional();
+std::span<const TMemberDesc* const> Diffusion();
+std::span<const TMemberDesc* const> FuzzyDpa();
 } // namespace memberrows
 
 } // namespace sx

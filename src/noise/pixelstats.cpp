@@ -19,9 +19,10 @@ void DiffusionGradient(TPixelGradient& g, TRGBTriple p1, TRGBTriple p2) {
     g.dR = p1.rgbtRed - p2.rgbtRed;
     g.dG = p1.rgbtGreen - p2.rgbtGreen;
     g.dB = p1.rgbtBlue - p2.rgbtBlue;
-    const int sum = g.dR * g.dR + g.dG * g.dG + g.dB * g.dB;
-    g.Magnitude = static_cast<double>(std::sqrt(L(sum) / 3));
+    g.Magnitude = GradientMagnitude(g.dR * g.dR + g.dG * g.dG + g.dB * g.dB);
 }
+
+double GradientMagnitude(int squared) { return static_cast<double>(std::sqrt(L(squared) / 3)); }
 
 namespace {
 

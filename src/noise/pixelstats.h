@@ -16,6 +16,8 @@ struct TPixelGradient {
 
 // Channel differences p1 - p2 and Sqrt((dR^2 + dG^2 + dB^2) / 3).
 void DiffusionGradient(TPixelGradient& g, TRGBTriple p1, TRGBTriple p2);
+// That magnitude from dR^2 + dG^2 + dB^2 alone.
+double GradientMagnitude(int squared);
 
 // Per-pixel beta from the colour spread of the 5 x 5 (AdaptiveBeta) or
 // 3 x 3 (AdaptiveBetaFDPA) window around (x, y) of img, whose last column

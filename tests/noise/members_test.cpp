@@ -37,6 +37,7 @@ TEST(MemberRows, NamesParametersDefaultsAndPartsAgree) {
         for (const TNamePartDesc& part : m->NameParts) {
             EXPECT_TRUE(NamesParam(*m, part.Param)) << part.Label;
             EXPECT_TRUE(NamesParam(*m, part.Switch)) << part.Label;
+            EXPECT_TRUE(NamesParam(*m, part.When)) << part.Label;
         }
     }
     EXPECT_EQ(FindMember("NoSuchFilter"), nullptr);
