@@ -3,6 +3,7 @@
 // DPA (1st) under its own captions: the engine forms every prefix cost once
 // anyway.
 #include "noise/imagingprocnoise.h"
+#include "noise/paths/dparows.h"
 #include "noise/paths/pathengine.h"
 
 #include <array>
@@ -13,21 +14,11 @@ namespace {
 
 using P = TImagingProcNoise;
 using C = TMemberCall;
-
-constexpr TParamDesc kBodyParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm};
-constexpr TParamDesc kDispatchParams[] = {kParamPasses, kParamSteps, kParamAlpha, kParamBeta, kParamAlphaMult,
-                                          kParamNorm};
-constexpr TNamePartDesc kParts[] = {kPartBeta, kPartAlpha, kPartIter};
-
-// A body: (Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName).
-using TBody = void (P::*)(int, bool, double, double, bool, const std::string&, TDistanceNorm, bool,
-                          const std::string&);
-
-template <TBody Body>
-void CallBody(P& p, const C& c) {
-    (p.*Body)(c.Int(0), c.ToFile, c.Real(1), c.Real(2), c.Bool(3), c.OutFileName, c.Int(4), c.CalcStat,
-              c.OrgFileName);
-}
+using dparows::TBody;
+using dparows::CallBody;
+using dparows::kBodyParams;
+using dparows::kDispatchParams;
+using dparows::kParts;
 
 constexpr TMemberDesc kDPALast2Steps{"DPALast2Steps", "DPA Last 2", "DPA (last) on paths of two steps",
                                      kBodyParams, kParts, CallBody<&P::DPALast2Steps>};

@@ -1,6 +1,7 @@
 // The fuzzy-DPA test filters 1 to 4 on two and three steps, their step
 // dispatchers and single-run wrappers.
 #include "noise/imagingprocnoise.h"
+#include "noise/paths/dparows.h"
 #include "noise/paths/fuzzydpa.h"
 
 #include <array>
@@ -11,19 +12,15 @@ namespace {
 
 using P = TImagingProcNoise;
 using C = TMemberCall;
+using dparows::TBody;
+using dparows::CallBody;
+using dparows::kBodyParams;
+using dparows::kDispatchParams;
+using dparows::kParts;
 
-constexpr TParamDesc kBodyParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm};
-constexpr TParamDesc kDispatchParams[] = {kParamPasses, kParamSteps, kParamAlpha, kParamBeta, kParamAlphaMult,
-                                          kParamNorm};
-constexpr TNamePartDesc kParts[] = {kPartBeta, kPartAlpha, kPartIter};
-
-using TBody = void (P::*)(int, bool, double, double, bool, const std::string&, TDistanceNorm, bool, const std::string&);
 using TDispatch = void (P::*)(int, uint8_t, double, double, bool, bool, const std::string&, TDistanceNorm, bool,
                               const std::string&);
 
-template <TBody Body> void CallBody(P& p, const C& c) {
-    (p.*Body)(c.Int(0), c.ToFile, c.Real(1), c.Real(2), c.Bool(3), c.OutFileName, c.Int(4), c.CalcStat, c.OrgFileName);
-}
 template <TDispatch Dispatch> void CallDispatch(P& p, const C& c) {
     (p.*Dispatch)(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5), c.CalcStat,
                   c.OrgFileName);

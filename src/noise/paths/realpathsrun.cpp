@@ -1,6 +1,7 @@
 // The real-valued path members of the noise processor: the one-step filter
 // and DPA (last) on two and three steps, and their step dispatcher.
 #include "noise/imagingprocnoise.h"
+#include "noise/paths/dparows.h"
 #include "noise/paths/realpaths.h"
 
 #include <utility>
@@ -11,22 +12,14 @@ namespace {
 
 using P = TImagingProcNoise;
 using C = TMemberCall;
+using dparows::CallBody;
+using dparows::kBodyParams;
+using dparows::kDispatchParams;
+using dparows::kParts;
 
 constexpr TParamDesc kOneStepParams[] = {kParamPasses, kParamMaskSize, kParamAlpha, kParamBeta, kParamAlphaMult,
                                          kParamNorm};
-constexpr TParamDesc kBodyParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm};
-constexpr TParamDesc kDispatchParams[] = {kParamPasses, kParamSteps, kParamAlpha, kParamBeta, kParamAlphaMult,
-                                          kParamNorm};
 constexpr TNamePartDesc kOneStepParts[] = {kPartBeta, kPartAlpha, {"_A=", "MaskSize"}, kPartIter};
-constexpr TNamePartDesc kParts[] = {kPartBeta, kPartAlpha, kPartIter};
-
-// A body: (Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName).
-template <void (P::*Body)(int, bool, double, double, bool, const std::string&, TDistanceNorm, bool,
-                          const std::string&)>
-void CallBody(P& p, const C& c) {
-    (p.*Body)(c.Int(0), c.ToFile, c.Real(1), c.Real(2), c.Bool(3), c.OutFileName, c.Int(4), c.CalcStat,
-              c.OrgFileName);
-}
 
 // The captions as the workbench has them: the one-step member's names DPA,
 // the others the jumping particle.
