@@ -21,6 +21,8 @@
 
 namespace sx {
 
+class TPxFtImage;
+
 // What an undo or redo step saves.
 enum TPxUndoKind : int {
     UndoBitmap = 1,    // a copy of the whole image
@@ -207,6 +209,18 @@ public:
     // Background; nothing without a selection or when the copy failed.
     bool SelCutToClip();
     bool Clear();                   // "Clear": the whole image in Background
+
+    // ---- Effects (core/effects/effectsops.cpp).
+    // "EdgeDetect": the whole 24-bit image becomes its Shen-Castan edge
+    // drawing (Pixel1Bit, edges black on white); the selection is ignored.
+    // The workbench's Edges command passes 7, 0, 0.99, 0.9, true.
+    void EdgeDetect(int windowSize, int thinFactor, double ratio, double smoothing, bool hysteresis);
+
+    // ---- Frequency domain (core/fft/fftops.cpp): the image becomes the
+    // inverse transform or the spectrum display of ftImage. No undo step and
+    // no format check: the caller pushes undo when it wants one.
+    void FTConvertFrom(TPxFtImage& ftImage);
+    void FTDisplayFrom(TPxFtImage& ftImage);
 
 private:
     struct Entry {

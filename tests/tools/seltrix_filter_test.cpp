@@ -258,3 +258,25 @@ TEST_F(DriverTest, RealPathAndSharpeningMembersRun) {
         fs::remove(Out());
     }
 }
+
+// Edges as the workbench's Edges command draws them; the transform's two images.
+TEST_F(DriverTest, EdgeDetectAndTransform) {
+    const std::string bits = (dir_ / "edges.pbm").string();
+    const ToolRun edges = Tool("EdgeDetect " + In() + " " + bits + " 7 0 0.99 0.9 1");
+    ASSERT_EQ(edges.status, 0) << edges.err;
+    EXPECT_EQ(Slurp(bits).substr(0, 2), "P4");
+    const std::string spectrum = (dir_ / "spectrum.bmp").string(), inverse = (dir_ / "inverse.bmp").string();
+    const ToolRun fft = Tool("--fft 1 " + In() + " " + spectrum + " " + inverse);
+    ASSERT_EQ(fft.status, 0) << fft.err;
+    sx::TPxBitmap s, i;
+    sx::TImagingIO io;
+    io.AttachPxBitmap(&s);
+    io.LoadFromFile(spectrum);
+    io.AttachPxBitmap(&i);
+    io.LoadFromFile(inverse);
+    EXPECT_EQ(s.GetWidth(), 8);
+    EXPECT_EQ(s.GetHeight(), 8);
+    EXPECT_EQ(i.GetWidth(), 6);
+    EXPECT_EQ(i.GetHeight(), 4);
+    EXPECT_EQ(Tool("--fft 3 " + In() + " " + spectrum + " " + inverse).status, 2);
+}
