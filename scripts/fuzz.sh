@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Fuzzes one image reader with libFuzzer (clang, ASan + UBSan): scripts/fuzz.sh
-# FORMAT [SECONDS]. FORMAT is bmp, pnm, png, jpeg, gif, pcx, tga or tiff, or one
+# FORMAT [SECONDS]. FORMAT is bmp, pnm, png, jpeg, gif, pcx, tga, tiff, ico, cur
+# or j2k (JP2 files and code streams alike), or one
 # of the routines tifflzw (the TIFF LZW decoder), exif (the EXIF block reader),
 # dib (the packed-DIB readers of the clipboard) and ccitt (the fax decoders).
 # The seed corpus is the test fixtures and the malformed corpus; findings land
 # in build/fuzz/FORMAT/. Not run in CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-format=${1:?usage: scripts/fuzz.sh bmp|pnm|png|jpeg|gif|pcx|tga|tiff|tifflzw|exif|dib|ccitt [seconds]}
+format=${1:?usage: scripts/fuzz.sh bmp|pnm|png|jpeg|gif|pcx|tga|tiff|ico|cur|j2k|tifflzw|exif|dib|ccitt [seconds]}
 seconds=${2:-60}
 target=tests/io/fuzz/fuzz_reader.cpp
 id=0
@@ -21,10 +22,13 @@ case "$format" in
   pcx) id=4; pattern='*.pcx' ;;
   tga) id=11; pattern='*.tga' ;;
   tiff|tif) format=tiff; id=1; pattern='*.tif' ;;
+  ico) id=6; pattern='*.ico' ;;
+  cur) id=7; pattern='*.cur' ;;
+  j2k|jp2) format=j2k; id=14; pattern='*.j[2p][k2]' ;;
   tifflzw) target=tests/io/fuzz/fuzz_tifflzw.cpp; pattern='*.tif' ;;
   exif) target=tests/io/fuzz/fuzz_exif.cpp; pattern='*.tif' ;;
   ccitt) target=tests/io/fuzz/fuzz_ccitt.cpp; pattern='fax_*.tif' ;;
-  *) echo "unknown format '$format' (bmp, pnm, png, jpeg, gif, pcx, tga, tiff, tifflzw, exif, dib, ccitt)" >&2; exit 2 ;;
+  *) echo "unknown format '$format' (bmp, pnm, png, jpeg, gif, pcx, tga, tiff, ico, cur, j2k, tifflzw, exif, dib, ccitt)" >&2; exit 2 ;;
 esac
 out=build/fuzz/$format
 mkdir -p "$out/corpus" "$out/findings"
@@ -43,6 +47,9 @@ objs=build/fuzz/obj
 mkdir -p "$objs"
 flags="-std=c++20 -g -O1 -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -Isrc $(pkg-config --cflags libpng libjpeg libcurl)"
 libs="-lpthread $(pkg-config --libs libpng libjpeg libcurl)"
+# OpenJPEG for the JPEG-2000 adapter.
+flags="$flags $(pkg-config --cflags libopenjp2)"
+libs="$libs $(pkg-config --libs libopenjp2)"
 srcs=$(find src/io src/core src/platform -name '*.cpp' | sort)
 # The kernels built once per instruction set are written by the CMake
 # configuration (cmake/SeltrixLib.cmake); each takes its level's options here,

@@ -18,6 +18,8 @@ PACKAGES=(
   fonts-dejavu-core
   giflib-tools
   poppler-utils
+  icoutils
+  locales
 )
 
 missing=()
@@ -26,7 +28,15 @@ for p in "${PACKAGES[@]}"; do
   [ "$status" = "installed" ] || missing+=("$p")
 done
 
+# A locale with a decimal comma, for the tests that show numbers never pass
+# through the locale's notation.
+comma_locale() {
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+  localedef -i de_DE -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || echo "install-deps: could not make de_DE.UTF-8" >&2
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  comma_locale
   exit 0
 fi
 
@@ -42,4 +52,5 @@ if ! $SUDO apt-get install -y --no-install-recommends "${missing[@]}" >/tmp/selt
     exit 1
   }
 fi
+comma_locale
 echo "install-deps: done"

@@ -2,6 +2,8 @@
 
 #include "io/codecs/bmp/bmp.h"
 #include "io/codecs/gif/gif.h"
+#include "io/codecs/ico/ico.h"
+#include "io/codecs/j2k/j2k.h"
 #include "io/codecs/jpeg/jpeg.h"
 #include "io/codecs/pcx/pcx.h"
 #include "io/codecs/png/png.h"
@@ -108,9 +110,11 @@ const std::vector<TPxFileFormatRec>& BuiltinRows() {
          .BuiltinSave = true, .Detect = {{5, 14, IsBMPStream}}, .CodecRead = ReadBMPCodec, .CodecWrite = WriteBMPCodec,
          .WriteDepths = {1, 4, 8, 24}},
         {.FormatId = iffICO, .FullName = "Windows Icon", .Extensions = "ICO", .BuiltinLoad = true,
-         .Detect = {{10, 0, nullptr}}, .KindFromExtension = true},
+         .Detect = {{10, 22, IsICOStream}}, .KindFromExtension = true,
+         .CodecRead = ReadICOCodec},
         {.FormatId = iffCUR, .FullName = "Windows Cursor", .Extensions = "CUR", .BuiltinLoad = true,
-         .Detect = {{11, 0, nullptr}}, .KindFromExtension = true},
+         .Detect = {{11, 22, IsCURStream}}, .KindFromExtension = true,
+         .CodecRead = ReadCURCodec},
         {.FormatId = iffPNG, .FullName = "Portable Network Graphics", .Extensions = "PNG", .BuiltinLoad = true,
          .BuiltinSave = true, .Detect = {{9, 8, IsPNGStream}}, .CodecRead = ReadPNGCodec, .CodecWrite = WritePNGCodec,
          .WriteDepths = {1, 4, 8, 24}, .StreamSetsViewDpi = true, .BackgroundField = &TIOParamsVals::FPNGBackground},
@@ -125,9 +129,11 @@ const std::vector<TPxFileFormatRec>& BuiltinRows() {
          .BuiltinLoad = true, .BuiltinSave = true, .Detect = {{13, 0, IsPXMStream}}, .CodecRead = ReadPXMCodec,
          .CodecWrite = WritePXMCodec, .WriteDepths = {1, 8, 24}, .FileSetsViewDpi = false},
         {.FormatId = iffJP2, .FullName = "JPEG2000", .Extensions = "JP2", .BuiltinLoad = true, .BuiltinSave = true,
-         .Detect = {{15, 0, nullptr}}},
+         .Detect = {{15, 11, IsJP2Stream}},
+         .CodecRead = ReadJ2000Codec, .CodecWrite = WriteJP2Codec},
         {.FormatId = iffJ2K, .FullName = "JPEG2000 Code Stream", .Extensions = "J2K;JPC;J2C", .BuiltinLoad = true,
-         .BuiltinSave = true, .Detect = {{16, 0, nullptr}}},
+         .BuiltinSave = true, .Detect = {{16, 3, IsJ2KStream}},
+         .CodecRead = ReadJ2000Codec, .CodecWrite = WriteJ2KCodec},
     };
     return rows;
 }

@@ -92,6 +92,19 @@ public:
     void LoadFromStreamPNG(TStream& stream) { LoadBuiltinStream(stream, iffPNG); }
     void SaveToFilePNG(const std::string& fileName) { SaveBuiltinFile(fileName, iffPNG); }
     void SaveToStreamPNG(TStream& stream) { SaveBuiltinStream(stream, iffPNG); }
+    // Icons and cursors are read only.
+    void LoadFromFileICO(const std::string& fileName) { LoadBuiltinFile(fileName, iffICO); }
+    void LoadFromStreamICO(TStream& stream) { LoadBuiltinStream(stream, iffICO); }
+    void LoadFromFileCUR(const std::string& fileName) { LoadBuiltinFile(fileName, iffCUR); }
+    void LoadFromStreamCUR(TStream& stream) { LoadBuiltinStream(stream, iffCUR); }
+    void LoadFromFileJP2(const std::string& fileName) { LoadBuiltinFile(fileName, iffJP2); }
+    void LoadFromStreamJP2(TStream& stream) { LoadBuiltinStream(stream, iffJP2); }
+    void SaveToFileJP2(const std::string& fileName) { SaveBuiltinFile(fileName, iffJP2); }
+    void SaveToStreamJP2(TStream& stream) { SaveBuiltinStream(stream, iffJP2); }
+    void LoadFromFileJ2K(const std::string& fileName) { LoadBuiltinFile(fileName, iffJ2K); }
+    void LoadFromStreamJ2K(TStream& stream) { LoadBuiltinStream(stream, iffJ2K); }
+    void SaveToFileJ2K(const std::string& fileName) { SaveBuiltinFile(fileName, iffJ2K); }
+    void SaveToStreamJ2K(TStream& stream) { SaveBuiltinStream(stream, iffJ2K); }
     // The GIF loads return the frames of the file (-1 when a worker took the call).
     int LoadFromFileGIF(const std::string& fileName) { return LoadCounted(iffGIF, &fileName, nullptr); }
     int LoadFromStreamGIF(TStream& stream) { return LoadCounted(iffGIF, nullptr, &stream); }

@@ -82,12 +82,11 @@ TEST_F(ImagingIOTest, UnknownExtensionsAndWriteOnlyFormats) {
     EXPECT_EQ(finished, 0);
     EXPECT_FALSE(std::ifstream(ico).good());
 
-    // A built-in format without its codec yet: a clear error, no file.
+    // A writable format after a failed load: the save starts afresh.
     std::string jp2 = Path("out.jp2");
     io.SaveToFile(jp2);
-    EXPECT_TRUE(io.Aborting);
-    EXPECT_FALSE(io.LastError().empty());
-    EXPECT_FALSE(std::ifstream(jp2).good());
+    EXPECT_FALSE(io.Aborting) << io.LastError();
+    EXPECT_TRUE(std::ifstream(jp2).good());
 }
 
 // Every name reaches its format through the component's own extensions, or

@@ -204,6 +204,76 @@ files.update({
 })
 # ---- end CCITT
 
+# ---- ICO and CUR
+def icon(type=1, entries=None, images=None):
+    """An icon file: `entries` are (width, height, colours, planes, bits, size, offset) with offset None
+    meaning behind the directory and the earlier images; `images` their data."""
+    entries = entries or []
+    images = images or []
+    out = struct.pack("<HHH", 0, type, len(entries))
+    at = 6 + 16 * len(entries)
+    for (w, h, colours, planes, bits, size, offset), data in zip(entries, images + [b""] * len(entries)):
+        out += struct.pack("<BBBBHHII", w, h, colours, 0, planes, bits, len(data) if size is None else size,
+                           at if offset is None else offset)
+        at += len(data)
+    return out + b"".join(images)
+
+
+def icon_image(width=4, height=8, bits=8, data=b""):
+    return struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, len(data), 0, 0, 0, 0) + data
+
+
+files.update({
+    "ico_rows_truncated.ico": icon(entries=[(4, 4, 0, 1, 8, None, None)],
+                                   images=[icon_image(data=b"\0" * 1024 + b"\1" * 10)]),
+    "ico_offset_past_end.ico": icon(entries=[(4, 4, 0, 1, 8, 100, 1 << 20)]) + b"\0" * 16,
+    "ico_absurd_size.ico": icon(entries=[(0, 0, 0, 1, 24, None, None)],
+                                images=[icon_image(200000, 400000, 24, b"\0" * 64)]),
+    "ico_no_depth.ico": icon(entries=[(4, 4, 0, 1, 0, None, None)], images=[icon_image(bits=0, data=b"\0" * 64)]),
+    "ico_three_bits.ico": icon(entries=[(4, 4, 0, 1, 3, None, None)], images=[icon_image(bits=3, data=b"\0" * 64)]),
+    "ico_header_truncated.ico": icon(entries=[(4, 4, 0, 1, 8, 40, None)], images=[icon_image()[:20]]),
+    "ico_png_entry_broken.ico": icon(entries=[(0, 0, 0, 1, 32, None, None)],
+                                     images=[b"\x89PNG\r\n\x1a\n" + b"\0" * 40]),
+    "cur_table_truncated.cur": icon(2, entries=[(4, 4, 255, 3, 5, None, None)],
+                                    images=[icon_image(data=b"\0" * 100)]),
+    "cur_rows_truncated.cur": icon(2, entries=[(32, 32, 2, 3, 5, None, None)],
+                                   images=[icon_image(32, 64, 1, b"\0" * 8 + b"\0" * 100)]),
+})
+# ---- end ICO and CUR
+
+# ---- JPEG-2000
+def j2k(width=4, height=4, comps=((8, 1, 1),), body=None, tail=b"\xff\xd9"):
+    """A code stream: SIZ with (precision, XRsiz, YRsiz) per component, COD and QCD for no
+    decomposition, one tile of `body` (default: no data)."""
+    siz = struct.pack(">HIIIIIIIIH", 0, width, height, 0, 0, width, height, 0, 0, len(comps))
+    siz += b"".join(struct.pack(">BBB", p - 1, dx, dy) for p, dx, dy in comps)
+    cod = struct.pack(">BBHBBBBBB", 0, 0, 1, 0, 0, 4, 4, 0, 1)
+    qcd = struct.pack(">BB", 0x40, 0x40)
+    out = b"\xff\x4f" + b"\xff\x51" + struct.pack(">H", 2 + len(siz)) + siz
+    out += b"\xff\x52" + struct.pack(">H", 2 + len(cod)) + cod + b"\xff\x5c" + struct.pack(">H", 2 + len(qcd)) + qcd
+    if body is not None:
+        out += b"\xff\x90" + struct.pack(">HHIBB", 10, 0, 0, 0, 1) + b"\xff\x93" + body
+    return out + tail
+
+
+def jp2_box(kind, body, length=None):
+    return struct.pack(">I", 8 + len(body) if length is None else length) + kind + body
+
+
+JP2_SIGNATURE = jp2_box(b"jP  ", b"\x0d\x0a\x87\x0a")
+
+files.update({
+    "j2k_absurd_size.j2k": j2k(width=100000, height=100000, comps=((8, 1, 1),) * 3),
+    "j2k_header_truncated.j2k": j2k()[:20],
+    "j2k_zero_subsampling.j2k": j2k(comps=((8, 0, 1),)),
+    "j2k_precision_39.j2k": j2k(comps=((39, 1, 1),)),
+    "j2k_cod_marker_damaged.j2k": j2k()[:-2].replace(b"\xff\x52", b"\xff\x00", 1),
+    "jp2_signature_only.jp2": JP2_SIGNATURE,
+    "jp2_box_past_end.jp2": JP2_SIGNATURE + jp2_box(b"ftyp", b"jp2 \0\0\0\0jp2 ", 1 << 30),
+    "jp2_no_header_box.jp2": JP2_SIGNATURE + jp2_box(b"ftyp", b"jp2 \0\0\0\0jp2 ") + jp2_box(b"jp2c", j2k()),
+})
+# ---- end JPEG-2000
+
 for name, data in files.items():
     with open(os.path.join(here, name), "wb") as f:
         f.write(data)
