@@ -6,6 +6,8 @@
 #include "io/imagingio.h"
 #include "platform/system.h"
 
+#include "photopicture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,26 +20,7 @@ namespace {
 constexpr int kSide = 2048;
 constexpr int64_t kBytes = int64_t(kSide) * kSide * 3;
 
-// Smooth gradients with a little grain, or the script's picture (SELTRIX_BENCH_PPM).
-void FillPicture(sx::TImagingIO& io) {
-    if (const char* ppm = std::getenv("SELTRIX_BENCH_PPM")) {
-        io.LoadFromFile(ppm);
-        if (!io.Aborting) return;
-    }
-    sx::TPxBitmap& b = *io.GetPxBitmap();
-    b.Allocate(kSide, kSide, sx::Pixel24RGB);
-    uint32_t seed = 1;
-    for (int y = 0; y < kSide; ++y) {
-        auto* row = b.Scanline(y);
-        for (int x = 0; x < kSide; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int n = int(seed >> 29);
-            row[3 * x] = static_cast<uint8_t>(x * 240 / kSide + n);
-            row[3 * x + 1] = static_cast<uint8_t>(y * 240 / kSide + n);
-            row[3 * x + 2] = static_cast<uint8_t>((x + y) * 120 / kSide + n);
-        }
-    }
-}
+void FillPicture(sx::TImagingIO& io) { FillPhotoPicture(io, kSide); }
 
 std::string FileFor(double rate) {
     return sx::TempDirectory() + "seltrix_bench_j2k_" + std::to_string(getpid()) + "_" + std::to_string(rate) +

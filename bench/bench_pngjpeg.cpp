@@ -8,6 +8,8 @@
 #include "io/imagingio.h"
 #include "platform/system.h"
 
+#include "photopicture.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -23,27 +25,7 @@ namespace {
 constexpr int kSide = 4096;
 constexpr int64_t kBytes = int64_t(kSide) * kSide * 3;
 
-// Smooth gradients with a little grain: compresses like a photograph. The
-// script hands the same picture to the other tools (SELTRIX_BENCH_PPM).
-void FillPicture(sx::TImagingIO& io) {
-    if (const char* ppm = std::getenv("SELTRIX_BENCH_PPM")) {
-        io.LoadFromFile(ppm);
-        if (!io.Aborting) return;
-    }
-    sx::TPxBitmap& b = *io.GetPxBitmap();
-    b.Allocate(kSide, kSide, sx::Pixel24RGB);
-    uint32_t seed = 1;
-    for (int y = 0; y < kSide; ++y) {
-        auto* row = b.Scanline(y);
-        for (int x = 0; x < kSide; ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int n = int(seed >> 29);
-            row[3 * x] = static_cast<uint8_t>(x * 240 / kSide + n);
-            row[3 * x + 1] = static_cast<uint8_t>(y * 240 / kSide + n);
-            row[3 * x + 2] = static_cast<uint8_t>((x + y) * 120 / kSide + n);
-        }
-    }
-}
+void FillPicture(sx::TImagingIO& io) { FillPhotoPicture(io, kSide); }
 
 std::string FileFor(const char* ext) {
     return sx::TempDirectory() + "seltrix_bench_pngjpeg_" + std::to_string(getpid()) + ext;

@@ -263,7 +263,10 @@ def jp2_box(kind, body, length=None):
 JP2_SIGNATURE = jp2_box(b"jP  ", b"\x0d\x0a\x87\x0a")
 
 files.update({
-    "j2k_absurd_size.j2k": j2k(width=100000, height=100000, comps=((8, 1, 1),) * 3),
+    "j2k_absurd_size.j2k": j2k(width=100000, height=100000, comps=((8, 1, 1),) * 3, body=b"\0" * 8),
+    "j2k_empty_tile.j2k": j2k(width=8, height=8, body=b""),
+    # The library takes damaged tile data as far as it goes.
+    "j2k_garbage_tile_loads.j2k": j2k(width=8, height=8, body=b"\x12\x34" * 20),
     "j2k_header_truncated.j2k": j2k()[:20],
     "j2k_zero_subsampling.j2k": j2k(comps=((8, 0, 1),)),
     "j2k_precision_39.j2k": j2k(comps=((39, 1, 1),)),
