@@ -56,6 +56,7 @@ double TMDIChild::ZoomStepUp(double zoom) {
 
 TMDIChild::TMDIChild(TMainForm* frame) : FFrame(frame) {
     setWindowTitle("MDI Child");
+    setObjectName(frame->FreeChildName());
     setAttribute(Qt::WA_DeleteOnClose);
     ImagingView1 = new TImagingView(this);
     ImagingView1->setObjectName("ImagingView1");

@@ -54,6 +54,7 @@ TMainForm::TMainForm(QWidget* parent)
     BuildStatusBar();
     BindFrameCommands();
     BindFileCommands();
+    BindImageCommands();
     BindRunCommands();
     BindViewCommands();
     BindStatisticsCommands();
@@ -194,14 +195,15 @@ void TMainForm::BuildToolBars() {
     FZoomCombo = new QComboBox(standard);
     FZoomCombo->setObjectName("ComboBox1");
     FZoomCombo->setEditable(true);
-    for (int z : {5, 10, 25, 50, 75, 100, 150, 200, 300, 400, 500, 1000, 2000}) FZoomCombo->addItem(QString::number(z));
-    FZoomCombo->setCurrentText("100");
+    FZoomCombo->addItems({"Fit", "25", "33", "50", "100", "200", "300", "400", "600", "1600"});
     standard->addWidget(FZoomCombo);
     standard->addWidget(new QLabel("%", standard));
     FZoomTrack = new QSlider(Qt::Horizontal, standard);
     FZoomTrack->setObjectName("TrackBar1");
     FZoomTrack->setRange(1, 2000);
-    FZoomTrack->setValue(100);
+    FZoomTrack->setValue(1);
+    FZoomTrack->setTickInterval(100);
+    FZoomTrack->setTickPosition(QSlider::TicksBelow);
     FZoomTrack->setMaximumWidth(150);
     standard->addWidget(FZoomTrack);
     standard->addAction(Action("EditUndo"));

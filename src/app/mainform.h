@@ -80,6 +80,20 @@ public:
     std::function<int(class QDialog* dialog)> ExecDialog;
     int RunDialog(QDialog* dialog);
 
+    // The long-lived utility dialogs of the image and colour commands.
+    class TAboutBox* AboutBox() const { return FAboutBox; }
+    class TfColorSel* fColorSel() const { return FColorSel; }
+    class TfConvBW* fConvBW() const { return FConvBW; }
+    class TfResize* fResize() const { return FResize; }
+    class TfRotate* fRotate() const { return FRotate; }
+    class TfMergeDialog* fMergeDialog() const { return FMergeDialog; }
+    class TfZProp* fZProp() const { return FZProp; }
+    // The tool bars, in the order the customisation lists them.
+    const std::vector<QToolBar*>& ToolBars() const { return FToolBars; }
+    // The component name of a new image window: "MDIChild", else "MDIChild_"
+    // and the smallest number from 1 that no image window bears.
+    QString FreeChildName() const;
+
     // The long-lived dialogs of the filter runs and the add-noise command.
     class TFTemp* FTemp() const { return FTempDialog; }
     class TFVMF* FVMF() const { return FVmfDialog; }
@@ -122,6 +136,7 @@ private:
     void BuildStatusBar();
     void BindFrameCommands();
     void BindFileCommands();
+    void BindImageCommands();
     void BindRunCommands();
     void BindViewCommands();
     // The mouse modes on a window's view: the checked selection shape, or
@@ -155,6 +170,13 @@ private:
     // The context of the connections that run the rule: freed first, so that
     // no hook reaches a frame that is being destroyed.
     std::unique_ptr<QObject> FHooks;
+    class TAboutBox* FAboutBox = nullptr;
+    class TfColorSel* FColorSel = nullptr;
+    class TfConvBW* FConvBW = nullptr;
+    class TfResize* FResize = nullptr;
+    class TfRotate* FRotate = nullptr;
+    class TfMergeDialog* FMergeDialog = nullptr;
+    class TfZProp* FZProp = nullptr;
     class TFTemp* FTempDialog = nullptr;
     class TFVMF* FVmfDialog = nullptr;
     class TFAddNoiseDLG* FAddNoiseDialog = nullptr;

@@ -89,6 +89,29 @@ TEST_F(MainFormTest, MenuBarOrderAndTitles) {
     EXPECT_EQ(file, (QStringList{"&New", "&Copy to New File", "&Open", "C&lose", "-", "&Save", "Save &As...", "-",
                                  "&Print", "P&rinter setup", "-", "S&elect Scanner", "Ac&quire", "Acq&uire 2", "-",
                                  "E&xit"}));
+    struct Menu { const char* title; QStringList items; };
+    const Menu menus[] = {
+        {"&Image",
+         {"&Effects", "&Histogram", "-", "&Rotate", "Rotate 180", "Rotate 90 cw", "Rotate 90 ccw", "-", "&Vertical Flip",
+          "&Horizontal Flip", "&Diagonal Flip", "-", "Canvas si&ze", "Re&size...", "&Clear", "-", "Edges", "-", "&Merge",
+          "-", "Statistics", "Statistics batch"}},
+        {"&Colors",
+         {"&Background", "Color Adjust", "-", "&Negative", "&Gray scale", "Convert to BW", "Co&unt colors used",
+          "Convert to Truecolor", "Reduce colors", "-", "Get HSV channels", "Get RGB channels"}},
+    };
+    for (const Menu& m : menus) {
+        QStringList items;
+        for (QAction* a : form->Menu(m.title)->actions()) items << (a->isSeparator() ? "-" : a->text());
+        EXPECT_EQ(items, m.items) << m.title;
+    }
+    // The zoom controls.
+    QStringList zooms;
+    for (int i = 0; i < form->ComboBox1()->count(); ++i) zooms << form->ComboBox1()->itemText(i);
+    EXPECT_EQ(zooms, (QStringList{"Fit", "25", "33", "50", "100", "200", "300", "400", "600", "1600"}));
+    EXPECT_EQ(form->TrackBar1()->minimum(), 1);
+    EXPECT_EQ(form->TrackBar1()->maximum(), 2000);
+    EXPECT_EQ(form->TrackBar1()->tickInterval(), 100);
+    EXPECT_EQ(form->TrackBar1()->value(), 1);
     QStringList noiseSubs;
     for (QAction* a : form->Menu("&Noise")->actions())
         if (a->menu()) noiseSubs << a->text();
