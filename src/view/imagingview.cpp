@@ -11,6 +11,7 @@
 #include "platform/streams.h"
 #include "qtglue/canvas.h"
 #include "view/cursors.h"
+#include "view/transitions/transitioneffects.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -20,7 +21,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -49,24 +49,6 @@ void ReadScreenMetrics() {
 }
 
 namespace {
-
-class TQtViewTimer : public TViewTimer {
-public:
-    TQtViewTimer() {
-        FTimer.setInterval(210);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] {
-            if (OnTimer) OnTimer();
-        });
-    }
-    void SetEnabled(bool enabled) override {
-        if (enabled && !FTimer.isActive()) FTimer.start();
-        else if (!enabled) FTimer.stop();
-    }
-    bool Enabled() const override { return FTimer.isActive(); }
-
-private:
-    QTimer FTimer;
-};
 
 QColor ToQColor(const TRGBTriple& t) { return QColor(t.rgbtRed, t.rgbtGreen, t.rgbtBlue); }
 
@@ -133,6 +115,7 @@ TImagingView::TImagingView(QWidget* parent) : TPxView(parent) {
     FImage = new TPxBitmap();
     FImage->WrapTBitmap(FLegacy, true);
     FLayers.push_back(std::make_unique<TPxLayer>(FImage, true));
+    FTransition = std::make_unique<TPxTransitionEffects>(this);
     FGeometry.ViewImageWidth = FImage->GetWidth();
     FGeometry.ViewImageHeight = FImage->GetHeight();
     FGeometry.SetZoomValue(100);
@@ -155,7 +138,7 @@ TImagingView::TImagingView(QWidget* parent) : TPxView(parent) {
     SetCursor(1785);
     resize(105, 105);
     SetDPI(ScreenDpiX, ScreenDpiY);
-    SetTimer(std::make_unique<TQtViewTimer>());
+    SetTimer(NewViewTimer(210));
     FLastWidth = FImage->GetWidth();
     FLastHeight = FImage->GetHeight();
     FSelectionMask.Allocate(FLastWidth, FLastHeight, 1);
@@ -163,6 +146,8 @@ TImagingView::TImagingView(QWidget* parent) : TPxView(parent) {
 
 TImagingView::~TImagingView() {
     FDestroying = true;
+    FTransition->StopTransition();
+    FTransition.reset();
     // The own companions go first; they unregister as listeners themselves.
     FOwnIO.reset();
     FOwnProc.reset();
@@ -248,6 +233,7 @@ void TImagingView::FillWithBackground() {
 }
 
 void TImagingView::Blank() {
+    FTransition->StopTransition();
     const TPxBitmapPixelFormat f = FImage->GetPixelFormat();
     FImage->Allocate(1, 1, f == PixelNone ? Pixel24RGB : f);
     FillWithBackground();
@@ -767,6 +753,7 @@ void TImagingView::scrollContentsBy(int, int) {
 
 void TImagingView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    if (FTransition) FTransition->StopTransition();
     if (FUpdateDepth == 0) Update();
 }
 
@@ -864,6 +851,7 @@ void TImagingView::RenderNow() {
 
 void TImagingView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
+    if (FTransition && FTransition->PaintFrame(painter)) return;
     const int cw = GetUsableClientWidth(), ch = GetUsableClientHeight();
     if (!HasParentWindow() || cw <= 0 || ch <= 0) return;
     try {

@@ -12,6 +12,7 @@
 #include "view/pxview.h"
 #include "view/selection.h"
 #include "view/viewgeometry.h"
+#include "view/viewtimer.h"
 
 #include <QImage>
 #include <QPoint>
@@ -28,6 +29,7 @@ class QMouseEvent;
 namespace sx {
 class TImagingIO;
 class TImagingProc;
+class TPxTransitionEffects;
 }
 
 namespace sx {
@@ -51,15 +53,6 @@ struct TPxLayer {
     ~TPxLayer();
     TPxLayer(const TPxLayer&) = delete;
     TPxLayer& operator=(const TPxLayer&) = delete;
-};
-
-// The 210 ms timer of the view; tests install a fake and fire it by hand.
-class TViewTimer {
-public:
-    virtual ~TViewTimer() = default;
-    virtual void SetEnabled(bool enabled) = 0;
-    virtual bool Enabled() const = 0;
-    std::function<void()> OnTimer;
 };
 
 using TPxMouseInResizingGripEvent = std::function<void(void* sender, int grip)>;
@@ -256,6 +249,10 @@ public:
     virtual void SetOnProgress(TPxProgressEvent handler);
     virtual const TPxProgressEvent& GetOnProgress() const { return FOnProgress; }
 
+    // ---- The transition effects bound to the view; stopped before every
+    // resize and Blank.
+    TPxTransitionEffects& Transition() { return *FTransition; }
+
     // ---- Companions owned by the view, created on first use and attached to it.
     TImagingIO* GetOwnIO();
     TImagingProc* GetOwnProc();
@@ -411,6 +408,7 @@ private:
     int FViewChangeCountdown = 0;
     TResampleFilter FLastRenderFilter = rfNone;
     std::unique_ptr<TViewTimer> FTimer;
+    std::unique_ptr<TPxTransitionEffects> FTransition;
 };
 
 } // namespace sx

@@ -26,6 +26,11 @@ void TPxView::NotifyDestroying() {
 
 void TPxView::SetBackground(TColor colour) { FBackground = colour; }
 
+QSize TPxView::ClientArea() const {
+    const_cast<TPxView*>(this)->setViewportMargins(0, 0, 0, 0);
+    return viewport()->size();
+}
+
 void TPxView::ApplyFrame() {
     if (FBorderStyle == bsNone) setFrameStyle(QFrame::NoFrame);
     else if (FCtl3D) setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);

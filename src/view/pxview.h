@@ -60,6 +60,10 @@ public:
     TNotifyEvent OnMouseEnter;
     TNotifyEvent OnMouseLeave;
 
+    // The size of the drawing area, laid out now even while the control is
+    // hidden (a hidden widget gets no layout pass).
+    QSize ClientArea() const;
+
     // How often the frame was rebuilt (a changed border or 3-D setting).
     int FrameRebuildCount() const { return FFrameRebuilds; }
 

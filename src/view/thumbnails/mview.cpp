@@ -5,6 +5,7 @@
 #include "io/imagingio.h"
 #include "platform/exceptions.h"
 #include "qtglue/pxrender_qt.h"
+#include "view/transitions/transitioneffects.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -43,6 +44,7 @@ TImagingMView::TImagingMView(QWidget* parent) : TPxView(parent) {
     FPictures = std::make_unique<TPxVirtualDIBList>();
     FPictures->ImageCacheSize = FImageCacheSize;
     FDisplayCaches = std::make_unique<TPxVirtualDIBList>();
+    FTransition = std::make_unique<TPxTransitionEffects>(this);
     FDrawDib = CallDrawDibOpen();
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAutoFillBackground(false);
@@ -67,6 +69,7 @@ TImagingMView::~TImagingMView() {
     StopLoaders();
     FOwnProc.reset();
     FEntries.clear();
+    FTransition.reset();
     FDestroying = true;
     if (FPlayTimer) FPlayTimer->Stop();
     FDisplayCaches.reset();

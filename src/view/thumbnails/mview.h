@@ -17,6 +17,7 @@
 #include "view/pxview.h"
 #include "view/selection.h"
 #include "view/thumbnails/mviewlayout.h"
+#include "view/transitions/transitionframes.h"
 #include "view/viewgeometry.h"
 
 #include <QFont>
@@ -33,6 +34,7 @@ namespace sx {
 class TCanvas;
 class TImagingIO;
 class TImagingProc;
+class TPxTransitionEffects;
 
 enum TPxStoreType : int { pxtNormal, pxtThumb };
 enum TPxMMouseInteractItem : uint8_t { mmiScroll, mmiSelect };
@@ -44,9 +46,6 @@ enum TPxSStyle : int { pxssAround, pxssACD };
 enum TPxMultiSelectionOption : uint8_t { pxmoRegion };
 using TPxMultiSelectionOptions = TPxSet<TPxMultiSelectionOption>;
 enum TPxWallPaperStyle : int { pxwoNormal, pxwoStretch, pxwoTile };
-// The kind of transition between images; the view only keeps the choice.
-using TPxTransitionType = int;
-constexpr TPxTransitionType pxttNone = 0;
 
 // A caption of a cell: 0 top, 1 info band, 2 bottom.
 struct TPxMText {
@@ -220,8 +219,11 @@ public:
     void SetDrawImageBackground(bool value) { Set(FDrawImageBackground, value); }
     int GetImageCacheSize() const { return FImageCacheSize; }
     void SetImageCacheSize(int value);
+    // The transition chosen for the view (kept only), and the effects object
+    // bound to it; its frame replaces the cells while one runs.
     TPxTransitionType TransitionEffect = pxttNone;
     int TransitionDuration = 1000;
+    TPxTransitionEffects& Transition() { return *FTransition; }
     TPxMStyle GetStyle() const { return FStyle; }
     void SetStyle(TPxMStyle value) { SetOnChange(FStyle, value); }
     TPxSStyle GetSelectionStyle() const { return FSelectionStyle; }
@@ -305,6 +307,7 @@ private:
     std::unique_ptr<TImagingIO> FIO;
     std::unique_ptr<TImagingProc> FOwnProc;
     std::unique_ptr<TPlayTimer> FPlayTimer;
+    std::unique_ptr<TPxTransitionEffects> FTransition;
     intptr_t FDrawDib = 0;
     TMViewGrid FGrid;
     TScrollStyle FScrollBars = ssBoth;

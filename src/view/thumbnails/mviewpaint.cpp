@@ -11,6 +11,7 @@
 #include "qtglue/canvas.h"
 #include "qtglue/framedraw.h"
 #include "qtglue/pxrender_qt.h"
+#include "view/transitions/transitioneffects.h"
 
 #include <QMetaObject>
 #include <QPaintEvent>
@@ -156,6 +157,11 @@ void TImagingMView::ClearAllDisplayCaches() {
 // ---------------------------------------------------------------- painting
 
 void TImagingMView::paintEvent(QPaintEvent*) {
+    if (FTransition && FTransition->Running()) {
+        QPainter painter(viewport());
+        FTransition->PaintFrame(painter);
+        return;
+    }
     if (FUpdateLockCount != 0) return;
     TCanvas canvas(viewport());
     PaintImages(canvas);
