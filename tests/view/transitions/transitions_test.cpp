@@ -216,6 +216,17 @@ TEST(TransitionEngine, StepFollowsTheClockAndTheEndStops) {
     }
 }
 
+// The tick count wraps at 2^32; the time since the start does not.
+TEST(TransitionEngine, TheClockWrapsAround) {
+    TransitionHost h;
+    h.now = 0xFFFFFFF0u;
+    h.Start(pxttFadeOut, 1000, false);
+    h.now = 0x10;  // 32 ms later
+    h.timer->Fire();
+    EXPECT_TRUE(h.Engine().Running());
+    EXPECT_EQ(h.Engine().Step(), 32);
+}
+
 TEST(TransitionEngine, BlankAndResizeStopARunningTransition) {
     const std::function<void(TransitionHost&)> stops[] = {
         [](TransitionHost& h) { h.view->Blank(); },
