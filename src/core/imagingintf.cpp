@@ -24,7 +24,18 @@ TPxImageIOFactory& Factory() {
     return factory;
 }
 
+TPxPreviewsDialogFactory& PreviewsFactory() {
+    static TPxPreviewsDialogFactory factory;
+    return factory;
+}
+
 } // namespace
+
+void SetPreviewsDialogFactory(TPxPreviewsDialogFactory factory) { PreviewsFactory() = std::move(factory); }
+
+std::unique_ptr<IPxPreviewsDialog> NewPreviewsDialog(TImagingProc& owner) {
+    return PreviewsFactory() ? PreviewsFactory()(owner) : nullptr;
+}
 
 void SetImageIOFactory(TPxImageIOFactory factory) { Factory() = std::move(factory); }
 

@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "core/pxprogress.h"
 #include "core/pxtypes.h"
+#include "core/util/dialogwords.h"
 
 namespace sx {
 
@@ -19,6 +21,7 @@ class TPxMask;
 class TStream;
 struct TPxPoint;
 class IPxImagingView;
+class TImagingProc;
 
 // Called with destroying = false whenever the bitmaps behind GetPxBitmap /
 // GetTBitmap may have been replaced, and once with true before the view goes.
@@ -105,5 +108,75 @@ public:
 using TPxImageIOFactory = std::function<std::unique_ptr<IPxImageIO>()>;
 void SetImageIOFactory(TPxImageIOFactory factory);
 std::unique_ptr<IPxImageIO> NewImageIO();
+
+
+// A dialog font as the processor keeps it; the widget side makes its own of it.
+struct TPxFont {
+    std::string Name;  // empty: the toolkit's default family
+    int Size = 0;      // points; 0: the toolkit's default size
+    bool Bold = false;
+    bool Italic = false;
+    bool operator==(const TPxFont&) const = default;
+};
+
+// The pages of the adjustment and effects preview dialog, one bit each
+// (the workbench passes 4190 and 4000).
+using TPxPreviewsPageSet = uint16_t;
+enum TPxPreviewsPage : int {
+    ppgAll = 0,
+    ppgContrast = 1,
+    ppgHSV = 2,
+    ppgHSL = 3,
+    ppgRGB = 4,
+    ppgUserFilter = 5,
+    ppgEqualization = 6,
+    ppgBumpMap = 7,
+    ppgLens = 8,
+    ppgWave = 9,
+    ppgMorphFilters = 10,
+    ppgRotate = 11,
+    ppgFFT = 12,
+};
+constexpr TPxPreviewsPageSet PreviewsPage(TPxPreviewsPage page) { return TPxPreviewsPageSet(1u << page); }
+
+// The processor's previews settings (one byte): bit 0 opens the dialog with
+// its preview locked.
+using TPRPreviewsParams = uint8_t;
+constexpr TPRPreviewsParams prppDefaultLockPreview = 1;
+
+// The adjustment and effects preview dialog as the processor drives it
+// (OpenPreviewsDialog): it is prepared, run modally, and on OK its result
+// picture goes back into the image.
+class IPxPreviewsDialog {
+public:
+    virtual ~IPxPreviewsDialog() = default;
+    virtual void SetLockPreview(bool locked) = 0;
+    virtual void SetLanguage(TMsgLanguage language) = 0;
+    virtual void SetPreviewFont(const TPxFont& font) = 0;
+    // The dialog's kernels report through onProgress with sender.
+    virtual void SetProgress(TPxProgressEvent onProgress, void* sender) = 0;
+    // The colour around the pictures of both image views.
+    virtual void SetBackground(TColor colour) = 0;
+    // Where the "Load filter" and "Save filter" boxes start.
+    virtual void SetFilterDirectory(const std::string& directory) = 0;
+    // The picture to work on (a copy of the selection box); the first image
+    // view takes it and is updated.
+    virtual void SetSourcePicture(TPxBitmap& picture) = 0;
+    // The pages to show; no page is current yet.
+    virtual void SetPageSet(TPxPreviewsPageSet pages) = 0;
+    // True when the user accepted.
+    virtual bool RunModal() = 0;
+    // The picture the pages made (24-bit; its size may differ from the source's).
+    virtual TPxBitmap& ResultPicture() = 0;
+};
+
+// Called with the processor as sender before the dialog is shown.
+using TPxPreviewEvent = std::function<void(void* sender, IPxPreviewsDialog& dialog)>;
+
+// The dialog is installed by the view library, owned by processor; without
+// one, NewPreviewsDialog returns nullptr and no dialog is shown.
+using TPxPreviewsDialogFactory = std::function<std::unique_ptr<IPxPreviewsDialog>(TImagingProc& owner)>;
+void SetPreviewsDialogFactory(TPxPreviewsDialogFactory factory);
+std::unique_ptr<IPxPreviewsDialog> NewPreviewsDialog(TImagingProc& owner);
 
 } // namespace sx

@@ -216,6 +216,21 @@ public:
     // The workbench's Edges command passes 7, 0, 0.99, 0.9, true.
     void EdgeDetect(int windowSize, int thinFactor, double ratio, double smoothing, bool hysteresis);
 
+    // "Previews": the adjustment and effects preview dialog on a copy of the
+    // selection box (24-bit images larger than 1 x 1); on OK the result goes
+    // back (through the selection's mask when there is one, clipped to the
+    // result) and true is returned. Cancel, no image or no dialog: false,
+    // nothing pushed.
+    bool OpenPreviewsDialog(TPxPreviewsPageSet pages);
+    TMsgLanguage MsgLanguage = msSystem;
+    TPxPreviewEvent OnPreview;
+    const TPxFont& GetPreviewFont() const { return FPreviewFont; }
+    void SetPreviewFont(const TPxFont& font) { FPreviewFont = font; }
+    TPRPreviewsParams GetPreviewsParams() const { return FPreviewsParams; }
+    void SetPreviewsParams(TPRPreviewsParams params) { FPreviewsParams = params; }
+    const std::string& GetFilterDirectory() const { return FFilterDirectory; }
+    void SetFilterDirectory(const std::string& directory) { FFilterDirectory = directory; }
+
     // ---- Frequency domain (core/fft/fftops.cpp): the image becomes the
     // inverse transform or the spectrum display of ftImage. No undo step and
     // no format check: the caller pushes undo when it wants one.
@@ -244,6 +259,9 @@ private:
     int FUndoLimit = 1;
     EntryList FRedoList;
     unsigned FPushCount = 0; // entries added so far, to caption only a real push
+    TPRPreviewsParams FPreviewsParams = 0;
+    TPxFont FPreviewFont;
+    std::string FFilterDirectory;
 };
 
 // A copy of the image's area (its format and palette) in box, allocated here.

@@ -1,5 +1,6 @@
 // The command-line driver refuses arguments outside what its commands allow,
 // naming the argument, before any file is written.
+#include "core/effects/userfilter.h"
 #include "tooltest.h"
 
 #include <algorithm>
@@ -279,4 +280,21 @@ TEST_F(DriverTest, EdgeDetectAndTransform) {
     EXPECT_EQ(i.GetWidth(), 6);
     EXPECT_EQ(i.GetHeight(), 4);
     EXPECT_EQ(Tool("--fft 3 " + In() + " " + spectrum + " " + inverse).status, 2);
+}
+
+// The effect kernels run on the whole image; a filter file that cannot be
+// read is named in the error.
+TEST_F(DriverTest, EffectKernels) {
+    const std::string flt = (dir_ / "sharpen.flt").string();
+    sx::SaveUserFilter(flt, {{0, -1, 0, -1, 5, -1, 0, -1, 0}, 1});
+    for (const std::string args : {"UserFilter " + In() + " " + Out() + " " + flt,
+                                   "BumpMap " + In() + " " + Out() + " 3 2 4 4 50 16777215",
+                                   "Lens " + In() + " " + Out() + " 3 2 6 4 2.5", "Wave " + In() + " " + Out() + " 2 3 90 1",
+                                   "Morph " + In() + " " + Out() + " 1 2"}) {
+        const ToolRun r = Tool(args);
+        EXPECT_EQ(r.status, 0) << args << "\n" << r.err;
+    }
+    const ToolRun missing = Tool("UserFilter " + In() + " " + Out() + " " + (dir_ / "none.flt").string());
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("none.flt"), std::string::npos) << missing.err;
 }

@@ -47,6 +47,7 @@ public:
     }
     double Real(size_t i) const { return sx::StrToFloat(FArgs.at(i)); }
     bool Bool(size_t i) const { return Int(i) != 0; }
+    const std::string& Text(size_t i) const { return FArgs.at(i); }
 
 private:
     std::vector<std::string> FArgs;
