@@ -99,7 +99,7 @@ struct IconRead {
 };
 
 void Read(bool cursor, const Bytes& file, IconRead& out, bool noAlpha = false, bool paramsOnly = false) {
-    out.r = RunCodec([&](bool& ab) {
+    out.r = RunCodec([&](auto& ab) {
         TMemoryStream ms(file);
         TPxProgressRec pr;
         pr.Aborting = &ab;

@@ -80,7 +80,7 @@ struct Read2000 {
 };
 
 void Read(const Bytes& file, Read2000& out) {
-    out.r = RunCodec([&](bool& ab) {
+    out.r = RunCodec([&](auto& ab) {
         TMemoryStream ms(file);
         TPxProgressRec pr;
         pr.Aborting = &ab;
@@ -90,7 +90,7 @@ void Read(const Bytes& file, Read2000& out) {
 
 Bytes Write(TPxBitmap& b, TIOParamsVals& p, int format, ReadResult* result = nullptr) {
     TMemoryStream ms;
-    ReadResult r = RunCodec([&](bool& ab) {
+    ReadResult r = RunCodec([&](auto& ab) {
         TPxProgressRec pr;
         pr.Aborting = &ab;
         WriteJ2000(ms, b, p, pr, format);
