@@ -3,6 +3,7 @@
 #include "io/procimageio.h"
 #include "io/quant/quantizer.h"
 #include "qtglue/qtbitmap.h"
+#include "qtglue/metafilepainter.h"
 #include "qtglue/qtclipboard.h"
 #include "qtglue/qthooks.h"
 #include "view/dialogwords.h"
@@ -14,6 +15,8 @@ void InitLibraries() {
     InstallLocaleDecimalSeparator();
     InstallQtBitmapFactory();
     InstallQtClipboard();
+    // Metafile imports draw their records with it.
+    InstallMetafilePainter();
     // The screen's resolution and metrics, before any file sets a view's DPI.
     ReadScreenMetrics();
     // Before the first processor: its result files and reference images.

@@ -504,10 +504,8 @@ void TImagingIO::SaveToFile(const std::string& fileName) {
 
 void TImagingIO::LoadFromFileFormat(const std::string& fileName, TPxFileFormatId id) {
     TPxFileFormatRec* rec = FindFileFormat(id);
-    if (rec && rec->ImportsMetafile) { // metafile import is not part of this build
-        Aborting = true;
-        FLastError = "Metafiles cannot be read";
-        DoFinishWork();
+    if (rec && rec->ImportsMetafile) {
+        ImportMetafile(fileName, -1, -1);
         return;
     }
     if (LoadsBuiltin(rec)) {

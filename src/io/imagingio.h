@@ -143,6 +143,17 @@ public:
     // image limit leaves everything as it was and sets Aborting with a message.
     void AdjustDPI();
 
+    // ---- Metafile import (io/metafile/importmetafile.cpp)
+    // Draws a WMF or EMF file into the target at width x height pixels: -1
+    // derives a side from the other keeping the aspect ratio, both -1 take the
+    // picture's own size at the screen resolution; the longer side is held
+    // to 2800. A width or height of 0 only sends the finish notice. A file
+    // that cannot be opened or is no metafile raises after the finish
+    // notice; an empty picture, a malformed record or a drawing record the
+    // players do not draw sets Aborting with a message and leaves the target
+    // as it was. Runs on the calling thread.
+    void ImportMetafile(const std::string& fileName, int width, int height);
+
     // ---- Other operations
     void AssignParamsFrom(const TImagingIO& source) { Params.Assign(source.Params); }
     void AssignParamsFrom(const TIOParamsVals& source) { Params.Assign(source); }

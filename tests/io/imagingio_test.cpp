@@ -92,24 +92,31 @@ TEST_F(ImagingIOTest, UnknownExtensionsAndWriteOnlyFormats) {
 // Every name reaches its format through the component's own extensions, or
 // through the registry's where the two differ (".win" against "PIX"). A
 // format without its codec yet still takes its entry: the load records the
-// format, the save fails with a message and creates no file.
+// format, the save fails with a message and creates no file. A metafile name
+// whose content is no metafile raises (after the finish notice).
 TEST_F(ImagingIOTest, NamesReachTheirFormatsEntries) {
     struct Case {
         const char* name;
         TPxFileFormatId load; // the format the load records
         bool saves;           // a per-format save entry (finish notice) or none (no notice)
+        bool raises = false;
     } cases[] = {
         {"a.JPE", iffJPEG, true},  {"a.jp2", iffJP2, true},  {"a.j2c", iffJ2K, true}, {"a.g3f", iffTIFF, true},
         {"a.fax", iffTIFF, true},  {"a.pcx", iffPCX, true},  {"a.gif", iffGIF, true}, {"a.rle", iffBMP, true},
         {"a.dib", iffBMP, true},   {"a.cur", iffCUR, false}, {"a.ico", iffICO, false}, {"a.win", iffTGA, true},
         {"a.vda", iffTGA, true},   {"a.pix", iffTGA, true},  {"a.pbm", iffPXM, true}, {"a.png", iffPNG, true},
-        {"a.wmf", iffUnknown, false},
+        {"a.wmf", iffUnknown, false, true}, {"a.EMF", iffUnknown, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TImagingIO io;
         Count(io);
-        io.LoadFromFile(Write(c.name, Str("neither of them")));
+        const std::string name = Write(c.name, Str("neither of them"));
+        if (c.raises) {
+            EXPECT_THROW(io.LoadFromFile(name), Exception);
+        } else {
+            io.LoadFromFile(name);
+        }
         EXPECT_TRUE(io.Aborting);
         EXPECT_EQ(io.Params.FFileType, c.load);
         EXPECT_EQ(finished, 1);

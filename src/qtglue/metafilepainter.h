@@ -1,0 +1,16 @@
+#pragma once
+// The Qt half of the metafile import: runs the drawing operations the
+// players made (io/metafile) with QPainter.
+#include "io/metafile/picture.h"
+
+namespace sx {
+
+class TPxBitmap;
+
+// Draws the picture over raster, a Pixel24RGB bitmap of the picture's size.
+void PaintMetafile(const metafile::TMfPicture& picture, TPxBitmap& raster);
+
+// Makes PaintMetafile the painter of metafile imports.
+void InstallMetafilePainter();
+
+} // namespace sx
