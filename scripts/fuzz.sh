@@ -3,12 +3,13 @@
 # FORMAT [SECONDS]. FORMAT is bmp, pnm, png, jpeg, gif, pcx, tga, tiff, ico, cur
 # or j2k (JP2 files and code streams alike), or one
 # of the routines tifflzw (the TIFF LZW decoder), exif (the EXIF block reader),
-# dib (the packed-DIB readers of the clipboard) and ccitt (the fax decoders).
+# dib (the packed-DIB readers of the clipboard) and ccitt (the fax decoders),
+# or wmf and emf (the metafile players).
 # The seed corpus is the test fixtures and the malformed corpus; findings land
 # in build/fuzz/FORMAT/. Not run in CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-format=${1:?usage: scripts/fuzz.sh bmp|pnm|png|jpeg|gif|pcx|tga|tiff|ico|cur|j2k|tifflzw|exif|dib|ccitt [seconds]}
+format=${1:?usage: scripts/fuzz.sh bmp|pnm|png|jpeg|gif|pcx|tga|tiff|ico|cur|j2k|tifflzw|exif|dib|ccitt|wmf|emf [seconds]}
 seconds=${2:-60}
 target=tests/io/fuzz/fuzz_reader.cpp
 id=0
@@ -28,7 +29,9 @@ case "$format" in
   tifflzw) target=tests/io/fuzz/fuzz_tifflzw.cpp; pattern='*.tif' ;;
   exif) target=tests/io/fuzz/fuzz_exif.cpp; pattern='*.tif' ;;
   ccitt) target=tests/io/fuzz/fuzz_ccitt.cpp; pattern='fax_*.tif' ;;
-  *) echo "unknown format '$format' (bmp, pnm, png, jpeg, gif, pcx, tga, tiff, ico, cur, j2k, tifflzw, exif, dib, ccitt)" >&2; exit 2 ;;
+  wmf) target=tests/io/fuzz/fuzz_metafile.cpp; pattern='*.wmf' ;;
+  emf) target=tests/io/fuzz/fuzz_metafile.cpp; pattern='*.emf' ;;
+  *) echo "unknown format '$format' (bmp, pnm, png, jpeg, gif, pcx, tga, tiff, ico, cur, j2k, tifflzw, exif, dib, ccitt, wmf, emf)" >&2; exit 2 ;;
 esac
 out=build/fuzz/$format
 mkdir -p "$out/corpus" "$out/findings"

@@ -20,6 +20,7 @@ PACKAGES=(
   poppler-utils
   icoutils
   locales
+  libwmf-bin gsfonts emf2svg librsvg2-bin
 )
 
 missing=()

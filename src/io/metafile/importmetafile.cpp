@@ -72,10 +72,10 @@ void TImagingIO::ImportMetafile(const std::string& fileName, int width, int heig
     }
     if (w <= 0 || h <= 0) return fail("The metafile \"" + fileName + "\" gives a raster without pixels");
     if (!target) return fail("No image to import into");
-    if (!metafile::MetafilePaintHook) return fail("Metafiles cannot be drawn: no metafile painter is installed");
     metafile::TMfPicture picture;
     try {
         metafile::PlayMetafile(data.data(), data.size(), int(w), int(h), picture);
+        if (!metafile::MetafilePaintHook) return fail("Metafiles cannot be drawn: no metafile painter is installed");
         target->Allocate(int(w), int(h), Pixel24RGB);
     } catch (const std::exception& e) {
         return fail(e.what());

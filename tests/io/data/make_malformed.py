@@ -4,6 +4,9 @@ load with an error message, never a crash, a hang or an over-read. Files
 named *_loads.* are damaged in ways the readers tolerate: they load."""
 import os
 import struct
+import sys
+
+sys.dont_write_bytecode = True  # the builders imported below leave no cache behind
 
 here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "malformed")
 os.makedirs(here, exist_ok=True)
@@ -276,6 +279,67 @@ files.update({
     "jp2_no_header_box.jp2": JP2_SIGNATURE + jp2_box(b"ftyp", b"jp2 \0\0\0\0jp2 ") + jp2_box(b"jp2c", j2k()),
 })
 # ---- end JPEG-2000
+# ---- metafiles
+from metafile_records import SRCCOPY, Emf, Wmf, dib24, longs, words  # noqa: E402
+
+
+def wmf():
+    return Wmf(box=(0, 0, 40, 30), inch=96, objects=4)
+
+
+def emf(handles=4):
+    return Emf(frame=(0, 0, 1058, 794), handles=handles)
+
+
+def wmf_cut(data, n):
+    return data[:len(data) - n]
+
+
+_dib = dib24(2, 2, [0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF])
+_big_dib = dib24(2, 2, [0] * 4)[:4] + struct.pack("<ii", 5000, 5000) + dib24(2, 2, [0] * 4)[12:]
+files.update({
+    "wmf_record_past_end.wmf": wmf_cut(wmf().rec("RECTANGLE", 20, 20, 0, 0).build(), 10),
+    "wmf_record_size_zero.wmf": wmf().raw(0x041B, words(1, 2, 3, 4)).build()[:40] + b"\0\0\0\0\x1b\x04" + b"\0" * 8,
+    "wmf_polygon_count_past_record.wmf": wmf().rec("POLYGON", 30000, 1, 1, 2, 2).build(),
+    "wmf_polypolygon_counts_past_points.wmf": wmf().rec("POLYPOLYGON", 2, 3, 60000, 1, 1, 2, 2, 3, 3).build(),
+    "wmf_object_past_table.wmf": wmf().rec("SELECTOBJECT", 300).build(),
+    "wmf_deleted_object_selected.wmf":
+        wmf().rec("CREATEBRUSHINDIRECT", 0, 0xFF, 0, 0).rec("DELETEOBJECT", 0).rec("SELECTOBJECT", 0).build(),
+    "wmf_object_table_full.wmf": Wmf(box=(0, 0, 40, 30), objects=1).rec("CREATEPENINDIRECT", 0, 1, 0, 0, 0)
+        .rec("CREATEPENINDIRECT", 0, 1, 0, 0, 0).build(),
+    "wmf_dib_larger_than_record.wmf": wmf().raw("STRETCHDIB", longs(SRCCOPY) + words(0, 2, 2, 0, 0, 20, 20, 0, 0)
+                                               + _big_dib).build(),
+    "wmf_region_scans_past_record.wmf": wmf().raw("CREATEREGION", words(0, 6, 0, 0, 0, 200, 4, 0, 0, 9, 9)).build(),
+    "wmf_text_past_record.wmf": wmf().raw("TEXTOUT", words(500) + b"abc").build(),
+    "wmf_flood_fill.wmf": wmf().rec("FLOODFILL", 0, 0, 5, 5).build(),
+    "wmf_empty_box.wmf": Wmf(box=(0, 0, 40, 0)).rec("RECTANGLE", 20, 20, 0, 0).build(),
+    "wmf_plain_without_window.wmf": Wmf().rec("RECTANGLE", 20, 20, 0, 0).build(),
+    "wmf_saved_states_without_end.wmf": wmf().raw(0x001E).build()[:-6] + b"".join(
+        struct.pack("<IH", 3, 0x001E) for _ in range(5000)),
+    "wmf_restore_unsaved_loads.wmf": wmf().rec("RESTOREDC", 0xFFF0).rec("RECTANGLE", 20, 20, 0, 0).build(),
+    "wmf_no_end_record_loads.wmf": wmf().rec("RECTANGLE", 20, 20, 0, 0).build(eof=False),
+    "emf_record_size_small.emf": emf().build()[:88] + struct.pack("<II", 43, 4) + b"\0" * 16,
+    "emf_record_past_end.emf": emf().rec("RECTANGLE", 0, 0, 5, 5).build()[:-24],
+    "emf_no_reference_device.emf": Emf(frame=(0, 0, 1058, 794), millimetres=(0, 0)).build(),
+    "emf_empty_frame.emf": Emf(frame=(0, 0, 0, 794)).rec("RECTANGLE", 0, 0, 5, 5).build(),
+    "emf_handle_past_table.emf": emf().rec("CREATEPEN", 70000, 0, 1, 0, 0xFF).build(),
+    "emf_points_past_record.emf": emf().bounded("POLYGON", 0x40000000, 1, 1).build(),
+    "emf_polygon_counts_past_points.emf": emf().bounded("POLYPOLYGON", 2, 4, 3, 0x7FFFFFFF, 1, 1, 2, 2, 3, 3, 4, 4).build(),
+    "emf_dib_offset_past_record.emf":
+        emf().bounded("STRETCHDIBITS", 0, 0, 0, 0, 2, 2, 0x7FFFFFF0, 40, 80, 16, 0, SRCCOPY, 5, 5).build(),
+    "emf_dib_header_lies.emf": emf().raw("STRETCHDIBITS", b"\0" * 16 + longs(0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, SRCCOPY,
+                                                                           5, 5) + _big_dib).build(),
+    "emf_text_offset_past_record.emf": emf().bounded("EXTTEXTOUTW", 1, 0, 0, 5, 5, 100, 0xFFFFFF00, 0, 0, 0, 0, 0, 0).build(),
+    "emf_nan_transform.emf": emf().raw("SETWORLDTRANSFORM", struct.pack("<6I", 0x7FC00000, 0, 0, 0x3F800000, 0, 0)).build(),
+    "emf_huge_transform_loads.emf": emf().raw("SETWORLDTRANSFORM", struct.pack("<6f", 3e38, 0, 0, 3e38, 0, 0))
+        .xform("MODIFYWORLDTRANSFORM", (3e38, 0, 0, 3e38, 0, 0), 2).rec("RECTANGLE", 0, 0, 5, 5).build(),
+    "emf_region_count_past_data.emf": emf().rec("EXTSELECTCLIPRGN", 48, 5, 32, 1, 0x10000000, 16, 0, 0, 1, 1, 0, 0, 1, 1)
+        .build(),
+    "emf_unknown_stock_object.emf": emf().rec("SELECTOBJECT", 0x80000040).build(),
+    "emf_plgblt.emf": emf().bounded("PLGBLT", 0, 0, 0, 0).build(),
+    "emf_restore_unsaved_loads.emf": emf().rec("RESTOREDC", 0xFFFFFF00).rec("RECTANGLE", 0, 0, 5, 5).build(),
+})
+# ---- end metafiles
 
 for name, data in files.items():
     with open(os.path.join(here, name), "wb") as f:

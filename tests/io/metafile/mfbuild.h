@@ -3,6 +3,7 @@
 // parameter words and an EMF of 32-bit fields, each closed by its end record.
 #include "io/metafile/records.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -70,6 +71,7 @@ public:
     TWmfBuilder& Raw(uint16_t function, Bytes params) {
         if (params.size() % 2) params.push_back(0);
         Put32(FRecords, uint32_t(3 + params.size() / 2));
+        FLargest = std::max<uint32_t>(FLargest, uint32_t(3 + params.size() / 2));
         Put16(FRecords, function);
         FRecords.insert(FRecords.end(), params.begin(), params.end());
         ++FCount;
@@ -107,7 +109,7 @@ public:
         Put16(out, 0x300);
         Put32(out, uint32_t(9 + records.size() / 2));
         Put16(out, uint32_t(FObjects));
-        Put32(out, 0);
+        Put32(out, FLargest);
         Put16(out, 0);
         out.insert(out.end(), records.begin(), records.end());
         return out;
@@ -120,6 +122,7 @@ private:
     int FObjects;
     Bytes FRecords;
     int FCount = 0;
+    uint32_t FLargest = 3;
 };
 
 class TEmfBuilder {
