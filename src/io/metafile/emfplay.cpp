@@ -134,23 +134,11 @@ void TEmfPlay::Record(const TRecord& r, uint32_t type) {
     case EMR_SETWINDOWORGEX: dc.WinOrg = PointAt(r, 8); P.MappingChanged(); break;
     case EMR_SETVIEWPORTORGEX: dc.VpOrg = PointAt(r, 8); P.MappingChanged(); break;
     case EMR_SETWINDOWEXTEX:
-    case EMR_SETVIEWPORTEXTEX: {
-        const TMfPoint ext = PointAt(r, 8);
-        if (ext.X == 0 || ext.Y == 0) break;
-        (type == EMR_SETWINDOWEXTEX ? dc.WinExt : dc.VpExt) = ext;
-        P.MappingChanged();
-        break;
-    }
+    case EMR_SETVIEWPORTEXTEX: P.SetExtent(type == EMR_SETWINDOWEXTEX, PointAt(r, 8)); break;
     case EMR_SCALEVIEWPORTEXTEX:
-    case EMR_SCALEWINDOWEXTEX: {
-        const double xNum = r.I32(8), xDen = r.I32(12), yNum = r.I32(16), yDen = r.I32(20);
-        if (xDen == 0 || yDen == 0 || xNum == 0 || yNum == 0) break;
-        TMfPoint& e = type == EMR_SCALEWINDOWEXTEX ? dc.WinExt : dc.VpExt;
-        e.X = e.X * xNum / xDen;
-        e.Y = e.Y * yNum / yDen;
-        P.MappingChanged();
+    case EMR_SCALEWINDOWEXTEX:
+        P.ScaleExtent(type == EMR_SCALEWINDOWEXTEX, r.I32(8), r.I32(12), r.I32(16), r.I32(20));
         break;
-    }
     case EMR_SETWORLDTRANSFORM: dc.World = XformAt(r, 8); P.MappingChanged(); break;
     case EMR_MODIFYWORLDTRANSFORM: {
         const TXform x = XformAt(r, 8);
@@ -195,9 +183,7 @@ void TEmfPlay::Record(const TRecord& r, uint32_t type) {
         TMfObject& o = P.ObjectAt(Slot(r), r.CName());
         o = TMfObject{};
         o.Kind = TMfObject::okBrush;
-        o.Brush = TMfBrush{r.U32(12), r.U32(16) & 0xFFFFFF, r.U32(20), -1};
-        if (o.Brush.Style > BS_HATCHED) o.Brush.Style = BS_SOLID;
-        if (o.Brush.Hatch > 5) o.Brush.Hatch = 0;
+        o.Brush = LogBrush(r.U32(12), r.U32(16), r.U32(20));
         break;
     }
     case EMR_CREATEDIBPATTERNBRUSHPT:

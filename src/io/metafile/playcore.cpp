@@ -123,7 +123,25 @@ std::string Utf16ToUtf8(const uint8_t* s, size_t units) {
 TMfPlayer::TMfPlayer(TMfPicture& picture, const TMfDevice& device, size_t objectSlots)
     : FPicture(picture), FDevice(device), FObjects(objectSlots) {}
 
+TMfBrush LogBrush(uint32_t style, uint32_t colour, uint32_t hatch) {
+    return TMfBrush{style > BS_HATCHED ? uint32_t(BS_SOLID) : style, colour & 0xFFFFFF, hatch > 5 ? 0 : hatch, -1};
+}
+
 // ---- Mapping
+
+void TMfPlayer::SetExtent(bool window, TMfPoint extent) {
+    if (extent.X == 0 || extent.Y == 0) return;
+    (window ? Dc.WinExt : Dc.VpExt) = extent;
+    MappingChanged();
+}
+
+void TMfPlayer::ScaleExtent(bool window, double xNum, double xDen, double yNum, double yDen) {
+    if (xDen == 0 || yDen == 0 || xNum == 0 || yNum == 0) return;
+    TMfPoint& e = window ? Dc.WinExt : Dc.VpExt;
+    e.X = e.X * xNum / xDen;
+    e.Y = e.Y * yNum / yDen;
+    MappingChanged();
+}
 
 void TMfPlayer::UpdateMap() {
     double sx = 1, sy = 1;
@@ -257,6 +275,11 @@ TMfOp TMfPlayer::NewOp(TMfOpKind kind) const {
     return op;
 }
 
+void TMfPlayer::Push(TMfOp&& op) {
+    if (FPicture.Ops.size() >= MaxOps) Fail("the drawing passes " + std::to_string(MaxOps) + " operations");
+    FPicture.Ops.push_back(std::move(op));
+}
+
 void TMfPlayer::Emit(TMfPath&& path, bool fill, bool stroke) {
     if (path.Empty()) return;
     if (FInPath) {
@@ -276,7 +299,7 @@ void TMfPlayer::Emit(TMfPath&& path, bool fill, bool stroke) {
     op.Pen = PenOf(Dc.Pen);
     op.Brush = Dc.Brush;
     op.Brush.Colour &= 0xFFFFFF;
-    FPicture.Ops.push_back(std::move(op));
+    Push(std::move(op));
 }
 
 void TMfPlayer::MoveTo(TMfPoint p) {
@@ -495,7 +518,7 @@ void TMfPlayer::Pixel(TMfPoint p, uint32_t colour) {
     op.Path = std::move(path);
     op.Fill = true;
     op.Brush = TMfBrush{BS_SOLID, colour & 0xFFFFFF, 0, -1};
-    FPicture.Ops.push_back(std::move(op));
+    Push(std::move(op));
 }
 
 // ---- Open path
@@ -601,7 +624,7 @@ void TMfPlayer::Text(TMfPoint at, const std::string& utf8, uint32_t options, con
     op.Font.Underline = f.Underline;
     op.Font.StrikeOut = f.StrikeOut;
     op.Font.Angle = f.Escapement / 10.0 - std::atan2(FMap.M12, FMap.M11) * 180 / Pi;
-    FPicture.Ops.push_back(std::move(op));
+    Push(std::move(op));
 }
 
 void TMfPlayer::Blit(int image, double srcX, double srcY, double srcW, double srcH, TRect dest, uint32_t rop,
@@ -646,7 +669,7 @@ void TMfPlayer::Blit(int image, double srcX, double srcY, double srcW, double sr
     op.Corners[0] = Dev({d.Left, d.Top});
     op.Corners[1] = Dev({d.Right, d.Top});
     op.Corners[2] = Dev({d.Left, d.Bottom});
-    FPicture.Ops.push_back(std::move(op));
+    Push(std::move(op));
 }
 
 void TMfPlayer::PatternBlit(TRect dest, uint32_t rop, const char* record) {

@@ -20,6 +20,7 @@ namespace sx::metafile {
 // Limits that keep a hostile file from running away with time or memory.
 inline constexpr int64_t MaxRecords = 4'000'000;
 inline constexpr int64_t MaxPathPoints = 8'000'000; // over the whole picture
+inline constexpr size_t MaxOps = 1'000'000;
 inline constexpr int MaxSavedStates = 4096;
 inline constexpr size_t MaxClipSteps = 256; // per clipping state
 
@@ -75,6 +76,10 @@ struct TLogFont {
     std::string Face;
 };
 
+// A brush of a create record: pattern styles (which come with records of
+// their own) become solid, unknown hatches horizontal.
+TMfBrush LogBrush(uint32_t style, uint32_t colour, uint32_t hatch);
+
 struct TRect {
     double Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
@@ -120,6 +125,10 @@ public:
     TDcState Dc;
     // Marks the mapping as changed (after any change of Dc's mapping fields).
     void MappingChanged() { FMapValid = false; }
+    // The window's (or the viewport's) extent; a zero side is refused as by
+    // the device, and so is a zero factor when scaling.
+    void SetExtent(bool window, TMfPoint extent);
+    void ScaleExtent(bool window, double xNum, double xDen, double yNum, double yDen);
     TMfPoint ToRaster(TMfPoint logical);
     double ScaleOf(); // pixels per logical unit, for pen widths and fonts
 
@@ -192,6 +201,7 @@ private:
     void ArcSegs(TMfPath& path, TMfPoint c, double rx, double ry, double a0, double sweep);
     void Emit(TMfPath&& path, bool fill, bool stroke);
     TMfOp NewOp(TMfOpKind kind) const;
+    void Push(TMfOp&& op);
     TMfPen PenOf(const TLogPen& pen);
     void PushClip(TMfClipStep step);
     TMfPath RectsPath(const TRegion& rects, bool deviceUnits);

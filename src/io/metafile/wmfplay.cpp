@@ -167,13 +167,9 @@ void TWmfPlay::Record(const TRecord& r, uint16_t function) {
     case META_SETWINDOWORG: dc.WinOrg = {double(r.I16(2)), double(r.I16(0))}; P.MappingChanged(); break;
     case META_SETVIEWPORTORG: dc.VpOrg = {double(r.I16(2)), double(r.I16(0))}; P.MappingChanged(); break;
     case META_SETWINDOWEXT:
-    case META_SETVIEWPORTEXT: {
-        const TMfPoint ext{double(r.I16(2)), double(r.I16(0))};
-        if (ext.X == 0 || ext.Y == 0) break; // refused by the device as well
-        (function == META_SETWINDOWEXT ? dc.WinExt : dc.VpExt) = ext;
-        P.MappingChanged();
+    case META_SETVIEWPORTEXT:
+        P.SetExtent(function == META_SETWINDOWEXT, {double(r.I16(2)), double(r.I16(0))});
         break;
-    }
     case META_OFFSETWINDOWORG:
     case META_OFFSETVIEWPORTORG: {
         TMfPoint& o = function == META_OFFSETWINDOWORG ? dc.WinOrg : dc.VpOrg;
@@ -183,15 +179,9 @@ void TWmfPlay::Record(const TRecord& r, uint16_t function) {
         break;
     }
     case META_SCALEWINDOWEXT:
-    case META_SCALEVIEWPORTEXT: {
-        const double yDen = r.I16(0), yNum = r.I16(2), xDen = r.I16(4), xNum = r.I16(6);
-        if (xDen == 0 || yDen == 0 || xNum == 0 || yNum == 0) break;
-        TMfPoint& e = function == META_SCALEWINDOWEXT ? dc.WinExt : dc.VpExt;
-        e.X = e.X * xNum / xDen;
-        e.Y = e.Y * yNum / yDen;
-        P.MappingChanged();
+    case META_SCALEVIEWPORTEXT:
+        P.ScaleExtent(function == META_SCALEWINDOWEXT, r.I16(6), r.I16(4), r.I16(2), r.I16(0));
         break;
-    }
     case META_SAVEDC: P.Save(); break;
     case META_RESTOREDC: P.Restore(r.I16(0)); break;
     case META_MOVETO: P.MoveTo({double(r.I16(2)), double(r.I16(0))}); break;
@@ -252,11 +242,7 @@ void TWmfPlay::Record(const TRecord& r, uint16_t function) {
     case META_CREATEBRUSHINDIRECT: {
         TMfObject o;
         o.Kind = TMfObject::okBrush;
-        o.Brush.Style = r.U16(0);
-        o.Brush.Colour = r.U32(2) & 0xFFFFFF;
-        o.Brush.Hatch = r.U16(6);
-        if (o.Brush.Style > BS_HATCHED) o.Brush.Style = BS_SOLID; // patterns come with their own record
-        if (o.Brush.Hatch > 5) o.Brush.Hatch = 0;
+        o.Brush = LogBrush(r.U16(0), r.U32(2), r.U16(6));
         Create(r.CName(), o);
         break;
     }
