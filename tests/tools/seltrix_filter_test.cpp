@@ -298,3 +298,16 @@ TEST_F(DriverTest, EffectKernels) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("none.flt"), std::string::npos) << missing.err;
 }
+
+// The timing tests give the image of VMF3x3 with L1 and the same passes.
+TEST_F(DriverTest, VmfTimingCommandsEqualVmf3x3) {
+    const std::string want = (dir_ / "c.ppm").string();
+    ASSERT_EQ(Tool("VMF3x3 " + In() + " " + want + " 3 0").status, 0);
+    for (const char* command : {"VmfTimingPacked", "VmfTimingBytes"}) {
+        const std::string got = (dir_ / (std::string(command) + ".ppm")).string();
+        const ToolRun r = Tool(std::string(command) + " " + In() + " " + got + " 3");
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Slurp(got), Slurp(want)) << command;
+    }
+    EXPECT_EQ(Tool("VmfTimingBytes " + In() + " " + Out()).status, 2); // PASSES missing
+}

@@ -1,17 +1,38 @@
 // Vector median filters: the production kernels against the reference filters
-// of the tests on the same 512 x 512 noisy image.
+// of the tests on the same 512 x 512 noisy image; the workbench's two timing
+// tests of the 3 x 3 L1 median (one thread, one pass a run) against the same
+// reference and the production VMF3x3 on 1024 x 768 random colours.
 #include "noise/filterbench.h"
 
 #include "noise/vector/vmf_oracle.h"
+#include "noise/vmftiming.h"
+
+namespace {
+
+using Timing = void (*)(int, int, int, const sx::TTimingRows&, const sx::TTimingPassDone&);
+
+std::function<void(const sxbench::Image&, sxbench::Image&)> TimingPass(Timing run) {
+    return [run](const sxbench::Image& in, sxbench::Image& out) {
+        std::copy(in.Data(), in.Data() + size_t(in.Cols()) * in.Rows(), out.Data());
+        run(out.Cols(), out.Rows(), 1, [&out](int y) { return out.Row(y); }, {});
+    };
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     static const sxbench::Image img = sxbench::RampWithImpulses(512);
+    static const sxbench::Image random = sxbench::RandomColours(1024, 768);
+    const auto l1 = [](sxbench::Image& m) { sx::oracle::VMF3x3(m, 1, 0); };
     const std::vector<sxbench::FilterCase> cases = {
-        {"VMF3x3 L1", &img, [](sxbench::Image& m) { sx::oracle::VMF3x3(m, 1, 0); }, {}, sxbench::VmfPasses(sx::Vmf3x3Kernel(0))},
+        {"VMF3x3 L1", &img, l1, {}, sxbench::VmfPasses(sx::Vmf3x3Kernel(0))},
         {"VMF3x3 L2", &img, [](sxbench::Image& m) { sx::oracle::VMF3x3(m, 1, 1); }, {}, sxbench::VmfPasses(sx::Vmf3x3Kernel(1))},
         {"VMF 5x5 L1", &img, [](sxbench::Image& m) { sx::oracle::VMF(m, 1, 0, 2); }, {}, sxbench::VmfPasses(sx::VmfWindowKernel(0, 2))},
         {"VMF 5x5 L2", &img, [](sxbench::Image& m) { sx::oracle::VMF(m, 1, 1, 2); }, {}, sxbench::VmfPasses(sx::VmfWindowKernel(1, 2))},
         {"VMF_ND", &img, [](sxbench::Image& m) { sx::oracle::VMF_ND(m, 1, 3, 50); }, {}, sxbench::VmfPasses(sx::VmfNdKernel(3, 50))},
+        {"VMF3x3 L1 random", &random, l1, {}, sxbench::VmfPasses(sx::Vmf3x3Kernel(0))},
+        {"VmfTimingBytes", &random, l1, {}, TimingPass(sx::VmfTimingBytes)},
+        {"VmfTimingPacked", &random, l1, {}, TimingPass(sx::VmfTimingPacked)},
     };
     return sxbench::RunFilterBenchmarks(argc, argv, cases);
 }
