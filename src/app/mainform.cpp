@@ -59,6 +59,7 @@ TMainForm::TMainForm(QWidget* parent)
     BindViewCommands();
     BindStatisticsCommands();
     BindBatchCommands();
+    BuildTestBar();
     // The rule runs when the active window changes: a dialog closing, an
     // image window activated or gone. These signals also come while a window
     // is being torn down, so the rule runs later, from the event loop.
@@ -362,6 +363,7 @@ void TMainForm::UpdateMenuItems() {
     FZoomTrack->setEnabled(enabled);
     FTBSelect->setEnabled(enabled);
     FTBZoom->setEnabled(enabled);
+    for (QToolButton* b : FTestButtons) b->setEnabled(enabled && HasHandler(b->objectName().toStdString()));
     if (has) {
         if (TMDIChild* c = ActiveChild()) {
             int z = static_cast<int>(std::lround(c->Zoom()));

@@ -145,6 +145,8 @@ private:
     void SelectState2(TMDIChild* child);
     void BindStatisticsCommands();
     void BindBatchCommands();
+    // The Test Toolbar's buttons and the test buttons of "Rank Order Filters".
+    void BuildTestBar();
     void RunHandler(const std::string& name);
     // Runs the enabling rule once from the event loop, however often asked.
     void ScheduleMenuUpdate();
@@ -165,6 +167,8 @@ private:
     // Kept here so that no rule has to search the frame's children, some of
     // which may be half destroyed when the rule runs.
     std::vector<QToolBar*> FToolBars;
+    // Plain tool buttons that follow the rule as the image commands do.
+    std::vector<QToolButton*> FTestButtons;
     QAction* FUndoItem = nullptr;
     QAction* FRedoItem = nullptr;
     // The context of the connections that run the rule: freed first, so that
