@@ -21,6 +21,9 @@
 #include <cstdlib>
 #include <type_traits>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace sx {
 
@@ -206,7 +209,14 @@ double VectorAngleMagnitude(TRGBTriple a, TRGBTriple b);
 
 int SumAbsDiff4(uint32_t a, uint32_t b);
 inline void MMXSumAbsDiff32(uint32_t a, uint32_t b, int& sum) { sum = SumAbsDiff4(a, b); }
-inline void MMXSumAbsDiff64(uint32_t a, uint32_t b, int64_t& sum) { sum = SumAbsDiff4(a, b); }
+// Inline: the packed timing test of the vector median calls it 21 times a pixel.
+inline void MMXSumAbsDiff64(uint32_t a, uint32_t b, int64_t& sum) {
+#if defined(__SSE2__)
+    sum = _mm_cvtsi128_si32(_mm_sad_epu8(_mm_cvtsi32_si128(static_cast<int>(a)), _mm_cvtsi32_si128(static_cast<int>(b))));
+#else
+    sum = SumAbsDiff4(a, b);
+#endif
+}
 
 // ---- Selection by index.
 

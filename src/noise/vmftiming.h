@@ -17,6 +17,7 @@
 #include "core/pxtypes.h"
 
 #include <functional>
+#include <memory>
 
 namespace sx {
 
@@ -29,10 +30,34 @@ using TTimingPassDone = std::function<void(int pass)>;
 void VmfTimingBytes(int width, int height, int passes, const TTimingRows& rows, const TTimingPassDone& done = {});
 void VmfTimingPacked(int width, int height, int passes, const TTimingRows& rows, const TTimingPassDone& done = {});
 
+// The working matrices of one image size, kept from pass to pass: Load
+// copies the rows in, each RunPass filters once, Store copies the result out.
+// An empty size does nothing.
+enum class TVmfTimingCells { Bytes, Packed };
+class TVmfTiming {
+public:
+    TVmfTiming(TVmfTimingCells cells, int width, int height);
+    ~TVmfTiming();
+    TVmfTiming(const TVmfTiming&) = delete;
+    TVmfTiming& operator=(const TVmfTiming&) = delete;
+    void Load(const TTimingRows& rows);
+    void RunPass();
+    void Store(const TTimingRows& rows) const;
+
+    struct TWork {
+        virtual ~TWork() = default;
+        virtual void Load(const TTimingRows& rows) = 0;
+        virtual void RunPass() = 0;
+        virtual void Store(const TTimingRows& rows) const = 0;
+    };
+
+private:
+    std::unique_ptr<TWork> FWork;
+};
+
 // Either test on a bitmap converted to 24-bit first, so that both read the
 // same three bytes a pixel whatever the image was. Nothing for an empty
 // bitmap (false).
-enum class TVmfTimingCells { Bytes, Packed };
 bool VmfTiming(TVmfTimingCells cells, TPxBitmap& b, int passes, const TTimingPassDone& done = {});
 
 } // namespace sx

@@ -9,12 +9,14 @@
 
 namespace {
 
-using Timing = void (*)(int, int, int, const sx::TTimingRows&, const sx::TTimingPassDone&);
-
-std::function<void(const sxbench::Image&, sxbench::Image&)> TimingPass(Timing run) {
-    return [run](const sxbench::Image& in, sxbench::Image& out) {
-        std::copy(in.Data(), in.Data() + size_t(in.Cols()) * in.Rows(), out.Data());
-        run(out.Cols(), out.Rows(), 1, [&out](int y) { return out.Row(y); }, {});
+// One pass a run on matrices kept from run to run, as the workbench's
+// passes do: the rows copied in and out, no allocation.
+std::function<void(const sxbench::Image&, sxbench::Image&)> TimingPass(sx::TVmfTimingCells cells) {
+    return [cells, work = std::shared_ptr<sx::TVmfTiming>()](const sxbench::Image& in, sxbench::Image& out) mutable {
+        if (!work) work = std::make_shared<sx::TVmfTiming>(cells, in.Cols(), in.Rows());
+        work->Load([&in](int y) { return const_cast<sx::TRGBTriple*>(in.Row(y)); });
+        work->RunPass();
+        work->Store([&out](int y) { return out.Row(y); });
     };
 }
 
@@ -31,8 +33,8 @@ int main(int argc, char** argv) {
         {"VMF 5x5 L2", &img, [](sxbench::Image& m) { sx::oracle::VMF(m, 1, 1, 2); }, {}, sxbench::VmfPasses(sx::VmfWindowKernel(1, 2))},
         {"VMF_ND", &img, [](sxbench::Image& m) { sx::oracle::VMF_ND(m, 1, 3, 50); }, {}, sxbench::VmfPasses(sx::VmfNdKernel(3, 50))},
         {"VMF3x3 L1 random", &random, l1, {}, sxbench::VmfPasses(sx::Vmf3x3Kernel(0))},
-        {"VmfTimingBytes", &random, l1, {}, TimingPass(sx::VmfTimingBytes)},
-        {"VmfTimingPacked", &random, l1, {}, TimingPass(sx::VmfTimingPacked)},
+        {"VmfTimingBytes", &random, l1, {}, TimingPass(sx::TVmfTimingCells::Bytes)},
+        {"VmfTimingPacked", &random, l1, {}, TimingPass(sx::TVmfTimingCells::Packed)},
     };
     return sxbench::RunFilterBenchmarks(argc, argv, cases);
 }

@@ -165,17 +165,19 @@ struct TTestButton {
     const char* Picture = ""; // the few letters of its icon
 };
 
+// The pictures carry the buttons' numbers, so that a button is found by
+// its name.
 constexpr TTestButton kTestBar[] = {{"TB_Test1", "", "T1"},     {"TB_Test2", "", "T2"},     {"ToolButton7", "", "7"},
                                     {"ToolButton11", "", "11"}, {"ToolButton13", "", "13"}, {"ToolButton14", "", "14"},
-                                    {"ToolButton43", "", "CI"}, {"ToolButton45", "", "R1"}, {"ToolButton46", "", "R2"},
-                                    {"ToolButton44", "", "AD"}};
-constexpr TTestButton kRankEnd[] = {{"ToolButton51", "", "10"},
-                                    {"ToolButton52", "FDPA_2STEPS_TEST", "F2"},
-                                    {"ToolButton53", "FDPA_2STEPS_TEST2", "ND"},
-                                    {"ToolButton55", "", "B3"},
-                                    {"ToolButton56", "", "P4"},
-                                    {"ToolButton50", "", "FM"},
-                                    {"ToolButton49", "", "FB"}};
+                                    {"ToolButton43", "", "43"}, {"ToolButton45", "", "45"}, {"ToolButton46", "", "46"},
+                                    {"ToolButton44", "", "44"}};
+constexpr TTestButton kRankEnd[] = {{"ToolButton51", "", "51"},
+                                    {"ToolButton52", "FDPA_2STEPS_TEST", "52"},
+                                    {"ToolButton53", "FDPA_2STEPS_TEST2", "53"},
+                                    {"ToolButton55", "", "55"},
+                                    {"ToolButton56", "", "56"},
+                                    {"ToolButton50", "", "50"},
+                                    {"ToolButton49", "", "49"}};
 
 // A 16 x 16 picture: the letters on a coloured tile.
 QIcon Picture(const char* letters, QColor tile) {
@@ -201,6 +203,8 @@ QIcon Picture(const char* letters, QColor tile) {
 void TMainForm::BuildTestBar() {
     QToolBar* test = ToolBar("TBTest");
     QToolBar* rank = ToolBar("TB_Rank_Order_Filters");
+    // The Test Toolbar has a band of its own below the others.
+    insertToolBarBreak(test);
     auto add = [this](QToolBar* bar, const TTestButton& t, QColor tile) {
         auto* button = new QToolButton(bar);
         button->setObjectName(t.Name);
@@ -228,6 +232,12 @@ void TMainForm::BuildTestBar() {
 
     QAction* show = findChild<QAction*>("TBShowTestBar");
     show->setIcon(Picture("T", QColor(245, 225, 140)));
+    // The standard bar ends with a button that has no command.
+    QToolBar* standard = ToolBar("TBStandard");
+    auto* spare = new QToolButton(standard);
+    spare->setObjectName("TBStandardSpare");
+    spare->setAutoRaise(true);
+    standard->addWidget(spare);
 }
 
 } // namespace sx

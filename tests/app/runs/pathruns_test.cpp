@@ -29,17 +29,6 @@ const TRunRow& RowOf(std::string_view action) {
     throw std::logic_error("no run " + std::string(action));
 }
 
-// Collects the messages shown.
-struct Shown {
-    std::vector<std::string> texts;
-    MessageHooks hooks;
-    std::unique_ptr<ScopedMessageHooks> scoped;
-    Shown() {
-        hooks.showMessage = [this](const std::string& t) { texts.push_back(t); };
-        scoped = std::make_unique<ScopedMessageHooks>(hooks);
-    }
-};
-
 // Runs a row as the frame does: a raised error becomes its message.
 void RunRow(TMainForm& form, const TRunRow& row) {
     try {

@@ -5,9 +5,13 @@
 #include "app/mainform.h"
 #include "app/radiogroup.h"
 #include "app/runs/tempdialog.h"
+#include "platform/messages.h"
 
 #include <QLineEdit>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace sx::imagetest {
@@ -39,6 +43,17 @@ protected:
     }
     TMainForm* form = nullptr;
     TMDIChild* child = nullptr;
+};
+
+// Collects the messages shown while it lives.
+struct Shown {
+    std::vector<std::string> texts;
+    MessageHooks hooks;
+    std::unique_ptr<ScopedMessageHooks> scoped;
+    Shown() {
+        hooks.showMessage = [this](const std::string& t) { texts.push_back(t); };
+        scoped = std::make_unique<ScopedMessageHooks>(hooks);
+    }
 };
 
 // The values the table's runs are given: distinct, so that two arguments

@@ -26,16 +26,6 @@ using namespace sx::imagetest;
 
 namespace {
 
-struct Shown {
-    std::vector<std::string> texts;
-    MessageHooks hooks;
-    std::unique_ptr<ScopedMessageHooks> scoped;
-    Shown() {
-        hooks.showMessage = [this](const std::string& t) { texts.push_back(t); };
-        scoped = std::make_unique<ScopedMessageHooks>(hooks);
-    }
-};
-
 QToolButton* Button(TMainForm* f, const char* name) {
     auto* b = f->findChild<QToolButton*>(name);
     EXPECT_NE(b, nullptr) << name;
@@ -96,8 +86,17 @@ TEST_F(RunTest, TestBarButtonsTheirPlacesAndTheToggle) {
     EXPECT_EQ(Button(form, "ToolButton53")->toolTip(), "FDPA_2STEPS_TEST2");
     EXPECT_TRUE(Button(form, "ToolButton51")->text().isEmpty());
 
-    // Hidden at start; the check button shows it exactly while it is down.
+    // The standard bar ends with the toggle and a button without a command.
+    QToolBar* standard = form->ToolBar("TBStandard");
+    const QList<QAction*> ends = standard->actions().mid(standard->actions().size() - 2);
+    ASSERT_EQ(ends.size(), 2);
+    EXPECT_EQ(ends[0]->objectName(), "TBShowTestBar");
+    EXPECT_EQ(standard->widgetForAction(ends[1])->objectName(), "TBStandardSpare");
+
+    // Hidden at start, in a band of its own; the check button shows it
+    // exactly while it is down.
     QToolBar* test = form->ToolBar("TBTest");
+    EXPECT_TRUE(form->toolBarBreak(test));
     auto* toggle = form->findChild<QAction*>("TBShowTestBar");
     EXPECT_FALSE(test->isVisible());
     EXPECT_EQ(toggle->toolTip(), "Show/Hide Test Toolbar");

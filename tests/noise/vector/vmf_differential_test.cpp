@@ -30,19 +30,7 @@ struct Case {
     int kappa = 3, thr = 50; // NoiseDetect
 };
 
-// Images with few distinct levels make many equal sums, so the tie rule is
-// exercised as much as the sums.
-Image RandomImage(int w, int h, uint32_t seed, bool fewLevels) {
-    Image img(w, h);
-    uint32_t s = seed * 2654435761u + 1;
-    auto next = [&] {
-        s = s * 134775813u + 1;
-        return static_cast<uint8_t>(fewLevels ? (s >> 24) % 3 * 120 : s >> 24);
-    };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img(x, y) = TRGBTriple{next(), next(), next()};
-    return img;
-}
+using oracle::RandomImage;
 
 using View = TestView;
 

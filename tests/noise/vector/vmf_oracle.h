@@ -9,6 +9,10 @@ namespace sx::oracle {
 
 using Image = TRGBTripleDynamicArray; // Cols() x Rows() pixels
 
+// Random colours; with fewLevels three levels a channel, so that equal sums
+// exercise the tie rules as much as the sums.
+Image RandomImage(int w, int h, uint32_t seed, bool fewLevels);
+
 // Window radius maskSize, whole image inside a black border.
 void VMF(Image& img, int passes, TDistanceNorm norm, int maskSize);
 // Rectangle x1..x2, y1..y2 (inclusive); windows clamped into it.
