@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace sx {
@@ -14,79 +15,80 @@ namespace {
 
 // A pixel's rank in a pass: its gray level (inverted for a minimum pass)
 // above its position, so that the greatest key is the extreme that comes
-// first in scan order (the smaller row, then the smaller column).
+// first in scan order. Along a row the position is the column; down the
+// columns each row offers one candidate, so there it is the row.
 constexpr int kPosBits = 24;
-constexpr uint64_t kPosMask = (uint64_t{1} << kPosBits) - 1;
+constexpr uint32_t kPosMask = (uint32_t{1} << kPosBits) - 1;
 
-inline uint64_t Key(int level, int row, int col) {
-    return uint64_t(level) << (2 * kPosBits) | (kPosMask - uint64_t(row)) << kPosBits | (kPosMask - uint64_t(col));
+inline uint32_t Key(int level, int pos) { return uint32_t(level) << kPosBits | (kPosMask - uint32_t(pos)); }
+inline int Level(uint32_t key) { return int(key >> kPosBits); }
+inline int Pos(uint32_t key) { return int(kPosMask - (key & kPosMask)); }
+
+// The maximum over the window [max(i - r, 0), min(i + r, n - 1)] for every i,
+// from maxima within aligned blocks of 2r + 1 (van Herk / Gil-Werman): a
+// window meets at most two blocks, the suffix of one and the prefix of the
+// next. at(i) gives element i's row of width values; the rows of the prefix
+// and suffix maxima, and of the result, have the same width; the result may
+// overwrite the input, which is read only before the first result row.
+template <typename At, typename Out>
+void WindowMax(int n, int r, int width, At at, uint32_t* pre, uint32_t* suf, Out out) {
+    const int k = 2 * r + 1;
+    const size_t w = size_t(width);
+    const int blocks = (n + k - 1) / k;
+    ParallelRows(0, blocks - 1, [&](int b, int) {
+        const int b0 = b * k, b1 = std::min(n, b0 + k) - 1;
+        for (int i = b0; i <= b1; ++i) {
+            const uint32_t* v = at(i);
+            uint32_t* p = &pre[size_t(i) * w];
+            if (i == b0) std::memcpy(p, v, w * 4);
+            else
+                for (size_t x = 0; x < w; ++x) p[x] = std::max(p[x - w], v[x]);
+        }
+        for (int i = b1; i >= b0; --i) {
+            const uint32_t* v = at(i);
+            uint32_t* s = &suf[size_t(i) * w];
+            if (i == b1) std::memcpy(s, v, w * 4);
+            else
+                for (size_t x = 0; x < w; ++x) s[x] = std::max(s[x + w], v[x]);
+        }
+    });
+    ParallelRows(0, n - 1, [&](int i, int) {
+        const int a = std::max(i - r, 0), b = std::min(i + r, n - 1);
+        uint32_t* o = out(i);
+        if (a / k != b / k) {
+            const uint32_t* s = &suf[size_t(a) * w];
+            const uint32_t* p = &pre[size_t(b) * w];
+            for (size_t x = 0; x < w; ++x) o[x] = std::max(s[x], p[x]);
+        } else if (a % k == 0) {
+            std::memcpy(o, &pre[size_t(b) * w], w * 4); // a window from the block's start
+        } else {
+            std::memcpy(o, &suf[size_t(a) * w], w * 4); // a window to the block's (or the area's) end
+        }
+    });
 }
 
-constexpr int kBlock = 32;  // rows of the vertical sweep between progress reports
-constexpr int kStrip = 256; // columns of one vertical sweep
-
-// The separable window maximum of the keys: along each row with a monotone
-// queue, then down the columns with one queue per column, both clipped to the
-// area. Keys are distinct, so the maximum is the extreme the scan finds first.
-class TWindowMax {
-public:
-    TWindowMax(int w, int h, int r) : FW(w), FH(h), FR(r), FCap(2 * r + 2), FRows(size_t(w) * size_t(h)) {}
-
-    void Rows(const std::vector<uint64_t>& keys) {
-        ParallelRows(0, FH - 1, [&](int y, int) {
-            const uint64_t* in = &keys[size_t(y) * size_t(FW)];
-            uint64_t* out = &FRows[size_t(y) * size_t(FW)];
-            std::vector<int> q(static_cast<size_t>(FW));
-            int head = 0, tail = 0, pushed = -1;
-            for (int x = 0; x < FW; ++x) {
-                while (pushed < std::min(x + FR, FW - 1)) {
-                    ++pushed;
-                    while (tail > head && in[q[size_t(tail - 1)]] < in[pushed]) --tail;
-                    q[size_t(tail++)] = pushed;
-                }
-                while (q[size_t(head)] < x - FR) ++head;
-                out[x] = in[q[size_t(head)]];
-            }
-        });
-        FQueue.assign(size_t(FW) * size_t(FCap), 0);
-        FHead.assign(size_t(FW), 0);
-        FTail.assign(size_t(FW), 0);
-        FPushed.assign(size_t((FW + kStrip - 1) / kStrip), -1);
+// The same along one run of n values (no divisions: the position of the
+// window's start in its block is counted along).
+void WindowMaxRun(const uint32_t* in, uint32_t* out, int n, int r, std::vector<uint32_t>& pre,
+                  std::vector<uint32_t>& suf) {
+    const int k = 2 * r + 1;
+    pre.resize(size_t(n));
+    suf.resize(size_t(n));
+    for (int b0 = 0; b0 < n; b0 += k) {
+        const int b1 = std::min(n, b0 + k) - 1;
+        pre[size_t(b0)] = in[b0];
+        for (int i = b0 + 1; i <= b1; ++i) pre[size_t(i)] = std::max(pre[size_t(i - 1)], in[i]);
+        suf[size_t(b1)] = in[b1];
+        for (int i = b1 - 1; i >= b0; --i) suf[size_t(i)] = std::max(suf[size_t(i + 1)], in[i]);
     }
-
-    // Output rows y0..y1 (in order over successive calls) into out.
-    void Columns(int y0, int y1, std::vector<uint64_t>& out) {
-        ParallelRows(0, int(FPushed.size()) - 1, [&](int s, int) {
-            const int c0 = s * kStrip, c1 = std::min(FW, c0 + kStrip);
-            int& pushed = FPushed[size_t(s)];
-            for (int y = y0; y <= y1; ++y) {
-                while (pushed < std::min(y + FR, FH - 1)) {
-                    ++pushed;
-                    const uint64_t* in = &FRows[size_t(pushed) * size_t(FW)];
-                    for (int x = c0; x < c1; ++x) {
-                        int* q = &FQueue[size_t(x) * size_t(FCap)];
-                        int& tail = FTail[size_t(x)];
-                        while (tail > FHead[size_t(x)] && FRows[size_t(q[tail % FCap]) * size_t(FW) + size_t(x)] < in[x]) --tail;
-                        q[++tail % FCap] = pushed;
-                    }
-                }
-                uint64_t* o = &out[size_t(y - y0) * size_t(FW)];
-                for (int x = c0; x < c1; ++x) {
-                    const int* q = &FQueue[size_t(x) * size_t(FCap)];
-                    int& head = FHead[size_t(x)];
-                    while (q[(head + 1) % FCap] < y - FR) ++head;
-                    o[x] = FRows[size_t(q[(head + 1) % FCap]) * size_t(FW) + size_t(x)];
-                }
-            }
-        });
+    int aMod = 0; // (window start) mod k
+    for (int i = 0; i < n; ++i) {
+        const int a = std::max(i - r, 0), b = std::min(i + r, n - 1);
+        if (i - r > 0 && ++aMod == k) aMod = 0;
+        if (b - a + aMod >= k) out[i] = std::max(suf[size_t(a)], pre[size_t(b)]);
+        else out[i] = aMod == 0 ? pre[size_t(b)] : suf[size_t(a)];
     }
-
-private:
-    int FW, FH, FR, FCap;
-    std::vector<uint64_t> FRows;
-    // Per column a ring of row indices: the queue holds slots head + 1..tail.
-    std::vector<int> FQueue, FHead, FTail, FPushed;
-};
+}
 
 } // namespace
 
@@ -120,34 +122,52 @@ void MorphKernel(TPxBitmap& bitmap, int radius, int filterType, int x1, int y1, 
         return;
     }
     const int r = std::min(radius, std::max(areaW, areaH));
-    std::vector<TRGBTriple> colour(size_t(areaW) * size_t(areaH));
-    std::vector<uint64_t> keys(colour.size()), block(size_t(kBlock) * size_t(areaW));
+    const size_t cells = size_t(areaW) * size_t(areaH);
+    // Every cell is written before it is read: no clearing.
+    const auto colour = std::make_unique_for_overwrite<TRGBTriple[]>(cells);
+    const auto keys = std::make_unique_for_overwrite<uint32_t[]>(cells);
+    const auto across = std::make_unique_for_overwrite<uint32_t[]>(cells);
+    const auto pre = std::make_unique_for_overwrite<uint32_t[]>(cells);
+    const auto suf = std::make_unique_for_overwrite<uint32_t[]>(cells);
     for (int pass = 0; pass < passes; ++pass) {
         const bool isMax = maxPass[pass];
         for (int y = 0; y < areaH; ++y) {
             const TRGBTriple* row = bitmap.Scanline<TRGBTriple>(y1 + y) + x1;
             std::memcpy(&colour[size_t(y) * size_t(areaW)], row, size_t(areaW) * 3);
+            uint32_t* k = &keys[size_t(y) * size_t(areaW)];
             for (int x = 0; x < areaW; ++x) {
                 const int g = TripleToGray(row[x]);
-                keys[size_t(y) * size_t(areaW) + size_t(x)] = Key(isMax ? g : 255 - g, y, x);
+                k[x] = Key(isMax ? g : 255 - g, x);
             }
         }
-        TWindowMax window(areaW, areaH, r);
-        window.Rows(keys);
-        for (int y0 = 0; y0 < areaH; y0 += kBlock) {
-            const int yEnd = std::min(areaH, y0 + kBlock) - 1;
-            window.Columns(y0, yEnd, block);
-            for (int y = y0; y <= yEnd; ++y) {
-                TRGBTriple* row = bitmap.Scanline<TRGBTriple>(y1 + y) + x1;
-                const uint64_t* k = &block[size_t(y - y0) * size_t(areaW)];
-                for (int x = 0; x < areaW; ++x) {
-                    // Level 0 in the key: nothing beyond the start value, the pixel stays.
-                    if ((k[x] >> (2 * kPosBits)) == 0) continue;
-                    const int wr = int(kPosMask - ((k[x] >> kPosBits) & kPosMask)), wc = int(kPosMask - (k[x] & kPosMask));
-                    row[x] = colour[size_t(wr) * size_t(areaW) + size_t(wc)];
-                }
-                report(y1 + y, pass);
+        // Along each row: the first extreme of each window's part in that row.
+        std::vector<std::vector<uint32_t>> runs(2 * static_cast<size_t>(FilterThreadCount()));
+        ParallelRows(0, areaH - 1, [&](int y, int worker) {
+            std::vector<uint32_t>& p = runs[2 * size_t(worker)];
+            std::vector<uint32_t>& s = runs[2 * size_t(worker) + 1];
+            const uint32_t* in = &keys[size_t(y) * size_t(areaW)];
+            uint32_t* out = &across[size_t(y) * size_t(areaW)];
+            WindowMaxRun(in, out, areaW, r, p, s);
+        });
+        // Down the columns: each row's candidate ranked by its level and row.
+        for (int y = 0; y < areaH; ++y) {
+            const size_t at = size_t(y) * size_t(areaW);
+            for (int x = 0; x < areaW; ++x) keys[at + size_t(x)] = Key(Level(across[at + size_t(x)]), y);
+        }
+        WindowMax(
+            areaH, r, areaW, [&](int i) { return &keys[size_t(i) * size_t(areaW)]; }, pre.get(), suf.get(),
+            [&](int i) { return &keys[size_t(i) * size_t(areaW)]; }); // read only while the blocks are made
+        for (int y = 0; y < areaH; ++y) {
+            TRGBTriple* row = bitmap.Scanline<TRGBTriple>(y1 + y) + x1;
+            const uint32_t* d = &keys[size_t(y) * size_t(areaW)];
+            for (int x = 0; x < areaW; ++x) {
+                // Level 0: nothing beyond the start value, the pixel stays.
+                if (Level(d[x]) == 0) continue;
+                const int wr = Pos(d[x]);
+                const int wc = Pos(across[size_t(wr) * size_t(areaW) + size_t(x)]);
+                row[x] = colour[size_t(wr) * size_t(areaW) + size_t(wc)];
             }
+            report(y1 + y, pass);
         }
     }
 }

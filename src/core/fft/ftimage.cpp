@@ -72,7 +72,7 @@ void TPxFtImage::Assign(const TPxFtImage& source) {
     const size_t cells = size_t(FSize) * size_t(FSize) * 2;
     for (int i = 0; i < kPlanes; ++i)
         if (source.FPlanes[i]) {
-            FPlanes[i] = std::make_unique<float[]>(cells);
+            FPlanes[i] = std::make_unique_for_overwrite<float[]>(cells);
             std::memcpy(FPlanes[i].get(), source.FPlanes[i].get(), cells * sizeof(float));
         }
 }
@@ -236,7 +236,7 @@ void TPxFtImage::BuildFT(TPxBitmap& bitmap, int imageType) {
     const size_t cells = size_t(n) * size_t(n) * 2;
     for (int i = 0; i < count; ++i) {
         const int index = count == 3 ? i : int(kGray);
-        FPlanes[index] = std::make_unique<float[]>(cells);
+        FPlanes[index] = std::make_unique_for_overwrite<float[]>(cells); // every row is filled
         BuildPlane(FPlanes[index].get(), channels[size_t(i)]);
         Transform2D(FPlanes[index].get(), -1, i, count);
     }
@@ -320,7 +320,7 @@ void TPxFtImage::GetInverseImage(TPxBitmap& bitmap) {
     int pass = 0;
     for (int i = 0; i < kPlanes; ++i) {
         if (!FPlanes[i]) continue;
-        PlanePtr copy = std::make_unique<float[]>(stride * size_t(n));
+        PlanePtr copy = std::make_unique_for_overwrite<float[]>(stride * size_t(n));
         std::memcpy(copy.get(), FPlanes[i].get(), stride * size_t(n) * sizeof(float));
         Transform2D(copy.get(), 1, pass++, passes);
         float lo = std::fabs(copy[0]), hi = lo;

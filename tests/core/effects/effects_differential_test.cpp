@@ -91,7 +91,7 @@ std::vector<Case> KernelCases() {
                          [=](TPxBitmap& b, const Area&) { oracle::Wave(b, w.amplitude, w.wavelength, w.phase, w.reflective); }});
     }
     for (int type : {0, 1, 2, 3})
-        for (int radius : {-1, 0, 1, 2, 5}) {
+        for (int radius : {-1, 0, 1, 2, 5, 13}) {
             cases.push_back({"morph " + std::to_string(type) + " r" + std::to_string(radius),
                              [=](TPxBitmap& b, const Area& a) { MorphKernel(b, radius, type, a.x1, a.y1, a.x2, a.y2, {}, nullptr); },
                              [=](TPxBitmap& b, const Area& a) { oracle::Morph(b, radius, type, a.x1, a.y1, a.x2, a.y2); }});
