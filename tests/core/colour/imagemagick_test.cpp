@@ -7,6 +7,8 @@
 
 #include "colourtest.h"
 
+#include "../shell.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,16 +22,7 @@ using namespace colourtest;
 
 namespace {
 
-std::optional<std::string> Shell(const std::string& cmd) {
-    FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
-    if (!p) return std::nullopt;
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    if (pclose(p) != 0) return std::nullopt;
-    return out;
-}
+using coretest::Shell;
 
 class ImageMagickTest : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #pragma once
-// Shared pieces of the effect and frequency-domain tests: 24-bit images from
-// functions, random images, and their pixels read back.
+// Shared pieces of the effect and frequency-domain tests: those of the colour
+// tests, gray levels and random images.
+#include "../colour/colourtest.h"
 #include "core/pxbitmap.h"
 
 #include <cmath>
@@ -14,24 +15,11 @@
 
 namespace effectstest {
 
+using colourtest::BitRows;
+using colourtest::Bytes;
+using colourtest::HeapCopy;
+using colourtest::Image24;
 using sx::TPxBitmap;
-
-// A 24-bit image of colour(x, y) = 0xRRGGBB; row padding zeroed.
-inline std::unique_ptr<TPxBitmap> Image24(int w, int h, const std::function<uint32_t(int x, int y)>& colour) {
-    auto b = std::make_unique<TPxBitmap>();
-    b->Allocate(w, h, sx::Pixel24RGB);
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = b->Scanline(y);
-        std::memset(row, 0, size_t(b->GetRowLen()));
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = colour(x, y);
-            row[3 * x] = uint8_t(c);
-            row[3 * x + 1] = uint8_t(c >> 8);
-            row[3 * x + 2] = uint8_t(c >> 16);
-        }
-    }
-    return b;
-}
 
 inline uint32_t Gray(int v) { return uint32_t(v) * 0x010101u; }
 
@@ -50,36 +38,6 @@ inline std::unique_ptr<TPxBitmap> RandomImage(int w, int h, unsigned seed, bool 
     }
     auto level = [&] { return fewLevels ? levels[gen() % std::size(levels)] : uint8_t(gen()); };
     return Image24(w, h, [&](int, int) { return uint32_t(level()) << 16 | uint32_t(level()) << 8 | level(); });
-}
-
-// Every byte of every row, padding included.
-inline std::vector<uint8_t> Bytes(TPxBitmap& b) {
-    std::vector<uint8_t> v;
-    for (int y = 0; y < b.GetHeight(); ++y) {
-        const uint8_t* row = b.Scanline(y);
-        v.insert(v.end(), row, row + b.GetRowLen());
-    }
-    return v;
-}
-
-// A 1-bit image as rows of '0' (black) and '1' (white).
-inline std::vector<std::string> BitRows(TPxBitmap& b) {
-    std::vector<std::string> rows;
-    for (int y = 0; y < b.GetHeight(); ++y) {
-        const uint8_t* row = b.Scanline(y);
-        std::string r;
-        for (int x = 0; x < b.GetWidth(); ++x) r += (row[x >> 3] & (0x80 >> (x & 7))) ? '1' : '0';
-        rows.push_back(r);
-    }
-    return rows;
-}
-
-// A copy in heap storage whatever the default (the references read pixel by pixel).
-inline std::unique_ptr<TPxBitmap> HeapCopy(TPxBitmap& source) {
-    auto b = std::make_unique<TPxBitmap>();
-    b->SetMemoryThreshold(UINT64_MAX / 2);
-    b->AssignBitmap(source);
-    return b;
 }
 
 } // namespace effectstest
