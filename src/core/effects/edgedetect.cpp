@@ -40,17 +40,17 @@ void Step(EdgeDetectParams& p, int k) {
 // The gray image wrapped around the margin, as floats.
 void EmbedWrapped(TPxBitmap& source, const EdgeDetectParams& p, TPxWorkBitmap& f) {
     const int w = p.Width, h = p.Height;
-    std::vector<float> gray(size_t(w) * size_t(h));
+    std::vector<uint8_t> gray(size_t(w) * size_t(h));
     for (int y = 0; y < h; ++y) {
         const TRGBTriple* row = source.Scanline<TRGBTriple>(y);
-        float* g = gray.data() + size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x) g[x] = float(TripleToGray(row[x]));
+        uint8_t* g = gray.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) g[x] = uint8_t(TripleToGray(row[x]));
     }
     // Column c of the padded image shows column (c - margin) mod w.
     std::vector<int> column(size_t(p.Cols));
     for (int c = 0; c < p.Cols; ++c) column[size_t(c)] = ((c - kEdgeMargin) % w + w) % w;
     ParallelRows(0, p.Rows - 1, [&](int r, int) {
-        const float* g = gray.data() + size_t(((r - kEdgeMargin) % h + h) % h) * size_t(w);
+        const uint8_t* g = gray.data() + size_t(((r - kEdgeMargin) % h + h) % h) * size_t(w);
         float* out = f.GetFloat(r, 0);
         for (int c = 0; c < p.Cols; ++c) out[c] = g[column[size_t(c)]];
     });
