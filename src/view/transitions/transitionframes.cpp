@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sx {
 namespace {
 
@@ -19,12 +23,35 @@ int RoundDiv1024(int64_t p) {
     return static_cast<int>(q);
 }
 
-// f = (a x wa + b x wb) >> 10 over n bytes, wa + wb = 1024. Written so that
-// the compiler widens it into vector lanes.
-void MixRow(uint8_t* f, const uint8_t* a, const uint8_t* b, int wa, int wb, int n) {
-    for (int i = 0; i < n; ++i)
-        f[i] = static_cast<uint8_t>((static_cast<uint32_t>(a[i]) * static_cast<uint32_t>(wa) +
-                                     static_cast<uint32_t>(b[i]) * static_cast<uint32_t>(wb)) >> 10);
+// f = (a x (1024 - s) + b x s) >> 10 over n bytes, as a + (b - a) x s >> 10,
+// which 16-bit lanes hold: 2 (b - a) x 32 s >> 16 is (b - a) x s >> 10
+// rounded down, and 32 s stays below 32768 for s up to 1023.
+void MixRow(uint8_t* f, const uint8_t* a, const uint8_t* b, int s, int n) {
+    if (s >= kTransitionEnd) {
+        std::memcpy(f, b, static_cast<size_t>(n));
+        return;
+    }
+    const auto k = static_cast<int16_t>(s << 5);
+    int i = 0;
+#if defined(__SSE2__)
+    // The compiler widens the scalar loop to 32-bit lanes; the high half of
+    // a 16-bit product does the same in a quarter of the work.
+    const __m128i vk = _mm_set1_epi16(k), zero = _mm_setzero_si128();
+    for (; i + 16 <= n; i += 16) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i alo = _mm_unpacklo_epi8(va, zero), ahi = _mm_unpackhi_epi8(va, zero);
+        const __m128i dlo = _mm_slli_epi16(_mm_sub_epi16(_mm_unpacklo_epi8(vb, zero), alo), 1);
+        const __m128i dhi = _mm_slli_epi16(_mm_sub_epi16(_mm_unpackhi_epi8(vb, zero), ahi), 1);
+        const __m128i lo = _mm_add_epi16(alo, _mm_mulhi_epi16(dlo, vk));
+        const __m128i hi = _mm_add_epi16(ahi, _mm_mulhi_epi16(dhi, vk));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(f + i), _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; i < n; ++i) {
+        const auto d = static_cast<int16_t>((b[i] - a[i]) * 2);
+        f[i] = static_cast<uint8_t>(a[i] + ((static_cast<int32_t>(d) * k) >> 16));
+    }
 }
 
 // s x n >> 10 without overflow for any picture size.
@@ -111,11 +138,11 @@ public:
     }
     void FadeOut(int s) const {
         const std::vector<uint8_t> b = BackgroundRow();
-        for (int y = 0; y < H; ++y) MixRow(F(y), S(y), b.data(), kTransitionEnd - s, s, static_cast<int>(Bytes(W)));
+        for (int y = 0; y < H; ++y) MixRow(F(y), S(y), b.data(), s, static_cast<int>(Bytes(W)));
     }
     void FadeIn(int s) const {
         const std::vector<uint8_t> b = BackgroundRow();
-        for (int y = 0; y < H; ++y) MixRow(F(y), b.data(), T(y), kTransitionEnd - s, s, static_cast<int>(Bytes(W)));
+        for (int y = 0; y < H; ++y) MixRow(F(y), b.data(), T(y), s, static_cast<int>(Bytes(W)));
     }
     // The centred rectangle of the centre effects at step s.
     void Centred(int s, int& x, int& y, int& w, int& h) const {
@@ -156,7 +183,7 @@ void DrawTransitionFrame(TPxTransitionType effect, const TTransitionRows& rows, 
     }
     switch (effect) {
     case pxttCrossDissolve:
-        for (int y = 0; y < H; ++y) MixRow(f.F(y), f.S(y), f.T(y), r, s, n);
+        for (int y = 0; y < H; ++y) MixRow(f.F(y), f.S(y), f.T(y), s, n);
         break;
     case pxttFadeOut:
         f.FadeOut(s);
