@@ -17,6 +17,7 @@
 #include "noise/imagingprocnoise.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
+#include "platform/system.h"
 #include "view/imagingview.h"
 
 #include <QAction>
@@ -149,6 +150,19 @@ void TMainForm::BindImageCommands() {
     };
     sizeCommand("ImageResize1", "Resize", false);
     sizeCommand("ImageResample1", "Resample", true);
+
+    // Edges keeps a copy of the image of its own before the operation's
+    // "EdgeDetect" entry, and shows how long the detection took.
+    SetHandler("ImageEdges", [this, refresh, reset] {
+        TMDIChild* c = ActiveChild();
+        if (!c) return;
+        c->ImagingProc1->PushUndo(UndoBitmap);
+        const uint32_t t0 = GetTickCount();
+        c->ImagingProc1->EdgeDetect(7, 0, 0.99, 0.9, true);
+        SetStatusText(1, QString(" time:%1 ms").arg(GetTickCount() - t0));
+        reset();
+        refresh(c);
+    });
 
     SetHandler("ImageMerge1", [this, refresh, reset] {
         TMDIChild* c = ActiveChild();

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include <functional>
@@ -306,6 +307,21 @@ TEST_F(ImageCommandsTest, CanvasSizeAndResample) {
     EXPECT_EQ(title, "Resample");
     EXPECT_EQ(Difference(Colours(c->Bitmap()), want), "");
     EXPECT_EQ(c->UndoCaption(0), "Resample 3,2");
+}
+
+TEST_F(ImageCommandsTest, EdgesTimesTheDetectionAfterAnExtraCopy) {
+    TMDIChild* c = Window("edges.bmp", 24, 16);
+    const auto want = Expected(c->Bitmap(), [](TImagingProc& p) { p.EdgeDetect(7, 0, 0.99, 0.9, true); });
+    const auto before = Colours(c->Bitmap());
+    Run("ImageEdges");
+    EXPECT_TRUE(QRegularExpression("^ time:\\d+ ms$").match(form->StatusText(1)).hasMatch())
+        << form->StatusText(1).toStdString();
+    EXPECT_EQ(Difference(Colours(c->Bitmap()), want), "");
+    ASSERT_EQ(c->UndoCount(), 2);
+    EXPECT_EQ(c->UndoCaption(0), "EdgeDetect");
+    EXPECT_EQ(c->UndoCaption(1), "");
+    c->ImagingProc1->UndoAt(1);
+    EXPECT_EQ(Difference(Colours(c->Bitmap()), before), "");
 }
 
 TEST_F(ImageCommandsTest, MergeBlendsTheChosenWindow) {

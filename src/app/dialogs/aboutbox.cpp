@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <qdrawutil.h>
 #include <QPixmap>
 #include <QScreen>
 
@@ -31,13 +32,18 @@ QPixmap ProgramPicture() {
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setupUi(this);
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
-    // No border from the window manager: draw one.
-    setStyleSheet("sx--TAboutBox { border: 2px outset palette(mid); }");
     ProgramIcon->setPixmap(ProgramPicture());
     QFont big = ProductName->font();
     big.setPointSize(big.pointSize() + 6);
     big.setBold(true);
     ProductName->setFont(big);
+}
+
+void TAboutBox::paintEvent(QPaintEvent* e) {
+    QDialog::paintEvent(e);
+    // No border from the window manager: a raised panel of its own.
+    QPainter p(this);
+    qDrawWinPanel(&p, rect(), palette(), false);
 }
 
 void TAboutBox::showEvent(QShowEvent* e) {

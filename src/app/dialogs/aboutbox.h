@@ -15,6 +15,7 @@ public:
     void reject() override { accept(); }
 
 protected:
+    void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
 };
 

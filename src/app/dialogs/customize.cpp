@@ -52,6 +52,7 @@ TCustomizeDlg::TCustomizeDlg(const std::vector<QToolBar*>& bars, const std::vect
     CategoryList->addItems(categories);
     ActionList = new QListWidget(actionsBox);
     ActionList->setObjectName("ActionList");
+    ActionList->setIconSize(QSize(16, 16));
     auto* actionsLay = new QVBoxLayout(actionsBox);
     actionsLay->addWidget(new QLabel("Categories:", actionsBox));
     actionsLay->addWidget(CategoryList);
@@ -117,6 +118,8 @@ void TCustomizeDlg::FillActions() {
         if (c != chosen) continue;
         auto* item = new QListWidgetItem(a->icon(), Plain(a->text()), ActionList);
         item->setData(Qt::UserRole, QVariant::fromValue(a));
+        // Two actions may share a caption; the name tells them apart.
+        item->setToolTip(a->objectName());
     }
     ActionList->setCurrentRow(0);
     UpdateButtons();
