@@ -453,7 +453,7 @@ void Allocate(TPxBitmap& bmp, int width, int height, bool oneBit) {
 // Reads one page, frame by frame (three-pass devices send red, green and
 // blue apart), into `bmp`. Returns the first status that is not good.
 SANE_Status ScanPage(TDevice& dev, TPxBitmap& bmp, TPxProgressRec& progress, TPageInfo& info) {
-    const bool* aborting = progress.Aborting;
+    const auto aborting = progress.Aborting;
     int64_t done = 0;
     int lastPercent = -1;
     for (int frame = 0;; ++frame) {
