@@ -2,12 +2,16 @@
 
 #include "io/procimageio.h"
 #include "io/quant/quantizer.h"
+#include "io/scan/twainparams.h"
 #include "qtglue/qtbitmap.h"
 #include "qtglue/metafilepainter.h"
 #include "qtglue/qtclipboard.h"
 #include "qtglue/qthooks.h"
 #include "view/dialogwords.h"
 #include "view/imagingview.h"
+
+#include <QApplication>
+#include <QInputDialog>
 
 namespace sx {
 
@@ -25,6 +29,15 @@ void InitLibraries() {
     InstallPxQuantizer();
     // The library's dialogs read their captions from the words.
     FillDialogWords();
+    // SANE has no source chooser of its own: a list of the scanners' names.
+    ScanSourceChooser = [](const std::vector<std::string>& names, int current) {
+        QStringList items;
+        for (const std::string& n : names) items << QString::fromStdString(n);
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(QApplication::activeWindow(), "Select Source", "Sources:", items,
+                                                     current >= 0 && current < items.size() ? current : 0, false, &ok);
+        return ok ? static_cast<int>(items.indexOf(chosen)) : -1;
+    };
 }
 
 } // namespace sx

@@ -13,6 +13,7 @@
 #include "io/formats.h"
 #include "io/ioparams.h"
 #include "io/net/http.h"
+#include "io/scan/twainparams.h"
 
 #include <functional>
 #include <mutex>
@@ -154,6 +155,21 @@ public:
     // as it was. Runs on the calling thread.
     void ImportMetafile(const std::string& fileName, int width, int height);
 
+    // ---- Scanning (io/scan/acquire.cpp)
+    // Offers the scanners to ScanSourceChooser and keeps the chosen one.
+    bool SelectAcquireSource();
+    // One page from the selected scanner into the target and Params, with
+    // FTWainParams' settings. False, leaving the target as it was, when the
+    // scan failed or was cancelled (Aborting); the reason is in LastError(),
+    // which also notes a scan that came short of its announced lines.
+    bool Acquire();
+    // One page of a multi-image acquisition: OnAcquireBitmap may handle it;
+    // otherwise the target takes it and params names Params.
+    virtual void AcquireBitmapArrived(TPxBitmap& bitmap, TIOParamsVals*& params);
+    // The end of an acquisition; nothing to do here.
+    virtual void EndAcquire() {}
+    virtual void DoAcquireBitmap(TPxBitmap& bitmap, bool& handled);
+
     // ---- Other operations
     void AssignParamsFrom(const TImagingIO& source) { Params.Assign(source.Params); }
     void AssignParamsFrom(const TIOParamsVals& source) { Params.Assign(source); }
@@ -182,6 +198,10 @@ public:
     // HTTP loading: an HTTP proxy ("host:port") and its login, and the time-outs.
     std::string FProxyAddress, FProxyUser, FProxyPassword;
     THttpLimits FHttpLimits;
+    // Each page a scanner delivers in a multi-image acquisition; set handled
+    // to keep it from the target.
+    std::function<void(TImagingIO* sender, TPxBitmap& bitmap, bool& handled)> OnAcquireBitmap;
+    TPxTWainParams FTWainParams{this};
 
 protected:
     // The frames of the built-in formats: one per direction and medium.
