@@ -57,6 +57,11 @@ void TPxIOThread::CreateStreamFormat(TImagingIO& owner, TStreamFormatProc method
     Start(owner, [&owner, method, &stream, id] { (owner.*method)(stream, id); });
 }
 
+void TPxIOThread::CreateMetafile(TImagingIO& owner, TMetafileProc method, const std::string& fileName, int width,
+                                 int height) {
+    Start(owner, [&owner, method, fileName, width, height] { (owner.*method)(fileName, width, height); });
+}
+
 void TPxIOThread::CreateURL(TImagingIO& owner, TFileProc method, const std::string& url) {
     CreateFileProc(owner, method, url);
 }

@@ -33,6 +33,7 @@ public:
     using TStreamFunc = int (TImagingIO::*)(TStream& stream);
     using TFileFormatProc = void (TImagingIO::*)(const std::string& fileName, TPxFileFormatId id);
     using TStreamFormatProc = void (TImagingIO::*)(TStream& stream, TPxFileFormatId id);
+    using TMetafileProc = void (TImagingIO::*)(const std::string& fileName, int width, int height);
 
     // Each starts a worker that calls (owner.*method)(arguments); a virtual
     // method is dispatched on the owner's class. The functions' results are dropped.
@@ -43,6 +44,8 @@ public:
     static void CreateFileFormat(TImagingIO& owner, TFileFormatProc method, const std::string& fileName,
                                  TPxFileFormatId id);
     static void CreateStreamFormat(TImagingIO& owner, TStreamFormatProc method, TStream& stream, TPxFileFormatId id);
+    static void CreateMetafile(TImagingIO& owner, TMetafileProc method, const std::string& fileName, int width,
+                               int height);
     static void CreateURL(TImagingIO& owner, TFileProc method, const std::string& url);
 
 private:
