@@ -51,7 +51,7 @@ const TPage& Page() {
 
 std::vector<uint8_t> Encode(const TPage& p, bool g4) {
     sx::TMemoryStream ms;
-    bool aborting = false;
+    std::atomic<bool> aborting = false;
     sx::TPxProgressRec pr;
     pr.Aborting = &aborting;
     sx::TCCITTEncodeState s;

@@ -50,13 +50,19 @@ public:
     virtual void Update() = 0;
     // The image-changed notice, after Update.
     virtual void ImageChange() = 0;
-    // For the file component: the loaded image's resolution (0 keeps a value),
-    // and Update requested from a worker thread (runs on the view's thread).
+    // For the file component: the loaded image's resolution (0 keeps a value).
     virtual void SetDPI(int /*dpiX*/, int /*dpiY*/) {}
     // The image's resolution as the view keeps it (0: not known).
     virtual int GetDpiX() const { return 0; }
     virtual int GetDpiY() const { return 0; }
-    virtual void PostUpdate() { Update(); }
+    // The one call another thread may make: `call` runs later on the view's
+    // own thread, and not at all when the view goes first. A view without a
+    // thread of its own runs it at once.
+    virtual void Post(std::function<void()> call) { call(); }
+    // Update, requested from a worker thread.
+    void PostUpdate() {
+        Post([this] { Update(); });
+    }
     // The single-image view's selection side; nullptr for other views.
     virtual IPxImagingView* GetImagingView() { return nullptr; }
 };

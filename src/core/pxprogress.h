@@ -1,5 +1,6 @@
 #pragma once
 // Progress reporting shared by the processor, its kernels and the file codecs.
+#include <atomic>
 #include <functional>
 #include <utility>
 
@@ -16,7 +17,8 @@ struct TPxProgressRec {
     int Tot = 0;                // its total
     double Per1 = 0;            // percentage per row (set by the kernel)
     double Per2 = 0;            // percentage per step
-    bool* Aborting = nullptr;   // the calling component's abort flag, or null
+    // The calling component's abort flag, or null; another thread may set it.
+    std::atomic<bool>* Aborting = nullptr;
 };
 
 // Per-row progress of a kernel over rows y1..y2 - 1: after row r it reports

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <exception>
 #include <new>
@@ -62,7 +63,7 @@ private:
 // that cannot be opened or created raises to the caller, with its name left
 // in the component's message.
 TFileStream& OpenFile(std::optional<TFileStream>& file, const std::string& fileName, bool create,
-                      std::string& lastError, bool& aborting) {
+                      std::string& lastError, std::atomic<bool>& aborting) {
     try {
         file.emplace(fileName, create ? TFileStream::fmCreate : TFileStream::fmOpenRead);
     } catch (...) {
@@ -115,18 +116,36 @@ void TImagingIO::DoFinishWork() {
     if (OnFinishWork) OnFinishWork(this);
 }
 
-void TImagingIO::UpdateAttachedView() {
+void TImagingIO::UpdateAttachedView() { RefreshView(nullptr, false); }
+
+void TImagingIO::RefreshView(std::unique_ptr<TPxBitmap> staged, bool setDpi) {
     IPxView* view = FTarget.View();
     if (!view) {
         if (IPxImageControl* control = FTarget.ImageControl()) control->PictureChanged();
         return;
     }
-    if (IsWorkerThread())
-        view->PostUpdate();
-    else
+    // A read that failed before it gave the image a size leaves the view's image.
+    if (staged && staged->GetWidth() == 0 && staged->GetHeight() == 0) staged.reset();
+    auto refresh = [view, setDpi, dpiX = Params.FDpiX, dpiY = Params.FDpiY,
+                    image = std::shared_ptr<TPxBitmap>(std::move(staged))] {
+        if (TPxBitmap* shown = view->GetPxBitmap(); shown && image) image->MoveContentsTo(*shown);
+        if (setDpi) view->SetDPI(dpiX, dpiY);
         view->Update();
-    view->ImageChange();
+        view->ImageChange();
+    };
+    if (IsWorkerThread()) view->Post(refresh);
+    else refresh();
 }
+
+TPxBitmap* TImagingIO::LoadTarget(TPxBitmap* target, std::unique_ptr<TPxBitmap>& staged) {
+    if (!target || !FTarget.View() || !IsWorkerThread()) return target;
+    staged = std::make_unique<TPxBitmap>();
+    staged->FBWConversion = target->FBWConversion;
+    staged->SetMemoryThreshold(target->GetMemoryThreshold());
+    return staged.get();
+}
+
+bool TImagingIO::HandsOff() { return FAsyncMode && !FTarget.OwnsBitmap() && !IsWorkerThread(); }
 
 bool TImagingIO::IsWorkerThread() {
     std::lock_guard<std::mutex> lock(FThreadLock);
@@ -134,15 +153,11 @@ bool TImagingIO::IsWorkerThread() {
 }
 
 void TImagingIO::WaitForThreads(bool abort) {
+    std::unique_lock<std::mutex> lock(FThreadLock);
     for (;;) {
-        size_t n;
-        {
-            std::lock_guard<std::mutex> lock(FThreadLock);
-            if (abort) Aborting = true;
-            n = FThreadList.size();
-        }
-        if (n == 0) return;
-        std::this_thread::yield();
+        if (abort) Aborting = true;
+        if (FThreadList.empty()) return;
+        FThreadsDone.wait_for(lock, std::chrono::milliseconds(10));
     }
 }
 
@@ -275,9 +290,37 @@ void TImagingIO::PrepareForWrite(const TPxFileFormatRec& row) {
 
 // A file is opened inside the frame (so an open failure is reported like a
 // read failure); a caller's stream is used as it stands.
-void TImagingIO::LoadBuiltinFile(const std::string& fileName, TPxFileFormatId id) { LoadBuiltin(id, &fileName, nullptr); }
+void TImagingIO::LoadBuiltinFile(const std::string& fileName, TPxFileFormatId id) {
+    if (HandsOff()) return TPxIOThread::CreateFileFormat(*this, &TImagingIO::LoadBuiltinFile, fileName, id);
+    LoadBuiltin(id, &fileName, nullptr);
+}
 
-void TImagingIO::LoadBuiltinStream(TStream& stream, TPxFileFormatId id) { LoadBuiltin(id, nullptr, &stream); }
+void TImagingIO::LoadBuiltinStream(TStream& stream, TPxFileFormatId id) {
+    if (HandsOff()) return TPxIOThread::CreateStreamFormat(*this, &TImagingIO::LoadBuiltinStream, stream, id);
+    LoadBuiltin(id, nullptr, &stream);
+}
+
+int TImagingIO::LoadCountedFile(const std::string& fileName, TPxFileFormatId id) {
+    if (HandsOff()) {
+        TPxIOThread::CreateFileFunc(*this, id == iffTIFF ? &TImagingIO::LoadFromFileTIFF : &TImagingIO::LoadFromFileGIF,
+                                    fileName);
+        return -1;
+    }
+    int count = 0;
+    LoadBuiltin(id, &fileName, nullptr, &count);
+    return count;
+}
+
+int TImagingIO::LoadCountedStream(TStream& stream, TPxFileFormatId id) {
+    if (HandsOff()) {
+        TPxIOThread::CreateStreamFunc(
+            *this, id == iffTIFF ? &TImagingIO::LoadFromStreamTIFF : &TImagingIO::LoadFromStreamGIF, stream);
+        return -1;
+    }
+    int count = 0;
+    LoadBuiltin(id, nullptr, &stream, &count);
+    return count;
+}
 
 int TImagingIO::GetTIFFPageCount(const std::string& fileName) {
     try {
@@ -289,11 +332,10 @@ int TImagingIO::GetTIFFPageCount(const std::string& fileName) {
 }
 
 void TImagingIO::LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream, int* count) {
-    if (HandOff()) return;
-    if (count) *count = 0;
     const TPxFileFormatRec* row = FindFileFormat(id);
     TFinishGuard finish(*this);
-    TPxBitmap* target = BeginOperation(fileName && !(row && row->ReadsByName));
+    std::unique_ptr<TPxBitmap> staged;
+    TPxBitmap* target = LoadTarget(BeginOperation(fileName && !(row && row->ReadsByName)), staged);
     if (!target) return;
     // A stream header bounds the image's bytes; the stream goes on behind them.
     int64_t end = -1;
@@ -317,14 +359,12 @@ void TImagingIO::LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TS
     if (end >= 0) stream->SetPosition(end);
     if (row && row->BackgroundField) SetBackground(TripleToColor(Params.*(row->BackgroundField)));
     if (row && row->LoadedBackground) SetBackground(TripleToColor(row->LoadedBackground(Params)));
-    AutoAdjustAfterLoad();
+    AutoAdjustAfterLoad(*target);
     if (fileName) Params.FFileName = *fileName;
     else Params.FFileName.clear();
     Params.FFileType = id;
     Params.FDepthChosen = false;
-    const bool setsDpi = row && (fileName ? row->FileSetsViewDpi : row->StreamSetsViewDpi);
-    if (FTarget.View() && setsDpi) FTarget.View()->SetDPI(Params.FDpiX, Params.FDpiY);
-    UpdateAttachedView();
+    RefreshView(std::move(staged), row && (fileName ? row->FileSetsViewDpi : row->StreamSetsViewDpi));
 }
 
 int TImagingIO::GetGIFFrameCount(const std::string& fileName) {
@@ -337,12 +377,17 @@ int TImagingIO::GetGIFFrameCount(const std::string& fileName) {
 
 // ---- save frames
 
-void TImagingIO::SaveBuiltinFile(const std::string& fileName, TPxFileFormatId id) { SaveBuiltin(id, &fileName, nullptr); }
+void TImagingIO::SaveBuiltinFile(const std::string& fileName, TPxFileFormatId id) {
+    if (HandsOff()) return TPxIOThread::CreateFileFormat(*this, &TImagingIO::SaveBuiltinFile, fileName, id);
+    SaveBuiltin(id, &fileName, nullptr);
+}
 
-void TImagingIO::SaveBuiltinStream(TStream& stream, TPxFileFormatId id) { SaveBuiltin(id, nullptr, &stream); }
+void TImagingIO::SaveBuiltinStream(TStream& stream, TPxFileFormatId id) {
+    if (HandsOff()) return TPxIOThread::CreateStreamFormat(*this, &TImagingIO::SaveBuiltinStream, stream, id);
+    SaveBuiltin(id, nullptr, &stream);
+}
 
 void TImagingIO::SaveBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream) {
-    if (HandOff()) return;
     const TPxFileFormatRec* row = FindFileFormat(id);
     TFinishGuard finish(*this);
     TPxBitmap* target = BeginOperation(fileName && !(row && row->WritesByName));
@@ -380,7 +425,7 @@ void TImagingIO::SaveBuiltin(TPxFileFormatId id, const std::string* fileName, TS
 // ---- dispatchers
 
 void TImagingIO::LoadFromURL(const std::string& url) {
-    if (HandOff()) return;
+    if (HandsOff()) return TPxIOThread::CreateURL(*this, &TImagingIO::LoadFromURL, url);
     Aborting = false;
     FLastError.clear();
     THttpAddress address;
@@ -451,8 +496,10 @@ void TImagingIO::LoadFromFile(const std::string& fileName) {
         LoadFromFileFormat(fileName, rec->FormatId);
         return;
     }
-    if (HandOff()) return;
-    BeginOperation(true);
+    if (HandsOff()) return TPxIOThread::CreateFileProc(*this, &TImagingIO::LoadFromFile, fileName);
+    std::unique_ptr<TPxBitmap> staged;
+    TPxBitmap* target = LoadTarget(BeginOperation(true), staged);
+    if (!target) return;
     TFinishGuard finish(*this);
     std::optional<TFileStream> file;
     TFileStream& f = OpenFile(file, fileName, false, FLastError, Aborting);
@@ -461,14 +508,13 @@ void TImagingIO::LoadFromFile(const std::string& fileName) {
     Params.FFileName = fileName;
     Params.FFileType = rec->FormatId;
     try {
-        rec->ReadHook(f, *FTarget.Bitmap(), Params, progress, false);
+        rec->ReadHook(f, *target, Params, progress, false);
     } catch (const std::exception& e) {
         Aborting = true;
         FLastError = e.what();
     }
-    AutoAdjustAfterLoad();
-    if (!Aborting && FTarget.View()) FTarget.View()->SetDPI(Params.FDpiX, Params.FDpiY);
-    UpdateAttachedView();
+    AutoAdjustAfterLoad(*target);
+    RefreshView(std::move(staged), !Aborting);
 }
 
 void TImagingIO::SaveToFile(const std::string& fileName) {
@@ -488,7 +534,7 @@ void TImagingIO::SaveToFile(const std::string& fileName) {
         SaveBuiltinFile(fileName, rec->FormatId);
         return;
     }
-    if (HandOff()) return;
+    if (HandsOff()) return TPxIOThread::CreateFileProc(*this, &TImagingIO::SaveToFile, fileName);
     TFinishGuard finish(*this);
     TPxBitmap* target = BeginOperation(true);
     if (!target) return;
@@ -521,8 +567,10 @@ void TImagingIO::LoadFromFileFormat(const std::string& fileName, TPxFileFormatId
         DoFinishWork();
         return;
     }
-    if (HandOff()) return;
-    if (!BeginOperation(true)) return; // no target: not even a finish notice
+    if (HandsOff()) return TPxIOThread::CreateFileFormat(*this, &TImagingIO::LoadFromFileFormat, fileName, id);
+    std::unique_ptr<TPxBitmap> staged;
+    TPxBitmap* target = LoadTarget(BeginOperation(true), staged);
+    if (!target) return; // no target: not even a finish notice
     TFinishGuard finish(*this);
     std::optional<TFileStream> file;
     TFileStream& f = OpenFile(file, fileName, false, FLastError, Aborting);
@@ -533,17 +581,19 @@ void TImagingIO::LoadFromFileFormat(const std::string& fileName, TPxFileFormatId
     // The hook's exception passes to the caller, after the view has been refreshed.
     std::exception_ptr pending;
     try {
-        rec->ReadHook(f, *FTarget.Bitmap(), Params, progress, false);
+        rec->ReadHook(f, *target, Params, progress, false);
     } catch (...) {
         pending = std::current_exception();
     }
-    if (!pending) AutoAdjustAfterLoad();
-    if (FTarget.View()) FTarget.View()->SetDPI(Params.FDpiX, Params.FDpiY);
-    UpdateAttachedView();
+    if (!pending) AutoAdjustAfterLoad(*target);
+    RefreshView(std::move(staged), true);
     if (pending) std::rethrow_exception(pending);
 }
 
-void TImagingIO::LoadFromStream(TStream& stream) { LoadFromStreamFormat(stream, DetectStreamFormat(stream)); }
+void TImagingIO::LoadFromStream(TStream& stream) {
+    if (HandsOff()) return TPxIOThread::CreateStreamProc(*this, &TImagingIO::LoadFromStream, stream);
+    LoadFromStreamFormat(stream, DetectStreamFormat(stream));
+}
 
 void TImagingIO::LoadFromStreamFormat(TStream& stream, TPxFileFormatId id) {
     TPxFileFormatRec* rec = FindFileFormat(id);
@@ -551,7 +601,7 @@ void TImagingIO::LoadFromStreamFormat(TStream& stream, TPxFileFormatId id) {
         LoadBuiltinStream(stream, id);
         return;
     }
-    if (HandOff()) return;
+    if (HandsOff()) return TPxIOThread::CreateStreamFormat(*this, &TImagingIO::LoadFromStreamFormat, stream, id);
     Params.ClearTexts();
     Params.FFileName.clear();
     Params.FFileType = iffUnknown;
@@ -563,16 +613,16 @@ void TImagingIO::LoadFromStreamFormat(TStream& stream, TPxFileFormatId id) {
         return;
     }
     Aborting = false;
-    TPxBitmap* target = FTarget.Bitmap();
-    if (!target) return;
+    if (!FTarget.Bitmap()) return;
     FTarget.Rewrap();
+    std::unique_ptr<TPxBitmap> staged;
+    TPxBitmap* target = LoadTarget(FTarget.Bitmap(), staged);
     TPxProgressRec progress;
     InitProgress(progress, true);
     Params.FFileType = rec->FormatId;
     rec->ReadHook(stream, *target, Params, progress, false);
-    AutoAdjustAfterLoad();
-    if (FTarget.View()) FTarget.View()->SetDPI(Params.FDpiX, Params.FDpiY);
-    UpdateAttachedView();
+    AutoAdjustAfterLoad(*target);
+    RefreshView(std::move(staged), true);
 }
 
 void TImagingIO::SaveToStreamFormat(TStream& stream, TPxFileFormatId id) {
@@ -581,7 +631,7 @@ void TImagingIO::SaveToStreamFormat(TStream& stream, TPxFileFormatId id) {
         SaveBuiltinStream(stream, id);
         return;
     }
-    if (HandOff()) return;
+    if (HandsOff()) return TPxIOThread::CreateStreamFormat(*this, &TImagingIO::SaveToStreamFormat, stream, id);
     if (!rec || !rec->WriteHook) {
         // No finish notice: nothing was started (callers read Aborting).
         Aborting = true;

@@ -5,6 +5,14 @@
 // io/formats.h). Failures of a codec do not raise: they set Aborting and
 // leave their message in LastError(); only a file that cannot be opened or
 // created raises.
+//
+// In asynchronous mode (FAsyncMode, on a target that is not the component's
+// own) every load and save runs on a worker of its own (io/iothread.h) and
+// the call returns at once. OnProgress and OnFinishWork then come on the
+// worker; nothing of a view runs there: a load reads into a bitmap of its
+// own, which the view's thread moves into the view's bitmap just before its
+// Update and ImageChange (IPxView::Post). A bare bitmap target
+// (AttachPxBitmap) is written in place; its owner guards it.
 #include "core/bitmaptarget.h"
 #include "core/imagingintf.h"
 #include "core/pxprogress.h"
@@ -12,10 +20,14 @@
 #include "core/pxtypes.h"
 #include "io/formats.h"
 #include "io/ioparams.h"
+#include "io/iothread.h"
 #include "io/net/http.h"
 #include "io/scan/twainparams.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,6 +43,8 @@ struct TPxPageOptions;
 class TImagingIO {
 public:
     explicit TImagingIO(void* owner = nullptr);
+    // Waits for every worker first (a derived class whose entries workers
+    // may call waits in its own destructor).
     virtual ~TImagingIO();
     TImagingIO(const TImagingIO&) = delete;
     TImagingIO& operator=(const TImagingIO&) = delete;
@@ -107,15 +121,15 @@ public:
     void SaveToFileJ2K(const std::string& fileName) { SaveBuiltinFile(fileName, iffJ2K); }
     void SaveToStreamJ2K(TStream& stream) { SaveBuiltinStream(stream, iffJ2K); }
     // The GIF loads return the frames of the file (-1 when a worker took the call).
-    int LoadFromFileGIF(const std::string& fileName) { return LoadCounted(iffGIF, &fileName, nullptr); }
-    int LoadFromStreamGIF(TStream& stream) { return LoadCounted(iffGIF, nullptr, &stream); }
+    int LoadFromFileGIF(const std::string& fileName) { return LoadCountedFile(fileName, iffGIF); }
+    int LoadFromStreamGIF(TStream& stream) { return LoadCountedStream(stream, iffGIF); }
     void SaveToFileGIF(const std::string& fileName) { SaveBuiltinFile(fileName, iffGIF); }
     void SaveToStreamGIF(TStream& stream) { SaveBuiltinStream(stream, iffGIF); }
     // Frames of a GIF file; 0 when it cannot be read.
     int GetGIFFrameCount(const std::string& fileName);
     // The TIFF loads return the file's pages (-1 when a worker took the call).
-    int LoadFromFileTIFF(const std::string& fileName) { return LoadCounted(iffTIFF, &fileName, nullptr); }
-    int LoadFromStreamTIFF(TStream& stream) { return LoadCounted(iffTIFF, nullptr, &stream); }
+    int LoadFromFileTIFF(const std::string& fileName) { return LoadCountedFile(fileName, iffTIFF); }
+    int LoadFromStreamTIFF(TStream& stream) { return LoadCountedStream(stream, iffTIFF); }
     void SaveToFileTIFF(const std::string& fileName) { SaveBuiltinFile(fileName, iffTIFF); }
     void SaveToStreamTIFF(TStream& stream) { SaveBuiltinStream(stream, iffTIFF); }
     // Pages of a TIFF file; 0 when it cannot be read.
@@ -175,8 +189,14 @@ public:
     void AssignParamsFrom(const TIOParamsVals& source) { Params.Assign(source); }
     void SetBWConversion(uint8_t value);
     void DoFinishWork();
+    // Update and ImageChange of the attached view (posted to the view's
+    // thread from a worker), or the image control told to repaint.
     void UpdateAttachedView();
+    // The calling thread is one of this component's running workers.
     bool IsWorkerThread();
+    // Returns once no worker runs; abort sets Aborting first (and again on
+    // every wake-up, so an operation that clears it at its start still
+    // stops). There is no time-out.
     void WaitForThreads(bool abort);
 
     // Message of the last failed load or save ("" after a success).
@@ -184,7 +204,8 @@ public:
 
     // ---- Published state
     TIOParamsVals Params{this};
-    bool Aborting = false;
+    // Set by the codecs on failure; any thread may set it to stop an operation.
+    std::atomic<bool> Aborting = false;
     bool StreamHeaders = false;
     bool AutoAdjustDPI = false;
     bool FilteredAdjustDPI = false;
@@ -222,11 +243,8 @@ private:
     // count (when given) receives the frames or pages the reader reports: 0
     // when nothing was read; it is left alone when a worker took the call.
     void LoadBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream, int* count = nullptr);
-    int LoadCounted(TPxFileFormatId id, const std::string* fileName, TStream* stream) {
-        int count = -1;
-        LoadBuiltin(id, fileName, stream, &count);
-        return count;
-    }
+    int LoadCountedFile(const std::string& fileName, TPxFileFormatId id);
+    int LoadCountedStream(TStream& stream, TPxFileFormatId id);
     void SaveBuiltin(TPxFileFormatId id, const std::string* fileName, TStream* stream);
     void CallReader(const TPxFileFormatRec& row, TStream& stream, TPxBitmap& bitmap, TPxProgressRec& progress,
                     const TPxReadArgs& args);
@@ -237,21 +255,33 @@ private:
     // The header of a save that began at p0, now the writer is done.
     void PatchStreamHeader(const TPxFileFormatRec& row, TStream& stream, int64_t p0);
     void ReadParamsBody(TStream& stream, TPxFileFormatId id, int64_t size);
-    // AdjustDPI after a load that succeeded, when AutoAdjustDPI is set.
-    void AutoAdjustAfterLoad();
+    // AdjustDPI of the bitmap a load read into, after a load that
+    // succeeded, when AutoAdjustDPI is set.
+    void AdjustDPIOf(TPxBitmap& target);
+    void AutoAdjustAfterLoad(TPxBitmap& target);
+    // The bitmap a load reads into: the target, or on a worker with a view
+    // attached a bitmap of its own, held in staged.
+    TPxBitmap* LoadTarget(TPxBitmap* target, std::unique_ptr<TPxBitmap>& staged);
+    // The end of a load for the view: the staged image moved in, the
+    // resolution (setDpi), Update and ImageChange, on the view's thread.
+    void RefreshView(std::unique_ptr<TPxBitmap> staged, bool setDpi);
     // The page layout of the target on a page of pageWidth x pageHeight dots,
     // drawn through sink.
     void DrawOnPage(int dpiX, int dpiY, int pageWidth, int pageHeight, const TPxPageOptions& options, double gamma,
                     const TPxBandSink& sink);
-    // Asynchronous hand-off point: returns true when a worker took the call.
-    bool HandOff() { return false; }
+    // Asynchronous hand-off: the call goes to a worker (asynchronous mode, a
+    // target that is not the component's own, and not already on a worker).
+    bool HandsOff();
+    friend class TPxIOThread;
 
     void* FOwner = nullptr;
     TBitmapTarget FTarget;
     TColor FBackground = 0;
     std::string FLastError;
+    // The running workers, by thread id, changed only under FThreadLock.
     std::mutex FThreadLock;
     std::vector<std::thread::id> FThreadList;
+    std::condition_variable FThreadsDone;
 };
 
 } // namespace sx

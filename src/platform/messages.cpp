@@ -44,4 +44,10 @@ void ProcessMessages() {
     if (h) h();
 }
 
+void OutputDebugString(const std::string& text) {
+    auto h = GetMessageHooks().debugOutput;
+    if (h) h(text);
+    else std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 } // namespace sx

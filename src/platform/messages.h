@@ -29,16 +29,21 @@ struct MessageHooks {
     std::function<int(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)> messageDlg;
     // Lets the user interface process pending events (keys, paints).
     std::function<void()> processMessages;
+    // Text for the developer, not the user (a worker's swallowed exception, a
+    // failed paint); any thread may call it.
+    std::function<void(const std::string& text)> debugOutput;
 };
 
 // Installs hooks; empty members fall back to the headless defaults
-// (print to stderr; answer the first of Yes/OK/...; pump nothing).
+// (print to stderr; answer the first of Yes/OK/...; pump nothing; debug
+// text to stderr).
 void SetMessageHooks(MessageHooks hooks);
 MessageHooks GetMessageHooks();
 
 void ShowMessage(const std::string& text);
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
 void ProcessMessages();
+void OutputDebugString(const std::string& text);
 
 // Installs hooks for the lifetime of the object and restores the previous ones.
 class ScopedMessageHooks {

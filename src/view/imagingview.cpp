@@ -8,6 +8,7 @@
 #include "io/formats.h"
 #include "io/imagingio.h"
 #include "platform/exceptions.h"
+#include "platform/messages.h"
 #include "platform/streams.h"
 #include "qtglue/canvas.h"
 #include "view/cursors.h"
@@ -25,7 +26,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <exception>
 
 namespace sx {
@@ -767,25 +767,6 @@ void TImagingView::focusOutEvent(QFocusEvent* event) {
     viewport()->update();
 }
 
-namespace {
-// The request to update that worker threads post; registered, so that it
-// cannot collide with another library's own event type.
-QEvent::Type ViewUpdateEvent() {
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-} // namespace
-
-void TImagingView::PostUpdate() { QCoreApplication::postEvent(this, new QEvent(ViewUpdateEvent())); }
-
-bool TImagingView::event(QEvent* event) {
-    if (event->type() == ViewUpdateEvent()) {
-        Update();
-        return true;
-    }
-    return TPxView::event(event);
-}
-
 // ---------------------------------------------------------------- timer
 
 void TImagingView::SetTimer(std::unique_ptr<TViewTimer> timer) {
@@ -1064,7 +1045,7 @@ void TImagingView::DrawTo(TCanvas& canvas) {
                         false, false, 255, filter);
         canvas.Painter().drawImage(QPoint(0, 0), out);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "[DrawTo] %s\n", e.what());
+        OutputDebugString(std::string("[DrawTo] ") + e.what());
     }
 }
 

@@ -268,8 +268,6 @@ public:
     // scroll bar): the origin moves by a part of the client size a notch.
     void WheelScroll(bool horizontal, int delta);
     double HScrollFactor() const { return FHScrollFactor; }
-    // Thread-safe: has the view run Update on its own thread.
-    void PostUpdate() override;
     // The view cursor (a number of the library's cursor table or a toolkit shape).
     int GetCursor() const { return FCursor; }
     void SetCursor(int cursor);
@@ -286,7 +284,6 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
-    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

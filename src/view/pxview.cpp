@@ -1,5 +1,6 @@
 #include "view/pxview.h"
 
+#include <QCoreApplication>
 #include <QEnterEvent>
 
 #include <algorithm>
@@ -12,6 +13,35 @@ TPxView::TPxView(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 TPxView::~TPxView() { NotifyDestroying(); }
+
+namespace {
+// A call posted from another thread. The type is registered, so that it
+// cannot collide with another library's own event type.
+class TPostedCall : public QEvent {
+public:
+    explicit TPostedCall(std::function<void()> call) : QEvent(Type()), FCall(std::move(call)) {}
+    static QEvent::Type Type() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    void Run() const { FCall(); }
+
+private:
+    std::function<void()> FCall;
+};
+} // namespace
+
+void TPxView::Post(std::function<void()> call) {
+    QCoreApplication::postEvent(this, new TPostedCall(std::move(call)));
+}
+
+bool TPxView::event(QEvent* event) {
+    if (event->type() == TPostedCall::Type()) {
+        static_cast<TPostedCall*>(event)->Run();
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
 
 void TPxView::NotifyDestroying() {
     if (FDestroyNotified) return;

@@ -51,6 +51,9 @@ public:
 
     int GetDpiX() const override { return FDpiX; }
     int GetDpiY() const override { return FDpiY; }
+    // Thread-safe: queued as an event to this view, so a view deleted first
+    // takes its pending calls along.
+    void Post(std::function<void()> call) override;
 
     TPxChangeListenerHandle AddChangeListener(TPxChangeListenerProc handler) override;
     void RemoveChangeListener(TPxChangeListenerHandle handle) override;
@@ -68,6 +71,7 @@ public:
     int FrameRebuildCount() const { return FFrameRebuilds; }
 
 protected:
+    bool event(QEvent* event) override;
     // Tells every listener, once, that the view goes; descendants call it at
     // the start of their destructor so listeners still see a whole view.
     void NotifyDestroying();

@@ -185,7 +185,7 @@ TEST(BmpRead, ParamsOnlyLeavesTheBitmapAlone) {
     TPxBitmap b;
     TIOParamsVals p;
     TMemoryStream ms(MakeBmp(s));
-    bool ab = false;
+    std::atomic<bool> ab = false;
     TPxProgressRec pr;
     pr.Aborting = &ab;
     ReadBMPStream(ms, b, 0, p, pr, true);
@@ -201,7 +201,7 @@ TEST(BmpRead, UserAbortStopsBetweenRows) {
     TPxBitmap b;
     TIOParamsVals p;
     TMemoryStream ms(MakeBmp(s));
-    bool ab = false;
+    std::atomic<bool> ab = false;
     TPxProgressRec pr;
     pr.Aborting = &ab;
     int calls = 0;

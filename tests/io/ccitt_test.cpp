@@ -28,7 +28,7 @@ using Rows = std::vector<Bytes>;
 // Packed rows (1 = black) coded as one strip.
 Bytes Encode(Coding c, const Rows& rows, int width) {
     TMemoryStream ms;
-    bool aborting = false;
+    std::atomic<bool> aborting = false;
     TPxProgressRec pr;
     pr.Aborting = &aborting;
     TCCITTEncodeState s;

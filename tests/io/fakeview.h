@@ -1,10 +1,15 @@
 #pragma once
 // A view as the I/O component sees it: a bitmap, listeners and counters.
+// Calls posted from other threads wait until the test runs them.
 #include "core/imagingintf.h"
 #include "core/pxbitmap.h"
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace iotest {
 
@@ -27,15 +32,37 @@ public:
     void SetDPI(int x, int y) override { dpiX = x, dpiY = y, ++dpiCalls; }
     int GetDpiX() const override { return dpiX; }
     int GetDpiY() const override { return dpiY; }
-    void Update() override { ++updates; }
-    void PostUpdate() override { ++posted; }
-    void ImageChange() override { ++changes; }
+    void Update() override {
+        ++updates;
+        updatedOn = std::this_thread::get_id();
+    }
+    void Post(std::function<void()> call) override {
+        std::lock_guard<std::mutex> lock(postedLock);
+        posted.push_back(std::move(call));
+    }
+    // Runs the posted calls on the calling thread; returns how many ran.
+    int RunPosted() {
+        std::vector<std::function<void()>> calls;
+        {
+            std::lock_guard<std::mutex> lock(postedLock);
+            calls.swap(posted);
+        }
+        for (auto& c : calls) c();
+        return static_cast<int>(calls.size());
+    }
+    void ImageChange() override {
+        ++changes;
+        changedOn = std::this_thread::get_id();
+    }
     sx::TColor GetBackground() const override { return sx::clRed; }
 
     std::unique_ptr<sx::TPxBitmap> bmp;
     std::map<sx::TPxChangeListenerHandle, sx::TPxChangeListenerProc> listeners;
     sx::TPxChangeListenerHandle next = 0;
-    int dpiX = 0, dpiY = 0, dpiCalls = 0, updates = 0, posted = 0, changes = 0;
+    int dpiX = 0, dpiY = 0, dpiCalls = 0, updates = 0, changes = 0;
+    std::thread::id updatedOn, changedOn;
+    std::mutex postedLock;
+    std::vector<std::function<void()>> posted;
 };
 
 } // namespace iotest

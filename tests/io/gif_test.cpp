@@ -86,7 +86,7 @@ struct GifRead {
 GifRead Read(const Bytes& file, TPxBitmap& b, TIOParamsVals& p, int index, bool paramsOnly = false) {
     GifRead r;
     p.FGIFImageIndex = index;
-    r.result = RunCodec([&](bool& ab) {
+    r.result = RunCodec([&](std::atomic<bool>& ab) {
         TMemoryStream ms(file);
         TPxProgressRec pr;
         pr.Aborting = &ab;

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -126,17 +127,19 @@ struct ReadResult {
 // Aborting plus its message.
 template <typename F> ReadResult RunCodec(F&& f) {
     ReadResult r;
+    std::atomic<bool> aborting = false;
     try {
-        f(r.aborting);
+        f(aborting);
     } catch (const sx::EPxImageError& e) {
-        r.aborting = true;
+        aborting = true;
         r.error = e.Message();
     }
+    r.aborting = aborting;
     return r;
 }
 
 inline ReadResult ReadBmp(const Bytes& bytes, sx::TPxBitmap& b, sx::TIOParamsVals& p, int64_t size = 0) {
-    return RunCodec([&](bool& ab) {
+    return RunCodec([&](std::atomic<bool>& ab) {
         sx::TMemoryStream ms(bytes);
         sx::TPxProgressRec pr;
         pr.Aborting = &ab;
@@ -145,7 +148,7 @@ inline ReadResult ReadBmp(const Bytes& bytes, sx::TPxBitmap& b, sx::TIOParamsVal
 }
 
 inline ReadResult ReadPxm(const Bytes& bytes, sx::TPxBitmap& b, sx::TIOParamsVals& p) {
-    return RunCodec([&](bool& ab) {
+    return RunCodec([&](std::atomic<bool>& ab) {
         sx::TMemoryStream ms(bytes);
         sx::TPxProgressRec pr;
         pr.Aborting = &ab;
@@ -156,7 +159,7 @@ inline ReadResult ReadPxm(const Bytes& bytes, sx::TPxBitmap& b, sx::TIOParamsVal
 inline Bytes WriteWith(void (*writer)(sx::TStream&, sx::TPxBitmap&, sx::TIOParamsVals&, sx::TPxProgressRec&),
                        sx::TPxBitmap& b, sx::TIOParamsVals& p) {
     sx::TMemoryStream ms;
-    bool ab = false;
+    std::atomic<bool> ab = false;
     sx::TPxProgressRec pr;
     pr.Aborting = &ab;
     writer(ms, b, p, pr);
@@ -175,7 +178,7 @@ inline Bytes FileBytes(const std::string& path) {
 
 inline ReadResult ReadBytes(sx::TPxCodecReadProc proc, const Bytes& bytes, sx::TPxBitmap& b, sx::TIOParamsVals& p,
                             bool paramsOnly = false) {
-    return RunCodec([&](bool& ab) {
+    return RunCodec([&](std::atomic<bool>& ab) {
         sx::TMemoryStream ms(bytes);
         sx::TPxProgressRec pr;
         pr.Aborting = &ab;

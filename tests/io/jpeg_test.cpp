@@ -147,7 +147,7 @@ TEST(Readers, StoppedEarlyLeaveTheRestClearedAndPaddingZero) {
                 junk.Fill(0xABABAB);
             }
             TIOParamsVals p;
-            return RunCodec([&](bool& ab) {
+            return RunCodec([&](std::atomic<bool>& ab) {
                 TMemoryStream ms(c.file);
                 TPxProgressRec pr;
                 pr.Aborting = &ab;

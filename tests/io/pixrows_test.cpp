@@ -11,7 +11,7 @@ using namespace iotest;
 namespace {
 
 ReadResult ReadPng(const Bytes& bytes, TPxBitmap& b, TIOParamsVals& p) {
-    return RunCodec([&](bool& ab) {
+    return RunCodec([&](std::atomic<bool>& ab) {
         TMemoryStream ms(bytes);
         TPxProgressRec pr;
         pr.Aborting = &ab;

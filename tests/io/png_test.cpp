@@ -572,7 +572,7 @@ TEST(PNGRead, BackgroundChunkAndCompositing) {
             TPxBitmap b;
             TIOParamsVals p;
             p.FPNGBackground = caller;
-            auto r = RunCodec([&](bool& ab) {
+            auto r = RunCodec([&](std::atomic<bool>& ab) {
                 TMemoryStream ms(FileBytes(Fx(c.file)));
                 TPxProgressRec pr;
                 pr.Aborting = &ab;

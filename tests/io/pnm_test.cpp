@@ -122,7 +122,7 @@ TEST(PnmRead, StreamStopsBehindTheImage) {
     TMemoryStream ms(Cat(Str("P5 1 1 255\n"), Bytes{7, 'P', '5'}));
     TPxBitmap b;
     TIOParamsVals p;
-    bool ab = false;
+    std::atomic<bool> ab = false;
     TPxProgressRec pr;
     pr.Aborting = &ab;
     ReadPXMStream(ms, b, p, pr, false);

@@ -25,7 +25,7 @@ struct Hooks {
 };
 
 ReadResult Read(const Bytes& bytes, TPxBitmap& b, TIOParamsVals& p, bool noAlpha = false) {
-    return RunCodec([&](bool& ab) {
+    return RunCodec([&](std::atomic<bool>& ab) {
         TMemoryStream ms(bytes);
         TPxProgressRec pr;
         pr.Aborting = &ab;

@@ -46,7 +46,7 @@ struct Written {
 Written Write(TPxBitmap& b, TIOParamsVals& p, const Bytes& file = {}) {
     Written w;
     TMemoryStream ms(file);
-    w.r = RunCodec([&](bool& ab) {
+    w.r = RunCodec([&](std::atomic<bool>& ab) {
         TPxProgressRec pr;
         pr.Aborting = &ab;
         p.FTIFFLZWEncode = TIFFLZWEncode;
@@ -376,10 +376,10 @@ TEST(TIFFWrite, ShortWriteLeavesNoIFD) {
         TIOParamsVals p;
         Request(p, 1, 1, 0, c.compression);
         TFullStream ms(c.room);
-        bool aborting = false;
+        std::atomic<bool> aborting = false;
         TPxProgressRec pr;
         pr.Aborting = &aborting;
-        auto r = RunCodec([&](bool& ab) { WriteTIFFStream(ms, false, b, p, pr); ab |= aborting; });
+        auto r = RunCodec([&](std::atomic<bool>& ab) { WriteTIFFStream(ms, false, b, p, pr); if (aborting) ab = true; });
         EXPECT_TRUE(r.aborting || aborting);
         EXPECT_EQ(codec::Le32(ms.Data().data() + 4), 0u); // no IFD linked
     }
@@ -484,7 +484,7 @@ TEST(TIFFWrite, ToolsReadOurFiles) {
             TPxBitmap theirs;
             TIOParamsVals pp;
             TPxProgressRec pr;
-            bool ab = false;
+            std::atomic<bool> ab = false;
             pr.Aborting = &ab;
             ReadPXMStream(ms, theirs, pp, pr, false);
             ASSERT_FALSE(ab);

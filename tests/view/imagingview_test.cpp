@@ -389,5 +389,21 @@ TEST(ImagingView, PostedUpdateRunsOnTheViewThread) {
     EXPECT_EQ(h.view->Geometry().ViewImageWidth, 30);
 }
 
+// A call posted from another thread runs on the view's thread, and not at
+// all when the view goes first.
+TEST(ImagingView, PostedCallsRunOnTheViewThreadOrNotAtAll) {
+    std::thread::id ranOn;
+    bool orphanRan = false;
+    {
+        ViewHost h;
+        std::thread([&] { h.view->Post([&] { ranOn = std::this_thread::get_id(); }); }).join();
+        QCoreApplication::sendPostedEvents(h.view);
+        EXPECT_TRUE(ranOn == std::this_thread::get_id());
+        h.view->Post([&] { orphanRan = true; });
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(orphanRan);
+}
+
 } // namespace
 } // namespace sx

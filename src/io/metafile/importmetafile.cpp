@@ -7,6 +7,7 @@
 #include "platform/streams.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace sx {
@@ -28,14 +29,15 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
 } // namespace
 
 void TImagingIO::ImportMetafile(const std::string& fileName, int width, int height) {
-    if (HandOff()) return;
+    if (HandsOff()) return TPxIOThread::CreateMetafile(*this, &TImagingIO::ImportMetafile, fileName, width, height);
     Aborting = false;
     FLastError.clear();
     if (width == 0 || height == 0) {
         DoFinishWork();
         return;
     }
-    TPxBitmap* target = BeginOperation(false);
+    std::unique_ptr<TPxBitmap> staged;
+    TPxBitmap* target = LoadTarget(BeginOperation(false), staged);
     Params.ClearTexts();
     auto fail = [&](const std::string& message) {
         Aborting = true;
@@ -90,11 +92,10 @@ void TImagingIO::ImportMetafile(const std::string& fileName, int width, int heig
     Params.FDpiX = ScreenDpiX;
     Params.FDpiY = ScreenDpiY;
     Params.FreeColorMap();
-    if (IPxView* view = GetAttachedImaging()) view->SetDPI(ScreenDpiX, ScreenDpiY);
     target->Fill(GetBackground());
     metafile::MetafilePaintHook(picture, *target);
     target->RemoveAlphaChannel();
-    UpdateAttachedView();
+    RefreshView(std::move(staged), true);
     DoFinishWork();
 }
 

@@ -138,12 +138,14 @@ void TImagingIO::PreviewPrintImage(TPxBitmap& preview, int maxWidth, int maxHeig
 }
 
 void TImagingIO::AdjustDPI() {
+    FTarget.Rewrap();
+    if (TPxBitmap* target = FTarget.Bitmap()) AdjustDPIOf(*target);
+}
+
+void TImagingIO::AdjustDPIOf(TPxBitmap& target) {
     const int dx = Params.FDpiX, dy = Params.FDpiY;
     if (dx == dy || dx <= 0 || dy <= 0) return;
-    FTarget.Rewrap();
-    TPxBitmap* target = FTarget.Bitmap();
-    if (!target || target->GetWidth() <= 0 || target->GetHeight() <= 0 || target->GetPixelFormat() == PixelNone)
-        return;
+    if (target.GetWidth() <= 0 || target.GetHeight() <= 0 || target.GetPixelFormat() == PixelNone) return;
     int64_t w = Params.FWidth, h = Params.FHeight;
     const bool wide = h < w;
     if (wide) h = TruncDots(double(h) / dy * dx);
@@ -162,34 +164,34 @@ void TImagingIO::AdjustDPI() {
     Params.FHeight = static_cast<int>(h);
 
     std::unique_ptr<TPxBitmap> alpha;
-    if (target->HasAlphaChannel()) {
+    if (target.HasAlphaChannel()) {
         alpha = std::make_unique<TPxBitmap>();
-        alpha->Assign(*target->GetAlphaChannel());
+        alpha->Assign(*target.GetAlphaChannel());
     }
     TPxBitmap resized;
-    resized.SetMemoryThreshold(target->GetMemoryThreshold());
+    resized.SetMemoryThreshold(target.GetMemoryThreshold());
     if (FilteredAdjustDPI) {
         resized.Allocate(int(w), int(h), Pixel24RGB);
-        target->SetPixelFormat(Pixel24RGB);
-        ResampleBitmap(*target, resized, rfFastLinear);
+        target.SetPixelFormat(Pixel24RGB);
+        ResampleBitmap(target, resized, rfFastLinear);
     } else {
-        resized.Allocate(int(w), int(h), target->GetPixelFormat());
-        if (target->GetPalette() && resized.GetPalette())
-            std::copy_n(target->GetPalette(), std::min(target->GetPaletteCount(), resized.GetPaletteCount()),
+        resized.Allocate(int(w), int(h), target.GetPixelFormat());
+        if (target.GetPalette() && resized.GetPalette())
+            std::copy_n(target.GetPalette(), std::min(target.GetPaletteCount(), resized.GetPaletteCount()),
                         resized.GetPalette());
-        StretchBitmap(*target, resized);
+        StretchBitmap(target, resized);
     }
-    resized.FBWConversion = target->FBWConversion;
-    target->Assign(resized);
+    resized.FBWConversion = target.FBWConversion;
+    target.Assign(resized);
     if (alpha) {
-        TPxBitmap* channel = target->GetAlphaChannel();
+        TPxBitmap* channel = target.GetAlphaChannel();
         StretchBitmap(*alpha, *channel);
         channel->SetFull(alpha->GetFull());
     }
 }
 
-void TImagingIO::AutoAdjustAfterLoad() {
-    if (AutoAdjustDPI && !Aborting) AdjustDPI();
+void TImagingIO::AutoAdjustAfterLoad(TPxBitmap& target) {
+    if (AutoAdjustDPI && !Aborting) AdjustDPIOf(target);
 }
 
 } // namespace sx

@@ -34,7 +34,7 @@ Rows Decode(int coding, const uint8_t* data, size_t size, int width, int fillOrd
 
 std::vector<uint8_t> Encode(int coding, const Rows& rows, int width) {
     sx::TMemoryStream ms;
-    bool aborting = false;
+    std::atomic<bool> aborting = false;
     sx::TPxProgressRec pr;
     pr.Aborting = &aborting;
     sx::TCCITTEncodeState s;

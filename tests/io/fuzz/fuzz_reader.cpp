@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sx::TMemoryStream stream(std::vector<uint8_t>(data, data + size));
     sx::TPxBitmap bitmap;
     sx::TIOParamsVals params;
-    bool aborting = false;
+    std::atomic<bool> aborting = false;
     sx::TPxProgressRec progress;
     progress.Aborting = &aborting;
     // As from a stream, as from a file, and blending transparency away.

@@ -15,7 +15,7 @@ namespace {
 
 // One page of the block's TIFF structure; a damaged page leaves what was read.
 void ReadPage(TMemoryStream& m, TPxBitmap& thumbnail, TIOParamsVals& temp, bool paramsOnly) {
-    bool aborting = false;
+    std::atomic<bool> aborting = false;
     TPxProgressRec progress;
     progress.Aborting = &aborting;
     TPxReadArgs args;

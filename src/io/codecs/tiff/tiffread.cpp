@@ -806,7 +806,7 @@ int ReadTIFFStream(TPxBitmap* bitmap, TStream& stream, TIOParamsVals* params, TP
 }
 
 int CountTIFFPages(TStream& stream) {
-    bool aborting = false;
+    std::atomic<bool> aborting = false;
     TPxProgressRec progress;
     progress.Aborting = &aborting;
     try {

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the tests of one label with ThreadSanitizer into build/tsan and runs
+# them REPEAT times (default 1): scripts/tsan.sh LABEL [REPEAT] [ctest args],
+# e.g. scripts/tsan.sh io 20 -R IOThreads. Not run in CI, like scripts/fuzz.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+label=${1:?usage: scripts/tsan.sh LABEL [REPEAT] [ctest arguments]}
+repeat=${2:-1}
+shift $(( $# > 1 ? 2 : 1 ))
+export QT_QPA_PLATFORM=offscreen
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+export CCACHE_BASEDIR="$PWD"
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS="-fsanitize=thread -O1 -g" \
+  -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread -DSELTRIX_BENCH=OFF >/dev/null
+cmake --build build/tsan -j "${JOBS:-3}" --target "test_$label"
+ctest --test-dir build/tsan -L "$label" --repeat until-fail:"$repeat" --output-on-failure "$@"
