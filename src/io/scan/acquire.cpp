@@ -12,7 +12,6 @@ bool TImagingIO::SelectAcquireSource() {
 }
 
 bool TImagingIO::Acquire() {
-    if (HandOff()) return true;
     TPxBitmap* target = BeginOperation(false);
     if (!target) {
         DoFinishWork();
@@ -23,7 +22,7 @@ bool TImagingIO::Acquire() {
     const bool ok = TWainAcquire(*target, false, FTWainParams, progress, Params, nullptr);
     FLastError = FTWainParams.FLastMessage;
     if (ok) {
-        AutoAdjustAfterLoad();
+        AutoAdjustAfterLoad(*target);
         if (FTarget.View()) FTarget.View()->SetDPI(Params.FDpiX, Params.FDpiY);
     }
     UpdateAttachedView();
@@ -37,8 +36,10 @@ void TImagingIO::AcquireBitmapArrived(TPxBitmap& bitmap, TIOParamsVals*& params)
     DoAcquireBitmap(bitmap, handled);
     if (handled) return;
     params = &Params;
-    if (TPxBitmap* target = FTarget.Bitmap()) target->Assign(&bitmap);
-    AutoAdjustAfterLoad();
+    if (TPxBitmap* target = FTarget.Bitmap()) {
+        target->Assign(&bitmap);
+        AutoAdjustAfterLoad(*target);
+    }
     UpdateAttachedView();
 }
 
