@@ -4,6 +4,7 @@
 #include "core/pxhelpers.h"
 #include "core/resample/workbitmap.h"
 #include "platform/rowpool.h"
+#include "platform/workblocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +41,7 @@ void Step(EdgeDetectParams& p, int k) {
 // The gray image wrapped around the margin, as floats.
 void EmbedWrapped(TPxBitmap& source, const EdgeDetectParams& p, TPxWorkBitmap& f) {
     const int w = p.Width, h = p.Height;
-    std::vector<uint8_t> gray(size_t(w) * size_t(h));
+    std::vector<uint8_t, TWorkAllocator<uint8_t>> gray(size_t(w) * size_t(h)); // written whole
     for (int y = 0; y < h; ++y) {
         const TRGBTriple* row = source.Scanline<TRGBTriple>(y);
         uint8_t* g = gray.data() + size_t(y) * size_t(w);

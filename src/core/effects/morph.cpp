@@ -3,6 +3,7 @@
 #include "core/pxbitmap.h"
 #include "core/pxhelpers.h"
 #include "platform/rowpool.h"
+#include "platform/workblocks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -123,12 +124,10 @@ void MorphKernel(TPxBitmap& bitmap, int radius, int filterType, int x1, int y1, 
     }
     const int r = std::min(radius, std::max(areaW, areaH));
     const size_t cells = size_t(areaW) * size_t(areaH);
-    // Every cell is written before it is read: no clearing.
-    const auto colour = std::make_unique_for_overwrite<TRGBTriple[]>(cells);
-    const auto keys = std::make_unique_for_overwrite<uint32_t[]>(cells);
-    const auto across = std::make_unique_for_overwrite<uint32_t[]>(cells);
-    const auto pre = std::make_unique_for_overwrite<uint32_t[]>(cells);
-    const auto suf = std::make_unique_for_overwrite<uint32_t[]>(cells);
+    // Every cell is written before it is read: no clearing. Kept work blocks,
+    // because first touches of fresh pages cost more than the passes.
+    std::vector<TRGBTriple, TWorkAllocator<TRGBTriple>> colour(cells);
+    std::vector<uint32_t, TWorkAllocator<uint32_t>> keys(cells), across(cells), pre(cells), suf(cells);
     for (int pass = 0; pass < passes; ++pass) {
         const bool isMax = maxPass[pass];
         for (int y = 0; y < areaH; ++y) {
@@ -155,7 +154,7 @@ void MorphKernel(TPxBitmap& bitmap, int radius, int filterType, int x1, int y1, 
             for (int x = 0; x < areaW; ++x) keys[at + size_t(x)] = Key(Level(across[at + size_t(x)]), y);
         }
         WindowMax(
-            areaH, r, areaW, [&](int i) { return &keys[size_t(i) * size_t(areaW)]; }, pre.get(), suf.get(),
+            areaH, r, areaW, [&](int i) { return &keys[size_t(i) * size_t(areaW)]; }, pre.data(), suf.data(),
             [&](int i) { return &keys[size_t(i) * size_t(areaW)]; }); // read only while the blocks are made
         for (int y = 0; y < areaH; ++y) {
             TRGBTriple* row = bitmap.Scanline<TRGBTriple>(y1 + y) + x1;

@@ -2,8 +2,8 @@
 
 #include "core/pxtypes.h"
 #include "platform/exceptions.h"
+#include "platform/workblocks.h"
 
-#include <cstdlib>
 
 namespace sx {
 
@@ -19,8 +19,10 @@ void TPxWorkBitmap::Allocate(int width, int height, int bitsPerCell) {
     const uint64_t rowLen = (static_cast<uint64_t>(width) * static_cast<uint64_t>(bitsPerCell) + 31) / 32 * 4;
     const uint64_t bytes = rowLen * static_cast<uint64_t>(height);
     if (rowLen > INT32_MAX || bytes > (uint64_t{1} << 40)) throw EOutOfMemory();
-    FData = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes)));
-    if (FData == nullptr) throw EOutOfMemory();
+    // A kept work block: fresh pages fault on first touch, which costs more
+    // than the passes over them.
+    FData = static_cast<uint8_t*>(TakeWorkBlock(static_cast<size_t>(bytes)));
+    FBytes = static_cast<size_t>(bytes);
     FWidth = width;
     FHeight = height;
     FBitsPerCell = bitsPerCell;
@@ -28,8 +30,9 @@ void TPxWorkBitmap::Allocate(int width, int height, int bitsPerCell) {
 }
 
 void TPxWorkBitmap::FreeData() {
-    std::free(FData);
+    if (FData != nullptr) GiveWorkBlock(FData, FBytes);
     FData = nullptr;
+    FBytes = 0;
     FWidth = FHeight = FBitsPerCell = FRowLen = 0;
 }
 

@@ -3,6 +3,7 @@
 // single-precision cells (32 bits), rows bottom-up, not initialised. The
 // resamplers keep their intermediate image in it, the edge detector its
 // gradients.
+#include <cstddef>
 #include <cstdint>
 
 namespace sx {
@@ -38,6 +39,7 @@ private:
     int FHeight = 0;
     int FBitsPerCell = 0;
     int FRowLen = 0;
+    size_t FBytes = 0;
     uint8_t* FData = nullptr;
 };
 
