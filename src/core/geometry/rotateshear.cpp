@@ -4,6 +4,7 @@
 #include "core/geometry/rotatenearest.h"
 #include "core/geometry/rowblocks.h"
 #include "platform/exceptions.h"
+#include "platform/workblocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,13 +71,17 @@ void Shear3(TPxBitmap& image, TPxBitmap& turned, double c, bool aa, const uint8_
         if (onProgress) onProgress(sender, static_cast<int>(step * v));
     };
     const size_t w1Bytes = static_cast<size_t>(z.W1) * B, w3Bytes = static_cast<size_t>(z.W3) * B;
-    std::vector<uint8_t> b1, b2, block;
+    // Kept work blocks, not cleared (every row is written before it is read):
+    // fresh pages faulted on first touch cost more than a shear.
+    std::vector<uint8_t, TWorkAllocator<uint8_t>> b1, b2, block;
     TPxBitmap result;
     try {
         b1.resize(w1Bytes * static_cast<size_t>(h));
         b2.resize(w1Bytes * static_cast<size_t>(z.H2));
         block.resize(std::max(static_cast<size_t>(w) * B, w3Bytes) * kGeometryBlock);
     } catch (const std::bad_alloc&) {
+        throw EOutOfMemory("Not enough memory to rotate the image");
+    } catch (const EOutOfMemory&) {
         throw EOutOfMemory("Not enough memory to rotate the image");
     }
     result.SetMemoryThreshold(image.GetMemoryThreshold());
