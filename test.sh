@@ -10,6 +10,7 @@ export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_BASEDIR="$PWD"   # lets separate checkouts share the cache
+export CCACHE_NOHASHDIR=1       # the same, for objects with debug information
 jobs=$(nproc)
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
   -DSELTRIX_SANITIZE=ON -DSELTRIX_STALE_ROW_CHECK=ON -DSELTRIX_BENCH=ON >/dev/null

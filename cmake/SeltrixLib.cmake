@@ -43,10 +43,27 @@ function(seltrix_tests label)
   target_include_directories(test_${label} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(test_${label} PROPERTIES AUTOMOC ON)
   target_compile_options(test_${label} PRIVATE ${SELTRIX_WARNINGS})
-  target_compile_definitions(test_${label} PRIVATE
-    SELTRIX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
-    SELTRIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    SELTRIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  # The checkout's paths go only to the files that use them: a path on every
+  # command line would keep separate checkouts from sharing compiler caches.
+  # A header that uses them gives them to every file of the label.
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER headers EXCLUDE REGEX "/(data|fuzz)/")
+  set(pathsEverywhere OFF)
+  foreach(h ${headers})
+    file(STRINGS ${h} uses REGEX "SELTRIX_(TEST_DATA|SOURCE_DIR|BINARY_DIR)" LIMIT_COUNT 1)
+    if(uses)
+      set(pathsEverywhere ON)
+    endif()
+  endforeach()
+  foreach(src ${srcs})
+    file(STRINGS ${src} uses REGEX "SELTRIX_(TEST_DATA|SOURCE_DIR|BINARY_DIR)" LIMIT_COUNT 1)
+    if(uses OR pathsEverywhere)
+      set_property(SOURCE ${src} TARGET_DIRECTORY test_${label} APPEND PROPERTY COMPILE_DEFINITIONS
+        SELTRIX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+        SELTRIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        SELTRIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    endif()
+  endforeach()
   target_link_libraries(test_${label} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   gtest_discover_tests(test_${label}
     PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"

@@ -166,10 +166,9 @@ inline Bytes WriteWith(void (*writer)(sx::TStream&, sx::TPxBitmap&, sx::TIOParam
     return ms.Data();
 }
 
-// A fixture of tests/io/data/<family>/.
-inline std::string Fixture(const std::string& family, const std::string& name) {
-    return std::string(SELTRIX_TEST_DATA) + "/" + family + "/" + name;
-}
+// A fixture of tests/io/data/<family>/ (defined in iotest.cpp, which alone
+// sees the checkout's paths).
+std::string Fixture(const std::string& family, const std::string& name);
 
 inline Bytes FileBytes(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
