@@ -1,20 +1,28 @@
 // Scrolling the thumbnail view: a 1280 x 1024 client over 500 images of
 // 640 x 480, repainted after each scroll step, with the display caches
 // (the scaled thumbnails drawn 1:1) against scaling every picture again.
-// Prints the time per repaint and the ratio.
+// Filling the view: the visible cells (120) of a 1280 x 1024 client from
+// 1600 x 1200 JPEG files, loaded by the loader thread's pool of five against
+// loading each while painting. Prints the times and the ratios.
 #include "core/pxbitmap.h"
+#include "io/imagingio.h"
 #include "qtglue/canvas.h"
 #include "view/thumbnails/mview.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -94,6 +102,90 @@ void BM_ScrollRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollRepaint)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// 130 files of one 1600 x 1200 JPEG picture, made once.
+const std::vector<std::string>& JpegFiles() {
+    static QTemporaryDir* dir = new QTemporaryDir;
+    static const std::vector<std::string> files = [] {
+        sx::TPxBitmap picture;
+        picture.Allocate(1600, 1200, sx::Pixel24RGB);
+        for (int y = 0; y < 1200; ++y) {
+            auto* row = static_cast<uint8_t*>(picture.GetScanline(y));
+            for (int x = 0; x < 1600; ++x) {
+                row[x * 3 + 0] = static_cast<uint8_t>(x ^ y);
+                row[x * 3 + 1] = static_cast<uint8_t>(y);
+                row[x * 3 + 2] = static_cast<uint8_t>(x * 3);
+            }
+        }
+        const QString first = dir->filePath("0.jpg");
+        sx::TImagingIO io;
+        io.AttachPxBitmap(&picture);
+        io.SaveToFile(first.toStdString());
+        std::vector<std::string> names{first.toStdString()};
+        for (int i = 1; i < 130; ++i) {
+            const QString name = dir->filePath(QString::number(i) + ".jpg");
+            QFile::copy(first, name);
+            names.push_back(name.toStdString());
+        }
+        return names;
+    }();
+    return files;
+}
+
+std::map<int, double>& FillResults() {
+    static std::map<int, double> results;
+    return results;
+}
+
+void BM_FillVisibleCells(benchmark::State& state) {
+    const int pool = static_cast<int>(state.range(0));
+    const std::vector<std::string>& files = JpegFiles();
+    double total = 0;
+    int visible = 0;
+    for (auto _ : state) {
+        QWidget parent;
+        parent.resize(1300, 1044);
+        auto* view = new sx::TImagingMView(&parent);
+        view->SetPlayTimer(std::make_unique<IdleTimer>());
+        view->SetBorderStyle(sx::bsNone);
+        view->SetScrollBars(sx::ssNone);
+        view->setGeometry(0, 0, 1280, 1024);
+        view->SetGridWidth(-1);
+        view->StoreType = sx::pxtThumb;
+        view->ThreadPoolSize = pool;
+        view->LockUpdate();
+        for (size_t i = 0; i < files.size(); ++i) {
+            view->InsertImage(static_cast<int>(i));
+            view->SetImageSourceFile(static_cast<int>(i), files[i]);
+        }
+        view->UnlockUpdate();
+        QImage surface(1280, 1024, QImage::Format_RGB32);
+        const auto t0 = std::chrono::steady_clock::now();
+        {
+            sx::TCanvas canvas(&surface);
+            view->PaintImages(canvas);
+        }
+        visible = 0;
+        for (;;) {
+            int missing = 0;
+            visible = 0;
+            for (int i = 0; i < view->GetImageCount(); ++i)
+                if (view->IsCellVisible(i)) {
+                    ++visible;
+                    missing += view->GetEntry(i)->Picture == nullptr;
+                }
+            if (missing == 0) break;
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        delete view;
+    }
+    FillResults()[pool] = total / static_cast<double>(state.iterations());
+    state.counters["fill_ms"] = FillResults()[pool];
+    state.counters["cells"] = visible;
+}
+BENCHMARK(BM_FillVisibleCells)->Arg(5)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -107,5 +199,10 @@ int main(int argc, char** argv) {
         std::printf("\nScrolling repaint, 1280 x 1024 over 500 pictures of 640 x 480:\n"
                     "  display caches %8.3f ms, scaling again %8.3f ms, ratio %.1f\n",
                     r[true], r[false], r[false] / r[true]);
+    auto& f = FillResults();
+    if (f.count(5) && f.count(0))
+        std::printf("\nFilling the visible cells of a 1280 x 1024 view from 1600 x 1200 JPEG files, %u cores:\n"
+                    "  ThreadPoolSize 5 %8.1f ms, 0 %8.1f ms, ratio %.2f\n",
+                    std::thread::hardware_concurrency(), f[5], f[0], f[0] / f[5]);
     return 0;
 }

@@ -66,7 +66,10 @@ TImagingMView::TImagingMView(QWidget* parent) : TPxView(parent) {
 TImagingMView::~TImagingMView() {
     NotifyDestroying();
     DeselectNoUpdate();
+    // Loads that end from now on store nothing and call no handler.
+    FClosingLoads = true;
     StopLoaders();
+    CloseLoaders();
     FOwnProc.reset();
     FEntries.clear();
     FTransition.reset();
@@ -410,6 +413,7 @@ void TImagingMView::InsertImage(int index) {
     }
     index = std::min(index, GetImageCount());
     FEntries.insert(FEntries.begin() + index, std::move(entry));
+    ShiftLoads(index, true);
     // The selection stays with its image, as on deletion.
     if (FSelectedImage >= index) ++FSelectedImage;
     for (int& s : FSelectedImages)
@@ -430,6 +434,7 @@ bool TImagingMView::DeleteImageNoUpdate(int index) {
     if (entry.Picture) FPictures->Delete(entry.Picture);
     ClearDisplayCache(index);
     FEntries.erase(FEntries.begin() + index);
+    ShiftLoads(index, false);
     if (selected >= 0) {
         // The same image again; when it was the one deleted, the one that
         // took its place or the new last one.

@@ -7,8 +7,8 @@
 //
 // The selected image's picture is lent out as a platform bitmap (GetTBitmap)
 // and written back when the selection moves, the image goes or the view is
-// cleared. Painting and synchronous loads hold LibraryLock, which loads
-// completing on other threads take as well.
+// cleared. Painting and synchronous loads hold LibraryLock, which the
+// deferred loads (view/thumbnails/mviewloader.h) take as well.
 #include "core/cache/virtualdiblist.h"
 #include "core/pxlists.h"
 #include "core/pxprogress.h"
@@ -17,6 +17,7 @@
 #include "view/pxview.h"
 #include "view/selection.h"
 #include "view/thumbnails/mviewlayout.h"
+#include "view/thumbnails/mviewloader.h"
 #include "view/transitions/transitionframes.h"
 #include "view/viewgeometry.h"
 
@@ -24,6 +25,8 @@
 #include <QImage>
 #include <QRegion>
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -176,10 +179,25 @@ public:
     virtual void ImageLoadFailed(TPxBitmap& bitmap, int index);
     // Loads a missing picture now; false when the load failed.
     bool LoadImageNow(int index);
-    // The view has no loader thread yet: every missing picture loads
-    // synchronously, and there is nothing to stop.
-    bool QueueImageLoad(int) { return false; }
-    virtual void StopLoaders() {}
+    // ---- Deferred loads (mviewloader.cpp).
+    // True when the picture of a visible image will arrive from a deferred
+    // load (queued or running), false when the caller loads it now.
+    bool QueueImageLoad(int index);
+    // Empties the queue, aborts every load and waits about a second at most
+    // for them to end; the destructor waits for any still running.
+    virtual void StopLoaders();
+    // Drops queued images whose cells are not visible.
+    void PruneLoadQueue();
+    // Frees the loads whose pictures are stored and aborts those whose
+    // cells are not visible.
+    void SweepLoaders();
+    // The end of a load, on its worker (OnFinishWork of its component).
+    void LoadFinished(TImagingIO* sender);
+    // Stores what finished loads read; the call a finished load posts.
+    Q_INVOKABLE void StoreFinishedLoads();
+    // The image indexes queued, and the Tag of each load in the running list.
+    std::vector<int> QueuedLoads() const;
+    std::vector<int> RunningLoadTags() const;
     void ClearDisplayCache(int index);
     void ClearAllDisplayCaches();
 
@@ -296,10 +314,23 @@ private:
     void ReleaseSelected();
     // A copy of the picture as the store keeps it, by StoreType.
     TPxVirtualDIBEntry* StorePicture(TPxBitmap& bitmap);
+    TThumbRule StoreRule() const;
     void PaintCell(TCanvas& canvas, int index, bool selected, QRegion& remaining);
     void DrawPicture(TCanvas& canvas, TPxMViewEntry& entry, int x, int y, int w, int h);
     void PaintBackground(QPainter& painter, const QRegion& remaining);
     TImagingIO& OwnIO();
+    // Deferred loads; the callers hold LibraryLock.
+    friend class TPxStarter;
+    void StartLoads();
+    void FreeStoredLoads();
+    bool LoaderHasWork() const;
+    int RunningLoads() const;
+    void StoreLoad(TMViewLoad& load);
+    // Image indexes of the queue and the loads follow an insertion or a
+    // deletion at index; a load of a deleted image is aborted.
+    void ShiftLoads(int index, bool inserted);
+    // Waits for every load and frees them (the destructor).
+    void CloseLoaders();
 
     std::vector<std::unique_ptr<TPxMViewEntry>> FEntries;
     std::unique_ptr<TPxVirtualDIBList> FPictures;
@@ -330,6 +361,13 @@ private:
     QImage FWallPaper;
     TPxWallPaperStyle FWallPaperStyle = pxwoNormal;
     TPxProgressEvent FOnProgress;
+
+    // Deferred loads, under LibraryLock.
+    std::deque<TMViewLoadJob> FLoadQueue;
+    std::vector<std::unique_ptr<TMViewLoad>> FLoads;
+    std::unique_ptr<TPxStarter> FStarter; // started by the first queued load
+    int FPoolSize = 0;                    // ThreadPoolSize when a load was last queued
+    std::atomic<bool> FClosingLoads = false;
 
     int FSelectedImage = -1;
     std::vector<int> FSelectedImages;

@@ -26,9 +26,6 @@ namespace sx {
 
 namespace {
 
-constexpr int jsAuto = 0; // JPEG scale: the largest reduction still at least the asked size
-constexpr int jsFull = 1;
-
 // A 24-bit image into a Pixel24RGB bitmap of its size.
 void CopyImageInto(const QImage& image, TPxBitmap& bitmap) {
     const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
@@ -41,28 +38,37 @@ void CopyImageInto(const QImage& image, TPxBitmap& bitmap) {
 
 // ---------------------------------------------------------------- storing
 
-TPxVirtualDIBEntry* TImagingMView::StorePicture(TPxBitmap& bitmap) {
+TPxBitmap& ThumbPicture(TPxBitmap& bitmap, const TThumbRule& rule, TPxBitmap& made) {
     TPxBitmap* source = &bitmap;
     // The store keeps 1- and 24-bit images: other depths go in as 24 bits.
-    TPxBitmap converted;
     if (bitmap.GetPixelFormat() != Pixel1Bit && bitmap.GetPixelFormat() != Pixel24RGB) {
-        converted.Assign(bitmap);
-        converted.SetPixelFormat(Pixel24RGB);
-        source = &converted;
+        made.Assign(bitmap);
+        made.SetPixelFormat(Pixel24RGB);
+        source = &made;
     }
     const int W = source->GetWidth(), H = source->GetHeight();
-    const int TW = FGrid.ThumbWidth, TH = FGrid.ThumbHeight;
-    if (StoreType == pxtNormal || (!EnlargeSmallImages && W <= TW && H <= TH)) return FPictures->AddImage(*source);
+    const int TW = rule.ThumbWidth, TH = rule.ThumbHeight;
+    if (!rule.Thumb || (!rule.EnlargeSmallImages && W <= TW && H <= TH)) return *source;
     int w = TW, h = TH;
     FitThumbSize(W, H, TW, TH, w, h);
-    if (w == W && h == H) return FPictures->AddImage(*source);
+    if (w == W && h == H) return *source;
     TPxBitmap thumb;
     thumb.Allocate(w, h, Pixel24RGB);
     if (W == 0 || H == 0) thumb.Fill(0);
     else if (source->GetPixelFormat() == Pixel1Bit) StretchAreaAverage(*source, 0, 0, W - 1, H - 1, thumb);
-    else if (ThumbnailResampleFilter != rfNone) ResampleBitmap(*source, thumb, ThumbnailResampleFilter);
+    else if (rule.Filter != rfNone) ResampleBitmap(*source, thumb, rule.Filter);
     else StretchBitmap(*source, thumb);
-    return FPictures->AddImage(thumb);
+    thumb.MoveContentsTo(made);
+    return made;
+}
+
+TThumbRule TImagingMView::StoreRule() const {
+    return {StoreType == pxtThumb, FGrid.ThumbWidth, FGrid.ThumbHeight, EnlargeSmallImages, ThumbnailResampleFilter};
+}
+
+TPxVirtualDIBEntry* TImagingMView::StorePicture(TPxBitmap& bitmap) {
+    TPxBitmap made;
+    return FPictures->AddImage(ThumbPicture(bitmap, StoreRule(), made));
 }
 
 void TImagingMView::ImageLoadFailed(TPxBitmap& bitmap, int index) {
@@ -115,13 +121,7 @@ bool TImagingMView::LoadImageNow(int index) {
     io.SetBackground(entry.Background);
     io.AttachPxBitmap(&bitmap);
     io.OnProgress = OnIOProgress;
-    if (StoreType == pxtThumb) {
-        io.Params.FJpegScale = jsAuto;
-        io.Params.FWidth = FGrid.ThumbWidth;
-        io.Params.FHeight = FGrid.ThumbHeight;
-    } else {
-        io.Params.FJpegScale = jsFull;
-    }
+    PrepareLoad(io, StoreRule());
     try {
         io.LoadFromFile(fileName);
     } catch (const std::exception&) {

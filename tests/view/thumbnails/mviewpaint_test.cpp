@@ -185,6 +185,7 @@ TEST(MViewStorage, CorruptedImagesGoAtThePaintWithRemoveCorrupted) {
     Files f;
     for (bool remove : {false, true}) {
         MViewHost h;
+        h.view->ThreadPoolSize = 0; // loaded while painting
         h.view->SetRemoveCorrupted(remove);
         for (const std::string* file : {&f.good, &f.truncated, &f.good}) {
             h.view->InsertImage(h.view->GetImageCount());
@@ -281,6 +282,7 @@ TEST(MViewPaint, TheBackgroundNeverTouchesTheCells) {
 
 TEST(MViewPaint, AFailedPictureShowsTheQuestionMark) {
     MViewHost h;
+    h.view->ThreadPoolSize = 0; // loaded while painting
     h.view->InsertImage(0);
     h.view->SetImageSourceFile(0, "/nonexistent/picture.bmp");
     const QImage grab = h.Grab();

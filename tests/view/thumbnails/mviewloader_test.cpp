@@ -1,0 +1,373 @@
+// Deferred loads of the thumbnail view: real files, real I/O workers, and a
+// slow format of the tests whose reads can be counted, made long and made
+// deaf to the abort. The events the loads post are delivered by processing
+// the event queue.
+#include "mviewtestutil.h"
+
+#include "core/pxbitmap.h"
+#include "io/codecutil.h"
+#include "io/formats.h"
+#include "io/imagingio.h"
+#include "platform/messages.h"
+#include "platform/streams.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace sx;
+using namespace sx::test;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Reads of the slow format: how many run, the most at once, how many began;
+// each read first waits (at most 2 s) until hold reads have run at once.
+struct TSlowReads {
+    std::mutex m;
+    int running = 0, most = 0, started = 0, hold = 0;
+    int Running() {
+        std::lock_guard<std::mutex> lock(m);
+        return running;
+    }
+    int Started() {
+        std::lock_guard<std::mutex> lock(m);
+        return started;
+    }
+    int Most() {
+        std::lock_guard<std::mutex> lock(m);
+        return most;
+    }
+    bool Held() {
+        std::lock_guard<std::mutex> lock(m);
+        return most < hold;
+    }
+    void Reset() {
+        std::lock_guard<std::mutex> lock(m);
+        running = most = started = hold = 0;
+    }
+} gSlow;
+
+// A slow file holds "width height ms deaf": the read takes ms in steps of
+// 2 ms, reporting progress, and stops at the abort unless deaf. A read that
+// was not stopped gives a green picture of width x height.
+void SlowRead(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProgressRec& progress, bool) {
+    std::string text(static_cast<size_t>(stream.Size()), '\0');
+    stream.ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
+    int w = 0, h = 0, ms = 0, deaf = 0;
+    std::sscanf(text.c_str(), "%d %d %d %d", &w, &h, &ms, &deaf);
+    {
+        std::lock_guard<std::mutex> lock(gSlow.m);
+        ++gSlow.started;
+        gSlow.most = std::max(gSlow.most, ++gSlow.running);
+    }
+    const auto held = Clock::now() + 2s;
+    while (gSlow.Held() && Clock::now() < held) std::this_thread::sleep_for(1ms);
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end && (deaf || !codec::Aborted(progress))) {
+        std::this_thread::sleep_for(2ms);
+        codec::Report(progress, 50);
+    }
+    if (!codec::Aborted(progress)) {
+        bitmap.Allocate(w, h, Pixel24RGB);
+        bitmap.Fill(0x00FF00);
+        params.FWidth = w;
+        params.FHeight = h;
+    }
+    std::lock_guard<std::mutex> lock(gSlow.m);
+    --gSlow.running;
+}
+
+constexpr TPxFileFormatId kSlow = 160;
+
+// Processes events until done() holds; false after 10 s.
+bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + 10s;
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+bool HasPicture(TImagingMView& v, int index) { return v.GetEntry(index)->Picture != nullptr; }
+
+bool AllHavePictures(TImagingMView& v, int first, int last) {
+    for (int i = first; i <= last; ++i)
+        if (!HasPicture(v, i)) return false;
+    return true;
+}
+
+bool Idle(TImagingMView& v) { return v.QueuedLoads().empty() && v.RunningLoadTags().empty(); }
+
+int StoredWidth(TImagingMView& v, int index) { return v.PictureStore().GetImageWidth(v.GetEntry(index)->Picture); }
+int StoredHeight(TImagingMView& v, int index) {
+    return v.PictureStore().GetImageHeight(v.GetEntry(index)->Picture);
+}
+
+// A 320 x 210 client: three columns of 100 x 100 cells, two rows visible
+// (images 0..5); scrolled down by 208 the rows of images 6..11.
+struct LoaderHost : MViewHost {
+    LoaderHost() : MViewHost(320, 210) {
+        view->SetScrollBars(ssNone);
+        view->SetGridWidth(-1);
+    }
+    void Add(const std::string& file) {
+        view->InsertImage(view->GetImageCount());
+        view->SetImageSourceFile(view->GetImageCount() - 1, file);
+    }
+};
+
+class MViewLoader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        AddFileFormat({.FormatId = kSlow, .FullName = "Slow", .Extensions = "SLW", .ReadHook = SlowRead});
+        gSlow.Reset();
+    }
+    void TearDown() override {
+        FreeFileFormatRegistry();
+        BuildFileFormatRegistry();
+    }
+    std::string Slow(const std::string& name, int w, int h, int ms, bool deaf = false) {
+        const std::string path = dir.filePath(QString::fromStdString(name + ".slw")).toStdString();
+        std::ofstream(path) << w << " " << h << " " << ms << " " << (deaf ? 1 : 0) << "\n";
+        return path;
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(MViewLoader, PoolZeroLoadsWhilePaintingAndTheSelectedImageIsNeverQueued) {
+    for (int pool : {0, 5}) {
+        LoaderHost h;
+        h.view->ThreadPoolSize = pool;
+        for (int i = 0; i < 9; ++i) h.view->InsertImage(i);
+        // Selected while it had no file: it is painted without a picture.
+        h.view->SetSelectedImage(1);
+        for (int i = 0; i < 9; ++i) h.view->SetImageSourceFile(i, Slow("p" + std::to_string(i), 40, 30, 5));
+        h.Grab();
+        EXPECT_TRUE(HasPicture(*h.view, 1)) << pool;
+        for (int i : {0, 2, 3, 4, 5}) EXPECT_EQ(HasPicture(*h.view, i), pool == 0) << pool << " image " << i;
+        const std::vector<int> queued = h.view->QueuedLoads(), tags = h.view->RunningLoadTags();
+        EXPECT_EQ(std::count(queued.begin(), queued.end(), 1) + std::count(tags.begin(), tags.end(), 1), 0);
+        ASSERT_TRUE(PumpUntil([&] { return AllHavePictures(*h.view, 0, 5) && Idle(*h.view); })) << pool;
+        for (int i = 6; i < 9; ++i) EXPECT_FALSE(HasPicture(*h.view, i)) << pool; // never visible
+        EXPECT_EQ(gSlow.Started(), 6) << pool;
+        gSlow.Reset();
+    }
+}
+
+TEST_F(MViewLoader, AtMostThreadPoolSizeReadsRunAtOnce) {
+    for (int pool : {1, 2, 5}) {
+        gSlow.Reset();
+        {
+            std::lock_guard<std::mutex> lock(gSlow.m);
+            gSlow.hold = std::min(pool, 6); // no read ends before the pool is full
+        }
+        LoaderHost h;
+        h.view->ThreadPoolSize = pool;
+        for (int i = 0; i < 9; ++i) h.Add(Slow("b" + std::to_string(i), 20 + i, 10, 10));
+        h.Grab();
+        ASSERT_TRUE(PumpUntil([&] { return AllHavePictures(*h.view, 0, 5) && Idle(*h.view); })) << pool;
+        EXPECT_EQ(gSlow.Most(), std::min(pool, 6)) << pool;
+        EXPECT_EQ(gSlow.Started(), 6) << pool;
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(StoredWidth(*h.view, i), 20 + i) << pool;
+    }
+}
+
+TEST_F(MViewLoader, ScrolledAwayLoadsAreDroppedOrAbortedAndComeBack) {
+    std::mutex linesLock;
+    std::vector<std::string> lines;
+    MessageHooks capture;
+    capture.debugOutput = [&](const std::string& text) {
+        std::lock_guard<std::mutex> lock(linesLock);
+        lines.push_back(text);
+    };
+    ScopedMessageHooks hooks(capture);
+    LoaderHost h;
+    h.view->ThreadPoolSize = 1;
+    std::vector<std::string> files;
+    for (int i = 0; i < 12; ++i) files.push_back(Slow("s" + std::to_string(i), 8, 6, i < 6 ? 3000 : 5));
+    for (const std::string& f : files) h.Add(f);
+    h.Grab();
+    ASSERT_TRUE(PumpUntil([&] { return gSlow.Started() == 1; }));
+    EXPECT_EQ(h.view->RunningLoadTags(), std::vector<int>{0});
+    EXPECT_EQ(h.view->QueuedLoads(), (std::vector<int>{1, 2, 3, 4, 5}));
+
+    h.view->SetViewY(208);
+    h.Grab();
+    // The running load is told to abort; the queued ones are gone.
+    EXPECT_EQ(h.view->RunningLoadTags().front(), -2);
+    for (int i : h.view->QueuedLoads()) EXPECT_GE(i, 6);
+    ASSERT_TRUE(PumpUntil([&] { return AllHavePictures(*h.view, 6, 11) && Idle(*h.view); }));
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(HasPicture(*h.view, i)) << i;
+    EXPECT_EQ(gSlow.Started(), 7);
+    {
+        std::lock_guard<std::mutex> lock(linesLock);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Aborting " + files[0]), 1);
+    }
+
+    // Back in view, the images are queued again.
+    for (int i = 0; i < 6; ++i) Slow("s" + std::to_string(i), 8, 6, 5);
+    h.view->SetViewY(0);
+    h.Grab();
+    EXPECT_FALSE(h.view->QueuedLoads().empty() && h.view->RunningLoadTags().empty());
+    ASSERT_TRUE(PumpUntil([&] { return AllHavePictures(*h.view, 0, 5) && Idle(*h.view); }));
+}
+
+TEST_F(MViewLoader, FinishedLoadsStoreThumbnailsOrThePlaceholder) {
+    // A JPEG decoded reduced records its full size, other formats the size read.
+    auto save = [&](const std::string& name, int w, int h) {
+        const std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
+        TPxBitmap b;
+        b.Allocate(w, h, Pixel24RGB);
+        b.Fill(0x00FF00);
+        TImagingIO io;
+        io.AttachPxBitmap(&b);
+        io.SaveToFile(path);
+        return path;
+    };
+    const std::string jpeg = save("a.jpg", 400, 300), png = save("b.png", 200, 100);
+    const std::string truncated = dir.filePath("c.jpg").toStdString();
+    {
+        QFile in(QString::fromStdString(jpeg));
+        in.open(QIODevice::ReadOnly);
+        QFile out(QString::fromStdString(truncated));
+        out.open(QIODevice::WriteOnly);
+        out.write(in.read(150));
+    }
+    const std::string missing = dir.filePath("missing.png").toStdString();
+    struct Case {
+        std::string file;
+        int width, height;      // stored
+        int original, originalH; // size before reduction
+        bool placeholder;
+    };
+    const Case cases[] = {
+        {jpeg, 100, 75, 400, 300, false},
+        {png, 100, 50, 200, 100, false},
+        {truncated, 100, 100, 100, 100, true},
+        {missing, 100, 100, 100, 100, true},
+        {missing, 100, 100, 100, 100, false}, // the handler's picture
+    };
+    LoaderHost h;
+    h.view->StoreType = pxtThumb;
+    for (const Case& c : cases) h.Add(c.file);
+    std::vector<int> wrong;
+    h.view->OnWrongImage = [&](void*, TPxBitmap& b, int idx, bool& handled) {
+        wrong.push_back(idx);
+        if (idx != 4) return;
+        b.Fill(0x0000FF);
+        handled = true;
+    };
+    h.Grab();
+    ASSERT_TRUE(PumpUntil([&] { return AllHavePictures(*h.view, 0, 4) && Idle(*h.view); }));
+    std::sort(wrong.begin(), wrong.end());
+    EXPECT_EQ(wrong, (std::vector<int>{2, 3, 4}));
+    for (int i = 0; i < 5; ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(StoredWidth(*h.view, i), c.width) << i;
+        EXPECT_EQ(StoredHeight(*h.view, i), c.height) << i;
+        EXPECT_EQ(h.view->GetEntry(i)->Picture->FSourceWidth, c.original) << i;
+        EXPECT_EQ(h.view->GetEntry(i)->Picture->FSourceHeight, c.originalH) << i;
+        TBitmap* lent = h.view->LockImageBitmap(i);
+        ASSERT_NE(lent, nullptr);
+        int blue = 0, red = 0; // the placeholder's "?", the handler's fill
+        for (int y = 0; y < lent->Height(); ++y)
+            for (int x = 0; x < lent->Width(); ++x) {
+                const uint8_t* p = lent->ScanLine(y) + 3 * x;
+                blue += p[0] > 200 && p[1] < 60 && p[2] < 60;
+                red += p[0] < 60 && p[1] < 60 && p[2] > 200;
+            }
+        EXPECT_EQ(blue > 50, c.placeholder) << i;
+        EXPECT_EQ(red == 100 * 100, i == 4) << i;
+        h.view->PictureStore().ReleaseBitmap(lent, false);
+    }
+}
+
+TEST_F(MViewLoader, ImageIndexesOfLoadsFollowInsertionsAndDeletions) {
+    struct Case {
+        const char* name;
+        std::function<void(TImagingMView&)> change;
+        int loadedAt; // where the 8 x 6 picture lands, -1 nowhere
+        int count;
+    };
+    const Case cases[] = {
+        {"insert before", [](TImagingMView& v) { v.InsertImage(0); }, 2, 4},
+        {"delete before", [](TImagingMView& v) { v.DeleteImage(0); }, 0, 2},
+        {"delete the loading image", [](TImagingMView& v) { v.DeleteImage(1); }, -1, 2},
+        {"delete after", [](TImagingMView& v) { v.DeleteImage(2); }, 1, 2},
+    };
+    for (const Case& c : cases) {
+        gSlow.Reset();
+        LoaderHost h;
+        h.Fill(1); // 40 x 30 pictures around the one that loads
+        h.Add(Slow("i", 8, 6, 200));
+        h.Fill(1);
+        h.Grab();
+        ASSERT_TRUE(PumpUntil([&] { return gSlow.Started() == 1; })) << c.name;
+        c.change(*h.view);
+        ASSERT_TRUE(PumpUntil([&] { return Idle(*h.view); })) << c.name;
+        ASSERT_EQ(h.view->GetImageCount(), c.count) << c.name;
+        for (int i = 0; i < c.count; ++i) {
+            if (!HasPicture(*h.view, i)) {
+                EXPECT_NE(i, c.loadedAt) << c.name;
+                continue;
+            }
+            EXPECT_EQ(StoredWidth(*h.view, i), i == c.loadedAt ? 8 : 40) << c.name << " image " << i;
+        }
+    }
+}
+
+TEST_F(MViewLoader, StopLoadersGivesUpAfterASecondAndTheDestructorWaits) {
+    auto h = std::make_unique<LoaderHost>();
+    for (int i = 0; i < 3; ++i) h->Add(Slow("d" + std::to_string(i), 8, 6, 2000, true));
+    h->Grab();
+    ASSERT_TRUE(PumpUntil([&] { return gSlow.Started() == 3; }));
+    const auto t0 = Clock::now();
+    h->view->StopLoaders();
+    const double waited = std::chrono::duration<double>(Clock::now() - t0).count();
+    EXPECT_GE(waited, 0.9);
+    EXPECT_LE(waited, 1.3);
+    EXPECT_EQ(gSlow.Running(), 3);
+    EXPECT_TRUE(h->view->QueuedLoads().empty());
+    for (int tag : h->view->RunningLoadTags()) EXPECT_EQ(tag, -2);
+    h.reset();
+    EXPECT_EQ(gSlow.Running(), 0);
+    QCoreApplication::processEvents(); // what the loads posted went with the view
+}
+
+TEST_F(MViewLoader, DestroyingAViewWithLoadsRunningAndQueued) {
+    for (int pending : {0, 1}) {
+        auto h = std::make_unique<LoaderHost>();
+        h->view->ThreadPoolSize = 2;
+        for (int i = 0; i < 12; ++i) h->Add(Slow("x" + std::to_string(i), 8, 6, i < 2 && !pending ? 3000 : 5));
+        h->Grab();
+        // Pending: loads have finished and posted, and nobody has taken the events yet.
+        ASSERT_TRUE(PumpUntil([&] { return gSlow.Started() >= 2; }));
+        if (pending) std::this_thread::sleep_for(50ms);
+        const auto t0 = Clock::now();
+        h.reset();
+        EXPECT_LT(Clock::now() - t0, 900ms);
+        EXPECT_EQ(gSlow.Running(), 0);
+        QCoreApplication::processEvents();
+        gSlow.Reset();
+    }
+}
+
+} // namespace
