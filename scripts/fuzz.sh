@@ -4,7 +4,8 @@
 # or j2k (JP2 files and code streams alike), or one
 # of the routines tifflzw (the TIFF LZW decoder), exif (the EXIF block reader),
 # dib (the packed-DIB readers of the clipboard) and ccitt (the fax decoders),
-# or wmf and emf (the metafile players).
+# or wmf and emf (the metafile players),
+# or avi (the AVI frame reader).
 # The seed corpus is the test fixtures and the malformed corpus; findings land
 # in build/fuzz/FORMAT/. Not run in CI.
 set -euo pipefail
@@ -31,6 +32,7 @@ case "$format" in
   ccitt) target=tests/io/fuzz/fuzz_ccitt.cpp; pattern='fax_*.tif' ;;
   wmf) target=tests/io/fuzz/fuzz_metafile.cpp; pattern='*.wmf' ;;
   emf) target=tests/io/fuzz/fuzz_metafile.cpp; pattern='*.emf' ;;
+  avi) target=tests/io/fuzz/fuzz_avi.cpp; pattern='*.avi' ;;
   *) echo "unknown format '$format' (bmp, pnm, png, jpeg, gif, pcx, tga, tiff, ico, cur, j2k, tifflzw, exif, dib, ccitt, wmf, emf)" >&2; exit 2 ;;
 esac
 out=build/fuzz/$format

@@ -244,6 +244,52 @@ files.update({
 })
 # ---- end ICO and CUR
 
+# ---- AVI
+def riff_chunk(cid, data, size=None):
+    return cid + struct.pack("<I", len(data) if size is None else size) + data + (b"\0" if len(data) & 1 else b"")
+
+
+def riff_list(kind, *chunks, size=None):
+    body = kind + b"".join(chunks)
+    return riff_chunk(b"LIST", body, size)
+
+
+def avi(width=4, height=2, bits=24, compression=b"\0\0\0\0", palette=b"", frames=(b"\x40" * 24,) * 2,
+        kind=b"vids", index=True, strh_size=56, length=None):
+    """One video stream of 40-byte DIB frames ("00db"), with an index counting from "movi"."""
+    strh = kind + b"DIB " + struct.pack("<IIIIIII", 0, 0, 0, 1, 25, 0,
+                                        len(frames) if length is None else length) + b"\0" * 20
+    strf = struct.pack("<IiiHH", 40, width, height, 1, bits) + compression + b"\0" * 20 + palette
+    hdrl = riff_list(b"hdrl", riff_chunk(b"avih", struct.pack("<I", 40000) + b"\0" * 52),
+                     riff_list(b"strl", riff_chunk(b"strh", strh, size=strh_size), riff_chunk(b"strf", strf)))
+    movi, idx = b"movi", b""
+    for f in frames:
+        idx += b"00db" + struct.pack("<III", 0x10, len(movi), len(f))
+        movi += riff_chunk(b"00db", f)
+    body = b"AVI " + hdrl + riff_chunk(b"LIST", movi) + (riff_chunk(b"idx1", idx) if index else b"")
+    return riff_chunk(b"RIFF", body)
+
+
+files.update({
+    "avi_riff_only.avi": riff_chunk(b"RIFF", b"AVI "),
+    "avi_riff_size_short.avi": b"RIFF\2\0\0\0AVI ",
+    "avi_stream_header_past_list.avi": avi(strh_size=0x7FFFFFF0),
+    "avi_no_video_stream.avi": avi(kind=b"auds"),
+    "avi_codec_refused.avi": avi(compression=b"XVID"),
+    "avi_zero_height.avi": avi(height=0),
+    "avi_absurd_size.avi": avi(width=0x40000000, height=0x40000000),
+    "avi_index_past_end.avi": avi()[:-4] + struct.pack("<I", 0x7FFFFFFF),
+    "avi_index_points_past_end.avi": avi()[:-8] + struct.pack("<II", 0x7FFFFFF0, 24),
+    "avi_frame_short.avi": avi(frames=(b"\x40" * 24, b"\x40" * 7)),
+    "avi_palette_missing.avi": avi(bits=8, frames=(b"\x01" * 8,)),
+    "avi_bits_unsupported.avi": avi(bits=7),
+    "avi_yuv_frame_short.avi": avi(bits=16, compression=b"YUY2", frames=(b"\x80" * 3,)),
+    "avi_mjpeg_not_jpeg.avi": avi(compression=b"MJPG", frames=(b"\xff\xd8\xff\xc4\xff\xff" + b"\0" * 20,)),
+    "avi_mjpeg_cut.avi": avi(compression=b"MJPG", frames=(b"\xff\xd8\xff\xe0\x00\x10JFIF\0",), index=False)[:-3],
+    "avi_all_frames_dropped.avi": avi(frames=(b"", b"")),
+})
+# ---- end AVI
+
 # ---- JPEG-2000
 def j2k(width=4, height=4, comps=((8, 1, 1),), body=None, tail=b"\xff\xd9"):
     """A code stream: SIZ with (precision, XRsiz, YRsiz) per component, COD and QCD for no

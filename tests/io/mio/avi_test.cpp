@@ -1,0 +1,300 @@
+// The AVI frame reader: ffmpeg's fixtures against the frames ffmpeg decodes
+// from them, the ways files lay out their frames, and the refusals.
+#include "io/mio/avi.h"
+
+#include "io/mio/avibuild.h"
+#include "io/codecs/jpeg/jpeg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+using namespace sx;
+using namespace avitest;
+using iotest::FileBytes;
+using iotest::Fixture;
+
+namespace {
+
+// A 4 x 2 24-bit frame, bottom-up rows of 12 bytes, each byte distinct.
+Bytes Frame24(int seed) {
+    Bytes f(24);
+    for (size_t i = 0; i < f.size(); ++i) f[i] = static_cast<uint8_t>(seed * 40 + i);
+    return f;
+}
+
+// The bitmap's pixels back in that layout.
+Bytes Bottomup24(TPxBitmap& b) {
+    Bytes f;
+    for (int y = b.GetHeight() - 1; y >= 0; --y) {
+        const uint8_t* row = b.Scanline(y);
+        f.insert(f.end(), row, row + 3 * b.GetWidth());
+    }
+    return f;
+}
+
+std::string OpenError(const Bytes& file) {
+    TMemoryStream m(file);
+    try {
+        TAviReader avi(m);
+    } catch (const EPxImageError& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+std::string FrameError(TAviReader& avi, int i) {
+    TPxBitmap b;
+    try {
+        avi.ReadFrame(i, b);
+    } catch (const EPxImageError& e) {
+        return e.Message();
+    }
+    return "";
+}
+
+TEST(AviReader, FixturesMatchTheFramesFfmpegDecodes) {
+    struct Case {
+        const char* name;
+        int delay;
+        int bits;
+        const char* compression;
+        int tolerance;
+    } cases[] = {
+        {"bgr24", 40, 24, "DIB ", 0},
+        {"pal8", 100, 8, "DIB ", 0},
+        {"yuyv422", 33, 16, "YUY2", 2},
+        {"mjpeg", 66, 24, "MJPG", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFileStream f(Fixture("avi", std::string(c.name) + ".avi"), TFileStream::fmOpenRead);
+        TAviReader avi(f);
+        EXPECT_EQ(avi.FrameCount(), 5);
+        EXPECT_EQ(avi.Width(), 32);
+        EXPECT_EQ(avi.Height(), 24);
+        EXPECT_EQ(avi.BitCount(), c.bits);
+        EXPECT_EQ(avi.DelayMs(), c.delay);
+        EXPECT_EQ(avi.Compression(), c.compression);
+        const Bytes rgb = FileBytes(Fixture("avi", std::string(c.name) + ".rgb"));
+        ASSERT_EQ(rgb.size(), size_t(5 * 32 * 24 * 3));
+        for (int i = 0; i < avi.FrameCount(); ++i) {
+            TPxBitmap b;
+            EXPECT_EQ(avi.ReadFrame(i, b), c.bits);
+            ASSERT_EQ(b.GetPixelFormat(), Pixel24RGB);
+            int worst = 0;
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 32; ++x)
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const int want = rgb[((size_t(i) * 24 + y) * 32 + x) * 3 + ch];
+                        worst = std::max(worst, std::abs(b.Scanline(y)[3 * x + 2 - ch] - want));
+                    }
+            EXPECT_LE(worst, c.tolerance) << "frame " << i;
+        }
+    }
+}
+
+TEST(AviReader, FrameLayouts) {
+    const std::vector<Bytes> three = {Frame24(0), Frame24(1), Frame24(2)};
+    struct Case {
+        const char* name;
+        std::function<void(TAviLayout&)> change;
+        std::vector<int> frames; // the source frame each one shows
+        int delay;
+    } cases[] = {
+        {"index from the movie list", [](TAviLayout&) {}, {0, 1, 2}, 40},
+        {"index from the file's start", [](TAviLayout& l) { l.index = TIndex::FromFile; }, {0, 1, 2}, 40},
+        {"no index", [](TAviLayout& l) { l.index = TIndex::None; }, {0, 1, 2}, 40},
+        {"rec lists after audio", [](TAviLayout& l) { l.recLists = l.audioFirst = true; }, {0, 1, 2}, 40},
+        {"rec lists, no index", [](TAviLayout& l) { l.recLists = true; l.index = TIndex::None; }, {0, 1, 2}, 40},
+        {"audio chunks, no index", [](TAviLayout& l) { l.audioFirst = true; l.index = TIndex::None; }, {0, 1, 2}, 40},
+        {"header claims more", [](TAviLayout& l) { l.length = 1000000; }, {0, 1, 2}, 40},
+        {"header claims fewer", [](TAviLayout& l) { l.length = 2; }, {0, 1}, 40},
+        {"rate 0: frame period", [](TAviLayout& l) { l.rate = 0; l.period = 66666; }, {0, 1, 2}, 66},
+        {"rate 0, no period", [](TAviLayout& l) { l.rate = 0; l.period = 0; }, {0, 1, 2}, 100},
+        {"NTSC rate", [](TAviLayout& l) { l.scale = 1001; l.rate = 30000; }, {0, 1, 2}, 33},
+        {"dropped frame", [](TAviLayout& l) { l.frames[1].clear(); }, {0, 0, 2}, 40},
+        {"dropped frame, no index", [](TAviLayout& l) { l.frames[1].clear(); l.index = TIndex::None; }, {0, 0, 2}, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TAviLayout l;
+        l.frames = three;
+        c.change(l);
+        TMemoryStream m(MakeAvi(l));
+        TAviReader avi(m);
+        EXPECT_EQ(avi.DelayMs(), c.delay);
+        ASSERT_EQ(avi.FrameCount(), int(c.frames.size()));
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            TPxBitmap b;
+            EXPECT_EQ(avi.ReadFrame(int(i), b), 24);
+            EXPECT_EQ(Bottomup24(b), three[size_t(c.frames[i])]) << "frame " << i;
+        }
+    }
+}
+
+TEST(AviReader, PalettedAndOneBitFrames) {
+    TAviLayout l;
+    l.bits = 1;
+    l.palette = {0, 0, 0, 0, 255, 255, 255, 0};
+    l.frames = {Bytes{0x50, 0, 0, 0, 0xA0, 0, 0, 0}};
+    TMemoryStream m(MakeAvi(l));
+    TAviReader avi(m);
+    TPxBitmap b;
+    EXPECT_EQ(avi.ReadFrame(0, b), 1);
+    EXPECT_EQ(b.GetPixelFormat(), Pixel1Bit); // black and white stay one bit
+    EXPECT_EQ(iotest::Pixels(b), (std::vector<uint32_t>{0xFFFFFF, 0, 0xFFFFFF, 0, 0, 0xFFFFFF, 0, 0xFFFFFF}));
+}
+
+// Removes every DHT segment from a JPEG stream.
+Bytes WithoutHuffmanTables(const Bytes& jpeg) {
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    size_t p = 2;
+    while (p + 4 <= jpeg.size() && !(jpeg[p] == 0xFF && jpeg[p + 1] == 0xDA)) {
+        const size_t len = 2 + (size_t(jpeg[p + 2]) << 8 | jpeg[p + 3]);
+        if (jpeg[p + 1] != 0xC4) out.insert(out.end(), jpeg.begin() + long(p), jpeg.begin() + long(p + len));
+        p += len;
+    }
+    out.insert(out.end(), jpeg.begin() + long(p), jpeg.end());
+    return out;
+}
+
+TEST(AviReader, MotionJpegFramesWithoutHuffmanTablesUseTheStandardOnes) {
+    TPxBitmap src;
+    std::vector<uint32_t> px;
+    for (int i = 0; i < 16 * 16; ++i) px.push_back(uint32_t(i * 0x030507 + (i % 16) * 0x110000));
+    iotest::Make24(src, 16, 16, px);
+    TIOParamsVals p;
+    p.FJpegOptimalHuffman = false; // the standard tables, which the stripped copy must get back
+    const Bytes jpeg = iotest::WriteWith(WriteJPEGCodec, src, p);
+    const Bytes bare = WithoutHuffmanTables(jpeg);
+    ASSERT_LT(bare.size() + 400, jpeg.size());
+
+    TAviLayout l;
+    l.width = l.height = 16;
+    l.compression = "MJPG";
+    l.handler = "MJPG";
+    l.frames = {jpeg, bare};
+    TMemoryStream m(MakeAvi(l));
+    TAviReader avi(m);
+    TPxBitmap a, b;
+    EXPECT_EQ(avi.ReadFrame(0, a), 24);
+    EXPECT_EQ(avi.ReadFrame(1, b), 24);
+    EXPECT_EQ(iotest::Pixels(a), iotest::Pixels(b));
+    EXPECT_LE(iotest::MaxDiff(a, src), 40);
+}
+
+TEST(AviReader, Refusals) {
+    auto avi = [](const std::function<void(TAviLayout&)>& change) {
+        TAviLayout l;
+        l.frames = {Frame24(0), Frame24(1)};
+        change(l);
+        return MakeAvi(l);
+    };
+    auto patched = [](Bytes file, const std::string& from, const std::string& to) {
+        const auto at = std::search(file.begin(), file.end(), from.begin(), from.end());
+        std::copy(to.begin(), to.end(), at);
+        return file;
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* message;
+    } atOpen[] = {
+        {"other codec", avi([](TAviLayout& l) { l.compression = "XVID"; }), "AVI: compression \"XVID\" is not supported"},
+        {"run-length frames name their handler",
+         avi([](TAviLayout& l) { l.compression = std::string("\1\0\0\0", 4); l.handler = "mrle"; l.bits = 8; }),
+         "\"mrle\""},
+        {"not RIFF", patched(avi([](TAviLayout&) {}), "RIFF", "RIFX"), "not a RIFF AVI file"},
+        {"a wave file", patched(avi([](TAviLayout&) {}), "AVI ", "WAVE"), "not a RIFF AVI file"},
+        {"no video stream", patched(avi([](TAviLayout&) {}), "vids", "txts"), "no video stream"},
+        {"no movie list", patched(avi([](TAviLayout&) {}), "movi", "MOVI"), "no movie list"},
+        {"no header list", patched(avi([](TAviLayout&) {}), "hdrl", "HDRL"), "no header list"},
+        {"zero width", avi([](TAviLayout& l) { l.width = 0; }), "frame size 0 x 2"},
+        {"absurd size", avi([](TAviLayout& l) { l.width = l.height = 1 << 30; }), "AVI"},
+        {"index entry past the end",
+         [&] {
+             Bytes f = avi([](TAviLayout&) {});
+             f[f.size() - 1] = 0x7F; // the last entry's size
+             return f;
+         }(),
+         "index entry 1 lies past the end of the file"},
+        {"header list past its end", patched(avi([](TAviLayout&) {}), "strh8", "strh\xff"), "runs past its end"},
+        {"empty", Bytes{}, "not a RIFF AVI file"},
+    };
+    for (const Case& c : atOpen) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(OpenError(c.file).find(c.message), std::string::npos) << OpenError(c.file);
+    }
+
+    // Frames that fail on their own keep the others readable.
+    TPxBitmap big;
+    iotest::Make24(big, 8, 8, std::vector<uint32_t>(64, 0x336699));
+    TIOParamsVals p;
+    const Bytes jpeg8 = iotest::WriteWith(WriteJPEGCodec, big, p);
+    struct FrameCase {
+        const char* name;
+        Bytes file;
+        int count;
+        int failing;
+        const char* message;
+    } atFrame[] = {
+        {"short frame", avi([](TAviLayout& l) { l.frames[1].resize(10); }), 2, 1,
+         "AVI: frame 1: Invalid bitmap data: the rows need 24 bytes, the block holds 10"},
+        {"cut in the last frame", [&] {
+             Bytes f = avi([](TAviLayout& l) { l.index = TIndex::None; });
+             f.resize(f.size() - 5);
+             return f;
+         }(), 2, 1, "the rows need 24 bytes, the block holds 19"},
+        {"motion JPEG of another size", avi([&](TAviLayout& l) {
+             l.compression = "MJPG";
+             l.frames[0] = jpeg8;
+         }), 2, 0, "AVI: frame 0 is 8 x 8, the stream 4 x 2"},
+        {"motion JPEG that is no JPEG", avi([&](TAviLayout& l) { l.compression = "mjpg"; }), 2, 0,
+         "AVI: frame 0: Not a JPEG file"},
+        {"first frame dropped", avi([](TAviLayout& l) { l.frames[0].clear(); }), 2, 0, "AVI: frame 0 is empty"},
+    };
+    for (const FrameCase& c : atFrame) {
+        SCOPED_TRACE(c.name);
+        TMemoryStream m(c.file);
+        TAviReader avi(m);
+        ASSERT_EQ(avi.FrameCount(), c.count);
+        for (int i = 0; i < c.count; ++i) {
+            const std::string e = FrameError(avi, i);
+            if (i == c.failing) {
+                EXPECT_NE(e.find(c.message), std::string::npos) << e;
+            } else {
+                EXPECT_EQ(e, "") << "frame " << i;
+            }
+        }
+    }
+}
+
+// The malformed corpus's AVI files fail on opening or on a frame with a
+// message, never worse.
+TEST(AviReader, MalformedCorpus) {
+    const std::filesystem::path dir = std::filesystem::path(SELTRIX_TEST_DATA) / "malformed";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".avi") continue;
+        SCOPED_TRACE(entry.path().string());
+        ++files;
+        std::string error;
+        try {
+            TFileStream f(entry.path().string(), TFileStream::fmOpenRead);
+            TAviReader avi(f);
+            for (int i = 0; i < avi.FrameCount(); ++i) {
+                TPxBitmap b;
+                avi.ReadFrame(i, b);
+            }
+        } catch (const EPxImageError& e) {
+            error = e.Message();
+        }
+        EXPECT_TRUE(error.starts_with("AVI")) << error;
+    }
+    EXPECT_GE(files, 10);
+}
+
+} // namespace
