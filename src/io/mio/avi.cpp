@@ -252,6 +252,7 @@ struct TAviReader::TImpl {
             }
             if (c.Id != Fcc("LIST") || c.ListType != Fcc("strl")) return true;
             const int no = streamNo++;
+            if (no > 99) return false; // chunk names hold two digits
             TChunk strh{}, strf{};
             EachChunk(c.Data + 4, c.Data + c.Size, false, [&](const TChunk& s) {
                 if (s.Id == Fcc("strh") && !strh.Id) strh = s;
@@ -264,8 +265,8 @@ struct TAviReader::TImpl {
             if (Le32(h) != Fcc("vids")) return true;
             if (!strf.Id) Fail("the video stream has no format");
             if (strf.Size < 40) Fail("the video format of " + std::to_string(strf.Size) + " bytes is too short");
-            // A format larger than a header and a full palette is cut there.
-            FFormat.resize(std::min<uint32_t>(strf.Size, 40 + 12 + 1024));
+            // A format larger than the largest header with masks and a full palette is cut there.
+            FFormat.resize(std::min<uint32_t>(strf.Size, 124 + 12 + 1024));
             ReadAt(strf.Data, FFormat.data(), int64_t(FFormat.size()));
             FStreamNo = no;
             FHandler = Le32(h + 4);

@@ -2,6 +2,7 @@
 // from them, the ways files lay out their frames, and the refusals.
 #include "io/mio/avi.h"
 
+#include "io/iotest.h"
 #include "io/mio/avibuild.h"
 #include "io/codecs/jpeg/jpeg.h"
 

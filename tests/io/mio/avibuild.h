@@ -1,18 +1,25 @@
 #pragma once
 // Builds small RIFF AVI files for the reader's tests: one video stream (and
 // optionally an audio stream ahead of it), frames as given, with or without
-// "rec " lists and an index.
-#include "io/iotest.h"
-
+// "rec " lists and an index. Free of the test framework: the benchmarks
+// build their files with it too.
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace avitest {
 
-using iotest::Bytes;
-using iotest::Put16;
-using iotest::Put32;
-using iotest::Str;
+using Bytes = std::vector<uint8_t>;
+
+inline void Put16(Bytes& b, uint32_t v) {
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+inline void Put32(Bytes& b, uint32_t v) {
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+inline Bytes Str(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 enum class TIndex { None, FromMovie, FromFile };
 

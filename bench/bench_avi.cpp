@@ -1,0 +1,144 @@
+// Motion JPEG AVI frames: 100 frames of 640 x 480 read with the AVI reader
+// and stored in a thumbnail view's image store, as the multi-image load does,
+// beside loading the same frames as 100 JPEG files with LoadFromFile. Prints
+// the time per run of 100 frames and the ratio.
+#include "core/pxbitmap.h"
+#include "io/imagingio.h"
+#include "io/mio/avi.h"
+#include "io/mio/avibuild.h" // the tests' AVI builder
+#include "platform/streams.h"
+#include "platform/system.h"
+#include "view/thumbnails/mview.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kFrames = 100, kWidth = 640, kHeight = 480;
+
+std::string TempName(const std::string& what) {
+    return sx::TempDirectory() + "seltrix_bench_avi_" + std::to_string(getpid()) + "_" + what;
+}
+
+// The frames as JPEG files (written by our codec at its default quality) and
+// the AVI holding the same bytes.
+struct Material {
+    std::vector<std::string> jpegs;
+    std::string avi = TempName("frames.avi");
+
+    Material() {
+        avitest::TAviLayout layout;
+        layout.width = kWidth;
+        layout.height = kHeight;
+        layout.compression = layout.handler = "MJPG";
+        sx::TImagingIO io;
+        sx::TPxBitmap& b = *io.GetPxBitmap();
+        b.Allocate(kWidth, kHeight, sx::Pixel24RGB);
+        uint32_t seed = 1;
+        for (int i = 0; i < kFrames; ++i) {
+            // A moving gradient with a little grain, like a capture.
+            for (int y = 0; y < kHeight; ++y) {
+                auto* row = b.Scanline(y);
+                for (int x = 0; x < kWidth; ++x) {
+                    seed = seed * 1664525u + 1013904223u;
+                    const int n = int(seed >> 29);
+                    row[3 * x] = static_cast<uint8_t>((x + 2 * i) * 240 / kWidth + n);
+                    row[3 * x + 1] = static_cast<uint8_t>((y + i) * 240 / kHeight + n);
+                    row[3 * x + 2] = static_cast<uint8_t>((x + y + 3 * i) * 120 / kWidth + n);
+                }
+            }
+            jpegs.push_back(TempName(std::to_string(i) + ".jpg"));
+            io.SaveToFile(jpegs.back());
+            std::ifstream f(jpegs.back(), std::ios::binary);
+            layout.frames.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        }
+        const avitest::Bytes file = avitest::MakeAvi(layout);
+        std::ofstream(avi, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                   static_cast<std::streamsize>(file.size()));
+    }
+    ~Material() {
+        for (const std::string& j : jpegs) std::remove(j.c_str());
+        std::remove(avi.c_str());
+    }
+};
+
+Material& TheMaterial() {
+    static Material m;
+    return m;
+}
+
+std::map<std::string, double>& Results() {
+    static std::map<std::string, double> results;
+    return results;
+}
+
+template <class F> void Timed(benchmark::State& state, const std::string& name, F run) {
+    const auto t0 = std::chrono::steady_clock::now();
+    for (auto _ : state) run();
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    Results()[name] = ms / static_cast<double>(state.iterations());
+    state.counters["run_ms"] = Results()[name];
+}
+
+void BM_AviFramesIntoImageStore(benchmark::State& state) {
+    Material& m = TheMaterial();
+    Timed(state, "avi", [&] {
+        QWidget parent;
+        auto* view = new sx::TImagingMView(&parent);
+        view->LockUpdate();
+        sx::TFileStream f(m.avi, sx::TFileStream::fmOpenRead);
+        sx::TAviReader avi(f);
+        sx::TPxBitmap frame;
+        for (int i = 0; i < avi.FrameCount(); ++i) {
+            avi.ReadFrame(i, frame);
+            view->InsertImage(i);
+            if (i == 0) view->ReserveImageSpace(avi.Width(), avi.Height(), avi.BitCount(), avi.FrameCount() - 1);
+            view->SetImage(i, frame);
+            view->SetImageDelay(i, avi.DelayMs());
+        }
+        view->UnlockUpdateNoPaint();
+        if (view->GetImageCount() != kFrames) state.SkipWithError("frames missing");
+    });
+}
+BENCHMARK(BM_AviFramesIntoImageStore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_JpegFilesLoadFromFile(benchmark::State& state) {
+    Material& m = TheMaterial();
+    sx::TImagingIO io;
+    Timed(state, "jpeg", [&] {
+        for (const std::string& name : m.jpegs) {
+            io.LoadFromFile(name);
+            if (io.Aborting) state.SkipWithError(io.LastError().c_str());
+        }
+    });
+}
+BENCHMARK(BM_JpegFilesLoadFromFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    QApplication app(argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    auto& r = Results();
+    if (r.count("avi") && r.count("jpeg"))
+        std::printf("\n%d motion JPEG frames of %d x %d:\n"
+                    "  AVI into the image store %8.1f ms, JPEG files with LoadFromFile %8.1f ms, ratio %.2f\n",
+                    kFrames, kWidth, kHeight, r["avi"], r["jpeg"], r["avi"] / r["jpeg"]);
+    return 0;
+}
