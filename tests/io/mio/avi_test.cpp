@@ -184,7 +184,10 @@ TEST(AviReader, MotionJpegFramesWithoutHuffmanTablesUseTheStandardOnes) {
     EXPECT_EQ(avi.ReadFrame(0, a), 24);
     EXPECT_EQ(avi.ReadFrame(1, b), 24);
     EXPECT_EQ(iotest::Pixels(a), iotest::Pixels(b));
-    EXPECT_LE(iotest::MaxDiff(a, src), 40);
+    TPxBitmap direct;
+    TIOParamsVals q;
+    ASSERT_EQ(iotest::ReadBytes(ReadJPEGCodec, jpeg, direct, q).error, "");
+    EXPECT_EQ(iotest::Pixels(a), iotest::Pixels(direct));
 }
 
 TEST(AviReader, Refusals) {
@@ -251,10 +254,12 @@ TEST(AviReader, Refusals) {
          }(), 2, 1, "the rows need 24 bytes, the block holds 19"},
         {"motion JPEG of another size", avi([&](TAviLayout& l) {
              l.compression = "MJPG";
-             l.frames[0] = jpeg8;
-         }), 2, 0, "AVI: frame 0 is 8 x 8, the stream 4 x 2"},
-        {"motion JPEG that is no JPEG", avi([&](TAviLayout& l) { l.compression = "mjpg"; }), 2, 0,
-         "AVI: frame 0: Not a JPEG file"},
+             l.frames = {jpeg8};
+         }), 1, 0, "AVI: frame 0 is 8 x 8, the stream 4 x 2"},
+        {"motion JPEG that is no JPEG", avi([&](TAviLayout& l) {
+             l.compression = "mjpg";
+             l.frames.resize(1);
+         }), 1, 0, "AVI: frame 0: Not a JPEG file"},
         {"first frame dropped", avi([](TAviLayout& l) { l.frames[0].clear(); }), 2, 0, "AVI: frame 0 is empty"},
     };
     for (const FrameCase& c : atFrame) {
