@@ -80,20 +80,29 @@ Material& TheMaterial() {
     return m;
 }
 
-std::map<std::string, double>& Results() {
-    static std::map<std::string, double> results;
-    return results;
-}
+// Run times by side, ms; printed by the summary at exit, which is built after it.
+std::map<std::string, double> results;
 
 template <class F> void Timed(benchmark::State& state, const std::string& name, F run) {
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) run();
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    Results()[name] = ms / static_cast<double>(state.iterations());
-    state.counters["run_ms"] = Results()[name];
+    results[name] = ms / static_cast<double>(state.iterations());
+    state.counters["run_ms"] = results[name];
+}
+
+// The view needs an application object; one for the whole run, never torn
+// down after main.
+void App() {
+    static int argc = 1;
+    static char name[] = "bench_avi";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    (void)app;
 }
 
 void BM_AviFramesIntoImageStore(benchmark::State& state) {
+    App();
     Material& m = TheMaterial();
     Timed(state, "avi", [&] {
         QWidget parent;
@@ -127,18 +136,17 @@ void BM_JpegFilesLoadFromFile(benchmark::State& state) {
 }
 BENCHMARK(BM_JpegFilesLoadFromFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// The ratio, after both runs.
+struct Summary {
+    ~Summary() {
+        auto& r = results;
+        if (r.count("avi") && r.count("jpeg"))
+            std::printf("\n%d motion JPEG frames of %d x %d:\n"
+                        "  AVI into the image store %8.1f ms, JPEG files with LoadFromFile %8.1f ms, ratio %.2f\n",
+                        kFrames, kWidth, kHeight, r["avi"], r["jpeg"], r["avi"] / r["jpeg"]);
+    }
+} summary;
+
 } // namespace
 
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    QApplication app(argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    auto& r = Results();
-    if (r.count("avi") && r.count("jpeg"))
-        std::printf("\n%d motion JPEG frames of %d x %d:\n"
-                    "  AVI into the image store %8.1f ms, JPEG files with LoadFromFile %8.1f ms, ratio %.2f\n",
-                    kFrames, kWidth, kHeight, r["avi"], r["jpeg"], r["avi"] / r["jpeg"]);
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -136,7 +136,26 @@ TEST(AviReader, FrameLayouts) {
     }
 }
 
-TEST(AviReader, PalettedAndOneBitFrames) {
+// Files past a gigabyte go on in RIFF "AVIX" parts, each with a movie list;
+// the first part's index does not cover them.
+TEST(AviReader, FramesOfLaterParts) {
+    TAviLayout l;
+    l.frames = {Frame24(0), Frame24(1)};
+    l.length = 3;
+    Bytes file = MakeAvi(l);
+    const Bytes part = Chunk("RIFF", iotest::Cat(Str("AVIX"), List("movi", {Chunk("00db", Frame24(2))})));
+    file.insert(file.end(), part.begin(), part.end());
+    TMemoryStream m(file);
+    TAviReader avi(m);
+    ASSERT_EQ(avi.FrameCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        TPxBitmap b;
+        avi.ReadFrame(i, b);
+        EXPECT_EQ(Bottomup24(b), Frame24(i));
+    }
+}
+
+TEST(AviReader, OneBitFramesStayOneBit) {
     TAviLayout l;
     l.bits = 1;
     l.palette = {0, 0, 0, 0, 255, 255, 255, 0};
