@@ -102,8 +102,8 @@ const std::vector<uint8_t>& StandardHuffmanSegment() {
 }
 
 // Puts the standard tables in front of the scan of a JPEG frame that defines
-// none. A frame whose markers cannot be followed is left for the decoder to
-// refuse.
+// none (not every libjpeg falls back to them by itself). A frame whose
+// markers cannot be followed is left for the decoder to refuse.
 void AddMissingHuffmanTables(std::vector<uint8_t>& frame) {
     size_t p = 0;
     while (p + 1 < frame.size() && !(frame[p] == 0xFF && frame[p + 1] == 0xD8)) ++p;
