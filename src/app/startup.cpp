@@ -9,6 +9,7 @@
 #include "qtglue/qthooks.h"
 #include "view/dialogwords.h"
 #include "view/imagingview.h"
+#include "view/iodialogs/savepreviewsdialog.h"
 
 #include <QApplication>
 #include <QInputDialog>
@@ -29,6 +30,8 @@ void InitLibraries() {
     InstallPxQuantizer();
     // The library's dialogs read their captions from the words.
     FillDialogWords();
+    // The I/O components' "Advanced" save parameters open it.
+    InstallIOPreviewsDialog();
     // SANE has no source chooser of its own: a list of the scanners' names.
     ScanSourceChooser = [](const std::vector<std::string>& names, int current) {
         QStringList items;

@@ -18,6 +18,7 @@
 #include "core/pxprogress.h"
 #include "core/pxrender.h"
 #include "core/pxtypes.h"
+#include "io/dialogs/previewsdialog.h"
 #include "io/formats.h"
 #include "io/ioparams.h"
 #include "io/iothread.h"
@@ -184,6 +185,13 @@ public:
     virtual void EndAcquire() {}
     virtual void DoAcquireBitmap(TPxBitmap& bitmap, bool& handled);
 
+    // ---- The save-parameters dialog (io/dialogs/previewsdialog.cpp)
+    // Opens it on Params and the target (made 24-bit unless it is 1-bit)
+    // for the pages asked for; true when the user confirmed, or when
+    // OnDoPreviews handled the call. False without a target, without an
+    // installed dialog, or when the pages leave nothing to show.
+    virtual bool DoPreviews(TIOPreviewsPageSet pages);
+
     // ---- Other operations
     void AssignParamsFrom(const TImagingIO& source) { Params.Assign(source.Params); }
     void AssignParamsFrom(const TIOParamsVals& source) { Params.Assign(source); }
@@ -210,6 +218,14 @@ public:
     bool AutoAdjustDPI = false;
     bool FilteredAdjustDPI = false;
     bool SimplifiedParamsDialogs = true;
+    // The save-parameters dialog's language, options and font.
+    TMsgLanguage MsgLanguage = msSystem;
+    TIOPreviewsParams PreviewsParams = 0;
+    TPxFont PreviewFont;
+    // Stored for the callers; no operation here reads it.
+    TPxDialogsMeasureUnit DialogsMeasureUnit = pxduInches;
+    TPxDoPreviewsEvent OnDoPreviews;
+    TPxIOPreviewEvent OnIOPreview;
     TPxProgressEvent OnProgress;
     std::function<void(TImagingIO* sender)> OnFinishWork;
     // Run operations on worker threads (honoured only for a target that is not
