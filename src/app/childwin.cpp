@@ -1,5 +1,6 @@
 #include "app/childwin.h"
 
+#include "app/dialogs/twainform.h"
 #include "app/mainform.h"
 #include "core/imagingintf.h"
 #include "core/pxbitmap.h"
@@ -12,6 +13,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -70,12 +72,12 @@ TMDIChild::TMDIChild(TMainForm* frame) : FFrame(frame) {
     ImagingIO1 = std::make_unique<TImagingIO>(this);
     ImagingIO1->SetAttachedImaging(ImagingView1);
     ImagingIO1->SetBackground(kWhite);
-    ImagingIO1->OnProgress = [this](void*, int per) { FFrame->ProgressBar1()->setValue(per); };
+    ImagingIO1->OnProgress = [this](void*, int per) { Imaging1Progress(per); };
 
     ImagingProc1 = std::make_unique<TImagingProcNoise>();
     ImagingProc1->SetAttachedImaging(ImagingView1);
     ImagingProc1->SetBackground(kWhite);
-    ImagingProc1->OnProgress = [this](void*, int per) { FFrame->ProgressBar1()->setValue(per); };
+    ImagingProc1->OnProgress = [this](void*, int per) { Imaging1Progress(per); };
     ImagingProc1->OnProgressNoise = [this](void*, int per) { FFrame->ProgressBar1()->setValue(per); };
 
     ImagingView1->OnImageChange = [this](void*) {
@@ -99,6 +101,16 @@ TMDIChild::~TMDIChild() {
     // The processor and the I/O component leave the view before it goes.
     ImagingProc1.reset();
     ImagingIO1.reset();
+}
+
+void TMDIChild::Imaging1Progress(int value) {
+    FFrame->ProgressBar1()->setValue(value);
+    // A scan from the scanner dialog shows as it arrives.
+    TTWAIN_Form* scanner = FFrame->TWAIN_Form();
+    if (!scanner || !scanner->isVisible() || !scanner->CheckBox3->isChecked()) return;
+    ImagingView1->viewport()->repaint();
+    scanner->ProgressBar1->setValue(value);
+    QCoreApplication::processEvents();
 }
 
 TPxBitmap& TMDIChild::Bitmap() { return *ImagingView1->GetPxBitmap(); }

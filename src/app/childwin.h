@@ -64,6 +64,10 @@ public:
     // Key handling of the view and the window: zoom steps on the numeric
     // pad's minus and plus, and the stop request.
     void KeyDown(int key, bool keypad);
+    // Progress of the I/O component and the processor's general operations:
+    // the frame's bar, and while the scanner dialog shows in real time, the
+    // view, the dialog's bar and the events that came meanwhile.
+    void Imaging1Progress(int value);
     // Status panel 0: the pixel under the mouse.
     void PixelReadout(int x, int y);
 

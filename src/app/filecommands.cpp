@@ -1,17 +1,23 @@
 // File, edit and window commands of the frame.
 #include "app/childwin.h"
+#include "app/dialogs/printdialog.h"
+#include "app/dialogs/twainform.h"
 #include "app/mainform.h"
 #include "core/pxbitmap.h"
 #include "io/formats.h"
+#include "io/imagingio.h"
 #include "noise/imagingprocnoise.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
+#include "qtglue/printsurface.h"
 #include "view/imagingview.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressBar>
 
 namespace sx {
@@ -197,6 +203,57 @@ void TMainForm::BindFileCommands() {
     });
     SetHandler("Zoom100p", [this] {
         if (TMDIChild* c = ActiveChild()) c->ImagingView1->SetZoom(100);
+    });
+}
+
+void TMainForm::AcquireInto(TMDIChild* child) {
+    TImagingIO& io = *child->ImagingIO1;
+    const bool modified = child->Modified;
+    const bool ok = io.Acquire();
+    FProgress->setValue(0);
+    if (!ok) {
+        // The view was told of a change even though its image stayed.
+        child->Modified = modified;
+        throw Exception(io.LastError().empty() ? "No image was acquired" : io.LastError());
+    }
+    // A scan that came short of its lines still gave a picture.
+    if (!io.LastError().empty()) ShowMessage(io.LastError());
+}
+
+void TMainForm::BindPrintScanCommands() {
+    // Created after the batch dialog, in this order, and kept until the end.
+    FPrintDialog = new TfPrint(this);
+    FTwainForm = new TTWAIN_Form(this);
+
+    SetHandler("FilePrint1", [this] {
+        TMDIChild* c = ActiveChild();
+        if (!c) return;
+        FPrintDialog->SourceIO = c->ImagingIO1.get();
+        RunDialog(FPrintDialog);
+        FPrintDialog->SourceIO = nullptr;
+    });
+    SetHandler("FilePrinterSetup1", [this] {
+        // Qt's dialog writes its choices into the printer only on OK.
+        QPrintDialog d(&CurrentPrinter(), this);
+        RunDialog(&d);
+    });
+    SetHandler("FileSelectScanner1", [this] {
+        TMDIChild* c = ActiveChild();
+        if (!c) return;
+        if (c->ImagingIO1->FTWainParams.GetSourceCount() == 0) throw Exception("No scanner found");
+        c->ImagingIO1->SelectAcquireSource();
+    });
+    SetHandler("FileAcquire1", [this] {
+        if (TMDIChild* c = ActiveChild()) AcquireInto(c);
+    });
+    SetHandler("FileAcquire2", [this] {
+        TMDIChild* c = ActiveChild();
+        if (!c) return;
+        FTwainForm->SourceIO = c->ImagingIO1.get();
+        FTwainForm->OnAcquire = [this, c] { AcquireInto(c); };
+        RunDialog(FTwainForm);
+        FTwainForm->SourceIO = nullptr;
+        FTwainForm->OnAcquire = nullptr;
     });
 }
 

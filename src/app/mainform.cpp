@@ -59,6 +59,7 @@ TMainForm::TMainForm(QWidget* parent)
     BindViewCommands();
     BindStatisticsCommands();
     BindBatchCommands();
+    BindPrintScanCommands();
     BuildTestBar();
     // The rule runs when the active window changes: a dialog closing, an
     // image window activated or gone. These signals also come while a window

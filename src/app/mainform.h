@@ -100,6 +100,13 @@ public:
     class TFAddNoiseDLG* FAddNoiseDLG() const { return FAddNoiseDialog; }
     // The batch parameter dialog, whose memo collects the rows of every run with statistics.
     class TFFilterTestPar* FFilterTestPar() const { return FFilterTestParDialog; }
+    // The Print dialog and the scanner dialog.
+    class TfPrint* fPrint() const { return FPrintDialog; }
+    class TTWAIN_Form* TWAIN_Form() const { return FTwainForm; }
+    // One page from the window's scanner into its image. A failed or
+    // cancelled scan leaves the image and Modified as they were and raises
+    // with the scanner's reason.
+    void AcquireInto(TMDIChild* child);
     // The norm chosen last in the vector median dialog (start: L2), and the
     // vector directional filter type (start: DDF).
     int LastNormIndex = 1;
@@ -145,6 +152,8 @@ private:
     void SelectState2(TMDIChild* child);
     void BindStatisticsCommands();
     void BindBatchCommands();
+    // Print, printer setup and the scanner commands, with their dialogs.
+    void BindPrintScanCommands();
     // The Test Toolbar's buttons and the test buttons of "Rank Order Filters".
     void BuildTestBar();
     void RunHandler(const std::string& name);
@@ -185,6 +194,8 @@ private:
     class TFVMF* FVmfDialog = nullptr;
     class TFAddNoiseDLG* FAddNoiseDialog = nullptr;
     class TFFilterTestPar* FFilterTestParDialog = nullptr;
+    class TfPrint* FPrintDialog = nullptr;
+    class TTWAIN_Form* FTwainForm = nullptr;
     bool FBusy = false;
     bool FClosing = false;
     bool FUpdateQueued = false;

@@ -26,4 +26,20 @@ TPxPrintSurface PrintSurfaceOf(QPrinter& printer, QPainter& painter) {
     return s;
 }
 
+QPrinter& CurrentPrinter() {
+    // Never freed: it may outlive the application object.
+    static QPrinter* printer = [] {
+        auto* p = new QPrinter(QPrinter::HighResolution);
+        // Without a printer Qt falls back to PDF at 1200 dpi: a page of a
+        // photo would take hundreds of megabytes.
+        if (p->outputFormat() == QPrinter::PdfFormat) p->setResolution(300);
+        return p;
+    }();
+    return *printer;
+}
+
+bool NeedsPdfFileName(const QPrinter& printer) {
+    return printer.outputFormat() == QPrinter::PdfFormat && printer.outputFileName().isEmpty();
+}
+
 } // namespace sx

@@ -16,4 +16,12 @@ TPxPrintSurface PrintDeviceOf(QPrinter& printer);
 // (the caller begins and ends the print job).
 TPxPrintSurface PrintSurfaceOf(QPrinter& printer, QPainter& painter);
 
+// The application's one current printer, made on first use: the system's
+// default printer, or a PDF writer at 300 dpi when none is installed.
+// Printer setup changes it; printing and the page previews read it.
+QPrinter& CurrentPrinter();
+
+// A printer that writes a PDF file but has no file name yet.
+bool NeedsPdfFileName(const QPrinter& printer);
+
 } // namespace sx

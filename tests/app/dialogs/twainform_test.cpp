@@ -1,0 +1,238 @@
+// The scanner dialog against the SANE test backend (two virtual scanners):
+// the source list, pixel types, negotiation, the acquire frame switch, bad
+// numbers, and acquisitions into an image window, cancelled and failed.
+#include "app/dialogs/twainform.h"
+#include "app/formcheck.h"
+#include "app/frametest.h"
+#include "io/imagingio.h"
+#include "io/iotest.h"
+#include "io/scan/sanetest.h"
+#include "platform/messages.h"
+#include "platform/numtext.h"
+
+#include <QAction>
+#include <QProgressBar>
+#include <gtest/gtest.h>
+
+using namespace sx;
+using namespace formcheck;
+
+namespace {
+
+QStringList Items(QComboBox* box) {
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i) items << box->itemText(i);
+    return items;
+}
+
+std::string Shown;
+MessageHooks Recorder() {
+    MessageHooks h;
+    h.showMessage = [](const std::string& text) { Shown = text; };
+    return h;
+}
+
+class TwainFormTest : public ::testing::Test {
+protected:
+    sanetest::TSaneConfig sane{"twainform_"};
+    ScopedDecimalSeparator separator{'.'};
+    ScopedMessageHooks hooks{Recorder()};
+};
+
+// A frame with a blank image window whose scanner gives the colour pattern.
+class TwainFrameTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        Shown.clear();
+        c = form->OpenImageWindow("scan.bmp", true);
+        c->ImagingIO1->FTWainParams.FOptionTexts = {{"test-picture", "Color pattern"}};
+        blank = iotest::Pixels(c->Bitmap());
+    }
+    sanetest::TSaneConfig sane{"twainframe_"};
+    ScopedDecimalSeparator separator{'.'};
+    ScopedMessageHooks hooks{Recorder()};
+    TMDIChild* c = nullptr;
+    std::vector<uint32_t> blank;
+};
+
+} // namespace
+
+TEST(TwainForm, ControlsAtStart) {
+    TTWAIN_Form d;
+    EXPECT_EQ(d.windowTitle(), "Advanced TWAIN");
+    ExpectWidgets(d, {{"GroupBox1", "QGroupBox", " Select scanner "},
+                      {"GroupBox2", "QGroupBox", " Options "},
+                      {"CheckBox1", "QCheckBox", "Scanner dialog visible"},
+                      {"CheckBox2", "QCheckBox", "Scanner progress bar visible"},
+                      {"CheckBox3", "QCheckBox", "Real time image display"},
+                      {"CheckBox4", "QCheckBox", "Buffered transfer"},
+                      {"Label1", "QLabel", "DPI-Y:"},
+                      {"Label2", "QLabel", "DPI-X:"},
+                      {"Label3", "QLabel", "Colors:"},
+                      {"GroupBox3", "QGroupBox", " Acquire frame (inch)"},
+                      {"Label4", "QLabel", "Left:"},
+                      {"Edit3", "QLineEdit", "", "", false},
+                      {"Label5", "QLabel", "Top:"},
+                      {"Edit4", "QLineEdit", "", "", false},
+                      {"Label6", "QLabel", "Right:"},
+                      {"Edit5", "QLineEdit", "", "", false},
+                      {"Label7", "QLabel", "Bottom:"},
+                      {"Edit6", "QLineEdit", "", "", false},
+                      {"CheckBox5", "QCheckBox", "Enable"},
+                      {"Button2", "QPushButton", "Negotiate parameters"},
+                      {"Button1", "QPushButton", "Acquire"}});
+    const bool ticked[] = {false, false, true, true, false};
+    const QCheckBox* boxes[] = {d.CheckBox1, d.CheckBox2, d.CheckBox3, d.CheckBox4, d.CheckBox5};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(boxes[i]->isChecked(), ticked[i]) << i;
+    const std::pair<int, const char*> names[] = {{0, "Black&White"}, {1, "GrayScale"}, {2, "RGB"}, {3, "3"}, {-1, "-1"}};
+    for (auto [type, name] : names) EXPECT_EQ(TTWAIN_Form::PixelTypeName(type), name);
+}
+
+TEST_F(TwainFormTest, SourcesPixelTypesNegotiationAndFrame) {
+    TImagingIO io;
+    TPxTWainParams& p = io.FTWainParams;
+    TTWAIN_Form d;
+    d.SourceIO = &io;
+    for (int showing = 0; showing < 2; ++showing) {
+        d.show();
+        EXPECT_EQ(Items(d.ComboBox1), (QStringList{"test:0", "test:1"})) << showing;
+        d.hide();
+    }
+    d.show();
+    EXPECT_EQ(p.GetAppManufacturer(), "Brevan Software");
+    EXPECT_EQ(p.GetAppProductName(), "Seltrix 4");
+    EXPECT_EQ(Items(d.ComboBox2), (QStringList{"Black&White", "GrayScale", "RGB"}));
+    EXPECT_EQ(d.ComboBox2->currentText(), "GrayScale");
+    EXPECT_EQ(d.Edit1->text(), "75");
+    EXPECT_EQ(d.Edit2->text(), "75");
+
+    d.ComboBox2->setCurrentText("RGB");
+    d.Edit1->setText("150");
+    d.Edit2->setText("150");
+    d.Button2->click();
+    EXPECT_EQ(p.GetPixelType().Current(), 2);
+    EXPECT_EQ(p.GetXResolution().Current(), 150);
+    EXPECT_EQ(d.ComboBox2->currentText(), "RGB");
+    EXPECT_EQ(d.Edit1->text(), "150");
+
+    for (bool on : {true, false}) {
+        d.CheckBox5->click();
+        for (QLineEdit* e : {d.Edit3, d.Edit4, d.Edit5, d.Edit6}) EXPECT_EQ(e->isEnabled(), on);
+        EXPECT_EQ(p.GetAcquireFrameEnabled(), on);
+    }
+    d.ComboBox1->setCurrentIndex(1);
+    EXPECT_EQ(p.GetSelectedSource(), 1);
+    EXPECT_EQ(Shown, "");
+}
+
+// A value that is no number stops the settings where it stands.
+TEST_F(TwainFormTest, BadNumbersKeepTheEarlierSettings) {
+    const struct {
+        QLineEdit* TTWAIN_Form::*edit;
+        const char* text;
+        const char* message;
+        bool topApplied, typeApplied;
+    } cases[] = {
+        {&TTWAIN_Form::Edit1, "7.5", "'7.5' is not a valid integer value", true, true},
+        {&TTWAIN_Form::Edit4, "x", "'x' is not a valid floating point value", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TImagingIO io;
+        TPxTWainParams& p = io.FTWainParams;
+        TTWAIN_Form d;
+        d.SourceIO = &io;
+        d.show();
+        d.Edit3->setText("0.5");
+        d.Edit4->setText("0.25");
+        d.ComboBox2->setCurrentText("RGB");
+        d.CheckBox4->setChecked(false);
+        (d.*c.edit)->setText(c.text);
+        Shown.clear();
+        d.Button2->click();
+        EXPECT_EQ(Shown, c.message);
+        EXPECT_EQ(p.GetAcquireFrame(0), 0.5);
+        EXPECT_EQ(p.GetAcquireFrame(1) == 0.25, c.topApplied);
+        EXPECT_EQ(p.GetPixelType().Current() == 2, c.typeApplied);
+        EXPECT_EQ(p.GetYResolution().Current(), 75);
+        EXPECT_TRUE(p.GetBufferedTransfer());
+    }
+}
+
+// Acquire brings scanimage's picture into the window at the chosen
+// resolution; with real-time display the dialog's bar follows the scan.
+TEST_F(TwainFrameTest, AcquireFromTheDialog) {
+    if (!sanetest::HaveScanimage()) GTEST_SKIP() << "scanimage is not installed";
+    sanetest::TRgbImage want;
+    ASSERT_TRUE(sanetest::Scanimage("test:0", "--mode Color --resolution 50 --test-picture 'Color pattern'",
+                                    sane.Dir(), want));
+    for (bool realTime : {true, false}) {
+        SCOPED_TRACE(realTime);
+        int bar = -1;
+        form->ExecDialog = [&](QDialog* dialog) {
+            auto* d = qobject_cast<TTWAIN_Form*>(dialog);
+            EXPECT_EQ(d, form->TWAIN_Form());
+            if (!d) return int(QDialog::Rejected);
+            d->show();
+            d->ProgressBar1->setValue(0);
+            d->CheckBox3->setChecked(realTime);
+            d->ComboBox2->setCurrentText("RGB");
+            d->Edit1->setText("50");
+            d->Edit2->setText("50");
+            d->Button1->click();
+            bar = d->ProgressBar1->value();
+            d->hide();
+            return int(QDialog::Rejected);
+        };
+        c->Modified = false;
+        form->Action("FileAcquire2")->trigger();
+        EXPECT_EQ(Shown, "");
+        EXPECT_EQ(c->Bitmap().GetWidth(), want.width);
+        EXPECT_EQ(c->Bitmap().GetHeight(), want.height);
+        EXPECT_TRUE(iotest::Pixels(c->Bitmap()) == want.px);
+        EXPECT_TRUE(c->Modified);
+        EXPECT_EQ(bar, realTime ? 100 : 0);
+        EXPECT_EQ(form->ProgressBar1()->value(), 0);
+        EXPECT_EQ(form->TWAIN_Form()->SourceIO, nullptr);
+    }
+}
+
+TEST_F(TwainFrameTest, CancelledScanChangesNothing) {
+    auto shown = c->ImagingIO1->OnProgress;
+    c->ImagingIO1->OnProgress = [&](void* sender, int percent) {
+        shown(sender, percent);
+        c->ImagingIO1->Aborting = true;
+    };
+    form->Action("FileAcquire1")->trigger();
+    EXPECT_EQ(Shown, "Operation was canceled");
+    EXPECT_TRUE(iotest::Pixels(c->Bitmap()) == blank);
+    EXPECT_FALSE(c->Modified);
+    EXPECT_EQ(form->ProgressBar1()->value(), 0);
+}
+
+TEST_F(FrameTest, WithoutScannersEveryCommandSaysSo) {
+    sanetest::TSaneConfig none("twainnone_", "");
+    ScopedMessageHooks hooks(Recorder());
+    TMDIChild* c = form->OpenImageWindow("none.bmp", true);
+    const std::vector<uint32_t> blank = iotest::Pixels(c->Bitmap());
+    for (const char* action : {"FileAcquire1", "FileSelectScanner1"}) {
+        Shown.clear();
+        form->Action(action)->trigger();
+        EXPECT_EQ(Shown, "No scanner found") << action;
+    }
+    form->ExecDialog = [&](QDialog* dialog) {
+        auto* d = qobject_cast<TTWAIN_Form*>(dialog);
+        d->show();
+        EXPECT_EQ(d->ComboBox1->count(), 0);
+        Shown.clear();
+        d->Button1->click();
+        EXPECT_EQ(Shown, "No scanner found");
+        d->hide();
+        return int(QDialog::Rejected);
+    };
+    form->Action("FileAcquire2")->trigger();
+    EXPECT_EQ(c->ImagingIO1->FTWainParams.GetSelectedSource(), 0);
+    EXPECT_TRUE(iotest::Pixels(c->Bitmap()) == blank);
+    EXPECT_FALSE(c->Modified);
+}
