@@ -302,11 +302,11 @@ void ReadCapabilities(const TDevice& dev, TPxTWainParams& p, bool applied) {
     p.FOrientation.SetCurrent(0);
     p.FOrientation.SetChanged(orientationFlags);
 
-    if (p.FAcquireFrameEnabled)
-        for (int side = 0; side < 4; ++side) {
-            double mm = 0;
-            if (dev.GetNumber(kFrameOptions[side], mm)) p.FFrame[side] = mm / kMmPerInch;
-        }
+    // Also without the frame switch: turning it on starts from the area the device scans.
+    for (int side = 0; side < 4; ++side) {
+        double mm = 0;
+        if (dev.GetNumber(kFrameOptions[side], mm)) p.FFrame[side] = mm / kMmPerInch;
+    }
 }
 
 // The device's mode and depth for a pixel type (above 2 counts as colour).

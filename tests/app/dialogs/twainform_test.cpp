@@ -116,10 +116,12 @@ TEST_F(TwainFormTest, SourcesPixelTypesNegotiationAndFrame) {
     EXPECT_EQ(d.ComboBox2->currentText(), "RGB");
     EXPECT_EQ(d.Edit1->text(), "150");
 
+    // The frame starts as the device's whole area (80 x 100 mm), not as nothing.
     for (bool on : {true, false}) {
         d.CheckBox5->click();
         for (QLineEdit* e : {d.Edit3, d.Edit4, d.Edit5, d.Edit6}) EXPECT_EQ(e->isEnabled(), on);
         EXPECT_EQ(p.GetAcquireFrameEnabled(), on);
+        EXPECT_NEAR(d.Edit5->text().toDouble(), 80 / 25.4, 1e-6);
     }
     d.ComboBox1->setCurrentIndex(1);
     EXPECT_EQ(p.GetSelectedSource(), 1);

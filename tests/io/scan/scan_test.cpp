@@ -92,6 +92,9 @@ TEST_F(ScanTest, UpdateSourceReadsBackWhatTheDeviceKept) {
         EXPECT_EQ(p.GetXResolution().Current(), r.kept) << r.asked;
         EXPECT_EQ(p.GetYResolution().Current(), r.kept) << r.asked;
     }
+    // The frame reads as the device's scan area before it is switched on.
+    EXPECT_NEAR(p.GetAcquireFrame(2), 80 / 25.4, 1e-6);
+    EXPECT_NEAR(p.GetAcquireFrame(3), 100 / 25.4, 1e-6);
     p.GetXResolution().SetCurrent(150);
     p.GetPixelType().SetCurrent(5); // above 2: colour
     p.SetAcquireFrameEnabled(true);
