@@ -188,8 +188,8 @@ public:
     virtual void StopLoaders();
     // Drops queued images whose cells are not visible.
     void PruneLoadQueue();
-    // Frees the loads whose pictures are stored and aborts those whose
-    // cells are not visible.
+    // Has the loader thread free the loads whose pictures are stored, and
+    // aborts those whose cells are not visible.
     void SweepLoaders();
     // The end of a load, on its worker (OnFinishWork of its component).
     void LoadFinished(TImagingIO* sender);
@@ -322,7 +322,8 @@ private:
     // Deferred loads; the callers hold LibraryLock.
     friend class TPxStarter;
     void StartLoads();
-    void FreeStoredLoads();
+    // The loads whose pictures are stored, out of the running list.
+    std::vector<std::unique_ptr<TMViewLoad>> TakeStoredLoads();
     bool LoaderHasWork() const;
     int RunningLoads() const;
     void StoreLoad(TMViewLoad& load);

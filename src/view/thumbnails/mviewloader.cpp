@@ -50,9 +50,16 @@ void TPxStarter::Execute() {
     // Waiting under the lock: a load queued between the look at the queue
     // and the wait still wakes the thread.
     while (!FTerminated) {
-        FView.FreeStoredLoads();
         FView.StartLoads();
-        FWake.wait(lock, [this] { return FTerminated || FView.LoaderHasWork(); });
+        std::vector<std::unique_ptr<TMViewLoad>> stored = FView.TakeStoredLoads();
+        if (stored.empty()) {
+            FWake.wait(lock, [this] { return FTerminated || FView.LoaderHasWork(); });
+            continue;
+        }
+        // Freeing a load waits for its worker to leave: not under the lock.
+        lock.unlock();
+        stored.clear();
+        lock.lock();
     }
 }
 
@@ -97,8 +104,17 @@ void TImagingMView::StartLoads() {
     }
 }
 
-void TImagingMView::FreeStoredLoads() {
-    std::erase_if(FLoads, [](auto& l) { return l->Tag == -1; });
+std::vector<std::unique_ptr<TMViewLoad>> TImagingMView::TakeStoredLoads() {
+    std::vector<std::unique_ptr<TMViewLoad>> stored;
+    for (auto it = FLoads.begin(); it != FLoads.end();) {
+        if ((*it)->Tag == -1) {
+            stored.push_back(std::move(*it));
+            it = FLoads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return stored;
 }
 
 void TImagingMView::PruneLoadQueue() {
@@ -108,7 +124,8 @@ void TImagingMView::PruneLoadQueue() {
 
 void TImagingMView::SweepLoaders() {
     TLibraryGuard lock(LibraryLock());
-    FreeStoredLoads();
+    // The stored loads go on the loader thread.
+    if (FStarter) FStarter->Resume();
     for (auto& l : FLoads) {
         const int tag = l->Tag;
         if (tag >= 0 && !l->Finished && !IsCellVisible(tag)) {
@@ -279,7 +296,6 @@ void TImagingMView::StoreFinishedLoads() {
         stored = true;
     }
     if (!stored) return;
-    if (FStarter) FStarter->Resume();
     // What the loader thread does when woken: cells may have left the view
     // since the last paint.
     SweepLoaders();
