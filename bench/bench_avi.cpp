@@ -1,7 +1,7 @@
 // Motion JPEG AVI frames: 100 frames of 640 x 480 read with the AVI reader
 // and stored in a thumbnail view's image store, as the multi-image load does,
-// beside loading the same frames as 100 JPEG files with LoadFromFile. Prints
-// the time per run of 100 frames and the ratio.
+// and only decoded, beside loading the same frames as 100 JPEG files with
+// LoadFromFile. Prints the time per run of 100 frames and the ratios.
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
 #include "io/mio/avi.h"
@@ -114,8 +114,8 @@ void BM_AviFramesIntoImageStore(benchmark::State& state) {
         for (int i = 0; i < avi.FrameCount(); ++i) {
             avi.ReadFrame(i, frame);
             view->InsertImage(i);
-            if (i == 0) view->ReserveImageSpace(avi.Width(), avi.Height(), avi.BitCount(), avi.FrameCount() - 1);
             view->SetImage(i, frame);
+            if (i == 0) view->ReserveImageSpace(avi.Width(), avi.Height(), avi.BitCount(), avi.FrameCount() - 1);
             view->SetImageDelay(i, avi.DelayMs());
         }
         view->UnlockUpdateNoPaint();
@@ -123,6 +123,19 @@ void BM_AviFramesIntoImageStore(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_AviFramesIntoImageStore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The reader alone: the frames decoded and dropped, what the store adds is
+// the difference to the run above.
+void BM_AviFramesDecodedOnly(benchmark::State& state) {
+    Material& m = TheMaterial();
+    Timed(state, "avidec", [&] {
+        sx::TFileStream f(m.avi, sx::TFileStream::fmOpenRead);
+        sx::TAviReader avi(f);
+        sx::TPxBitmap frame;
+        for (int i = 0; i < avi.FrameCount(); ++i) avi.ReadFrame(i, frame);
+    });
+}
+BENCHMARK(BM_AviFramesDecodedOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 void BM_JpegFilesLoadFromFile(benchmark::State& state) {
     Material& m = TheMaterial();
@@ -140,10 +153,12 @@ BENCHMARK(BM_JpegFilesLoadFromFile)->Unit(benchmark::kMillisecond)->UseRealTime(
 struct Summary {
     ~Summary() {
         auto& r = results;
-        if (r.count("avi") && r.count("jpeg"))
-            std::printf("\n%d motion JPEG frames of %d x %d:\n"
-                        "  AVI into the image store %8.1f ms, JPEG files with LoadFromFile %8.1f ms, ratio %.2f\n",
-                        kFrames, kWidth, kHeight, r["avi"], r["jpeg"], r["avi"] / r["jpeg"]);
+        if (r.count("avi") && r.count("avidec") && r.count("jpeg"))
+            std::printf("\n%d motion JPEG frames of %d x %d, JPEG files with LoadFromFile %8.1f ms:\n"
+                        "  AVI into the image store %8.1f ms, ratio %.2f\n"
+                        "  AVI frames decoded only  %8.1f ms, ratio %.2f\n",
+                        kFrames, kWidth, kHeight, r["jpeg"], r["avi"], r["avi"] / r["jpeg"], r["avidec"],
+                        r["avidec"] / r["jpeg"]);
     }
 } summary;
 

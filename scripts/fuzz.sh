@@ -55,6 +55,9 @@ libs="-lpthread $(pkg-config --libs libpng libjpeg libcurl)"
 # OpenJPEG for the JPEG-2000 adapter.
 flags="$flags $(pkg-config --cflags libopenjp2)"
 libs="$libs $(pkg-config --libs libopenjp2)"
+# SANE for the scanner layer, which is linked in with the rest of io.
+flags="$flags $(pkg-config --cflags sane-backends)"
+libs="$libs $(pkg-config --libs sane-backends)"
 srcs=$(find src/io src/core src/platform -name '*.cpp' | sort)
 # The kernels built once per instruction set are written by the CMake
 # configuration (cmake/SeltrixLib.cmake); each takes its level's options here,
