@@ -3,6 +3,7 @@
 #include "view/viewtestutil.h"
 
 #include "io/codecs/gif/giflzw.h"
+#include "core/pxhelpers.h"
 #include "io/dialogs/savepreviews.h"
 #include "io/quant/quantizer.h"
 #include "view/iodialogs/savepreviewsdialog.h"
@@ -16,7 +17,10 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+
+#include "qtglue/palettedialog.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +188,34 @@ TEST(SavePreviewsDialog, RateTextAndOKOrCancel) {
     f.dialog->CancelButton()->click();
     EXPECT_EQ(f.dialog->result(), QDialog::Rejected);
     EXPECT_FALSE(f.record.FPNGInterlaced);
+}
+
+// A colour panel after a preview with a palette offers that palette; a click
+// on a cell is the colour.
+TEST(SavePreviewsDialog, ColourPanelOffersThePreviewsPalette) {
+    DialogFixture f(false, IOPreviewsPage(ioppgPNG));
+    DialogFixture::Choose(f.Control<QComboBox>(P::PNG, "Colors"), "256");
+    f.dialog->PreviewButton()->click();
+    ASSERT_EQ(f.dialog->Model().PreviewPalette().size(), 256u);
+    const TRGBTriple third = f.dialog->Model().PreviewPalette()[2];
+    bool offered = false;
+    QTimer::singleShot(50, [&] {
+        auto* palette = qobject_cast<TImagingPaletteDialog*>(QApplication::activeModalWidget());
+        if (!palette) return;
+        offered = true;
+        QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(2 * 16 + 8, 8)); // the third cell
+    });
+    QTimer guard; // never hang; gone with the test
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+    });
+    guard.start(3000);
+    qobject_cast<QPushButton*>(f.dialog->Control(P::PNG, "Background"))->click();
+    EXPECT_TRUE(offered);
+    const TRGBTriple chosen = f.dialog->Model().Work().FPNGBackground;
+    EXPECT_EQ(TripleToColor(chosen), TripleToColor(third));
+    EXPECT_TRUE(f.dialog->ApplyButton()->isEnabled());
 }
 
 TEST(SavePreviewsDialog, GrabForTheRecord) {
