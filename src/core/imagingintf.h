@@ -21,6 +21,7 @@ class TPxMask;
 class TStream;
 struct TPxPoint;
 class IPxImagingView;
+class IPxMView;
 class TImagingProc;
 
 // Called with destroying = false whenever the bitmaps behind GetPxBitmap /
@@ -65,6 +66,33 @@ public:
     }
     // The single-image view's selection side; nullptr for other views.
     virtual IPxImagingView* GetImagingView() { return nullptr; }
+    // The thumbnail view's image list; nullptr for other views.
+    virtual IPxMView* GetMView() { return nullptr; }
+};
+
+// The image list of the thumbnail view, as the multi-image file component
+// keeps its parameter records in step with it and fills it. Every
+// structural change notifies the view's change listeners.
+class IPxMView {
+public:
+    virtual ~IPxMView() = default;
+    virtual int GetImageCount() const = 0;
+    // The current image, -1 for none.
+    virtual int GetSelectedImage() const = 0;
+    // The last structural change (0 none, 1 inserted, 2 deleted), reset to 0
+    // by the call; the index it happened at.
+    virtual int TakeLastChange() = 0;
+    virtual int GetLastChangeIndex() const = 0;
+    // An empty image at index (appended at or beyond the count).
+    virtual void InsertImage(int index) = 0;
+    virtual void DeleteImage(int index) = 0;
+    // Stores a copy of the picture.
+    virtual void SetImage(int index, TPxBitmap& bitmap) = 0;
+    virtual void SetImageBackground(int index, TColor colour) = 0;
+    // Milliseconds the image stays during playback.
+    virtual void SetImageDelay(int index, int ms) = 0;
+    // Room for count more pictures of this size and depth, made at once.
+    virtual void ReserveImageSpace(int width, int height, int bitCount, int count) = 0;
 };
 
 // The selection of the single-image view.

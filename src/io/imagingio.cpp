@@ -162,19 +162,24 @@ void TImagingIO::WaitForThreads(bool abort) {
 }
 
 bool TImagingIO::RunGuarded(const std::function<void()>& op) {
+    if (RunCodecGuarded(op, FLastError)) return true;
+    Aborting = true;
+    return false;
+}
+
+bool RunCodecGuarded(const std::function<void()>& op, std::string& error) {
     try {
         op();
         return true;
     } catch (const EPxImageError& e) {
-        FLastError = e.Message();
+        error = e.Message();
     } catch (const EOutOfMemory& e) {
-        FLastError = "Not enough memory for the image: " + e.Message();
+        error = "Not enough memory for the image: " + e.Message();
     } catch (const EOutOfResources& e) {
-        FLastError = "Not enough resources for the image: " + e.Message();
+        error = "Not enough resources for the image: " + e.Message();
     } catch (const std::bad_alloc&) {
-        FLastError = "Not enough memory for the image";
+        error = "Not enough memory for the image";
     }
-    Aborting = true;
     return false;
 }
 

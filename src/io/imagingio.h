@@ -300,4 +300,13 @@ private:
     std::condition_variable FThreadsDone;
 };
 
+// Runs a codec: a format error or a lack of memory becomes false and its
+// message; other exceptions pass.
+bool RunCodecGuarded(const std::function<void()>& op, std::string& error);
+
+// AdjustDPI of any bitmap and its record: both resolutions made equal, the
+// record's size following. False with a message, both left as they were,
+// when the new size is past the image limit.
+bool AdjustDPIBitmap(TPxBitmap& bitmap, TIOParamsVals& params, bool filtered, std::string& error);
+
 } // namespace sx

@@ -143,25 +143,32 @@ void TImagingIO::AdjustDPI() {
 }
 
 void TImagingIO::AdjustDPIOf(TPxBitmap& target) {
-    const int dx = Params.FDpiX, dy = Params.FDpiY;
-    if (dx == dy || dx <= 0 || dy <= 0) return;
-    if (target.GetWidth() <= 0 || target.GetHeight() <= 0 || target.GetPixelFormat() == PixelNone) return;
-    int64_t w = Params.FWidth, h = Params.FHeight;
+    std::string error;
+    if (!AdjustDPIBitmap(target, Params, FilteredAdjustDPI, error)) {
+        Aborting = true;
+        FLastError = error;
+    }
+}
+
+bool AdjustDPIBitmap(TPxBitmap& target, TIOParamsVals& params, bool filtered, std::string& error) {
+    const int dx = params.FDpiX, dy = params.FDpiY;
+    if (dx == dy || dx <= 0 || dy <= 0) return true;
+    if (target.GetWidth() <= 0 || target.GetHeight() <= 0 || target.GetPixelFormat() == PixelNone) return true;
+    int64_t w = params.FWidth, h = params.FHeight;
     const bool wide = h < w;
     if (wide) h = TruncDots(double(h) / dy * dx);
     else w = TruncDots(double(w) / dx * dy);
     try {
         codec::CheckImageSize(w, h, 24, "Resized");
     } catch (const EPxImageError& e) {
-        Aborting = true;
-        FLastError = "The resolutions " + std::to_string(dx) + " x " + std::to_string(dy) +
-                     " dpi were not made equal: " + e.Message();
-        return;
+        error = "The resolutions " + std::to_string(dx) + " x " + std::to_string(dy) +
+                " dpi were not made equal: " + e.Message();
+        return false;
     }
-    if (wide) Params.FDpiY = dx;
-    else Params.FDpiX = dy;
-    Params.FWidth = static_cast<int>(w);
-    Params.FHeight = static_cast<int>(h);
+    if (wide) params.FDpiY = dx;
+    else params.FDpiX = dy;
+    params.FWidth = static_cast<int>(w);
+    params.FHeight = static_cast<int>(h);
 
     std::unique_ptr<TPxBitmap> alpha;
     if (target.HasAlphaChannel()) {
@@ -170,7 +177,7 @@ void TImagingIO::AdjustDPIOf(TPxBitmap& target) {
     }
     TPxBitmap resized;
     resized.SetMemoryThreshold(target.GetMemoryThreshold());
-    if (FilteredAdjustDPI) {
+    if (filtered) {
         resized.Allocate(int(w), int(h), Pixel24RGB);
         target.SetPixelFormat(Pixel24RGB);
         ResampleBitmap(target, resized, rfFastLinear);
@@ -188,6 +195,7 @@ void TImagingIO::AdjustDPIOf(TPxBitmap& target) {
         StretchBitmap(*alpha, *channel);
         channel->SetFull(alpha->GetFull());
     }
+    return true;
 }
 
 void TImagingIO::AutoAdjustAfterLoad(TPxBitmap& target) {

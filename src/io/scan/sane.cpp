@@ -611,9 +611,13 @@ bool TWainAcquire(TPxBitmap& bitmap, bool multiImage, TPxTWainParams& params, TP
             }
             const TPageParams fields{scan.GetPixelFormat() == Pixel1Bit ? 1 : 8, info.gray ? 1 : 3, scan.GetWidth(),
                                      scan.GetHeight()};
-            TIOParamsVals* target = multiImage ? nullptr : &ioParams;
+            TIOParamsVals* target = &ioParams;
+            TIOParamsVals pageFields;
             if (multiImage) {
+                fields.WriteTo(pageFields, dpiX, dpiY);
+                target = &pageFields;
                 if (arrived) arrived(scan, target);
+                if (target == &pageFields) target = nullptr;
             } else {
                 bitmap.Assign(&scan);
             }

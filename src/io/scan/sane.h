@@ -31,8 +31,9 @@ private:
 std::shared_ptr<TSaneSession> SaneSession();
 
 // One page of a feeder scan in multi-image mode. The handler takes the
-// bitmap (it may keep its contents) and names the record the page's
-// parameters go into (left null: none).
+// bitmap (it may keep its contents); params comes holding the page's fields
+// (resolution, size, depth), and the handler may name a record of its own
+// that they then go into.
 using TPxAcquireArrival = std::function<void(TPxBitmap& bitmap, TIOParamsVals*& params)>;
 
 // Every device SANE lists; false when SANE is absent.

@@ -3,6 +3,7 @@
 #include "core/imagingproc.h"
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
+#include "io/mio/pxmio.h"
 #include "platform/exceptions.h"
 #include "qtglue/pxrender_qt.h"
 #include "view/transitions/transitioneffects.h"
@@ -70,6 +71,7 @@ TImagingMView::~TImagingMView() {
     FClosingLoads = true;
     StopLoaders();
     CloseLoaders();
+    FOwnMIO.reset();
     FOwnProc.reset();
     FEntries.clear();
     FTransition.reset();
@@ -108,8 +110,18 @@ TImagingProc* TImagingMView::GetOwnProc() {
     return FOwnProc.get();
 }
 
+TImagingMIO* TImagingMView::GetOwnMIO() {
+    if (!FOwnMIO) {
+        FOwnMIO = std::make_unique<TImagingMIO>(this);
+        FOwnMIO->SetAttachedMView(this);
+        FOwnMIO->OnProgress = FOnProgress;
+    }
+    return FOwnMIO.get();
+}
+
 void TImagingMView::SetOnProgress(TPxProgressEvent handler) {
     FOnProgress = std::move(handler);
+    if (FOwnMIO) FOwnMIO->OnProgress = FOnProgress;
     if (FOwnProc) FOwnProc->OnProgress = FOnProgress;
 }
 

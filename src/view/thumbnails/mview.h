@@ -36,6 +36,7 @@ namespace sx {
 
 class TCanvas;
 class TImagingIO;
+class TImagingMIO;
 class TImagingProc;
 class TPxTransitionEffects;
 
@@ -87,7 +88,8 @@ using TPxImageSelectEvent = std::function<void(void* sender, int idx)>;
 using TPxMProgressEvent = std::function<void(void* sender, int per, int idx)>;
 using TPxWrongImageEvent = std::function<void(void* sender, TPxBitmap& outBitmap, int idx, bool& handled)>;
 
-class TImagingMView : public TPxView {
+// The image list's members of the same names implement IPxMView.
+class TImagingMView : public TPxView, public IPxMView {
     Q_OBJECT
 public:
     explicit TImagingMView(QWidget* parent = nullptr);
@@ -106,6 +108,9 @@ public:
     int UnlockUpdateNoPaint() override;
     int GetUpdateLockCount() const { return FUpdateLockCount; }
     TImagingProc* GetOwnProc();
+    // The view's own multi-image file component, attached on first use.
+    TImagingMIO* GetOwnMIO();
+    IPxMView* GetMView() override { return this; }
     void SetOnProgress(TPxProgressEvent handler);
     const TPxProgressEvent& GetOnProgress() const { return FOnProgress; }
 
@@ -338,6 +343,7 @@ private:
     std::unique_ptr<TPxVirtualDIBList> FDisplayCaches;
     std::unique_ptr<TImagingIO> FIO;
     std::unique_ptr<TImagingProc> FOwnProc;
+    std::unique_ptr<TImagingMIO> FOwnMIO;
     std::unique_ptr<TPlayTimer> FPlayTimer;
     std::unique_ptr<TPxTransitionEffects> FTransition;
     intptr_t FDrawDib = 0;

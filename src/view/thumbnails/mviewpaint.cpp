@@ -8,6 +8,7 @@
 #include "core/resample/separable.h"
 #include "core/util/dialogwords.h"
 #include "io/imagingio.h"
+#include "io/mio/pxmio.h"
 #include "qtglue/canvas.h"
 #include "qtglue/framedraw.h"
 #include "qtglue/pxrender_qt.h"
@@ -133,6 +134,7 @@ bool TImagingMView::LoadImageNow(int index) {
         loaded = false;
     }
     if (index < GetImageCount()) {
+        GetOwnMIO()->AssignParams(index, io.Params);
         FEntries[static_cast<size_t>(index)]->Background = io.GetBackground();
         SetImage(index, bitmap);
     }

@@ -1,0 +1,139 @@
+// The thumbnail view with its own multi-image component: records in step
+// with the real view, the record step of the view's own loads, and a view
+// filled from a GIF and a TIFF file as a user sees it.
+#include "mviewtestutil.h"
+
+#include "io/codecs/gif/giflzw.h"
+#include "io/codecs/tiff/tifflzw.h"
+#include "io/formats.h"
+#include "io/mio/pxmio.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <set>
+#include <string>
+
+namespace sx::test {
+namespace {
+
+const std::string kIoData = SELTRIX_SOURCE_DIR "/tests/io/data";
+
+// The application installs the LZW routines at start; the fixtures need the
+// GIF and TIFF decoders.
+const bool lzwHooks = [] {
+    GIFLZWDecodeHook = GIFLZWDecode;
+    GIFLZWEncodeHook = GIFLZWEncode;
+    TIFFLZWDecodeHook = TIFFLZWDecode;
+    UpdateGIFFormatHooks();
+    return true;
+}();
+
+std::vector<int> RecordIndexes(TImagingMIO& mio) {
+    std::vector<int> v;
+    for (int i = 0; i < mio.ParamsCount(); ++i) {
+        EXPECT_EQ(mio.GetParams(i)->FTIFFImageIndex, mio.GetParams(i)->FGIFImageIndex);
+        v.push_back(mio.GetParams(i)->FGIFImageIndex);
+    }
+    return v;
+}
+
+} // namespace
+
+// The view's own component: made once, attached, its progress the view's;
+// its records follow the view's insertions and deletions.
+TEST(MViewMIO, OwnComponentKeepsOneRecordPerImage) {
+    MViewHost h;
+    h.Fill(5);
+    int reports = 0;
+    h.view->SetOnProgress([&](void*, int) { ++reports; });
+    TImagingMIO* mio = h.view->GetOwnMIO();
+    ASSERT_EQ(mio, h.view->GetOwnMIO());
+    EXPECT_EQ(mio->GetAttachedMView(), h.view);
+    EXPECT_EQ(mio->GetOwner(), h.view);
+    EXPECT_EQ(RecordIndexes(*mio), (std::vector<int>{0, 1, 2, 3, 4}));
+    mio->OnProgress(mio, 50);
+    EXPECT_EQ(reports, 1);
+    h.view->SetOnProgress(nullptr);
+    EXPECT_FALSE(mio->OnProgress);
+
+    mio->GetParams(3)->FJpegQuality = 33;
+    h.view->DeleteImage(2);
+    EXPECT_EQ(RecordIndexes(*mio), (std::vector<int>{0, 1, 2, 3}));
+    EXPECT_EQ(mio->GetParams(2)->FJpegQuality, 33);
+    h.view->InsertImage(0);
+    h.view->SetSelectedImage(1); // a change that is no insertion or deletion
+    EXPECT_EQ(RecordIndexes(*mio), (std::vector<int>{0, 1, 2, 3, 4}));
+    h.view->Clear();
+    EXPECT_EQ(mio->ParamsCount(), 0);
+}
+
+// A picture the view loads itself hands its parameters to the image's
+// record, also when the load failed; the record keeps its place.
+TEST(MViewMIO, ViewLoadsFillTheRecord) {
+    MViewHost h;
+    h.Fill(3);
+    const struct {
+        std::string file;
+        TPxFileFormatId type;
+        bool loaded;
+    } cases[] = {
+        {kIoData + "/gif/anim.gif", iffGIF, true},
+        {kIoData + "/tiff/pages3.tif", iffTIFF, true},
+        {"/nonexistent/picture.gif", iffUnknown, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        h.view->DeleteImage(1);
+        h.view->InsertImage(1);
+        h.view->SetImageSourceFile(1, c.file);
+        EXPECT_EQ(h.view->LoadImageNow(1), c.loaded);
+        const TIOParamsVals& p = *h.view->GetOwnMIO()->GetParams(1);
+        if (c.loaded) {
+            EXPECT_EQ(p.FFileName, c.file);
+            EXPECT_EQ(p.FFileType, c.type);
+            EXPECT_GT(p.FWidth, 0);
+        }
+        EXPECT_EQ(RecordIndexes(*h.view->GetOwnMIO()), (std::vector<int>{0, 1, 2}));
+    }
+}
+
+// As a new user: a GIF of three frames and a TIFF of three pages loaded
+// into a view on screen, the second file at the image selected; the grab is
+// left in the test output.
+TEST(MViewMIO, FramesAndPagesOnScreen) {
+    MViewHost h(560, 130);
+    h.view->SetGridWidth(-1);
+    h.view->SetThumbWidth(80);
+    h.view->SetThumbHeight(50);
+    h.parent->show();
+    TImagingMIO* mio = h.view->GetOwnMIO();
+    mio->LoadFromFile(kIoData + "/gif/anim.gif");
+    ASSERT_FALSE(mio->Aborting) << mio->LastError();
+    h.view->SetSelectedImage(1);
+    mio->LoadFromFile(kIoData + "/tiff/pages3.tif");
+    ASSERT_FALSE(mio->Aborting) << mio->LastError();
+    ASSERT_EQ(h.view->GetImageCount(), 6);
+    const std::vector<int> delays{100, 100, 100, 100, 250, 400};
+    std::vector<int> shown;
+    for (int i = 0; i < 6; ++i) {
+        shown.push_back(h.view->GetEntry(i)->Delay);
+        EXPECT_NE(h.view->GetEntry(i)->Picture, nullptr) << i;
+    }
+    EXPECT_EQ(shown, delays);
+    EXPECT_EQ(RecordIndexes(*mio), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(mio->GetParams(1)->FFileType, iffTIFF);
+    EXPECT_EQ(mio->GetParams(5)->FFileType, iffGIF);
+
+    const QImage shot = h.view->grab().toImage();
+    QDir().mkpath(SELTRIX_BINARY_DIR "/test-output");
+    shot.save(SELTRIX_BINARY_DIR "/test-output/mview_frames.png");
+    // Every cell shows a picture: more colours than the cells' fill.
+    std::set<uint32_t> colours;
+    for (int y = 0; y < shot.height(); y += 2)
+        for (int x = 0; x < shot.width(); x += 2) colours.insert(shot.pixel(x, y) & 0xFFFFFFu);
+    EXPECT_GT(colours.size(), 20u);
+}
+
+} // namespace sx::test
