@@ -5,7 +5,9 @@
 #include "io/codecs/gif/gif.h"
 #include "io/codecs/tiff/tiffread.h"
 #include "io/formats.h"
+#include "io/codecutil.h"
 #include "io/imagingio.h"
+#include "io/mio/avi.h"
 #include "platform/streams.h"
 
 #include <algorithm>
@@ -106,6 +108,7 @@ void TImagingMIO::LoadFromFile(const std::string& fileName) {
     const std::string ext = ExtractFileExtLower(fileName);
     if (ext == ".gif") LoadFromFileGIF(fileName);
     else if (ext == ".tif" || ext == ".tiff") LoadFromFileTIFF(fileName);
+    else if (ext == ".avi") LoadFromFileAVI(fileName);
 }
 
 void TImagingMIO::LoadFromFileGIF(const std::string& fileName) {
@@ -193,6 +196,58 @@ void TImagingMIO::LoadFrames(TStream& stream, TFrameKind kind) {
         FView->Update();
         FView->ImageChange();
     }
+}
+
+void TImagingMIO::LoadFromFileAVI(const std::string& fileName) {
+    if (!FMView) return;
+    Aborting = false;
+    FLastError.clear();
+    std::unique_ptr<TFileStream> file;
+    std::unique_ptr<TAviReader> avi;
+    try {
+        file = std::make_unique<TFileStream>(fileName, TFileStream::fmOpenRead);
+        avi = std::make_unique<TAviReader>(*file);
+        codec::CheckImageSize(avi->Width(), avi->Height(), 24, "AVI");
+    } catch (const std::exception& e) {
+        Fail(e.what());
+        return;
+    }
+    const int length = avi->FrameCount(), delay = avi->DelayMs();
+    const double per1 = length > 0 ? 100.0 / length : 0;
+    int index = std::min(std::max(FMView->GetSelectedImage(), 0), FMView->GetImageCount());
+    TPxBitmap frame;
+    for (int i = 0; i < length && !Aborting; ++i, ++index) {
+        int bits = 0;
+        try {
+            bits = avi->ReadFrame(i, frame);
+        } catch (const std::exception& e) {
+            // The frames loaded so far stay.
+            Fail(e.what());
+            break;
+        }
+        FMView->InsertImage(index);
+        FMView->SetImage(index, frame);
+        if (i == 0)
+            FMView->ReserveImageSpace(frame.GetWidth(), frame.GetHeight(), frame.GetPixelFormat() == Pixel1Bit ? 1 : 24,
+                                      length - 1);
+        FMView->SetImageDelay(index, delay);
+        if (TIOParamsVals* record = GetParams(index)) {
+            record->FGIFDelayTime = delay;
+            record->FBitsPerSample = bits <= 8 ? bits : bits == 15 ? 5 : 8;
+            record->FSamplesPerPixel = bits <= 8 ? 1 : 3;
+            record->FGIFImageIndex = index;
+            record->FTIFFImageIndex = index;
+            record->FDpiX = ScreenDpiX;
+            record->FDpiY = ScreenDpiY;
+            record->FWidth = frame.GetWidth();
+            record->FHeight = frame.GetHeight();
+            record->FFileName = fileName;
+            record->FFileType = iffUnknown;
+            record->FreeColorMap();
+        }
+        if (OnProgress) OnProgress(this, static_cast<int>(i * per1));
+    }
+    if (FView) FView->Update();
 }
 
 // ---- acquisition

@@ -50,14 +50,18 @@ public:
     void AssignParams(int index, const TIOParamsVals& source);
 
     // ---- Loading: the images go in at the selected image (or 0) onwards.
-    // By the lower-case extension: ".gif", ".tif" or ".tiff"; anything else
-    // loads nothing.
+    // By the lower-case extension: ".gif", ".tif" or ".tiff", ".avi";
+    // anything else loads nothing.
     void LoadFromFile(const std::string& fileName);
     void LoadFromFileGIF(const std::string& fileName);
     void LoadFromFileTIFF(const std::string& fileName);
     // Every frame, or page, from the stream's position.
     void LoadFromStreamGIF(TStream& stream);
     void LoadFromStreamTIFF(TStream& stream);
+    // Every frame of the first video stream, each with the stream's delay.
+    // Any failure, also a file that cannot be opened, sets Aborting; the
+    // frames loaded before it stay.
+    void LoadFromFileAVI(const std::string& fileName);
 
     // ---- Multi-image acquisition (TWainAcquire's arrival handler)
     // OnAcquireBitmap may take the page; otherwise it becomes a new image at

@@ -1,7 +1,7 @@
 // The multi-image component against a small fake thumbnail view: records in
-// step with the view, GIF frames and TIFF pages as images, failures that
-// leave no empty image, the resolution step, and scanner pages from the
-// SANE test backend.
+// step with the view, GIF frames, TIFF pages and AVI frames as images,
+// failures that leave no empty image, the resolution step, and scanner
+// pages from the SANE test backend.
 #include "fakemview.h"
 
 #include "../iotest.h"
@@ -9,6 +9,7 @@
 #include "io/codecs/gif/gif.h"
 #include "io/codecs/tiff/tifflzw.h"
 #include "io/codecs/tiff/tiffwrite.h"
+#include "io/mio/avi.h"
 #include "io/mio/pxmio.h"
 #include "io/scan/sane.h"
 #include "platform/streams.h"
@@ -455,4 +456,84 @@ TEST(MultiImageAcquire, FeederPagesFromTheTestScanner) {
     ASSERT_TRUE(TWainAcquire(unused, true, p, progress, single, arrived)) << p.FLastMessage;
     EXPECT_EQ(view.GetImageCount(), 12);
     EXPECT_EQ(view.images[1].tag, 7) << "a new acquisition starts at image 0";
+}
+
+// Every frame of an AVI file becomes an image with the stream's delay and a
+// record of its depth; the store makes room for the rest after the first.
+TEST_F(MultiImageLoad, AviFrames) {
+    const struct {
+        const char* name;
+        int delay, bits, samples;
+    } cases[] = {
+        {"bgr24", 40, 8, 3},
+        {"pal8", 100, 8, 1},
+        {"yuyv422", 33, 8, 3},
+        {"mjpeg", 66, 8, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeMView view(2);
+        view.selected = 1;
+        TImagingMIO mio;
+        mio.SetAttachedMView(&view);
+        std::vector<int> progress;
+        mio.OnProgress = [&](void*, int per) { progress.push_back(per); };
+        const std::string path = Data("avi", std::string(c.name) + ".avi");
+        mio.LoadFromFile(path);
+        EXPECT_FALSE(mio.Aborting) << mio.LastError();
+        ASSERT_EQ(Tags(view), (std::vector<int>{100, 0, 0, 0, 0, 0, 101}));
+        EXPECT_EQ(view.reserved, (std::vector<std::tuple<int, int, int, int>>{{32, 24, 24, 4}}));
+        EXPECT_EQ(progress, (std::vector<int>{0, 20, 40, 60, 80}));
+        EXPECT_EQ(view.updates, 1);
+        ExpectIndexesArePositions(mio);
+        TFileStream f(path, TFileStream::fmOpenRead);
+        TAviReader avi(f);
+        for (int k = 0; k < 5; ++k) {
+            SCOPED_TRACE(k);
+            auto& image = view.images[size_t(1 + k)];
+            EXPECT_EQ(image.delay, c.delay);
+            TPxBitmap frame;
+            avi.ReadFrame(k, frame);
+            EXPECT_EQ(iotest::Pixels(*image.picture), iotest::Pixels(frame));
+            const TIOParamsVals& p = *mio.GetParams(1 + k);
+            EXPECT_EQ(p.FGIFDelayTime, c.delay);
+            EXPECT_EQ(p.FBitsPerSample, c.bits);
+            EXPECT_EQ(p.FSamplesPerPixel, c.samples);
+            EXPECT_EQ(p.FWidth, 32);
+            EXPECT_EQ(p.FHeight, 24);
+            EXPECT_EQ(p.FDpiX, ScreenDpiX);
+            EXPECT_EQ(p.FDpiY, ScreenDpiY);
+            EXPECT_EQ(p.FFileName, path);
+            EXPECT_EQ(p.FFileType, iffUnknown);
+            EXPECT_TRUE(p.FColorMap.empty());
+        }
+    }
+}
+
+// A file the reader refuses loads nothing; a frame that fails ends the load
+// and the frames before it stay; Aborting and the reader's message tell it.
+TEST_F(MultiImageLoad, AviFailuresKeepTheFramesLoaded) {
+    const struct {
+        std::string path;
+        int images;
+        const char* message; // a part of the message
+    } cases[] = {
+        {Data("malformed", "avi_codec_refused.avi"), 0, "XVID"},
+        {Data("malformed", "avi_frame_short.avi"), 1, "AVI"},
+        {Data("malformed", "avi_absurd_size.avi"), 0, ""},
+        {iotest::TempPath("missing.avi"), 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        FakeMView view(1);
+        TImagingMIO mio;
+        mio.SetAttachedMView(&view);
+        mio.LoadFromFile(c.path);
+        EXPECT_TRUE(mio.Aborting);
+        EXPECT_NE(mio.LastError(), "");
+        EXPECT_NE(mio.LastError().find(c.message), std::string::npos) << mio.LastError();
+        EXPECT_EQ(view.GetImageCount(), 1 + c.images);
+        EXPECT_TRUE(view.reserved.size() == (c.images > 0 ? 1u : 0u));
+        ExpectIndexesArePositions(mio);
+    }
 }

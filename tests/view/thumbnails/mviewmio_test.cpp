@@ -1,6 +1,6 @@
 // The thumbnail view with its own multi-image component: records in step
 // with the real view, the record step of the view's own loads, and a view
-// filled from a GIF and a TIFF file as a user sees it.
+// filled from a GIF, a TIFF and an AVI file as a user sees it.
 #include "mviewtestutil.h"
 
 #include "io/codecs/gif/giflzw.h"
@@ -99,11 +99,11 @@ TEST(MViewMIO, ViewLoadsFillTheRecord) {
     }
 }
 
-// As a new user: a GIF of three frames and a TIFF of three pages loaded
-// into a view on screen, the second file at the image selected; the grab is
-// left in the test output.
+// As a new user: a GIF of three frames, a TIFF of three pages and an AVI of
+// five frames loaded into a view on screen, each file at the image
+// selected; the grab is left in the test output.
 TEST(MViewMIO, FramesAndPagesOnScreen) {
-    MViewHost h(560, 130);
+    MViewHost h(560, 190);
     h.view->SetGridWidth(-1);
     h.view->SetThumbWidth(80);
     h.view->SetThumbHeight(50);
@@ -114,17 +114,22 @@ TEST(MViewMIO, FramesAndPagesOnScreen) {
     h.view->SetSelectedImage(1);
     mio->LoadFromFile(kIoData + "/tiff/pages3.tif");
     ASSERT_FALSE(mio->Aborting) << mio->LastError();
-    ASSERT_EQ(h.view->GetImageCount(), 6);
-    const std::vector<int> delays{100, 100, 100, 100, 250, 400};
+    h.view->SetSelectedImage(5);
+    mio->LoadFromFile(kIoData + "/avi/mjpeg.avi");
+    ASSERT_FALSE(mio->Aborting) << mio->LastError();
+    ASSERT_EQ(h.view->GetImageCount(), 11);
+    const std::vector<int> delays{100, 100, 100, 100, 250, 66, 66, 66, 66, 66, 400};
     std::vector<int> shown;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 11; ++i) {
         shown.push_back(h.view->GetEntry(i)->Delay);
         EXPECT_NE(h.view->GetEntry(i)->Picture, nullptr) << i;
     }
     EXPECT_EQ(shown, delays);
-    EXPECT_EQ(RecordIndexes(*mio), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(RecordIndexes(*mio), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(mio->GetParams(1)->FFileType, iffTIFF);
-    EXPECT_EQ(mio->GetParams(5)->FFileType, iffGIF);
+    EXPECT_EQ(mio->GetParams(4)->FFileType, iffGIF);
+    EXPECT_EQ(mio->GetParams(5)->FFileName, kIoData + "/avi/mjpeg.avi");
+    EXPECT_EQ(mio->GetParams(10)->FFileType, iffGIF);
 
     const QImage shot = h.view->grab().toImage();
     QDir().mkpath(SELTRIX_BINARY_DIR "/test-output");
