@@ -5,6 +5,7 @@
 #include "core/pxbitmap.h"
 #include "core/util/dialogwords.h"
 #include "io/imagingio.h"
+#include "io/mio/pxmio.h"
 #include "platform/messages.h"
 #include "view/thumbnails/mview.h"
 
@@ -265,8 +266,7 @@ void TImagingMView::StoreLoad(TMViewLoad& load) {
     // Read again: the handler may have inserted or deleted images.
     const int tag = load.Tag;
     if (tag < 0 || tag >= GetImageCount()) return;
-    // The parameter record of the image in the view's own multi-image
-    // component takes the load's parameters here, once the view has one.
+    GetOwnMIO()->AssignParams(tag, load.IO->Params);
     TPxMViewEntry& entry = *FEntries[static_cast<size_t>(tag)];
     entry.Background = load.IO->GetBackground();
     SetImage(tag, *picture);

@@ -8,6 +8,7 @@
 #include "io/codecutil.h"
 #include "io/formats.h"
 #include "io/imagingio.h"
+#include "io/mio/pxmio.h"
 #include "platform/messages.h"
 #include "platform/streams.h"
 
@@ -285,6 +286,11 @@ TEST_F(MViewLoader, FinishedLoadsStoreThumbnailsOrThePlaceholder) {
         EXPECT_EQ(StoredHeight(*h.view, i), c.height) << i;
         EXPECT_EQ(h.view->GetEntry(i)->Picture->FSourceWidth, c.original) << i;
         EXPECT_EQ(h.view->GetEntry(i)->Picture->FSourceHeight, c.originalH) << i;
+        // The image's record in the view's own multi-image component.
+        const TIOParamsVals* record = h.view->GetOwnMIO()->GetParams(i);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->FGIFImageIndex, i);
+        if (i < 2) EXPECT_EQ(record->FFileName, c.file) << i;
         TBitmap* lent = h.view->LockImageBitmap(i);
         ASSERT_NE(lent, nullptr);
         int blue = 0, red = 0; // the placeholder's "?", the handler's fill
