@@ -13,6 +13,7 @@
 #include "app/dialogs/rotatedialog.h"
 #include "app/dialogs/zprop.h"
 #include "app/mainform.h"
+#include "app/runs/runguard.h"
 #include "core/pxbitmap.h"
 #include "noise/imagingprocnoise.h"
 #include "platform/messages.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <functional>
 #include <vector>
 
@@ -113,6 +115,18 @@ void TMainForm::BindImageCommands() {
     onProcessor("ColorsNegative1", [](TMDIChild& c) { c.ImagingProc1->Negative(); });
     onProcessor("ColorsGrayScale1", [](TMDIChild& c) { c.ImagingProc1->ConvertToGray(); });
     onProcessor("ColorsConverttoTruecolor1", [](TMDIChild& c) { c.ImagingProc1->ConvertTo24Bit(); });
+
+    // The preview dialog on the active image: OK is one undo step and ends
+    // the redo list; Cancel leaves both lists as they were.
+    for (auto [name, pages] : {std::pair{"ImageEffects1", TPxPreviewsPageSet(4000)},
+                               std::pair{"ColorsColorAdjust1", TPxPreviewsPageSet(4190)}}) {
+        SetHandler(name, [this, pages] {
+            TMDIChild* c = ActiveChild();
+            if (!c) return;
+            TRunGuard guard(*this);
+            if (c->ImagingProc1->OpenPreviewsDialog(pages)) c->ImagingProc1->ClearAllRedo();
+        });
+    }
 
     SetHandler("ImageRotate1", [this, refresh, reset] {
         TMDIChild* c = ActiveChild();

@@ -8,6 +8,7 @@
 #include "qtglue/qtclipboard.h"
 #include "qtglue/qthooks.h"
 #include "view/dialogwords.h"
+#include "view/previews/previewsdialog.h"
 #include "view/imagingview.h"
 #include "view/iodialogs/savepreviewsdialog.h"
 
@@ -41,6 +42,8 @@ void InitLibraries() {
                                                      current >= 0 && current < items.size() ? current : 0, false, &ok);
         return ok ? static_cast<int>(items.indexOf(chosen)) : -1;
     };
+    // The adjustment and effects preview dialog that processors open.
+    InstallPreviewsDialog();
 }
 
 } // namespace sx

@@ -20,14 +20,6 @@
 
 namespace sx {
 
-TRunGuard::TRunGuard(TMainForm& form) : FForm(form) { FForm.SetBusy(true); }
-
-TRunGuard::~TRunGuard() {
-    FForm.SetBusy(false);
-    FForm.updateUndo();
-    FForm.ProgressBar1()->setValue(0);
-}
-
 namespace {
 
 QComboBox* NormList(TDialogSetup& s, TRunDialog which) {

@@ -15,6 +15,7 @@
 // when the run ends, whichever way; enabled states stay as the run set them
 // unless the row lists them in OnAfter / OffAfter.
 #include "app/runs/dialogsetup.h"
+#include "app/runs/runguard.h"
 
 #include <functional>
 #include <optional>
@@ -98,18 +99,5 @@ std::vector<TRunRow> PathRunRows();
 // Runs the protocol for a row. Raises what the conversion or the filter
 // raises (EAbort after Esc), after putting the dialog back.
 void ExecuteRun(TMainForm& form, const TRunRow& row);
-
-// While a command changes the image: image commands refused, closing the
-// window refused; Undo, Redo and the progress bar refreshed on every way out.
-class TRunGuard {
-public:
-    explicit TRunGuard(TMainForm& form);
-    ~TRunGuard();
-    TRunGuard(const TRunGuard&) = delete;
-    TRunGuard& operator=(const TRunGuard&) = delete;
-
-private:
-    TMainForm& FForm;
-};
 
 } // namespace sx
