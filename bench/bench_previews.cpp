@@ -29,6 +29,7 @@ std::map<int, std::pair<double, double>>& Results() {
 struct Scene {
     sx::TfPreviews d;
     sx::TPxBitmap source;
+    int LastPercent = 0;
     explicit Scene(sx::TPreviewTag tag) {
         d.setAttribute(Qt::WA_DontShowOnScreen);
         source.Allocate(4096, 4096, sx::Pixel24RGB);
@@ -51,6 +52,8 @@ struct Scene {
         d.Imaging1->SetZoom(50);
         d.Imaging1->ScrollTo(700, 500);
         if (tag == sx::ptContrast) d.Child<QLineEdit>("Edit1")->setText("35");
+        // OK reports its progress, as to the frame's progress bar.
+        d.SetProgress([this](void*, int percent) { LastPercent = percent; }, nullptr);
     }
 };
 
@@ -68,6 +71,7 @@ void Measure(benchmark::State& state, bool whole) {
             scene.d.Imaging1->GetPxBitmap()->Assign(scene.source);
             state.ResumeTiming();
             const auto t0 = Clock::now();
+            scene.d.ApplyWithProgress = true;
             scene.d.ApplyPage(*scene.d.Imaging1);
             total += std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         } else {

@@ -7,6 +7,7 @@
 #include "core/resample/fastlinear.h"
 #include "core/util/dialogwords.h"
 #include "core/util/numbers.h"
+#include "platform/messages.h"
 #include "platform/numtext.h"
 #include "qtglue/pxrender_qt.h"
 #include "view/controls/histogrambox.h"
@@ -105,8 +106,23 @@ void SetItems(QListWidget* list, const QStringList& items) {
     for (int i = 0; i < items.size() && i < list->count(); ++i) list->item(i)->setText(items[i]);
 }
 
+// Kernels and files raise (memory, a file that cannot be opened); a handler
+// of the toolkit must not let that through, so the user is told instead.
+template <class F>
+bool Reported(F&& work) {
+    try {
+        work();
+        return true;
+    } catch (const std::exception& e) {
+        ShowMessage(e.what());
+        return false;
+    }
+}
+
 constexpr const char* kChannels[] = {"Red", "Green", "Blue", "Gray"};
 constexpr int kRulerHeight = 30;
+constexpr int kPlotWidth = 290;  // 256 levels at the rulers' 1.1333 pixels each
+constexpr int kGripRoom = 8;     // left of the plot: the rulers show 255 at their right edge
 
 } // namespace
 
@@ -316,7 +332,8 @@ QWidget* TfPreviews::BuildPage(TPreviewTag tag) {
         HistogramBox1 = new THistogramBox(histogram);
         HistogramBox1->setObjectName("HistogramBox1");
         HistogramBox1->SetLabels({});
-        HistogramBox1->setMinimumSize(300, 70);
+        // One level every 1.13 pixels, as on the rulers.
+        HistogramBox1->setFixedSize(kPlotWidth, 80);
         HistogramBox1->installEventFilter(this);
         RulerBox1 = new TRulerBox(histogram);
         RulerBox1->setObjectName("RulerBox1");
@@ -334,9 +351,8 @@ QWidget* TfPreviews::BuildPage(TPreviewTag tag) {
         RulerBox2->SetRuler(false);
         RulerBox2->SetGripsDir(gdDown);
         // The threshold ruler is placed by hand under the histogram's plot.
-        h->addWidget(HistogramBox1, 1);
-        h->addSpacing(kRulerHeight);
-        h->addWidget(RulerBox2);
+        h->addWidget(HistogramBox1, 0, Qt::AlignLeft);
+        h->addSpacing(3 * kRulerHeight);
         auto* numbers = new QGridLayout;
         numbers->addWidget(label("Label18", "Threshold"), 0, 0);
         numbers->addWidget(label("Label16", "0"), 0, 1);
@@ -697,6 +713,13 @@ void TfPreviews::PageControl1Change() {
 void TfPreviews::RefreshPreview() {
     FRefreshing = true;
     Imaging2->LockUpdate();
+    Reported([this] { BuildPreview(); });
+    Imaging2->UnlockUpdate();
+    if (ActiveTag() == ptEqualization) HistogramBox1->Update();
+    FRefreshing = false;
+}
+
+void TfPreviews::BuildPreview() {
     // The source as its view shows it now.
     TViewGeometry g = Imaging1->Geometry();
     g.ComputeDrawArea();
@@ -721,9 +744,6 @@ void TfPreviews::RefreshPreview() {
     }
     if (FThumbnailStale && PageShown(PageSet, PreviewPage(ptFFT))) BuildThumbnailTransform();
     ApplyPage(*Imaging2);
-    Imaging2->UnlockUpdate();
-    if (ActiveTag() == ptEqualization) HistogramBox1->Update();
-    FRefreshing = false;
 }
 
 // The spectrum works on a thumbnail whose longer side is 128.
@@ -804,10 +824,12 @@ void TfPreviews::ClearSpectrum() {
 }
 
 void TfPreviews::Preview() {
-    Imaging2->GetOwnProc()->Undo();
-    ApplyPage(*Imaging2);
+    Reported([this] {
+        Imaging2->GetOwnProc()->Undo();
+        ApplyPage(*Imaging2);
+    });
+    // The view's update has it painted with the next pass of the event loop.
     if (ActiveTag() == ptEqualization) HistogramBox1->Update();
-    Imaging2->repaint();
 }
 
 void TfPreviews::PreviewWhenLocked(bool changed) {
@@ -816,13 +838,16 @@ void TfPreviews::PreviewWhenLocked(bool changed) {
 
 void TfPreviews::Button1Click() {
     ApplyWithProgress = true;
-    ApplyPage(*Imaging1);
+    const bool done = Reported([this] { ApplyPage(*Imaging1); });
+    ApplyWithProgress = false;
     Imaging1->Update();
-    accept();
+    // A failure leaves the dialog open; the source may be partly processed,
+    // Cancel still drops it.
+    if (done) accept();
 }
 
 void TfPreviews::Button6Click() {
-    ApplyPage(*Imaging1);
+    Reported([this] { ApplyPage(*Imaging1); });
     Imaging1->Update();
     FThumbnailStale = true;
     RefreshPreview();
@@ -880,15 +905,14 @@ void TfPreviews::UserFilterEdited(int tag) {
 
 void TfPreviews::LoadFilter() {
     const QString file = ChooseLoadFile(*this);
-    if (file.isEmpty()) return;
-    LoadUserFilter(file.toStdString(), Params.Filter);
+    if (file.isEmpty() || !Reported([&] { LoadUserFilter(file.toStdString(), Params.Filter); })) return;
     ShowUserFilter();
     PreviewWhenLocked(true);
 }
 
 void TfPreviews::SaveFilter() {
     const QString file = ChooseSaveFile(*this);
-    if (!file.isEmpty()) SaveUserFilter(file.toStdString(), Params.Filter);
+    if (!file.isEmpty()) Reported([&] { SaveUserFilter(file.toStdString(), Params.Filter); });
 }
 
 void TfPreviews::HistogramChannels() {
@@ -898,14 +922,17 @@ void TfPreviews::HistogramChannels() {
             kind = kind | THistogramKind{THistogramKindItem(i)};
     HistogramBox1->SetHistogramKind(kind);
     HistogramBox1->Update();
-    PlaceThresholdRuler();
+    PlaceRulers();
 }
 
-// Under the histogram's plot: from its left edge to the histogram's right.
-void TfPreviews::PlaceThresholdRuler() {
+// Under the histogram's plot, to the histogram's right edge; the rulers keep
+// 255 at their right edge, so that each level falls on its plot column.
+void TfPreviews::PlaceRulers() {
     const QRect h = HistogramBox1->geometry();
-    RulerBox1->setGeometry(HistogramBox1->PlotLeft, h.bottom() + 1, h.right() + 1 - HistogramBox1->PlotLeft,
-                           kRulerHeight);
+    const int left = HistogramBox1->PlotLeft - kGripRoom;
+    const int height1 = RulerBox1->RulerHeight() + RulerBox1->GripBaseDim() + 2;
+    RulerBox1->setGeometry(left, h.bottom() + 1, h.right() + 1 - left, height1);
+    RulerBox2->setGeometry(left, h.bottom() + 1 + height1, h.right() + 1 - left, kRulerHeight);
 }
 
 void TfPreviews::RulerChanged(TRulerBox* ruler, int grip) {
@@ -942,7 +969,7 @@ void TfPreviews::ColourDifference() {
 bool TfPreviews::eventFilter(QObject* watched, QEvent* event) {
     if (watched == HistogramBox1 && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         HistogramBox1->Update();
-        PlaceThresholdRuler();
+        PlaceRulers();
     }
     if (watched == Imaging2->viewport() &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)) {

@@ -120,6 +120,8 @@ protected:
 
 private:
     void BuildForm();
+    // RefreshPreview's work: the preview drawn anew and processed.
+    void BuildPreview();
     QWidget* BuildPage(TPreviewTag tag);
     void PreviewWhenLocked(bool changed);
     void SetSourceInteract(bool fit);
@@ -131,7 +133,7 @@ private:
     void Imaging2Mouse(int x, int y, bool left);
     void HistogramChannels();
     void ColourDifference();
-    void PlaceThresholdRuler();
+    void PlaceRulers();
     // The spectrum's transform of a thumbnail of the source, when the
     // source or the gray choice changed since the last.
     void BuildThumbnailTransform();

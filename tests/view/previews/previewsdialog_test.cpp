@@ -10,6 +10,7 @@
 #include "core/fft/ftimage.h"
 #include "core/imagingproc.h"
 #include "core/pxbitmap.h"
+#include "platform/messages.h"
 #include "view/controls/histogrambox.h"
 #include "view/controls/rulerbox.h"
 #include "view/imagingview.h"
@@ -292,6 +293,21 @@ TEST(Previews, FilterFilesRoundTripAndForeignFilesAreIgnored) {
     EXPECT_EQ(t.d.Params.Filter.Weights[0], -7);
     EXPECT_EQ(t.d.Params.Filter.Divisor, 3);
     EXPECT_EQ(t.Edit("Edit20")->text(), "3");
+
+    // A file that cannot be opened is reported; the filter stays.
+    std::string told;
+    const MessageHooks hooks = GetMessageHooks();
+    MessageHooks telling;
+    telling.showMessage = [&](const std::string& text) { told += text + "\n"; };
+    SetMessageHooks(telling);
+    t.d.ChooseLoadFile = [&](TfPreviews&) { return dir.filePath("missing.flt"); };
+    t.d.Child<QPushButton>("Button4")->click();
+    t.d.ChooseSaveFile = [&](TfPreviews&) { return dir.filePath("no/such/folder/x.flt"); };
+    t.d.Child<QPushButton>("Button5")->click();
+    SetMessageHooks(hooks);
+    EXPECT_NE(told.find("missing.flt"), std::string::npos) << told;
+    EXPECT_NE(told.find("x.flt"), std::string::npos) << told;
+    EXPECT_EQ(t.d.Params.Filter.Weights[0], -7);
 }
 
 TEST(Previews, PositionsMoveToThePreviewAndOKAppliesThemAsTyped) {
@@ -372,8 +388,14 @@ TEST(Previews, EqualizationRulersKeepTheirOrderAndFollowTheChannels) {
     t.d.CheckListBox1->item(3)->setCheckState(Qt::Unchecked);
     t.d.CheckListBox1->item(0)->setCheckState(Qt::Checked);
     EXPECT_EQ(t.d.HistogramBox1->HistogramKind(), THistogramKind{hkRed});
-    EXPECT_EQ(t.d.RulerBox1->x(), t.d.HistogramBox1->PlotLeft);
-    EXPECT_EQ(t.d.RulerBox1->x() + t.d.RulerBox1->width(), t.d.HistogramBox1->geometry().right() + 1);
+    // Levels 0 and 255 of both rulers near the plot's first and last columns.
+    for (TRulerBox* ruler : {t.d.RulerBox1, t.d.RulerBox2}) {
+        const auto at = [ruler](double level) {
+            return ruler->x() + AxisPixel(level, ruler->ViewPos(), ruler->DotPerUnit());
+        };
+        EXPECT_NEAR(at(0), t.d.HistogramBox1->PlotLeft, 3);
+        EXPECT_NEAR(at(255), t.d.HistogramBox1->geometry().right(), 3);
+    }
     t.d.RulerBox2->SetGripPosition(0, 30.2);
     EXPECT_EQ(t.d.Child<QLabel>("Label20")->text(), "30");
     EXPECT_EQ(t.d.Params.EqualizeLow, CreateRGB(30, 0, 0));
