@@ -11,8 +11,8 @@
 #include "platform/messages.h"
 #include "qtglue/printsurface.h"
 #include "view/imagingview.h"
+#include "view/iodialogs/imagingdialogs.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -22,56 +22,26 @@
 
 namespace sx {
 
-namespace {
-QStringList Patterns(const TPxFileFormatRec& r) {
-    QStringList pats;
-    for (const QString& e : QString::fromStdString(r.Extensions).split(';', Qt::SkipEmptyParts))
-        pats << "*." + e.toLower();
-    return pats;
-}
-
-// "Name (*.a *.b)"; `first` (when the format has it) leads the patterns.
-QString FilterEntry(const TPxFileFormatRec& r, const QString& first = {}) {
-    QStringList pats = Patterns(r);
-    if (pats.removeOne(first)) pats.prepend(first);
-    return QString::fromStdString(r.FullName).trimmed() + " (" + pats.join(' ') + ")";
-}
-
-} // namespace
-
-QString ImageOpenFilter() {
-    QStringList all, each;
-    for (const TPxFileFormatRec& r : FileFormatRegistry()) {
-        if (!FormatCanRead(r)) continue;
-        all << Patterns(r);
-        each << FilterEntry(r);
+TOpenImagingDialog* TMainForm::OpenImagingDialog1() {
+    if (!FOpenDialog) {
+        FOpenDialog = new TOpenImagingDialog(this);
+        FOpenDialog->MultiSelect = true;
     }
-    return "All images (" + all.join(' ') + ");;" + each.join(";;") + ";;All files (*)";
+    return FOpenDialog;
 }
 
-namespace {
-
-// The save dialog's filter: only the formats that can be written, so that no
-// choice ends in "not supported"; the entry of the file's own format comes
-// back in `current` (the first entry when that format cannot be written).
-// That entry leads with the file's extension: the dialog gives the offered
-// name the first extension of the chosen entry.
-QString SaveFilter(const QString& fileName, QString& current) {
-    QStringList each;
-    current.clear();
-    const QString ext = "*." + QFileInfo(fileName).suffix().toLower();
-    for (const TPxFileFormatRec& r : FileFormatRegistry()) {
-        if (!FormatCanWrite(r)) continue;
-        each << FilterEntry(r, ext);
-        if (current.isEmpty() && Patterns(r).contains(ext)) current = each.back();
+TSaveImagingDialog* TMainForm::SaveImagingDialog1() {
+    if (!FSaveDialog) {
+        FSaveDialog = new TSaveImagingDialog(this);
+        FSaveDialog->FilterIndex = 8;
     }
-    if (current.isEmpty() && !each.isEmpty()) current = each.front();
-    return each.join(";;") + ";;All files (*)";
+    return FSaveDialog;
 }
-} // namespace
 
-QStringList TMainForm::OpenImageFiles(QWidget* parent) {
-    return ChooseOpenFiles ? ChooseOpenFiles() : QFileDialog::getOpenFileNames(parent, "Open", QString(), ImageOpenFilter());
+QStringList TMainForm::OpenImageFiles(QWidget*) {
+    if (ChooseOpenFiles) return ChooseOpenFiles();
+    TOpenImagingDialog* d = OpenImagingDialog1();
+    return d->Execute() ? d->Files() : QStringList();
 }
 
 void TMainForm::SaveChild(TMDIChild* child) {
@@ -101,9 +71,12 @@ void TMainForm::FileSaveAs() {
     if (ChooseSaveName) {
         name = ChooseSaveName(c->windowTitle());
     } else {
-        QString current;
-        const QString filter = SaveFilter(c->windowTitle(), current);
-        name = QFileDialog::getSaveFileName(this, "Save As", c->windowTitle(), filter, &current);
+        // "Advanced" edits the window's own parameters, which the save then uses.
+        TSaveImagingDialog* d = SaveImagingDialog1();
+        d->FileName = c->windowTitle().toStdString();
+        d->SetAttachedImagingIO(c->ImagingIO1.get());
+        if (d->Execute()) name = QString::fromStdString(d->FileName);
+        d->SetAttachedImagingIO(nullptr);
     }
     if (name.isEmpty()) return; // Cancel changes nothing
     c->setWindowTitle(name);

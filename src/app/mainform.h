@@ -24,10 +24,8 @@ class QUrl;
 namespace sx {
 
 class TMDIChild;
-
-// The open dialog's filter, from the format registry: all readable images,
-// each format, then all files.
-QString ImageOpenFilter();
+class TOpenImagingDialog;
+class TSaveImagingDialog;
 
 class TMainForm : public QMainWindow {
     Q_OBJECT
@@ -114,10 +112,14 @@ public:
 
     // File choosers; tests replace them.
     std::function<QStringList()> ChooseOpenFiles;
-    // The open dialog: the readable image types of the format registry, then
-    // all files; also the statistics window's file chooser.
+    // The files chosen in the open dialog with preview (none when cancelled);
+    // also the statistics window's file chooser.
     QStringList OpenImageFiles(QWidget* parent);
     std::function<QString(const QString& current)> ChooseSaveName;
+    // The open and save dialogs, made on first use and kept, so that each
+    // remembers its folder and type; the save dialog starts at type 8.
+    TOpenImagingDialog* OpenImagingDialog1();
+    TSaveImagingDialog* SaveImagingDialog1();
 
     // The zoom controls: an edit or pick of the combo box's text, and every
     // position change of the track bar.
@@ -164,6 +166,8 @@ private:
     std::map<std::string, QAction*> FActions;
     std::map<std::string, std::function<void()>> FHandlers;
     QProgressBar* FProgress = nullptr;
+    TOpenImagingDialog* FOpenDialog = nullptr;
+    TSaveImagingDialog* FSaveDialog = nullptr;
     QLabel* FPanel0 = nullptr;
     QLabel* FPanel1 = nullptr;
     QComboBox* FZoomCombo = nullptr;

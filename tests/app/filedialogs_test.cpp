@@ -1,14 +1,19 @@
-// The file commands through the toolkit's own file dialog, answered from a
-// timer as a user would answer it, with image windows open: the dialog is a
-// child of the frame and is destroyed while the frame's hooks run.
+// The file commands through the open and save dialogs with preview, answered
+// from a timer as a user would answer them, with image windows open: the
+// dialogs are children of the frame and outlive their runs.
 #include "app/childwin.h"
 #include "app/mainform.h"
 #include "app/windows/statistics.h"
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
+#include "view/imagingview.h"
+#include "view/iodialogs/imagingdialogs.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -43,9 +48,16 @@ void AnswerNextFileDialog(std::function<void(QFileDialog*)> answer, int triesLef
     });
 }
 
+// A name chosen in the dialog: what was selected goes, the name box holds
+// the name (also while it has the focus, where choosing leaves it alone).
+void Type(QFileDialog* d, const QString& name) {
+    d->selectFile(name);
+    d->findChild<QLineEdit*>("fileNameEdit")->setText(name);
+}
+
 void Choose(const QString& file) {
     AnswerNextFileDialog([file](QFileDialog* d) {
-        d->selectFile(file);
+        Type(d, file);
         static_cast<QDialog*>(d)->accept(); // as the Open button does
     });
 }
@@ -90,18 +102,18 @@ TEST_F(FileDialogTest, OpenWithAWindowOpenThenCancelThenAnother) {
 TEST_F(FileDialogTest, StatisticsFileButtonsWithTheWindowOpen) {
     TFStatistics w(form, form->ActiveChild());
     w.show();
-    // F1 chooses through the frame's open dialog: image types, then all files.
+    // F1 chooses through the frame's open dialog: all image types, each type, AVI.
     QStringList filters;
     AnswerNextFileDialog([&](QFileDialog* d) {
         filters = d->nameFilters();
-        d->selectFile(Path("a.bmp"));
+        Type(d, Path("a.bmp"));
         static_cast<QDialog*>(d)->accept();
     });
     w.BitBtn2Click(); // F1
     ASSERT_FALSE(filters.isEmpty());
-    EXPECT_TRUE(filters.front().startsWith("All images (")) << filters.front().toStdString();
+    EXPECT_TRUE(filters.front().startsWith("All graphics (*.tif ")) << filters.front().toStdString();
     for (const char* t : {"*.bmp", "*.png", "*.gif"}) EXPECT_TRUE(filters.front().contains(t)) << t;
-    EXPECT_EQ(filters.back(), "All files (*)");
+    EXPECT_EQ(filters.back(), "Video for Windows (AVI) (*.avi)");
     Choose(Path("b.bmp"));
     w.BitBtn3Click(); // F2
     Choose(Path("a.bmp"));
@@ -117,7 +129,7 @@ TEST_F(FileDialogTest, StatisticsFileButtonsWithTheWindowOpen) {
     // Save offers text files and all files; a bare name gets ".txt".
     AnswerNextFileDialog([&](QFileDialog* d) {
         filters = d->nameFilters();
-        d->selectFile(Path("results"));
+        Type(d, Path("results"));
         static_cast<QDialog*>(d)->accept();
     });
     w.BitBtn4Click();
@@ -127,8 +139,8 @@ TEST_F(FileDialogTest, StatisticsFileButtonsWithTheWindowOpen) {
     EXPECT_EQ(saved.readAll().count("\r\n"), lines.size());
 }
 
-// Save As offers the formats that have a writer, with the window's own type
-// chosen; a format that can only be read is not offered.
+// Save As offers the formats that have a writer, the eighth type chosen at
+// first (the portable pixmaps); a format that can only be read is not offered.
 TEST_F(FileDialogTest, SaveAsOffersWritableFormatsOnly) {
     WriteImage(Path("g.pgm"), 12, 10, 7);
     form->OpenImageWindow(Path("g.pgm"), false);
@@ -138,18 +150,63 @@ TEST_F(FileDialogTest, SaveAsOffersWritableFormatsOnly) {
         filters = d->nameFilters();
         chosen = d->selectedNameFilter();
         offered = d->selectedFiles();
-        d->selectFile(Path("saved.png"));
+        Type(d, Path("saved.png"));
         static_cast<QDialog*>(d)->accept(); // as the Open button does
     });
     form->Action("FileSaveAs1")->trigger();
     EXPECT_EQ(form->ActiveChild()->windowTitle(), Path("saved.png"));
     EXPECT_TRUE(QFile::exists(Path("saved.png")));
-    // The window's own name and type, its extension kept (the dialog puts the
-    // first pattern of the chosen type on the name).
+    // The window's own name, its extension kept.
     EXPECT_EQ(offered, QStringList{Path("g.pgm")});
-    EXPECT_TRUE(chosen.contains("*.pgm")) << chosen.toStdString();
+    EXPECT_TRUE(chosen.endsWith("Portable Pixmap, GreyMap, BitMap (PXM;PPM;PGM;PBM)")) << chosen.toStdString();
     const QString all = filters.join('|');
     for (const char* w : {"*.bmp", "*.png", "*.jpg", "*.ppm", "*.gif", "*.pcx", "*.tga", "*.tif"})
         EXPECT_TRUE(all.contains(w)) << w;
-    EXPECT_FALSE(all.contains("*.ico"));
+    for (const char* w : {"*.ico", "*.wmf", "*.avi"}) EXPECT_FALSE(all.contains(w)) << w;
+}
+
+// Open shows the file under the cursor before it is chosen; Save As of a bare
+// name under the PNG type writes a PNG; Cancel leaves the window's
+// parameters as they were, whatever was changed while the dialog was open.
+TEST_F(FileDialogTest, OpenPreviewsThenSaveAsPNGAndCancel) {
+    QString shown;
+    AnswerNextFileDialog([&](QFileDialog* d) {
+        auto* open = qobject_cast<TOpenImagingDialog*>(d);
+        ASSERT_NE(open, nullptr);
+        Type(open, Path("b.bmp"));
+        open->DoSelectionChange(Path("b.bmp"));
+        shown = open->PicLabel1->text();
+        static_cast<QDialog*>(d)->accept();
+    });
+    form->Action("FileOpen1")->trigger();
+    EXPECT_EQ(shown, "12 x 10 pixel");
+    TMDIChild* c = form->ActiveChild();
+    ASSERT_EQ(c->windowTitle(), Path("b.bmp"));
+
+    AnswerNextFileDialog([&](QFileDialog* d) {
+        auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+        const int png = int(d->nameFilters().indexOf("Portable Network Graphics (PNG) (*.png)"));
+        ASSERT_GE(png, 0);
+        types->setCurrentIndex(png);
+        emit types->activated(png);
+        emit types->textActivated(types->currentText());
+        Type(d, Path("copy"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    form->Action("FileSaveAs1")->trigger();
+    EXPECT_EQ(c->windowTitle(), Path("copy.png"));
+    TImagingIO back;
+    back.LoadFromFile(Path("copy.png").toStdString());
+    EXPECT_FALSE(back.Aborting) << back.LastError();
+    EXPECT_EQ(back.Params.FFileType, iffPNG);
+    EXPECT_EQ(back.GetPxBitmap()->GetWidth(), 12);
+
+    const int quality = c->ImagingIO1->Params.FJpegQuality;
+    AnswerNextFileDialog([&](QFileDialog* d) {
+        c->ImagingIO1->Params.FJpegQuality = quality / 2; // as "Advanced" would
+        d->reject();
+    });
+    form->Action("FileSaveAs1")->trigger();
+    EXPECT_EQ(c->ImagingIO1->Params.FJpegQuality, quality);
+    EXPECT_EQ(c->windowTitle(), Path("copy.png"));
 }

@@ -1,6 +1,7 @@
 #include "app/actiontable.h"
 #include "app/childwin.h"
 #include "app/mainform.h"
+#include "io/dialogs/filedialogs.h"
 #include "io/formats.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
@@ -77,7 +78,8 @@ TEST_F(MainFormTest, InstallsTheGifRoutines) {
     const TPxFileFormatRec* gif = FindFileFormat(iffGIF);
     EXPECT_TRUE(FormatCanRead(*gif));
     EXPECT_TRUE(FormatCanWrite(*gif));
-    EXPECT_TRUE(ImageOpenFilter().contains("CompuServe Bitmap (*.gif)")) << ImageOpenFilter().toStdString();
+    EXPECT_NE(BuildFilter(false).find("|CompuServe Bitmap (GIF)|*.gif|"), std::string::npos);
+    EXPECT_NE(BuildFilter(true).find("|CompuServe Bitmap (GIF)|*.gif|"), std::string::npos);
 }
 
 TEST_F(MainFormTest, MenuBarOrderAndTitles) {

@@ -5,10 +5,10 @@
 #include "app/runs/diffusioninputs.h"
 #include "app/windows/statistics.h"
 #include "noise/numformat.h"
+#include "view/iodialogs/imagingdialogs.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <algorithm>
 
@@ -154,8 +154,13 @@ void TFFilterTestPar::CBCalcStatClick() {
 }
 
 void TFFilterTestPar::FileOpenBBClick() {
-    const QString name = ChooseOrgFile ? ChooseOrgFile()
-                                       : QFileDialog::getOpenFileName(this, "Open", QString(), ImageOpenFilter());
+    QString name;
+    if (ChooseOrgFile) {
+        name = ChooseOrgFile();
+    } else {
+        TOpenImagingDialog d(this);
+        if (d.Execute()) name = QString::fromStdString(d.FileName);
+    }
     if (!name.isEmpty()) OrgFileName = name;
 }
 

@@ -1,0 +1,251 @@
+// The open and save dialogs as a user meets them: previews of the file under
+// the cursor, names typed and types changed, Cancel after "Advanced", each
+// answered from a timer while the dialog runs modally.
+#include "view/iodialogs/imagingdialogs.h"
+
+#include "core/pxbitmap.h"
+#include "io/codecs/gif/giflzw.h"
+#include "io/imagingio.h"
+#include "view/thumbnails/mview.h"
+#include "view/viewtestutil.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+using namespace sx;
+
+namespace {
+
+void WriteImage(const QString& path, int w, int h) {
+    TPxBitmap b;
+    b.Allocate(w, h, Pixel24RGB);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 3 * w; ++x) b.Scanline(y)[x] = static_cast<uint8_t>(x / 7 + y / 5);
+    TImagingIO io;
+    io.AttachPxBitmap(&b);
+    io.SaveToFile(path.toStdString());
+    ASSERT_FALSE(io.Aborting) << io.LastError();
+}
+
+// Runs answer on the dialog once it is up and modal.
+void WhenUp(QFileDialog* dialog, std::function<void()> answer, int triesLeft = 500) {
+    QTimer::singleShot(10, dialog, [=] {
+        if (dialog->isVisible() && QApplication::activeModalWidget() == dialog)
+            answer();
+        else if (triesLeft > 0)
+            WhenUp(dialog, answer, triesLeft - 1);
+    });
+}
+
+QLineEdit* NameBox(QFileDialog& d) { return d.findChild<QLineEdit*>("fileNameEdit"); }
+
+// A type picked in the dialog's type box, as with the mouse.
+void ChooseType(QFileDialog& d, int index) {
+    auto* types = d.findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    types->setCurrentIndex(index - 1);
+    emit types->activated(index - 1);
+    emit types->textActivated(types->itemText(index - 1));
+}
+
+// Grabs go with the test output, for a look at the dialogs.
+void SaveGrab(QWidget& w, const char* name) {
+    const QString dir = QString(SELTRIX_BINARY_DIR) + "/test-output";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(w.grab().save(dir + "/" + name));
+}
+
+int EntryOf(const std::string& filter, const std::string& description) {
+    const std::vector<TFilterEntry> entries = SplitFilter(filter);
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].Description.rfind(description, 0) == 0) return int(i) + 1;
+    return 0;
+}
+
+class ImagingDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::App();
+        ASSERT_TRUE(dir.isValid());
+        GIFLZWDecodeHook = GIFLZWDecode;
+        UpdateGIFFormatHooks();
+    }
+    void TearDown() override {
+        GIFLZWDecodeHook = savedDecode;
+        UpdateGIFFormatHooks();
+    }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    QTemporaryDir dir;
+    TGIFLZWDecodeProc savedDecode = GIFLZWDecodeHook;
+};
+
+} // namespace
+
+TEST_F(ImagingDialogTest, PreviewOfTheFileUnderTheCursor) {
+    WriteImage(Path("large.jpg"), 1200, 900);
+    std::filesystem::copy_file(std::string(SELTRIX_SOURCE_DIR) + "/tests/io/data/gif/anim.gif",
+                               Path("anim.gif").toStdString());
+    QFile bad(Path("bad.bmp"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("BM and not much more");
+    bad.close();
+
+    TOpenImagingDialog d;
+    d.resize(760, 480);
+    d.setDirectory(dir.path());
+    d.show();
+    const auto labels = [&] {
+        return QStringList{d.PicLabel1->text(), d.PicLabel2->text(), d.PicLabel3->text(), d.InfoLabel1->text(),
+                           d.InfoLabel2->text()};
+    };
+    const QString kb = QString::number(QFileInfo(Path("large.jpg")).size() / 1024);
+
+    // Decoded at a quarter (an eighth would not cover the view), the labels
+    // telling the stored size.
+    d.DoSelectionChange(Path("large.jpg"));
+    EXPECT_EQ(d.PicLabel1->text(), "1200 x 900 pixel");
+    EXPECT_EQ(d.PicLabel2->text(), "16777216 Colors (24 bit)");
+    EXPECT_TRUE(d.PicLabel3->text().endsWith(" dpi"));
+    EXPECT_TRUE(d.InfoLabel1->text().startsWith("JPEG Bitmap (JPG)"));
+    EXPECT_EQ(d.InfoLabel2->text(), "File: " + kb + " Kb   Mem: 3164 Kb");
+    EXPECT_EQ(d.ImagingView->GetPxBitmap()->GetWidth(), 300);
+    EXPECT_TRUE(d.PreviewButton->isEnabled());
+    EXPECT_TRUE(d.ZoomCombo->isEnabled());
+    EXPECT_FALSE(d.ProgressBar->isVisible());
+    SaveGrab(d, "open_dialog_jpeg.png");
+
+    // The full-size preview holds what the pane shows.
+    int previewWidth = 0;
+    d.ExecPreview = [&](QDialog* p) {
+        EXPECT_EQ(p->windowTitle(), ": large.jpg");
+        previewWidth = p->findChild<TImagingView*>("ImagingView")->GetPxBitmap()->GetWidth();
+    };
+    d.PreviewButtonClick();
+    EXPECT_EQ(previewWidth, 300);
+
+    d.DoSelectionChange(Path("anim.gif"));
+    EXPECT_TRUE(d.PicLabel1->text().endsWith(" pixel , 3 frames")) << d.PicLabel1->text().toStdString();
+    EXPECT_EQ(d.Frames(), 3);
+    SaveGrab(d, "open_dialog_gif.png");
+
+    for (const char* gone : {"bad.bmp", "missing.png"}) {
+        d.DoSelectionChange(Path("large.jpg"));
+        d.DoSelectionChange(Path(gone));
+        EXPECT_EQ(labels().join(""), "") << gone;
+        EXPECT_FALSE(d.PreviewButton->isEnabled()) << gone;
+        EXPECT_FALSE(d.ZoomCombo->isEnabled()) << gone;
+        EXPECT_TRUE(d.ImagingView->IsEmptyImage()) << gone;
+    }
+
+    // Without the preview only the parameters are read.
+    d.PreviewCheck->setChecked(false);
+    d.DoSelectionChange(Path("large.jpg"));
+    EXPECT_EQ(d.PicLabel1->text(), "1200 x 900 pixel");
+    EXPECT_TRUE(d.ImagingView->IsEmptyImage());
+    // Ticking it again previews the current file.
+    d.PreviewCheck->click();
+    EXPECT_EQ(d.ImagingView->GetPxBitmap()->GetWidth(), 300);
+}
+
+TEST_F(ImagingDialogTest, OpenGivesTheChosenNamesAndTypedAddresses) {
+    WriteImage(Path("a.bmp"), 8, 6);
+    TOpenImagingDialog d;
+    d.InitialDir = dir.path().toStdString();
+    WhenUp(&d, [&] {
+        EXPECT_TRUE(d.PreviewCheck->isVisible());
+        EXPECT_FALSE(d.AdvancedButton->isVisible());
+        EXPECT_EQ(d.nameFilters().front().left(20), "All graphics (*.tif ");
+        d.selectFile(Path("a.bmp"));
+        d.accept();
+    });
+    ASSERT_TRUE(d.Execute());
+    EXPECT_EQ(d.Files(), QStringList{Path("a.bmp")});
+    EXPECT_EQ(d.FileName, Path("a.bmp").toStdString());
+
+    WhenUp(&d, [&] {
+        NameBox(d)->setText("http://127.0.0.1:9/x.jpg");
+        d.accept();
+    });
+    ASSERT_TRUE(d.Execute());
+    EXPECT_EQ(d.Files(), QStringList{"http://127.0.0.1:9/x.jpg"});
+
+    WhenUp(&d, [&] { d.reject(); });
+    EXPECT_FALSE(d.Execute());
+}
+
+TEST_F(ImagingDialogTest, SaveNamesFollowTheChosenType) {
+    TSaveImagingDialog d;
+    const std::string save = BuildFilter(true);
+    const int png = EntryOf(save, "Portable Network Graphics");
+    const int jpeg = EntryOf(save, "JPEG Bitmap");
+    ASSERT_GT(png, 0);
+    d.InitialDir = dir.path().toStdString();
+    d.FilterIndex = png;
+
+    // A bare name gets the type's extension.
+    d.FileName = "picture";
+    WhenUp(&d, [&] {
+        EXPECT_TRUE(d.AdvancedButton->isVisible());
+        EXPECT_EQ(NameBox(d)->text(), "picture");
+        d.accept();
+    });
+    ASSERT_TRUE(d.Execute());
+    EXPECT_EQ(d.FileName, Path("picture.png").toStdString());
+    EXPECT_EQ(d.FilterIndex, png);
+
+    // A type change renames the typed name; only its last extension goes.
+    struct Case {
+        const char* typed;
+        const char* renamed;
+    } cases[] = {{"scan.v2.jpg", "scan.v2.png"}, {"scan", "scan.png"}};
+    for (const Case& c : cases) {
+        d.FileName.clear();
+        d.FilterIndex = jpeg;
+        QString renamed;
+        WhenUp(&d, [&] {
+            NameBox(d)->setText(c.typed);
+            ChooseType(d, png);
+            renamed = NameBox(d)->text();
+            d.accept();
+        });
+        ASSERT_TRUE(d.Execute());
+        EXPECT_EQ(renamed, c.renamed);
+        EXPECT_EQ(d.FileName, Path(c.renamed).toStdString());
+    }
+}
+
+// Cancel gives the attached component its parameters back, whatever
+// "Advanced" changed; OK keeps the change.
+TEST_F(ImagingDialogTest, CancelRestoresTheParametersOfTheAttachedComponent) {
+    TImagingIO io;
+    io.Params.FJpegQuality = 80;
+    TSaveImagingDialog d;
+    d.SetAttachedImagingIO(&io);
+    d.InitialDir = dir.path().toStdString();
+    d.FileName = "photo.jpg";
+    for (bool ok : {false, true}) {
+        WhenUp(&d, [&] {
+            io.Params.FJpegQuality = 40; // as the save-parameters dialog leaves it
+            if (ok) {
+                SaveGrab(d, "save_dialog.png");
+                d.accept();
+            } else {
+                d.reject();
+            }
+        });
+        EXPECT_EQ(d.Execute(), ok);
+        EXPECT_EQ(io.Params.FJpegQuality, ok ? 40 : 80);
+    }
+}
