@@ -126,19 +126,22 @@ void MorphKernel(TPxBitmap& bitmap, int radius, int filterType, int x1, int y1, 
     const size_t cells = size_t(areaW) * size_t(areaH);
     // Every cell is written before it is read: no clearing. Kept work blocks,
     // because first touches of fresh pages cost more than the passes.
-    std::vector<TRGBTriple, TWorkAllocator<TRGBTriple>> colour(cells);
+    std::vector<TRGBTriple, TWorkAllocator<TRGBTriple>> colour(cells), out(cells);
     std::vector<uint32_t, TWorkAllocator<uint32_t>> keys(cells), across(cells), pre(cells), suf(cells);
     for (int pass = 0; pass < passes; ++pass) {
         const bool isMax = maxPass[pass];
-        for (int y = 0; y < areaH; ++y) {
-            const TRGBTriple* row = bitmap.Scanline<TRGBTriple>(y1 + y) + x1;
-            std::memcpy(&colour[size_t(y) * size_t(areaW)], row, size_t(areaW) * 3);
+        // The bitmap's rows are reached on this thread only (a mapped
+        // bitmap's row pointers are not shared); the copies are split.
+        for (int y = 0; y < areaH; ++y)
+            std::memcpy(&colour[size_t(y) * size_t(areaW)], bitmap.Scanline<TRGBTriple>(y1 + y) + x1, size_t(areaW) * 3);
+        ParallelRows(0, areaH - 1, [&](int y, int) {
+            const TRGBTriple* row = &colour[size_t(y) * size_t(areaW)];
             uint32_t* k = &keys[size_t(y) * size_t(areaW)];
             for (int x = 0; x < areaW; ++x) {
                 const int g = TripleToGray(row[x]);
                 k[x] = Key(isMax ? g : 255 - g, x);
             }
-        }
+        });
         // Along each row: the first extreme of each window's part in that row.
         std::vector<std::vector<uint32_t>> runs(2 * static_cast<size_t>(FilterThreadCount()));
         ParallelRows(0, areaH - 1, [&](int y, int worker) {
@@ -149,23 +152,29 @@ void MorphKernel(TPxBitmap& bitmap, int radius, int filterType, int x1, int y1, 
             WindowMaxRun(in, out, areaW, r, p, s);
         });
         // Down the columns: each row's candidate ranked by its level and row.
-        for (int y = 0; y < areaH; ++y) {
+        ParallelRows(0, areaH - 1, [&](int y, int) {
             const size_t at = size_t(y) * size_t(areaW);
             for (int x = 0; x < areaW; ++x) keys[at + size_t(x)] = Key(Level(across[at + size_t(x)]), y);
-        }
+        });
         WindowMax(
             areaH, r, areaW, [&](int i) { return &keys[size_t(i) * size_t(areaW)]; }, pre.data(), suf.data(),
             [&](int i) { return &keys[size_t(i) * size_t(areaW)]; }); // read only while the blocks are made
-        for (int y = 0; y < areaH; ++y) {
-            TRGBTriple* row = bitmap.Scanline<TRGBTriple>(y1 + y) + x1;
+        ParallelRows(0, areaH - 1, [&](int y, int) {
+            TRGBTriple* o = &out[size_t(y) * size_t(areaW)];
             const uint32_t* d = &keys[size_t(y) * size_t(areaW)];
             for (int x = 0; x < areaW; ++x) {
                 // Level 0: nothing beyond the start value, the pixel stays.
-                if (Level(d[x]) == 0) continue;
+                if (Level(d[x]) == 0) {
+                    o[x] = colour[size_t(y) * size_t(areaW) + size_t(x)];
+                    continue;
+                }
                 const int wr = Pos(d[x]);
                 const int wc = Pos(across[size_t(wr) * size_t(areaW) + size_t(x)]);
-                row[x] = colour[size_t(wr) * size_t(areaW) + size_t(wc)];
+                o[x] = colour[size_t(wr) * size_t(areaW) + size_t(wc)];
             }
+        });
+        for (int y = 0; y < areaH; ++y) {
+            std::memcpy(bitmap.Scanline<TRGBTriple>(y1 + y) + x1, &out[size_t(y) * size_t(areaW)], size_t(areaW) * 3);
             report(y1 + y, pass);
         }
     }

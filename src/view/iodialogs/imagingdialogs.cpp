@@ -43,10 +43,6 @@ QStringList QtFilters(const std::string& filter) {
     return out;
 }
 
-// The save-parameters dialog of io on the given pages; true when confirmed.
-// Not there yet: "Advanced" changes nothing.
-bool OpenSaveParameters(TImagingIO&, int) { return false; }
-
 // The zoom choices with their percentages ("Fit": 0).
 const std::pair<const char*, int> kZooms[] = {{"Fit", 0},    {"25%", 25},   {"50%", 50},   {"75%", 75},
                                               {"100%", 100}, {"125%", 125}, {"150%", 150}, {"175%", 175},
@@ -423,7 +419,7 @@ void TSaveImagingDialog::AdvancedButtonClick() {
     if (ext.empty()) ext = FirstPatternExt(SelectedPatterns());
     const int pages = AdvancedPages(ext);
     if (pages == 0 || !FAttached) return;
-    OpenSaveParameters(*FAttached, pages);
+    FAttached->DoPreviews(TIOPreviewsPageSet(pages));
 }
 
 } // namespace sx

@@ -226,6 +226,31 @@ TEST_F(ImagingDialogTest, SaveNamesFollowTheChosenType) {
     }
 }
 
+// "Advanced" opens the attached component's save parameters on the typed
+// type's pages; Cancel of the save dialog then gives the old ones back.
+TEST_F(ImagingDialogTest, AdvancedOpensTheSaveParametersAndCancelUndoesThem) {
+    TImagingIO io;
+    io.Params.FJpegQuality = 80;
+    int calls = 0;
+    io.OnDoPreviews = [&](void*, bool& handled) {
+        ++calls;
+        io.Params.FJpegQuality = 40; // as the save-parameters dialog's OK leaves it
+        handled = true;
+    };
+    TSaveImagingDialog d;
+    d.SetAttachedImagingIO(&io);
+    d.InitialDir = dir.path().toStdString();
+    d.FileName = "photo.jpg";
+    WhenUp(&d, [&] {
+        d.AdvancedButton->click();
+        EXPECT_EQ(io.Params.FJpegQuality, 40);
+        d.reject();
+    });
+    EXPECT_FALSE(d.Execute());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(io.Params.FJpegQuality, 80);
+}
+
 // Cancel gives the attached component its parameters back, whatever
 // "Advanced" changed; OK keeps the change.
 TEST_F(ImagingDialogTest, CancelRestoresTheParametersOfTheAttachedComponent) {
