@@ -79,6 +79,8 @@ public:
     virtual int GetImageCount() const = 0;
     // The current image, -1 for none.
     virtual int GetSelectedImage() const = 0;
+    // Makes index the current image (its picture is then lent out).
+    virtual void SetSelectedImage(int index) = 0;
     // The last structural change (0 none, 1 inserted, 2 deleted), reset to 0
     // by the call; the index it happened at.
     virtual int TakeLastChange() = 0;

@@ -34,6 +34,9 @@ void TImagingMIO::SetAttachedMView(IPxView* view) {
     FView = view;
     FMView = images;
     FListener = view->AddChangeListener([this](void*, bool destroying) { ViewChanged(destroying); });
+    // The records are sized to the images now: a change the view made before
+    // must not be applied to them again at its next notice.
+    images->TakeLastChange();
     while (ParamsCount() < images->GetImageCount()) FParams.push_back(std::make_unique<TIOParamsVals>());
     Renumber();
 }
@@ -271,6 +274,38 @@ void TImagingMIO::AcquireBitmapArrived(TPxBitmap& bitmap, TIOParamsVals*& params
     FMView->SetImage(index, bitmap);
     FMView->SetImageDelay(index, 100);
     FAcquireIndex = index + 1;
+}
+
+bool TImagingMIO::DoPreviews(int index, TIOPreviewsPageSet pages) {
+    if (FView == nullptr || FMView == nullptr) return false;
+    if (FMView->GetImageCount() > 0 && FMView->GetSelectedImage() < 0) FMView->SetSelectedImage(0);
+    TBitmap* picture = FView->GetTBitmap();
+    TIOParamsVals* record = GetParams(std::max(index, 0));
+    if (picture == nullptr || record == nullptr) return false;
+    std::unique_ptr<IIOPreviewsDialog> dialog = NewIOPreviewsDialog(this);
+    if (!dialog) return false;
+    TPxBitmap source;
+    source.Assign(picture);
+    // The writers see 24-bit or 1-bit pictures only.
+    if (source.GetPixelFormat() != Pixel24RGB && source.GetPixelFormat() != Pixel1Bit &&
+        source.GetPixelFormat() != PixelNone)
+        source.SetPixelFormat(Pixel24RGB);
+    dialog->SetLockPreview((PreviewsParams & ioppDefaultLockPreview) != 0);
+    dialog->SetApplyVisible((PreviewsParams & ioppApplyButton) != 0);
+    dialog->SetSimplified(SimplifiedParamsDialogs);
+    dialog->SetBWConversion(FBWConversion);
+    dialog->SetParams(*record);
+    dialog->SetLanguage(MsgLanguage);
+    dialog->SetPreviewFont(PreviewFont);
+    dialog->SetSourcePicture(source);
+    const bool confirmed = dialog->SetPages(pages) && dialog->RunModal();
+    dialog.reset();
+    // Only a confirmed choice goes to every image: a cancelled dialog changes nothing.
+    if (index < 0 && confirmed)
+        for (size_t i = 1; i < FParams.size(); ++i) TIOParamsVals::CopyCompressionParams(*FParams[i], *FParams[0]);
+    Renumber();
+    FView->Update();
+    return confirmed;
 }
 
 } // namespace sx

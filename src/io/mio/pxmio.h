@@ -11,6 +11,7 @@
 // that cannot be read, raises. Everything runs on the calling thread.
 #include "core/imagingintf.h"
 #include "core/pxprogress.h"
+#include "io/dialogs/previewsdialog.h"
 #include "io/ioparams.h"
 #include "io/scan/twainparams.h"
 
@@ -71,12 +72,24 @@ public:
     // The next acquisition starts at image 0 again.
     virtual void EndAcquire() { FAcquireIndex = 0; }
 
+    // ---- The save-parameters dialog on the selected image's picture (the
+    // first image is selected when none is), for the record of index, or of
+    // image 0 when index < 0; then, once confirmed, every other record takes
+    // the first one's writer settings. True when confirmed; false without a
+    // view, a picture or an installed dialog.
+    bool DoPreviews(int index, TIOPreviewsPageSet pages);
+
     // Message of the last failed load ("" after a success).
     const std::string& LastError() const { return FLastError; }
 
     // ---- Published state
     std::atomic<bool> Aborting = false;
     bool SimplifiedParamsDialogs = true;
+    TMsgLanguage MsgLanguage = msSystem;
+    TIOPreviewsParams PreviewsParams = 0;
+    TPxFont PreviewFont;
+    // How the dialog's 1-bit previews convert (as TImagingIO's).
+    uint8_t FBWConversion = 1;
     bool AutoAdjustDPI = false;
     bool FilteredAdjustDPI = false;
     TPxProgressEvent OnProgress;

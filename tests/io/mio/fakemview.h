@@ -50,6 +50,7 @@ public:
     // ---- IPxMView
     int GetImageCount() const override { return static_cast<int>(images.size()); }
     int GetSelectedImage() const override { return selected; }
+    void SetSelectedImage(int index) override { selected = index; }
     int TakeLastChange() override { return std::exchange(lastChange, 0); }
     int GetLastChangeIndex() const override { return lastIndex; }
     // As the real view: the change index is the one asked for.

@@ -141,4 +141,58 @@ TEST(MViewMIO, FramesAndPagesOnScreen) {
     EXPECT_GT(colours.size(), 20u);
 }
 
+// The save-parameters dialog for every image: with none selected the first
+// image is selected and lends its picture; once confirmed every record takes
+// the first one's writer settings, while Cancel changes no record.
+TEST(MViewMIO, SaveParametersForAllImagesReachEveryRecordOnlyWhenConfirmed) {
+    struct Answer {
+        bool ok = false;
+        int pictureWidth = 0;
+        TIOPreviewsPageSet pages = 0;
+    };
+    class FakeDialog : public IIOPreviewsDialog {
+    public:
+        explicit FakeDialog(Answer& a) : FAnswer(a) {}
+        void SetLockPreview(bool) override {}
+        void SetApplyVisible(bool) override {}
+        void SetParams(TIOParamsVals& params) override { FParams = &params; }
+        void SetSimplified(bool) override {}
+        void SetBWConversion(uint8_t) override {}
+        void SetLanguage(TMsgLanguage) override {}
+        void SetPreviewFont(const TPxFont&) override {}
+        void SetSourcePicture(TPxBitmap& picture) override { FAnswer.pictureWidth = picture.GetWidth(); }
+        bool SetPages(TIOPreviewsPageSet pages) override {
+            FAnswer.pages = pages;
+            return true;
+        }
+        bool RunModal() override {
+            FParams->FJpegQuality = 40; // the page's edit, written by OK and by Apply alike
+            return FAnswer.ok;
+        }
+
+    private:
+        Answer& FAnswer;
+        TIOParamsVals* FParams = nullptr;
+    };
+    Answer answer;
+    SetIOPreviewsDialogFactory([&](void*) { return std::make_unique<FakeDialog>(answer); });
+    MViewHost h;
+    h.Fill(3, 48, 20);
+    TImagingMIO* mio = h.view->GetOwnMIO();
+    ASSERT_EQ(h.view->GetSelectedImage(), -1);
+    for (bool ok : {false, true}) {
+        for (int i = 0; i < mio->ParamsCount(); ++i) mio->GetParams(i)->FJpegQuality = 90;
+        answer = Answer{ok};
+        EXPECT_EQ(mio->DoPreviews(-1, IOPreviewsPage(ioppgJPEG)), ok);
+        EXPECT_EQ(h.view->GetSelectedImage(), 0);
+        EXPECT_EQ(answer.pictureWidth, 48);
+        EXPECT_EQ(answer.pages, IOPreviewsPage(ioppgJPEG));
+        EXPECT_EQ(mio->GetParams(1)->FJpegQuality, ok ? 40 : 90);
+        EXPECT_EQ(mio->GetParams(2)->FJpegQuality, ok ? 40 : 90);
+        EXPECT_EQ(RecordIndexes(*mio), (std::vector<int>{0, 1, 2}));
+    }
+    SetIOPreviewsDialogFactory(nullptr);
+    EXPECT_FALSE(mio->DoPreviews(-1, IOPreviewsPage(ioppgJPEG))); // no dialog installed
+}
+
 } // namespace sx::test
