@@ -11,6 +11,8 @@
 #include "platform/system.h"
 #include "qtglue/metafilepainter.h"
 
+#include "besttime.h"
+
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -24,7 +26,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace sx::metafile;
 
 // Shapes of every common kind over the picture, ten records a round.
@@ -44,15 +45,6 @@ mftest::Bytes TenThousandRecords() {
     return w.Build();
 }
 
-double Best(const std::function<bool()>& run) {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        const auto t0 = Clock::now();
-        if (!run()) return -1;
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-}
 
 } // namespace
 

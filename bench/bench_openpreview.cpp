@@ -8,6 +8,7 @@
 #include "view/imagingview.h"
 #include "view/iodialogs/imagingdialogs.h"
 
+#include "besttime.h"
 #include "photopicture.h"
 
 #include <QApplication>
@@ -21,22 +22,6 @@
 #include <functional>
 #include <string>
 #include <unistd.h>
-
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Best(const std::function<bool()>& run) {
-    double best = 1e30;
-    for (int i = 0; i < 3; ++i) {
-        const auto t0 = Clock::now();
-        if (!run()) return -1;
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
