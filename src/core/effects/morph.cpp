@@ -126,7 +126,7 @@ void MorphKernel(TPxBitmap& bitmap, int radius, int filterType, int x1, int y1, 
     const size_t cells = size_t(areaW) * size_t(areaH);
     // Every cell is written before it is read: no clearing. Kept work blocks,
     // because first touches of fresh pages cost more than the passes.
-    std::vector<TRGBTriple, TWorkAllocator<TRGBTriple>> colour(cells), out(cells);
+    std::vector<TRGBTriple, TWorkAllocator<TRGBTriple>> colour(cells), result(cells);
     std::vector<uint32_t, TWorkAllocator<uint32_t>> keys(cells), across(cells), pre(cells), suf(cells);
     for (int pass = 0; pass < passes; ++pass) {
         const bool isMax = maxPass[pass];
@@ -160,7 +160,7 @@ void MorphKernel(TPxBitmap& bitmap, int radius, int filterType, int x1, int y1, 
             areaH, r, areaW, [&](int i) { return &keys[size_t(i) * size_t(areaW)]; }, pre.data(), suf.data(),
             [&](int i) { return &keys[size_t(i) * size_t(areaW)]; }); // read only while the blocks are made
         ParallelRows(0, areaH - 1, [&](int y, int) {
-            TRGBTriple* o = &out[size_t(y) * size_t(areaW)];
+            TRGBTriple* o = &result[size_t(y) * size_t(areaW)];
             const uint32_t* d = &keys[size_t(y) * size_t(areaW)];
             for (int x = 0; x < areaW; ++x) {
                 // Level 0: nothing beyond the start value, the pixel stays.
@@ -174,7 +174,7 @@ void MorphKernel(TPxBitmap& bitmap, int radius, int filterType, int x1, int y1, 
             }
         });
         for (int y = 0; y < areaH; ++y) {
-            std::memcpy(bitmap.Scanline<TRGBTriple>(y1 + y) + x1, &out[size_t(y) * size_t(areaW)], size_t(areaW) * 3);
+            std::memcpy(bitmap.Scanline<TRGBTriple>(y1 + y) + x1, &result[size_t(y) * size_t(areaW)], size_t(areaW) * 3);
             report(y1 + y, pass);
         }
     }

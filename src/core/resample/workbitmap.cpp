@@ -4,7 +4,6 @@
 #include "platform/exceptions.h"
 #include "platform/workblocks.h"
 
-
 namespace sx {
 
 TPxWorkBitmap::TPxWorkBitmap(int width, int height, int bitsPerCell) {
