@@ -8,6 +8,7 @@
 #include <sane/saneopts.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -450,6 +451,19 @@ void Allocate(TPxBitmap& bmp, int width, int height, bool oneBit) {
     bmp.Fill(oneBit ? 1 : 0xFFFFFF); // lines the device never sends stay white
 }
 
+// Drivers that read on a thread of their own cancel that thread anywhere
+// (asynchronously) when a frame is cancelled: it can die holding a lock of the
+// C library, and the process then hangs at exit. So a cancelled frame is read
+// to its end first, for a while, and the driver's thread ends by itself; only
+// a device still sending after that is cut off.
+void DrainFrame(TDevice& dev, std::vector<uint8_t>& buf) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < deadline) {
+        SANE_Int len = 0;
+        if (sane_read(dev.Handle(), buf.data(), static_cast<SANE_Int>(buf.size()), &len) != SANE_STATUS_GOOD) return;
+    }
+}
+
 // Reads one page, frame by frame (three-pass devices send red, green and
 // blue apart), into `bmp`. Returns the first status that is not good.
 SANE_Status ScanPage(TDevice& dev, TPxBitmap& bmp, TPxProgressRec& progress, TPageInfo& info) {
@@ -490,7 +504,10 @@ SANE_Status ScanPage(TDevice& dev, TPxBitmap& bmp, TPxProgressRec& progress, TPa
         int64_t dropped = 0;
         bool full = false;
         while (!full || dropped <= int64_t(bpl) * height) {
-            if (aborting && *aborting) return SANE_STATUS_CANCELLED;
+            if (aborting && *aborting) {
+                DrainFrame(dev, buf);
+                return SANE_STATUS_CANCELLED;
+            }
             SANE_Int len = 0;
             st = sane_read(dev.Handle(), buf.data(), static_cast<SANE_Int>(buf.size()), &len);
             if (st == SANE_STATUS_EOF) break;

@@ -201,11 +201,6 @@ TEST_F(TwainFrameTest, AcquireFromTheDialog) {
 }
 
 TEST_F(TwainFrameTest, CancelledScanChangesNothing) {
-    // The test backend cancels its reader thread, which can die holding the C
-    // library's locale lock; the process then hangs at exit (in a library's
-    // clean-up calling freelocale) and ctest waits for it. The io tests cover
-    // the same cancel path without the workbench's threads.
-    GTEST_SKIP() << "a cancelled test-backend scan can leave the process unable to exit";
     auto shown = c->ImagingIO1->OnProgress;
     c->ImagingIO1->OnProgress = [&](void* sender, int percent) {
         shown(sender, percent);
