@@ -32,6 +32,14 @@ using TGrayRow = void(uint8_t* row, int pixels);
 // Each triple through RGBToHSL, the shifts added, and HSLToRGB
 // (colourmodels.h), without branches so that the compiler can vectorise it.
 using THSLRow = void(uint8_t* row, int pixels, double dh, double ds, double dl);
+// The gray of each of pixels triples, one byte per pixel into grays.
+using TGrayLevelsRow = void(const uint8_t* row, int pixels, uint8_t* grays);
+// One row of EqualizeKernel (equalize.h): above, mid and below hold pixels + 2
+// triples of three image rows, one more pixel on either side of the area;
+// out gets the pixels results. left and right are the level tables; sums
+// (3 x (pixels + 2)) and mean (3 x pixels) are scratch.
+using TEqualizeRow = void(const uint8_t* above, const uint8_t* mid, const uint8_t* below, int pixels,
+                          const uint8_t* left, const uint8_t* right, uint16_t* sums, uint8_t* mean, uint8_t* out);
 
 struct TColourRows {
     TMapRow* Map;
@@ -39,6 +47,8 @@ struct TColourRows {
     TLimitRow* Limit;
     TGrayRow* Gray;
     THSLRow* HSL;
+    TGrayLevelsRow* GrayLevels;
+    TEqualizeRow* Equalize;
 };
 
 namespace baseline {

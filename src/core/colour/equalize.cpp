@@ -1,6 +1,7 @@
 #include "core/colour/equalize.h"
 
 #include "core/colour/area.h"
+#include "core/colour/colourrows.h"
 #include "core/colour/histogram.h"
 #include "core/pxbitmap.h"
 #include "core/pxhelpers.h"
@@ -36,9 +37,6 @@ void EqualizeKernel(TPxBitmap& bitmap, int x1, int y1, int x2, int y2, const TPx
     TGrayHistogram gray;
     GrayHistogram(bitmap, gray);
     const TEqualizeLevels levels = EqualizeLevels(gray, int64_t(width) * height);
-    const uint8_t* left = levels.Left.data();
-    const uint8_t* right = levels.Right.data();
-    const uint8_t* const tables[2] = {left, right};
 
     // Pixels x1 - 1 .. x2 of three source rows, the edge pixel standing in
     // beyond the image, kept as copies: a row is copied before its result
@@ -54,40 +52,17 @@ void EqualizeKernel(TPxBitmap& bitmap, int x1, int y1, int x2, int y2, const TPx
         std::memcpy(dst + 3, src + 3 * x1, static_cast<size_t>(n) * 3);
         std::memcpy(dst + 3 * (n + 1), src + 3 * std::min(x2, width - 1), 3);
     };
-    // Vertical sums of the three rows, then the 3 x 3 means of the area's pixels.
-    std::vector<uint16_t> vsum(rowBytes);
+    std::vector<uint16_t> sums(rowBytes);
     std::vector<uint8_t> mean(static_cast<size_t>(n) * 3);
+    colourrows::TEqualizeRow* const equalize = colourrows::RowsBuild().Equalize;
     const TPxRowProgress progress(onProgress, sender, y1, y2);
     load(0, y1 - 1);
     load(1, y1);
     for (int y = y1; y < y2; ++y) {
         const int above = (y - y1) % 3, mid = (y - y1 + 1) % 3, below = (y - y1 + 2) % 3;
         load(below, y + 1);
-        const uint8_t *ra = rows[above].data(), *rm = rows[mid].data(), *rb = rows[below].data();
-        uint16_t* v = vsum.data();
-        for (size_t i = 0; i < rowBytes; ++i) v[i] = static_cast<uint16_t>(ra[i] + rm[i] + rb[i]);
-        uint8_t* m = mean.data();
-        for (size_t i = 0; i < mean.size(); ++i) m[i] = static_cast<uint8_t>((v[i] + v[i + 3] + v[i + 6]) / 9u);
-        uint8_t* out = bitmap.Scanline<uint8_t>(y) + 3 * x1;
-        // The pixel through the left or right table, or the mean where its
-        // mean's gray lies between its own gray's two levels.
-        for (int j = 0; j < n; ++j) {
-            const uint8_t* p = rm + 3 * (j + 1);
-            const uint8_t* mj = m + 3 * j;
-            const int g = (p[2] * 21 + p[1] * 71 + p[0] * 8) / 100;
-            const int a = (mj[2] * 21 + mj[1] * 71 + mj[0] * 8) / 100;
-            const int lo = left[g], hi = right[g];
-            // Selected by masks: the choice follows the picture, which no
-            // branch predictor does.
-            const unsigned differ = lo != hi;
-            const uint8_t useMean = static_cast<uint8_t>(-(differ & (a <= hi) & (a >= lo)));
-            const uint8_t* table = tables[differ & (a > hi)];
-            uint8_t* o = out + 3 * j;
-            for (int k = 0; k < 3; ++k) {
-                const uint8_t t = table[p[k]];
-                o[k] = static_cast<uint8_t>(t ^ ((t ^ mj[k]) & useMean));
-            }
-        }
+        equalize(rows[above].data(), rows[mid].data(), rows[below].data(), n, levels.Left.data(), levels.Right.data(),
+                 sums.data(), mean.data(), bitmap.Scanline<uint8_t>(y) + 3 * x1);
         progress.Row(y);
     }
 }

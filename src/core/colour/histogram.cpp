@@ -2,9 +2,11 @@
 
 #include "core/colour/area.h"
 #include "core/colour/colourmodels.h"
+#include "core/colour/colourrows.h"
 #include "core/pxbitmap.h"
 #include "core/pxhelpers.h"
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -112,6 +114,10 @@ void GrayHistogram(TPxBitmap& bitmap, TGrayHistogram& counts) {
     const int width = bitmap.GetWidth(), height = bitmap.GetHeight();
     if (width <= 0) return;
     const TRGBTriple* palette = bitmap.GetPalette();
+    colourrows::TGrayLevelsRow* const grayLevels = colourrows::RowsBuild().GrayLevels;
+    std::vector<uint8_t> grays;
+    std::array<TGrayHistogram, 4> split{};
+    if (bitmap.GetPixelFormat() == Pixel24RGB) grays.resize(static_cast<size_t>(width));
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = bitmap.Scanline<uint8_t>(y);
         switch (bitmap.GetPixelFormat()) {
@@ -129,14 +135,25 @@ void GrayHistogram(TPxBitmap& bitmap, TGrayHistogram& counts) {
             for (int x = 0; x < width; ++x) ++counts[row[2 * x + 1]];
             break;
         case Pixel24RGB: {
-            const TRGBTriple* p = reinterpret_cast<const TRGBTriple*>(row);
-            for (int x = 0; x < width; ++x) ++counts[static_cast<size_t>(TripleToGray(p[x]))];
+            // The grays of a row at once, counted in four tables in turn: a
+            // run of one gray would otherwise wait on its own count.
+            grayLevels(row, width, grays.data());
+            int x = 0;
+            for (const uint8_t* g = grays.data(); x + 4 <= width; x += 4, g += 4) {
+                ++split[0][g[0]];
+                ++split[1][g[1]];
+                ++split[2][g[2]];
+                ++split[3][g[3]];
+            }
+            for (; x < width; ++x) ++split[0][grays[static_cast<size_t>(x)]];
             break;
         }
         default:
             return;
         }
     }
+    for (const TGrayHistogram& part : split)
+        for (size_t i = 0; i < counts.size(); ++i) counts[i] += part[i];
 }
 
 } // namespace sx

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 using namespace sx;
@@ -122,6 +124,50 @@ TEST_P(ColourDifferentialTest, KernelsMatchTheirReferences) {
             for (const Area& a : areas)
                 EXPECT_EQ(CountColorsKernel(*b, a.x1, a.y1, a.x2, a.y2), oracle::CountColors(*HeapCopy(*b), a.x1, a.y1, a.x2, a.y2));
         }
+    }
+}
+
+// The equalisation and the gray histogram in every build, on widths around
+// the widest build's 64-pixel blocks (odd ones, rests shorter than a block,
+// areas starting at an odd pixel), on random levels, a few levels, and a
+// smooth picture with noise: every pixel's choice (its only level, the left
+// or the right level, the mean) comes up in each.
+TEST_P(ColourDifferentialTest, EqualizeAcrossBlockWidths) {
+    struct Restore {
+        ~Restore() { LimitIsa(TIsa::Avx512); }
+    } restore;
+    auto smooth = [](int w, int h, unsigned seed) {
+        std::mt19937 gen(seed);
+        return Image24(w, h, [&](int x, int y) {
+            const int noise = int(gen() % 9);
+            return Rgb((2 * x + noise) % 256, (9 * y + x / 2 + noise) % 256, std::max(0, 200 - x - noise));
+        });
+    };
+    const std::function<std::unique_ptr<TPxBitmap>(int, int, unsigned)> pictures[] = {
+        [](int w, int h, unsigned seed) { return RandomImage(w, h, false, seed); },
+        [](int w, int h, unsigned seed) { return RandomImage(w, h, true, seed); }, smooth};
+    std::vector<TIsa> isas = {TIsa::Avx512};
+    if (GetParam() == Storage::Heap) isas.push_back(TIsa::Sse2);
+    for (const TIsa isa : isas) {
+        LimitIsa(isa);
+        for (const int w : {63, 64, 65, 129, 131})
+            for (size_t kind = 0; kind < std::size(pictures); ++kind) {
+                const int h = 5;
+                auto image = pictures[kind](w, h, unsigned(w));
+                TGrayHistogram counts, literal{};
+                GrayHistogram(*image, counts);
+                for (const uint32_t c : Pixels(*image))
+                    ++literal[((c >> 16 & 255) * 21 + (c >> 8 & 255) * 71 + (c & 255) * 8) / 100];
+                EXPECT_EQ(counts, literal) << w << " picture " << kind;
+                for (const Area a : {Area{0, 0, w, h}, Area{1, 1, w - 1, h - 1}, Area{5, 0, w, h}}) {
+                    auto ours = pictures[kind](w, h, unsigned(w));
+                    auto theirs = HeapCopy(*ours);
+                    EqualizeKernel(*ours, a.x1, a.y1, a.x2, a.y2, kNone, nullptr);
+                    oracle::Equalize(*theirs, a.x1, a.y1, a.x2, a.y2);
+                    ASSERT_EQ(Bytes(*ours), Bytes(*theirs)) << w << " picture " << kind << " area from " << a.x1 << ","
+                                                            << a.y1 << (isa == TIsa::Sse2 ? " baseline" : " widest");
+                }
+            }
     }
 }
 
