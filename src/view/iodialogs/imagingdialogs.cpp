@@ -3,6 +3,7 @@
 #include "core/pxbitmap.h"
 #include "core/util/files.h"
 #include "io/imagingio.h"
+#include "io/mio/pxmio.h"
 #include "view/imagingview.h"
 #include "view/thumbnails/mview.h"
 
@@ -155,6 +156,7 @@ TOpenImagingDialog::TOpenImagingDialog(QWidget* parent) : QFileDialog(parent) {
     connect(PreviewButton, &QToolButton::clicked, this, [this] { PreviewButtonClick(); });
     connect(PlayButton, &QToolButton::toggled, this, [this] { PlayButtonClick(); });
     connect(PreviewCheck, &QCheckBox::clicked, this, [this] { PreviewCheckClick(); });
+    ImagingMView->OnImageSelect = [this](void*, int index) { MViewSelect(index); };
     SetTexts();
 }
 
@@ -249,18 +251,22 @@ void TOpenImagingDialog::SetTypedName(const QString& name) {
 }
 
 void TOpenImagingDialog::ClearPreview() {
+    // Stopping playback first: it enables the buttons and selects a frame again.
+    PlayButton->setChecked(false);
+    ImagingMView->SetPlaying(false);
+    ImagingMView->Clear();
     ShowInfo(nullptr);
     PreviewButton->setEnabled(false);
     ZoomCombo->setEnabled(false);
-    PlayButton->setChecked(false);
     PlayButton->setEnabled(false);
-    ImagingMView->SetPlaying(false);
-    ImagingMView->Clear();
     ImagingView->SetBackground(clWhite);
     ImagingView->Blank();
+    // The next picture is painted while it loads, before the zoom choice applies.
+    ImagingView->SetZoom(100);
     ImagingView->show();
     ImagingMView->hide();
     ProgressBar->hide();
+    FFrames = 1;
 }
 
 void TOpenImagingDialog::DoSelectionChange(const QString& name) {
@@ -285,19 +291,30 @@ void TOpenImagingDialog::DoSelectionChange(const QString& name) {
                     ~RestoreCursor() { QApplication::restoreOverrideCursor(); }
                 } restore;
                 ClearPreview();
-                // Several frames show as the first one with their count.
                 const TPreviewChoice choice = ChoosePreview(file, io);
+                // Several frames go to the thumbnail view, one image to the single view.
+                TPxView* view = choice.Multi ? static_cast<TPxView*>(ImagingMView) : ImagingView;
+                ImagingView->setVisible(!choice.Multi);
+                ImagingMView->setVisible(choice.Multi);
+                PlayButton->setEnabled(choice.Multi);
+                ProgressBar->setParent(view);
+                ProgressBar->setGeometry(0, 55, view->width(), 19);
                 ProgressBar->setValue(0);
                 ProgressBar->show();
-                LoadPreview(io, file, ImagingView->width(), ImagingView->height());
+                if (choice.Multi) {
+                    shown = LoadFrames(file);
+                } else {
+                    LoadPreview(io, file, ImagingView->width(), ImagingView->height());
+                    FFrames = 1;
+                    shown = !io.Aborting;
+                    if (shown) ShowInfo(&io.Params);
+                }
                 ProgressBar->hide();
-                FFrames = choice.Multi ? std::max(choice.Frames, 1) : 1;
-                shown = !io.Aborting;
                 if (shown) {
-                    ShowInfo(&io.Params);
                     ZoomComboChange();
-                    PreviewButton->setEnabled(true);
-                    ZoomCombo->setEnabled(true);
+                    // Both stay off while frames play.
+                    PreviewButton->setEnabled(!PlayButton->isChecked());
+                    ZoomCombo->setEnabled(!PlayButton->isChecked());
                 }
             } else {
                 io.ReadParamsFromFile(file);
@@ -314,6 +331,24 @@ void TOpenImagingDialog::DoSelectionChange(const QString& name) {
     FBusy = false;
 }
 
+bool TOpenImagingDialog::LoadFrames(const std::string& file) {
+    TImagingMIO& mio = *ImagingMView->GetOwnMIO();
+    mio.AutoAdjustDPI = AutoAdjustDPI;
+    mio.FilteredAdjustDPI = FilteredAdjustDPI;
+    mio.LoadFromFile(file);
+    FFrames = mio.ParamsCount();
+    if (FFrames == 0) return false;
+    // Selecting shows the first frame's parameters.
+    ImagingMView->SetSelectedImage(0);
+    const std::string ext = ExtractFileExtLower(file);
+    if (AlwaysAnimate && (ext == ".avi" || ext == ".gif")) PlayButton->setChecked(true);
+    return true;
+}
+
+void TOpenImagingDialog::MViewSelect(int index) {
+    if (index >= 0) ShowInfo(ImagingMView->GetOwnMIO()->GetParams(index));
+}
+
 void TOpenImagingDialog::ShowInfo(const TIOParamsVals* params) {
     const TPreviewInfo info = sx::ShowInfo(params, FFileSize, FFrames, MsgLanguage);
     PicLabel1->setText(QString::fromStdString(info.PicLabel1));
@@ -324,6 +359,8 @@ void TOpenImagingDialog::ShowInfo(const TIOParamsVals* params) {
 }
 
 void TOpenImagingDialog::ZoomComboChange() {
+    // Only the single view zooms: fitting it hidden and blank would zoom it beyond measure.
+    if (ImagingView->isHidden()) return;
     const int percent = ZoomCombo->currentData().toInt();
     if (percent > 0)
         ImagingView->SetZoom(percent);
@@ -343,13 +380,15 @@ void TOpenImagingDialog::PreviewCheckClick() {
         DoSelectionChange(FCurrentName);
         return;
     }
+    PlayButton->setChecked(false);
+    ImagingMView->Clear();
     ShowInfo(nullptr);
     ImagingView->SetBackground(clWhite);
     ImagingView->Blank();
     ImagingView->SetZoom(100);
-    ImagingMView->Clear();
     PreviewButton->setEnabled(false);
     ZoomCombo->setEnabled(false);
+    PlayButton->setEnabled(false); // no frames left to play
 }
 
 void TOpenImagingDialog::PreviewButtonClick() {
@@ -366,7 +405,13 @@ void TOpenImagingDialog::PreviewButtonClick() {
     view->SetBackground(clWhite);
     view->SetCenter(true);
     lay->addWidget(view);
-    ImagingView->CopyImageTo(view);
+    if (ImagingMView->isHidden()) {
+        ImagingView->CopyImageTo(view);
+    } else {
+        // The frame selected in the thumbnail view, the first when none is.
+        if (ImagingMView->GetSelectedImage() < 0) ImagingMView->SetSelectedImage(0);
+        if (TBitmap* frame = ImagingMView->GetTBitmap()) view->GetPxBitmap()->Assign(frame);
+    }
     // Each side: at least 100, the image's own while it fits the screen, else the screen's.
     const QRect screen = (this->screen() ? this->screen() : QApplication::primaryScreen())->availableGeometry();
     auto side = [](int image, int room) { return image <= 100 ? 100 : std::min(image, room); };
@@ -397,11 +442,20 @@ bool TSaveImagingDialog::Execute() {
     AdvancedButton->setVisible(ShowAdvanced);
     SetTexts();
     PreviewCheck->setVisible(ShowPreview);
-    if (FAttached) FBackup.Assign(FAttached->Params);
+    // A multi-image component without images has nothing to save.
+    if (FAttachedM && FAttachedM->ParamsCount() == 0) return false;
+    FBackup.clear();
+    auto backup = [this](const TIOParamsVals& params) {
+        FBackup.push_back(std::make_unique<TIOParamsVals>());
+        FBackup.back()->Assign(params);
+    };
+    if (FAttached) backup(FAttached->Params);
+    for (int i = 0; FAttachedM && i < FAttachedM->ParamsCount(); ++i) backup(*FAttachedM->GetParams(i));
     const bool ok = DoExecute(AcceptSave);
     if (!ok) {
-        // Whatever "Advanced" changed is undone.
-        if (FAttached) FAttached->Params.Assign(FBackup);
+        // Whatever "Advanced" changed is undone, on every image.
+        if (FAttached) FAttached->Params.Assign(*FBackup.front());
+        for (size_t i = 0; FAttachedM && i < FBackup.size(); ++i) FAttachedM->AssignParams(int(i), *FBackup[i]);
         return false;
     }
     FileName = WithDefaultExt(FileName, FilterPatterns(Filter, FilterIndex));
@@ -418,8 +472,26 @@ void TSaveImagingDialog::AdvancedButtonClick() {
     if (ext.empty()) ext = DefaultExt;
     if (ext.empty()) ext = FirstPatternExt(SelectedPatterns());
     const int pages = AdvancedPages(ext);
-    if (pages == 0 || !FAttached) return;
-    FAttached->DoPreviews(TIOPreviewsPageSet(pages));
+    if (pages == 0) return;
+    if (FAttached) FAttached->DoPreviews(TIOPreviewsPageSet(pages));
+    if (FAttachedM) FAttachedM->DoPreviews(-1, TIOPreviewsPageSet(pages));
+}
+
+void TSaveImagingDialog::SetAttachedImagingIO(TImagingIO* io) {
+    FAttached = io;
+    FAttachedM = nullptr;
+    if (io) MsgLanguage = io->MsgLanguage;
+}
+
+void TSaveImagingDialog::SetAttachedImagingIO(TImagingMIO* mio) {
+    FAttached = nullptr;
+    FAttachedM = mio;
+    if (mio) MsgLanguage = mio->MsgLanguage;
+}
+
+void TSaveImagingDialog::SetAttachedImagingIO(std::nullptr_t) {
+    FAttached = nullptr;
+    FAttachedM = nullptr;
 }
 
 } // namespace sx

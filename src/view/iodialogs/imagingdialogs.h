@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -25,6 +26,7 @@ class QToolButton;
 namespace sx {
 
 class TImagingIO;
+class TImagingMIO;
 class TImagingMView;
 class TImagingView;
 
@@ -110,6 +112,8 @@ private:
     void ZoomComboChange();
     void PlayButtonClick();
     void PreviewCheckClick();
+    // The frames of a file in the thumbnail view, the first selected; false when none loaded.
+    bool LoadFrames(const std::string& file);
     void MViewSelect(int index);
 
     QString FCurrentName; // the file previewed last
@@ -127,9 +131,14 @@ public:
     // The name chosen gets the selected type's extension when it has none;
     // Cancel gives the attached component back the parameters it had before.
     bool Execute() override;
-    // The component whose parameters "Advanced" edits (nil: none).
-    void SetAttachedImagingIO(TImagingIO* io) { FAttached = io; }
+    // The component whose parameters "Advanced" edits and Cancel restores:
+    // an image's I/O component, or a multi-image one, whose every image takes
+    // the first one's writer settings; nullptr: none. It gives its language.
+    void SetAttachedImagingIO(TImagingIO* io);
+    void SetAttachedImagingIO(TImagingMIO* mio);
+    void SetAttachedImagingIO(std::nullptr_t);
     TImagingIO* GetAttachedImagingIO() const { return FAttached; }
+    TImagingMIO* GetAttachedImagingMIO() const { return FAttachedM; }
     void AdvancedButtonClick();
 
     bool ShowPreview = true;  // sdShowPreview
@@ -139,7 +148,9 @@ private:
     void TypeChange();
 
     TImagingIO* FAttached = nullptr;
-    TIOParamsVals FBackup;
+    TImagingMIO* FAttachedM = nullptr;
+    // The attached parameters before the dialog ran: one record per image.
+    std::vector<std::unique_ptr<TIOParamsVals>> FBackup;
 };
 
 } // namespace sx

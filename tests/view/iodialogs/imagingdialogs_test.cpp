@@ -6,8 +6,9 @@
 #include "core/pxbitmap.h"
 #include "io/codecs/gif/giflzw.h"
 #include "io/imagingio.h"
-#include "view/thumbnails/mview.h"
-#include "view/viewtestutil.h"
+#include "io/mio/pxmio.h"
+#include "view/iodialogs/savepreviewsdialog.h"
+#include "view/thumbnails/mviewtestutil.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -159,6 +160,97 @@ TEST_F(ImagingDialogTest, PreviewOfTheFileUnderTheCursor) {
     EXPECT_EQ(d.ImagingView->GetPxBitmap()->GetWidth(), 300);
 }
 
+// Several frames preview as thumbnails that play at the file's own delays;
+// the play button starts and stops them, keeping the zoom and the full-size
+// preview off meanwhile.
+TEST_F(ImagingDialogTest, SeveralFramesPlayInTheThumbnailView) {
+    struct Case {
+        const char* file;
+        int frames;
+        std::vector<int> delays; // ms, from the first frame on
+    } cases[] = {
+        {"gif/anim.gif", 3, {100, 250, 400, 100}},
+        {"tiff/pages3.tif", 3, {100, 100, 100}},
+        {"avi/bgr24.avi", 5, {40, 40, 40, 40, 40, 40}},
+    };
+    const auto data = [](const char* file) { return QString(SELTRIX_SOURCE_DIR) + "/tests/io/data/" + file; };
+    TOpenImagingDialog d;
+    auto owned = std::make_unique<test::FakePlayTimer>();
+    test::FakePlayTimer& timer = *owned;
+    d.ImagingMView->SetPlayTimer(std::move(owned));
+    d.resize(760, 480);
+    d.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        d.DoSelectionChange(data(c.file));
+        EXPECT_TRUE(d.ImagingView->isHidden());
+        EXPECT_FALSE(d.ImagingMView->isHidden());
+        EXPECT_EQ(d.ImagingMView->GetImageCount(), c.frames);
+        EXPECT_EQ(d.ImagingMView->GetSelectedImage(), 0);
+        const QString size = d.PicLabel1->text();
+        EXPECT_TRUE(size.endsWith(QString(" pixel , %1 frames").arg(c.frames))) << size.toStdString();
+        EXPECT_FALSE(d.InfoLabel2->text().isEmpty());
+        EXPECT_TRUE(d.PlayButton->isEnabled());
+        EXPECT_TRUE(d.PreviewButton->isEnabled());
+        EXPECT_FALSE(d.ProgressBar->isVisible());
+        // The hidden single view is not fitted to nothing: a paint at such a zoom never ends.
+        EXPECT_EQ(d.ImagingView->GetZoom(), 100);
+
+        timer.intervals.clear();
+        d.PlayButton->click();
+        EXPECT_TRUE(d.ImagingMView->GetPlaying());
+        EXPECT_FALSE(d.PreviewButton->isEnabled());
+        EXPECT_FALSE(d.ZoomCombo->isEnabled());
+        for (size_t i = 1; i < c.delays.size(); ++i) timer.Fire();
+        EXPECT_EQ(timer.intervals, c.delays);
+        if (std::string(c.file).ends_with(".gif")) SaveGrab(d, "open_dialog_playing.png");
+        d.PlayButton->click();
+        EXPECT_FALSE(d.ImagingMView->GetPlaying());
+        EXPECT_FALSE(timer.active);
+        EXPECT_TRUE(d.PreviewButton->isEnabled());
+        EXPECT_EQ(d.ImagingMView->GetSelectedImage(), 0);
+        EXPECT_EQ(d.PicLabel1->text(), size);
+    }
+
+    // The full-size preview shows the selected frame.
+    int previewWidth = 0;
+    d.ExecPreview = [&](QDialog* p) {
+        previewWidth = p->findChild<TImagingView*>("ImagingView")->GetPxBitmap()->GetWidth();
+    };
+    d.PreviewButtonClick();
+    EXPECT_EQ(previewWidth, 32);
+
+    // Playing from the start: GIF and AVI, never TIFF pages.
+    d.AlwaysAnimate = true;
+    for (const Case& c : cases) {
+        d.DoSelectionChange(data(c.file));
+        const bool plays = !std::string(c.file).ends_with(".tif");
+        EXPECT_EQ(d.ImagingMView->GetPlaying(), plays) << c.file;
+        EXPECT_EQ(d.PreviewButton->isEnabled(), !plays) << c.file;
+    }
+    // Unticking the preview while frames play empties it.
+    d.PreviewCheck->click();
+    EXPECT_FALSE(d.ImagingMView->GetPlaying());
+    EXPECT_EQ(d.ImagingMView->GetImageCount(), 0);
+    EXPECT_EQ(d.PicLabel1->text(), "");
+    EXPECT_FALSE(d.PlayButton->isEnabled());
+    // A single image goes back to the single view.
+    d.PreviewCheck->click();
+    WriteImage(Path("one.bmp"), 400, 300);
+    d.DoSelectionChange(Path("one.bmp"));
+    EXPECT_FALSE(d.ImagingView->isHidden());
+    EXPECT_TRUE(d.ImagingMView->isHidden());
+    EXPECT_FALSE(d.PlayButton->isEnabled());
+    EXPECT_EQ(d.PicLabel1->text(), "400 x 300 pixel");
+    EXPECT_LT(d.ImagingView->GetZoom(), 50); // fitted to the pane
+    // Closing stops playback and lets the frames go.
+    d.DoSelectionChange(data("avi/bgr24.avi"));
+    ASSERT_TRUE(d.ImagingMView->GetPlaying());
+    d.reject();
+    EXPECT_FALSE(d.ImagingMView->GetPlaying());
+    EXPECT_EQ(d.ImagingMView->GetImageCount(), 0);
+}
+
 TEST_F(ImagingDialogTest, OpenGivesTheChosenNamesAndTypedAddresses) {
     WriteImage(Path("a.bmp"), 8, 6);
     TOpenImagingDialog d;
@@ -273,4 +365,53 @@ TEST_F(ImagingDialogTest, CancelRestoresTheParametersOfTheAttachedComponent) {
         EXPECT_EQ(d.Execute(), ok);
         EXPECT_EQ(io.Params.FJpegQuality, ok ? 40 : 80);
     }
+}
+
+// With a multi-image component attached "Advanced" gives every image the
+// writer settings chosen, and Cancel gives every image its own back. Without
+// images there is nothing to save and the dialog does not run.
+TEST_F(ImagingDialogTest, MultiImageComponentAttached) {
+    InstallIOPreviewsDialog();
+    test::MViewHost h;
+    h.Fill(3, 48, 20);
+    TImagingMIO* mio = h.view->GetOwnMIO();
+    const auto qualities = [&] {
+        std::vector<int> q;
+        for (int i = 0; i < mio->ParamsCount(); ++i) q.push_back(mio->GetParams(i)->FJpegQuality);
+        return q;
+    };
+    TSaveImagingDialog d;
+    d.SetAttachedImagingIO(mio);
+    d.InitialDir = dir.path().toStdString();
+    for (bool ok : {false, true}) {
+        for (int i = 0; i < 3; ++i) mio->GetParams(i)->FJpegQuality = 70 + i;
+        d.FileName = "frames.jpg";
+        WhenUp(&d, [&] {
+            QTimer::singleShot(10, &d, [] {
+                auto* p = qobject_cast<TfIOPreviews*>(QApplication::activeModalWidget());
+                ASSERT_NE(p, nullptr);
+                auto* quality = p->Control(TSaveParamsPage::JPEG, "Quality")->findChild<QLineEdit*>("Edit");
+                quality->setText("40");
+                emit quality->textEdited("40");
+                p->OKButton()->click();
+            });
+            d.AdvancedButton->click();
+            EXPECT_EQ(qualities(), (std::vector<int>{40, 40, 40}));
+            if (ok) d.accept();
+            else d.reject();
+        });
+        EXPECT_EQ(d.Execute(), ok);
+        const std::vector<int> expected = ok ? std::vector<int>{40, 40, 40} : std::vector<int>{70, 71, 72};
+        EXPECT_EQ(qualities(), expected) << ok;
+    }
+    h.view->Clear();
+    bool ran = false;
+    QTimer::singleShot(0, &d, [&] {
+        ran = d.isVisible();
+        d.reject();
+    });
+    EXPECT_FALSE(d.Execute());
+    QApplication::processEvents();
+    EXPECT_FALSE(ran);
+    SetIOPreviewsDialogFactory(nullptr);
 }
