@@ -8,9 +8,13 @@
 #include "io/imagingio.h"
 #include "view/imagingview.h"
 #include "view/iodialogs/imagingdialogs.h"
+#include "view/iodialogs/savepreviewsdialog.h"
+#include "view/thumbnails/mview.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +25,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 using namespace sx;
@@ -60,6 +65,16 @@ void Choose(const QString& file) {
         Type(d, file);
         static_cast<QDialog*>(d)->accept(); // as the Open button does
     });
+}
+
+// The PNG type picked in the save dialog's type box, as with the mouse.
+void ChoosePNG(QFileDialog* d) {
+    auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+    const int png = int(d->nameFilters().indexOf("Portable Network Graphics (PNG) (*.png)"));
+    ASSERT_GE(png, 0);
+    types->setCurrentIndex(png);
+    emit types->activated(png);
+    emit types->textActivated(types->currentText());
 }
 
 class FileDialogTest : public ::testing::Test {
@@ -184,12 +199,7 @@ TEST_F(FileDialogTest, OpenPreviewsThenSaveAsPNGAndCancel) {
     ASSERT_EQ(c->windowTitle(), Path("b.bmp"));
 
     AnswerNextFileDialog([&](QFileDialog* d) {
-        auto* types = d->findChild<QComboBox*>("fileTypeCombo");
-        const int png = int(d->nameFilters().indexOf("Portable Network Graphics (PNG) (*.png)"));
-        ASSERT_GE(png, 0);
-        types->setCurrentIndex(png);
-        emit types->activated(png);
-        emit types->textActivated(types->currentText());
+        ChoosePNG(d);
         Type(d, Path("copy"));
         static_cast<QDialog*>(d)->accept();
     });
@@ -209,4 +219,74 @@ TEST_F(FileDialogTest, OpenPreviewsThenSaveAsPNGAndCancel) {
     form->Action("FileSaveAs1")->trigger();
     EXPECT_EQ(c->ImagingIO1->Params.FJpegQuality, quality);
     EXPECT_EQ(c->windowTitle(), Path("copy.png"));
+}
+
+// As a new user: the open dialog previews a large JPEG scaled down with its
+// stored size and a 3-frame GIF as thumbnails; Save As through "Advanced"
+// writes the opened JPEG as an interlaced 16M PNG, which opens again with
+// what was chosen. Grabs of both dialogs go with the test output.
+TEST_F(FileDialogTest, OpenPreviewsThenSaveAsInterlacedPNGThroughAdvanced) {
+    WriteImage(Path("large.jpg"), 1600, 1200, 0);
+    std::filesystem::copy_file(std::string(SELTRIX_SOURCE_DIR) + "/tests/io/data/gif/anim.gif",
+                               Path("anim.gif").toStdString());
+    const QString grabs = QString(SELTRIX_BINARY_DIR) + "/test-output";
+    QDir().mkpath(grabs);
+    QString jpegSize, gifSize;
+    int jpegPreviewWidth = 0, gifThumbnails = 0;
+    AnswerNextFileDialog([&](QFileDialog* d) {
+        auto* open = qobject_cast<TOpenImagingDialog*>(d);
+        ASSERT_NE(open, nullptr);
+        open->DoSelectionChange(Path("anim.gif"));
+        gifSize = open->PicLabel1->text();
+        gifThumbnails = open->ImagingMView->GetImageCount();
+        open->DoSelectionChange(Path("large.jpg"));
+        jpegSize = open->PicLabel1->text();
+        jpegPreviewWidth = open->ImagingView->GetPxBitmap()->GetWidth();
+        EXPECT_TRUE(open->grab().save(grabs + "/workbench_open_dialog.png"));
+        Type(d, Path("large.jpg"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    form->Action("FileOpen1")->trigger();
+    EXPECT_EQ(gifSize, "13 x 7 pixel , 3 frames");
+    EXPECT_EQ(gifThumbnails, 3);
+    EXPECT_EQ(jpegSize, "1600 x 1200 pixel");
+    EXPECT_EQ(jpegPreviewWidth, 200); // an eighth still covers the pane
+    TMDIChild* c = form->ActiveChild();
+    ASSERT_EQ(c->windowTitle(), Path("large.jpg"));
+    c->ImagingIO1->SimplifiedParamsDialogs = false; // the interlace choice is on the full pages
+
+    AnswerNextFileDialog([&](QFileDialog* d) {
+        auto* save = qobject_cast<TSaveImagingDialog*>(d);
+        ASSERT_NE(save, nullptr);
+        ChoosePNG(d);
+        Type(d, "out");
+        EXPECT_TRUE(save->grab().save(grabs + "/workbench_save_dialog.png"));
+        QTimer::singleShot(10, qApp, [grabs] {
+            auto* p = qobject_cast<TfIOPreviews*>(QApplication::activeModalWidget());
+            ASSERT_NE(p, nullptr);
+            auto* colours = qobject_cast<QComboBox*>(p->Control(TSaveParamsPage::PNG, "Colors"));
+            auto* interlaced = qobject_cast<QCheckBox*>(p->Control(TSaveParamsPage::PNG, "Interlaced"));
+            ASSERT_TRUE(colours && interlaced);
+            colours->setCurrentIndex(colours->findText("16M"));
+            emit colours->activated(colours->currentIndex());
+            interlaced->setChecked(true);
+            EXPECT_TRUE(p->grab().save(grabs + "/workbench_save_parameters.png"));
+            p->OKButton()->click();
+        });
+        save->AdvancedButton->click();
+        static_cast<QDialog*>(d)->accept();
+    });
+    form->Action("FileSaveAs1")->trigger();
+    EXPECT_EQ(c->windowTitle(), Path("out.png"));
+
+    Choose(Path("out.png"));
+    form->Action("FileOpen1")->trigger();
+    TMDIChild* back = form->ActiveChild();
+    ASSERT_NE(back, c);
+    ASSERT_EQ(back->windowTitle(), Path("out.png"));
+    const TIOParamsVals& p = back->ImagingIO1->Params;
+    EXPECT_EQ(p.FFileType, iffPNG);
+    EXPECT_TRUE(p.FPNGInterlaced);
+    EXPECT_EQ(p.FSamplesPerPixel * p.FBitsPerSample, 24);
+    EXPECT_EQ(back->Bitmap().GetWidth(), 1600);
 }
