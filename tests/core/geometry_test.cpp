@@ -355,12 +355,12 @@ TEST(RotateKernels, EqualTheirOraclesByteForByte) {
         int w, h;
     } sizes[] = {{7, 5}, {1, 9}, {13, 1}, {1, 1}, {20, 31}};
     const uint8_t bg24[3] = {200, 10, 77}, bg8 = 99;
-    for (TPxBitmapLocation location : kLocations)
+    for (TPxBitmapLocation location : {LocationMemory, LocationMappedFile, LocationTBitmap})
         for (const auto& size : sizes)
             for (double angle : angles) {
-                // The mapped storage on a few cases: every row access maps a view there.
-                const bool fewMapped = size.w == 20 && (angle == 30 || angle == 135 || angle == -100 || angle == 270);
-                if (location == LocationMappedFile && !fewMapped) continue;
+                // The other storages on a few cases: every row access maps a view in the file.
+                const bool few = size.w == 20 && (angle == 30 || angle == 135 || angle == -100 || angle == 270);
+                if (location != LocationMemory && !few) continue;
                 SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " by " << angle << " location "
                                                 << int(location));
                 for (bool aa : {false, true}) {
@@ -370,6 +370,7 @@ TEST(RotateKernels, EqualTheirOraclesByteForByte) {
                     const oracle::TImg in = Picture(b);
                     RotateKernel(b, aa, nullptr, angle, CreateRGB(77, 10, 200), nullptr);
                     ExpectSame(Picture(b), oracle::RotateShear(in, aa, angle, bg24));
+                    EXPECT_EQ(b.GetLocation(), location);
 
                 }
                 for (bool aa : {false, true}) {

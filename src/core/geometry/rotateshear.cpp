@@ -60,6 +60,17 @@ void ShearRow(const uint8_t* src, int n, uint8_t* dst, int len, int a, int f, bo
     if (f > 0 && a + n < len && a + n >= 0) BlendPx<B>(dst + (a + n) * B, prev, bg, f);
 }
 
+// The turned pixels become the image's. Handing them over needs no copy; a
+// platform bitmap is re-formatted in place.
+void HandOver(TPxBitmap& result, TPxBitmap& image) {
+    if (image.GetLocation() == LocationTBitmap) {
+        image.AssignBitmap(result);
+    } else {
+        result.FBWConversion = image.FBWConversion;
+        result.MoveContentsTo(image);
+    }
+}
+
 template <int B>
 void Shear3(TPxBitmap& image, TPxBitmap& turned, double c, bool aa, const uint8_t* bg,
             const TPxProgressEvent& onProgress, void* sender) {
@@ -73,11 +84,11 @@ void Shear3(TPxBitmap& image, TPxBitmap& turned, double c, bool aa, const uint8_
     const size_t w1Bytes = static_cast<size_t>(z.W1) * B, w3Bytes = static_cast<size_t>(z.W3) * B;
     // Kept work blocks, not cleared (every row is written before it is read):
     // fresh pages faulted on first touch cost more than a shear.
-    std::vector<uint8_t, TWorkAllocator<uint8_t>> b1, b2, block;
+    std::vector<uint8_t, TWorkAllocator<uint8_t>> b1, mids, block;
     TPxBitmap result;
     try {
         b1.resize(w1Bytes * static_cast<size_t>(h));
-        b2.resize(w1Bytes * static_cast<size_t>(z.H2));
+        mids.resize(w1Bytes * static_cast<size_t>(FilterThreadCount()));
         block.resize(std::max(static_cast<size_t>(w) * B, w3Bytes) * kGeometryBlock);
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory("Not enough memory to rotate the image");
@@ -87,23 +98,28 @@ void Shear3(TPxBitmap& image, TPxBitmap& turned, double c, bool aa, const uint8_
     result.SetMemoryThreshold(image.GetMemoryThreshold());
     result.SetLocation(image.GetLocation() == LocationTBitmap ? LocationMemory : image.GetLocation());
     result.Allocate(z.W3, z.H2, image.GetPixelFormat());
+    const bool inDirect = turned.GetLocation() != LocationMappedFile;
+    const bool outDirect = result.GetLocation() != LocationMappedFile;
 
-    // First shear: rows of the picture into B1.
+    // First shear: rows of the picture into B1. Rows of a mapped bitmap are
+    // reached one at a time on the calling thread; others straight from the rows.
     const size_t wBytes = static_cast<size_t>(w) * B;
     InRowBlocks(
         h,
         [&](int y0, int y1) {
-            for (int y = y0; y <= y1; ++y) std::memcpy(block.data() + (y - y0) % kGeometryBlock * wBytes, turned.GetScanline(y), wBytes);
+            if (!inDirect)
+                for (int y = y0; y <= y1; ++y) std::memcpy(block.data() + (y - y0) % kGeometryBlock * wBytes, turned.GetScanline(y), wBytes);
         },
         [&](int y) {
             const double d = r > 0 ? g * y : g * (h - y);
             const int a = RoundEven(d);
             const int f = static_cast<int>((d - a) * 4096);
-            ShearRow<B>(block.data() + y % kGeometryBlock * wBytes, w, b1.data() + y * w1Bytes, z.W1, a, f, aa, bg);
+            const uint8_t* in = inDirect ? turned.Scanline<uint8_t>(y) : block.data() + y % kGeometryBlock * wBytes;
+            ShearRow<B>(in, w, b1.data() + y * w1Bytes, z.W1, a, f, aa, bg);
         },
         [](int, int) {}, [&](int y) { report(y); });
 
-    // Second shear: columns of B1 into B2, made a row of B2 at a time.
+    // The second shear's steps down each column of B1.
     std::vector<int> colA(static_cast<size_t>(z.W1)), colF(static_cast<size_t>(z.W1));
     for (int x = 0; x < z.W1; ++x) {
         const double e = r > 0 ? s * (z.W1 - x) : s * x;
@@ -111,15 +127,18 @@ void Shear3(TPxBitmap& image, TPxBitmap& turned, double c, bool aa, const uint8_
         colF[static_cast<size_t>(x)] = RoundEven((e - a) * 4096);
         colA[static_cast<size_t>(x)] = a - z.T;
     }
-    int reported = 0;
+    // Second and third shears together, a row of B2 at a time in a row of
+    // the worker's: the columns of B1 shifted down make the row, which the
+    // third shear moves along into the result.
+    int step = h, columnSteps = 0;
     InRowBlocks(
         z.H2, [](int, int) {},
-        [&](int row) {
-            uint8_t* out = b2.data() + row * w1Bytes;
+        [&](int row, int worker) {
+            uint8_t* mid = mids.data() + static_cast<size_t>(worker) * w1Bytes;
             for (int x = 0; x < z.W1; ++x) {
                 const int a = colA[static_cast<size_t>(x)], f = colF[static_cast<size_t>(x)];
                 const int y = row - a;
-                uint8_t* o = out + x * B;
+                uint8_t* o = mid + x * B;
                 const int yLo = std::max(0, -a); // first row of the column inside B2
                 if (y >= 0 && y < h) {
                     const uint8_t* cur = b1.data() + y * w1Bytes + x * B;
@@ -131,31 +150,26 @@ void Shear3(TPxBitmap& image, TPxBitmap& turned, double c, bool aa, const uint8_
                     std::memcpy(o, bg, B);
                 }
             }
-        },
-        [](int, int) {},
-        [&](int row) {
-            // The columns' steps, spread over the rows as they are made.
-            const int upTo = static_cast<int>(static_cast<long long>(row + 1) * z.W1 / z.H2);
-            for (; reported < upTo; ++reported) report(h + reported);
-        });
-
-    // Third shear: rows of B2 into the result.
-    InRowBlocks(
-        z.H2, [](int, int) {},
-        [&](int y) {
-            const double e = r > 0 ? g * y : g * (z.H2 - y);
+            const double e = r > 0 ? g * row : g * (z.H2 - row);
             const int a = RoundEven(e);
             const int f = RoundEven((e - a) * 4096);
-            ShearRow<B>(b2.data() + y * w1Bytes, z.W1, block.data() + y % kGeometryBlock * w3Bytes, z.W3, a - z.K, f, aa, bg);
+            uint8_t* out = outDirect ? result.Scanline<uint8_t>(row) : block.data() + row % kGeometryBlock * w3Bytes;
+            ShearRow<B>(mid, z.W1, out, z.W3, a - z.K, f, aa, bg);
         },
         [&](int y0, int y1) {
-            for (int y = y0; y <= y1; ++y) std::memcpy(result.GetScanline(y), block.data() + (y - y0) % kGeometryBlock * w3Bytes, w3Bytes);
+            if (!outDirect)
+                for (int y = y0; y <= y1; ++y) std::memcpy(result.GetScanline(y), block.data() + (y - y0) % kGeometryBlock * w3Bytes, w3Bytes);
         },
-        [&](int y) { report(h + z.W1 + y); });
+        [&](int row) {
+            // The columns' steps spread over the rows, then the row's own.
+            const int upTo = static_cast<int>(static_cast<long long>(row + 1) * z.W1 / z.H2);
+            for (; columnSteps < upTo; ++columnSteps) report(step++);
+            report(step++);
+        });
 
     if (image.GetPalette() && result.GetPalette())
         std::copy_n(image.GetPalette(), std::min(image.GetPaletteCount(), result.GetPaletteCount()), result.GetPalette());
-    image.AssignBitmap(result);
+    HandOver(result, image);
 }
 
 // Quarter turns until |c| <= 45, then the shears; c is the reduced angle.
@@ -165,7 +179,8 @@ void Rotate(TPxBitmap& image, double c, bool aa, const uint8_t* bg, const TPxPro
     turned.SetLocation(image.GetLocation() == LocationTBitmap ? LocationMemory : image.GetLocation());
     TPxBitmap* from = &image;
     TPxBitmap spare; // the previous turn, when more than one is needed
-    if (c >= -45 && c <= 45) turned.AssignBitmap(image);
+    // Without a quarter turn the shears read the picture itself.
+    TPxBitmap& shearFrom = c >= -45 && c <= 45 ? image : turned;
     while (c > 45 || c < -45) {
         if (c > 45) Rotate90Left(*from, turned);
         else Rotate90Right(*from, turned);
@@ -178,11 +193,11 @@ void Rotate(TPxBitmap& image, double c, bool aa, const uint8_t* bg, const TPxPro
         }
     }
     if (c == 0) {
-        image.AssignBitmap(turned);
+        if (&shearFrom == &turned) HandOver(turned, image);
         return;
     }
-    if (image.GetPixelFormat() == Pixel24RGB) Shear3<3>(image, turned, c, aa, bg, onProgress, sender);
-    else Shear3<1>(image, turned, c, aa, bg, onProgress, sender);
+    if (image.GetPixelFormat() == Pixel24RGB) Shear3<3>(image, shearFrom, c, aa, bg, onProgress, sender);
+    else Shear3<1>(image, shearFrom, c, aa, bg, onProgress, sender);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/resample/areaaverage.h"
 #include "core/resample/rows.h"
 #include "platform/rowpool.h"
+#include "platform/workblocks.h"
 
 #include <emmintrin.h>
 
@@ -167,7 +168,9 @@ void FastLinearPasses(int sw, int sh, int dw, int dh, int channels, bool interpo
     const TAxis columns = MakeAxis(sw, dw, 1e-10);
     const TAxis rows = MakeAxis(sh, dh, 0);
     const size_t bytes = size_t(dw) * channels, stride = bytes;
-    std::vector<uint8_t> inter(stride * size_t(sh));
+    // A kept work block, not cleared: its pages are touched first by the
+    // threads of the first pass, which write every row.
+    std::vector<uint8_t, TWorkAllocator<uint8_t>> inter(stride * size_t(sh));
     const int workers = FilterThreadCount();
     std::vector<std::vector<uint8_t>> buffers(static_cast<size_t>(workers),
                                               std::vector<uint8_t>(std::max(size_t(sw) * channels, bytes)));

@@ -7,6 +7,7 @@
 #include "core/resample/interpolating.h"
 #include "core/resample/rows.h"
 #include "platform/rowpool.h"
+#include "platform/workblocks.h"
 
 #include <emmintrin.h>
 
@@ -141,7 +142,9 @@ void SeparablePasses(int sw, int sh, int dw, int dh, int channels, const TResamp
     const TPairs pairs = channels == 3 ? MakePairs(columns, 3) : TPairs{};
     const size_t interBytes = static_cast<size_t>(dw) * channels;
     const size_t stride = Padded(interBytes);
-    std::vector<uint8_t> inter(stride * static_cast<size_t>(sh));
+    // A kept work block, not cleared: its pages are touched first by the
+    // threads of the first pass, which write every row.
+    std::vector<uint8_t, TWorkAllocator<uint8_t>> inter(stride * static_cast<size_t>(sh));
 
     const int workers = FilterThreadCount();
     const size_t inBytes = Padded(static_cast<size_t>(sw) * channels);

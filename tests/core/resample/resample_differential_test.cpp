@@ -1,16 +1,19 @@
 // The production resamplers against their literal references, byte for byte,
-// in heap and mapped storage and on one and three threads.
+// in heap and mapped storage, on one and three threads and at every
+// instruction-set level the processor has.
 #include "core/bitmapstorage.h"
 #include "core/pxmask.h"
 #include "core/resample/fastlinear.h"
 #include "core/resample/interpolating.h"
 #include "core/resample/resample_oracle.h"
 #include "core/resample/separable.h"
+#include "platform/cpu.h"
 #include "platform/rowpool.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 using namespace sx;
 using sxtest::Plane;
@@ -25,6 +28,7 @@ struct Sizes {
 const Sizes kSizes[] = {
     {7, 5, 13, 11}, {13, 11, 5, 4}, {9, 7, 17, 4}, {17, 6, 5, 13}, {1, 9, 5, 4},  {9, 1, 4, 3},
     {8, 8, 1, 5},   {8, 8, 5, 1},   {6, 6, 6, 9},  {12, 7, 12, 7}, {31, 3, 64, 5}, {40, 30, 7, 9},
+    {50, 45, 3, 2},
 };
 
 // Values over the whole range with hard edges, so that negative lobes clamp.
@@ -71,16 +75,23 @@ void FillMask(TPxMask& m, int w, int h) {
     return ::testing::AssertionSuccess();
 }
 
-std::string Label(const Sizes& s, int filter, int threads) {
+std::string Label(const Sizes& s, int filter, int threads, TIsa isa) {
     return std::to_string(s.sw) + "x" + std::to_string(s.sh) + " -> " + std::to_string(s.dw) + "x" +
-           std::to_string(s.dh) + " filter " + std::to_string(filter) + " threads " + std::to_string(threads);
+           std::to_string(s.dh) + " filter " + std::to_string(filter) + " threads " + std::to_string(threads) +
+           " isa " + std::to_string(int(isa));
 }
+
+struct IsaGuard {
+    ~IsaGuard() { LimitIsa(TIsa::Avx512); }
+};
 
 class ResampleDifferential : public BitmapStorageTest {};
 
 TEST_P(ResampleDifferential, EveryMemberMatchesItsReference) {
-    for (int threads : {1, 3}) {
+    IsaGuard guard;
+    for (auto [threads, isa] : {std::pair{1, TIsa::Avx512}, std::pair{3, TIsa::Avx512}, std::pair{1, TIsa::Sse2}}) {
         ScopedFilterThreads t(threads);
+        LimitIsa(isa);
         for (const Sizes& s : kSizes) {
             TPxBitmap rgb, bits;
             Fill24(rgb, s.sw, s.sh);
@@ -91,7 +102,7 @@ TEST_P(ResampleDifferential, EveryMemberMatchesItsReference) {
 
             for (int f = rfTriangle; f <= rfBicubic; ++f) {
                 const auto filter = TResampleFilter(f);
-                SCOPED_TRACE(Label(s, f, threads));
+                SCOPED_TRACE(Label(s, f, threads, isa));
                 TPxBitmap out24, outGray;
                 out24.Allocate(s.dw, s.dh, Pixel24RGB);
                 outGray.Allocate(s.dw, s.dh, Pixel24RGB);
@@ -116,6 +127,31 @@ TEST_P(ResampleDifferential, EveryMemberMatchesItsReference) {
                 const Plane want = filter == rfFastLinear ? sxtest::FastLinearOracle(rgbPlane, s.dw, s.dh, false)
                                                           : sxtest::InterpolatingOracle(rgbPlane, s.dw, s.dh, f - rfBilinear);
                 EXPECT_TRUE(Same(want, sxtest::PlaneOf(out24)));
+            }
+        }
+    }
+}
+
+// Broad flat areas: their exact means are whole numbers, so a sum rounded
+// in another order truncates one lower somewhere.
+TEST(InterpolatingDifferential, FlatAreasAtUnevenRatios) {
+    const Sizes sizes[] = {{97, 61, 41, 37}, {23, 19, 61, 53}, {90, 7, 33, 20}, {11, 70, 31, 9}};
+    IsaGuard guard;
+    for (TIsa isa : {TIsa::Avx512, TIsa::Sse2}) {
+        LimitIsa(isa);
+        for (const Sizes& s : sizes) {
+            TPxBitmap rgb;
+            rgb.Allocate(s.sw, s.sh, Pixel24RGB);
+            for (int y = 0; y < s.sh; ++y)
+                for (int x = 0; x < s.sw; ++x)
+                    for (int c = 0; c < 3; ++c) rgb.Scanline<uint8_t>(y)[3 * x + c] = uint8_t(37 * ((x / 9 + y / 8 + c) % 7));
+            const Plane plane = sxtest::PlaneOf(rgb);
+            for (int mode : {0, 1}) {
+                SCOPED_TRACE(Label(s, rfBilinear + mode, 1, isa));
+                TPxBitmap out;
+                out.Allocate(s.dw, s.dh, Pixel24RGB);
+                ResampleBitmap(rgb, out, mode == 0 ? rfBilinear : rfBicubic);
+                EXPECT_TRUE(Same(sxtest::InterpolatingOracle(plane, s.dw, s.dh, mode), sxtest::PlaneOf(out)));
             }
         }
     }
