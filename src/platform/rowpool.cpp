@@ -216,6 +216,28 @@ void ParallelRows(int first, int last, const std::function<void(int y, int worke
     Pool().Run(first, last, workers, row);
 }
 
+void ParallelRowsReported(int first, int last, const std::function<void(int y, int worker)>& row,
+                          const std::function<void(int y)>& report) {
+    if (last < first) return;
+    if (!report) {
+        ParallelRows(first, last, row);
+        return;
+    }
+    std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[static_cast<size_t>(last - first) + 1]());
+    int next = first; // the next row to report
+    auto catchUp = [&] {
+        for (; next <= last && done[static_cast<size_t>(next - first)].load(std::memory_order_acquire); ++next)
+            report(next);
+    };
+    const std::thread::id caller = std::this_thread::get_id();
+    ParallelRows(first, last, [&](int y, int worker) {
+        row(y, worker);
+        done[static_cast<size_t>(y - first)].store(true, std::memory_order_release);
+        if (std::this_thread::get_id() == caller) catchUp();
+    });
+    catchUp();
+}
+
 void ParallelBands(int count, const std::function<void(int b)>& band) {
     if (count <= 0) return;
     const int threads = std::min(FilterThreadCount(), count);

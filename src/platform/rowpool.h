@@ -20,6 +20,12 @@ void SetFilterThreadCount(int count);
 // inside a row, it runs the rows on that row's thread, as the same worker.
 void ParallelRows(int first, int last, const std::function<void(int y, int worker)>& row);
 
+// ParallelRows that reports progress: report(y) for y = first..last in order,
+// on the calling thread, each as soon as rows first..y are done and the
+// calling thread is between rows of its own; the rest before it returns.
+void ParallelRowsReported(int first, int last, const std::function<void(int y, int worker)>& row,
+                          const std::function<void(int y)>& report);
+
 // Calls band(b) for b = 0..count - 1 on the filter threads, worker w taking
 // bands w, w + threads, ... before any other. Successive calls with the same
 // bands thus give a band the same thread, whose cache holds its rows already.

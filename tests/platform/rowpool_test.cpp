@@ -1,5 +1,5 @@
 // The row pool: every row (and band) once, workers inside the thread count,
-// the lowest failing row's exception, and rows that themselves ask for
+// reports in row order, the lowest failing row's exception, and rows that themselves ask for
 // parallel rows.
 #include "platform/rowpool.h"
 
@@ -31,6 +31,31 @@ TEST(RowPool, EveryRowOnceOnAWorkerOfTheCount) {
             std::vector<std::atomic<int>> bands(static_cast<size_t>(rows));
             ParallelBands(rows, [&](int b) { bands[static_cast<size_t>(b)].fetch_add(1); });
             for (int b = 0; b < rows; ++b) ASSERT_EQ(bands[static_cast<size_t>(b)].load(), 1) << threads << " " << b;
+        }
+    }
+}
+
+// Reports come in row order, on the calling thread, each once the rows up
+// to it are done.
+TEST(RowPool, ReportsFollowTheRowsInOrderOnTheCallingThread) {
+    for (int threads : {1, 3, 8}) {
+        ScopedFilterThreads scoped(threads);
+        for (int rows : {1, 5, 300}) {
+            std::vector<std::atomic<int>> done(static_cast<size_t>(rows));
+            std::vector<int> reported;
+            bool early = false, elsewhere = false;
+            const std::thread::id self = std::this_thread::get_id();
+            ParallelRowsReported(
+                10, 10 + rows - 1, [&](int y, int) { done[static_cast<size_t>(y - 10)].store(1); },
+                [&](int y) {
+                    for (int i = 0; i <= y - 10; ++i) early |= done[static_cast<size_t>(i)].load() == 0;
+                    elsewhere |= std::this_thread::get_id() != self;
+                    reported.push_back(y);
+                });
+            ASSERT_EQ(reported.size(), static_cast<size_t>(rows)) << threads;
+            for (int i = 0; i < rows; ++i) ASSERT_EQ(reported[static_cast<size_t>(i)], 10 + i) << threads;
+            EXPECT_FALSE(early) << threads;
+            EXPECT_FALSE(elsewhere) << threads;
         }
     }
 }

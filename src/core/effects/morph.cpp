@@ -2,11 +2,13 @@
 
 #include "core/pxbitmap.h"
 #include "core/pxhelpers.h"
+#include "core/pxrows.h"
 #include "platform/rowpool.h"
 #include "platform/workblocks.h"
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -29,10 +31,12 @@ inline int Pos(uint32_t key) { return int(kPosMask - (key & kPosMask)); }
 // from maxima within aligned blocks of 2r + 1 (van Herk / Gil-Werman): a
 // window meets at most two blocks, the suffix of one and the prefix of the
 // next. at(i) gives element i's row of width values; the rows of the prefix
-// and suffix maxima, and of the result, have the same width; the result may
-// overwrite the input, which is read only before the first result row.
-template <typename At, typename Out>
-void WindowMax(int n, int r, int width, At at, uint32_t* pre, uint32_t* suf, Out out) {
+// and suffix maxima have the same width. use(i, row) takes result row i
+// (valid during the call), then report(i) follows in order on the calling
+// thread; the rows of at are read only before the first use.
+template <typename At, typename Use>
+void WindowMax(int n, int r, int width, At at, uint32_t* pre, uint32_t* suf, Use use,
+               const std::function<void(int)>& report) {
     const int k = 2 * r + 1;
     const size_t w = size_t(width);
     const int blocks = (n + k - 1) / k;
@@ -53,19 +57,22 @@ void WindowMax(int n, int r, int width, At at, uint32_t* pre, uint32_t* suf, Out
                 for (size_t x = 0; x < w; ++x) s[x] = std::max(s[x + w], v[x]);
         }
     });
-    ParallelRows(0, n - 1, [&](int i, int) {
+    std::vector<std::vector<uint32_t>> both(static_cast<size_t>(FilterThreadCount()));
+    ParallelRowsReported(0, n - 1, [&](int i, int worker) {
         const int a = std::max(i - r, 0), b = std::min(i + r, n - 1);
-        uint32_t* o = out(i);
         if (a / k != b / k) {
+            std::vector<uint32_t>& o = both[size_t(worker)];
+            o.resize(w);
             const uint32_t* s = &suf[size_t(a) * w];
             const uint32_t* p = &pre[size_t(b) * w];
             for (size_t x = 0; x < w; ++x) o[x] = std::max(s[x], p[x]);
+            use(i, o.data());
         } else if (a % k == 0) {
-            std::memcpy(o, &pre[size_t(b) * w], w * 4); // a window from the block's start
+            use(i, &pre[size_t(b) * w]); // a window from the block's start
         } else {
-            std::memcpy(o, &suf[size_t(a) * w], w * 4); // a window to the block's (or the area's) end
+            use(i, &suf[size_t(a) * w]); // a window to the block's (or the area's) end
         }
-    });
+    }, report);
 }
 
 // The same along one run of n values (no divisions: the position of the
@@ -124,59 +131,62 @@ void MorphKernel(TPxBitmap& bitmap, int radius, int filterType, int x1, int y1, 
     }
     const int r = std::min(radius, std::max(areaW, areaH));
     const size_t cells = size_t(areaW) * size_t(areaH);
+    const size_t w = size_t(areaW);
+    // The area's rows: read and written by the filter threads when they stay
+    // put, else copied in and out on this thread.
+    const bool direct = RowsStayPut(bitmap);
+    std::vector<TRGBTriple*> rows;
+    if (direct)
+        for (int y = y1; y < y2; ++y) rows.push_back(bitmap.Scanline<TRGBTriple>(y) + x1);
     // Every cell is written before it is read: no clearing. Kept work blocks,
     // because first touches of fresh pages cost more than the passes.
-    std::vector<TRGBTriple, TWorkAllocator<TRGBTriple>> colour(cells), result(cells);
+    std::vector<TRGBTriple, TWorkAllocator<TRGBTriple>> colour(cells), result(direct ? 0 : cells);
     std::vector<uint32_t, TWorkAllocator<uint32_t>> keys(cells), across(cells), pre(cells), suf(cells);
+    std::vector<std::vector<uint32_t>> runs(3 * static_cast<size_t>(FilterThreadCount()));
     for (int pass = 0; pass < passes; ++pass) {
         const bool isMax = maxPass[pass];
-        // The bitmap's rows are reached on this thread only (a mapped
-        // bitmap's row pointers are not shared); the copies are split.
-        for (int y = 0; y < areaH; ++y)
-            std::memcpy(&colour[size_t(y) * size_t(areaW)], bitmap.Scanline<TRGBTriple>(y1 + y) + x1, size_t(areaW) * 3);
-        ParallelRows(0, areaH - 1, [&](int y, int) {
-            const TRGBTriple* row = &colour[size_t(y) * size_t(areaW)];
-            uint32_t* k = &keys[size_t(y) * size_t(areaW)];
+        if (!direct)
+            for (int y = 0; y < areaH; ++y)
+                std::memcpy(&colour[size_t(y) * w], bitmap.Scanline<TRGBTriple>(y1 + y) + x1, w * 3);
+        // Along each row: the first extreme of each window's part in that
+        // row; then each row's candidate ranked by its level and row, for
+        // the pass down the columns.
+        ParallelRows(0, areaH - 1, [&](int y, int worker) {
+            TRGBTriple* row = &colour[size_t(y) * w];
+            if (direct) std::memcpy(row, rows[size_t(y)], w * 3);
+            std::vector<uint32_t>& k = runs[3 * size_t(worker)];
+            k.resize(w);
             for (int x = 0; x < areaW; ++x) {
                 const int g = TripleToGray(row[x]);
-                k[x] = Key(isMax ? g : 255 - g, x);
+                k[size_t(x)] = Key(isMax ? g : 255 - g, x);
             }
+            uint32_t* out = &across[size_t(y) * w];
+            WindowMaxRun(k.data(), out, areaW, r, runs[3 * size_t(worker) + 1], runs[3 * size_t(worker) + 2]);
+            uint32_t* down = &keys[size_t(y) * w];
+            for (int x = 0; x < areaW; ++x) down[x] = Key(Level(out[x]), y);
         });
-        // Along each row: the first extreme of each window's part in that row.
-        std::vector<std::vector<uint32_t>> runs(2 * static_cast<size_t>(FilterThreadCount()));
-        ParallelRows(0, areaH - 1, [&](int y, int worker) {
-            std::vector<uint32_t>& p = runs[2 * size_t(worker)];
-            std::vector<uint32_t>& s = runs[2 * size_t(worker) + 1];
-            const uint32_t* in = &keys[size_t(y) * size_t(areaW)];
-            uint32_t* out = &across[size_t(y) * size_t(areaW)];
-            WindowMaxRun(in, out, areaW, r, p, s);
-        });
-        // Down the columns: each row's candidate ranked by its level and row.
-        ParallelRows(0, areaH - 1, [&](int y, int) {
-            const size_t at = size_t(y) * size_t(areaW);
-            for (int x = 0; x < areaW; ++x) keys[at + size_t(x)] = Key(Level(across[at + size_t(x)]), y);
-        });
+        // Down the columns, each result row gathered as it is made.
         WindowMax(
-            areaH, r, areaW, [&](int i) { return &keys[size_t(i) * size_t(areaW)]; }, pre.data(), suf.data(),
-            [&](int i) { return &keys[size_t(i) * size_t(areaW)]; }); // read only while the blocks are made
-        ParallelRows(0, areaH - 1, [&](int y, int) {
-            TRGBTriple* o = &result[size_t(y) * size_t(areaW)];
-            const uint32_t* d = &keys[size_t(y) * size_t(areaW)];
-            for (int x = 0; x < areaW; ++x) {
-                // Level 0: nothing beyond the start value, the pixel stays.
-                if (Level(d[x]) == 0) {
-                    o[x] = colour[size_t(y) * size_t(areaW) + size_t(x)];
-                    continue;
+            areaH, r, areaW, [&](int i) { return &keys[size_t(i) * w]; }, pre.data(), suf.data(),
+            [&](int y, const uint32_t* d) {
+                TRGBTriple* o = direct ? rows[size_t(y)] : &result[size_t(y) * w];
+                for (int x = 0; x < areaW; ++x) {
+                    // Level 0: nothing beyond the start value, the pixel stays.
+                    if (Level(d[x]) == 0) {
+                        o[x] = colour[size_t(y) * w + size_t(x)];
+                        continue;
+                    }
+                    const int wr = Pos(d[x]);
+                    const int wc = Pos(across[size_t(wr) * w + size_t(x)]);
+                    o[x] = colour[size_t(wr) * w + size_t(wc)];
                 }
-                const int wr = Pos(d[x]);
-                const int wc = Pos(across[size_t(wr) * size_t(areaW) + size_t(x)]);
-                o[x] = colour[size_t(wr) * size_t(areaW) + size_t(wc)];
+            },
+            direct && onProgress ? std::function<void(int)>([&](int y) { report(y1 + y, pass); }) : nullptr);
+        if (!direct)
+            for (int y = 0; y < areaH; ++y) {
+                std::memcpy(bitmap.Scanline<TRGBTriple>(y1 + y) + x1, &result[size_t(y) * w], w * 3);
+                report(y1 + y, pass);
             }
-        });
-        for (int y = 0; y < areaH; ++y) {
-            std::memcpy(bitmap.Scanline<TRGBTriple>(y1 + y) + x1, &result[size_t(y) * size_t(areaW)], size_t(areaW) * 3);
-            report(y1 + y, pass);
-        }
     }
 }
 

@@ -2,8 +2,10 @@
 
 #include "core/geometry/rowblocks.h"
 #include "core/pxbitmap.h"
+#include "core/pxrows.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
+#include "platform/workblocks.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -75,9 +77,9 @@ void SaveUserFilter(const std::string& fileName, const TPxUserFilter& filter) {
 }
 
 // The source rows of the area and the one above and below it are copied
-// first (rows of a mapped bitmap are not read from several threads, and the
-// results go back into the same rows); the rows are then filtered on the row
-// pool in blocks and written back in order.
+// first (the results go back into the same rows). Rows that stay put are
+// then filtered straight into the bitmap on the row pool; a mapped bitmap's
+// rows are filtered in blocks and written back in order on this thread.
 void UserFilterKernel(TPxBitmap& bitmap, TPxUserFilter filter, int x1, int y1, int x2, int y2,
                       TPxProgressRec& progress) {
     if (bitmap.GetPixelFormat() != Pixel24RGB) return;
@@ -91,25 +93,33 @@ void UserFilterKernel(TPxBitmap& bitmap, TPxUserFilter filter, int x1, int y1, i
     if (x1 >= x2 || y1 >= y2) return;
     const int first = std::max(y1 - 1, 0), last = std::min(y2, height - 1);
     const size_t rowBytes = size_t(width) * 3;
-    std::vector<uint8_t> source(size_t(last - first + 1) * rowBytes);
-    for (int y = first; y <= last; ++y) std::memcpy(&source[size_t(y - first) * rowBytes], bitmap.Scanline(y), rowBytes);
+    std::vector<uint8_t, TWorkAllocator<uint8_t>> source(size_t(last - first + 1) * rowBytes);
+    ForBitmapRows(bitmap, first, last,
+                  [&](const uint8_t* row, int i, int) { std::memcpy(&source[size_t(i) * rowBytes], row, rowBytes); });
     int64_t reach = 0;
     for (int32_t w : filter.Weights) reach += std::llabs(w);
     const bool narrow = reach * 255 <= INT32_MAX && divisor != INT32_MIN;
+    // Row y of the area into o (a whole row: columns x1..x2 - 1 are written).
+    auto filterRow = [&](int y, uint8_t* o) {
+        const uint8_t* rows[3];
+        for (int r = 0; r < 3; ++r) rows[r] = &source[size_t(std::clamp(y - 1 + r, 0, height - 1) - first) * rowBytes];
+        if (narrow)
+            ConvolveRow<int32_t>(rows, o, x1, x2, width, filter.Weights, divisor);
+        else
+            ConvolveRow<int64_t>(rows, o, x1, x2, width, filter.Weights, divisor);
+    };
+    if (RowsStayPut(bitmap)) {
+        std::vector<uint8_t*> rows;
+        for (int y = y1; y < y2; ++y) rows.push_back(bitmap.Scanline(y));
+        ParallelRowsReported(
+            y1, y2 - 1, [&](int y, int) { filterRow(y, rows[size_t(y - y1)]); }, [&](int y) { rowProgress.Row(y); });
+        return;
+    }
     std::vector<uint8_t> out(size_t(kGeometryBlock) * rowBytes);
     int blockStart = 0;
     InRowBlocks(
         y2 - y1, [&](int y0, int) { blockStart = y0; },
-        [&](int i) {
-            const int y = y1 + i;
-            const uint8_t* rows[3];
-            for (int r = 0; r < 3; ++r) rows[r] = &source[size_t(std::clamp(y - 1 + r, 0, height - 1) - first) * rowBytes];
-            uint8_t* o = &out[size_t(i - blockStart) * rowBytes];
-            if (narrow)
-                ConvolveRow<int32_t>(rows, o, x1, x2, width, filter.Weights, divisor);
-            else
-                ConvolveRow<int64_t>(rows, o, x1, x2, width, filter.Weights, divisor);
-        },
+        [&](int i) { filterRow(y1 + i, &out[size_t(i - blockStart) * rowBytes]); },
         [&](int b0, int b1) {
             for (int i = b0; i <= b1; ++i)
                 std::memcpy(bitmap.Scanline(y1 + i) + 3 * x1, &out[size_t(i - b0) * rowBytes + 3 * size_t(x1)],

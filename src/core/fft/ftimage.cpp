@@ -2,12 +2,15 @@
 
 #include "core/pxbitmap.h"
 #include "core/pxhelpers.h"
+#include "core/pxrows.h"
 #include "platform/exceptions.h"
 #include "platform/rowpool.h"
+#include "platform/workblocks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -45,6 +48,13 @@ int FtSquareSide(int width, int height) {
     return n;
 }
 
+void TPxFtImage::TPlaneRelease::operator()(float* plane) const noexcept { GiveWorkBlock(plane, Bytes); }
+
+TPxFtImage::PlanePtr TPxFtImage::NewPlane(int n) {
+    const size_t bytes = size_t(n) * size_t(n) * 2 * sizeof(float);
+    return PlanePtr(static_cast<float*>(TakeWorkBlock(bytes)), TPlaneRelease{bytes});
+}
+
 TPxFtImage::TPxFtImage() = default;
 TPxFtImage::~TPxFtImage() = default;
 
@@ -72,7 +82,7 @@ void TPxFtImage::Assign(const TPxFtImage& source) {
     const size_t cells = size_t(FSize) * size_t(FSize) * 2;
     for (int i = 0; i < kPlanes; ++i)
         if (source.FPlanes[i]) {
-            FPlanes[i] = std::make_unique_for_overwrite<float[]>(cells);
+            FPlanes[i] = NewPlane(FSize);
             std::memcpy(FPlanes[i].get(), source.FPlanes[i].get(), cells * sizeof(float));
         }
 }
@@ -122,84 +132,78 @@ void TPxFtImage::Transform1D(float* values, float sign) const {
     }
 }
 
-// Rows on the row pool; then columns kTile at a time, gathered side by side
-// so that one twiddle serves a row of the tile. Progress after each column,
-// from the calling thread.
-void TPxFtImage::Transform2D(float* plane, float sign, int pass, int passes) {
+// Rows on the row pool, each loaded just before its transform; then columns
+// kTile at a time, gathered side by side so that one twiddle serves a row of
+// the tile. Progress after each column, from the calling thread.
+void TPxFtImage::Transform2D(float* plane, float sign, int pass, int passes,
+                             const std::function<void(int, float*)>& load, std::vector<TAbsRange>* ranges) {
     const int n = FSize;
     const size_t stride = size_t(2) * size_t(n);
-    ParallelRows(0, n - 1, [&](int y, int) { Transform1D(plane + size_t(y) * stride, sign); });
+    ParallelRows(0, n - 1, [&](int y, int) {
+        float* row = plane + size_t(y) * stride;
+        load(y, row);
+        Transform1D(row, sign);
+    });
     const int tiles = (n + kTile - 1) / kTile;
-    const int chunk = std::max(1, FilterThreadCount());
     const double f = 100.0 / (double(passes) * n);
-    std::vector<std::vector<float>> buffers(static_cast<size_t>(FilterThreadCount()));
-    for (int t0 = 0; t0 < tiles; t0 += chunk) {
-        const int t1 = std::min(tiles, t0 + chunk) - 1;
-        ParallelRows(t0, t1, [&](int tile, int worker) {
-            const int j0 = tile * kTile, lanes = std::min(kTile, n - j0);
-            std::vector<float>& buf = buffers[size_t(worker)];
-            buf.resize(stride * kTile);
-            // Lanes past the last column stay zero, so no stray value is worked on.
-            if (lanes < kTile) std::fill(buf.begin(), buf.end(), 0.0f);
-            float* re = buf.data();
-            float* im = re + size_t(n) * kTile;
-            for (int y = 0; y < n; ++y) {
-                const float* row = plane + size_t(y) * stride + j0;
-                std::memcpy(re + size_t(y) * kTile, row, size_t(lanes) * sizeof(float));
-                std::memcpy(im + size_t(y) * kTile, row + n, size_t(lanes) * sizeof(float));
-            }
-            for (int d = 1; d <= FLog2; ++d) {
-                const int b = n >> d;
-                for (int index = 0; index < n; index += 2 * b) {
-                    const int r = FBitReverse[size_t(index / b)];
-                    const double wr = FCosTable[size_t(r)], wi = double(sign) * FSinTable[size_t(r)];
-                    for (int k = index; k < index + b; ++k) {
-                        float* pr = re + size_t(k) * kTile;
-                        float* pi = im + size_t(k) * kTile;
-                        float* qr = re + size_t(k + b) * kTile;
-                        float* qi = im + size_t(k + b) * kTile;
-                        for (int t = 0; t < kTile; ++t) Butterfly(pr[t], pi[t], qr[t], qi[t], wr, wi);
-                    }
-                }
-            }
-            for (int y = 0; y < n; ++y) {
-                const int src = FBitReverse[size_t(y)];
-                float* row = plane + size_t(y) * stride + j0;
-                const float* sr = re + size_t(src) * kTile;
-                const float* si = im + size_t(src) * kTile;
-                for (int t = 0; t < lanes; ++t) {
-                    row[t] = float(double(sr[t]) * FScale);
-                    row[n + t] = float(double(si[t]) * FScale);
-                }
-            }
-        });
-        if (OnProgress)
-            for (int j = t0 * kTile; j < std::min(n, (t1 + 1) * kTile); ++j)
-                OnProgress(this, int(f * j + f * pass * n));
-    }
-}
-
-void TPxFtImage::BuildPlane(float* plane, const std::vector<uint8_t>& values) {
-    const int n = FSize;
-    if (n != FTableSize) BuildTables(n);
-    const int largest = std::max(1, int(*std::max_element(values.begin(), values.end())));
-    const size_t stride = size_t(2) * size_t(n);
-    ParallelRows(0, n - 1, [&](int y, int) {
-        float* row = plane + size_t(y) * stride;
-        std::fill(row, row + stride, 0.0f);
-        const int sy = y - FOffsetY;
-        if (sy < 0 || sy >= FHeight) return;
-        const uint8_t* v = values.data() + size_t(sy) * size_t(FWidth);
-        for (int x = FOffsetX; x < FOffsetX + FWidth; ++x) row[x] = float(double(v[x - FOffsetX]) / largest);
-    });
-    // The centring signs: every coefficient with x + y odd negated.
-    ParallelRows(0, n - 1, [&](int y, int) {
-        float* row = plane + size_t(y) * stride;
-        for (int x = (y & 1) ? 0 : 1; x < n; x += 2) {
-            row[x] = -row[x];
-            row[n + x] = -row[n + x];
+    const int threads = FilterThreadCount();
+    std::vector<std::vector<float>> buffers(static_cast<size_t>(threads));
+    if (ranges)
+        ranges->assign(size_t(threads), {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()});
+    std::function<void(int)> report;
+    if (OnProgress)
+        report = [&](int tile) {
+            for (int j = tile * kTile; j < std::min(n, (tile + 1) * kTile); ++j) OnProgress(this, int(f * j + f * pass * n));
+        };
+    ParallelRowsReported(0, tiles - 1, [&](int tile, int worker) {
+        const int j0 = tile * kTile, lanes = std::min(kTile, n - j0);
+        std::vector<float>& buf = buffers[size_t(worker)];
+        buf.resize(stride * kTile);
+        // Lanes past the last column stay zero, so no stray value is worked on.
+        if (lanes < kTile) std::fill(buf.begin(), buf.end(), 0.0f);
+        float* re = buf.data();
+        float* im = re + size_t(n) * kTile;
+        for (int y = 0; y < n; ++y) {
+            const float* row = plane + size_t(y) * stride + j0;
+            std::memcpy(re + size_t(y) * kTile, row, size_t(lanes) * sizeof(float));
+            std::memcpy(im + size_t(y) * kTile, row + n, size_t(lanes) * sizeof(float));
         }
-    });
+        for (int d = 1; d <= FLog2; ++d) {
+            const int b = n >> d;
+            for (int index = 0; index < n; index += 2 * b) {
+                const int r = FBitReverse[size_t(index / b)];
+                const double wr = FCosTable[size_t(r)], wi = double(sign) * FSinTable[size_t(r)];
+                for (int k = index; k < index + b; ++k) {
+                    float* pr = re + size_t(k) * kTile;
+                    float* pi = im + size_t(k) * kTile;
+                    float* qr = re + size_t(k + b) * kTile;
+                    float* qi = im + size_t(k + b) * kTile;
+                    for (int t = 0; t < kTile; ++t) Butterfly(pr[t], pi[t], qr[t], qi[t], wr, wi);
+                }
+            }
+        }
+        float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+        for (int y = 0; y < n; ++y) {
+            const int src = FBitReverse[size_t(y)];
+            float* row = plane + size_t(y) * stride + j0;
+            const float* sr = re + size_t(src) * kTile;
+            const float* si = im + size_t(src) * kTile;
+            for (int t = 0; t < lanes; ++t) {
+                row[t] = float(double(sr[t]) * FScale);
+                row[n + t] = float(double(si[t]) * FScale);
+            }
+            if (ranges)
+                for (int t = 0; t < lanes; ++t) {
+                    lo = std::min(lo, std::fabs(row[t]));
+                    hi = std::max(hi, std::fabs(row[t]));
+                }
+        }
+        if (ranges) {
+            TAbsRange& range = (*ranges)[size_t(worker)];
+            range.Lo = std::min(range.Lo, lo);
+            range.Hi = std::max(range.Hi, hi);
+        }
+    }, report);
 }
 
 void TPxFtImage::BuildFT(TPxBitmap& bitmap, int imageType) {
@@ -216,29 +220,54 @@ void TPxFtImage::BuildFT(TPxBitmap& bitmap, int imageType) {
     FOffsetX = (n - w) / 2;
     FOffsetY = (n - h) / 2;
     if (imageType != 1 && imageType != 2) return;
-    // The image's channels (or gray levels), the black around them implied.
+    // The image's rows, read by the filter threads: the bitmap's own when
+    // they stay put, else a copy. The black around them is implied.
     const int count = imageType == 1 ? 3 : 1;
-    std::vector<std::vector<uint8_t>> channels(size_t(count), std::vector<uint8_t>(size_t(w) * size_t(h)));
-    for (int y = 0; y < h; ++y) {
-        const TRGBTriple* row = bitmap.Scanline<TRGBTriple>(y);
-        const size_t at = size_t(y) * size_t(w);
-        for (int x = 0; x < w; ++x) {
-            if (count == 3) {
-                channels[0][at + size_t(x)] = row[x].rgbtRed;
-                channels[1][at + size_t(x)] = row[x].rgbtGreen;
-                channels[2][at + size_t(x)] = row[x].rgbtBlue;
-            } else {
-                channels[0][at + size_t(x)] = uint8_t(TripleToGray(row[x]));
-            }
+    std::vector<const TRGBTriple*> rows(size_t(h), nullptr);
+    std::vector<TRGBTriple, TWorkAllocator<TRGBTriple>> copy;
+    if (RowsStayPut(bitmap)) {
+        for (int y = 0; y < h; ++y) rows[size_t(y)] = bitmap.Scanline<TRGBTriple>(y);
+    } else {
+        copy.resize(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y) {
+            rows[size_t(y)] = &copy[size_t(y) * size_t(w)];
+            std::memcpy(&copy[size_t(y) * size_t(w)], bitmap.Scanline<TRGBTriple>(y), size_t(w) * 3);
         }
     }
+    // Channel i of a pixel, or its gray level.
+    auto level = [count](const TRGBTriple& p, int i) -> uint8_t {
+        if (count == 1) return uint8_t(TripleToGray(p));
+        return i == 0 ? p.rgbtRed : i == 1 ? p.rgbtGreen : p.rgbtBlue;
+    };
+    // Each channel's largest value, by worker.
+    std::vector<uint8_t> largest(size_t(FilterThreadCount()) * 3, 0);
+    ParallelRows(0, h - 1, [&](int y, int worker) {
+        const TRGBTriple* row = rows[size_t(y)];
+        uint8_t* top = &largest[size_t(worker) * 3];
+        for (int i = 0; i < count; ++i)
+            for (int x = 0; x < w; ++x) top[i] = std::max(top[i], level(row[x], i));
+    });
+    if (n != FTableSize) BuildTables(n);
     FNormalise = true;
-    const size_t cells = size_t(n) * size_t(n) * 2;
+    const size_t stride = size_t(2) * size_t(n);
     for (int i = 0; i < count; ++i) {
         const int index = count == 3 ? i : int(kGray);
-        FPlanes[index] = std::make_unique_for_overwrite<float[]>(cells); // every row is filled
-        BuildPlane(FPlanes[index].get(), channels[size_t(i)]);
-        Transform2D(FPlanes[index].get(), -1, i, count);
+        int top = 1;
+        for (size_t k = size_t(i); k < largest.size(); k += 3) top = std::max(top, int(largest[k]));
+        FPlanes[index] = NewPlane(n); // every row is filled
+        Transform2D(FPlanes[index].get(), -1, i, count, [&](int y, float* row) {
+            std::fill(row, row + stride, 0.0f);
+            const int sy = y - FOffsetY;
+            if (sy >= 0 && sy < FHeight) {
+                const TRGBTriple* v = rows[size_t(sy)] - FOffsetX;
+                for (int x = FOffsetX; x < FOffsetX + FWidth; ++x) row[x] = float(double(level(v[x], i)) / top);
+            }
+            // The centring signs: every coefficient with x + y odd negated.
+            for (int x = (y & 1) ? 0 : 1; x < n; x += 2) {
+                row[x] = -row[x];
+                row[n + x] = -row[n + x];
+            }
+        });
     }
     FNormalise = false;
 }
@@ -263,20 +292,19 @@ void TPxFtImage::ClearZone(int x1, int y1, int x2, int y2) {
 
 namespace {
 
-// Writes byte images (red, green, blue; one image serves all three) into a
-// new Pixel24RGB bitmap.
-void WriteChannels(TPxBitmap& bitmap, int w, int h, const std::vector<uint8_t>* rgb[3]) {
+// Writes byte images (red, green, blue; one image may serve all three) into
+// a new Pixel24RGB bitmap.
+void WriteChannels(TPxBitmap& bitmap, int w, int h, const uint8_t* const rgb[3]) {
     bitmap.Allocate(w, h, Pixel24RGB);
-    for (int y = 0; y < h; ++y) {
-        uint8_t* row = bitmap.Scanline(y);
+    ForBitmapRows(bitmap, 0, h - 1, [&](uint8_t* row, int y, int) {
         std::memset(row, 0, size_t(bitmap.GetRowLen()));
         const size_t at = size_t(y) * size_t(w);
         for (int x = 0; x < w; ++x) {
-            row[3 * x + 2] = (*rgb[0])[at + size_t(x)];
-            row[3 * x + 1] = (*rgb[1])[at + size_t(x)];
-            row[3 * x] = (*rgb[2])[at + size_t(x)];
+            row[3 * x + 2] = rgb[0][at + size_t(x)];
+            row[3 * x + 1] = rgb[1][at + size_t(x)];
+            row[3 * x] = rgb[2][at + size_t(x)];
         }
-    }
+    });
 }
 
 } // namespace
@@ -305,8 +333,8 @@ void TPxFtImage::GetSpectrumImage(TPxBitmap& bitmap) {
         bytes[i].resize(v.size());
         for (size_t k = 0; k < v.size(); ++k) bytes[i][k] = uint8_t(ClampByte(int((double(v[k]) - lo) * scale)));
     }
-    const std::vector<uint8_t>* rgb[3] = {&bytes[kRed], &bytes[kGreen], &bytes[kBlue]};
-    if (FPlanes[kGray] && !FPlanes[kRed]) rgb[0] = rgb[1] = rgb[2] = &bytes[kGray];
+    const uint8_t* rgb[3] = {bytes[kRed].data(), bytes[kGreen].data(), bytes[kBlue].data()};
+    if (FPlanes[kGray] && !FPlanes[kRed]) rgb[0] = rgb[1] = rgb[2] = bytes[kGray].data();
     WriteChannels(bitmap, n, n, rgb);
 }
 
@@ -316,34 +344,37 @@ void TPxFtImage::GetInverseImage(TPxBitmap& bitmap) {
     const int n = FSize;
     const size_t stride = size_t(2) * size_t(n);
     CheckPlaneMemory(n, 1);
-    std::vector<uint8_t> bytes[kPlanes];
+    // One byte image a plane, in the order of the planes.
+    const size_t area = size_t(FWidth) * size_t(FHeight);
+    std::vector<uint8_t, TWorkAllocator<uint8_t>> bytes(area * size_t(passes));
+    const uint8_t* rgb[3] = {};
+    PlanePtr copy = NewPlane(n);
+    std::vector<TAbsRange> ranges;
     int pass = 0;
     for (int i = 0; i < kPlanes; ++i) {
         if (!FPlanes[i]) continue;
-        PlanePtr copy = std::make_unique_for_overwrite<float[]>(stride * size_t(n));
-        std::memcpy(copy.get(), FPlanes[i].get(), stride * size_t(n) * sizeof(float));
-        Transform2D(copy.get(), 1, pass++, passes);
-        float lo = std::fabs(copy[0]), hi = lo;
-        for (int y = 0; y < n; ++y) {
-            float* row = copy.get() + size_t(y) * stride;
-            for (int x = 0; x < n; ++x) {
-                row[x] = std::fabs(row[x]);
-                lo = std::min(lo, row[x]);
-                hi = std::max(hi, row[x]);
-            }
+        const float* from = FPlanes[i].get();
+        uint8_t* out = bytes.data() + area * size_t(pass);
+        for (int c = 0; c < 3; ++c)
+            if (c == i || i == kGray) rgb[c] = out;
+        Transform2D(
+            copy.get(), 1, pass++, passes,
+            [&](int y, float* row) { std::memcpy(row, from + size_t(y) * stride, stride * sizeof(float)); }, &ranges);
+        float lo = ranges[0].Lo, hi = ranges[0].Hi;
+        for (const TAbsRange& r : ranges) {
+            lo = std::min(lo, r.Lo);
+            hi = std::max(hi, r.Hi);
         }
-        bytes[i].resize(size_t(FWidth) * size_t(FHeight));
-        for (int y = 0; y < FHeight; ++y) {
+        ParallelRows(0, FHeight - 1, [&](int y, int) {
             const float* row = copy.get() + size_t(y + FOffsetY) * stride + FOffsetX;
-            uint8_t* out = bytes[i].data() + size_t(y) * size_t(FWidth);
+            uint8_t* o = out + size_t(y) * size_t(FWidth);
             for (int x = 0; x < FWidth; ++x) {
-                const float v = hi == lo ? 0.0f : float((double(row[x]) - lo) * 255.0 / (double(hi) - lo));
-                out[x] = uint8_t(int(v));
+                const float a = std::fabs(row[x]);
+                const float v = hi == lo ? 0.0f : float((double(a) - lo) * 255.0 / (double(hi) - lo));
+                o[x] = uint8_t(int(v));
             }
-        }
+        });
     }
-    const std::vector<uint8_t>* rgb[3] = {&bytes[kRed], &bytes[kGreen], &bytes[kBlue]};
-    if (FPlanes[kGray] && !FPlanes[kRed]) rgb[0] = rgb[1] = rgb[2] = &bytes[kGray];
     WriteChannels(bitmap, FWidth, FHeight, rgb);
 }
 

@@ -9,7 +9,9 @@
 // the spectrum (the loaded values are negated where x + y is odd).
 #include "core/pxprogress.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -64,11 +66,24 @@ public:
     TPxProgressEvent OnProgress;
 
 private:
-    using PlanePtr = std::unique_ptr<float[]>;
+    // Planes live in kept work blocks: fresh pages of that size cost more
+    // than a pass over them.
+    struct TPlaneRelease {
+        size_t Bytes;
+        void operator()(float* plane) const noexcept;
+    };
+    using PlanePtr = std::unique_ptr<float[], TPlaneRelease>;
     enum { kRed, kGreen, kBlue, kGray, kPlanes };
+    // The least and greatest absolute real part a worker has written.
+    struct TAbsRange {
+        float Lo, Hi;
+    };
 
-    void Transform2D(float* plane, float sign, int pass, int passes);
-    void BuildPlane(float* plane, const std::vector<uint8_t>& values);
+    static PlanePtr NewPlane(int n);
+    // load(y, row) fills row y of the plane before its transform; ranges,
+    // when given, gathers the absolute real parts of the result by worker.
+    void Transform2D(float* plane, float sign, int pass, int passes, const std::function<void(int, float*)>& load,
+                     std::vector<TAbsRange>* ranges = nullptr);
     int PlaneCount() const;
 
     std::vector<double> FSinTable;
