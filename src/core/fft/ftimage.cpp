@@ -20,6 +20,19 @@ namespace {
 
 constexpr int kTile = 16; // columns transformed together
 
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// The least and the greatest of the workers' least and greatest values.
+template <class Range>
+Range Widest(const std::vector<Range>& ranges) {
+    Range all{kInf, -kInf};
+    for (const Range& r : ranges) {
+        all.Lo = std::min(all.Lo, r.Lo);
+        all.Hi = std::max(all.Hi, r.Hi);
+    }
+    return all;
+}
+
 // One butterfly: (p, q) := (p + w q, p - w q), in double, stored single.
 inline void Butterfly(float& pr, float& pi, float& qr, float& qi, double wr, double wi) {
     const double tr = wr * double(qr) - wi * double(qi);
@@ -136,7 +149,7 @@ void TPxFtImage::Transform1D(float* values, float sign) const {
 // kTile at a time, gathered side by side so that one twiddle serves a row of
 // the tile. Progress after each column, from the calling thread.
 void TPxFtImage::Transform2D(float* plane, float sign, int pass, int passes,
-                             const std::function<void(int, float*)>& load, std::vector<TAbsRange>* ranges) {
+                             const std::function<void(int, float*)>& load, std::vector<TRange>* ranges) {
     const int n = FSize;
     const size_t stride = size_t(2) * size_t(n);
     ParallelRows(0, n - 1, [&](int y, int) {
@@ -148,8 +161,7 @@ void TPxFtImage::Transform2D(float* plane, float sign, int pass, int passes,
     const double f = 100.0 / (double(passes) * n);
     const int threads = FilterThreadCount();
     std::vector<std::vector<float>> buffers(static_cast<size_t>(threads));
-    if (ranges)
-        ranges->assign(size_t(threads), {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()});
+    if (ranges) ranges->assign(size_t(threads), {kInf, -kInf});
     std::function<void(int)> report;
     if (OnProgress)
         report = [&](int tile) {
@@ -182,7 +194,7 @@ void TPxFtImage::Transform2D(float* plane, float sign, int pass, int passes,
                 }
             }
         }
-        float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+        float lo = kInf, hi = -kInf;
         for (int y = 0; y < n; ++y) {
             const int src = FBitReverse[size_t(y)];
             float* row = plane + size_t(y) * stride + j0;
@@ -199,7 +211,7 @@ void TPxFtImage::Transform2D(float* plane, float sign, int pass, int passes,
                 }
         }
         if (ranges) {
-            TAbsRange& range = (*ranges)[size_t(worker)];
+            TRange& range = (*ranges)[size_t(worker)];
             range.Lo = std::min(range.Lo, lo);
             range.Hi = std::max(range.Hi, hi);
         }
@@ -310,31 +322,43 @@ void WriteChannels(TPxBitmap& bitmap, int w, int h, const uint8_t* const rgb[3])
 } // namespace
 
 void TPxFtImage::GetSpectrumImage(TPxBitmap& bitmap) {
-    if (PlaneCount() == 0) return;
+    const int planes = PlaneCount();
+    if (planes == 0) return;
     const int n = FSize;
     const size_t stride = size_t(2) * size_t(n);
-    std::vector<uint8_t> bytes[kPlanes];
+    const size_t area = size_t(n) * size_t(n);
+    std::vector<float, TWorkAllocator<float>> v(area);
+    std::vector<uint8_t, TWorkAllocator<uint8_t>> bytes(area * size_t(planes));
+    const uint8_t* rgb[3] = {};
+    std::vector<TRange> ranges; // by worker
+    int pass = 0;
     for (int i = 0; i < kPlanes; ++i) {
         if (!FPlanes[i]) continue;
         const float* plane = FPlanes[i].get();
-        std::vector<float> v(size_t(n) * size_t(n));
-        ParallelRows(0, n - 1, [&](int y, int) {
+        uint8_t* out = bytes.data() + area * size_t(pass++);
+        for (int c = 0; c < 3; ++c)
+            if (c == i || i == kGray) rgb[c] = out;
+        ranges.assign(size_t(FilterThreadCount()), {kInf, -kInf});
+        ParallelRows(0, n - 1, [&](int y, int worker) {
             const float* row = plane + size_t(y) * stride;
-            float* out = v.data() + size_t(y) * size_t(n);
+            float* o = v.data() + size_t(y) * size_t(n);
+            auto& [lo, hi] = ranges[size_t(worker)];
             for (int x = 0; x < n; ++x) {
                 const double m = std::sqrt(double(row[x]) * double(row[x]) + double(row[n + x]) * double(row[n + x]));
-                out[x] = m > 0 ? float(std::log(std::sqrt(m))) : 0.0f;
+                o[x] = m > 0 ? float(std::log(std::sqrt(m))) : 0.0f;
+                lo = std::min(lo, o[x]);
+                hi = std::max(hi, o[x]);
             }
         });
-        const auto [lo0, hi0] = std::minmax_element(v.begin(), v.end());
-        const double hi = *hi0;
-        const double lo = std::fabs(double(*lo0)) <= 0.00001 ? 0.0 : double(*lo0);
+        const TRange range = Widest(ranges);
+        const double hi = range.Hi;
+        const double lo = std::fabs(double(range.Lo)) <= 0.00001 ? 0.0 : double(range.Lo);
         const double scale = hi == lo ? 0.0 : 255.0 / (hi - lo);
-        bytes[i].resize(v.size());
-        for (size_t k = 0; k < v.size(); ++k) bytes[i][k] = uint8_t(ClampByte(int((double(v[k]) - lo) * scale)));
+        ParallelRows(0, n - 1, [&](int y, int) {
+            const size_t at = size_t(y) * size_t(n);
+            for (size_t k = at; k < at + size_t(n); ++k) out[k] = uint8_t(ClampByte(int((double(v[k]) - lo) * scale)));
+        });
     }
-    const uint8_t* rgb[3] = {bytes[kRed].data(), bytes[kGreen].data(), bytes[kBlue].data()};
-    if (FPlanes[kGray] && !FPlanes[kRed]) rgb[0] = rgb[1] = rgb[2] = bytes[kGray].data();
     WriteChannels(bitmap, n, n, rgb);
 }
 
@@ -349,7 +373,7 @@ void TPxFtImage::GetInverseImage(TPxBitmap& bitmap) {
     std::vector<uint8_t, TWorkAllocator<uint8_t>> bytes(area * size_t(passes));
     const uint8_t* rgb[3] = {};
     PlanePtr copy = NewPlane(n);
-    std::vector<TAbsRange> ranges;
+    std::vector<TRange> ranges;
     int pass = 0;
     for (int i = 0; i < kPlanes; ++i) {
         if (!FPlanes[i]) continue;
@@ -360,11 +384,8 @@ void TPxFtImage::GetInverseImage(TPxBitmap& bitmap) {
         Transform2D(
             copy.get(), 1, pass++, passes,
             [&](int y, float* row) { std::memcpy(row, from + size_t(y) * stride, stride * sizeof(float)); }, &ranges);
-        float lo = ranges[0].Lo, hi = ranges[0].Hi;
-        for (const TAbsRange& r : ranges) {
-            lo = std::min(lo, r.Lo);
-            hi = std::max(hi, r.Hi);
-        }
+        const TRange range = Widest(ranges);
+        const float lo = range.Lo, hi = range.Hi;
         ParallelRows(0, FHeight - 1, [&](int y, int) {
             const float* row = copy.get() + size_t(y + FOffsetY) * stride + FOffsetX;
             uint8_t* o = out + size_t(y) * size_t(FWidth);

@@ -74,16 +74,16 @@ private:
     };
     using PlanePtr = std::unique_ptr<float[], TPlaneRelease>;
     enum { kRed, kGreen, kBlue, kGray, kPlanes };
-    // The least and greatest absolute real part a worker has written.
-    struct TAbsRange {
+    // The least and the greatest of some values.
+    struct TRange {
         float Lo, Hi;
     };
 
     static PlanePtr NewPlane(int n);
     // load(y, row) fills row y of the plane before its transform; ranges,
-    // when given, gathers the absolute real parts of the result by worker.
+    // when given, gets the range of the result's absolute real parts by worker.
     void Transform2D(float* plane, float sign, int pass, int passes, const std::function<void(int, float*)>& load,
-                     std::vector<TAbsRange>* ranges = nullptr);
+                     std::vector<TRange>* ranges = nullptr);
     int PlaneCount() const;
 
     std::vector<double> FSinTable;
