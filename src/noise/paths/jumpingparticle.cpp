@@ -4,6 +4,7 @@
 #include "noise/rowpool.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sx {
 
@@ -88,13 +89,21 @@ void TJumpingParticlePass::Begin(int maskSize, TDistanceNorm norm, double rawBet
     MaskSize = maskSize;
     Norm = norm;
     RawBeta = rawBeta;
-    Squared.clear();
+    const bool squared = (norm == NormL2 || norm == NormSquaredL2) && pixels * Neighbours(maskSize) > kSquaredCount;
+    if (!squared) Squared.reset();
     if (IntegerCostNorm(norm)) {
         Costs.Fill(rawBeta, MaxStepCost(norm));
-    } else if ((norm == NormL2 || norm == NormSquaredL2) && pixels * Neighbours(maskSize) > kSquaredCount) {
-        Squared.resize(kSquaredCount);
-        for (int s = 0; s < kSquaredCount; ++s)
-            Squared[static_cast<size_t>(s)] = PathWeight(rawBeta, norm == NormL2 ? L2FromSquared(s) : double(s));
+    } else if (squared) {
+        // Some 195000 exponentials and extended roots: on one thread they
+        // took a tenth of a pass at mask 2 and held all cores to 4.7 x one.
+        // Left uninitialised, the threads touch the pages first.
+        if (!Squared) Squared = std::make_unique_for_overwrite<double[]>(kSquaredCount);
+        constexpr int kChunk = 4096;
+        ParallelRows(0, (kSquaredCount - 1) / kChunk, [&](int chunk, int) {
+            const int end = std::min(kSquaredCount, (chunk + 1) * kChunk);
+            for (int s = chunk * kChunk; s < end; ++s)
+                Squared[static_cast<size_t>(s)] = PathWeight(rawBeta, norm == NormL2 ? L2FromSquared(s) : double(s));
+        });
     }
 }
 
@@ -105,7 +114,7 @@ void JumpingParticleRows(const TJumpingParticlePass& pass, const TRGBTripleDynam
     if (pass.MaskSize == 0) throw EFilterStop(kProcessStopped);
     DispatchNorm(pass.Norm, [&](auto n) {
         constexpr int N = decltype(n)::value;
-        const bool squared = !pass.Squared.empty();
+        const bool squared = pass.Squared != nullptr;
         ParallelRows(y0, y1, [&](int y, int) {
             thread_local std::vector<const TRGBTriple*> rows;
             if constexpr (N == NormL2 || N == NormSquaredL2) {
@@ -117,37 +126,52 @@ void JumpingParticleRows(const TJumpingParticlePass& pass, const TRGBTripleDynam
 }
 
 void TChannelWeights::Fill(double beta) {
-    for (int d = 0; d < 256; ++d) Weight[static_cast<size_t>(d)] = ChannelWeight(beta, d);
-    Product.resize(256 * 256);
+    std::array<double, 256> weight;
+    for (int d = 0; d < 256; ++d) weight[static_cast<size_t>(d)] = ChannelWeight(beta, d);
+    Pairs.resize(256 * 256);
     for (int c = 0; c < 256; ++c)
-        for (int n = 0; n < 256; ++n)
-            Product[static_cast<size_t>(c * 256 + n)] = n * Weight[static_cast<size_t>(c > n ? c - n : n - c)];
+        for (int n = 0; n < 256; ++n) {
+            const double w = weight[static_cast<size_t>(c > n ? c - n : n - c)];
+            Pairs[static_cast<size_t>(c * 256 + n)] = TPair{w, n * w};
+        }
 }
 
 namespace {
 
+// A channel's weight sum and weighted sum side by side: each lane adds its
+// terms in window order, as the two sums would alone.
+using TSums = double __attribute__((vector_size(16)));
+
 // One channel's mean; a zero (or NaN) weight sum is the division's failure.
-inline uint8_t ChannelMean(double s, double w) {
+inline uint8_t ChannelMean(TSums s) {
+    const double w = s[0], v = s[1];
     if (!(w > 0)) throw EFloatError("Invalid floating point operation");
-    if (!std::isfinite(w) || !std::isfinite(s)) PathOverflow();
-    return RoundByte(s / w);
+    if (!std::isfinite(w) || !std::isfinite(v)) PathOverflow();
+    return RoundByte(v / w);
 }
 
+// The sums of one pixel, with the table rows of its centre's values.
 struct TChannelSums {
-    double WR = 0, WG = 0, WB = 0, SR = 0, SG = 0, SB = 0;
-    void Add(const TChannelWeights& t, TRGBTriple n, TRGBTriple c) {
-        auto diff = [](int a, int b) { return static_cast<size_t>(a > b ? a - b : b - a); };
-        auto product = [&](int cv, int nv) { return t.Product[static_cast<size_t>(cv * 256 + nv)]; };
-        WR += t.Weight[diff(n.rgbtRed, c.rgbtRed)];
-        SR += product(c.rgbtRed, n.rgbtRed);
-        WG += t.Weight[diff(n.rgbtGreen, c.rgbtGreen)];
-        SG += product(c.rgbtGreen, n.rgbtGreen);
-        WB += t.Weight[diff(n.rgbtBlue, c.rgbtBlue)];
-        SB += product(c.rgbtBlue, n.rgbtBlue);
+    TSums R{}, G{}, B{};
+    const TChannelWeights::TPair *RowR = nullptr, *RowG = nullptr, *RowB = nullptr;
+    void Begin(const TChannelWeights& t, TRGBTriple c) {
+        RowR = &t.Pairs[size_t{c.rgbtRed} * 256];
+        RowG = &t.Pairs[size_t{c.rgbtGreen} * 256];
+        RowB = &t.Pairs[size_t{c.rgbtBlue} * 256];
+    }
+    static TSums Load(const TChannelWeights::TPair* p) {
+        TSums v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+    void Add(TRGBTriple n) {
+        R += Load(RowR + n.rgbtRed);
+        G += Load(RowG + n.rgbtGreen);
+        B += Load(RowB + n.rgbtBlue);
     }
     TRGBTriple Mean() const {
-        const uint8_t red = ChannelMean(SR, WR), green = ChannelMean(SG, WG);
-        return TRGBTriple{ChannelMean(SB, WB), green, red};
+        const uint8_t red = ChannelMean(R), green = ChannelMean(G);
+        return TRGBTriple{ChannelMean(B), green, red};
     }
 };
 
@@ -156,11 +180,12 @@ template <int K>
 inline void InsideChannels(const TChannelWeights& t, int m, const TRGBTriple* const* rows,
                            const TRGBTriple* centre, TRGBTriple* target, int x) {
     TChannelSums s[K];
+    for (int k = 0; k < K; ++k) s[k].Begin(t, centre[x + k]);
     for (int dy = -m; dy <= m; ++dy) {
         const TRGBTriple* r = rows[dy + m] + x;
         for (int dx = -m; dx <= m; ++dx) {
             if (dy == 0 && dx == 0) continue;
-            for (int k = 0; k < K; ++k) s[k].Add(t, r[k + dx], centre[x + k]);
+            for (int k = 0; k < K; ++k) s[k].Add(r[k + dx]);
         }
     }
     for (int k = 0; k < K; ++k) target[x + k] = s[k].Mean();
@@ -169,10 +194,11 @@ inline void InsideChannels(const TChannelWeights& t, int m, const TRGBTriple* co
 void BorderChannels(const TChannelWeights& t, int m, const TRGBTriple* const* rows, const TRGBTriple* centre,
                     TRGBTriple* target, int x, int w) {
     TChannelSums s;
+    s.Begin(t, centre[x]);
     for (int dy = -m; dy <= m; ++dy)
         for (int dx = -m; dx <= m; ++dx) {
             if (dy == 0 && dx == 0) continue;
-            s.Add(t, rows[dy + m][std::clamp(x + dx, 0, w - 1)], centre[x]);
+            s.Add(rows[dy + m][std::clamp(x + dx, 0, w - 1)]);
         }
     target[x] = s.Mean();
 }

@@ -8,6 +8,7 @@
 #include "noise/paths/pathframe.h"
 
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace sx {
@@ -29,7 +30,7 @@ public:
     TDistanceNorm Norm = NormL1;
     double RawBeta = 0;
     TCostWeights Costs;           // L1, Lmax
-    std::vector<double> Squared;  // L2, squared L2; empty when not worth it
+    std::unique_ptr<double[]> Squared; // L2, squared L2; null when not worth it
 };
 
 // Rows y0..y1 of `in` into `out` on the filter threads. Throws EFilterStop
@@ -39,14 +40,16 @@ public:
 void JumpingParticleRows(const TJumpingParticlePass& pass, const TRGBTripleDynamicArray& in,
                          TRGBTripleDynamicArray& out, int y0, int y1);
 
-// The per-channel member's table of one pass: ChannelWeight of the
-// differences 0..255, and the weighted values n x weight(|c - n|) at
-// [c x 256 + n], the very products the sums add, so that a neighbour costs
-// look-ups and additions only.
+// The per-channel member's table of one pass: at [c x 256 + n] the pair
+// ChannelWeight(|c - n|), n x ChannelWeight(|c - n|), the very terms that a
+// channel's weight sum and weighted sum add for centre value c and neighbour
+// value n, so that one look-up and one two-lane addition serve both sums.
 struct TChannelWeights {
+    struct alignas(16) TPair {
+        double Weight, Product;
+    };
     void Fill(double beta);
-    std::array<double, 256> Weight{};
-    std::vector<double> Product;
+    std::vector<TPair> Pairs;
 };
 
 // One pass of the per-channel member: rows y0..y1 of `in` into `out` on the
