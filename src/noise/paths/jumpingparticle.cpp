@@ -128,12 +128,14 @@ void JumpingParticleRows(const TJumpingParticlePass& pass, const TRGBTripleDynam
 void TChannelWeights::Fill(double beta) {
     std::array<double, 256> weight;
     for (int d = 0; d < 256; ++d) weight[static_cast<size_t>(d)] = ChannelWeight(beta, d);
-    Pairs.resize(256 * 256);
-    for (int c = 0; c < 256; ++c)
+    // A megabyte per pass: on the filter threads, the pages touched first there.
+    if (!Pairs) Pairs = std::make_unique_for_overwrite<TPair[]>(256 * 256);
+    ParallelRows(0, 255, [&](int c, int) {
         for (int n = 0; n < 256; ++n) {
             const double w = weight[static_cast<size_t>(c > n ? c - n : n - c)];
             Pairs[static_cast<size_t>(c * 256 + n)] = TPair{w, n * w};
         }
+    });
 }
 
 namespace {

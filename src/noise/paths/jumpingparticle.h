@@ -49,7 +49,7 @@ struct TChannelWeights {
         double Weight, Product;
     };
     void Fill(double beta);
-    std::vector<TPair> Pairs;
+    std::unique_ptr<TPair[]> Pairs;
 };
 
 // One pass of the per-channel member: rows y0..y1 of `in` into `out` on the

@@ -79,8 +79,14 @@ struct TPathSums {
     }
 };
 
-// A real quotient rounded halves to even, as a byte.
-inline uint8_t RoundByte(double q) { return static_cast<uint8_t>(std::nearbyint(q)); }
+// A real quotient 0..255 rounded halves to even, as a byte: nearbyint in the
+// default rounding mode. Adding and taking away 2^52 leaves the nearest
+// integer without a library call (x86-64's baseline has no rounding
+// instruction), which took a tenth of the per-channel filter's time.
+inline uint8_t RoundByte(double q) {
+    constexpr double kShift = 4503599627370496.0; // 2^52: from here on the spacing of doubles is 1
+    return static_cast<uint8_t>((q + kShift) - kShift);
+}
 
 // Raises the zero-weight policy's stop; returns for Black.
 void ZeroWeightStop(TZeroWeight policy);

@@ -76,13 +76,16 @@ TEST_F(JumpingParticle, UniformImageStays) {
 }
 
 // Beta 0: every weight 1. The interior pixel is the mean of its window
-// without itself; the corner counts itself 3 times, its right and lower
-// neighbours twice and the diagonal one once.
+// without itself, halves rounded to even; the corner counts itself 3 times,
+// its right and lower neighbours twice and the diagonal one once.
 TEST_F(JumpingParticle, WindowAndBorderRule) {
     Img a(3, 3);
     const int red[3][3] = {{0, 8, 40}, {16, 255, 2}, {32, 4, 1}};
+    const int green[3][3] = {{0, 8, 40}, {16, 9, 2}, {32, 1, 1}}; // 100 / 8 = 12.5
+    const int blue[3][3] = {{0, 8, 40}, {16, 9, 2}, {32, 4, 6}};  // 108 / 8 = 13.5
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 3; ++x) a(x, y) = TRGBTriple{0, 0, uint8_t(red[y][x])};
+        for (int x = 0; x < 3; ++x)
+            a(x, y) = TRGBTriple{uint8_t(blue[y][x]), uint8_t(green[y][x]), uint8_t(red[y][x])};
     const int centre = (0 + 8 + 40 + 16 + 2 + 32 + 4 + 1) / 8.0 + 0.5; // 103 / 8 = 12.875
     const int corner = std::nearbyint((3 * 0 + 2 * 8 + 2 * 16 + 255) / 8.0); // 303 / 8 = 37.875
     for (int member = 0; member < 2; ++member) {
@@ -97,6 +100,8 @@ TEST_F(JumpingParticle, WindowAndBorderRule) {
             }
             const Img r = Bitmap();
             EXPECT_EQ(r(1, 1).rgbtRed, centre) << member; // never its own colour
+            EXPECT_EQ(r(1, 1).rgbtGreen, 12) << member;
+            EXPECT_EQ(r(1, 1).rgbtBlue, 14) << member;
             if (own == 255) {
                 EXPECT_EQ(r(0, 0).rgbtRed, corner) << member;
             }
