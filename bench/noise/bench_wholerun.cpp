@@ -92,12 +92,12 @@ int main(int argc, char** argv) {
     static std::map<int, Image> images;
     for (int size : sizes) images.emplace(size, sxbench::RampWithImpulses(size));
 
-    std::vector<std::string> rows;
+    std::vector<std::string> rows; // "<case> <size>"
     for (const WholeCase& c : cases)
-        for (int size : sizes)
+        for (int size : sizes) {
+            rows.push_back(c.name + " " + std::to_string(size));
             for (int threads : {1, cores}) {
-                const std::string row = c.name + " " + std::to_string(size) + (threads == 1 ? " 1 thread" : " all");
-                rows.push_back(row);
+                const std::string row = rows.back() + (threads == 1 ? " 1 thread" : " all");
                 const Image& img = images.at(size);
                 benchmark::RegisterBenchmark((row + "/kernel").c_str(), [&c, &img, threads](benchmark::State& state) {
                     sx::ScopedFilterThreads scoped(threads);
@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
                     }
                 })->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("fastest", Fastest);
             }
+        }
 
     benchmark::Initialize(&argc, argv);
     Collector reporter;
@@ -126,11 +127,21 @@ int main(int argc, char** argv) {
     double load[3] = {0, 0, 0};
     if (getloadavg(load, 3) == 3) std::printf("\nload average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     std::printf("a plain arithmetic loop on all cores: %.2fx of one core\n", sxbench::PlainLoopScaling(cores));
-    std::printf("\n%-32s %12s %12s %14s\n", "run", "kernel", "whole", "whole / kernel");
+    // The run frame scales as well as the kernel when whole / kernel on all
+    // threads is no more than on one.
+    std::printf("\n%-22s %20s %20s %15s %15s\n", "run", "kernel 1 / all", "whole 1 / all", "whole / kernel",
+                "all / 1 thread");
+    std::printf("%-22s %20s %20s %15s %15s\n", "", "ms", "ms", "1 thr    all", "kernel  whole");
     for (const std::string& row : rows) {
-        const auto k = Millis().find(row + "/kernel"), w = Millis().find(row + "/whole");
-        if (k == Millis().end() || w == Millis().end()) continue;
-        std::printf("%-32s %9.2f ms %9.2f ms %13.2fx\n", row.c_str(), k->second, w->second, w->second / k->second);
+        auto ms = [&](const char* threads, const char* part) {
+            const auto it = Millis().find(row + threads + part);
+            return it == Millis().end() ? 0.0 : it->second;
+        };
+        const double k1 = ms(" 1 thread", "/kernel"), ka = ms(" all", "/kernel"), w1 = ms(" 1 thread", "/whole"),
+                     wa = ms(" all", "/whole");
+        if (k1 <= 0 || ka <= 0 || w1 <= 0 || wa <= 0) continue;
+        std::printf("%-22s %9.2f %9.2f %9.2f %9.2f %6.2fx %6.2fx %6.2fx %6.2fx\n", row.c_str(), k1, ka, w1, wa, w1 / k1,
+                    wa / ka, k1 / ka, w1 / wa);
     }
     return 0;
 }

@@ -2,8 +2,14 @@
 
 #include "noise/rowpool.h"
 
+#include "platform/exceptions.h"
+
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <tuple>
 
 namespace sx {
 
@@ -32,6 +38,33 @@ struct TBands {
     int First, Rows, Count;
 };
 
+// Time per pixel of the last call of each kernel and thread count in this
+// process. A run starts from it instead of timing a first block of rows: on
+// a small image that block and its hand-off cost as much as all the rest.
+class TPixelTimes {
+public:
+    using TKey = std::tuple<TVmfBody, int, TDistanceNorm, int>;
+    static TKey Key(const TVmfKernel& k) { return {k.Body, k.Radius, k.Norm, FilterThreadCount()}; }
+    double Get(const TKey& key) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        const auto it = FSeconds.find(key);
+        return it == FSeconds.end() ? 0 : it->second;
+    }
+    void Set(const TKey& key, double seconds) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FSeconds[key] = seconds;
+    }
+
+private:
+    std::mutex FMutex;
+    std::map<TKey, double> FSeconds;
+};
+
+TPixelTimes& PixelTimes() {
+    static TPixelTimes* times = new TPixelTimes; // lives to the end of the process
+    return *times;
+}
+
 } // namespace
 
 // The borders are filled by the threads that load the rows beside them (or
@@ -39,7 +72,9 @@ struct TBands {
 // pull the lines of every row to one thread.
 TVmfPasses::TVmfPasses(const TVmfKernel& kernel, int width, int height, bool replicateBorder)
     : FKernel(kernel), FReplicate(replicateBorder), FIn(width, height, kernel.Radius, false),
-      FOut(width, height, kernel.Radius, false) {}
+      FOut(width, height, kernel.Radius, false) {
+    FRowSeconds = PixelTimes().Get(PixelTimes().Key(kernel)) * width;
+}
 
 void TVmfPasses::LoadRows(const std::function<const TRGBTriple*(int y)>& row) {
     if (Height() == 0) return;
@@ -59,6 +94,56 @@ void TVmfPasses::StoreRows(const std::function<TRGBTriple*(int y)>& row) const {
     });
 }
 
+void TVmfPasses::LoadRowsLater() {
+    if (FReplicate) throw EInvalidOperation("Rows loaded later need black borders");
+    const TBands groups(0, Height());
+    FGroupBegin.resize(static_cast<size_t>(groups.Count) + 1);
+    for (int g = 0; g <= groups.Count; ++g) FGroupBegin[static_cast<size_t>(g)] = groups.Begin(g);
+    FGroupState.reset(new std::atomic<int>[static_cast<size_t>(groups.Count)]);
+    for (int g = 0; g < groups.Count; ++g) FGroupState[static_cast<size_t>(g)].store(0);
+    FBorderReady = true; // the loads fill it
+}
+
+void TVmfPasses::LoadGroup(int g, const std::function<const TRGBTriple*(int y)>& row) {
+    const int y0 = FGroupBegin[static_cast<size_t>(g)], y1 = FGroupBegin[static_cast<size_t>(g) + 1];
+    FIn.FillBorderBlack(y0, y1);
+    FOut.FillBorderBlack(y0, y1);
+    for (int y = y0; y < y1; ++y) FIn.SetRow(y, row(y));
+}
+
+void TVmfPasses::LoadRowsNow(const std::function<const TRGBTriple*(int y)>& row) {
+    for (size_t g = 0; g + 1 < FGroupBegin.size(); ++g)
+        if (FGroupState[g].load() == 0) LoadGroup(static_cast<int>(g), row);
+    FGroupBegin.clear();
+    FGroupState.reset();
+}
+
+// Loads the groups of rows y0..y1 - 1 not loaded yet. A group another
+// thread is loading is waited for: that thread waits for nothing while it
+// loads, so the wait ends.
+void TVmfPasses::EnsureLoaded(int y0, int y1, const TAreaRows& area) {
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, Height());
+    if (y0 >= y1) return;
+    const auto groupOf = [this](int y) {
+        return static_cast<int>(std::upper_bound(FGroupBegin.begin(), FGroupBegin.end(), y) - FGroupBegin.begin()) - 1;
+    };
+    for (int g = groupOf(y0), last = groupOf(y1 - 1); g <= last; ++g) {
+        std::atomic<int>& state = FGroupState[static_cast<size_t>(g)];
+        int seen = state.load(std::memory_order_acquire);
+        if (seen == 0 && state.compare_exchange_strong(seen, 1, std::memory_order_acquire)) {
+            LoadGroup(g, [&](int y) -> const TRGBTriple* { return area(y); });
+            state.store(2, std::memory_order_release);
+            continue;
+        }
+        while (state.load(std::memory_order_acquire) != 2) std::this_thread::yield();
+    }
+}
+
+void TVmfPasses::UnstorePass(const std::function<TRGBTriple*(int y)>& row) const {
+    for (int y = 0; y < Height(); ++y) FIn.GetRow(y, 0, FIn.Width() - 1, row(y));
+}
+
 void TVmfPasses::BeginPass() {
     if (!FBorderReady) {
         FIn.FillBorderBlack();
@@ -67,16 +152,45 @@ void TVmfPasses::BeginPass() {
     }
     if (FReplicate) FIn.FillBorderReplicate();
     FDoneFrom = FDoneTo = 0;
+    FStored = false;
 }
 
-void TVmfPasses::Filter(int y0, int y1) {
-    TBands(y0, y1).Run([&](int a, int e) { VmfRows(FKernel, FIn, FOut, a, e); });
+// Rows y0..y1 - 1; with `store`, the call finishes the pass and every row of
+// it goes to the area: the rows filtered before this call by bands of their
+// own in the same hand-off.
+void TVmfPasses::Filter(int y0, int y1, const TAreaRows* area, bool store) {
+    const TBands bands(y0, y1), earlier(0, store ? y0 : 0);
+    const bool load = !FGroupBegin.empty();
+    const int r = FKernel.Radius, w = FIn.Width();
+    ParallelBands(bands.Count + earlier.Count, [&](int b) {
+        if (b >= bands.Count) {
+            b -= bands.Count;
+            for (int y = earlier.Begin(b); y < earlier.End(b); ++y) FOut.GetRow(y, 0, w - 1, (*area)(y));
+            return;
+        }
+        const int a = bands.Begin(b), e = bands.End(b);
+        if (load) EnsureLoaded(a - r, e + r, *area);
+        VmfRows(FKernel, FIn, FOut, a, e);
+        if (store)
+            for (int y = a; y < e; ++y) FOut.GetRow(y, 0, w - 1, (*area)(y));
+    });
+}
+
+std::pair<int, int> TVmfPasses::Clamp(int y0, int y1) const { return {std::max(y0, 0), std::min(y1, Height())}; }
+
+bool TVmfPasses::Ready(int y0, int y1) const {
+    std::tie(y0, y1) = Clamp(y0, y1);
+    return y0 >= y1 || (y0 >= FDoneFrom && y1 <= FDoneTo);
 }
 
 void TVmfPasses::Rows(int y0, int y1) {
-    y0 = std::max(y0, 0);
-    y1 = std::min(y1, Height());
-    if (y0 >= y1 || (y0 >= FDoneFrom && y1 <= FDoneTo)) return;
+    if (!FGroupBegin.empty()) throw EInvalidOperation("Rows left in the image need the area");
+    Rows(y0, y1, TAreaRows());
+}
+
+void TVmfPasses::Rows(int y0, int y1, const TAreaRows& area) {
+    if (Ready(y0, y1)) return;
+    std::tie(y0, y1) = Clamp(y0, y1);
     const bool follows = y0 >= FDoneFrom && y0 <= FDoneTo;
     if (follows) y0 = FDoneTo;
     // Rows are independent, so filtering more of them at once changes no
@@ -89,19 +203,30 @@ void TVmfPasses::Rows(int y0, int y1) {
     } else {
         end = std::max(y1, std::min(Height(), y0 + 8 * FilterThreadCount()));
     }
+    const int from = follows ? FDoneFrom : y0;
+    const bool store = area && from == 0 && end == Height();
     const auto start = std::chrono::steady_clock::now();
-    Filter(y0, end);
+    Filter(y0, end, area ? &area : nullptr, store);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     FRowSeconds = std::max(seconds, 1e-9) / (end - y0);
-    if (!follows) FDoneFrom = y0;
+    PixelTimes().Set(PixelTimes().Key(FKernel), FRowSeconds / std::max(Width(), 1));
+    FDoneFrom = from;
     FDoneTo = end;
+    FStored = store;
 }
 
-void TVmfPasses::EndPass() { FIn.Swap(FOut); }
+void TVmfPasses::EndPass() {
+    FIn.Swap(FOut);
+    // Every row was filtered, so every row was loaded.
+    FGroupBegin.clear();
+    FGroupState.reset();
+    FStored = false;
+}
 
 void TVmfPasses::RunPass() {
+    if (!FGroupBegin.empty()) throw EInvalidOperation("Rows left in the image need the area");
     BeginPass();
-    Filter(0, Height());
+    Filter(0, Height(), nullptr, false);
     EndPass();
 }
 

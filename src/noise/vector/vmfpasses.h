@@ -5,7 +5,10 @@
 #include "noise/paddedimage.h"
 #include "noise/vector/vmf.h"
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace sx {
 
@@ -26,6 +29,17 @@ public:
     void LoadRows(const std::function<const TRGBTriple*(int y)>& row);
     void StoreRows(const std::function<TRGBTriple*(int y)>& row) const;
 
+    // The rows of the area in the image, reachable from all threads for the
+    // length of one call.
+    using TAreaRows = std::function<TRGBTriple*(int y)>;
+    // Black borders only: the rows stay in the image until the first pass
+    // reaches them. The threads that filter beside a row load it, in the
+    // same hand-off, while it is still in their cache.
+    void LoadRowsLater();
+    // Loads on the calling thread what is still in the image; row(y) is
+    // called once per row, just before its pixels are read.
+    void LoadRowsNow(const std::function<const TRGBTriple*(int y)>& row);
+
     // A pass: BeginPass, then Rows over all rows of the area in order, then
     // EndPass, after which the result is the input of the next pass.
     void BeginPass();
@@ -33,12 +47,26 @@ public:
     // threads. Rows come in order: a call may filter rows past y1 ahead
     // (as many as take a short while), which later calls then find done.
     void Rows(int y0, int y1);
+    // The same, with the area's rows: rows left in the image are loaded from
+    // it, and the call that finishes the pass also stores the whole result
+    // into it (PassStored()), in the same hand-off to the threads.
+    void Rows(int y0, int y1, const TAreaRows& area);
+    // True when rows y0..y1 - 1 of this pass are filtered already.
+    bool Ready(int y0, int y1) const;
+    bool PassStored() const { return FStored; }
+    // Writes the input of the pass back into the area, undoing a result
+    // stored before the pass's end (a run stopped there keeps the last
+    // whole pass). Row by row on the calling thread.
+    void UnstorePass(const std::function<TRGBTriple*(int y)>& row) const;
     void EndPass();
     // The three in one.
     void RunPass();
 
 private:
-    void Filter(int y0, int y1);
+    void Filter(int y0, int y1, const TAreaRows* area, bool store);
+    void LoadGroup(int g, const std::function<const TRGBTriple*(int y)>& row);
+    void EnsureLoaded(int y0, int y1, const TAreaRows& area);
+    std::pair<int, int> Clamp(int y0, int y1) const;
 
     TVmfKernel FKernel;
     bool FReplicate;
@@ -46,6 +74,11 @@ private:
     bool FBorderReady = false;      // black borders around both copies
     int FDoneFrom = 0, FDoneTo = 0; // rows of this pass filtered already
     double FRowSeconds = 0;         // time per row of the last call, 0 before any
+    bool FStored = false;           // this pass's result is in the area already
+    // Rows left in the image, in groups: FGroupBegin[g]..FGroupBegin[g + 1] - 1,
+    // each not loaded (0), being loaded (1) or loaded (2). Empty when all are in.
+    std::vector<int> FGroupBegin;
+    std::unique_ptr<std::atomic<int>[]> FGroupState;
 };
 
 } // namespace sx

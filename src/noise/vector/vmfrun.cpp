@@ -86,30 +86,51 @@ void TImagingProcNoise::RunVmf(const TMemberDesc& member, std::vector<double> va
         rows.resize(static_cast<size_t>(a.Height()));
         for (int y = a.Y1; y <= a.Y2; ++y) rows[static_cast<size_t>(y - a.Y1)] = bmp.Scanline<TRGBTriple>(y) + a.X1;
     };
+    // Row y of the area, fetched on the calling thread.
+    auto bitmapRow = [&](int y) { return GetPxBitmap()->Scanline<TRGBTriple>(run.Area.Y1 + y) + run.Area.X1; };
     run.Setup = [&](const TFilterArea& a) {
         work = std::make_unique<TVmfPasses>(kernel, a.Width(), a.Height(), a.IsRect);
-        TPxBitmap& bmp = *GetPxBitmap();
-        if (rowsStay()) {
+        if (!rowsStay()) {
+            for (int y = 0; y < a.Height(); ++y) work->LoadRow(y, bitmapRow(y));
+        } else if (!a.IsRect) {
+            work->LoadRowsLater(); // by the first pass's threads
+        } else {
             collectRows(a);
             work->LoadRows([&](int y) { return rows[static_cast<size_t>(y)]; });
-            return;
         }
-        for (int y = a.Y1; y <= a.Y2; ++y) work->LoadRow(y - a.Y1, bmp.Scanline<TRGBTriple>(y) + a.X1);
     };
     run.BeginPass = [&](int) { work->BeginPass(); };
-    run.Rows = [&](int, int y0, int y1) { work->Rows(y0 - run.Area.Y1, y1 - run.Area.Y1 + 1); };
+    // The rows are loaded, filtered and (by the call that finishes the pass)
+    // stored in one hand-off to the threads.
+    run.Rows = [&](int, int y0, int y1) {
+        y0 -= run.Area.Y1;
+        y1 -= run.Area.Y1 - 1;
+        if (work->Ready(y0, y1)) return;
+        if (!rowsStay()) {
+            work->LoadRowsNow(bitmapRow);
+            work->Rows(y0, y1);
+            return;
+        }
+        collectRows(run.Area); // the pump may have replaced the bitmap's storage
+        work->Rows(y0, y1, [&](int y) { return rows[static_cast<size_t>(y)]; });
+    };
     run.EndPass = [&](int) {
+        const bool stored = work->PassStored();
         work->EndPass();
+        if (stored) return;
         const TFilterArea& a = run.Area;
-        TPxBitmap& bmp = *GetPxBitmap();
         if (rowsStay()) {
-            collectRows(a); // the pump may have replaced the bitmap's storage
+            collectRows(a);
             work->StoreRows([&](int y) { return rows[static_cast<size_t>(y)]; });
             return;
         }
-        for (int y = a.Y1; y <= a.Y2; ++y) work->StoreRow(y - a.Y1, bmp.Scanline<TRGBTriple>(y) + a.X1);
+        for (int y = 0; y < a.Height(); ++y) work->StoreRow(y, bitmapRow(y));
     };
-    run.Release = [&] { work.reset(); };
+    // Stopped after a result went to the image early: the last whole pass back.
+    run.Release = [&] {
+        if (work && work->PassStored()) work->UnstorePass(bitmapRow);
+        work.reset();
+    };
     if (more) more(run);
     RunFilter(run);
 }

@@ -7,6 +7,8 @@
 #include "noise/rowpool.h"
 #include "noise/vector/vmf.h"
 #include "platform/cpu.h"
+#include "platform/exceptions.h"
+#include "platform/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +37,10 @@ using oracle::RandomImage;
 using View = TestView;
 
 // The processor's member on a bitmap holding the image; with `reports`, a
-// progress handler records the percentages.
+// progress handler records the percentages, and Esc is pressed at report
+// number escAt (from 0), if any.
 void RunProduction(const Case& c, Image& img, int norm, int passes, int x1, int y1, int x2, int y2,
-                   std::vector<int>* reports = nullptr, bool mapped = false) {
+                   std::vector<int>* reports = nullptr, bool mapped = false, int escAt = -1) {
     View view;
     if (mapped) view.bitmap.SetMemoryThreshold(1);
     view.bitmap.Allocate(img.Cols(), img.Rows(), Pixel24RGB);
@@ -47,13 +50,24 @@ void RunProduction(const Case& c, Image& img, int norm, int passes, int x1, int 
     for (int y = 0; y < img.Rows(); ++y) std::copy(img.Row(y), img.Row(y) + img.Cols(), view.bitmap.Scanline<TRGBTriple>(y));
     TImagingProcNoise proc;
     proc.SetAttachedImaging(&view);
-    if (reports) proc.OnProgressNoise = [reports](void*, int per) { reports->push_back(per); };
-    switch (c.member) {
-    case Member::Window: proc.VMF(passes, norm, static_cast<uint8_t>(c.maskSize), false, ""); break;
-    case Member::Rect: proc.VMFRect(x1, y1, x2, y2, passes, norm, static_cast<uint8_t>(c.maskSize), false, ""); break;
-    case Member::Fast3x3: proc.VMF3x3(passes, norm, false, ""); break;
-    case Member::NoiseDetect: proc.VMF_ND(passes, c.kappa, c.thr, false, ""); break;
-    }
+    if (reports)
+        proc.OnProgressNoise = [reports, escAt, &proc](void*, int per) {
+            if (static_cast<int>(reports->size()) == escAt) proc.EscPressed = true;
+            reports->push_back(per);
+        };
+    MessageHooks quiet;
+    quiet.showMessage = [](const std::string&) {};
+    ScopedMessageHooks scopedHooks(quiet);
+    auto run = [&] {
+        switch (c.member) {
+        case Member::Window: proc.VMF(passes, norm, static_cast<uint8_t>(c.maskSize), false, ""); break;
+        case Member::Rect: proc.VMFRect(x1, y1, x2, y2, passes, norm, static_cast<uint8_t>(c.maskSize), false, ""); break;
+        case Member::Fast3x3: proc.VMF3x3(passes, norm, false, ""); break;
+        case Member::NoiseDetect: proc.VMF_ND(passes, c.kappa, c.thr, false, ""); break;
+        }
+    };
+    if (escAt >= 0) EXPECT_THROW(run(), EAbort);
+    else run();
     for (int y = 0; y < img.Rows(); ++y) {
         const TRGBTriple* row = view.bitmap.Scanline<TRGBTriple>(y);
         std::copy(row, row + img.Cols(), img.Row(y));
@@ -151,6 +165,35 @@ TEST(VmfDifferential, RowsAheadOfTheProgressReports) {
                               static_cast<int>(std::nearbyint((6.0 * i / 300 + p) / 2 * 100)))
                         << what;
         }
+    }
+}
+
+// Rows filtered ahead of the reports may reach the image before the pass's
+// last report; Esc at any report still leaves the last whole pass.
+TEST(VmfDifferential, EscKeepsTheLastWholePass) {
+    struct EscCase {
+        Case c;
+        int escAt;      // report number; 51 reports a pass
+        int passesKept;
+    };
+    const std::vector<EscCase> cases = {
+        {{Member::Fast3x3, 23, 301}, 3, 0},   {{Member::Fast3x3, 23, 301}, 50, 0},
+        {{Member::Fast3x3, 23, 301}, 52, 1},  {{Member::Fast3x3, 23, 301}, 101, 1},
+        {{Member::Window, 13, 301, 2}, 101, 1}, {{Member::Rect, 13, 301, 1}, 90, 1},
+    };
+    for (int threads : {1, 3, 8}) {
+        ScopedFilterThreads scopedThreads(threads);
+        // Twice: the first run times its first rows, the second starts from that time.
+        for (int repeat = 0; repeat < 2; ++repeat)
+            for (const EscCase& e : cases) {
+                Image want = RandomImage(e.c.w, e.c.h, 9, false), got = want;
+                const int x2 = e.c.w - 1, y2 = e.c.h - 1;
+                std::vector<int> reports;
+                if (e.passesKept > 0) RunOracle(e.c, want, 0, e.passesKept, 0, 0, x2, y2);
+                RunProduction(e.c, got, 0, 2, 0, 0, x2, y2, &reports, threads == 8, e.escAt);
+                ASSERT_TRUE(want == got) << Describe(e.c, 0, 9, false, threads) << " Esc at " << e.escAt;
+                ASSERT_EQ(reports.size(), static_cast<size_t>(e.escAt) + 2); // and the reset
+            }
     }
 }
 
