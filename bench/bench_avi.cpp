@@ -1,7 +1,10 @@
 // Motion JPEG AVI frames: 100 frames of 640 x 480 read with the AVI reader
 // and stored in a thumbnail view's image store, as the multi-image load does,
 // and only decoded, beside loading the same frames as 100 JPEG files with
-// LoadFromFile. Prints the time per run of 100 frames and the ratios.
+// LoadFromFile. Prints the best time of a run of 100 frames (the machine's
+// other load inflates the mean) and the ratios; the counter cpu_ms is the
+// process's processor time per run, threads and kernel included, which load
+// changes less. Runs without a display.
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
 #include "io/mio/avi.h"
@@ -15,6 +18,7 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -23,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -80,20 +85,32 @@ Material& TheMaterial() {
     return m;
 }
 
-// Run times by side, ms; printed by the summary at exit, which is built after it.
+// Best run times by side, ms; printed by the summary at exit, which is built after it.
 std::map<std::string, double> results;
 
 template <class F> void Timed(benchmark::State& state, const std::string& name, F run) {
-    const auto t0 = std::chrono::steady_clock::now();
-    for (auto _ : state) run();
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    results[name] = ms / static_cast<double>(state.iterations());
-    state.counters["run_ms"] = results[name];
+    double best = 1e30;
+    rusage u0, u1;
+    getrusage(RUSAGE_SELF, &u0);
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        run();
+        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    getrusage(RUSAGE_SELF, &u1);
+    auto ms = [](const timeval& a, const timeval& b) {
+        return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_usec - a.tv_usec) / 1e3;
+    };
+    results[name] = best;
+    state.counters["best_ms"] = best;
+    state.counters["cpu_ms"] =
+        (ms(u0.ru_utime, u1.ru_utime) + ms(u0.ru_stime, u1.ru_stime)) / static_cast<double>(state.iterations());
 }
 
 // The view needs an application object; one for the whole run, never torn
 // down after main.
 void App() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "bench_avi";
     static char* argv[] = {name, nullptr};
@@ -154,7 +171,7 @@ struct Summary {
     ~Summary() {
         auto& r = results;
         if (r.count("avi") && r.count("avidec") && r.count("jpeg"))
-            std::printf("\n%d motion JPEG frames of %d x %d, JPEG files with LoadFromFile %8.1f ms:\n"
+            std::printf("\n%d motion JPEG frames of %d x %d, JPEG files with LoadFromFile %8.1f ms (best runs):\n"
                         "  AVI into the image store %8.1f ms, ratio %.2f\n"
                         "  AVI frames decoded only  %8.1f ms, ratio %.2f\n",
                         kFrames, kWidth, kHeight, r["jpeg"], r["avi"], r["avi"] / r["jpeg"], r["avidec"],

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace sx {
@@ -204,10 +206,24 @@ bool TPxMemoryMapped::WriteAt(uint64_t offset, const void* data, size_t bytes) {
     return TransferAll(::pwrite, FFile, offset, static_cast<const uint8_t*>(data), bytes);
 }
 
-void TPxMemoryMapped::Close() {
+void TPxMemoryMapped::Close() { Close(false); }
+
+void TPxMemoryMapped::CloseInBackground() { Close(true); }
+
+void TPxMemoryMapped::Close(bool inBackground) {
     if (!IsOpen()) return;
     UnmapAll();
-    ::close(FFile);
+    const int file = FFile;
+    bool closed = false;
+    if (inBackground) {
+        try {
+            std::thread([file] { ::close(file); }).detach();
+            closed = true;
+        } catch (const std::system_error&) {
+            // No thread to be had: closed here.
+        }
+    }
+    if (!closed) ::close(file);
     FFile = -1;
     FSize = 0;
     // An unnamed file was unlinked when created; a named one is deleted now.

@@ -75,12 +75,17 @@ public:
     bool ReadAt(uint64_t offset, void* data, size_t bytes);
     bool WriteAt(uint64_t offset, const void* data, size_t bytes);
     void Close();
+    // Close, but the descriptor is closed on a helper thread: the kernel
+    // frees the written pages of a large file there, which takes about as
+    // long as writing them did.
+    void CloseInBackground();
 
     bool IsOpen() const { return FFile >= 0; }
     uint64_t Size() const { return FSize; }
     const std::string& FileName() const { return FFileName; }
 
 private:
+    void Close(bool inBackground);
     struct View {
         uint8_t* base;
         size_t bytes;

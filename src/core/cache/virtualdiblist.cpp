@@ -53,7 +53,8 @@ void TPxVirtualDIBList::Clear() {
     FMappedCount = 0;
     FFreeSlots.clear();
     FLent.clear();
-    FMap->Close();
+    // Freeing the pages of a store of many frames takes a while: not the caller's wait.
+    FMap->CloseInBackground();
     FNextFree = 0;
 }
 
@@ -140,6 +141,13 @@ TPxVirtualDIBEntry* TPxVirtualDIBList::AddImage(TPxBaseBitmap& bitmap) {
     TPxVirtualDIBEntry* e = AddBlank(w, h, bits);
     if (!e) return nullptr;
     const size_t rowLen = static_cast<size_t>(RowLen64(w, bits));
+    // A bitmap in one heap block holds its rows bottom-up already, as the
+    // slot does: they are written from there, with no copy on the way.
+    auto* px = dynamic_cast<TPxBitmap*>(&bitmap);
+    if (h > 0 && px && px->GetLocation() == LocationMemory && size_t(px->GetRowLen()) == rowLen) {
+        FMap->WriteAt(e->FOffset + kHeaderBytes, px->GetScanline(h - 1), rowLen * size_t(h));
+        return e;
+    }
     FRows.resize(rowLen * static_cast<size_t>(h));
     for (int k = 0; k < h; ++k) std::memcpy(FRows.data() + size_t(k) * rowLen, bitmap.GetScanline(h - 1 - k), rowLen);
     FMap->WriteAt(e->FOffset + kHeaderBytes, FRows.data(), FRows.size());
