@@ -156,8 +156,14 @@ struct TAviReader::TImpl {
     struct TFrame {
         int64_t Pos; // the chunk's header
         uint32_t Size;
+        size_t Changes = 0; // palette changes before the frame
     };
     std::vector<TFrame> FFrames;
+    // Palette changes ("00pc") of a palettised stream, in file order; they
+    // apply to the frames after them.
+    std::vector<TFrame> FChanges;
+    std::vector<uint8_t> FPalettedFormat; // FFormat with FApplied changes made
+    size_t FApplied = 0;
     std::vector<uint8_t> FBuffer;
     TIOParamsVals FJpegParams;
 
@@ -304,23 +310,33 @@ struct TAviReader::TImpl {
         codec::CheckImageSize(FWidth, FHeight, 24, "AVI");
     }
 
-    // A frame chunk of the stream: "00db" or "00dc" for stream 0.
-    bool IsFrame(uint32_t id) const {
+    // A chunk of the stream: "00" and then the two letters for stream 0.
+    bool IsOwn(uint32_t id, char c2, char c3) const {
         const char a = static_cast<char>('0' + FStreamNo / 10), b = static_cast<char>('0' + FStreamNo % 10);
-        const uint8_t c2 = static_cast<uint8_t>(id >> 16), c3 = static_cast<uint8_t>(id >> 24);
-        return static_cast<char>(id & 0xFF) == a && static_cast<char>((id >> 8) & 0xFF) == b && c2 == 'd' &&
-               (c3 == 'b' || c3 == 'c');
+        return static_cast<char>(id & 0xFF) == a && static_cast<char>((id >> 8) & 0xFF) == b &&
+               static_cast<char>(id >> 16) == c2 && static_cast<char>(id >> 24) == c3;
+    }
+    // A frame chunk: "00db" or "00dc".
+    bool IsFrame(uint32_t id) const { return IsOwn(id, 'd', 'b') || IsOwn(id, 'd', 'c'); }
+    // A palette change: "00pc", of streams with a palette only.
+    bool IsPaletteChange(uint32_t id) const { return Palettised() && IsOwn(id, 'p', 'c'); }
+    bool Palettised() const { return !FJpeg && FBitCount <= 8 && (FCompression == 0 || FCompression == 3); }
+
+    // Takes a frame or palette-change chunk of the stream in file order.
+    void Add(uint32_t id, int64_t pos, uint32_t size) {
+        if (IsFrame(id)) FFrames.push_back({pos, size, FChanges.size()});
+        else if (IsPaletteChange(id)) FChanges.push_back({pos, size});
     }
 
     void Walk(const TChunk& movie) {
         EachChunk(movie.Data + 4, movie.Data + movie.Size, true, [&](const TChunk& c) {
             if (c.Id == Fcc("LIST") && c.ListType == Fcc("rec ")) {
                 EachChunk(c.Data + 4, c.Data + c.Size, true, [&](const TChunk& r) {
-                    if (IsFrame(r.Id)) FFrames.push_back({r.Data - 8, r.Size});
+                    Add(r.Id, r.Data - 8, r.Size);
                     return true;
                 });
-            } else if (IsFrame(c.Id)) {
-                FFrames.push_back({c.Data - 8, c.Size});
+            } else {
+                Add(c.Id, c.Data - 8, c.Size);
             }
             return true;
         });
@@ -337,7 +353,7 @@ struct TAviReader::TImpl {
         for (uint32_t i = 0; i < entries; ++i) {
             const uint8_t* e = data.data() + size_t(i) * 16;
             const uint32_t id = Le32(e), offset = Le32(e + 8), size = Le32(e + 12);
-            if (!IsFrame(id)) continue;
+            if (!IsFrame(id) && !IsPaletteChange(id)) continue;
             if (origin < 0) {
                 // The first entry decides, by the chunk it finds there.
                 for (const int64_t o : {movie.Data, int64_t(0)}) {
@@ -354,7 +370,7 @@ struct TAviReader::TImpl {
             const int64_t pos = origin + int64_t(offset);
             if (pos + 8 + int64_t(size) > FFileSize)
                 Fail("index entry " + std::to_string(i) + " lies past the end of the file");
-            FFrames.push_back({pos, size});
+            Add(id, pos, size);
         }
         return origin >= 0;
     }
@@ -374,10 +390,57 @@ struct TAviReader::TImpl {
         FBuffer.resize(fr.Size);
         ReadAt(fr.Pos + 8, FBuffer.data(), fr.Size);
         if (FJpeg) return ReadJpegFrame(i, bitmap);
+        // The palette as the changes up to the frame shown left it.
+        const std::vector<uint8_t>& format = FormatAt(FFrames[size_t(index)].Changes);
         try {
-            return ReadDIBToPxBitmap(FFormat.data(), FFormat.size(), bitmap, TDibBits{FBuffer.data(), FBuffer.size()});
+            return ReadDIBToPxBitmap(format.data(), format.size(), bitmap, TDibBits{FBuffer.data(), FBuffer.size()});
         } catch (const EDibError& e) {
             Fail("frame " + std::to_string(i) + ": " + e.what());
+        }
+    }
+
+    // The stream format with the first `changes` palette changes made: from
+    // the last state on when reading forward, else from the start.
+    const std::vector<uint8_t>& FormatAt(size_t changes) {
+        if (changes == 0) return FFormat;
+        if (FApplied == 0 || changes < FApplied) {
+            FPalettedFormat = FFormat;
+            FApplied = 0;
+        }
+        for (; FApplied < changes; ++FApplied) ApplyChange(FApplied);
+        return FPalettedFormat;
+    }
+
+    // A palette change: first entry, entry count (0: 256), flags, then the
+    // entries as red, green, blue, flags. It must lie within the palette.
+    void ApplyChange(size_t k) {
+        const TFrame& c = FChanges[k];
+        const std::string where = "palette change " + std::to_string(k) + " at " + std::to_string(c.Pos);
+        uint8_t h[8];
+        ReadAt(c.Pos, h, 8);
+        if (!IsPaletteChange(Le32(h))) Fail("index entry of " + where + " points at \"" + CodeName(Le32(h)) + "\"");
+        if (c.Size < 4) Fail(where + " is too short");
+        uint8_t head[4];
+        ReadAt(c.Pos + 8, head, 4);
+        const size_t first = head[0], count = head[1] == 0 ? 256 : head[1];
+        if (c.Size < 4 + 4 * count)
+            Fail(where + " holds " + std::to_string((c.Size - 4) / 4) + " of its " + std::to_string(count) + " entries");
+        const uint8_t* f = FFormat.data();
+        const uint32_t headerSize = Le32(f), used = Le32(f + 32);
+        const size_t entries = used != 0 ? used : size_t(1) << FBitCount;
+        if (first + count > entries)
+            Fail(where + " sets entries " + std::to_string(first) + " to " + std::to_string(first + count - 1) +
+                 " of a palette of " + std::to_string(entries));
+        std::vector<uint8_t> quads(4 * count);
+        ReadAt(c.Pos + 12, quads.data(), int64_t(quads.size()));
+        for (size_t e = 0; e < count; ++e) {
+            const size_t at = size_t(headerSize) + 4 * (first + e);
+            // A palette the format lacks is the DIB reader's error.
+            if (headerSize > FPalettedFormat.size() || at + 4 > FPalettedFormat.size()) break;
+            FPalettedFormat[at] = quads[4 * e + 2];
+            FPalettedFormat[at + 1] = quads[4 * e + 1];
+            FPalettedFormat[at + 2] = quads[4 * e];
+            FPalettedFormat[at + 3] = 0;
         }
     }
 

@@ -255,15 +255,19 @@ def riff_list(kind, *chunks, size=None):
 
 
 def avi(width=4, height=2, bits=24, compression=b"\0\0\0\0", palette=b"", frames=(b"\x40" * 24,) * 2,
-        kind=b"vids", index=True, strh_size=56, length=None):
-    """One video stream of 40-byte DIB frames ("00db"), with an index counting from "movi"."""
+        kind=b"vids", index=True, strh_size=56, length=None, changes=None):
+    """One video stream of 40-byte DIB frames ("00db"), with an index counting from "movi";
+    `changes` maps a frame number to the palette change ("00pc") put before it."""
     strh = kind + b"DIB " + struct.pack("<IIIIIII", 0, 0, 0, 1, 25, 0,
                                         len(frames) if length is None else length) + b"\0" * 20
     strf = struct.pack("<IiiHH", 40, width, height, 1, bits) + compression + b"\0" * 20 + palette
     hdrl = riff_list(b"hdrl", riff_chunk(b"avih", struct.pack("<I", 40000) + b"\0" * 52),
                      riff_list(b"strl", riff_chunk(b"strh", strh, size=strh_size), riff_chunk(b"strf", strf)))
     movi, idx = b"movi", b""
-    for f in frames:
+    for k, f in enumerate(frames):
+        if changes and k in changes:
+            idx += b"00pc" + struct.pack("<III", 0x100, len(movi), len(changes[k]))
+            movi += riff_chunk(b"00pc", changes[k])
         idx += b"00db" + struct.pack("<III", 0x10, len(movi), len(f))
         movi += riff_chunk(b"00db", f)
     body = b"AVI " + hdrl + riff_chunk(b"LIST", movi) + (riff_chunk(b"idx1", idx) if index else b"")
@@ -287,6 +291,14 @@ files.update({
     "avi_mjpeg_not_jpeg.avi": avi(compression=b"MJPG", frames=(b"\xff\xd8\xff\xc4\xff\xff" + b"\0" * 20,)),
     "avi_mjpeg_cut.avi": avi(compression=b"MJPG", frames=(b"\xff\xd8\xff\xe0\x00\x10JFIF\0",), index=False)[:-3],
     "avi_all_frames_dropped.avi": avi(frames=(b"", b"")),
+    # Palette changes of a 4-bit stream: entries beyond the palette, fewer
+    # entries than counted, and no head.
+    "avi_palette_change_past_palette.avi": avi(bits=4, palette=b"\0" * 64, frames=(b"\x11" * 8,) * 2,
+                                               changes={1: bytes([12, 8, 0, 0]) + b"\xff" * 32}),
+    "avi_palette_change_short.avi": avi(bits=4, palette=b"\0" * 64, frames=(b"\x11" * 8,) * 2,
+                                        changes={1: bytes([0, 0, 0, 0]) + b"\xff" * 60}),
+    "avi_palette_change_no_head.avi": avi(bits=4, palette=b"\0" * 64, frames=(b"\x11" * 8,) * 2,
+                                          changes={1: b"\1"}),
 })
 # ---- end AVI
 

@@ -36,6 +36,23 @@ Bytes Bottomup24(TPxBitmap& b) {
     return f;
 }
 
+// A 4-bit stream of 4 x 2 frames showing entries 0 to 7, its 16 entries
+// (blue, green, red, 0) entry e = e, 2e, 3e.
+void Paletted(TAviLayout& l, size_t frames) {
+    l.bits = 4;
+    l.palette.clear();
+    for (uint8_t e = 0; e < 16; ++e) l.palette.insert(l.palette.end(), {e, uint8_t(2 * e), uint8_t(3 * e), 0});
+    l.frames.assign(frames, Bytes{0x45, 0x67, 0, 0, 0x01, 0x23, 0, 0}); // bottom row first
+}
+
+// A palette change: first entry, the entries (red, green, blue), their count
+// as stored (0 for 256).
+Bytes PaletteChange(uint8_t first, const std::vector<uint32_t>& rgb, int storedCount = -1) {
+    Bytes c = {first, static_cast<uint8_t>(storedCount < 0 ? rgb.size() : size_t(storedCount)), 0, 0};
+    for (uint32_t v : rgb) c.insert(c.end(), {uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 0});
+    return c;
+}
+
 std::string OpenError(const Bytes& file) {
     TMemoryStream m(file);
     try {
@@ -168,6 +185,70 @@ TEST(AviReader, OneBitFramesStayOneBit) {
     EXPECT_EQ(iotest::Pixels(b), (std::vector<uint32_t>{0xFFFFFF, 0, 0xFFFFFF, 0, 0, 0xFFFFFF, 0, 0xFFFFFF}));
 }
 
+// Palette changes apply to the frames after them, in any order of reading,
+// wherever the frames lie; streams without a palette ignore them.
+TEST(AviReader, PaletteChangesApplyToTheFramesAfterThem) {
+    auto colour = [](uint32_t e) { return 3 * e << 16 | 2 * e << 8 | e; };
+    std::vector<uint32_t> first(8);
+    for (uint32_t e = 0; e < 8; ++e) first[e] = colour(e);
+    std::vector<uint32_t> second = first, third = first;
+    second[0] = third[0] = 0xFF0000;
+    third[6] = 0x00FF00;
+    third[7] = 0x0000FF;
+    const std::vector<std::vector<uint32_t>> want = {first, second, third, third};
+    struct Case {
+        const char* name;
+        std::function<void(TAviLayout&)> change;
+    } layouts[] = {
+        {"index", [](TAviLayout&) {}},
+        {"index from the file's start", [](TAviLayout& l) { l.index = TIndex::FromFile; }},
+        {"no index", [](TAviLayout& l) { l.index = TIndex::None; }},
+        {"rec lists after audio", [](TAviLayout& l) { l.recLists = l.audioFirst = true; }},
+    };
+    for (const Case& c : layouts) {
+        for (const std::vector<int>& order : {std::vector<int>{0, 1, 2, 3}, std::vector<int>{3, 0, 2, 1, 3}}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", from frame " << order[0]);
+            TAviLayout l;
+            Paletted(l, 4);
+            l.paletteChanges = {{1, PaletteChange(0, {0xFF0000})}, {2, PaletteChange(6, {0x00FF00, 0x0000FF})}};
+            c.change(l);
+            TMemoryStream m(MakeAvi(l));
+            TAviReader avi(m);
+            ASSERT_EQ(avi.FrameCount(), 4);
+            for (int i : order) {
+                TPxBitmap b;
+                EXPECT_EQ(avi.ReadFrame(i, b), 4);
+                EXPECT_EQ(iotest::Pixels(b), want[size_t(i)]) << "frame " << i;
+            }
+        }
+    }
+
+    // A count of 0 sets all 256 entries of an 8-bit palette.
+    TAviLayout l;
+    l.bits = 8;
+    l.palette.assign(1024, 0);
+    l.frames = {Bytes{0, 1, 2, 3, 4, 5, 6, 7}, Bytes{0, 1, 2, 3, 4, 5, 6, 7}};
+    std::vector<uint32_t> all(256);
+    for (uint32_t e = 0; e < 256; ++e) all[e] = e << 16 | (255 - e);
+    l.paletteChanges = {{1, PaletteChange(0, all, 0)}};
+    TMemoryStream m(MakeAvi(l));
+    TAviReader avi(m);
+    TPxBitmap b;
+    avi.ReadFrame(0, b);
+    EXPECT_EQ(iotest::Pixels(b), std::vector<uint32_t>(8, 0));
+    avi.ReadFrame(1, b);
+    EXPECT_EQ(iotest::Pixels(b), (std::vector<uint32_t>{all[4], all[5], all[6], all[7], all[0], all[1], all[2], all[3]}));
+
+    // A 24-bit stream has no palette to change.
+    TAviLayout rgb;
+    rgb.frames = {Frame24(0), Frame24(1)};
+    rgb.paletteChanges = {{1, PaletteChange(0, {0xFF0000})}};
+    TMemoryStream m24(MakeAvi(rgb));
+    TAviReader avi24(m24);
+    avi24.ReadFrame(1, b);
+    EXPECT_EQ(Bottomup24(b), Frame24(1));
+}
+
 // Removes every DHT segment from a JPEG stream.
 Bytes WithoutHuffmanTables(const Bytes& jpeg) {
     Bytes out(jpeg.begin(), jpeg.begin() + 2);
@@ -280,6 +361,18 @@ TEST(AviReader, Refusals) {
              l.frames.resize(1);
          }), 1, 0, "AVI: frame 0: Not a JPEG file"},
         {"first frame dropped", avi([](TAviLayout& l) { l.frames[0].clear(); }), 2, 0, "AVI: frame 0 is empty"},
+        {"palette change short of its entries", avi([](TAviLayout& l) {
+             Paletted(l, 2);
+             l.paletteChanges = {{1, PaletteChange(0, {1, 2}, 3)}};
+         }), 2, 1, "AVI: palette change 0 at 304 holds 2 of its 3 entries"},
+        {"palette change past the palette", avi([](TAviLayout& l) {
+             Paletted(l, 2);
+             l.paletteChanges = {{1, PaletteChange(15, {1, 2})}};
+         }), 2, 1, "sets entries 15 to 16 of a palette of 16"},
+        {"palette change without its head", avi([](TAviLayout& l) {
+             Paletted(l, 2);
+             l.paletteChanges = {{1, Bytes{1, 2}}};
+         }), 2, 1, "is too short"},
     };
     for (const FrameCase& c : atFrame) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 // build their files with it too.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace avitest {
@@ -32,6 +33,8 @@ struct TAviLayout {
     uint32_t scale = 1, rate = 25, period = 40000;
     int64_t length = -1; // the stream header's frame count; -1: the frames given
     std::vector<Bytes> frames;
+    // Palette changes ("00pc" data), each before the frame of its number.
+    std::vector<std::pair<size_t, Bytes>> paletteChanges;
     bool audioFirst = false; // the video becomes stream 01, audio chunks between frames
     bool recLists = false;
     TIndex index = TIndex::FromMovie;
@@ -113,7 +116,10 @@ inline Bytes MakeAvi(const TAviLayout& s) {
         const Bytes c = Chunk(id, data);
         into.insert(into.end(), c.begin(), c.end());
     };
-    for (const Bytes& f : s.frames) {
+    for (size_t k = 0; k < s.frames.size(); ++k) {
+        const Bytes& f = s.frames[k];
+        for (const auto& [before, change] : s.paletteChanges)
+            if (before == k) add(movi, video + "pc", change, movi.size());
         const std::string id = video + (s.compression[0] == 0 ? "db" : "dc");
         if (s.recLists) {
             // LIST, size, "rec ", then the chunk.
