@@ -336,7 +336,7 @@ TEST(GifWriter, BlocksDepthAndPalette) {
         EXPECT_EQ(f[g + 9], 5);
         EXPECT_EQ(f[g + 17], c.interlaced ? 0x40 : 0);
         EXPECT_EQ(f[g + 18], c.codeSize);
-        EXPECT_EQ(Bytes(f.end() - 4, f.end()), (Bytes{0x21, 0xFE, 0, 0x3B}));
+        EXPECT_EQ(Bytes(f.end() - 2, f.end()), (Bytes{0, 0x3B})); // no comment, no comment block
 
         TPxBitmap back;
         TIOParamsVals q;
@@ -370,30 +370,53 @@ TEST(GifWriter, ColoursOutsideThePaletteTakeTheNearestEntry) {
     }
 }
 
-// Each line goes in sub-blocks of at most 255 bytes; empty lines are left out.
+// Each line goes in sub-blocks of at most 255 bytes; empty lines are left
+// out, and without any text there is no comment block (giftext refuses one
+// with no sub-blocks).
 TEST(GifWriter, CommentLines) {
     const std::string l300(300, 'x'), l256(256, 'y'), l255(255, 'z');
+    const bool giftext = HaveTool("giftext");
     struct Case {
-        std::vector<std::string> lines, back;
+        std::vector<std::string> lines, back; // back: also the sub-blocks written
     } cases[] = {
         {{}, {}},
+        {{"", ""}, {}},
         {{"one", "", "two"}, {"one", "two"}},
         {{l255}, {l255}},
         {{l256}, {l256.substr(0, 255), "y"}},
         {{l300, "end"}, {l300.substr(0, 255), l300.substr(255), "end"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.size());
         TPxBitmap b;
         Make24(b, 1, 1, {0});
         TIOParamsVals p;
         p.FGIFComments = c.lines;
         const Bytes f = Write(b, p);
+        // The image data's terminator, the comment block when there is text, the trailer.
+        Bytes tail = {0};
+        if (!c.back.empty()) tail.insert(tail.end(), {0x21, 0xFE});
+        for (const std::string& s : c.back) {
+            tail.push_back(uint8_t(s.size()));
+            tail.insert(tail.end(), s.begin(), s.end());
+        }
+        if (!c.back.empty()) tail.push_back(0);
+        tail.push_back(0x3B);
+        ASSERT_GT(f.size(), tail.size());
+        EXPECT_EQ(Bytes(f.end() - std::ptrdiff_t(tail.size()), f.end()), tail);
+        const Bytes label = {0x21, 0xFE};
+        EXPECT_EQ(std::search(f.begin(), f.end(), label.begin(), label.end()) != f.end(), !c.back.empty());
         TPxBitmap back;
         TIOParamsVals q;
         ASSERT_FALSE(Read(f, back, q, 0).result.aborting);
         EXPECT_EQ(q.FGIFComments, c.back);
         TMemoryStream ms(f);
         EXPECT_EQ(WalkGIFFrames(ms), 1);
+        if (!giftext) continue;
+        const std::string path = TempPath("comments.gif");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(f.data()), std::streamsize(f.size()));
+        EXPECT_TRUE(RunCommand("giftext " + path).has_value()) << "giftext refuses the file";
+        std::remove(path.c_str());
     }
 }
 

@@ -460,15 +460,17 @@ void WriteGIFStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, T
     encode(flagged, h, w, params.FGIFInterlaced, idx.data(), bits);
     if (Aborted(progress)) return;
 
-    // Comment block, always: each line in sub-blocks of at most 255 bytes.
-    std::vector<uint8_t> tail = {0x21, 0xFE};
+    // Comment block: each line in sub-blocks of at most 255 bytes. Without
+    // text there is none: a block of no sub-blocks is refused by some readers.
+    std::vector<uint8_t> tail;
     for (const std::string& line : params.FGIFComments)
         for (size_t at = 0; at < line.size(); at += 255) {
             const size_t k = std::min<size_t>(255, line.size() - at);
+            if (tail.empty()) tail = {0x21, 0xFE};
             tail.push_back(static_cast<uint8_t>(k));
             tail.insert(tail.end(), line.begin() + static_cast<ptrdiff_t>(at), line.begin() + static_cast<ptrdiff_t>(at + k));
         }
-    tail.push_back(0);
+    if (!tail.empty()) tail.push_back(0);
     tail.push_back(0x3B);
     if (!WriteOrFlag(stream, progress, tail.data(), static_cast<int64_t>(tail.size()))) return;
     Report(progress, 100);
