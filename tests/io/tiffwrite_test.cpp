@@ -139,6 +139,8 @@ const Variant kVariants[] = {
     {"1-bit Group 3", Picture::Bilevel, 1, 1, 0, 2, 0},
     {"1-bit Group 3 2-D", Picture::Bilevel, 1, 1, 0, 3, 0},
     {"1-bit Group 4", Picture::Bilevel, 1, 1, 0, 4, 0},
+    {"1-bit Group 4 BlackIsZero", Picture::Bilevel, 1, 1, 1, 4, 0},
+    {"1-bit Group 3 2-D BlackIsZero", Picture::Bilevel, 1, 1, 1, 3, 0},
     {"1-bit LZW", Picture::Bilevel, 1, 1, 1, 5, 0},
     {"1-bit PackBits", Picture::Bilevel, 1, 1, 1, 8, 0},
     {"4-bit gray", Picture::Gray16, 4, 1, 1, 0, 0},
@@ -264,6 +266,8 @@ TEST(TIFFWrite, Corrections) {
         {"1-bit with JPEG", Picture::Bilevel, 1, 1, 1, 7, 1, 1, 1, 1, -1, 1, 1, 1, 0},
         {"1-bit as RGB", Picture::Bilevel, 1, 1, 2, 0, 1, 1, 1, 1, -1, 1, 1, 1, 0},
         {"two colours as Group 4", Picture::Colours2, 1, 1, 0, 4, 1, 4, 0, 1, -1, 1, 1, 0, 4},
+        {"Group 4 BlackIsZero", Picture::Colours2, 1, 1, 1, 4, 1, 4, 1, 1, -1, 1, 1, 1, 4},
+        {"Group 3 as RGB", Picture::Bilevel, 1, 1, 2, 2, 1, 3, 0, 1, -1, 1, 1, 0, 2},
         {"photo as 1 bit", Picture::Photo, 1, 1, 1, 8, 1, 32773, 1, 1, -1, 1, 1, 1, 8},
         {"gray 8 bits x 3 samples", Picture::Gray256, 8, 3, 1, 0, 8, 1, 2, 3, -1, 8, 3, 2, 0},
         {"YCbCr without JPEG", Picture::Photo, 8, 3, 6, 8, 8, 32773, 2, 3, -1, 8, 3, 2, 8},
@@ -290,6 +294,25 @@ TEST(TIFFWrite, Corrections) {
         EXPECT_EQ(p.FTIFFPhotometric, c.photometricAfter);
         EXPECT_EQ(p.FTIFFCompression, c.compressionAfter);
     }
+}
+
+// An LZW page with no LZW routine installed is refused with a message,
+// not written uncompressed.
+TEST(TIFFWrite, LzwWithoutTheRoutineIsRefused) {
+    const TTIFFLZWEncodeProc saved = TIFFLZWEncodeHook;
+    TIFFLZWEncodeHook = nullptr;
+    TPxBitmap b;
+    MakePhoto(b, 5, 3);
+    TMemoryStream ms;
+    TImagingIO io;
+    io.AttachPxBitmap(&b);
+    io.Params.FTIFFCompression = 5;
+    io.Params.FTIFFLZWEncode = nullptr;
+    io.SaveToStreamTIFF(ms);
+    TIFFLZWEncodeHook = saved;
+    EXPECT_TRUE(io.Aborting);
+    EXPECT_NE(io.LastError().find("LZW"), std::string::npos) << io.LastError();
+    EXPECT_EQ(ms.Size(), 0);
 }
 
 TEST(TIFFWrite, PackBits) {

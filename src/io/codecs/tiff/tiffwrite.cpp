@@ -173,8 +173,8 @@ void WriteBilevelStrip(TStream& s, TPxBitmap& b, const TStripRecord& r, TPxProgr
     for (int y = 0; y < h && !codec::Aborted(pr); ++y) {
         ReportRow(pr, y, per1);
         const uint8_t* row = b.Scanline<uint8_t>(y);
-        if (r.tag >= 2 && r.tag <= 4) {
-            // Fax rows code 1 as black.
+        if (r.kind == kindWhiteIsZero) {
+            // WhiteIsZero fax rows code 1 as black.
             for (int i = 0; i < rowBytes; ++i) negative[size_t(i)] = static_cast<uint8_t>(~row[i]);
             row = negative.data();
         }
@@ -362,6 +362,8 @@ int WriteTIFFStream(TStream& stream, bool append, TPxBitmap& bitmap, TIOParamsVa
     if (pf != Pixel1Bit && pf != Pixel24RGB) throw EPxImageError("TIFF: only 1-bit and 24-bit images are written");
     int& bits = params.FBitsPerSample;
     int& samples = params.FSamplesPerPixel;
+    // Fax pages are WhiteIsZero unless BlackIsZero was asked for.
+    const bool blackIsZero = params.FTIFFPhotometric == 1;
 
     // The working bitmap: the caller's, or a converted copy (an image of two
     // colours keeps them apart, others are thresholded or dithered).
@@ -425,10 +427,8 @@ int WriteTIFFStream(TStream& stream, bool append, TPxBitmap& bitmap, TIOParamsVa
         r.tag = 5;
         r.predictor = 2;
         r.lzw = params.FTIFFLZWEncode ? params.FTIFFLZWEncode : TIFFLZWEncodeHook;
-        if (!r.lzw) {
-            r.tag = 1;
-            r.predictor = 1;
-        }
+        // Not written uncompressed behind the caller's back.
+        if (!r.lzw) throw EPxImageError("TIFF: no LZW encoder is installed");
         break;
     case 7: r.tag = 7; r.kind = kindYCbCr; r.jpegQuality = params.FTIFFJpegQuality; break;
     case 8: r.tag = 32773; break;
@@ -442,7 +442,7 @@ int WriteTIFFStream(TStream& stream, bool append, TPxBitmap& bitmap, TIOParamsVa
         ccitt = false;
         if (r.kind == kindYCbCr) r.kind = kindRGB;
     }
-    if (ccitt) r.kind = kindWhiteIsZero;
+    if (ccitt && !blackIsZero) r.kind = kindWhiteIsZero;
     if (!(bits == 8 && (samples == 1 || samples == 3) && r.kind != kindPalette && r.kind != kindGray)) r.predictor = 1;
     if (oneBit) r.predictor = 1;
     r.bits = bits;
@@ -468,6 +468,7 @@ int WriteTIFFStream(TStream& stream, bool append, TPxBitmap& bitmap, TIOParamsVa
         samples = 3;
     }
     if (r.kind == kindYCbCr) photometric = 6;
+    if (ccitt) photometric = r.kind == kindWhiteIsZero ? 0 : 1;
 
     // Header.
     const int64_t start = stream.Position();
@@ -496,7 +497,7 @@ int WriteTIFFStream(TStream& stream, bool append, TPxBitmap& bitmap, TIOParamsVa
         else ok = tags.Shorts(258, {8, 8, 8});
     }
     ok = ok && tags.Shorts(259, {uint32_t(r.tag)});
-    const uint32_t photoTag = oneBit ? (ccitt ? 0u : 1u) : r.kind == kindLab ? 8u : uint32_t(r.kind);
+    const uint32_t photoTag = oneBit ? (r.kind == kindWhiteIsZero ? 0u : 1u) : r.kind == kindLab ? 8u : uint32_t(r.kind);
     ok = ok && tags.Shorts(262, {photoTag});
     if (ok && !params.FTIFFDocumentName.empty()) ok = tags.Ascii(269, params.FTIFFDocumentName);
     if (ok && !params.FTIFFImageDescription.empty()) ok = tags.Ascii(270, params.FTIFFImageDescription);
