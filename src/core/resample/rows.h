@@ -63,10 +63,10 @@ void UpdateMaskBox(TPxMask& mask);
 void FillBlack(TPxBitmap& dest);
 
 // The separable passes over sw x sh source rows into dw x dh destination rows
-// (all sides at least 1), channels 1 or 3 a pixel.
+// (all sides at least 1), channels 1 or 3 a pixel; progress counts the
+// destination rows done.
 void SeparablePasses(int sw, int sh, int dw, int dh, int channels, const TResampleKernel& kernel,
-                     const TRowSource& source, const TRowSink& sink,
-                     const TPassProgress& firstPass, const TPassProgress& secondPass);
+                     const TRowSource& source, const TRowSink& sink, const TPassProgress& progress);
 
 // The fast linear passes; interpolateAlways interpolates along a shrinking
 // axis too (the 1-bit member) instead of taking means.

@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -136,39 +137,74 @@ void VerticalRow(const std::vector<const uint8_t*>& rows, const int* weights, in
 } // namespace
 
 void SeparablePasses(int sw, int sh, int dw, int dh, int channels, const TResampleKernel& kernel,
-                     const TRowSource& source, const TRowSink& sink,
-                     const TPassProgress& firstPass, const TPassProgress& secondPass) {
+                     const TRowSource& source, const TRowSink& sink, const TPassProgress& progress) {
     const TContributors columns = BuildContributors(sw, dw, kernel);
     const TPairs pairs = channels == 3 ? MakePairs(columns, 3) : TPairs{};
+    const TContributors rows = BuildContributors(sh, dh, kernel);
     const size_t interBytes = static_cast<size_t>(dw) * channels;
     const size_t stride = Padded(interBytes);
-    // A kept work block, not cleared: its pages are touched first by the
-    // threads of the first pass, which write every row.
-    std::vector<uint8_t, TWorkAllocator<uint8_t>> inter(stride * static_cast<size_t>(sh));
 
+    // Bands of destination rows, each made by one worker from the
+    // intermediate rows it reads, which the worker makes first: the
+    // intermediate image never exists whole (it would be written to memory
+    // and read back), and a band's rows stay in its worker's cache. Rows at
+    // the edges of two bands are made twice, with the same bytes: a band
+    // spans some eight times the rows one destination row reads, while the
+    // bands stay several a worker.
+    int taps = 1;
+    for (int y = 0; y < dh; ++y) taps = std::max(taps, rows.Count(y));
     const int workers = FilterThreadCount();
+    const int bandRows = std::min(std::max(16, static_cast<int>(std::ceil(std::min(8.0 * taps * dh / sh, 256.0)))),
+                                  std::max(16, dh / (4 * workers)));
+    const int bands = (dh + bandRows - 1) / bandRows;
+    std::vector<int> lo(static_cast<size_t>(bands), sh), hi(static_cast<size_t>(bands), -1);
+    for (int y = 0; y < dh; ++y) {
+        const size_t b = static_cast<size_t>(y / bandRows);
+        for (int k = rows.First[size_t(y)]; k < rows.First[size_t(y) + 1]; ++k) {
+            lo[b] = std::min(lo[b], rows.Index[size_t(k)]);
+            hi[b] = std::max(hi[b], rows.Index[size_t(k)]);
+        }
+    }
+    struct TWorkerRows {
+        std::vector<uint8_t> In, Out;
+        std::vector<uint8_t, TWorkAllocator<uint8_t>> Inter; // not cleared: every row is made before it is read
+        std::vector<const uint8_t*> List;
+    };
+    std::vector<TWorkerRows> work(static_cast<size_t>(workers));
     const size_t inBytes = Padded(static_cast<size_t>(sw) * channels);
-    std::vector<std::vector<uint8_t>> buffers(static_cast<size_t>(workers),
-                                              std::vector<uint8_t>(std::max(inBytes, stride)));
-    RunRows(sh, [&](int y, int worker) {
-        uint8_t* in = buffers[size_t(worker)].data();
-        source(y, in);
-        uint8_t* out = inter.data() + stride * static_cast<size_t>(y);
-        if (channels == 3) HorizontalRow3(in, out, columns, pairs);
-        else HorizontalRow1(in, out, columns);
-    }, firstPass);
-
-    const TContributors rows = BuildContributors(sh, dh, kernel);
-    RunRows(dh, [&](int y, int worker) {
-        std::vector<const uint8_t*> list;
-        const int first = rows.First[size_t(y)], count = rows.Count(y);
-        list.reserve(size_t(count));
-        for (int k = first; k < first + count; ++k) list.push_back(inter.data() + stride * size_t(rows.Index[size_t(k)]));
-        uint8_t* out = buffers[size_t(worker)].data();
-        VerticalRow(list, rows.Weight.data() + first, count, rows.Sum[size_t(y)], rows.FloatQuotient[size_t(y)] != 0,
-                    interBytes, out);
-        sink(y, out);
-    }, secondPass);
+    auto band = [&](int b, int worker) {
+        TWorkerRows& w = work[size_t(worker)];
+        if (w.In.empty()) {
+            w.In.resize(inBytes);
+            w.Out.resize(stride);
+        }
+        const int first = lo[size_t(b)];
+        const size_t count = static_cast<size_t>(std::max(0, hi[size_t(b)] - first + 1));
+        // Taken afresh rather than grown: the old rows need no copy.
+        if (w.Inter.size() < count * stride) w.Inter = decltype(w.Inter)(count * stride);
+        for (size_t j = 0; j < count; ++j) {
+            source(first + static_cast<int>(j), w.In.data());
+            uint8_t* out = w.Inter.data() + stride * j;
+            if (channels == 3) HorizontalRow3(w.In.data(), out, columns, pairs);
+            else HorizontalRow1(w.In.data(), out, columns);
+        }
+        for (int y = b * bandRows; y < std::min(dh, (b + 1) * bandRows); ++y) {
+            const int from = rows.First[size_t(y)], n = rows.Count(y);
+            w.List.clear();
+            for (int k = from; k < from + n; ++k)
+                w.List.push_back(w.Inter.data() + stride * size_t(rows.Index[size_t(k)] - first));
+            VerticalRow(w.List, rows.Weight.data() + from, n, rows.Sum[size_t(y)], rows.FloatQuotient[size_t(y)] != 0,
+                        interBytes, w.Out.data());
+            sink(y, w.Out.data());
+        }
+    };
+    // A few bands a worker between the reports.
+    const int perRound = 2 * workers;
+    for (int b0 = 0; b0 < bands; b0 += perRound) {
+        const int b1 = std::min(bands, b0 + perRound) - 1;
+        ParallelRows(b0, b1, band);
+        if (progress) progress(std::min(dh, (b1 + 1) * bandRows));
+    }
 }
 
 void StretchPasses(int sw, int sh, int dw, int dh, int channels, const TRowSource& source, const TRowSink& sink) {
@@ -207,13 +243,15 @@ void RunSeparable(int sw, int sh, int dw, int dh, int channels, TResampleFilter 
         StretchPasses(sw, sh, dw, dh, channels, source, sink);
         return;
     }
-    TPassProgress first, second;
+    // sh steps for the source rows and dw for the columns, as the rows are done.
+    TPassProgress progress;
     if (onProgress) {
         const double f = 100 / (sh + dw + 0.5);
-        first = [=](int done) { onProgress(sender, static_cast<int>(done * f)); };
-        second = [=](int done) { onProgress(sender, static_cast<int>((sh + static_cast<double>(done) * dw / dh) * f)); };
+        progress = [=](int done) {
+            onProgress(sender, static_cast<int>(static_cast<double>(done) * (sh + dw) / dh * f));
+        };
     }
-    SeparablePasses(sw, sh, dw, dh, channels, ResampleFilterTable[filter], source, sink, first, second);
+    SeparablePasses(sw, sh, dw, dh, channels, ResampleFilterTable[filter], source, sink, progress);
 }
 
 } // namespace
