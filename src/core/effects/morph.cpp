@@ -27,34 +27,46 @@ inline uint32_t Key(int level, int pos) { return uint32_t(level) << kPosBits | (
 inline int Level(uint32_t key) { return int(key >> kPosBits); }
 inline int Pos(uint32_t key) { return int(kPosMask - (key & kPosMask)); }
 
-// The maximum over the window [max(i - r, 0), min(i + r, n - 1)] for every i,
-// from maxima within aligned blocks of 2r + 1 (van Herk / Gil-Werman): a
-// window meets at most two blocks, the suffix of one and the prefix of the
-// next. at(i) gives element i's row of width values; the rows of the prefix
-// and suffix maxima have the same width. use(i, row) takes result row i
-// (valid during the call), then report(i) follows in order on the calling
-// thread; the rows of at are read only before the first use.
-template <typename At, typename Use>
-void WindowMax(int n, int r, int width, At at, uint32_t* pre, uint32_t* suf, Use use,
+// The winner of a window's part in a row: its rank's level above its
+// colour, so that the pass down the columns needs nothing else.
+inline uint32_t Winner(int level, const TRGBTriple& c) {
+    return uint32_t(level) << kPosBits | uint32_t(c.rgbtRed) << 16 | uint32_t(c.rgbtGreen) << 8 | c.rgbtBlue;
+}
+inline TRGBTriple WinnerColour(uint32_t w) { return TRGBTriple{uint8_t(w), uint8_t(w >> 8), uint8_t(w >> 16)}; }
+
+// The greatest key over the window [max(i - r, 0), min(i + r, n - 1)] of rows
+// for every i, from maxima within aligned blocks of 2r + 1 (van Herk /
+// Gil-Werman): a window meets at most two blocks, the suffix of one and the
+// prefix of the next. Row i's keys are its winners' levels with i as the
+// position; the rows of the prefix and suffix maxima have the same width.
+// use(i, row) takes result row i (valid during the call), then report(i)
+// follows in order on the calling thread.
+template <typename Use>
+void WindowMax(int n, int r, int width, const uint32_t* winners, uint32_t* pre, uint32_t* suf, Use use,
                const std::function<void(int)>& report) {
     const int k = 2 * r + 1;
     const size_t w = size_t(width);
     const int blocks = (n + k - 1) / k;
     ParallelRows(0, blocks - 1, [&](int b, int) {
         const int b0 = b * k, b1 = std::min(n, b0 + k) - 1;
+        constexpr uint32_t kLevels = ~kPosMask;
         for (int i = b0; i <= b1; ++i) {
-            const uint32_t* v = at(i);
+            const uint32_t* v = &winners[size_t(i) * w];
+            const uint32_t pos = kPosMask - uint32_t(i);
             uint32_t* p = &pre[size_t(i) * w];
-            if (i == b0) std::memcpy(p, v, w * 4);
+            if (i == b0)
+                for (size_t x = 0; x < w; ++x) p[x] = (v[x] & kLevels) | pos;
             else
-                for (size_t x = 0; x < w; ++x) p[x] = std::max(p[x - w], v[x]);
+                for (size_t x = 0; x < w; ++x) p[x] = std::max(p[x - w], (v[x] & kLevels) | pos);
         }
         for (int i = b1; i >= b0; --i) {
-            const uint32_t* v = at(i);
+            const uint32_t* v = &winners[size_t(i) * w];
+            const uint32_t pos = kPosMask - uint32_t(i);
             uint32_t* s = &suf[size_t(i) * w];
-            if (i == b1) std::memcpy(s, v, w * 4);
+            if (i == b1)
+                for (size_t x = 0; x < w; ++x) s[x] = (v[x] & kLevels) | pos;
             else
-                for (size_t x = 0; x < w; ++x) s[x] = std::max(s[x + w], v[x]);
+                for (size_t x = 0; x < w; ++x) s[x] = std::max(s[x + w], (v[x] & kLevels) | pos);
         }
     });
     std::vector<std::vector<uint32_t>> both(static_cast<size_t>(FilterThreadCount()));
@@ -140,45 +152,40 @@ void MorphKernel(TPxBitmap& bitmap, int radius, int filterType, int x1, int y1, 
         for (int y = y1; y < y2; ++y) rows.push_back(bitmap.Scanline<TRGBTriple>(y) + x1);
     // Every cell is written before it is read: no clearing. Kept work blocks,
     // because first touches of fresh pages cost more than the passes.
-    std::vector<TRGBTriple, TWorkAllocator<TRGBTriple>> colour(cells), result(direct ? 0 : cells);
-    std::vector<uint32_t, TWorkAllocator<uint32_t>> keys(cells), across(cells), pre(cells), suf(cells);
-    std::vector<std::vector<uint32_t>> runs(3 * static_cast<size_t>(FilterThreadCount()));
+    std::vector<TRGBTriple, TWorkAllocator<TRGBTriple>> colour(direct ? 0 : cells), result(direct ? 0 : cells);
+    std::vector<uint32_t, TWorkAllocator<uint32_t>> winners(cells), pre(cells), suf(cells);
+    std::vector<std::vector<uint32_t>> runs(4 * static_cast<size_t>(FilterThreadCount()));
     for (int pass = 0; pass < passes; ++pass) {
         const bool isMax = maxPass[pass];
         if (!direct)
             for (int y = 0; y < areaH; ++y)
                 std::memcpy(&colour[size_t(y) * w], bitmap.Scanline<TRGBTriple>(y1 + y) + x1, w * 3);
-        // Along each row: the first extreme of each window's part in that
-        // row; then each row's candidate ranked by its level and row, for
-        // the pass down the columns.
+        // Along each row: the first extreme of each window's part in that row.
         ParallelRows(0, areaH - 1, [&](int y, int worker) {
-            TRGBTriple* row = &colour[size_t(y) * w];
-            if (direct) std::memcpy(row, rows[size_t(y)], w * 3);
-            std::vector<uint32_t>& k = runs[3 * size_t(worker)];
+            const TRGBTriple* row = direct ? rows[size_t(y)] : &colour[size_t(y) * w];
+            std::vector<uint32_t>* scratch = &runs[4 * size_t(worker)];
+            std::vector<uint32_t>& k = scratch[0];
+            std::vector<uint32_t>& best = scratch[1];
             k.resize(w);
+            best.resize(w);
             for (int x = 0; x < areaW; ++x) {
                 const int g = TripleToGray(row[x]);
                 k[size_t(x)] = Key(isMax ? g : 255 - g, x);
             }
-            uint32_t* out = &across[size_t(y) * w];
-            WindowMaxRun(k.data(), out, areaW, r, runs[3 * size_t(worker) + 1], runs[3 * size_t(worker) + 2]);
-            uint32_t* down = &keys[size_t(y) * w];
-            for (int x = 0; x < areaW; ++x) down[x] = Key(Level(out[x]), y);
+            WindowMaxRun(k.data(), best.data(), areaW, r, scratch[2], scratch[3]);
+            uint32_t* out = &winners[size_t(y) * w];
+            for (int x = 0; x < areaW; ++x) out[x] = Winner(Level(best[size_t(x)]), row[Pos(best[size_t(x)])]);
         });
-        // Down the columns, each result row gathered as it is made.
+        // Down the columns, each result row made as its window maxima are.
         WindowMax(
-            areaH, r, areaW, [&](int i) { return &keys[size_t(i) * w]; }, pre.data(), suf.data(),
+            areaH, r, areaW, winners.data(), pre.data(), suf.data(),
             [&](int y, const uint32_t* d) {
+                const TRGBTriple* own = direct ? rows[size_t(y)] : &colour[size_t(y) * w];
                 TRGBTriple* o = direct ? rows[size_t(y)] : &result[size_t(y) * w];
                 for (int x = 0; x < areaW; ++x) {
                     // Level 0: nothing beyond the start value, the pixel stays.
-                    if (Level(d[x]) == 0) {
-                        o[x] = colour[size_t(y) * w + size_t(x)];
-                        continue;
-                    }
-                    const int wr = Pos(d[x]);
-                    const int wc = Pos(across[size_t(wr) * w + size_t(x)]);
-                    o[x] = colour[size_t(wr) * w + size_t(wc)];
+                    if (Level(d[x]) == 0) o[x] = own[x];
+                    else o[x] = WinnerColour(winners[size_t(Pos(d[x])) * w + size_t(x)]);
                 }
             },
             direct && onProgress ? std::function<void(int)>([&](int y) { report(y1 + y, pass); }) : nullptr);
