@@ -55,6 +55,8 @@ TFilterRun::TFilterRun(const TMemberDesc& member, std::vector<double> values, co
         throw EInvalidOperation(std::string(member.Name) + ": the values do not match the parameters");
     const int passes = member.ParamIndex("Passes");
     if (passes >= 0) Passes = static_cast<int>(values[static_cast<size_t>(passes)]);
+    TimingKind = member.Name;
+    for (double v : values) TimingKind += " " + FormatNameNumber(v);
     if (member.Caption) UndoCaption = member.Caption;
     else KeepUndoCaption = true;
     NameParts = [&member, values = std::move(values)](int pass) { return MemberNameParts(member, values, pass); };
@@ -155,10 +157,25 @@ int TImagingProcNoise::ProgressStep(int span, int passes) {
     return CheckedMul(base, passes);
 }
 
+namespace {
+
+// std::nearbyint in the default rounding mode (halves to even), without its
+// costly save and restore of the floating-point state: a run reports a
+// hundred times a pass, which on all threads is no longer small beside the
+// pass itself.
+int RoundHalfEven(long double v) {
+    if (!(v >= 0 && v < 1e9L)) return static_cast<int>(std::nearbyint(v));
+    const long long i = static_cast<long long>(v); // v's floor
+    const long double d = v - static_cast<long double>(i); // exact
+    return static_cast<int>(d > 0.5L || (d == 0.5L && (i & 1)) ? i + 1 : i);
+}
+
+} // namespace
+
 int TImagingProcNoise::ProgressPercent(int y, int first, int span, int pass, int passes) {
     // A single row has no fraction: it reports the start of its pass.
     const long double f = span == 0 ? 0.0L : static_cast<long double>(y - first) / span;
-    return static_cast<int>(std::nearbyint((f + pass - 1) / passes * 100));
+    return RoundHalfEven((f + pass - 1) / passes * 100);
 }
 
 bool TImagingProcNoise::PrepareRGB24() {
@@ -188,7 +205,7 @@ void TImagingProcNoise::RunPass(TFilterRun& run, int pass, int step) {
     // hundredth of a small image costs more than its rows. Rows are
     // independent and land in the working copies, so no byte changes.
     int doneTo = a.Y1 - 1;
-    double rowSeconds = 0;
+    if (run.RowSeconds == 0 && !run.TimingKind.empty()) run.RowSeconds = LastPixelSeconds(run.TimingKind) * a.Width();
     auto rows = [&](int y0, int y1) {
         if (y1 < y0) return;
         if (run.Rows) {
@@ -196,13 +213,27 @@ void TImagingProcNoise::RunPass(TFilterRun& run, int pass, int step) {
         } else if (run.ParallelRows) {
             if (y1 <= doneTo) return;
             y0 = std::max(y0, doneTo + 1);
-            const int ahead = rowSeconds > 0 ? static_cast<int>(std::min<double>(a.Height(), kAheadSeconds / rowSeconds))
-                                             : 8 * FilterThreadCount();
+            const int ahead = run.RowSeconds > 0
+                                  ? static_cast<int>(std::min<double>(a.Height(), kAheadSeconds / run.RowSeconds))
+                                  : 8 * FilterThreadCount();
             const int end = std::max(y1, static_cast<int>(std::min<long long>(a.Y2, y0 + static_cast<long long>(ahead) - 1)));
+            // The call that finishes the pass may store the result as it
+            // goes, the rows done before it as items after its own.
+            std::function<void(int)> store;
+            if (end == a.Y2 && run.PrepareStore) store = run.PrepareStore();
+            const int earlier = store ? y0 - a.Y1 : 0;
             const auto start = std::chrono::steady_clock::now();
-            ParallelRows(y0, end, [&](int y, int worker) { run.Row(pass, y, worker); });
+            ParallelRows(y0, end + earlier, [&](int y, int worker) {
+                if (y > end) {
+                    store(a.Y1 + y - end - 1);
+                    return;
+                }
+                run.Row(pass, y, worker);
+                if (store) store(y);
+            });
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            rowSeconds = std::max(seconds, 1e-9) / (end - y0 + 1);
+            run.RowSeconds = std::max(seconds, 1e-9) / (end - y0 + 1);
+            if (!run.TimingKind.empty()) SetLastPixelSeconds(run.TimingKind, run.RowSeconds / a.Width());
             doneTo = end;
         } else {
             for (int y = y0; y <= y1; ++y) run.Row(pass, y, 0);
@@ -248,6 +279,25 @@ void ForAreaRows(TPxBitmap& bmp, const TFilterArea& a, F&& fn) {
 } // namespace
 
 void TImagingProcNoise::RunFilterOnCopies(TFilterRun& run, TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out) {
+    // A pass's result goes to the bitmap from the threads that compute it,
+    // where the bitmap's rows stay put; a run that stops before the pass's
+    // end puts the pass's input back: the last whole pass stays.
+    std::vector<TRGBTriple*> rows;
+    bool stored = false;
+    if (run.ParallelRows)
+        run.PrepareStore = [&]() -> std::function<void(int)> {
+            TPxBitmap& bmp = *GetPxBitmap();
+            if (bmp.GetLocation() == LocationMappedFile) return {};
+            const TFilterArea& a = run.Area;
+            rows.resize(static_cast<size_t>(a.Height()));
+            for (int y = 0; y < a.Height(); ++y) rows[static_cast<size_t>(y)] = bmp.Scanline<TRGBTriple>(a.Y1 + y) + a.X1;
+            stored = true;
+            return [&](int y) {
+                const int row = y - run.Area.Y1;
+                std::memcpy(rows[static_cast<size_t>(row)], out.Row(row),
+                            static_cast<size_t>(run.Area.Width()) * sizeof(TRGBTriple));
+            };
+        };
     auto setup = std::move(run.Setup);
     run.Setup = [&, setup](const TFilterArea& a) {
         if (setup) setup(a);
@@ -263,13 +313,19 @@ void TImagingProcNoise::RunFilterOnCopies(TFilterRun& run, TRGBTripleDynamicArra
     auto endPass = std::move(run.EndPass);
     run.EndPass = [&, endPass](int pass) {
         const size_t bytes = static_cast<size_t>(run.Area.Width()) * sizeof(TRGBTriple);
-        ForAreaRows(*GetPxBitmap(), run.Area,
-                    [&](TRGBTriple* dst, int y) { std::memcpy(dst, out.Row(y), bytes); });
+        if (!stored)
+            ForAreaRows(*GetPxBitmap(), run.Area, [&](TRGBTriple* dst, int y) { std::memcpy(dst, out.Row(y), bytes); });
+        stored = false;
         std::swap(in, out);
         if (endPass) endPass(pass);
     };
     auto release = std::move(run.Release);
     run.Release = [&, release] {
+        if (stored) {
+            const size_t bytes = static_cast<size_t>(run.Area.Width()) * sizeof(TRGBTriple);
+            ForAreaRows(*GetPxBitmap(), run.Area, [&](TRGBTriple* dst, int y) { std::memcpy(dst, in.Row(y), bytes); });
+            stored = false;
+        }
         in.Clear();
         out.Clear();
         if (release) release();

@@ -114,6 +114,16 @@ struct TFilterRun {
     // only their own output row, keep scratch per worker): the rows between
     // two reporting rows may then run on several threads.
     bool ParallelRows = false;
+    // With ParallelRows: the kind of work for LastPixelSeconds (the member
+    // and its values; none: the first rows of a run are timed), and the time
+    // per row of the last rows call, kept from pass to pass.
+    std::string TimingKind;
+    double RowSeconds = 0;
+    // With ParallelRows: called on the calling thread before the rows call
+    // that finishes a pass; the function it returns (none: the result waits
+    // for EndPass) puts result row y into the bitmap, from the threads, as
+    // soon as the row is done, and the rows done before, in the same call.
+    std::function<std::function<void(int y)>()> PrepareStore;
     // The view's image-changed notice after the last pass only while an
     // OnProgressNoise handler is assigned (else always).
     bool ImageChangeNeedsHandler = false;

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -187,9 +189,35 @@ TRowPool& Pool() {
     return pool;
 }
 
+class TPixelSeconds {
+public:
+    double Get(const std::string& kind) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        const auto it = FSeconds.find({kind, FilterThreadCount()});
+        return it == FSeconds.end() ? 0 : it->second;
+    }
+    void Set(const std::string& kind, double seconds) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        FSeconds[{kind, FilterThreadCount()}] = seconds;
+    }
+
+private:
+    std::mutex FMutex;
+    std::map<std::pair<std::string, int>, double> FSeconds;
+};
+
+TPixelSeconds& PixelSeconds() {
+    static TPixelSeconds* times = new TPixelSeconds; // lives to the end of the process
+    return *times;
+}
+
 } // namespace
 
 int FilterThreadCount() { return gThreadCount.load(); }
+
+double LastPixelSeconds(const std::string& kind) { return PixelSeconds().Get(kind); }
+
+void SetLastPixelSeconds(const std::string& kind, double seconds) { PixelSeconds().Set(kind, seconds); }
 
 void SetFilterThreadCount(int count) { gThreadCount.store(std::clamp(count, 1, 64)); }
 

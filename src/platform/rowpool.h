@@ -5,6 +5,7 @@
 // depend on the thread count.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace sx {
 
@@ -32,6 +33,13 @@ void ParallelRowsReported(int first, int last, const std::function<void(int y, i
 // A band that throws ends the call with its exception; bands not begun by
 // then may be skipped.
 void ParallelBands(int count, const std::function<void(int b)>& band);
+
+// The time per pixel of the last parallel call of a kind of work (a kernel
+// and its settings) on the current thread count, 0 before any. A run starts
+// from it instead of timing a first block of rows: on a small image that
+// block and its hand-off cost as much as all the rest.
+double LastPixelSeconds(const std::string& kind);
+void SetLastPixelSeconds(const std::string& kind, double seconds);
 
 // Bytes the scratch tables of one run may take, all workers together
 // (256 MB by default). A kernel whose table would not fit computes the

@@ -462,13 +462,15 @@ TEST_F(NoiseFrame, RunsOnItsOwnBitmapWithoutAView) {
 
 namespace {
 
-// A 3 x 3 mean over the input copy (clamped), run through the frame.
-std::vector<TRGBTriple> MeanRun(TImagingProcNoise& proc, int passes, int stopRow = -1) {
+// A 3 x 3 mean over the input copy (clamped), run through the frame, on
+// copies of its own or on the frame's.
+std::vector<TRGBTriple> MeanRun(TImagingProcNoise& proc, int passes, int stopRow = -1, bool frameCopies = false) {
     TRGBTripleDynamicArray in, out;
     TFilterRun run;
     run.Passes = passes;
     run.ParallelRows = true;
     run.Setup = [&](const TFilterArea& a) {
+        if (frameCopies) return;
         in.SetSize(a.Width(), a.Height());
         LoadArea(*proc.GetPxBitmap(), a, in, 0, 0);
         out = in;
@@ -488,6 +490,10 @@ std::vector<TRGBTriple> MeanRun(TImagingProcNoise& proc, int passes, int stopRow
             out(x, y) = TRGBTriple{uint8_t(s[0] / 9), uint8_t(s[1] / 9), uint8_t(s[2] / 9)};
         }
     };
+    if (frameCopies) {
+        proc.RunFilterOnCopies(run, in, out);
+        return Pixels(*proc.GetPxBitmap());
+    }
     run.EndPass = [&](int) {
         StoreArea(out, 0, 0, *proc.GetPxBitmap(), run.Area);
         std::swap(in, out);
@@ -509,6 +515,28 @@ TEST_F(NoiseFrame, ParallelRowsGiveTheSameBytesForAnyThreadCount) {
         EXPECT_EQ(result, reference) << threads;
         EXPECT_EQ(progress.size(), 3u * 44 + 1) << threads; // S = 6: rows 0..258
     }
+}
+
+// The frame's copies store a pass's rows as the threads finish them; a stop
+// before the pass's end, from a row or at a report after the rows, puts the
+// last whole pass back.
+TEST_F(NoiseFrame, CopiesKeepTheLastWholePassWhenStopped) {
+    const auto handler = proc->OnProgressNoise;
+    for (int threads : {1, 4})
+        for (bool esc : {false, true}) {
+            ScopedFilterThreads t(threads);
+            Fill(view.bitmap, 16, 200); // S = 3 for 3 passes: 67 reports a pass
+            auto pass1 = MeanRun(*proc, 1, -1, true);
+            Fill(view.bitmap, 16, 200);
+            messages.clear();
+            proc->OnProgressNoise = esc ? handler : nullptr; // without a handler the whole pass is one block
+            const int from = pumps; // 67 row pumps and one after the pass, then Esc late in pass 2
+            if (esc) onPump = [&, from](int n) { proc->EscPressed = n == from + 68 + 60; };
+            EXPECT_THROW(MeanRun(*proc, 3, esc ? -1 : 50, true), EAbort);
+            EXPECT_EQ(messages, std::vector<std::string>{esc ? "Esc pressed" : "Process stopped"});
+            EXPECT_EQ(Pixels(view.bitmap), pass1) << threads << " " << esc;
+            onPump = nullptr;
+        }
 }
 
 TEST_F(NoiseFrame, StopFromARowReportsTheFirstRowOnce) {

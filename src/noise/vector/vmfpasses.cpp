@@ -6,8 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <map>
-#include <mutex>
+#include <string>
 #include <thread>
 #include <tuple>
 
@@ -38,31 +37,9 @@ struct TBands {
     int First, Rows, Count;
 };
 
-// Time per pixel of the last call of each kernel and thread count in this
-// process. A run starts from it instead of timing a first block of rows: on
-// a small image that block and its hand-off cost as much as all the rest.
-class TPixelTimes {
-public:
-    using TKey = std::tuple<TVmfBody, int, TDistanceNorm, int>;
-    static TKey Key(const TVmfKernel& k) { return {k.Body, k.Radius, k.Norm, FilterThreadCount()}; }
-    double Get(const TKey& key) {
-        std::lock_guard<std::mutex> lock(FMutex);
-        const auto it = FSeconds.find(key);
-        return it == FSeconds.end() ? 0 : it->second;
-    }
-    void Set(const TKey& key, double seconds) {
-        std::lock_guard<std::mutex> lock(FMutex);
-        FSeconds[key] = seconds;
-    }
-
-private:
-    std::mutex FMutex;
-    std::map<TKey, double> FSeconds;
-};
-
-TPixelTimes& PixelTimes() {
-    static TPixelTimes* times = new TPixelTimes; // lives to the end of the process
-    return *times;
+std::string TimingKind(const TVmfKernel& k) {
+    return "vector median " + std::to_string(static_cast<int>(k.Body)) + " " + std::to_string(k.Radius) + " " +
+           std::to_string(static_cast<int>(k.Norm));
 }
 
 } // namespace
@@ -72,8 +49,8 @@ TPixelTimes& PixelTimes() {
 // pull the lines of every row to one thread.
 TVmfPasses::TVmfPasses(const TVmfKernel& kernel, int width, int height, bool replicateBorder)
     : FKernel(kernel), FReplicate(replicateBorder), FIn(width, height, kernel.Radius, false),
-      FOut(width, height, kernel.Radius, false) {
-    FRowSeconds = PixelTimes().Get(PixelTimes().Key(kernel)) * width;
+      FOut(width, height, kernel.Radius, false), FTimingKind(TimingKind(kernel)) {
+    FRowSeconds = LastPixelSeconds(FTimingKind) * width;
 }
 
 void TVmfPasses::LoadRows(const std::function<const TRGBTriple*(int y)>& row) {
@@ -209,7 +186,7 @@ void TVmfPasses::Rows(int y0, int y1, const TAreaRows& area) {
     Filter(y0, end, area ? &area : nullptr, store);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     FRowSeconds = std::max(seconds, 1e-9) / (end - y0);
-    PixelTimes().Set(PixelTimes().Key(FKernel), FRowSeconds / std::max(Width(), 1));
+    SetLastPixelSeconds(FTimingKind, FRowSeconds / std::max(Width(), 1));
     FDoneFrom = from;
     FDoneTo = end;
     FStored = store;

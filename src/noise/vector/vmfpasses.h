@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace sx {
@@ -74,6 +75,7 @@ private:
     bool FBorderReady = false;      // black borders around both copies
     int FDoneFrom = 0, FDoneTo = 0; // rows of this pass filtered already
     double FRowSeconds = 0;         // time per row of the last call, 0 before any
+    std::string FTimingKind;        // the kernel, for LastPixelSeconds
     bool FStored = false;           // this pass's result is in the area already
     // Rows left in the image, in groups: FGroupBegin[g]..FGroupBegin[g + 1] - 1,
     // each not loaded (0), being loaded (1) or loaded (2). Empty when all are in.
