@@ -230,6 +230,12 @@ bool ScratchFits(uint64_t bytesPerWorker) {
     return bytesPerWorker <= FilterScratchBudget() / workers;
 }
 
+TRowsOnThisThread::TRowsOnThisThread() : FSaved(tWorker) {
+    if (tWorker < 0) tWorker = 0;
+}
+
+TRowsOnThisThread::~TRowsOnThisThread() { tWorker = FSaved; }
+
 void ParallelRows(int first, int last, const std::function<void(int y, int worker)>& row) {
     if (last < first) return;
     const int workers = std::min(FilterThreadCount(), last - first + 1);

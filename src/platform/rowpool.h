@@ -41,6 +41,20 @@ void ParallelBands(int count, const std::function<void(int b)>& band);
 double LastPixelSeconds(const std::string& kind);
 void SetLastPixelSeconds(const std::string& kind, double seconds);
 
+// While it lives, ParallelRows and ParallelBands called on this thread run
+// every row on it, as worker 0: for small blocks that run side by side on
+// threads of their own, which the pool, one block at a time, would queue up.
+class TRowsOnThisThread {
+public:
+    TRowsOnThisThread();
+    ~TRowsOnThisThread();
+    TRowsOnThisThread(const TRowsOnThisThread&) = delete;
+    TRowsOnThisThread& operator=(const TRowsOnThisThread&) = delete;
+
+private:
+    int FSaved;
+};
+
 // Bytes the scratch tables of one run may take, all workers together
 // (256 MB by default). A kernel whose table would not fit computes the
 // values directly instead, with the same results.

@@ -1,6 +1,6 @@
 // The row pool: every row (and band) once, workers inside the thread count,
-// reports in row order, the lowest failing row's exception, and rows that themselves ask for
-// parallel rows.
+// reports in row order, the lowest failing row's exception, rows that
+// themselves ask for parallel rows, and rows kept on the calling thread.
 #include "platform/rowpool.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +106,36 @@ TEST(RowPool, RowsInsideARowRunOnItsThread) {
     });
     EXPECT_EQ(inner.load(), 160);
     EXPECT_EQ(mismatched.load(), 0);
+}
+
+// Rows and bands asked for under TRowsOnThisThread run on the caller as
+// worker 0; the pool is back once it is gone, also for a nested one.
+TEST(RowPool, RowsOnThisThreadWhileTheSettingLives) {
+    ScopedFilterThreads scoped(4);
+    const std::thread::id self = std::this_thread::get_id();
+    auto elsewhere = [&] {
+        std::atomic<int> count{0};
+        ParallelRows(0, 999, [&](int, int worker) {
+            for (volatile int k = 0; k < 1000; k = k + 1) {} // long enough for a helper to join
+            if (worker != 0 || std::this_thread::get_id() != self) count.fetch_add(1);
+        });
+        ParallelBands(64, [&](int) {
+            if (std::this_thread::get_id() != self) count.fetch_add(1);
+        });
+        return count.load();
+    };
+    {
+        TRowsOnThisThread outer;
+        {
+            TRowsOnThisThread inner;
+            EXPECT_EQ(elsewhere(), 0);
+        }
+        EXPECT_EQ(elsewhere(), 0);
+    }
+    // Some rows elsewhere now: the helpers take part once they are awake.
+    bool pooled = false;
+    for (int round = 0; round < 200 && !pooled; ++round) pooled = elsewhere() > 0;
+    EXPECT_TRUE(pooled);
 }
 
 } // namespace

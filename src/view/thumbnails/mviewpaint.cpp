@@ -9,6 +9,7 @@
 #include "core/util/dialogwords.h"
 #include "io/imagingio.h"
 #include "io/mio/pxmio.h"
+#include "platform/rowpool.h"
 #include "qtglue/canvas.h"
 #include "qtglue/framedraw.h"
 #include "qtglue/pxrender_qt.h"
@@ -40,6 +41,11 @@ void CopyImageInto(const QImage& image, TPxBitmap& bitmap) {
 // ---------------------------------------------------------------- storing
 
 TPxBitmap& ThumbPicture(TPxBitmap& bitmap, const TThumbRule& rule, TPxBitmap& made) {
+    // Loads make their pictures side by side on the I/O workers, and a
+    // thumbnail comes mostly from a picture decoded near its size: the row
+    // pool, one block at a time, would queue them up and its waking costs
+    // more than the rows.
+    TRowsOnThisThread rows;
     TPxBitmap* source = &bitmap;
     // The store keeps 1- and 24-bit images: other depths go in as 24 bits.
     if (bitmap.GetPixelFormat() != Pixel1Bit && bitmap.GetPixelFormat() != Pixel24RGB) {
