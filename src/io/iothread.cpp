@@ -4,16 +4,84 @@
 #include "platform/messages.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace sx {
+
+namespace {
+
+// Threads that run one operation after another. An operation goes to an idle
+// thread when there is one: waking it costs far less than starting a thread,
+// and under load a new thread also waits behind the running ones for its first
+// turn, while a woken one does not. A thread idle for a while ends.
+class TWorkerPool {
+public:
+    // Hands job to a thread and returns that thread's id; the job may run at once.
+    std::thread::id Run(std::function<void()> job) {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (!FIdle.empty()) {
+            TWorker* w = FIdle.back(); // the most recent: its stack is still warm
+            FIdle.pop_back();
+            w->Job = std::move(job);
+            w->Wake.notify_one();
+            return w->Id;
+        }
+        auto w = std::make_unique<TWorker>();
+        w->Job = std::move(job);
+        TWorker* raw = w.get();
+        std::thread t([this, w = std::move(w)]() mutable { Loop(std::move(w)); });
+        raw->Id = t.get_id(); // under the lock, before the thread can go idle
+        t.detach();
+        return raw->Id;
+    }
+
+private:
+    struct TWorker {
+        std::thread::id Id;
+        std::function<void()> Job; // under FMutex
+        std::condition_variable Wake;
+    };
+    static constexpr auto kIdleLife = std::chrono::seconds(2);
+
+    void Loop(std::unique_ptr<TWorker> w) {
+        std::unique_lock<std::mutex> lock(FMutex);
+        for (;;) {
+            if (!w->Job && !w->Wake.wait_for(lock, kIdleLife, [&] { return bool(w->Job); })) {
+                // Off the idle list under the lock: nothing is handed to it any more.
+                std::erase(FIdle, w.get());
+                return;
+            }
+            std::function<void()> job = std::move(w->Job);
+            w->Job = nullptr;
+            lock.unlock();
+            job();
+            job = nullptr;
+            lock.lock();
+            FIdle.push_back(w.get());
+        }
+    }
+
+    std::mutex FMutex;
+    std::vector<TWorker*> FIdle;
+};
+
+// Never destroyed: idle threads may still wait on it when the program ends.
+TWorkerPool& Workers() {
+    static TWorkerPool* pool = new TWorkerPool;
+    return *pool;
+}
+
+} // namespace
 
 void TPxIOThread::Start(TImagingIO& owner, std::function<void()> call) {
     // Listed before it can run: the worker's first IsWorkerThread waits for this lock.
     std::lock_guard<std::mutex> lock(owner.FThreadLock);
-    std::thread worker([&owner, call = std::move(call)]() mutable { Execute(owner, call); });
-    owner.FThreadList.push_back(worker.get_id());
-    worker.detach();
+    owner.FThreadList.push_back(Workers().Run([&owner, call = std::move(call)]() mutable { Execute(owner, call); }));
 }
 
 void TPxIOThread::Execute(TImagingIO& owner, std::function<void()>& call) {

@@ -1,9 +1,10 @@
 #pragma once
 // TPxIOThread: one operation of a TImagingIO in asynchronous mode, on a
-// thread of its own. The entry that hands a call over starts one and returns
-// at once; the worker calls the same entry again with the same arguments,
-// and the entry, seeing from IsWorkerThread that it runs on one of its
-// component's workers, does the work.
+// worker thread. The entry that hands a call over gives it to a worker and
+// returns at once; the worker calls the same entry again with the same
+// arguments, and the entry, seeing from IsWorkerThread that it runs on one
+// of its component's workers, does the work. Workers are kept a while after
+// an operation for the next one, of any component.
 //
 // What the component may rely on:
 // - A worker is in the component's list from its start until its operation

@@ -1,5 +1,6 @@
-// Asynchronous mode of the I/O component: workers, the hand-off of every
-// entry, the view's image handed over on the view's thread, waiting.
+// Asynchronous mode of the I/O component: workers and their reuse, the
+// hand-off of every entry, the view's image handed over on the view's
+// thread, waiting.
 #include "fakeview.h"
 #include "httpserver.h"
 #include "iotest.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 using namespace sx;
@@ -275,6 +277,36 @@ TEST_F(IOThreads, WaitForThreadsWithTwoWorkers) {
     io.Aborting = false;
     io.WaitForThreads(true);
     EXPECT_TRUE(io.Aborting);
+}
+
+// A worker that is done takes the next operation, of any component, instead
+// of a thread started for it; one still reading is never handed another.
+TEST_F(IOThreads, IdleWorkersTakeTheNextOperations) {
+    TImagingIO first, second;
+    Async(first);
+    Async(second);
+    std::set<std::thread::id> threads;
+    constexpr int kLoads = 20;
+    for (int k = 0; k < kLoads; ++k) {
+        TImagingIO& io = k % 2 ? second : first;
+        io.LoadFromFile(pgm);
+        io.WaitForThreads(false);
+        ASSERT_FALSE(io.Aborting) << k;
+        threads.insert(finishedOn);
+    }
+    EXPECT_EQ(finished, kLoads);
+    EXPECT_LT(threads.size(), size_t{kLoads});
+    EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);
+
+    first.LoadFromFile(gated);
+    gate.WaitEntered(1);
+    second.LoadFromFile(pgm);
+    second.WaitForThreads(false);
+    EXPECT_NE(finishedOn, gate.reader);
+    EXPECT_EQ(gate.Left(), 0);
+    gate.Open();
+    first.WaitForThreads(false);
+    EXPECT_EQ(finished, kLoads + 2);
 }
 
 TEST_F(IOThreads, DestroyedComponentWaitsForItsWorker) {
