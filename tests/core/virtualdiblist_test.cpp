@@ -1,5 +1,5 @@
 // The image cache: slot layout, the bounded set of mapped views, slot reuse,
-// growing and shrinking the file, lending and writing back.
+// growing and shrinking the file, lending and writing back, copies of slots.
 #include "core/cache/virtualdiblist.h"
 #include "core/pxbitmap.h"
 #include "core/tbitmap.h"
@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 using namespace sx;
 
@@ -245,6 +246,37 @@ TEST(VirtualDIBList, OneBitImagesRoundTrip) {
     TRGBTriple pal[2]{};
     ASSERT_EQ(t->GetPaletteEntries(0, 2, pal), 2);
     EXPECT_EQ(pal[1], CreateRGB(255, 255, 255));
+}
+
+// A slot read by copy: the bytes a mapped view shows, nothing mapped; no
+// copy of a lent or foreign entry.
+TEST(VirtualDIBList, ReadSlotCopiesWithoutMapping) {
+    TPxVirtualDIBList list, other;
+    auto b = Pattern(37, 5);
+    TPxVirtualDIBEntry* e = list.AddImage(*b);
+    TPxVirtualDIBEntry* mono = list.AddBlank(33, 2, 1);
+    std::vector<uint8_t> dib;
+    for (TPxVirtualDIBEntry* x : {e, mono}) {
+        ASSERT_TRUE(list.ReadSlot(x, dib));
+        EXPECT_EQ(list.MappedCount(), 0);
+        ASSERT_EQ(dib.size(), x->FUsedBytes);
+        const uint8_t* view = reinterpret_cast<const uint8_t*>(list.GetBitmapInfo(x));
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(std::memcmp(dib.data(), view, dib.size()), 0);
+        list.UnmapAll();
+    }
+
+    TBitmap* lent = list.LockBitmap(e);
+    ASSERT_NE(lent, nullptr);
+    EXPECT_FALSE(list.ReadSlot(e, dib));
+    EXPECT_TRUE(dib.empty());
+    list.ReleaseBitmap(lent, false);
+    EXPECT_TRUE(list.ReadSlot(e, dib));
+    TPxVirtualDIBEntry stray;
+    for (TPxVirtualDIBEntry* x : {other.AddBlank(4, 4, 24), &stray, static_cast<TPxVirtualDIBEntry*>(nullptr)}) {
+        EXPECT_FALSE(list.ReadSlot(x, dib));
+        EXPECT_TRUE(dib.empty());
+    }
 }
 
 TEST(VirtualDIBList, ForeignEntriesDoNothing) {

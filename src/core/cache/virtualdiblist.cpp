@@ -335,6 +335,15 @@ uint8_t* TPxVirtualDIBList::GetBits(TPxVirtualDIBEntry* entry) {
     return Has(entry) && entry->FView ? entry->FView + kHeaderBytes : nullptr;
 }
 
+bool TPxVirtualDIBList::ReadSlot(TPxVirtualDIBEntry* entry, std::vector<uint8_t>& dib) {
+    dib.clear();
+    if (!Has(entry) || entry->FLent) return false;
+    dib.resize(entry->FUsedBytes);
+    if (FMap->ReadAt(entry->FOffset, dib.data(), dib.size())) return true;
+    dib.clear();
+    return false;
+}
+
 const TPxDibInfo* TPxVirtualDIBList::GetBitmapInfo(TPxVirtualDIBEntry* entry) {
     if (Has(entry) && entry->FLent) {
         TLent* lent = LentOf(entry);

@@ -110,6 +110,12 @@ public:
     // built for the lent bitmap (negative height for top-down rows).
     const TPxDibInfo* GetBitmapInfo(TPxVirtualDIBEntry* entry);
 
+    // A copy of the slot as GetBitmapInfo and GetBits describe it, header
+    // then rows, read without mapping it: for one look at each of many
+    // images, where mapping them in turn would unmap one (a TLB flush) per
+    // image. False, dib empty, for a foreign or lent entry or a failed read.
+    bool ReadSlot(TPxVirtualDIBEntry* entry, std::vector<uint8_t>& dib);
+
     void SetOriginalWidth(TPxVirtualDIBEntry* entry, int value);
     void SetOriginalHeight(TPxVirtualDIBEntry* entry, int value);
 

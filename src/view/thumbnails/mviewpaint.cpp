@@ -23,6 +23,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <vector>
 
 namespace sx {
 
@@ -237,11 +238,24 @@ void TImagingMView::PaintBackground(QPainter& painter, const QRegion& remaining)
 
 void TImagingMView::DrawPicture(TCanvas& canvas, TPxMViewEntry& entry, int x, int y, int w, int h) {
     TPxVirtualDIBList& store = *FPictures;
-    const int W = store.GetImageWidth(entry.Picture), H = store.GetImageHeight(entry.Picture);
-    const TPxDibInfo* info = store.GetBitmapInfo(entry.Picture);
-    const uint8_t* bits = store.GetBits(entry.Picture);
-    if (!info || !bits || W <= 0 || H <= 0 || w <= 0 || h <= 0) return;
     const bool caching = CacheDisplayBitmaps;
+    const int W = store.GetImageWidth(entry.Picture), H = store.GetImageHeight(entry.Picture);
+    // Drawn once into its cache: a copy of the slot costs less than mapping
+    // it, which unmaps the least recent picture (a TLB flush on every core
+    // the program runs on) for each cell of a first paint.
+    std::vector<uint8_t> slot;
+    TPxDibInfo copied;
+    const TPxDibInfo* info = nullptr;
+    const uint8_t* bits = nullptr;
+    if (caching && store.ReadSlot(entry.Picture, slot) && slot.size() >= sizeof copied) {
+        std::memcpy(&copied, slot.data(), sizeof copied);
+        info = &copied;
+        bits = slot.data() + sizeof copied;
+    } else {
+        info = store.GetBitmapInfo(entry.Picture);
+        bits = store.GetBits(entry.Picture);
+    }
+    if (!info || !bits || W <= 0 || H <= 0 || w <= 0 || h <= 0) return;
     QImage cache;
     QPainter* target = &canvas.Painter();
     int tx = x, ty = y;
