@@ -281,11 +281,13 @@ void TImagingMView::StoreLoad(TMViewLoad& load) {
 }
 
 void TImagingMView::StoreFinishedLoads() {
-    TLibraryGuard lock(LibraryLock());
     bool stored = false;
     for (;;) {
         // One at a time: handlers may change the list. A load is freed only
-        // once its Tag is -1, so it stays while it is being stored.
+        // once its Tag is -1, so it stays while it is being stored. The lock
+        // is let go between loads, so that the loader thread hands the next
+        // reads out meanwhile and finished loads need not wait to say so.
+        TLibraryGuard lock(LibraryLock());
         auto it = std::find_if(FLoads.begin(), FLoads.end(),
                                [](auto& l) { return l->Finished && !l->Storing && l->Tag != -1; });
         if (it == FLoads.end()) break;
@@ -296,6 +298,7 @@ void TImagingMView::StoreFinishedLoads() {
         stored = true;
     }
     if (!stored) return;
+    TLibraryGuard lock(LibraryLock());
     // What the loader thread does when woken: cells may have left the view
     // since the last paint.
     SweepLoaders();
