@@ -3,7 +3,8 @@
 // (the scaled thumbnails drawn 1:1) against scaling every picture again.
 // Filling the view: the visible cells (120) of a 1280 x 1024 client from
 // 1600 x 1200 JPEG files, loaded by the loader thread's pool of five against
-// loading each while painting. Prints the times and the ratios.
+// loading each while painting, until every visible picture is drawn. Prints
+// the times and the ratios.
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
 #include "qtglue/canvas.h"
@@ -159,12 +160,13 @@ void BM_FillVisibleCells(benchmark::State& state) {
         }
         view->UnlockUpdate();
         QImage surface(1280, 1024, QImage::Format_RGB32);
-        const auto t0 = std::chrono::steady_clock::now();
-        {
+        auto paint = [&] {
             sx::TCanvas canvas(&surface);
             view->PaintImages(canvas);
-        }
-        visible = 0;
+        };
+        const auto t0 = std::chrono::steady_clock::now();
+        paint();
+        bool drawnLater = false;
         for (;;) {
             int missing = 0;
             visible = 0;
@@ -174,9 +176,14 @@ void BM_FillVisibleCells(benchmark::State& state) {
                     missing += view->GetEntry(i)->Picture == nullptr;
                 }
             if (missing == 0) break;
+            drawnLater = true;
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
+        // Painting draws each picture it loads; pictures loaded after the
+        // paint are drawn by the next one, as the view's repaint would: both
+        // pool sizes end with every visible picture drawn once.
+        if (drawnLater) paint();
         total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         delete view;
     }
