@@ -1,5 +1,6 @@
 #include "noise/imagingprocnoise.h"
 
+#include "core/pxrows.h"
 #include "noise/measures.h"
 #include "noise/numformat.h"
 #include "noise/rowpool.h"
@@ -262,18 +263,11 @@ void TImagingProcNoise::RunPass(TFilterRun& run, int pass, int step) {
 namespace {
 
 // fn(row, y) for the rows y = 0.. of the area, row pointing at its column X1
-// in the bitmap: on the filter threads when the bitmap's rows stay put (a
-// mapped row is valid only until the next row access), so that the copies'
-// pages are touched and filled by all threads at once.
+// in the bitmap, on the filter threads where the rows stay put: the copies'
+// pages are then touched and filled by all threads at once.
 template <class F>
 void ForAreaRows(TPxBitmap& bmp, const TFilterArea& a, F&& fn) {
-    if (bmp.GetLocation() == LocationMappedFile) {
-        for (int y = 0; y < a.Height(); ++y) fn(bmp.Scanline<TRGBTriple>(a.Y1 + y) + a.X1, y);
-        return;
-    }
-    std::vector<TRGBTriple*> rows(static_cast<size_t>(a.Height()));
-    for (int y = 0; y < a.Height(); ++y) rows[static_cast<size_t>(y)] = bmp.Scanline<TRGBTriple>(a.Y1 + y) + a.X1;
-    ParallelRows(0, a.Height() - 1, [&](int y, int) { fn(rows[static_cast<size_t>(y)], y); });
+    ForBitmapRows<TRGBTriple>(bmp, a.Y1, a.Y1 + a.Height() - 1, [&](TRGBTriple* row, int y, int) { fn(row + a.X1, y); });
 }
 
 } // namespace
@@ -287,7 +281,7 @@ void TImagingProcNoise::RunFilterOnCopies(TFilterRun& run, TRGBTripleDynamicArra
     if (run.ParallelRows)
         run.PrepareStore = [&]() -> std::function<void(int)> {
             TPxBitmap& bmp = *GetPxBitmap();
-            if (bmp.GetLocation() == LocationMappedFile) return {};
+            if (!RowsStayPut(bmp)) return {};
             const TFilterArea& a = run.Area;
             rows.resize(static_cast<size_t>(a.Height()));
             for (int y = 0; y < a.Height(); ++y) rows[static_cast<size_t>(y)] = bmp.Scanline<TRGBTriple>(a.Y1 + y) + a.X1;
