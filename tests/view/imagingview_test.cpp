@@ -158,7 +158,7 @@ TEST(ImagingView, ScrollCodes) {
     };
     for (const auto& c : cases) {
         ViewHost h(200, 100);
-        SetImage(*h.view, 2000, 2000, Gradient);
+        SetImage(*h.view, 2000, 300, Gradient); // tall enough for both scroll bars
         h.view->SetZoom(c.zoom);
         h.view->HScrollBarParams.LineStep = c.lineStep;
         h.view->HScrollBarParams.PageStep = c.pageStep;

@@ -188,9 +188,11 @@ public:
     // True when the picture of a visible image will arrive from a deferred
     // load (queued or running), false when the caller loads it now.
     bool QueueImageLoad(int index);
-    // Empties the queue, aborts every load and waits about a second at most
-    // for them to end; the destructor waits for any still running.
+    // Empties the queue, aborts every load and waits for them to end, at
+    // most ten times 100 ms; the destructor waits for any still running.
     virtual void StopLoaders();
+    // How many of its 100 ms waits the last StopLoaders began.
+    int StopLoadersWaits() const { return FStopLoadersWaits; }
     // Drops queued images whose cells are not visible.
     void PruneLoadQueue();
     // Has the loader thread free the loads whose pictures are stored, and
@@ -375,6 +377,9 @@ private:
     std::unique_ptr<TPxStarter> FStarter; // started by the first queued load
     int FPoolSize = 0;                    // ThreadPoolSize when a load was last queued
     std::atomic<bool> FClosingLoads = false;
+    // Notified when a load ends or the loader thread takes stored loads.
+    std::condition_variable_any FLoadsChanged;
+    int FStopLoadersWaits = 0;
 
     int FSelectedImage = -1;
     std::vector<int> FSelectedImages;

@@ -57,6 +57,7 @@ void TPxStarter::Execute() {
             FWake.wait(lock, [this] { return FTerminated || FView.LoaderHasWork(); });
             continue;
         }
+        FView.FLoadsChanged.notify_all();
         // Freeing a load waits for its worker to leave: not under the lock.
         lock.unlock();
         stored.clear();
@@ -204,17 +205,19 @@ void TImagingMView::StopLoaders() {
                 l->IO->Aborting = true;
             }
     }
-    // About a second for the reads to notice; a read that ignores the
-    // abort is waited for by the destructor.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    // Up to ten waits of 100 ms for the reads to notice; a load that ends
+    // cuts its wait short. A read that ignores the abort is waited for by
+    // the destructor.
+    FStopLoadersWaits = 0;
     for (;;) {
         StoreFinishedLoads();
-        {
-            TLibraryGuard lock(LibraryLock());
-            if (FLoads.empty()) return;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::unique_lock<std::recursive_mutex> lock(LibraryLock());
+        if (FLoads.empty() || FStopLoadersWaits == 10) return;
+        ++FStopLoadersWaits;
+        FLoadsChanged.wait_for(lock, std::chrono::milliseconds(100), [this] {
+            return FLoads.empty() ||
+                   std::any_of(FLoads.begin(), FLoads.end(), [](auto& l) { return l->Finished && l->Tag != -1; });
+        });
     }
 }
 
@@ -247,6 +250,7 @@ void TImagingMView::LoadFinished(TImagingIO* sender) {
     }
     TLibraryGuard lock(LibraryLock());
     load->Finished = true;
+    FLoadsChanged.notify_all();
     if (FStarter) FStarter->Resume();
     // The picture is stored on the view's thread; a view that is gone
     // drops the call. Posted by name: what the event carries stays inside

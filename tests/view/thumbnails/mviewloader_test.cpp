@@ -36,11 +36,13 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Reads of the slow format: how many run, the most at once, how many began;
-// each read first waits (at most 2 s) until hold reads have run at once.
+// Reads of the slow format: how many run, the most at once, how many began
+// and how many stopped at the abort; each read first waits until hold reads
+// have run at once and, while closed is set, until the test opens it.
 struct TSlowReads {
     std::mutex m;
-    int running = 0, most = 0, started = 0, hold = 0;
+    int running = 0, most = 0, started = 0, aborted = 0, hold = 0;
+    bool closed = false;
     int Running() {
         std::lock_guard<std::mutex> lock(m);
         return running;
@@ -53,19 +55,29 @@ struct TSlowReads {
         std::lock_guard<std::mutex> lock(m);
         return most;
     }
+    int Aborted() {
+        std::lock_guard<std::mutex> lock(m);
+        return aborted;
+    }
     bool Held() {
         std::lock_guard<std::mutex> lock(m);
-        return most < hold;
+        return most < hold || closed;
+    }
+    void Close(bool c) {
+        std::lock_guard<std::mutex> lock(m);
+        closed = c;
     }
     void Reset() {
         std::lock_guard<std::mutex> lock(m);
-        running = most = started = hold = 0;
+        running = most = started = aborted = hold = 0;
+        closed = false;
     }
 } gSlow;
 
-// A slow file holds "width height ms deaf": the read takes ms in steps of
-// 2 ms, reporting progress, and stops at the abort unless deaf. A read that
-// was not stopped gives a green picture of width x height.
+// A slow file holds "width height ms deaf": after its hold the read takes ms
+// in steps of 2 ms, reporting progress, and stops at the abort unless deaf.
+// A read that was not stopped gives a green picture of width x height. The
+// bounds on the hold only end a test that fails.
 void SlowRead(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProgressRec& progress, bool) {
     std::string text(static_cast<size_t>(stream.Size()), '\0');
     stream.ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
@@ -76,28 +88,31 @@ void SlowRead(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProg
         ++gSlow.started;
         gSlow.most = std::max(gSlow.most, ++gSlow.running);
     }
-    const auto held = Clock::now() + 2s;
+    const auto held = Clock::now() + 30s;
     while (gSlow.Held() && Clock::now() < held) std::this_thread::sleep_for(1ms);
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (Clock::now() < end && (deaf || !codec::Aborted(progress))) {
         std::this_thread::sleep_for(2ms);
         codec::Report(progress, 50);
     }
-    if (!codec::Aborted(progress)) {
+    const bool aborted = codec::Aborted(progress);
+    if (!aborted) {
         bitmap.Allocate(w, h, Pixel24RGB);
         bitmap.Fill(0x00FF00);
         params.FWidth = w;
         params.FHeight = h;
     }
     std::lock_guard<std::mutex> lock(gSlow.m);
+    gSlow.aborted += aborted && Clock::now() < end;
     --gSlow.running;
 }
 
 constexpr TPxFileFormatId kSlow = 160;
 
-// Processes events until done() holds; false after 10 s.
+// Processes events until done() holds; false after 30 s (a bound for a
+// failing test only: sanitizers on a loaded machine are slow).
 bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = Clock::now() + 10s;
+    const auto deadline = Clock::now() + 30s;
     while (!done()) {
         if (Clock::now() > deadline) return false;
         QCoreApplication::processEvents();
@@ -340,22 +355,39 @@ TEST_F(MViewLoader, ImageIndexesOfLoadsFollowInsertionsAndDeletions) {
     }
 }
 
-TEST_F(MViewLoader, StopLoadersGivesUpAfterASecondAndTheDestructorWaits) {
-    auto h = std::make_unique<LoaderHost>();
-    for (int i = 0; i < 3; ++i) h->Add(Slow("d" + std::to_string(i), 8, 6, 2000, true));
-    h->Grab();
-    ASSERT_TRUE(PumpUntil([&] { return gSlow.Started() == 3; }));
-    const auto t0 = Clock::now();
-    h->view->StopLoaders();
-    const double waited = std::chrono::duration<double>(Clock::now() - t0).count();
-    EXPECT_GE(waited, 0.9);
-    EXPECT_LE(waited, 1.3);
-    EXPECT_EQ(gSlow.Running(), 3);
-    EXPECT_TRUE(h->view->QueuedLoads().empty());
-    for (int tag : h->view->RunningLoadTags()) EXPECT_EQ(tag, -2);
-    h.reset();
-    EXPECT_EQ(gSlow.Running(), 0);
-    QCoreApplication::processEvents(); // what the loads posted went with the view
+TEST_F(MViewLoader, StopLoadersGivesUpAfterTenWaitsAndTheDestructorWaits) {
+    // Reads that stop at the abort end the wait early; deaf ones outlast it
+    // (they are held until StopLoaders has returned, then read 1.5 s more,
+    // longer than the destructor's own StopLoaders) and the destructor
+    // waits for them.
+    for (bool deaf : {false, true}) {
+        gSlow.Reset();
+        gSlow.Close(true);
+        auto h = std::make_unique<LoaderHost>();
+        for (int i = 0; i < 3; ++i) h->Add(Slow("d" + std::to_string(i), 8, 6, deaf ? 1500 : 30000, deaf));
+        h->Grab();
+        ASSERT_TRUE(PumpUntil([&] { return gSlow.Started() == 3; })) << deaf;
+        if (!deaf) gSlow.Close(false);
+        const auto t0 = Clock::now();
+        h->view->StopLoaders();
+        const auto waited = Clock::now() - t0;
+        EXPECT_TRUE(h->view->QueuedLoads().empty()) << deaf;
+        if (deaf) {
+            EXPECT_EQ(h->view->StopLoadersWaits(), 10);
+            EXPECT_GE(waited, 950ms); // ten waits that nothing cut short
+            EXPECT_EQ(gSlow.Running(), 3);
+            EXPECT_EQ(h->view->RunningLoadTags(), std::vector<int>(3, -2));
+        } else {
+            EXPECT_LT(h->view->StopLoadersWaits(), 10);
+            EXPECT_EQ(gSlow.Aborted(), 3);
+            EXPECT_TRUE(h->view->RunningLoadTags().empty());
+        }
+        gSlow.Close(false);
+        h.reset();
+        EXPECT_EQ(gSlow.Running(), 0) << deaf;
+        EXPECT_EQ(gSlow.Aborted(), deaf ? 0 : 3);
+        QCoreApplication::processEvents(); // what the loads posted went with the view
+    }
 }
 
 TEST_F(MViewLoader, DestroyingAViewWithLoadsRunningAndQueued) {
@@ -367,9 +399,9 @@ TEST_F(MViewLoader, DestroyingAViewWithLoadsRunningAndQueued) {
         // Pending: loads have finished and posted, and nobody has taken the events yet.
         ASSERT_TRUE(PumpUntil([&] { return gSlow.Started() >= 2; }));
         if (pending) std::this_thread::sleep_for(50ms);
-        const auto t0 = Clock::now();
         h.reset();
-        EXPECT_LT(Clock::now() - t0, 900ms);
+        // The long reads were stopped, not waited for.
+        if (!pending) EXPECT_EQ(gSlow.Aborted(), 2);
         EXPECT_EQ(gSlow.Running(), 0);
         QCoreApplication::processEvents();
         gSlow.Reset();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/pxhelpers.h"
+#include "platform/system.h"
 #include "platform/random.h"
 
 #include <QDir>
@@ -366,11 +367,21 @@ TEST(TransitionEngine, RunsOnTheRealTimer) {
     parent.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
     QCoreApplication::processEvents();
-    view->Transition().StartTransition(Photo(64, 48, 0), Photo(64, 48, 1), pxttMoveLeftRight1, 60, true);
+    TPxTransitionEffects& e = view->Transition();
+    // The clock stands still until the second frame: a loaded machine may
+    // fire the first tick after the whole duration, and a timer that fires
+    // only once still never ends the transition.
+    uint32_t start = 0;
+    e.TickSource = [&] {
+        const uint32_t now = GetTickCount();
+        if (e.FrameCount() == 0) start = now;
+        return e.FrameCount() < 2 ? start : now;
+    };
+    e.StartTransition(Photo(64, 48, 0), Photo(64, 48, 1), pxttMoveLeftRight1, 60, true);
     const int updates = view->updates;
-    ASSERT_TRUE(view->Transition().Running());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->Transition().Running(); }, 5000));
-    EXPECT_GT(view->Transition().FrameCount(), 1);
+    ASSERT_TRUE(e.Running());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !e.Running(); }, 30000));
+    EXPECT_GT(e.FrameCount(), 1);
     EXPECT_EQ(view->GetUpdateLockCount(), 0);
     EXPECT_GT(view->updates, updates);
 }
