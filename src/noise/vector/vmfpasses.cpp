@@ -73,11 +73,23 @@ void TVmfPasses::StoreRows(const std::function<TRGBTriple*(int y)>& row) const {
 
 void TVmfPasses::LoadRowsLater() {
     if (FReplicate) throw EInvalidOperation("Rows loaded later need black borders");
-    const TBands groups(0, Height());
-    FGroupBegin.resize(static_cast<size_t>(groups.Count) + 1);
-    for (int g = 0; g <= groups.Count; ++g) FGroupBegin[static_cast<size_t>(g)] = groups.Begin(g);
-    FGroupState.reset(new std::atomic<int>[static_cast<size_t>(groups.Count)]);
-    for (int g = 0; g < groups.Count; ++g) FGroupState[static_cast<size_t>(g)].store(0);
+    // A band's first and last rows (as many as the window reaches over)
+    // are groups of their own: the threads beside it wait only for them.
+    const TBands bands(0, Height());
+    const int r = FKernel.Radius;
+    FGroupBegin.assign(1, 0);
+    auto mark = [&](int y) {
+        if (y > FGroupBegin.back()) FGroupBegin.push_back(y);
+    };
+    for (int b = 0; b < bands.Count; ++b) {
+        const int top = std::min(bands.Begin(b) + r, bands.End(b));
+        mark(top);
+        mark(std::max(top, bands.End(b) - r));
+        mark(bands.End(b));
+    }
+    const size_t groups = FGroupBegin.size() - 1;
+    FGroupState.reset(new std::atomic<int>[groups]);
+    for (size_t g = 0; g < groups; ++g) FGroupState[g].store(0);
     FBorderReady = true; // the loads fill it
 }
 
@@ -146,7 +158,11 @@ void TVmfPasses::Filter(int y0, int y1, const TAreaRows* area, bool store) {
             return;
         }
         const int a = bands.Begin(b), e = bands.End(b);
-        if (load) EnsureLoaded(a - r, e + r, *area);
+        // The band's own edge rows first, as its neighbours wait for them,
+        // then its inside, then its neighbours' edge rows.
+        if (load)
+            for (const auto& [from, to] : {std::pair{a, a + r}, {e - r, e}, {a, e}, {a - r, a}, {e, e + r}})
+                EnsureLoaded(from, to, *area);
         VmfRows(FKernel, FIn, FOut, a, e);
         if (store)
             for (int y = a; y < e; ++y) FOut.GetRow(y, 0, w - 1, (*area)(y));
