@@ -5,6 +5,8 @@
 // the ratios production / reference and all cores / (cores x one core).
 //   bench_resample [--size N] [--production]   (--production: one core only,
 //   lines "RESULT <filter> <width> <Mpx/s>" for scripts/bench_resample.sh)
+//   bench_resample --repeat FILTER TO THREADS RUNS   (the production member
+//   only, for profilers; prints Mpx/s of each run)
 #include "core/pxbitmap.h"
 #include "core/resample/resample_oracle.h"
 #include "core/resample/separable.h"
@@ -14,9 +16,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace sx;
 
@@ -35,14 +40,52 @@ double Seconds(const std::function<void()>& run, int times) {
     return best;
 }
 
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// The all / one ratio of a loop whose rows only compute, in the same minutes
+// as the resampler: on a shared machine the yardstick of the scaling.
+double PlainLoopScaling(int cores) {
+    std::vector<uint64_t> sums(1024);
+    auto loop = [&] {
+        ParallelRows(0, static_cast<int>(sums.size()) - 1, [&](int y, int) {
+            uint64_t x = uint64_t(y) + 1;
+            for (int i = 0; i < 20000; ++i) x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+            sums[size_t(y)] = x;
+        });
+    };
+    double one, all;
+    {
+        ScopedFilterThreads t(1);
+        one = 1 / Seconds(loop, 3);
+    }
+    {
+        ScopedFilterThreads t(cores);
+        all = 1 / Seconds(loop, 3);
+    }
+    return all / (cores * one);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int size = 4096;
     bool productionOnly = false;
+    int repeatFilter = -1, repeatTo = 0, repeatThreads = 1, repeatRuns = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--size") && i + 1 < argc) size = std::max(8, std::atoi(argv[++i]));
         else if (!std::strcmp(argv[i], "--production")) productionOnly = true;
+        else if (!std::strcmp(argv[i], "--repeat") && i + 4 < argc) {
+            for (int f = 0; f < int(std::size(kNames)); ++f)
+                if (!std::strcmp(argv[i + 1], kNames[f])) repeatFilter = f;
+            repeatTo = std::atoi(argv[i + 2]);
+            repeatThreads = std::atoi(argv[i + 3]);
+            repeatRuns = std::atoi(argv[i + 4]);
+            i += 4;
+        }
     }
     TPxBitmap source;
     source.SetMemoryThreshold(UINT64_MAX / 2);
@@ -51,12 +94,26 @@ int main(int argc, char** argv) {
         uint8_t* row = source.Scanline<uint8_t>(y);
         for (int x = 0; x < size * 3; ++x) row[x] = uint8_t((x * 7 + y * 13) ^ (x * y >> 9));
     }
+    if (repeatFilter >= 0) {
+        TPxBitmap dest;
+        dest.SetMemoryThreshold(UINT64_MAX / 2);
+        dest.Allocate(repeatTo, repeatTo, Pixel24RGB);
+        ScopedFilterThreads t(repeatThreads);
+        for (int r = 0; r < repeatRuns; ++r) {
+            const double cpu0 = ProcessCpuSeconds();
+            const double mpx = double(repeatTo) * repeatTo / 1e6 /
+                               Seconds([&] { ResampleBitmap(source, dest, TResampleFilter(repeatFilter)); }, 1);
+            std::printf("%.1f Mpx/s, %.1f ms of processor time\n", mpx, (ProcessCpuSeconds() - cpu0) * 1e3);
+        }
+        std::printf("plain loop %.2f\n", PlainLoopScaling(static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))));
+        return 0;
+    }
     const sxtest::Plane plane = productionOnly ? sxtest::Plane{} : sxtest::PlaneOf(source);
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
     if (!productionOnly)
-        std::printf("%-11s %6s %12s %12s %12s %9s %11s\n", "filter", "to", "reference", "one core", "all cores",
-                    "vs ref", "scaling");
+        std::printf("%-11s %6s %12s %12s %12s %9s %11s %11s %8s\n", "filter", "to", "reference", "one core", "all cores",
+                    "vs ref", "scaling", "plain loop", "/ plain");
     for (int dst : {size / 2, size * 2}) {
         TPxBitmap dest;
         dest.SetMemoryThreshold(UINT64_MAX / 2);
@@ -68,29 +125,33 @@ int main(int argc, char** argv) {
             double one;
             {
                 ScopedFilterThreads t(1);
-                one = mpx / Seconds(production, 2);
+                one = mpx / Seconds(production, 3);
             }
             if (productionOnly) {
                 std::printf("RESULT %s %d %.2f\n", kNames[f], dst, one);
                 std::fflush(stdout);
                 continue;
             }
+            const double plain = PlainLoopScaling(cores);
             double all;
             {
                 ScopedFilterThreads t(cores);
-                all = mpx / Seconds(production, 2);
+                all = mpx / Seconds(production, 3);
             }
             const double reference = mpx / Seconds([&] {
                 if (IsKernelFilter(filter)) sxtest::SeparableOracle(plane, dst, dst, filter);
                 else if (filter == rfFastLinear) sxtest::FastLinearOracle(plane, dst, dst, false);
                 else sxtest::InterpolatingOracle(plane, dst, dst, 0);
             }, 1);
-            std::printf("%-11s %6d %12.1f %12.1f %12.1f %8.2fx %10.2fx\n", kNames[f], dst, reference, one, all,
-                        one / reference, all / (cores * one));
+            const double scaling = all / (cores * one);
+            std::printf("%-11s %6d %12.1f %12.1f %12.1f %8.2fx %10.2fx %10.2fx %8.2f\n", kNames[f], dst, reference, one,
+                        all, one / reference, scaling, plain, scaling / plain);
             std::fflush(stdout);
         }
     }
     if (!productionOnly)
-        std::printf("Mpx/s of output; vs ref = one core / reference; scaling = all cores / (%d x one core)\n", cores);
+        std::printf("Mpx/s of output; vs ref = one core / reference; scaling = all cores / (%d x one core); plain loop:\n"
+                    "the same ratio for a loop that only computes, measured just before (the machine's share)\n",
+                    cores);
     return 0;
 }
