@@ -6,7 +6,6 @@
 #include "core/resample/areaaverage.h"
 #include "core/resample/rows.h"
 #include "platform/rowpool.h"
-#include "platform/workblocks.h"
 
 #include <emmintrin.h>
 
@@ -132,18 +131,17 @@ void LerpRows(const uint8_t* a, const uint8_t* b, int frac, size_t bytes, uint8_
     for (; x < bytes; ++x) out[x] = Lerp(a[x], b[x], frac);
 }
 
-// Integer mean of intermediate rows first..last; sixteen-bit lanes when the
-// divider allows, else 32-bit sums.
-void MeanRows(const uint8_t* base, size_t stride, int first, int last, const TMean16& fast, size_t bytes,
-              uint32_t* sums, uint8_t* out) {
+// Integer mean of the n intermediate rows at rows[0..n - 1]; sixteen-bit
+// lanes when the divider allows, else 32-bit sums.
+void MeanRows(const uint8_t* const* rows, int n, const TMean16& fast, size_t bytes, uint32_t* sums, uint8_t* out) {
     size_t x = 0;
     if (fast.Exact) {
         const __m128i zero = _mm_setzero_si128(), mul = _mm_set1_epi16(static_cast<int16_t>(fast.Mul));
         const __m128i shift = _mm_cvtsi32_si128(fast.Shift);
         for (; x + 16 <= bytes; x += 16) {
             __m128i lo = zero, hi = zero;
-            for (int r = first; r <= last; ++r) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + stride * size_t(r) + x));
+            for (int r = 0; r < n; ++r) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r] + x));
                 lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(v, zero));
                 hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(v, zero));
             }
@@ -153,57 +151,75 @@ void MeanRows(const uint8_t* base, size_t stride, int first, int last, const TMe
         }
     }
     std::fill(sums + x, sums + bytes, 0u);
-    for (int r = first; r <= last; ++r) {
-        const uint8_t* row = base + stride * size_t(r);
-        for (size_t i = x; i < bytes; ++i) sums[i] += row[i];
-    }
-    const TMean mean(last - first + 1);
+    for (int r = 0; r < n; ++r)
+        for (size_t i = x; i < bytes; ++i) sums[i] += rows[r][i];
+    const TMean mean(n);
     for (size_t i = x; i < bytes; ++i) out[i] = static_cast<uint8_t>(mean(sums[i]));
 }
 
 } // namespace
 
 void FastLinearPasses(int sw, int sh, int dw, int dh, int channels, bool interpolateAlways, const TRowSource& source,
-                      const TRowSink& sink, const TPassProgress& firstPass, const TPassProgress& secondPass) {
+                      const TRowSink& sink, const TPassProgress& progress) {
     const TAxis columns = MakeAxis(sw, dw, 1e-10);
     const TAxis rows = MakeAxis(sh, dh, 0);
-    const size_t bytes = size_t(dw) * channels, stride = bytes;
-    // A kept work block, not cleared: its pages are touched first by the
-    // threads of the first pass, which write every row.
-    std::vector<uint8_t, TWorkAllocator<uint8_t>> inter(stride * size_t(sh));
-    const int workers = FilterThreadCount();
-    std::vector<std::vector<uint8_t>> buffers(static_cast<size_t>(workers),
-                                              std::vector<uint8_t>(std::max(size_t(sw) * channels, bytes)));
-    std::vector<std::vector<uint32_t>> sums(static_cast<size_t>(workers));
+    const bool lerp = interpolateAlways || rows.Grows;
+    const bool lerpColumns = interpolateAlways || columns.Grows;
+    const size_t bytes = size_t(dw) * channels;
+    // Destination row y reads intermediate rows First(y)..Last(y).
+    auto firstOf = [&](int y) { return rows.Col[size_t(y)]; };
+    auto lastOf = [&](int y) { return lerp ? std::min(rows.Col[size_t(y)] + 1, sh - 1) : rows.Last[size_t(y)]; };
+    int window = 1;
+    for (int y = 0; y < dh; ++y) window = std::max(window, lastOf(y) - firstOf(y) + 1);
     // The dividers of the row means by count (258: too many rows for sixteen bits).
     std::vector<uint8_t> counts(259);
-    if (!rows.Grows && !interpolateAlways)
-        for (size_t y = 0; y < rows.Col.size(); ++y) counts[size_t(std::min(rows.Last[y] - rows.Col[y] + 1, 258))] = 1;
+    if (!lerp)
+        for (int y = 0; y < dh; ++y) counts[size_t(std::min(lastOf(y) - firstOf(y) + 1, 258))] = 1;
     std::vector<TMean16> dividers;
     for (int n = 0; n <= 258; ++n) dividers.emplace_back(counts[size_t(n)] ? n : 0);
 
-    RunRows(sh, [&](int y, int worker) {
-        uint8_t* in = buffers[size_t(worker)].data();
-        source(y, in);
-        uint8_t* out = inter.data() + stride * size_t(y);
-        if (channels == 3) FirstPassRow<3>(in, out, columns, interpolateAlways || columns.Grows, sw);
-        else FirstPassRow<1>(in, out, columns, interpolateAlways || columns.Grows, sw);
-    }, firstPass);
-    RunRows(dh, [&](int y, int worker) {
-        uint8_t* out = buffers[size_t(worker)].data();
-        const int r = rows.Col[size_t(y)];
-        if (interpolateAlways || rows.Grows) {
-            LerpRows(inter.data() + stride * size_t(r), inter.data() + stride * size_t(std::min(r + 1, sh - 1)),
-                     rows.Frac[size_t(y)], bytes, out);
-        } else {
-            std::vector<uint32_t>& s = sums[size_t(worker)];
-            s.resize(bytes);
-            const int count = rows.Last[size_t(y)] - r + 1;
-            MeanRows(inter.data(), stride, r, rows.Last[size_t(y)], dividers[size_t(std::min(count, 258))], bytes,
-                     s.data(), out);
+    // Bands of destination rows as in the separable passes: each worker
+    // makes the intermediate rows its band reads into a ring of a few rows.
+    // Neighbouring bands share at most one intermediate row, so bands are
+    // small and many.
+    const int workers = FilterThreadCount();
+    const int bandRows = std::clamp(dh / (8 * workers), 8, 64);
+    const int bands = (dh + bandRows - 1) / bandRows;
+    struct TWorkerRows {
+        std::vector<uint8_t> In, Out;
+        std::vector<uint32_t> Sums;
+        TRowRing Ring;
+        std::vector<const uint8_t*> List;
+    };
+    std::vector<TWorkerRows> work(static_cast<size_t>(workers));
+    auto band = [&](int b, int worker) {
+        TWorkerRows& w = work[size_t(worker)];
+        if (w.In.empty()) {
+            w.In.resize(size_t(sw) * channels);
+            w.Out.resize(bytes);
+            if (!lerp) w.Sums.resize(bytes);
+            w.Ring.Reset(window, bytes);
         }
-        sink(y, out);
-    }, secondPass);
+        auto make = [&](int r, uint8_t* out) {
+            source(r, w.In.data());
+            if (channels == 3) FirstPassRow<3>(w.In.data(), out, columns, lerpColumns, sw);
+            else FirstPassRow<1>(w.In.data(), out, columns, lerpColumns, sw);
+        };
+        for (int y = b * bandRows; y < std::min(dh, (b + 1) * bandRows); ++y) {
+            const int first = firstOf(y), last = lastOf(y);
+            w.List.clear();
+            for (int r = first; r <= last; ++r) w.List.push_back(w.Ring.Row(r, make));
+            if (lerp) {
+                LerpRows(w.List.front(), w.List.back(), rows.Frac[size_t(y)], bytes, w.Out.data());
+            } else {
+                const int n = last - first + 1;
+                MeanRows(w.List.data(), n, dividers[size_t(std::min(n, 258))], bytes, w.Sums.data(), w.Out.data());
+            }
+            sink(y, w.Out.data());
+        }
+    };
+    if (!progress) return ParallelRows(0, bands - 1, band);
+    ParallelRowsReported(0, bands - 1, band, [&](int b) { progress(std::min(dh, (b + 1) * bandRows)); });
 }
 
 } // namespace resample
@@ -230,13 +246,16 @@ bool Degenerate(int sw, int sh, int dw, int dh, int channels, const TRowSource& 
 
 void RunFast(int sw, int sh, int dw, int dh, int channels, bool interpolateAlways, const TRowSource& source,
              const TRowSink& sink, void* sender, const TPxProgressEvent& onProgress) {
-    TPassProgress first, second;
+    // sh steps for the source rows and dh for the destination rows, as the
+    // destination rows are done.
+    TPassProgress progress;
     if (onProgress) {
         const double f = 100 / (sh + dh + 0.5);
-        first = [=](int done) { onProgress(sender, static_cast<int>((done - 1) * f)); };
-        second = [=](int done) { onProgress(sender, static_cast<int>((sh + done - 1) * f)); };
+        progress = [=](int done) {
+            onProgress(sender, static_cast<int>((static_cast<double>(done) * (sh + dh) / dh - 1) * f));
+        };
     }
-    FastLinearPasses(sw, sh, dw, dh, channels, interpolateAlways, source, sink, first, second);
+    FastLinearPasses(sw, sh, dw, dh, channels, interpolateAlways, source, sink, progress);
 }
 
 } // namespace

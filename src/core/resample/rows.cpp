@@ -9,13 +9,17 @@
 namespace sx::resample {
 
 void RunRows(int count, const std::function<void(int y, int worker)>& row, const TPassProgress& progress) {
-    // Blocks of several rows per worker keep the pool busy between the reports.
-    const int block = std::max(16, 8 * FilterThreadCount());
-    for (int first = 0; first < count; first += block) {
-        const int last = std::min(count, first + block) - 1;
-        ParallelRows(first, last, row);
-        if (progress) progress(last + 1);
-    }
+    if (!progress) return ParallelRows(0, count - 1, row);
+    const int every = std::max(16, 8 * FilterThreadCount());
+    ParallelRowsReported(0, count - 1, row, [&](int y) {
+        if ((y + 1) % every == 0 || y == count - 1) progress(y + 1);
+    });
+}
+
+void TRowRing::Reset(int slots, size_t stride) {
+    FStride = stride;
+    if (FCells.size() != size_t(slots) * stride) FCells = decltype(FCells)(size_t(slots) * stride);
+    FLoaded.assign(size_t(slots), -1);
 }
 
 TRowSource Rows24(TSharedRows& rows, int width) {

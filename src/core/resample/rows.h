@@ -4,10 +4,12 @@
 // plain bytes (one or three channels a pixel).
 #include "core/pxbitmap.h"
 #include "core/resample/filters.h"
+#include "platform/workblocks.h"
 
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace sx {
 class TPxMask;
@@ -43,9 +45,34 @@ private:
     std::mutex FMutex;
 };
 
-// Runs row(y, worker) for y = 0..count - 1 on the row pool in blocks,
-// reporting progress between blocks on the calling thread.
+// Runs row(y, worker) for y = 0..count - 1 on the row pool, reporting
+// progress every few rows on the calling thread; no worker waits for a
+// report.
 void RunRows(int count, const std::function<void(int y, int worker)>& row, const TPassProgress& progress);
+
+// The intermediate rows of one worker's bands: row r in slot r mod the slot
+// count, made when first wanted and kept while the rows around it are read.
+// A destination row reading at most slots consecutive rows finds them all;
+// rows read in rising order are each made once a band.
+class TRowRing {
+public:
+    void Reset(int slots, size_t stride);
+    // Row r, made by make(r, row) unless the slot holds it already.
+    template <typename Make> const uint8_t* Row(int r, Make&& make) {
+        const size_t s = static_cast<size_t>(r) % FLoaded.size();
+        uint8_t* row = FCells.data() + s * FStride;
+        if (FLoaded[s] != r) {
+            make(r, row);
+            FLoaded[s] = r;
+        }
+        return row;
+    }
+
+private:
+    size_t FStride = 0;
+    std::vector<uint8_t, TWorkAllocator<uint8_t>> FCells; // not cleared: a slot is made before it is read
+    std::vector<int> FLoaded;
+};
 
 // Readers and writers of the common formats.
 TRowSource Rows24(TSharedRows& rows, int width);             // 24-bit rows, three channels
@@ -69,9 +96,10 @@ void SeparablePasses(int sw, int sh, int dw, int dh, int channels, const TResamp
                      const TRowSource& source, const TRowSink& sink, const TPassProgress& progress);
 
 // The fast linear passes; interpolateAlways interpolates along a shrinking
-// axis too (the 1-bit member) instead of taking means.
+// axis too (the 1-bit member) instead of taking means. progress counts the
+// destination rows done.
 void FastLinearPasses(int sw, int sh, int dw, int dh, int channels, bool interpolateAlways, const TRowSource& source,
-                      const TRowSink& sink, const TPassProgress& firstPass, const TPassProgress& secondPass);
+                      const TRowSink& sink, const TPassProgress& progress);
 
 // Nearest-neighbour stretch of byte rows (a single-pixel source over the destination).
 void StretchPasses(int sw, int sh, int dw, int dh, int channels, const TRowSource& source, const TRowSink& sink);

@@ -140,34 +140,33 @@ void SeparablePasses(int sw, int sh, int dw, int dh, int channels, const TResamp
                      const TRowSource& source, const TRowSink& sink, const TPassProgress& progress) {
     const TContributors columns = BuildContributors(sw, dw, kernel);
     const TPairs pairs = channels == 3 ? MakePairs(columns, 3) : TPairs{};
-    const TContributors rows = BuildContributors(sh, dh, kernel);
+    const TContributors rows = sh == sw && dh == dw ? columns : BuildContributors(sh, dh, kernel);
     const size_t interBytes = static_cast<size_t>(dw) * channels;
     const size_t stride = Padded(interBytes);
 
     // Bands of destination rows, each made by one worker from the
-    // intermediate rows it reads, which the worker makes first: the
-    // intermediate image never exists whole (it would be written to memory
-    // and read back), and a band's rows stay in its worker's cache. Rows at
-    // the edges of two bands are made twice, with the same bytes: a band
-    // spans some eight times the rows one destination row reads, while the
-    // bands stay several a worker.
-    int taps = 1;
-    for (int y = 0; y < dh; ++y) taps = std::max(taps, rows.Count(y));
+    // intermediate rows it reads, which the worker makes as they are first
+    // wanted into a ring of a few rows: the intermediate image never exists
+    // whole (it would be written to memory and read back), and the rows a
+    // destination row reads stay in its worker's cache. Rows at the edges of
+    // two bands are made twice, with the same bytes: a band spans some eight
+    // times the rows one destination row reads, while the bands stay several
+    // a worker.
+    int taps = 1, window = 1;
+    for (int y = 0; y < dh; ++y) {
+        if (rows.Count(y) == 0) continue;
+        taps = std::max(taps, rows.Count(y));
+        const auto [lo, hi] = std::minmax_element(rows.Index.begin() + rows.First[size_t(y)],
+                                                  rows.Index.begin() + rows.First[size_t(y) + 1]);
+        window = std::max(window, *hi - *lo + 1);
+    }
     const int workers = FilterThreadCount();
     const int bandRows = std::min(std::max(16, static_cast<int>(std::ceil(std::min(8.0 * taps * dh / sh, 256.0)))),
                                   std::max(16, dh / (4 * workers)));
     const int bands = (dh + bandRows - 1) / bandRows;
-    std::vector<int> lo(static_cast<size_t>(bands), sh), hi(static_cast<size_t>(bands), -1);
-    for (int y = 0; y < dh; ++y) {
-        const size_t b = static_cast<size_t>(y / bandRows);
-        for (int k = rows.First[size_t(y)]; k < rows.First[size_t(y) + 1]; ++k) {
-            lo[b] = std::min(lo[b], rows.Index[size_t(k)]);
-            hi[b] = std::max(hi[b], rows.Index[size_t(k)]);
-        }
-    }
     struct TWorkerRows {
         std::vector<uint8_t> In, Out;
-        std::vector<uint8_t, TWorkAllocator<uint8_t>> Inter; // not cleared: every row is made before it is read
+        TRowRing Ring;
         std::vector<const uint8_t*> List;
     };
     std::vector<TWorkerRows> work(static_cast<size_t>(workers));
@@ -177,34 +176,24 @@ void SeparablePasses(int sw, int sh, int dw, int dh, int channels, const TResamp
         if (w.In.empty()) {
             w.In.resize(inBytes);
             w.Out.resize(stride);
+            w.Ring.Reset(window, stride);
         }
-        const int first = lo[size_t(b)];
-        const size_t count = static_cast<size_t>(std::max(0, hi[size_t(b)] - first + 1));
-        // Taken afresh rather than grown: the old rows need no copy.
-        if (w.Inter.size() < count * stride) w.Inter = decltype(w.Inter)(count * stride);
-        for (size_t j = 0; j < count; ++j) {
-            source(first + static_cast<int>(j), w.In.data());
-            uint8_t* out = w.Inter.data() + stride * j;
+        auto make = [&](int r, uint8_t* out) {
+            source(r, w.In.data());
             if (channels == 3) HorizontalRow3(w.In.data(), out, columns, pairs);
             else HorizontalRow1(w.In.data(), out, columns);
-        }
+        };
         for (int y = b * bandRows; y < std::min(dh, (b + 1) * bandRows); ++y) {
             const int from = rows.First[size_t(y)], n = rows.Count(y);
             w.List.clear();
-            for (int k = from; k < from + n; ++k)
-                w.List.push_back(w.Inter.data() + stride * size_t(rows.Index[size_t(k)] - first));
+            for (int k = from; k < from + n; ++k) w.List.push_back(w.Ring.Row(rows.Index[size_t(k)], make));
             VerticalRow(w.List, rows.Weight.data() + from, n, rows.Sum[size_t(y)], rows.FloatQuotient[size_t(y)] != 0,
                         interBytes, w.Out.data());
             sink(y, w.Out.data());
         }
     };
-    // A few bands a worker between the reports.
-    const int perRound = 2 * workers;
-    for (int b0 = 0; b0 < bands; b0 += perRound) {
-        const int b1 = std::min(bands, b0 + perRound) - 1;
-        ParallelRows(b0, b1, band);
-        if (progress) progress(std::min(dh, (b1 + 1) * bandRows));
-    }
+    if (!progress) return ParallelRows(0, bands - 1, band);
+    ParallelRowsReported(0, bands - 1, band, [&](int b) { progress(std::min(dh, (b + 1) * bandRows)); });
 }
 
 void StretchPasses(int sw, int sh, int dw, int dh, int channels, const TRowSource& source, const TRowSink& sink) {

@@ -29,6 +29,7 @@ const Sizes kSizes[] = {
     {7, 5, 13, 11}, {13, 11, 5, 4}, {9, 7, 17, 4}, {17, 6, 5, 13}, {1, 9, 5, 4},  {9, 1, 4, 3},
     {8, 8, 1, 5},   {8, 8, 5, 1},   {6, 6, 6, 9},  {12, 7, 12, 7}, {31, 3, 64, 5}, {40, 30, 7, 9},
     {50, 45, 3, 2},  {13, 90, 7, 70}, {7, 20, 9, 70}, // the last two: destination rows in several bands
+    {300, 7, 520, 3}, // contributor lists built in pieces
 };
 
 // Values over the whole range with hard edges, so that negative lobes clamp.
