@@ -78,7 +78,7 @@ TMDIChild::TMDIChild(TMainForm* frame) : FFrame(frame) {
     ImagingProc1->SetAttachedImaging(ImagingView1);
     ImagingProc1->SetBackground(kWhite);
     ImagingProc1->OnProgress = [this](void*, int per) { Imaging1Progress(per); };
-    ImagingProc1->OnProgressNoise = [this](void*, int per) { FFrame->ProgressBar1()->setValue(per); };
+    ImagingProc1->OnProgressNoise = [this](void*, int per) { FFrame->SetProgress(per); };
 
     ImagingView1->OnImageChange = [this](void*) {
         Modified = true;
@@ -104,7 +104,7 @@ TMDIChild::~TMDIChild() {
 }
 
 void TMDIChild::Imaging1Progress(int value) {
-    FFrame->ProgressBar1()->setValue(value);
+    FFrame->SetProgress(value);
     // A scan from the scanner dialog shows as it arrives.
     TTWAIN_Form* scanner = FFrame->TWAIN_Form();
     if (!scanner || !scanner->isVisible() || !scanner->CheckBox3->isChecked()) return;
@@ -194,7 +194,7 @@ void TMDIChild::CopyBox(int& x1, int& y1, int& x2, int& y2) {
 bool TMDIChild::MeasureAgainst(TPxBitmap& ref, TQualityMeasures& m) {
     // This image normalises; the other is the reference.
     TMeasureProgress progress;
-    progress.OnProgress = [this](int per) { FFrame->ProgressBar1()->setValue(per); };
+    progress.OnProgress = [this](int per) { FFrame->SetProgress(per); };
     progress.EscPressed = &ImagingProc1->EscPressed;
     return MeasureImages(Bitmap(), ref, false, progress, m);
 }

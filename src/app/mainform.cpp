@@ -275,6 +275,13 @@ void TMainForm::BuildStatusBar() {
     });
 }
 
+void TMainForm::SetProgress(int per) {
+    if (FProgress->value() == per) return;
+    FProgress->setUpdatesEnabled(false);
+    FProgress->setValue(per);
+    FProgress->setUpdatesEnabled(true); // schedules the paint
+}
+
 void TMainForm::SetStatusText(int panel, const QString& text) { (panel == 0 ? FPanel0 : FPanel1)->setText(text); }
 
 QString TMainForm::StatusText(int panel) const { return (panel == 0 ? FPanel0 : FPanel1)->text(); }

@@ -46,6 +46,10 @@ public:
     QMenu* PopupMenu2() const { return FPopup2; }
     QMenu* PopupMenu3() const { return FPopup3; }
 
+    // The progress bar's position, 0..100, painted with the next events:
+    // QProgressBar paints each new value at once, waiting for the display,
+    // and a run reports a hundred of them.
+    void SetProgress(int per);
     // Status panel 0 (hints, pixel readout) and panel 1 (run times).
     void SetStatusText(int panel, const QString& text);
     QString StatusText(int panel) const;

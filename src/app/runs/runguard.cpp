@@ -2,7 +2,6 @@
 
 #include "app/mainform.h"
 
-#include <QProgressBar>
 
 namespace sx {
 
@@ -11,7 +10,7 @@ TRunGuard::TRunGuard(TMainForm& form) : FForm(form) { FForm.SetBusy(true); }
 TRunGuard::~TRunGuard() {
     FForm.SetBusy(false);
     FForm.updateUndo();
-    FForm.ProgressBar1()->setValue(0);
+    FForm.SetProgress(0);
 }
 
 } // namespace sx

@@ -13,7 +13,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QResizeEvent>
 #include <utility>
 
@@ -146,7 +145,7 @@ bool TFStatistics::Measure(TMDIChild* target, const QString& file, TQualityMeasu
         LoadImageFile(file, ref);
         ok = FActive->MeasureAgainst(ref, m);
     }
-    FFrame->ProgressBar1()->setValue(0);
+    FFrame->SetProgress(0);
     return ok;
 }
 

@@ -5,7 +5,6 @@
 #include "app/windows/statistics.h"
 #include "app/windows/statistics2.h"
 
-#include <QProgressBar>
 
 namespace sx {
 
@@ -16,7 +15,7 @@ template <class TWindow> void ShowStatisticsWindow(TMainForm& form) {
     if (!c) return;
     TWindow w(&form, c);
     form.RunDialog(&w);
-    form.ProgressBar1()->setValue(0);
+    form.SetProgress(0);
 }
 
 } // namespace
