@@ -16,6 +16,7 @@
 #include "platform/messages.h"
 #include "platform/numtext.h"
 #include "platform/random.h"
+#include "qtglue/qthooks.h"
 #include "view/imagingview.h"
 
 #include <QAction>
@@ -26,16 +27,20 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <thread>
 
 using namespace sx;
 using namespace sx::imagetest;
@@ -733,6 +738,50 @@ TEST_F(RunTest, EscHalfWayStopsTheRunAndUndoRestoresTheInput) {
     ref->ImagingProc1->VMF3x3(1, 1, false, "");
     ref->Modified = false;
     EXPECT_EQ(Pixels(child->Bitmap()), Pixels(ref->Bitmap()));
+    form->Action("EditUndo")->trigger();
+    EXPECT_EQ(Pixels(child->Bitmap()), input);
+}
+
+// The workbench's own pump: it lets events in every few tens of milliseconds
+// rather than at every report, and a long run must still show its progress
+// and stop at Esc.
+TEST_F(RunTest, ALongRunShowsItsProgressAndStopsAtEscWithTheWorkbenchPump) {
+    // Records the values the progress bar shows when it is painted.
+    struct Painted : QObject {
+        std::vector<int> values;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) values.push_back(static_cast<QProgressBar*>(o)->value());
+            return false;
+        }
+    } painted;
+    form->ProgressBar1()->installEventFilter(&painted);
+    FillRandom(child->Bitmap(), 96, 96, 3);
+    auto input = Pixels(child->Bitmap());
+    Answer([](QDialog* d) {
+        auto* v = static_cast<TFVMF*>(d);
+        v->TBMaskSize->setValue(1);
+        v->SENumberOfPasses->setValue(3);
+    });
+    ScopedMessageHooks restore(GetMessageHooks());
+    InstallQtMessageHooks(form);
+    MessageHooks h = GetMessageHooks();
+    std::vector<std::string> shown;
+    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+    // Rows that take long enough between reports make the run a long one.
+    h.processMessages = [pump = h.processMessages] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        pump();
+    };
+    SetMessageHooks(h);
+    // The user presses Esc as soon as the run lets events in.
+    QTimer::singleShot(0, child->ImagingView1, [this] {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(child->ImagingView1, &esc);
+    });
+    form->Action("NoiseVMF")->trigger();
+    EXPECT_EQ(shown, std::vector<std::string>{"Esc pressed"});
+    EXPECT_TRUE(std::any_of(painted.values.begin(), painted.values.end(), [](int v) { return v > 0; }));
+    EXPECT_EQ(form->ProgressBar1()->value(), 0);
     form->Action("EditUndo")->trigger();
     EXPECT_EQ(Pixels(child->Bitmap()), input);
 }
