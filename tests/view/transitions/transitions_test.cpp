@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "core/pxhelpers.h"
-#include "platform/system.h"
 #include "platform/random.h"
+#include "platform/system.h"
 
 #include <QDir>
 #include <QPainter>
