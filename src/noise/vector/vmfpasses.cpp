@@ -37,6 +37,13 @@ struct TBands {
     int First, Rows, Count;
 };
 
+// A band that is loaded or stored goes in chunks of rows that stay in the
+// thread's cache from the load through the kernel to the store. A chunk
+// computes the distances of the rows above it again, so chunks are not small.
+constexpr int kChunkBytes = 256 << 10;
+
+int ChunkRows(int width) { return std::max(16, kChunkBytes / 4 / std::max(width, 1)); }
+
 std::string TimingKind(const TVmfKernel& k) {
     return "vector median " + std::to_string(static_cast<int>(k.Body)) + " " + std::to_string(k.Radius) + " " +
            std::to_string(static_cast<int>(k.Norm));
@@ -75,17 +82,19 @@ void TVmfPasses::LoadRowsLater() {
     if (FReplicate) throw EInvalidOperation("Rows loaded later need black borders");
     // A band's first and last rows (as many as the window reaches over)
     // are groups of their own: the threads beside it wait only for them.
+    // Its inside loads chunk by chunk, each just before the kernel reads it.
     const TBands bands(0, Height());
-    const int r = FKernel.Radius;
+    const int r = FKernel.Radius, chunk = ChunkRows(Width());
     FGroupBegin.assign(1, 0);
     auto mark = [&](int y) {
         if (y > FGroupBegin.back()) FGroupBegin.push_back(y);
     };
     for (int b = 0; b < bands.Count; ++b) {
-        const int top = std::min(bands.Begin(b) + r, bands.End(b));
-        mark(top);
-        mark(std::max(top, bands.End(b) - r));
-        mark(bands.End(b));
+        const int a = bands.Begin(b), e = bands.End(b);
+        mark(std::min(a + r, e));
+        for (int y = a + chunk; y < e - r; y += chunk) mark(y);
+        mark(std::max(a, e - r));
+        mark(e);
     }
     const size_t groups = FGroupBegin.size() - 1;
     FGroupState.reset(new std::atomic<int>[groups]);
@@ -158,14 +167,19 @@ void TVmfPasses::Filter(int y0, int y1, const TAreaRows* area, bool store) {
             return;
         }
         const int a = bands.Begin(b), e = bands.End(b);
-        // The band's own edge rows first, as its neighbours wait for them,
-        // then its inside, then its neighbours' edge rows.
-        if (load)
-            for (const auto& [from, to] : {std::pair{a, a + r}, {e - r, e}, {a, e}, {a - r, a}, {e, e + r}})
-                EnsureLoaded(from, to, *area);
-        VmfRows(FKernel, FIn, FOut, a, e);
-        if (store)
-            for (int y = a; y < e; ++y) FOut.GetRow(y, 0, w - 1, (*area)(y));
+        // The band's own edge rows first, as its neighbours wait for them.
+        if (load) {
+            EnsureLoaded(a, a + r, *area);
+            EnsureLoaded(e - r, e, *area);
+        }
+        const int chunk = load || store ? ChunkRows(w) : e - a;
+        for (int c0 = a; c0 < e; c0 += chunk) {
+            const int c1 = std::min(e, c0 + chunk);
+            if (load) EnsureLoaded(c0 - r, c1 + r, *area);
+            VmfRows(FKernel, FIn, FOut, c0, c1);
+            if (store)
+                for (int y = c0; y < c1; ++y) FOut.GetRow(y, 0, w - 1, (*area)(y));
+        }
     });
 }
 

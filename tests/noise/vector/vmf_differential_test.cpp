@@ -146,6 +146,8 @@ TEST(VmfDifferential, RowsAheadOfTheProgressReports) {
         {{Member::Fast3x3, 23, 301}, 0}, {{Member::Fast3x3, 23, 301}, 1}, {{Member::Fast3x3, 9, 301}, 3},
         {{Member::Window, 13, 301, 2}, 0}, {{Member::Window, 13, 301, 1}, 5}, {{Member::Rect, 13, 301, 1}, 2},
         {{Member::NoiseDetect, 23, 301, 1, 2, 40}, 0},
+        // rows wide enough to be loaded, filtered and stored in several chunks a band
+        {{Member::Fast3x3, 700, 301}, 0},
     };
     for (int threads : {1, 3, 8}) {
         ScopedFilterThreads scopedThreads(threads);
