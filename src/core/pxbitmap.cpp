@@ -13,6 +13,7 @@
 #include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -46,6 +47,7 @@ std::optional<uint64_t> gThresholdOverride;
 bool gFailFile = false;
 bool gFailHeap = false;
 bool gFailViews = false;
+size_t gFailWritesFrom = 0;
 
 uint64_t PhysicalMemory() {
     long pages = sysconf(_SC_PHYS_PAGES);
@@ -203,7 +205,16 @@ bool TPxMemoryMapped::ReadAt(uint64_t offset, void* data, size_t bytes) {
 
 bool TPxMemoryMapped::WriteAt(uint64_t offset, const void* data, size_t bytes) {
     if (!IsOpen() || offset > FSize || bytes > FSize - offset) return false;
+    if (gFailWritesFrom && bytes >= gFailWritesFrom) return false;
     return TransferAll(::pwrite, FFile, offset, static_cast<const uint8_t*>(data), bytes);
+}
+
+bool TPxMemoryMapped::Preallocate(uint64_t offset, uint64_t bytes) {
+    if (!IsOpen() || offset > FSize || bytes > FSize - offset || bytes == 0) return false;
+    // A reservation on a file's word alone must not fill the disk.
+    struct statvfs fs {};
+    if (::fstatvfs(FFile, &fs) != 0 || bytes > uint64_t(fs.f_bavail) * fs.f_frsize / 2) return false;
+    return ::fallocate(FFile, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(bytes)) == 0;
 }
 
 void TPxMemoryMapped::Close() { Close(false); }
@@ -244,10 +255,11 @@ void TPxBitmap::SetDefaultMemoryThreshold(std::optional<uint64_t> threshold) { g
 void TPxBitmap::SetStaleRowCheck(bool on) { gStaleRowCheck = on; }
 bool TPxBitmap::GetStaleRowCheck() { return gStaleRowCheck; }
 
-void TPxBitmap::SetStorageFaultsForTest(bool failFile, bool failHeap, bool failViews) {
+void TPxBitmap::SetStorageFaultsForTest(bool failFile, bool failHeap, bool failViews, size_t failWritesFrom) {
     gFailFile = failFile;
     gFailHeap = failHeap;
     gFailViews = failViews;
+    gFailWritesFrom = failWritesFrom;
 }
 
 TPxBitmap::TPxBitmap() : FMemMap(std::make_unique<TPxMemoryMapped>()) {

@@ -74,6 +74,10 @@ public:
     // views); false unless all of them lie in the file and were moved.
     bool ReadAt(uint64_t offset, void* data, size_t bytes);
     bool WriteAt(uint64_t offset, const void* data, size_t bytes);
+    // Gives the bytes at offset their disk space now, so that writing them
+    // later costs less. False, nothing changed, where the file system cannot
+    // or the bytes would take more than half of its free space.
+    bool Preallocate(uint64_t offset, uint64_t bytes);
     void Close();
     // Close, but the descriptor is closed on a helper thread: the kernel
     // frees the written pages of a large file there, which takes about as
@@ -227,8 +231,10 @@ public:
     static void SetStaleRowCheck(bool on);
     static bool GetStaleRowCheck();
     // Makes storage fail on purpose (tests): creating or resizing the mapped
-    // file, the heap block, or mapping a view.
-    static void SetStorageFaultsForTest(bool failFile, bool failHeap, bool failViews);
+    // file, the heap block, mapping a view, or writes to a mapped file of at
+    // least failWritesFrom bytes (0: none), as a full disk takes a small
+    // header and refuses the rows after it.
+    static void SetStorageFaultsForTest(bool failFile, bool failHeap, bool failViews, size_t failWritesFrom = 0);
 
     // 0 = 8x8 ordered dither, 1 = threshold at the mean gray (conversion to
     // Pixel1Bit).

@@ -340,4 +340,49 @@ TEST(VirtualDIBList, StorageFailuresGiveNilAndKeepTheImages) {
     ExpectStored(list, e, *img);
 }
 
+// Rows the file refuses (a full disk takes the small header, not the rows)
+// are not lost: the image stays lent to the list, whole, until deleted, from
+// a heap block as from rows gathered on the way.
+TEST(VirtualDIBList, RowsThatCannotBeWrittenStayLent) {
+    auto heap = Pattern(40, 30, 7);
+    auto bw = std::make_unique<TPxBitmap>();
+    bw->Allocate(70, 20, Pixel1Bit);
+    bw->Fill(0);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 70; ++x)
+            if ((x + y) % 3 == 0) bw->Scanline(y)[x / 8] |= uint8_t(0x80 >> (x % 8));
+    auto mapped = std::make_unique<TPxBitmap>();
+    mapped->SetMemoryThreshold(1);
+    mapped->Allocate(20, 12, Pixel24RGB);
+    ASSERT_EQ(mapped->GetLocation(), LocationMappedFile);
+    mapped->Assign(*Pattern(20, 12, 3));
+    for (TPxBitmap* source : {heap.get(), bw.get(), mapped.get()}) {
+        SCOPED_TRACE(source->GetWidth());
+        TPxVirtualDIBList list;
+        TPxBitmap::SetStorageFaultsForTest(false, false, false, 100);
+        TPxVirtualDIBEntry* e = list.AddImage(*source);
+        TPxBitmap::SetStorageFaultsForTest(false, false, false);
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->FLent);
+        EXPECT_EQ(list.GetImageWidth(e), source->GetWidth());
+        EXPECT_EQ(list.GetImageHeight(e), source->GetHeight());
+        EXPECT_EQ(list.GetBitCount(e), source->GetBitCount());
+        std::vector<uint8_t> slot;
+        EXPECT_FALSE(list.ReadSlot(e, slot)) << "the slot holds no rows";
+        // A caller's loan and its release leave the list's own.
+        TBitmap* t = list.LockBitmap(e);
+        ASSERT_NE(t, nullptr);
+        const size_t rowLen = size_t((source->GetWidth() * source->GetBitCount() + 7) / 8);
+        for (int y = 0; y < source->GetHeight(); ++y)
+            ASSERT_EQ(std::memcmp(t->ScanLine(y), source->GetScanline(y), rowLen), 0) << "row " << y;
+        list.ReleaseBitmap(t, false);
+        EXPECT_EQ(list.LockBitmap(e), t);
+        list.ReleaseBitmap(t, false);
+        EXPECT_EQ(list.IndexOfLent(e), 0);
+        list.Delete(e);
+        EXPECT_EQ(list.IndexOfLent(e), -1);
+        EXPECT_EQ(list.Count(), 0);
+    }
+}
+
 } // namespace

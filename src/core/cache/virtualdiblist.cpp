@@ -30,6 +30,25 @@ void FillHeader(TPxDibInfo& info, int width, int height, int bits) {
     info.bmiColors[1] = TPxDibQuad{255, 255, 255, 0};
 }
 
+// Rows in file order (bottom-up) into a pf1bit or pf24bit platform bitmap,
+// re-created only when format or size differ. False when it gets no memory.
+bool RowsToTBitmap(const uint8_t* rows, int w, int h, int bits, TBitmap& tbitmap) {
+    const TPixelFormat format = FormatOfBits(bits);
+    if (tbitmap.PixelFormat() != format || tbitmap.Width() != w || tbitmap.Height() != h) {
+        tbitmap.SetSize(1, 1);
+        tbitmap.SetPixelFormat(format);
+        tbitmap.SetSize(w, h);
+        if (tbitmap.Width() != w || tbitmap.Height() != h) return false;
+    }
+    if (format == pf1bit) {
+        const TRGBTriple bw[2] = {{0, 0, 0}, {255, 255, 255}};
+        tbitmap.SetPaletteEntries(0, 2, bw);
+    }
+    const size_t rowLen = static_cast<size_t>(RowLen64(w, bits));
+    for (int k = 0; k < h; ++k) std::memcpy(tbitmap.ScanLine(h - 1 - k), rows + size_t(k) * rowLen, rowLen);
+    return true;
+}
+
 } // namespace
 
 TPxVirtualDIBList::TPxVirtualDIBList() : FMap(std::make_unique<TPxMemoryMapped>()) { Reset(); }
@@ -72,7 +91,12 @@ int TPxVirtualDIBList::IndexOf(const TPxVirtualDIBEntry* entry) const {
 bool TPxVirtualDIBList::GrowTo(uint64_t size) {
     const uint64_t old = FFileSize;
     FFileSize = size;
-    if (Reset()) return true;
+    if (Reset()) {
+        // Writing into a hole makes the file system find space page by page:
+        // found at once here, the rows of each image go in faster.
+        if (size > old) FMap->Preallocate(old, size - old);
+        return true;
+    }
     FFileSize = old;
     Reset();
     return false;
@@ -144,14 +168,25 @@ TPxVirtualDIBEntry* TPxVirtualDIBList::AddImage(TPxBaseBitmap& bitmap) {
     // A bitmap in one heap block holds its rows bottom-up already, as the
     // slot does: they are written from there, with no copy on the way.
     auto* px = dynamic_cast<TPxBitmap*>(&bitmap);
+    const uint8_t* rows;
     if (h > 0 && px && px->GetLocation() == LocationMemory && size_t(px->GetRowLen()) == rowLen) {
-        FMap->WriteAt(e->FOffset + kHeaderBytes, px->GetScanline(h - 1), rowLen * size_t(h));
-        return e;
+        rows = px->Scanline(h - 1);
+    } else {
+        FRows.resize(rowLen * static_cast<size_t>(h));
+        for (int k = 0; k < h; ++k)
+            std::memcpy(FRows.data() + size_t(k) * rowLen, bitmap.GetScanline(h - 1 - k), rowLen);
+        rows = FRows.data();
     }
-    FRows.resize(rowLen * static_cast<size_t>(h));
-    for (int k = 0; k < h; ++k) std::memcpy(FRows.data() + size_t(k) * rowLen, bitmap.GetScanline(h - 1 - k), rowLen);
-    FMap->WriteAt(e->FOffset + kHeaderBytes, FRows.data(), FRows.size());
+    if (!FMap->WriteAt(e->FOffset + kHeaderBytes, rows, rowLen * size_t(h))) KeepUnwritten(e, rows, w, h, bits);
     return e;
+}
+
+void TPxVirtualDIBList::KeepUnwritten(TPxVirtualDIBEntry* entry, const uint8_t* rows, int w, int h, int bits) {
+    std::unique_ptr<TBitmap> kept = NewTBitmap();
+    if (!RowsToTBitmap(rows, w, h, bits, *kept)) return;
+    // The list's own loan: no caller's release ends it.
+    FLent.push_back(TLent{entry, std::move(kept), 1});
+    entry->FLent = true;
 }
 
 void TPxVirtualDIBList::Delete(TPxVirtualDIBEntry* entry) {
@@ -229,22 +264,9 @@ bool TPxVirtualDIBList::ReadImage(const TPxVirtualDIBEntry* entry, TBitmap& tbit
     TPxDibHeader h;
     if (!ReadHeader(entry, h)) return false;
     const int w = h.biWidth, ht = h.biHeight, bits = h.biBitCount;
-    const size_t rowLen = static_cast<size_t>(RowLen64(w, bits));
-    FRows.resize(rowLen * static_cast<size_t>(ht));
+    FRows.resize(static_cast<size_t>(RowLen64(w, bits)) * static_cast<size_t>(ht));
     if (!FMap->ReadAt(entry->FOffset + kHeaderBytes, FRows.data(), FRows.size())) return false;
-    const TPixelFormat format = FormatOfBits(bits);
-    if (tbitmap.PixelFormat() != format || tbitmap.Width() != w || tbitmap.Height() != ht) {
-        tbitmap.SetSize(1, 1);
-        tbitmap.SetPixelFormat(format);
-        tbitmap.SetSize(w, ht);
-        if (tbitmap.Width() != w || tbitmap.Height() != ht) return false; // no memory for it
-    }
-    if (format == pf1bit) {
-        const TRGBTriple bw[2] = {{0, 0, 0}, {255, 255, 255}};
-        tbitmap.SetPaletteEntries(0, 2, bw);
-    }
-    for (int k = 0; k < ht; ++k) std::memcpy(tbitmap.ScanLine(ht - 1 - k), FRows.data() + size_t(k) * rowLen, rowLen);
-    return true;
+    return RowsToTBitmap(FRows.data(), w, ht, bits, tbitmap);
 }
 
 void TPxVirtualDIBList::CopyFromTBitmap(TPxVirtualDIBEntry* entry, TBitmap& tbitmap) {

@@ -16,6 +16,8 @@
 //
 // An image can be lent out as a platform bitmap (LockBitmap) and written
 // back (ReleaseBitmap); while lent, the getters describe the lent bitmap.
+// Rows that cannot be written (a full disk) are not lost: the image stays
+// lent to the list itself, and the getters describe it as any lent bitmap.
 //
 // Pointers from GetBits and GetBitmapInfo stay valid until another entry is
 // mapped (which may unmap this one), the entry is re-slotted or deleted, or
@@ -148,6 +150,9 @@ private:
     // The slot's header; false for a foreign entry or a failed read.
     bool ReadHeader(const TPxVirtualDIBEntry* entry, TPxDibHeader& header);
     bool ReadImage(const TPxVirtualDIBEntry* entry, TBitmap& tbitmap);
+    // The picture's rows could not be written to the entry's slot: it is lent
+    // to the list for good, so that nothing of it is lost.
+    void KeepUnwritten(TPxVirtualDIBEntry* entry, const uint8_t* rows, int width, int height, int bitCount);
 
     std::unique_ptr<TPxMemoryMapped> FMap;
     uint64_t FFileSize = 65536;
