@@ -3,7 +3,8 @@
 // fresh pages from the system cost more than a filter pass on them (every
 // first touch of a page faults), so freed blocks of a few sizes are kept for
 // the next run, and fresh large blocks ask for huge pages. Small blocks go
-// straight to the heap.
+// straight to the heap. A kept block also serves a smaller request, down to
+// half its size.
 #include <cstddef>
 #include <new>
 #include <utility>
@@ -17,6 +18,10 @@ void* TakeWorkBlock(size_t bytes);
 void GiveWorkBlock(void* block, size_t bytes) noexcept;
 // Frees the kept blocks.
 void FreeWorkBlocks() noexcept;
+// Keeps count blocks of bytes bytes with their pages touched, on all filter
+// threads at once: the working copies of a run then take warm pages, also on
+// the first run after an image opens. Nothing when they would not all be kept.
+void ReserveWorkBlocks(size_t bytes, int count);
 
 // The allocator of containers that hold working copies.
 template <class T>

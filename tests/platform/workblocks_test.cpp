@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 using namespace sx;
@@ -25,6 +26,28 @@ TEST(WorkBlocks, KeptBlocksComeBackForTheirSize) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(other) % (2 * mb), 0u);
     FreeWorkBlocks();
     GiveWorkBlock(nullptr, 3 * mb); // no block: nothing to do
+}
+
+TEST(WorkBlocks, AReserveServesSmallerCopiesAndIsKeptWhole) {
+    FreeWorkBlocks();
+    const size_t mb = size_t{1} << 20;
+    ReserveWorkBlocks(4 * mb, 2);
+    // More than a reserved block, or less than half of it: fresh blocks.
+    void* big = TakeWorkBlock(5 * mb);
+    void* small = TakeWorkBlock(mb + mb / 2);
+    void* a = TakeWorkBlock(3 * mb);
+    void* b = TakeWorkBlock(3 * mb);
+    GiveWorkBlock(a, 3 * mb);
+    GiveWorkBlock(b, 3 * mb);
+    // Given back, the reserved blocks are kept as what they are.
+    void* c = TakeWorkBlock(4 * mb);
+    void* d = TakeWorkBlock(4 * mb);
+    std::memset(c, 1, 4 * mb);
+    std::memset(d, 2, 4 * mb);
+    EXPECT_TRUE((c == a && d == b) || (c == b && d == a));
+    for (auto [p, size] : {std::pair{big, 5 * mb}, {small, mb + mb / 2}, {c, 4 * mb}, {d, 4 * mb}})
+        GiveWorkBlock(p, size);
+    FreeWorkBlocks();
 }
 
 TEST(WorkBlocks, ContainersOverThemCopyAndCompare) {
