@@ -9,6 +9,7 @@
 #include "noise/imagingprocnoise.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
+#include "platform/workblocks.h"
 #include "view/imagingview.h"
 
 #include <QCloseEvent>
@@ -135,6 +136,12 @@ void TMDIChild::LoadFile(const QString& fileName) {
         throw Exception(why + ": " + fileName.toStdString());
     }
     ImagingView1->Update();
+    // The filters' working copies of this image (4 bytes a pixel, an input
+    // and an output, in a border of up to the largest window) on pages touched
+    // now, so that the first run waits for no fresh ones.
+    const TPxBitmap& b = Bitmap();
+    constexpr size_t kBorder = 2 * 10;
+    ReserveWorkBlocks((static_cast<size_t>(b.GetWidth()) + kBorder) * (static_cast<size_t>(b.GetHeight()) + kBorder) * 4, 2);
 }
 
 void TMDIChild::SaveFile(const QString& fileName) {
