@@ -185,21 +185,14 @@ void FastLinearPasses(int sw, int sh, int dw, int dh, int channels, bool interpo
     const int workers = FilterThreadCount();
     const int bandRows = std::clamp(dh / (8 * workers), 8, 64);
     const int bands = (dh + bandRows - 1) / bandRows;
-    struct TWorkerRows {
-        std::vector<uint8_t> In, Out;
-        std::vector<uint32_t> Sums;
-        TRowRing Ring;
-        std::vector<const uint8_t*> List;
-    };
-    std::vector<TWorkerRows> work(static_cast<size_t>(workers));
+    TScratchSets sets(workers);
     auto band = [&](int b, int worker) {
-        TWorkerRows& w = work[size_t(worker)];
-        if (w.In.empty()) {
-            w.In.resize(size_t(sw) * channels);
-            w.Out.resize(bytes);
-            if (!lerp) w.Sums.resize(bytes);
-            w.Ring.Reset(window, bytes);
-        }
+        TWorkerScratch& w = sets.Get(worker, [&](TWorkerScratch& s) {
+            s.In.resize(size_t(sw) * channels);
+            s.Out.resize(bytes);
+            if (!lerp) s.Sums.resize(bytes);
+            s.Ring.Reset(window, bytes);
+        });
         auto make = [&](int r, uint8_t* out) {
             source(r, w.In.data());
             if (channels == 3) FirstPassRow<3>(w.In.data(), out, columns, lerpColumns, sw);

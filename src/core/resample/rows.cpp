@@ -18,8 +18,47 @@ void RunRows(int count, const std::function<void(int y, int worker)>& row, const
 
 void TRowRing::Reset(int slots, size_t stride) {
     FStride = stride;
-    if (FCells.size() != size_t(slots) * stride) FCells = decltype(FCells)(size_t(slots) * stride);
+    if (FCells.size() < size_t(slots) * stride) FCells = decltype(FCells)(size_t(slots) * stride);
     FLoaded.assign(size_t(slots), -1);
+}
+
+namespace {
+
+// Sets kept between runs: a few for each hardware thread, none above 4 MB.
+constexpr size_t kKeptSets = 64;
+constexpr size_t kKeptSetBytes = size_t{4} << 20;
+
+std::mutex gScratchMutex;
+std::vector<std::unique_ptr<TWorkerScratch>>& KeptScratch() {
+    static auto* kept = new std::vector<std::unique_ptr<TWorkerScratch>>; // lives to the end of the process
+    return *kept;
+}
+
+size_t ScratchBytes(const TWorkerScratch& s) {
+    return s.In.capacity() + s.Out.capacity() + s.Sums.capacity() * sizeof(uint32_t) +
+           s.List.capacity() * sizeof(const uint8_t*) + s.Ring.Bytes();
+}
+
+} // namespace
+
+TScratchSets::TScratchSets(int workers) : FSets(size_t(workers)), FReady(size_t(workers)) {
+    std::lock_guard<std::mutex> lock(gScratchMutex);
+    auto& kept = KeptScratch();
+    for (auto& s : FSets) {
+        if (kept.empty()) {
+            s = std::make_unique<TWorkerScratch>();
+        } else {
+            s = std::move(kept.back());
+            kept.pop_back();
+        }
+    }
+}
+
+TScratchSets::~TScratchSets() {
+    std::lock_guard<std::mutex> lock(gScratchMutex);
+    auto& kept = KeptScratch();
+    for (auto& s : FSets)
+        if (kept.size() < kKeptSets && ScratchBytes(*s) <= kKeptSetBytes) kept.push_back(std::move(s));
 }
 
 TRowSource Rows24(TSharedRows& rows, int width) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -68,10 +69,45 @@ public:
         return row;
     }
 
+    size_t Bytes() const { return FCells.size() + FLoaded.capacity() * sizeof(int); }
+
 private:
     size_t FStride = 0;
     std::vector<uint8_t, TWorkAllocator<uint8_t>> FCells; // not cleared: a slot is made before it is read
     std::vector<int> FLoaded;
+};
+
+// The scratch rows of one worker in a run.
+struct TWorkerScratch {
+    std::vector<uint8_t> In, Out;
+    std::vector<uint32_t> Sums;
+    std::vector<const uint8_t*> List;
+    TRowRing Ring;
+};
+
+// A scratch set for each worker of a run, taken from the sets that earlier
+// runs gave back: fresh pages fault on their first touch, and the faults of
+// all threads queue on one lock of the process. Given back at the end,
+// unless large.
+class TScratchSets {
+public:
+    explicit TScratchSets(int workers);
+    ~TScratchSets();
+    TScratchSets(const TScratchSets&) = delete;
+    TScratchSets& operator=(const TScratchSets&) = delete;
+    // The set of a worker, prepare(set) run on its first use in this run.
+    template <typename Prepare> TWorkerScratch& Get(int worker, Prepare&& prepare) {
+        TWorkerScratch& s = *FSets[static_cast<size_t>(worker)];
+        if (!FReady[static_cast<size_t>(worker)]) {
+            prepare(s);
+            FReady[static_cast<size_t>(worker)] = 1;
+        }
+        return s;
+    }
+
+private:
+    std::vector<std::unique_ptr<TWorkerScratch>> FSets;
+    std::vector<uint8_t> FReady; // each written by its worker only
 };
 
 // Readers and writers of the common formats.

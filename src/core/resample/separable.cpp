@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 namespace sx {
@@ -56,6 +59,41 @@ TPairs MakePairs(const TContributors& c, int channels) {
         p.First.push_back(static_cast<int>(p.Offset0.size()));
     }
     return p;
+}
+
+// The lists of one axis and, for three channels, their pairs. The last few
+// are kept: views resample the same sizes paint after paint, and building
+// the lists of a large axis (and faulting in their fresh pages) is a serial
+// part of every run.
+struct TAxisLists {
+    TContributors Lists;
+    TPairs Pairs;
+};
+
+std::shared_ptr<const TAxisLists> AxisLists(int srcSize, int dstSize, const TResampleKernel& kernel, int channels) {
+    struct TKept {
+        TResampleKernel Kernel;
+        int Src, Dst;
+        std::shared_ptr<const TAxisLists> Lists;
+    };
+    constexpr size_t kKept = 8, kKeptEntries = size_t{1} << 20; // lists of at most this many entries
+    static std::mutex mutex;
+    static std::deque<TKept> kept; // newest first
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const TKept& k : kept)
+            if (k.Kernel.Filter == kernel.Filter && k.Kernel.Support == kernel.Support && k.Src == srcSize &&
+                k.Dst == dstSize && (channels != 3 || !k.Lists->Pairs.First.empty()))
+                return k.Lists;
+    }
+    auto lists = std::make_shared<TAxisLists>();
+    lists->Lists = BuildContributors(srcSize, dstSize, kernel);
+    if (channels == 3) lists->Pairs = MakePairs(lists->Lists, 3);
+    if (lists->Lists.Index.size() > kKeptEntries) return lists;
+    std::lock_guard<std::mutex> lock(mutex);
+    kept.push_front({kernel, srcSize, dstSize, lists});
+    if (kept.size() > kKept) kept.pop_back();
+    return lists;
 }
 
 // One source row (three channels) into one intermediate row.
@@ -138,9 +176,11 @@ void VerticalRow(const std::vector<const uint8_t*>& rows, const int* weights, in
 
 void SeparablePasses(int sw, int sh, int dw, int dh, int channels, const TResampleKernel& kernel,
                      const TRowSource& source, const TRowSink& sink, const TPassProgress& progress) {
-    const TContributors columns = BuildContributors(sw, dw, kernel);
-    const TPairs pairs = channels == 3 ? MakePairs(columns, 3) : TPairs{};
-    const TContributors rows = sh == sw && dh == dw ? columns : BuildContributors(sh, dh, kernel);
+    const auto across = AxisLists(sw, dw, kernel, channels);
+    const auto down = AxisLists(sh, dh, kernel, 1);
+    const TContributors& columns = across->Lists;
+    const TPairs& pairs = across->Pairs;
+    const TContributors& rows = down->Lists;
     const size_t interBytes = static_cast<size_t>(dw) * channels;
     const size_t stride = Padded(interBytes);
 
@@ -164,20 +204,14 @@ void SeparablePasses(int sw, int sh, int dw, int dh, int channels, const TResamp
     const int bandRows = std::min(std::max(16, static_cast<int>(std::ceil(std::min(8.0 * taps * dh / sh, 256.0)))),
                                   std::max(16, dh / (4 * workers)));
     const int bands = (dh + bandRows - 1) / bandRows;
-    struct TWorkerRows {
-        std::vector<uint8_t> In, Out;
-        TRowRing Ring;
-        std::vector<const uint8_t*> List;
-    };
-    std::vector<TWorkerRows> work(static_cast<size_t>(workers));
+    TScratchSets sets(workers);
     const size_t inBytes = Padded(static_cast<size_t>(sw) * channels);
     auto band = [&](int b, int worker) {
-        TWorkerRows& w = work[size_t(worker)];
-        if (w.In.empty()) {
-            w.In.resize(inBytes);
-            w.Out.resize(stride);
-            w.Ring.Reset(window, stride);
-        }
+        TWorkerScratch& w = sets.Get(worker, [&](TWorkerScratch& s) {
+            s.In.resize(inBytes);
+            s.Out.resize(stride);
+            s.Ring.Reset(window, stride);
+        });
         auto make = [&](int r, uint8_t* out) {
             source(r, w.In.data());
             if (channels == 3) HorizontalRow3(w.In.data(), out, columns, pairs);
