@@ -2,11 +2,13 @@
 // enlarged to 8192 x 8192, with each kernel, the fast linear path and the
 // bilinear area path: the literal reference (tests/core/resample) and the
 // production member on one core and on all cores, in Mpx/s of output, with
-// the ratios production / reference and all cores / (cores x one core).
+// the ratios production / reference and all cores / (cores x one core). On
+// a shared machine the last is read against the plain loop's ratio printed
+// beside it, a loop that only computes, timed in the same seconds.
 //   bench_resample [--size N] [--production]   (--production: one core only,
 //   lines "RESULT <filter> <width> <Mpx/s>" for scripts/bench_resample.sh)
 //   bench_resample --repeat FILTER TO THREADS RUNS   (the production member
-//   only, for profilers; prints Mpx/s of each run)
+//   only, for profilers; prints each run's Mpx/s and processor time)
 #include "core/pxbitmap.h"
 #include "core/resample/resample_oracle.h"
 #include "core/resample/separable.h"
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <functional>
@@ -153,5 +156,8 @@ int main(int argc, char** argv) {
         std::printf("Mpx/s of output; vs ref = one core / reference; scaling = all cores / (%d x one core); plain loop:\n"
                     "the same ratio for a loop that only computes, measured just before (the machine's share)\n",
                     cores);
+    double load[3];
+    if (!productionOnly && getloadavg(load, 3) == 3)
+        std::printf("load average %.2f %.2f %.2f\n", load[0], load[1], load[2]);
     return 0;
 }
