@@ -69,13 +69,18 @@ namespace {
 // repeating the edge, so that columns l - 1 .. l + 2 are always there. A row
 // stays in its slot while the rows around it are drawn.
 struct TPaddedRows {
-    int Width;
-    std::vector<uint8_t> Cells; // the slots, (Width + 3) x 3 bytes and slack for 8-byte reads
+    int Width = 0;
+    uint8_t* Cells = nullptr; // the slots, (Width + 3) x 3 bytes and slack for 8-byte reads
     std::vector<int> Loaded;
-    TPaddedRows(int width, int slots)
-        : Width(width), Cells(SlotBytes() * size_t(slots)), Loaded(size_t(slots), -1) {}
+    // Empty slots in cells, a worker's scratch.
+    void Start(int width, int slots, std::vector<uint8_t>& cells) {
+        Width = width;
+        cells.resize(SlotBytes() * size_t(slots));
+        Cells = cells.data();
+        Loaded.assign(size_t(slots), -1);
+    }
     size_t SlotBytes() const { return size_t(Width + 3) * 3 + 4; }
-    uint8_t* Slot(int s) { return Cells.data() + size_t(s) * SlotBytes(); }
+    uint8_t* Slot(int s) { return Cells + size_t(s) * SlotBytes(); }
 
     // Pointers rows[k] to source rows want[k] for k < n (n distinct rows at
     // most the slot count); a wanted row already loaded stays where it is.
@@ -195,10 +200,8 @@ void InterpolatingResample(TPxBitmap& source, TPxBitmap& dest, int mode, void* s
     for (size_t i = down.size(); i-- > 0;) firstDown[size_t(down[i].Dest)] = static_cast<int>(i);
 
     const int workers = FilterThreadCount();
-    std::vector<TPaddedRows> rowSets(static_cast<size_t>(workers), TPaddedRows(sw, mode == 1 ? 4 : 2 * kBilinearGroup));
-    std::vector<std::vector<double>> accs(static_cast<size_t>(workers),
-                                          std::vector<double>(size_t(dw) * (mode == 1 ? 3 : 4)));
-    std::vector<std::vector<uint8_t>> outs(static_cast<size_t>(workers), std::vector<uint8_t>(size_t(dw) * 3 + 1));
+    std::vector<TPaddedRows> rowSets(static_cast<size_t>(workers));
+    TScratchSets sets(workers);
     const double area = gx * gy;
 
     using TBicubicRow = void (*)(const std::vector<TPiece>&, const std::vector<TCubic>&, const TPiece*, int, int,
@@ -209,9 +212,14 @@ void InterpolatingResample(TPxBitmap& source, TPxBitmap& dest, int mode, void* s
     TPassProgress progress;
     if (onProgress) progress = [&](int done) { onProgress(sender, static_cast<int>(static_cast<double>(done) / dh * 100)); };
     RunRows(dh, [&](int y, int worker) {
-        std::vector<double>& acc = accs[size_t(worker)];
+        TWorkerScratch& w = sets.Get(worker, [&](TWorkerScratch& s) {
+            rowSets[size_t(worker)].Start(sw, mode == 1 ? 4 : 2 * kBilinearGroup, s.In);
+            s.Acc.resize(size_t(dw) * (mode == 1 ? 3 : 4));
+            s.Out.resize(size_t(dw) * 3 + 1);
+        });
+        std::vector<double>& acc = w.Acc;
         TPaddedRows& rows = rowSets[size_t(worker)];
-        uint8_t* o = outs[size_t(worker)].data();
+        uint8_t* o = w.Out.data();
         const int first = firstDown[size_t(y)], last = firstDown[size_t(y) + 1];
         if (mode == 1) {
             std::fill(acc.begin(), acc.end(), 0.0);

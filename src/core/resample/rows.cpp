@@ -35,7 +35,7 @@ std::vector<std::unique_ptr<TWorkerScratch>>& KeptScratch() {
 }
 
 size_t ScratchBytes(const TWorkerScratch& s) {
-    return s.In.capacity() + s.Out.capacity() + s.Sums.capacity() * sizeof(uint32_t) +
+    return s.In.capacity() + s.Out.capacity() + s.Sums.capacity() * sizeof(uint32_t) + s.Acc.capacity() * sizeof(double) +
            s.List.capacity() * sizeof(const uint8_t*) + s.Ring.Bytes();
 }
 

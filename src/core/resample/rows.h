@@ -81,6 +81,7 @@ private:
 struct TWorkerScratch {
     std::vector<uint8_t> In, Out;
     std::vector<uint32_t> Sums;
+    std::vector<double> Acc;
     std::vector<const uint8_t*> List;
     TRowRing Ring;
 };
