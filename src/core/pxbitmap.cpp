@@ -13,7 +13,6 @@
 #include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -207,14 +206,6 @@ bool TPxMemoryMapped::WriteAt(uint64_t offset, const void* data, size_t bytes) {
     if (!IsOpen() || offset > FSize || bytes > FSize - offset) return false;
     if (gFailWritesFrom && bytes >= gFailWritesFrom) return false;
     return TransferAll(::pwrite, FFile, offset, static_cast<const uint8_t*>(data), bytes);
-}
-
-bool TPxMemoryMapped::Preallocate(uint64_t offset, uint64_t bytes) {
-    if (!IsOpen() || offset > FSize || bytes > FSize - offset || bytes == 0) return false;
-    // A reservation on a file's word alone must not fill the disk.
-    struct statvfs fs {};
-    if (::fstatvfs(FFile, &fs) != 0 || bytes > uint64_t(fs.f_bavail) * fs.f_frsize / 2) return false;
-    return ::fallocate(FFile, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(bytes)) == 0;
 }
 
 void TPxMemoryMapped::Close() { Close(false); }

@@ -74,10 +74,6 @@ public:
     // views); false unless all of them lie in the file and were moved.
     bool ReadAt(uint64_t offset, void* data, size_t bytes);
     bool WriteAt(uint64_t offset, const void* data, size_t bytes);
-    // Gives the bytes at offset their disk space now, so that writing them
-    // later costs less. False, nothing changed, where the file system cannot
-    // or the bytes would take more than half of its free space.
-    bool Preallocate(uint64_t offset, uint64_t bytes);
     void Close();
     // Close, but the descriptor is closed on a helper thread: the kernel
     // frees the written pages of a large file there, which takes about as

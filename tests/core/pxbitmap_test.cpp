@@ -9,7 +9,6 @@
 
 #include <cstring>
 #include <dirent.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -834,34 +833,4 @@ TEST(PxMemoryMapped, NamedFileResizeCopyAndClose) {
     EXPECT_FALSE(::access(name.c_str(), F_OK) == 0) << "a named file is deleted on Close";
     EXPECT_EQ(a.MapView(0, 10), nullptr);
     EXPECT_FALSE(a.Resize(10));
-}
-
-// Preallocated bytes take their disk space at once, keep the file's size and
-// read back as zeros; ranges beyond the file, or beyond what the disk can
-// spare, are refused.
-TEST(PxMemoryMapped, PreallocateTakesSpaceWithinTheFile) {
-    const std::string name = ::testing::TempDir() + "pxmm_prealloc_" + std::to_string(::getpid());
-    TPxMemoryMapped m;
-    ASSERT_TRUE(m.CreateFile(name, 4u << 20));
-    struct stat before {};
-    ASSERT_EQ(::stat(name.c_str(), &before), 0);
-    const struct {
-        uint64_t offset, bytes;
-        bool done;
-    } cases[] = {{4u << 20, 1, false}, {1u << 20, 4u << 20, false}, {0, 0, false}, {65536, 3u << 20, true}};
-    // More than the disk can spare: a sparse file as before.
-    TPxMemoryMapped huge;
-    ASSERT_TRUE(huge.CreateFile(std::string(), uint64_t(1) << 42));
-    EXPECT_FALSE(huge.Preallocate(0, uint64_t(1) << 42));
-    for (const auto& c : cases) EXPECT_EQ(m.Preallocate(c.offset, c.bytes), c.done) << c.offset << " + " << c.bytes;
-    struct stat after {};
-    ASSERT_EQ(::stat(name.c_str(), &after), 0);
-    EXPECT_EQ(after.st_size, 4 << 20);
-    EXPECT_GE(uint64_t(after.st_blocks - before.st_blocks) * 512, 3u << 20);
-    uint8_t byte = 1;
-    ASSERT_TRUE(m.ReadAt(2u << 20, &byte, 1));
-    EXPECT_EQ(byte, 0);
-    m.Close();
-    TPxMemoryMapped closed;
-    EXPECT_FALSE(closed.Preallocate(0, 1));
 }

@@ -91,12 +91,7 @@ int TPxVirtualDIBList::IndexOf(const TPxVirtualDIBEntry* entry) const {
 bool TPxVirtualDIBList::GrowTo(uint64_t size) {
     const uint64_t old = FFileSize;
     FFileSize = size;
-    if (Reset()) {
-        // Writing into a hole makes the file system find space page by page:
-        // found at once here, the rows of each image go in faster.
-        if (size > old) FMap->Preallocate(old, size - old);
-        return true;
-    }
+    if (Reset()) return true;
     FFileSize = old;
     Reset();
     return false;
