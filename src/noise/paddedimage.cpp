@@ -106,16 +106,24 @@ void TPaddedImage::SetRow(int y, const TRGBTriple* src) {
     PackRowWords(s, Row(y), 0, FWidth);
 }
 
-void TPaddedImage::GetRow(int y, int x1, int x2, TRGBTriple* dst) const {
+namespace {
+
+void Unpack(const uint32_t* s, int x1, int x2, TRGBTriple* dst) {
     auto* d = reinterpret_cast<uint8_t*>(dst);
 #if SX_X86_ISA
     if (MaxIsa() >= TIsa::Avx2) {
-        UnpackRowAvx2(Row(y), d, x1, x2);
+        UnpackRowAvx2(s, d, x1, x2);
         return;
     }
 #endif
-    UnpackRowWords(Row(y), d, x1, x2);
+    UnpackRowWords(s, d, x1, x2);
 }
+
+} // namespace
+
+void UnpackPixels(const uint32_t* src, int n, TRGBTriple* dst) { Unpack(src, 0, n - 1, dst); }
+
+void TPaddedImage::GetRow(int y, int x1, int x2, TRGBTriple* dst) const { Unpack(Row(y), x1, x2, dst); }
 
 void TPaddedImage::FillBorderBlack(int y0, int y1) {
     if (y0 <= 0) y0 = -FPad;

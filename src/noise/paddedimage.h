@@ -17,6 +17,9 @@ inline TRGBTriple UnpackPixel(uint32_t v) {
     return TRGBTriple{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)};
 }
 
+// Unpacks n 4-byte pixels into triples (with AVX2 where MaxIsa() allows).
+void UnpackPixels(const uint32_t* src, int n, TRGBTriple* dst);
+
 class TPaddedImage {
 public:
     TPaddedImage() = default;

@@ -82,7 +82,7 @@ namespace {
 // (they hold (2M + 1)^4 terms); such windows are filtered directly.
 constexpr int kMaxTableRadius = 12;
 
-void DirectRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, int y0, int y1) {
+void DirectRows(const TVmfKernel& k, const TPaddedImage& in, const vmfdetail::OutRows& out, int y0, int y1) {
     const int M = k.Radius;
     for (int y = y0; y < y1; ++y) {
         for (int x = 0; x < in.Width(); ++x) {
@@ -110,9 +110,16 @@ void DirectRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, 
 } // namespace
 
 void VmfRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, int y0, int y1) {
-    const int M = k.Radius;
-    if (M < 0 || in.Pad() < M || out.Width() != in.Width() || out.Height() != in.Height())
+    if (out.Width() != in.Width() || out.Height() != in.Height())
         throw EInvalidOperation("VmfRows: working copies do not fit");
+    y0 = std::max(y0, 0);
+    if (y0 >= std::min(y1, in.Height())) return;
+    VmfRowsInto(k, in, y0, y1, out.Row(y0), out.Row(1) - out.Row(0));
+}
+
+void VmfRowsInto(const TVmfKernel& k, const TPaddedImage& in, int y0, int y1, uint32_t* dst, ptrdiff_t dstStride) {
+    const int M = k.Radius;
+    if (M < 0 || in.Pad() < M) throw EInvalidOperation("VmfRows: working copies do not fit");
     if (!IsValidNorm(k.Norm) || !k.Dist) throw EInvalidOperation("VmfRows: no distance for this norm");
     const bool fast = k.Body != TVmfBody::Window;
     if (fast && M != 1) throw EInvalidOperation("VmfRows: the fast body is 3 x 3");
@@ -120,6 +127,7 @@ void VmfRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, int
         throw EInvalidOperation("VmfRows: noise detection is the fast 3 x 3 L1 body");
     if (k.Body == TVmfBody::ModifiedTest && k.Norm != NormL2)
         throw EInvalidOperation("VmfRows: the test form is the fast 3 x 3 L2 body");
+    const vmfdetail::OutRows out{dst, dstStride, y0};
     y0 = std::max(y0, 0);
     y1 = std::min(y1, in.Height());
     if (y0 >= y1) return;

@@ -60,5 +60,8 @@ TVmfKernel FmvmfTestKernel(double threshold);
 // in a baseline build and AVX2 and AVX-512 builds with identical results;
 // MaxIsa() (platform/cpu.h) chooses.
 void VmfRows(const TVmfKernel& kernel, const TPaddedImage& in, TPaddedImage& out, int y0, int y1);
+// The same into rows of the caller's: row y (all columns) at
+// dst + (y - y0) x dstStride, say a small buffer that stays in the cache.
+void VmfRowsInto(const TVmfKernel& kernel, const TPaddedImage& in, int y0, int y1, uint32_t* dst, ptrdiff_t dstStride);
 
 } // namespace sx

@@ -50,9 +50,17 @@ struct Geometry {
 // diagonal: a pixel's distance to itself is summed.
 Geometry MakeGeometry(int M, bool columnOrder, bool diagonal);
 
+// Where the output rows of a run go: row y at First + (y - Y0) x Stride.
+struct OutRows {
+    uint32_t* First;
+    ptrdiff_t Stride;
+    int Y0;
+    uint32_t* Row(int y) const { return First + static_cast<ptrdiff_t>(y - Y0) * Stride; }
+};
+
 // The rows of one kernel run; fast: the 3 x 3 bodies' rules. One build per
 // instruction set: vmf.inc in namespaces baseline, avx2 and avx512.
-using RowsFn = void(const TVmfKernel& k, const Geometry& g, bool fast, const TPaddedImage& in, TPaddedImage& out,
+using RowsFn = void(const TVmfKernel& k, const Geometry& g, bool fast, const TPaddedImage& in, const OutRows& out,
                     int y0, int y1);
 namespace baseline {
 RowsFn Rows;

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 namespace sx {
 
@@ -151,6 +152,7 @@ void TVmfPasses::BeginPass() {
     if (FReplicate) FIn.FillBorderReplicate();
     FDoneFrom = FDoneTo = 0;
     FStored = false;
+    FResultOnlyInArea = false;
 }
 
 // Rows y0..y1 - 1; with `store`, the call finishes the pass and every row of
@@ -173,14 +175,29 @@ void TVmfPasses::Filter(int y0, int y1, const TAreaRows* area, bool store) {
             EnsureLoaded(e - r, e, *area);
         }
         const int chunk = load || store ? ChunkRows(w) : e - a;
+        // Rows loaded and stored in the same sweep go through a chunk-sized
+        // buffer instead of the second working copy: a copy of the whole
+        // image, written and read back, would not stay in the cache.
+        uint32_t* buffer = nullptr;
+        if (load && store) {
+            thread_local std::vector<uint32_t> rowsOut;
+            rowsOut.resize(static_cast<size_t>(chunk) * static_cast<size_t>(w));
+            buffer = rowsOut.data();
+        }
         for (int c0 = a; c0 < e; c0 += chunk) {
             const int c1 = std::min(e, c0 + chunk);
             if (load) EnsureLoaded(c0 - r, c1 + r, *area);
+            if (buffer) {
+                VmfRowsInto(FKernel, FIn, c0, c1, buffer, w);
+                for (int y = c0; y < c1; ++y) UnpackPixels(buffer + static_cast<ptrdiff_t>(y - c0) * w, w, (*area)(y));
+                continue;
+            }
             VmfRows(FKernel, FIn, FOut, c0, c1);
             if (store)
                 for (int y = c0; y < c1; ++y) FOut.GetRow(y, 0, w - 1, (*area)(y));
         }
     });
+    if (load && store) FResultOnlyInArea = true;
 }
 
 std::pair<int, int> TVmfPasses::Clamp(int y0, int y1) const { return {std::max(y0, 0), std::min(y1, Height())}; }
@@ -223,11 +240,17 @@ void TVmfPasses::Rows(int y0, int y1, const TAreaRows& area) {
 }
 
 void TVmfPasses::EndPass() {
+    FStored = false;
+    if (FResultOnlyInArea) {
+        // The next pass reads the result from the area.
+        FResultOnlyInArea = false;
+        LoadRowsLater();
+        return;
+    }
     FIn.Swap(FOut);
     // Every row was filtered, so every row was loaded.
     FGroupBegin.clear();
     FGroupState.reset();
-    FStored = false;
 }
 
 void TVmfPasses::RunPass() {

@@ -77,6 +77,7 @@ private:
     double FRowSeconds = 0;         // time per row of the last call, 0 before any
     std::string FTimingKind;        // the kernel, for LastPixelSeconds
     bool FStored = false;           // this pass's result is in the area already
+    bool FResultOnlyInArea = false; // ... and not in FOut: the next pass loads it from there
     // Rows left in the image, in groups: FGroupBegin[g]..FGroupBegin[g + 1] - 1,
     // each not loaded (0), being loaded (1) or loaded (2). Empty when all are in.
     std::vector<int> FGroupBegin;
