@@ -46,7 +46,7 @@ QStringList TMainForm::OpenImageFiles(QWidget*) {
 
 void TMainForm::SaveChild(TMDIChild* child) {
     child->SaveFile(child->windowTitle());
-    FProgress->setValue(0);
+    SetProgress(0);
     child->Modified = false;
 }
 
@@ -56,7 +56,7 @@ void TMainForm::FileSaveItemClick() {
     try {
         SaveChild(c);
     } catch (const Exception& e) {
-        FProgress->setValue(0);
+        SetProgress(0);
         // Nothing was written: the image stays modified, and another name
         // (another format) is offered.
         int r = MessageDlg(e.Message() + "\nSave the image under another name?", TMsgDlgType::Warning, mbYes | mbNo);
@@ -183,7 +183,7 @@ void TMainForm::AcquireInto(TMDIChild* child) {
     TImagingIO& io = *child->ImagingIO1;
     const bool modified = child->Modified;
     const bool ok = io.Acquire();
-    FProgress->setValue(0);
+    SetProgress(0);
     if (!ok) {
         // The view was told of a change even though its image stayed.
         child->Modified = modified;

@@ -82,7 +82,7 @@ void TMainForm::BindImageCommands() {
         c->ImagingProc1->ClearAllRedo();
         updateUndo();
     };
-    auto reset = [this] { FProgress->setValue(0); };
+    auto reset = [this] { SetProgress(0); };
     // A command on the active window's processor, then refresh.
     auto onProcessor = [this, refresh, reset](const char* name, std::function<void(TMDIChild&)> op) {
         SetHandler(name, [this, refresh, reset, op] {

@@ -26,6 +26,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -275,10 +276,29 @@ void TMainForm::BuildStatusBar() {
     });
 }
 
+// A run reports a hundred times a pass or more, and the bar is drawn only
+// when events come in: a value goes to the bar at most every few
+// milliseconds, the latest one when the event loop runs, 0 at once.
 void TMainForm::SetProgress(int per) {
-    if (FProgress->value() == per) return;
+    FPendingProgress = per;
+    if (per != 0 && std::chrono::steady_clock::now() - FProgressShown < std::chrono::milliseconds(15)) {
+        if (!FProgressArmed) {
+            FProgressArmed = true;
+            QTimer::singleShot(0, this, [this] {
+                FProgressArmed = false;
+                ShowProgress();
+            });
+        }
+        return;
+    }
+    ShowProgress();
+}
+
+void TMainForm::ShowProgress() {
+    FProgressShown = std::chrono::steady_clock::now();
+    if (FProgress->value() == FPendingProgress) return;
     FProgress->setUpdatesEnabled(false);
-    FProgress->setValue(per);
+    FProgress->setValue(FPendingProgress);
     FProgress->setUpdatesEnabled(true); // schedules the paint
 }
 
@@ -302,7 +322,7 @@ void TMainForm::RunHandler(const std::string& name) {
     } catch (const std::exception& e) {
         ShowMessage(e.what());
     }
-    FProgress->setValue(0);
+    SetProgress(0);
 }
 
 void TMainForm::BindFrameCommands() {
@@ -448,10 +468,10 @@ TMDIChild* TMainForm::OpenImageWindow(const QString& fileName, bool blank) {
             // A window that could not be filled is not opened, so that Save
             // can never overwrite the file with an empty image.
             delete child;
-            FProgress->setValue(0);
+            SetProgress(0);
             throw;
         }
-        FProgress->setValue(0);
+        SetProgress(0);
         AddChild(child, true);
     }
     child->Modified = false;

@@ -3,6 +3,7 @@
 // built from the action table, tool bars, status bar and progress bar.
 #include <QMainWindow>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -165,11 +166,15 @@ private:
     void RunHandler(const std::string& name);
     // Runs the enabling rule once from the event loop, however often asked.
     void ScheduleMenuUpdate();
+    void ShowProgress();
 
     QMdiArea* FMdiArea;
     std::map<std::string, QAction*> FActions;
     std::map<std::string, std::function<void()>> FHandlers;
     QProgressBar* FProgress = nullptr;
+    int FPendingProgress = 0;
+    bool FProgressArmed = false; // a timer shows FPendingProgress
+    std::chrono::steady_clock::time_point FProgressShown;
     TOpenImagingDialog* FOpenDialog = nullptr;
     TSaveImagingDialog* FSaveDialog = nullptr;
     QLabel* FPanel0 = nullptr;

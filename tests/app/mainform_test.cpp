@@ -14,6 +14,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QSlider>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -168,6 +169,24 @@ TEST_F(MainFormTest, BusyRunDisablesImageCommandsAndRefusesClose) {
     EXPECT_FALSE(form->close());
     form->SetBusy(false);
     EXPECT_TRUE(form->Action("NoiseVMF")->isEnabled());
+}
+
+// Reports that come faster than the bar is drawn are coalesced: the bar
+// shows the latest once events run, and 0 at once; a value held back never
+// lands after a later 0.
+TEST_F(MainFormTest, ProgressReportsAreCoalesced) {
+    QProgressBar* bar = form->ProgressBar1();
+    form->SetProgress(10);
+    form->SetProgress(20);
+    form->SetProgress(30);
+    EXPECT_EQ(bar->value(), 10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 30);
+    form->SetProgress(40);
+    form->SetProgress(0);
+    EXPECT_EQ(bar->value(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
 }
 
 TEST_F(MainFormTest, ActionsWithoutCommandStayDisabled) {
