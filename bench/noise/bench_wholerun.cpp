@@ -2,10 +2,18 @@
 // as the workbench calls it (one pass, a progress handler set), beside the
 // member's row kernel alone on the same pixels, on one thread and on all.
 // The table prints whole / kernel: what the run frame costs beyond the work.
+// "window" is the same call on the processor of an image window of the
+// workbench, with its view and progress bar: the span its status bar times.
 #include "noise/filterbench.h"
+
+#include "app/childwin.h"
+#include "app/mainform.h"
+#include "view/imagingview.h"
 
 #include "noise/fuzzy/fuzzymedian.h"
 #include "noise/vector/clampedwindow.h"
+
+#include <QApplication>
 
 #include <memory>
 
@@ -72,6 +80,12 @@ double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(
 } // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    // The offscreen platform's note on every window shown.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (!m.contains("propagateSizeHints")) std::fprintf(stderr, "%s\n", qPrintable(m));
+    });
     const sx::TWindowFilter wvmf{sx::TWindowRule::MemberWeight, sx::NormL1, 1, 2.0, 0};
     const std::vector<WholeCase> cases = {
         {"VMF3x3 L1", [](sx::TImagingProcNoise& p) { p.VMF3x3(1, sx::NormL1, false, ""); },
@@ -104,6 +118,22 @@ int main(int argc, char** argv) {
                     const std::function<void()> pass = c.kernel(img);
                     for (auto _ : state) pass();
                 })->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("fastest", Fastest);
+                benchmark::RegisterBenchmark((row + "/window").c_str(), [&c, &img, threads](benchmark::State& state) {
+                    sx::ScopedFilterThreads scoped(threads);
+                    auto* form = new sx::TMainForm;
+                    form->show();
+                    sx::TMDIChild* child = form->OpenImageWindow("bench.bmp", true);
+                    for (auto _ : state) {
+                        state.PauseTiming();
+                        sxbench::FillBitmap(child->Bitmap(), img);
+                        child->ImagingView1->Update();
+                        QApplication::processEvents(); // paints, as between two runs
+                        state.ResumeTiming();
+                        c.whole(*child->ImagingProc1);
+                    }
+                    child->Modified = false;
+                    delete form;
+                })->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("fastest", Fastest);
                 benchmark::RegisterBenchmark((row + "/whole").c_str(), [&c, &img, threads](benchmark::State& state) {
                     sx::ScopedFilterThreads scoped(threads);
                     sx::TImagingProcNoise proc;
@@ -129,19 +159,19 @@ int main(int argc, char** argv) {
     std::printf("a plain arithmetic loop on all cores: %.2fx of one core\n", sxbench::PlainLoopScaling(cores));
     // The run frame scales as well as the kernel when whole / kernel on all
     // threads is no more than on one.
-    std::printf("\n%-22s %20s %20s %15s %15s\n", "run", "kernel 1 / all", "whole 1 / all", "whole / kernel",
-                "all / 1 thread");
-    std::printf("%-22s %20s %20s %15s %15s\n", "", "ms", "ms", "1 thr    all", "kernel  whole");
+    std::printf("\n%-22s %20s %20s %15s %15s %15s\n", "run", "kernel 1 / all", "whole 1 / all", "whole / kernel",
+                "all / 1 thread", "window / kernel");
+    std::printf("%-22s %20s %20s %15s %15s %15s\n", "", "ms", "ms", "1 thr    all", "kernel  whole", "1 thr    all");
     for (const std::string& row : rows) {
         auto ms = [&](const char* threads, const char* part) {
             const auto it = Millis().find(row + threads + part);
             return it == Millis().end() ? 0.0 : it->second;
         };
         const double k1 = ms(" 1 thread", "/kernel"), ka = ms(" all", "/kernel"), w1 = ms(" 1 thread", "/whole"),
-                     wa = ms(" all", "/whole");
+                     wa = ms(" all", "/whole"), v1 = ms(" 1 thread", "/window"), va = ms(" all", "/window");
         if (k1 <= 0 || ka <= 0 || w1 <= 0 || wa <= 0) continue;
-        std::printf("%-22s %9.2f %9.2f %9.2f %9.2f %6.2fx %6.2fx %6.2fx %6.2fx\n", row.c_str(), k1, ka, w1, wa, w1 / k1,
-                    wa / ka, k1 / ka, w1 / wa);
+        std::printf("%-22s %9.2f %9.2f %9.2f %9.2f %6.2fx %6.2fx %6.2fx %6.2fx %6.2fx %6.2fx\n", row.c_str(), k1, ka, w1,
+                    wa, w1 / k1, wa / ka, k1 / ka, w1 / wa, v1 / k1, va / ka);
     }
     return 0;
 }

@@ -64,8 +64,12 @@ inline std::function<void(const Image&, Image&)> VmfPasses(const sx::TVmfKernel&
 }
 
 // The image into a 24-bit bitmap of its size, as a loaded file would be.
+// In place when the size fits: the workbench's bitmap stays allocated from
+// one operation to the next, and fresh pages would charge the next run
+// their first-touch and TLB costs.
 inline void FillBitmap(sx::TPxBitmap& b, const Image& a) {
-    b.Allocate(a.Cols(), a.Rows(), sx::Pixel24RGB);
+    if (b.GetWidth() != a.Cols() || b.GetHeight() != a.Rows() || b.GetPixelFormat() != sx::Pixel24RGB)
+        b.Allocate(a.Cols(), a.Rows(), sx::Pixel24RGB);
     for (int y = 0; y < a.Rows(); ++y) std::copy(a.Row(y), a.Row(y) + a.Cols(), b.Scanline<sx::TRGBTriple>(y));
 }
 
