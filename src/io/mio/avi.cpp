@@ -155,7 +155,6 @@ constexpr uint64_t kWindowBytes = uint64_t(64) << 20;
 struct TSlot {
     enum : int { Free, Queued, Done };
     TJob Job;
-    bool ReadFailed = false;
     TIOParamsVals Params;
     TPxBitmap Bitmap;
     int Bits = 0;
@@ -456,9 +455,11 @@ struct TAviReader::TImpl {
         std::atomic<int> claimed{0}; // frames a thread has begun to decode
         std::atomic<bool> stop{false};
         std::atomic<uint32_t> signal{0}; // changes when more are read, and at the end
-        auto wakeHelpers = [&] {
+        // One frame read wakes one helper: the others would find nothing.
+        auto wakeHelpers = [&](bool one) {
             signal.fetch_add(1, std::memory_order_release);
-            signal.notify_all();
+            if (one) signal.notify_one();
+            else signal.notify_all();
         };
         auto decode = [&](TSlot& s) {
             try {
@@ -489,7 +490,6 @@ struct TAviReader::TImpl {
                 for (; !readFailed && next < count && next < taken + window; ++next) {
                     TSlot& s = slot(next);
                     s.Error = nullptr;
-                    s.ReadFailed = false;
                     try {
                         Prepare(first + next, s.Job);
                         s.State.store(TSlot::Queued, std::memory_order_relaxed);
@@ -497,11 +497,11 @@ struct TAviReader::TImpl {
                     } catch (...) {
                         // Raised when its turn comes; nothing after it is read.
                         s.Error = std::current_exception();
-                        s.ReadFailed = readFailed = true;
+                        readFailed = true;
                         s.State.store(TSlot::Done, std::memory_order_relaxed);
                     }
                 }
-                if (next != before) wakeHelpers();
+                if (next != before) wakeHelpers(next - before == 1);
 
                 TSlot& s = slot(taken);
                 if (s.State.load(std::memory_order_acquire) != TSlot::Done) {
@@ -545,7 +545,7 @@ struct TAviReader::TImpl {
                 failure = std::current_exception();
             }
             stop.store(true);
-            wakeHelpers();
+            wakeHelpers(false);
         });
         if (failure) std::rethrow_exception(failure);
         return taken;

@@ -57,6 +57,9 @@ public:
     // decoding. A frame that fails raises ReadFrame's error for it after
     // every frame before it was taken. frame stays the reader's (take may
     // change it). Returns the number of frames taken.
+    // take runs while the filter threads are the reader's: filter work it
+    // starts runs on the calling thread alone, other threads' filter work
+    // waits for the end, so take must never wait for the latter.
     using TTakeFrame = std::function<bool(int index, TPxBitmap& frame, int bits)>;
     int ReadFrames(int first, int count, const TTakeFrame& take);
 
