@@ -1,14 +1,18 @@
-// Motion JPEG AVI frames: 100 frames of 640 x 480 read with the AVI reader
-// and stored in a thumbnail view's image store, as the multi-image load does,
-// and only decoded, beside loading the same frames as 100 JPEG files with
+// Motion JPEG AVI frames: 100 frames of 640 x 480 loaded into a thumbnail
+// view by its multi-image component, as the workbench's open dialog does
+// (frames decoded ahead on the filter threads while the view's image store
+// takes them), on all filter threads and on one; the frames only decoded,
+// one by one; beside loading the same frames as 100 JPEG files with
 // LoadFromFile. Prints the best time of a run of 100 frames (the machine's
-// other load inflates the mean) and the ratios; the counter cpu_ms is the
-// process's processor time per run, threads and kernel included, which load
-// changes less. Runs without a display.
+// other load inflates the mean), the ratios and the load average; the
+// counter cpu_ms is the process's processor time per run, threads and
+// kernel included, which load changes less. Runs without a display.
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
 #include "io/mio/avi.h"
 #include "io/mio/avibuild.h" // the tests' AVI builder
+#include "io/mio/pxmio.h"
+#include "platform/rowpool.h"
 #include "platform/streams.h"
 #include "platform/system.h"
 #include "view/thumbnails/mview.h"
@@ -21,11 +25,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -118,31 +124,31 @@ void App() {
     (void)app;
 }
 
-void BM_AviFramesIntoImageStore(benchmark::State& state) {
+// The load of the open dialog: the view's own multi-image component.
+void LoadIntoView(benchmark::State& state, const std::string& name) {
     App();
     Material& m = TheMaterial();
-    Timed(state, "avi", [&] {
+    Timed(state, name, [&] {
         QWidget parent;
         auto* view = new sx::TImagingMView(&parent);
-        view->LockUpdate();
-        sx::TFileStream f(m.avi, sx::TFileStream::fmOpenRead);
-        sx::TAviReader avi(f);
-        sx::TPxBitmap frame;
-        for (int i = 0; i < avi.FrameCount(); ++i) {
-            avi.ReadFrame(i, frame);
-            view->InsertImage(i);
-            view->SetImage(i, frame);
-            if (i == 0) view->ReserveImageSpace(avi.Width(), avi.Height(), avi.BitCount(), avi.FrameCount() - 1);
-            view->SetImageDelay(i, avi.DelayMs());
-        }
-        view->UnlockUpdateNoPaint();
+        sx::TImagingMIO& mio = *view->GetOwnMIO();
+        mio.LoadFromFile(m.avi);
+        if (mio.Aborting) state.SkipWithError(mio.LastError().c_str());
         if (view->GetImageCount() != kFrames) state.SkipWithError("frames missing");
     });
 }
-BENCHMARK(BM_AviFramesIntoImageStore)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// The reader alone: the frames decoded and dropped, what the store adds is
-// the difference to the run above.
+void BM_AviIntoView(benchmark::State& state) { LoadIntoView(state, "avi"); }
+BENCHMARK(BM_AviIntoView)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+void BM_AviIntoViewOneThread(benchmark::State& state) {
+    sx::ScopedFilterThreads one(1);
+    LoadIntoView(state, "avi1");
+}
+BENCHMARK(BM_AviIntoViewOneThread)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The reader alone, one frame after the other: the frames decoded and
+// dropped.
 void BM_AviFramesDecodedOnly(benchmark::State& state) {
     Material& m = TheMaterial();
     Timed(state, "avidec", [&] {
@@ -166,16 +172,21 @@ void BM_JpegFilesLoadFromFile(benchmark::State& state) {
 }
 BENCHMARK(BM_JpegFilesLoadFromFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
-// The ratio, after both runs.
+// The ratios, after all runs, with the load the figures were taken under.
 struct Summary {
     ~Summary() {
         auto& r = results;
-        if (r.count("avi") && r.count("avidec") && r.count("jpeg"))
-            std::printf("\n%d motion JPEG frames of %d x %d, JPEG files with LoadFromFile %8.1f ms (best runs):\n"
-                        "  AVI into the image store %8.1f ms, ratio %.2f\n"
-                        "  AVI frames decoded only  %8.1f ms, ratio %.2f\n",
-                        kFrames, kWidth, kHeight, r["jpeg"], r["avi"], r["avi"] / r["jpeg"], r["avidec"],
-                        r["avidec"] / r["jpeg"]);
+        if (!(r.count("avi") && r.count("avi1") && r.count("avidec") && r.count("jpeg"))) return;
+        double load[3] = {0, 0, 0};
+        getloadavg(load, 3);
+        std::printf("\n%d motion JPEG frames of %d x %d, JPEG files with LoadFromFile %8.1f ms (best runs):\n"
+                    "  AVI into the view, %2d threads %8.1f ms, ratio %.2f\n"
+                    "  AVI into the view, 1 thread   %8.1f ms, ratio %.2f\n"
+                    "  AVI frames decoded only      %8.1f ms, ratio %.2f\n"
+                    "load average %.2f %.2f %.2f on %d hardware threads\n",
+                    kFrames, kWidth, kHeight, r["jpeg"], sx::FilterThreadCount(), r["avi"], r["avi"] / r["jpeg"],
+                    r["avi1"], r["avi1"] / r["jpeg"], r["avidec"], r["avidec"] / r["jpeg"], load[0], load[1], load[2],
+                    int(std::thread::hardware_concurrency()));
     }
 } summary;
 

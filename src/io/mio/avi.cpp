@@ -8,13 +8,16 @@
 #include "io/codecutil.h"
 #include "io/formats.h"
 #include "io/ioparams.h"
+#include "platform/rowpool.h"
 #include "platform/streams.h"
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <exception>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace sx {
@@ -138,6 +141,27 @@ struct TChunk {
     uint32_t ListType = 0; // of a "RIFF" or "LIST" chunk
 };
 
+// What one frame decodes from, read on the calling thread.
+struct TJob {
+    int Source = 0; // the chunk shown: an earlier one for a dropped frame
+    std::vector<uint8_t> Bytes;
+    std::vector<uint8_t> Format; // of a palettised stream, as the changes before the frame left it
+};
+
+// Bytes of decoded frames and their chunks that ReadFrames holds at once.
+constexpr uint64_t kWindowBytes = uint64_t(64) << 20;
+
+// A frame of ReadFrames on its way: read, then decoded, then taken.
+struct TSlot {
+    enum : int { Free, Queued, Done };
+    TJob Job;
+    TIOParamsVals Params;
+    TPxBitmap Bitmap;
+    int Bits = 0;
+    std::exception_ptr Error; // of reading or decoding
+    std::atomic<int> State{Free};
+};
+
 } // namespace
 
 struct TAviReader::TImpl {
@@ -164,7 +188,9 @@ struct TAviReader::TImpl {
     std::vector<TFrame> FChanges;
     std::vector<uint8_t> FPalettedFormat; // FFormat with FApplied changes made
     size_t FApplied = 0;
-    std::vector<uint8_t> FBuffer;
+    // Of ReadFrame; ReadFrames gives each frame on its way its own. The
+    // decoder's settings in them keep their defaults.
+    TJob FJob;
     TIOParamsVals FJpegParams;
 
     explicit TImpl(TStream& s) : FStream(s) {}
@@ -375,7 +401,9 @@ struct TAviReader::TImpl {
         return origin >= 0;
     }
 
-    int ReadFrame(int index, TPxBitmap& bitmap) {
+    // Reads the chunk frame index shows and works out its palette. The
+    // stream and the palette state are the reader's: one thread at a time.
+    void Prepare(int index, TJob& job) {
         if (index < 0 || size_t(index) >= FFrames.size())
             Fail("frame " + std::to_string(index) + " of " + std::to_string(FFrames.size()));
         // A dropped frame (an empty chunk) shows the one before it.
@@ -387,16 +415,140 @@ struct TAviReader::TImpl {
         ReadAt(fr.Pos, h, 8);
         if (!IsFrame(Le32(h)))
             Fail("index entry of frame " + std::to_string(i) + " points at \"" + CodeName(Le32(h)) + "\"");
-        FBuffer.resize(fr.Size);
-        ReadAt(fr.Pos + 8, FBuffer.data(), fr.Size);
-        if (FJpeg) return ReadJpegFrame(i, bitmap);
+        job.Source = i;
+        job.Bytes.resize(fr.Size);
+        ReadAt(fr.Pos + 8, job.Bytes.data(), fr.Size);
         // The palette as the changes up to the frame shown left it.
-        const std::vector<uint8_t>& format = FormatAt(FFrames[size_t(index)].Changes);
+        if (!FJpeg) job.Format = FormatAt(FFrames[size_t(index)].Changes);
+    }
+
+    // Decodes a prepared frame. Touches the job, params and bitmap and only
+    // reads the rest, so that frames decode side by side.
+    int Decode(TJob& job, TIOParamsVals& params, TPxBitmap& bitmap) const {
+        if (FJpeg) return ReadJpegFrame(job.Source, job.Bytes, params, bitmap);
         try {
-            return ReadDIBToPxBitmap(format.data(), format.size(), bitmap, TDibBits{FBuffer.data(), FBuffer.size()});
+            return ReadDIBToPxBitmap(job.Format.data(), job.Format.size(), bitmap,
+                                     TDibBits{job.Bytes.data(), job.Bytes.size()});
         } catch (const EDibError& e) {
-            Fail("frame " + std::to_string(i) + ": " + e.what());
+            Fail("frame " + std::to_string(job.Source) + ": " + e.what());
         }
+    }
+
+    int ReadFrame(int index, TPxBitmap& bitmap) {
+        Prepare(index, FJob);
+        return Decode(FJob, FJpegParams, bitmap);
+    }
+
+    // The calling thread reads the chunks in order into a ring of slots and
+    // hands the frames out in order; the other filter threads decode the
+    // frames read, claiming them in order. A slot is read again only after
+    // its frame was taken, which bounds the frames in flight.
+    int ReadFrames(int first, int count, const TTakeFrame& take) {
+        if (count <= 0) return 0;
+        const uint64_t frameBytes = uint64_t(FWidth) * uint64_t(FHeight) * uint64_t(3 + std::max(1, FBitCount / 8));
+        const int threads = FilterThreadCount();
+        const int window = static_cast<int>(
+            std::clamp<uint64_t>(kWindowBytes / std::max<uint64_t>(frameBytes, 1), 1, uint64_t(2 * threads)));
+        std::unique_ptr<TSlot[]> slots(new TSlot[size_t(window)]);
+        auto slot = [&](int k) -> TSlot& { return slots[size_t(k % window)]; };
+        std::atomic<int> read{0};    // frames read and ready to decode
+        std::atomic<int> claimed{0}; // frames a thread has begun to decode
+        std::atomic<bool> stop{false};
+        std::atomic<uint32_t> signal{0}; // changes when more are read, and at the end
+        // One frame read wakes one helper: the others would find nothing.
+        auto wakeHelpers = [&](bool one) {
+            signal.fetch_add(1, std::memory_order_release);
+            if (one) signal.notify_one();
+            else signal.notify_all();
+        };
+        auto decode = [&](TSlot& s) {
+            try {
+                s.Bits = Decode(s.Job, s.Params, s.Bitmap);
+            } catch (...) {
+                s.Error = std::current_exception();
+            }
+            s.State.store(TSlot::Done, std::memory_order_release);
+            s.State.notify_all();
+        };
+        // Starts decoding the next frame read, if there is one.
+        auto claimNext = [&] {
+            for (int k = claimed.load(); k < read.load(std::memory_order_acquire);)
+                if (claimed.compare_exchange_weak(k, k + 1)) {
+                    decode(slot(k));
+                    return true;
+                }
+            return false;
+        };
+        int taken = 0;
+        std::exception_ptr failure;
+        auto caller = [&] {
+            int next = 0; // the next frame to read
+            bool readFailed = false;
+            while (taken < count) {
+                // Read ahead as far as the window allows.
+                const int before = next;
+                for (; !readFailed && next < count && next < taken + window; ++next) {
+                    TSlot& s = slot(next);
+                    s.Error = nullptr;
+                    try {
+                        Prepare(first + next, s.Job);
+                        s.State.store(TSlot::Queued, std::memory_order_relaxed);
+                        read.store(next + 1, std::memory_order_release);
+                    } catch (...) {
+                        // Raised when its turn comes; nothing after it is read.
+                        s.Error = std::current_exception();
+                        readFailed = true;
+                        s.State.store(TSlot::Done, std::memory_order_relaxed);
+                    }
+                }
+                if (next != before) wakeHelpers(next - before == 1);
+
+                TSlot& s = slot(taken);
+                if (s.State.load(std::memory_order_acquire) != TSlot::Done) {
+                    // Decoded here when no thread has begun it, else awaited.
+                    int k = taken;
+                    if (!(k < read.load(std::memory_order_acquire) && claimed.compare_exchange_strong(k, k + 1)))
+                        s.State.wait(TSlot::Queued, std::memory_order_acquire);
+                    else
+                        decode(s);
+                    continue;
+                }
+                if (s.Error) std::rethrow_exception(s.Error);
+                const bool more = take(first + taken, s.Bitmap, s.Bits);
+                ++taken;
+                s.State.store(TSlot::Free, std::memory_order_relaxed);
+                if (!more) break;
+            }
+        };
+        auto helper = [&] {
+            for (;;) {
+                const uint32_t seen = signal.load(std::memory_order_acquire);
+                if (stop.load()) return;
+                if (claimNext()) continue;
+                if (claimed.load() >= count) return;
+                signal.wait(seen, std::memory_order_acquire);
+            }
+        };
+
+        // The calling thread takes part as one of the workers; called from
+        // inside a row, all of them run on it, one after the other.
+        const std::thread::id callingThread = std::this_thread::get_id();
+        std::atomic<bool> callerRan{false};
+        ParallelRows(0, std::min({threads, window, count}) - 1, [&](int, int) {
+            if (std::this_thread::get_id() != callingThread || callerRan.exchange(true)) {
+                helper();
+                return;
+            }
+            try {
+                caller();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            stop.store(true);
+            wakeHelpers(false);
+        });
+        if (failure) std::rethrow_exception(failure);
+        return taken;
     }
 
     // The stream format with the first `changes` palette changes made: from
@@ -444,9 +596,9 @@ struct TAviReader::TImpl {
         }
     }
 
-    int ReadJpegFrame(int i, TPxBitmap& bitmap) {
-        AddMissingHuffmanTables(FBuffer);
-        TMemoryStream m(std::move(FBuffer));
+    int ReadJpegFrame(int i, std::vector<uint8_t>& bytes, TIOParamsVals& params, TPxBitmap& bitmap) const {
+        AddMissingHuffmanTables(bytes);
+        TMemoryStream m(std::move(bytes));
         std::atomic<bool> stopped = false;
         TPxProgressRec progress;
         progress.Aborting = &stopped;
@@ -455,14 +607,14 @@ struct TAviReader::TImpl {
         try {
             // The size first: a frame never decodes larger than the stream announced.
             args.paramsOnly = true;
-            ReadJPEGStream(m, nullptr, bitmap, FJpegParams, progress, args, false);
-            if (FJpegParams.FWidth != FWidth || FJpegParams.FHeight != FHeight)
-                Fail("frame " + std::to_string(i) + " is " + std::to_string(FJpegParams.FWidth) + " x " +
-                     std::to_string(FJpegParams.FHeight) + ", the stream " + std::to_string(FWidth) + " x " +
+            ReadJPEGStream(m, nullptr, bitmap, params, progress, args, false);
+            if (params.FWidth != FWidth || params.FHeight != FHeight)
+                Fail("frame " + std::to_string(i) + " is " + std::to_string(params.FWidth) + " x " +
+                     std::to_string(params.FHeight) + ", the stream " + std::to_string(FWidth) + " x " +
                      std::to_string(FHeight));
             args.paramsOnly = false;
             m.SetPosition(0);
-            ReadJPEGStream(m, nullptr, bitmap, FJpegParams, progress, args, false);
+            ReadJPEGStream(m, nullptr, bitmap, params, progress, args, false);
         } catch (const EPxImageError& e) {
             if (std::string_view(e.what()).starts_with("AVI: ")) throw;
             Fail("frame " + std::to_string(i) + ": " + e.what());
@@ -487,5 +639,9 @@ std::string TAviReader::Compression() const {
 }
 
 int TAviReader::ReadFrame(int index, TPxBitmap& bitmap) { return FImpl->ReadFrame(index, bitmap); }
+
+int TAviReader::ReadFrames(int first, int count, const TTakeFrame& take) {
+    return FImpl->ReadFrames(first, count, take);
+}
 
 } // namespace sx

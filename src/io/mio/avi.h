@@ -11,6 +11,7 @@
 // caller may reserve space for FrameCount() frames of Width() x Height().
 // Failures raise EPxImageError with a message naming the fault.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,20 @@ public:
     // frame chunk (a dropped frame) repeats the frame before it. Returns the
     // frame's bit count. On failure bitmap may hold a partial frame.
     int ReadFrame(int index, TPxBitmap& bitmap);
+
+    // Frames first .. first + count - 1, each as ReadFrame gives it, handed
+    // to take(index, frame, bits) on the calling thread in order; take
+    // returns false to stop there. The chunks are read on the calling
+    // thread and the frames decoded ahead on the filter threads, a window
+    // of some tens of megabytes at most, so that take's work overlaps the
+    // decoding. A frame that fails raises ReadFrame's error for it after
+    // every frame before it was taken. frame stays the reader's (take may
+    // change it). Returns the number of frames taken.
+    // take runs while the filter threads are the reader's: filter work it
+    // starts runs on the calling thread alone, other threads' filter work
+    // waits for the end, so take must never wait for the latter.
+    using TTakeFrame = std::function<bool(int index, TPxBitmap& frame, int bits)>;
+    int ReadFrames(int first, int count, const TTakeFrame& take);
 
 private:
     struct TImpl;

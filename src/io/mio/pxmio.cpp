@@ -11,6 +11,7 @@
 #include "platform/streams.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace sx {
 
@@ -218,28 +219,24 @@ void TImagingMIO::LoadFromFileAVI(const std::string& fileName) {
     const int length = avi->FrameCount(), delay = avi->DelayMs();
     const double per1 = length > 0 ? 100.0 / length : 0;
     int index = std::min(std::max(FMView->GetSelectedImage(), 0), FMView->GetImageCount());
-    TPxBitmap frame;
-    for (int i = 0; i < length && !Aborting; ++i, ++index) {
-        int bits = 0;
-        try {
-            bits = avi->ReadFrame(i, frame);
-        } catch (const std::exception& e) {
-            // The frames loaded so far stay.
-            Fail(e.what());
-            break;
-        }
-        FMView->InsertImage(index);
-        FMView->SetImage(index, frame);
+    const int base = index;
+    // The view's own failures go out as they are; the reader's end the load
+    // and the frames loaded so far stay.
+    std::exception_ptr viewFailure;
+    auto store = [&](int i, TPxBitmap& frame, int bits) {
+        const int at = base + i;
+        FMView->InsertImage(at);
+        FMView->SetImage(at, frame);
         if (i == 0)
             FMView->ReserveImageSpace(frame.GetWidth(), frame.GetHeight(), frame.GetPixelFormat() == Pixel1Bit ? 1 : 24,
                                       length - 1);
-        FMView->SetImageDelay(index, delay);
-        if (TIOParamsVals* record = GetParams(index)) {
+        FMView->SetImageDelay(at, delay);
+        if (TIOParamsVals* record = GetParams(at)) {
             record->FGIFDelayTime = delay;
             record->FBitsPerSample = bits <= 8 ? bits : bits == 15 ? 5 : 8;
             record->FSamplesPerPixel = bits <= 8 ? 1 : 3;
-            record->FGIFImageIndex = index;
-            record->FTIFFImageIndex = index;
+            record->FGIFImageIndex = at;
+            record->FTIFFImageIndex = at;
             record->FDpiX = ScreenDpiX;
             record->FDpiY = ScreenDpiY;
             record->FWidth = frame.GetWidth();
@@ -249,7 +246,23 @@ void TImagingMIO::LoadFromFileAVI(const std::string& fileName) {
             record->FreeColorMap();
         }
         if (OnProgress) OnProgress(this, static_cast<int>(i * per1));
+    };
+    try {
+        // Frames are decoded ahead on the filter threads while this thread
+        // stores them: the store's writes overlap the decoding.
+        avi->ReadFrames(0, length, [&](int i, TPxBitmap& frame, int bits) {
+            try {
+                store(i, frame, bits);
+            } catch (...) {
+                viewFailure = std::current_exception();
+                return false;
+            }
+            return !Aborting;
+        });
+    } catch (const std::exception& e) {
+        Fail(e.what());
     }
+    if (viewFailure) std::rethrow_exception(viewFailure);
     if (FView) FView->Update();
 }
 

@@ -5,6 +5,7 @@
 #include "io/iotest.h"
 #include "io/mio/avibuild.h"
 #include "io/codecs/jpeg/jpeg.h"
+#include "platform/rowpool.h"
 
 #include <gtest/gtest.h>
 
@@ -388,6 +389,185 @@ TEST(AviReader, Refusals) {
             }
         }
     }
+}
+
+// A frame as read: format, size, pixels and bit count.
+struct TRead {
+    int format, width, height, bits;
+    std::vector<uint32_t> pixels;
+    bool operator==(const TRead&) const = default;
+};
+
+TRead Described(TPxBitmap& b, int bits) {
+    return {int(b.GetPixelFormat()), b.GetWidth(), b.GetHeight(), bits, iotest::Pixels(b)};
+}
+
+struct Outcome {
+    std::vector<TRead> frames;
+    std::string error;
+};
+
+// Frames first .. first + count - 1 (-1: to the last) of a fresh reader, up
+// to the first failure.
+template <class ReadAll> Outcome Read(const Bytes& file, int first, int count, ReadAll readAll) {
+    TMemoryStream m(file);
+    TAviReader avi(m);
+    Outcome o;
+    try {
+        readAll(avi, first, count >= 0 ? count : avi.FrameCount() - first, o);
+    } catch (const EPxImageError& e) {
+        o.error = e.Message();
+    }
+    return o;
+}
+
+Outcome OneByOne(const Bytes& file, int first, int count) {
+    return Read(file, first, count, [](TAviReader& avi, int first, int count, Outcome& o) {
+        for (int i = first; i < first + count; ++i) {
+            TPxBitmap b;
+            const int bits = avi.ReadFrame(i, b);
+            o.frames.push_back(Described(b, bits));
+        }
+    });
+}
+
+Outcome Together(const Bytes& file, int first, int count) {
+    return Read(file, first, count, [](TAviReader& avi, int first, int count, Outcome& o) {
+        int expected = first;
+        const int taken = avi.ReadFrames(first, count, [&](int i, TPxBitmap& b, int bits) {
+            EXPECT_EQ(i, expected++);
+            o.frames.push_back(Described(b, bits));
+            return true;
+        });
+        EXPECT_EQ(taken, count);
+    });
+}
+
+// A JPEG frame of our codec, w x h, its pixels from seed.
+Bytes JpegFrame(int w, int h, int seed) {
+    TPxBitmap b;
+    std::vector<uint32_t> px;
+    for (int i = 0; i < w * h; ++i) px.push_back(uint32_t((i * 0x030507 + seed * 0x251113) & 0xFFFFFF));
+    iotest::Make24(b, w, h, px);
+    TIOParamsVals p;
+    return iotest::WriteWith(WriteJPEGCodec, b, p);
+}
+
+// Frames decoded ahead on several threads are the frames read one by one,
+// dropped frames, palette changes and failures included; a failing frame
+// comes after all the frames before it.
+TEST(AviReader, ReadFramesGivesWhatReadFrameGives) {
+    auto fixture = [](const char* name) { return FileBytes(Fixture("avi", std::string(name) + ".avi")); };
+    auto built = [](int frames, const std::function<void(TAviLayout&)>& change) {
+        TAviLayout l;
+        for (int k = 0; k < frames; ++k) l.frames.push_back(Frame24(k));
+        change(l);
+        return MakeAvi(l);
+    };
+    auto jpeg = [](int w, int h, const std::vector<Bytes>& frames) {
+        TAviLayout l;
+        l.width = w;
+        l.height = h;
+        l.compression = l.handler = "MJPG";
+        l.frames = frames;
+        return MakeAvi(l);
+    };
+    std::vector<Bytes> jpegs;
+    for (int k = 0; k < 14; ++k) jpegs.push_back(JpegFrame(16, 16, k));
+    jpegs[4].clear();
+    jpegs[13].clear();
+    // A 4-bit stream whose frames differ, palette changes before frames 3
+    // and 7, frame 7 dropped: it shows frame 6 in the new palette.
+    auto paletted = [](TAviLayout& l) {
+        Paletted(l, 16);
+        for (size_t k = 0; k < l.frames.size(); ++k) l.frames[k][0] = uint8_t(k * 0x11);
+        l.frames[7].clear();
+        l.paletteChanges = {{3, PaletteChange(0, {0xFF0000})}, {7, PaletteChange(6, {0x00FF00, 0x0000FF})}};
+    };
+    // The chunk of frame 10 renamed; the index still points at it.
+    Bytes renamed = built(16, [](TAviLayout&) {});
+    const Bytes id = Str("00db");
+    auto at = renamed.begin();
+    for (int k = 0; k <= 10; ++k) at = std::search(at + (k > 0), renamed.end(), id.begin(), id.end());
+    std::copy_n("01xx", 4, at);
+    struct Case {
+        const char* name;
+        Bytes file;
+        int frames; // read before the failure
+        const char* error;
+        int first = 0, count = -1;
+    } cases[] = {
+        {"bgr24", fixture("bgr24"), 5, ""},
+        {"pal8", fixture("pal8"), 5, ""},
+        {"yuyv422", fixture("yuyv422"), 5, ""},
+        {"mjpeg", fixture("mjpeg"), 5, ""},
+        {"dropped frames", built(20, [](TAviLayout& l) { l.frames[3].clear(); l.frames[4].clear(); l.frames[19].clear(); }),
+         20, ""},
+        {"palette changes, a dropped frame", built(0, paletted), 16, ""},
+        {"one bit", built(12, [](TAviLayout& l) {
+             l.bits = 1;
+             l.palette = {0, 0, 0, 0, 255, 255, 255, 0};
+             for (size_t k = 0; k < l.frames.size(); ++k) l.frames[k] = Bytes{uint8_t(k << 4), 0, 0, 0, 0xA0, 0, 0, 0};
+         }), 12, ""},
+        {"motion JPEG, dropped frames", jpeg(16, 16, jpegs), 14, ""},
+        {"motion JPEG from frame 5", jpeg(16, 16, jpegs), 9, "", 5},
+        {"motion JPEG frame 9 of another size", [&] {
+             std::vector<Bytes> f = jpegs;
+             f[9] = JpegFrame(32, 32, 9);
+             return jpeg(16, 16, f);
+         }(), 9, "AVI: frame 9 is 32 x 32, the stream 16 x 16"},
+        {"frame 11 short", built(20, [](TAviLayout& l) { l.frames[11].resize(10); }), 11,
+         "AVI: frame 11: Invalid bitmap data"},
+        {"motion JPEG frame 6 no JPEG", [&] {
+             std::vector<Bytes> f = jpegs;
+             f[6] = Bytes(100, 0x55);
+             return jpeg(16, 16, f);
+         }(), 6, "AVI: frame 6: Not a JPEG file"},
+        {"chunk of frame 10 not a frame", renamed, 10, "AVI: index entry of frame 10 points at \"01xx\""},
+        {"palette change before frame 9 too short", built(0, [&](TAviLayout& l) {
+             paletted(l);
+             l.paletteChanges.push_back({9, Bytes{1, 2}});
+         }), 9, "AVI: palette change 2 at"},
+        {"past the last frame", built(6, [](TAviLayout&) {}), 6, "AVI: frame 6 of 6", 0, 8},
+        {"none", built(6, [](TAviLayout&) {}), 0, "", 3, 0},
+    };
+    for (const Case& c : cases) {
+        const Outcome want = OneByOne(c.file, c.first, c.count);
+        ASSERT_EQ(want.frames.size(), size_t(c.frames)) << c.name << ": " << want.error;
+        EXPECT_NE(want.error.find(c.error), std::string::npos) << c.name << ": " << want.error;
+        EXPECT_EQ(want.error.empty(), c.error[0] == 0) << c.name;
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << threads << " threads");
+            ScopedFilterThreads scoped(threads);
+            const Outcome got = Together(c.file, c.first, c.count);
+            EXPECT_EQ(got.error, want.error);
+            EXPECT_TRUE(got.frames == want.frames) << got.frames.size() << " frames";
+        }
+    }
+}
+
+// take stops the reading where it says; what it raises comes out as it is.
+TEST(AviReader, ReadFramesStopsWhereTakeSays) {
+    TAviLayout l;
+    for (int k = 0; k < 20; ++k) l.frames.push_back(Frame24(k));
+    TMemoryStream m(MakeAvi(l));
+    TAviReader avi(m);
+    ScopedFilterThreads threads(4);
+    std::vector<int> taken;
+    EXPECT_EQ(avi.ReadFrames(2, 18, [&](int i, TPxBitmap& b, int) {
+        EXPECT_EQ(Bottomup24(b), Frame24(i));
+        taken.push_back(i);
+        return i < 5;
+    }), 4);
+    EXPECT_EQ(taken, (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_THROW(avi.ReadFrames(0, 20, [](int i, TPxBitmap&, int) {
+        if (i == 3) throw std::runtime_error("the view's own failure");
+        return true;
+    }), std::runtime_error);
+    // The reader goes on reading.
+    TPxBitmap b;
+    avi.ReadFrame(19, b);
+    EXPECT_EQ(Bottomup24(b), Frame24(19));
 }
 
 // The malformed corpus's AVI files fail on opening or on a frame with a

@@ -10,8 +10,10 @@
 #include "io/codecs/tiff/tifflzw.h"
 #include "io/codecs/tiff/tiffwrite.h"
 #include "io/mio/avi.h"
+#include "io/mio/avibuild.h"
 #include "io/mio/pxmio.h"
 #include "io/scan/sane.h"
+#include "platform/rowpool.h"
 #include "platform/streams.h"
 
 #include <gtest/gtest.h>
@@ -511,20 +513,32 @@ TEST_F(MultiImageLoad, AviFrames) {
 }
 
 // A file the reader refuses loads nothing; a frame that fails ends the load
-// and the frames before it stay; Aborting and the reader's message tell it.
+// and the frames before it stay, however many threads decode them; Aborting
+// and the reader's message tell it. Aborting set while loading stops it
+// after the frame shown.
 TEST_F(MultiImageLoad, AviFailuresKeepTheFramesLoaded) {
+    // Twelve 4 x 2 frames, frame 7 cut short.
+    avitest::TAviLayout l;
+    for (int k = 0; k < 12; ++k) l.frames.push_back(avitest::Bytes(k == 7 ? 10 : 24, uint8_t(k)));
+    const std::string shortSeventh = iotest::TempPath("short7.avi");
+    const avitest::Bytes file = avitest::MakeAvi(l);
+    std::ofstream(shortSeventh, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
     const struct {
         std::string path;
         int images;
         const char* message; // a part of the message
+        int threads = 1;
     } cases[] = {
         {Data("malformed", "avi_codec_refused.avi"), 0, "XVID"},
         {Data("malformed", "avi_frame_short.avi"), 1, "AVI"},
         {Data("malformed", "avi_absurd_size.avi"), 0, ""},
         {iotest::TempPath("missing.avi"), 0, ""},
+        {shortSeventh, 7, "AVI: frame 7: ", 1},
+        {shortSeventh, 7, "AVI: frame 7: ", 4},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.path);
+        SCOPED_TRACE(testing::Message() << c.path << ", " << c.threads << " threads");
+        ScopedFilterThreads threads(c.threads);
         FakeMView view(1);
         TImagingMIO mio;
         mio.SetAttachedMView(&view);
@@ -535,5 +549,18 @@ TEST_F(MultiImageLoad, AviFailuresKeepTheFramesLoaded) {
         EXPECT_EQ(view.GetImageCount(), 1 + c.images);
         EXPECT_TRUE(view.reserved.size() == (c.images > 0 ? 1u : 0u));
         ExpectIndexesArePositions(mio);
+        for (int k = 0; k < c.images && c.path == shortSeventh; ++k)
+            EXPECT_EQ(iotest::Pixels(*view.images[size_t(k)].picture), std::vector<uint32_t>(8, 0x010101u * uint32_t(k)));
     }
+
+    ScopedFilterThreads threads(4);
+    FakeMView view;
+    TImagingMIO mio;
+    mio.SetAttachedMView(&view);
+    mio.OnProgress = [&](void*, int) { mio.Aborting = view.GetImageCount() == 3; };
+    mio.LoadFromFile(shortSeventh);
+    EXPECT_TRUE(mio.Aborting);
+    EXPECT_EQ(mio.LastError(), "");
+    EXPECT_EQ(view.GetImageCount(), 3);
+    std::remove(shortSeventh.c_str());
 }
