@@ -1,7 +1,7 @@
 // Motion JPEG AVI frames: 100 frames of 640 x 480 loaded into a thumbnail
 // view by its multi-image component, as the workbench's open dialog does
-// (frames decoded ahead on the filter threads while the view's image store
-// takes them), on all filter threads and on one; the frames only decoded,
+// (frames decoded ahead on as many threads as filters use while the view's
+// image store takes them), on all threads and on one; the frames only decoded,
 // one by one; beside loading the same frames as 100 JPEG files with
 // LoadFromFile. Prints the best time of a run of 100 frames (the machine's
 // other load inflates the mean), the ratios and the load average; the

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -440,8 +441,8 @@ struct TAviReader::TImpl {
     }
 
     // The calling thread reads the chunks in order into a ring of slots and
-    // hands the frames out in order; the other filter threads decode the
-    // frames read, claiming them in order. A slot is read again only after
+    // hands the frames out in order; the decoding threads decode the frames
+    // read, claiming them in order. A slot is read again only after
     // its frame was taken, which bounds the frames in flight.
     int ReadFrames(int first, int count, const TTakeFrame& take) {
         if (count <= 0) return 0;
@@ -530,23 +531,24 @@ struct TAviReader::TImpl {
             }
         };
 
-        // The calling thread takes part as one of the workers; called from
-        // inside a row, all of them run on it, one after the other.
-        const std::thread::id callingThread = std::this_thread::get_id();
-        std::atomic<bool> callerRan{false};
-        ParallelRows(0, std::min({threads, window, count}) - 1, [&](int, int) {
-            if (std::this_thread::get_id() != callingThread || callerRan.exchange(true)) {
-                helper();
-                return;
-            }
-            try {
-                caller();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            stop.store(true);
-            wakeHelpers(false);
-        });
+        // Decoding threads of the load's own, not the filter threads: take
+        // may start filter work, and other threads' filter work (a loader's
+        // thumbnail) must not wait for the whole load.
+        std::vector<std::thread> helpers;
+        const int extra = std::min({threads, window, count}) - 1;
+        try {
+            for (int h = 0; h < extra; ++h) helpers.emplace_back(helper);
+        } catch (const std::system_error&) {
+            // No more threads to be had: fewer decode ahead.
+        }
+        try {
+            caller();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        stop.store(true);
+        wakeHelpers(false);
+        for (std::thread& t : helpers) t.join();
         if (failure) std::rethrow_exception(failure);
         return taken;
     }

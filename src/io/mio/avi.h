@@ -52,14 +52,12 @@ public:
     // Frames first .. first + count - 1, each as ReadFrame gives it, handed
     // to take(index, frame, bits) on the calling thread in order; take
     // returns false to stop there. The chunks are read on the calling
-    // thread and the frames decoded ahead on the filter threads, a window
-    // of some tens of megabytes at most, so that take's work overlaps the
-    // decoding. A frame that fails raises ReadFrame's error for it after
-    // every frame before it was taken. frame stays the reader's (take may
-    // change it). Returns the number of frames taken.
-    // take runs while the filter threads are the reader's: filter work it
-    // starts runs on the calling thread alone, other threads' filter work
-    // waits for the end, so take must never wait for the latter.
+    // thread and the frames decoded ahead on threads of the call's own (as
+    // many as FilterThreadCount() less one), a window of some tens of
+    // megabytes at most, so that take's work overlaps the decoding. A frame
+    // that fails raises ReadFrame's error for it after every frame before it
+    // was taken. frame stays the reader's (take may change it). Returns the
+    // number of frames taken.
     using TTakeFrame = std::function<bool(int index, TPxBitmap& frame, int bits)>;
     int ReadFrames(int first, int count, const TTakeFrame& take);
 

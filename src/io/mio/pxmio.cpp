@@ -248,7 +248,7 @@ void TImagingMIO::LoadFromFileAVI(const std::string& fileName) {
         if (OnProgress) OnProgress(this, static_cast<int>(i * per1));
     };
     try {
-        // Frames are decoded ahead on the filter threads while this thread
+        // Frames are decoded ahead on other threads while this thread
         // stores them: the store's writes overlap the decoding.
         avi->ReadFrames(0, length, [&](int i, TPxBitmap& frame, int bits) {
             try {
