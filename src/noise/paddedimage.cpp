@@ -91,6 +91,37 @@ __attribute__((target("avx2"))) void UnpackRowAvx2(const uint32_t* s, uint8_t* d
     }
     UnpackRowWords(s, d, x, x2);
 }
+
+// Sixteen pixels at a time: the dwords of four pixels go to each 128-bit
+// lane, then the same byte shuffles as above. The loads of the last 16
+// bytes are masked off, and the stores are 48 bytes, so nothing outside
+// the rows is touched.
+__attribute__((target("avx512f,avx512bw"))) void PackRowAvx512(const uint8_t* s, uint32_t* d, int n) {
+    // Zero-masked forms throughout: the plain ones start from an undefined
+    // vector, which the compiler warns of.
+    const __m512i spread = _mm512_setr_epi32(0, 1, 2, 0, 3, 4, 5, 0, 6, 7, 8, 0, 9, 10, 11, 0);
+    const int a = int(0x80020100), b = int(0x80050403), c = int(0x80080706), e = int(0x800B0A09);
+    const __m512i pick = _mm512_setr_epi32(a, b, c, e, a, b, c, e, a, b, c, e, a, b, c, e);
+    int x = 0;
+    for (; x + 16 <= n; x += 16) {
+        const __m512i v = _mm512_maskz_loadu_epi8(__mmask64{0xFFFFFFFFFFFF}, s + 3 * x);
+        _mm512_storeu_si512(d + x, _mm512_shuffle_epi8(_mm512_maskz_permutexvar_epi32(0xFFFF, spread, v), pick));
+    }
+    PackRowAvx2(s + 3 * x, d + x, n - x);
+}
+
+__attribute__((target("avx512f,avx512bw"))) void UnpackRowAvx512(const uint32_t* s, uint8_t* d, int x, int x2) {
+    const int a = 0x04020100, b = 0x09080605, c = 0x0E0D0C0A, e = int(0x80808080);
+    const __m512i pick = _mm512_setr_epi32(a, b, c, e, a, b, c, e, a, b, c, e, a, b, c, e);
+    const __m512i join = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15);
+    for (; x + 16 <= x2 + 1; x += 16, d += 48) {
+        const __m512i p =
+            _mm512_maskz_permutexvar_epi32(0xFFFF, join, _mm512_shuffle_epi8(_mm512_loadu_si512(s + x), pick));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm512_maskz_extracti64x4_epi64(0xF, p, 0));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm512_maskz_extracti32x4_epi32(0xF, p, 2));
+    }
+    UnpackRowAvx2(s, d, x, x2);
+}
 #endif
 
 } // namespace
@@ -98,6 +129,10 @@ __attribute__((target("avx2"))) void UnpackRowAvx2(const uint32_t* s, uint8_t* d
 void TPaddedImage::SetRow(int y, const TRGBTriple* src) {
     const auto* s = reinterpret_cast<const uint8_t*>(src);
 #if SX_X86_ISA
+    if (MaxIsa() >= TIsa::Avx512) {
+        PackRowAvx512(s, Row(y), FWidth);
+        return;
+    }
     if (MaxIsa() >= TIsa::Avx2) {
         PackRowAvx2(s, Row(y), FWidth);
         return;
@@ -111,6 +146,10 @@ namespace {
 void Unpack(const uint32_t* s, int x1, int x2, TRGBTriple* dst) {
     auto* d = reinterpret_cast<uint8_t*>(dst);
 #if SX_X86_ISA
+    if (MaxIsa() >= TIsa::Avx512) {
+        UnpackRowAvx512(s, d, x1, x2);
+        return;
+    }
     if (MaxIsa() >= TIsa::Avx2) {
         UnpackRowAvx2(s, d, x1, x2);
         return;
