@@ -107,17 +107,7 @@ void DirectRows(const TVmfKernel& k, const TPaddedImage& in, const vmfdetail::Ou
     }
 }
 
-} // namespace
-
-void VmfRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, int y0, int y1) {
-    if (out.Width() != in.Width() || out.Height() != in.Height())
-        throw EInvalidOperation("VmfRows: working copies do not fit");
-    y0 = std::max(y0, 0);
-    if (y0 >= std::min(y1, in.Height())) return;
-    VmfRowsInto(k, in, y0, y1, out.Row(y0), out.Row(1) - out.Row(0));
-}
-
-void VmfRowsInto(const TVmfKernel& k, const TPaddedImage& in, int y0, int y1, uint32_t* dst, ptrdiff_t dstStride) {
+void RowsTo(const TVmfKernel& k, const TPaddedImage& in, const vmfdetail::OutRows& out, int y0, int y1) {
     const int M = k.Radius;
     if (M < 0 || in.Pad() < M) throw EInvalidOperation("VmfRows: working copies do not fit");
     if (!IsValidNorm(k.Norm) || !k.Dist) throw EInvalidOperation("VmfRows: no distance for this norm");
@@ -127,7 +117,6 @@ void VmfRowsInto(const TVmfKernel& k, const TPaddedImage& in, int y0, int y1, ui
         throw EInvalidOperation("VmfRows: noise detection is the fast 3 x 3 L1 body");
     if (k.Body == TVmfBody::ModifiedTest && k.Norm != NormL2)
         throw EInvalidOperation("VmfRows: the test form is the fast 3 x 3 L2 body");
-    const vmfdetail::OutRows out{dst, dstStride, y0};
     y0 = std::max(y0, 0);
     y1 = std::min(y1, in.Height());
     if (y0 >= y1) return;
@@ -153,6 +142,19 @@ void VmfRowsInto(const TVmfKernel& k, const TPaddedImage& in, int y0, int y1, ui
     }
     const vmfdetail::Geometry& g = cached.g;
     PickIsa(vmfdetail::baseline::Rows, vmfdetail::avx2::Rows, vmfdetail::avx512::Rows)(k, g, fast, in, out, y0, y1);
+}
+
+} // namespace
+
+void VmfRows(const TVmfKernel& k, const TPaddedImage& in, TPaddedImage& out, int y0, int y1) {
+    if (out.Width() != in.Width() || out.Height() != in.Height())
+        throw EInvalidOperation("VmfRows: working copies do not fit");
+    const ptrdiff_t stride = static_cast<ptrdiff_t>(out.Width()) + 2 * static_cast<ptrdiff_t>(out.Pad());
+    RowsTo(k, in, vmfdetail::OutRows{out.Row(0), stride, 0}, y0, y1);
+}
+
+void VmfRowsInto(const TVmfKernel& k, const TPaddedImage& in, int y0, int y1, uint32_t* dst, ptrdiff_t dstStride) {
+    RowsTo(k, in, vmfdetail::OutRows{dst, dstStride, y0}, y0, y1);
 }
 
 } // namespace sx
