@@ -1,8 +1,10 @@
 // libFuzzer target for the AVI frame reader (scripts/fuzz.sh avi): the input
-// is a whole file; its headers and the first frames are read.
+// is a whole file; its headers and the first frames are read, one by one and
+// decoded ahead on a second thread.
 #include "core/pxbitmap.h"
 #include "io/formats.h"
 #include "io/mio/avi.h"
+#include "platform/rowpool.h"
 #include "platform/streams.h"
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     sx::IOMaxImageBytes = 64 << 20;
     sx::TPxBitmap::SetDefaultMemoryThreshold(UINT64_MAX / 2);
+    sx::SetFilterThreadCount(2);
     return 0;
 }
 
@@ -28,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 avi.ReadFrame(i, bitmap);
             } catch (const sx::EPxImageError&) {
             }
+        }
+        try {
+            avi.ReadFrames(0, std::min(n, 4), [](int, sx::TPxBitmap&, int) { return true; });
+        } catch (const sx::EPxImageError&) {
         }
     } catch (const sx::EPxImageError&) {
     }
