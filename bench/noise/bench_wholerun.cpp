@@ -4,6 +4,8 @@
 // The table prints whole / kernel: what the run frame costs beyond the work.
 // "window" is the same call on the processor of an image window of the
 // workbench, with its view and progress bar: the span its status bar times.
+// "rested" rows time the kernel and the window run after a pause, as a user
+// runs a filter, so that both start on cold cores and caches.
 #include "noise/filterbench.h"
 
 #include "app/childwin.h"
@@ -15,7 +17,10 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <memory>
+#include <string_view>
+#include <thread>
 
 namespace {
 
@@ -77,6 +82,10 @@ private:
 
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
+// A user's pause between two runs.
+constexpr int kRestedRuns = 8;
+void Rest() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -106,7 +115,8 @@ int main(int argc, char** argv) {
     static std::map<int, Image> images;
     for (int size : sizes) images.emplace(size, sxbench::RampWithImpulses(size));
 
-    std::vector<std::string> rows; // "<case> <size>"
+    std::vector<std::string> rows;   // "<case> <size>"
+    std::vector<std::string> rested; // "<case> <size> <threads>"
     for (const WholeCase& c : cases)
         for (int size : sizes) {
             rows.push_back(c.name + " " + std::to_string(size));
@@ -134,6 +144,45 @@ int main(int argc, char** argv) {
                     child->Modified = false;
                     delete form;
                 })->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("fastest", Fastest);
+                if (c.name == "VMF3x3 L1" && size == 2048) {
+                    // The workbench's user runs a filter after seconds of
+                    // looking, not back to back: the cores and their caches
+                    // have gone cold. The kernel is timed in the same state.
+                    benchmark::RegisterBenchmark((row + "/kernel rested").c_str(),
+                                                 [&c, &img, threads](benchmark::State& state) {
+                                                     sx::ScopedFilterThreads scoped(threads);
+                                                     const std::function<void()> pass = c.kernel(img);
+                                                     for (auto _ : state) {
+                                                         state.PauseTiming();
+                                                         Rest();
+                                                         state.ResumeTiming();
+                                                         pass();
+                                                     }
+                                                 })
+                        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRestedRuns)
+                        ->ComputeStatistics("fastest", Fastest);
+                    benchmark::RegisterBenchmark((row + "/window rested").c_str(),
+                                                 [&c, &img, threads](benchmark::State& state) {
+                                                     sx::ScopedFilterThreads scoped(threads);
+                                                     auto* form = new sx::TMainForm;
+                                                     form->show();
+                                                     sx::TMDIChild* child = form->OpenImageWindow("bench.bmp", true);
+                                                     for (auto _ : state) {
+                                                         state.PauseTiming();
+                                                         sxbench::FillBitmap(child->Bitmap(), img);
+                                                         child->ImagingView1->Update();
+                                                         QApplication::processEvents();
+                                                         Rest();
+                                                         state.ResumeTiming();
+                                                         c.whole(*child->ImagingProc1);
+                                                     }
+                                                     child->Modified = false;
+                                                     delete form;
+                                                 })
+                        ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRestedRuns)
+                        ->ComputeStatistics("fastest", Fastest);
+                    rested.push_back(row);
+                }
                 benchmark::RegisterBenchmark((row + "/whole").c_str(), [&c, &img, threads](benchmark::State& state) {
                     sx::ScopedFilterThreads scoped(threads);
                     sx::TImagingProcNoise proc;
@@ -149,6 +198,20 @@ int main(int argc, char** argv) {
             }
         }
 
+    // Unless asked otherwise, each figure is the fastest of three runs taken
+    // in turns with the others: a neighbour's load on this machine then
+    // weighs on the kernel and the whole run alike.
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitions = false;
+    for (char* a : args) repetitions = repetitions || std::string_view(a).starts_with("--benchmark_repetitions");
+    char defaultRepetitions[] = "--benchmark_repetitions=3", interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (!repetitions) {
+        args.push_back(defaultRepetitions);
+        args.push_back(interleave);
+    }
+    args.push_back(nullptr);
+    argc = static_cast<int>(args.size()) - 1;
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     Collector reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -172,6 +235,11 @@ int main(int argc, char** argv) {
         if (k1 <= 0 || ka <= 0 || w1 <= 0 || wa <= 0) continue;
         std::printf("%-22s %9.2f %9.2f %9.2f %9.2f %6.2fx %6.2fx %6.2fx %6.2fx %6.2fx %6.2fx\n", row.c_str(), k1, ka, w1,
                     wa, w1 / k1, wa / ka, k1 / ka, w1 / wa, v1 / k1, va / ka);
+    }
+    if (!rested.empty()) std::printf("\n%-28s %12s %12s %15s\n", "after a rest", "kernel ms", "window ms", "window / kernel");
+    for (const std::string& row : rested) {
+        const double k = Millis()[row + "/kernel rested"], w = Millis()[row + "/window rested"];
+        if (k > 0 && w > 0) std::printf("%-28s %12.2f %12.2f %14.2fx\n", row.c_str(), k, w, w / k);
     }
     return 0;
 }
