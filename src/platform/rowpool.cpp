@@ -83,12 +83,25 @@ public:
         for (auto& t : FThreads) t.join();
     }
 
+    // Wakes the sleeping helpers and keeps all watching until `until`.
+    void KeepAwake(Clock::time_point until, int workers) {
+        const int64_t ticks = until.time_since_epoch().count();
+        for (int64_t t = FAwakeUntil.load(); t < ticks && !FAwakeUntil.compare_exchange_weak(t, ticks);) {
+        }
+        // Helpers not started yet start now, unless a block is running:
+        // the caller never waits for another caller's rows.
+        std::unique_lock<std::mutex> serial(FCallMutex, std::try_to_lock);
+        if (serial) StartHelpers(workers);
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            FNudge.fetch_add(1);
+        }
+        FWake.notify_all();
+    }
+
     void Run(int first, int last, int workers, const std::function<void(int, int)>& row) {
         std::lock_guard<std::mutex> serial(FCallMutex);
-        while (static_cast<int>(FThreads.size()) < workers - 1) {
-            const int index = static_cast<int>(FThreads.size()) + 1;
-            FThreads.emplace_back([this, index] { Worker(index); });
-        }
+        StartHelpers(workers);
         FRow = &row;
         FNext.store(first, std::memory_order_relaxed);
         FLast = last;
@@ -101,6 +114,7 @@ public:
         const uint64_t ticket = gen << 8 | static_cast<uint64_t>(workers - 1);
         FTicket.store(ticket);
         if (FSleepers.load() == static_cast<int>(FThreads.size())) WakeSleepers(ticket);
+        FAwakeUntil.store(0); // the watch asked for was for this block
 
         tWorker = 0;
         Work(0);
@@ -118,16 +132,29 @@ public:
     }
 
 private:
+    Clock::time_point AwakeUntil() const { return Clock::time_point{Clock::duration(FAwakeUntil.load())}; }
+
+    // Under FCallMutex.
+    void StartHelpers(int workers) {
+        while (static_cast<int>(FThreads.size()) < workers - 1) {
+            const int index = static_cast<int>(FThreads.size()) + 1;
+            FThreads.emplace_back([this, index] { Worker(index); });
+        }
+    }
+
     void Worker(int index) {
         tWorker = index;
         uint64_t seen = 0;
         for (;;) {
             auto fresh = [&] { return FTicket.load(std::memory_order_acquire) != seen; };
-            if (!SpinWhile([&] { return !fresh(); }, kIdleSpin)) {
+            if (!SpinWhile([&] { return !fresh(); }, std::max(kIdleSpin, AwakeUntil() - Clock::now()))) {
                 std::unique_lock<std::mutex> lock(FMutex);
+                if (Clock::now() < AwakeUntil()) continue; // asked to watch meanwhile
+                const uint64_t nudge = FNudge.load();
                 ++FSleepers;
-                FWake.wait(lock, fresh);
+                FWake.wait(lock, [&] { return fresh() || FNudge.load() != nudge; });
                 --FSleepers;
+                if (!fresh()) continue; // woken to watch
             }
             const uint64_t t = FTicket.load();
             seen = t;
@@ -182,6 +209,8 @@ private:
     alignas(64) std::atomic<bool> FQuit{false};
     std::atomic<int> FSleepers{0};    // changed under FMutex
     std::atomic<uint64_t> FWoken{0};  // the last ticket whose sleepers were woken
+    std::atomic<uint64_t> FNudge{0};  // wakes sleepers to watch; changed under FMutex
+    std::atomic<int64_t> FAwakeUntil{0}; // helpers watch at least this long (Clock ticks)
 };
 
 TRowPool& Pool() {
@@ -248,6 +277,11 @@ void ParallelRows(int first, int last, const std::function<void(int y, int worke
         return;
     }
     Pool().Run(first, last, workers, row);
+}
+
+void KeepFilterThreadsAwake(int milliseconds) {
+    if (FilterThreadCount() <= 1 || tWorker >= 0) return;
+    Pool().KeepAwake(Clock::now() + std::chrono::milliseconds(milliseconds), FilterThreadCount());
 }
 
 void ParallelRowsReported(int first, int last, const std::function<void(int y, int worker)>& row,

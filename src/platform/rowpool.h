@@ -34,6 +34,11 @@ void ParallelRowsReported(int first, int last, const std::function<void(int y, i
 // then may be skipped.
 void ParallelBands(int count, const std::function<void(int b)>& band);
 
+// Wakes the filter threads and keeps them watching for rows for the next
+// milliseconds: a run about to start then finds them awake. A thread that
+// slept through the user's pause starts late, on a cold core.
+void KeepFilterThreadsAwake(int milliseconds);
+
 // The time per pixel of the last parallel call of a kind of work (a kernel
 // and its settings) on the current thread count, 0 before any. A run starts
 // from it instead of timing a first block of rows: on a small image that

@@ -1,11 +1,13 @@
 // The row pool: every row (and band) once, workers inside the thread count,
 // reports in row order, the lowest failing row's exception, rows that
-// themselves ask for parallel rows, and rows kept on the calling thread.
+// themselves ask for parallel rows, rows kept on the calling thread, and
+// threads woken ahead of a run.
 #include "platform/rowpool.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -136,6 +138,39 @@ TEST(RowPool, RowsOnThisThreadWhileTheSettingLives) {
     bool pooled = false;
     for (int round = 0; round < 200 && !pooled; ++round) pooled = elsewhere() > 0;
     EXPECT_TRUE(pooled);
+}
+
+// Waking the threads ahead of a run never waits for another caller's rows
+// (the user interface would freeze behind a loader's), works from inside a
+// row, and leaves the pool as it was: rows after it, awake or asleep again,
+// each run once.
+TEST(RowPool, KeepingThreadsAwakeWaitsForNoRowsAndChangesNoRun) {
+    ScopedFilterThreads scoped(4);
+    std::atomic<bool> started{false}, release{false}, gaveUp{false};
+    std::thread other([&] {
+        ParallelRows(0, 7, [&](int y, int) {
+            if (y != 0) return;
+            started = true;
+            for (int i = 0; i < 5000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            gaveUp = !release;
+        });
+    });
+    while (!started) std::this_thread::yield();
+    KeepFilterThreadsAwake(50);
+    release = true;
+    other.join();
+    EXPECT_FALSE(gaveUp) << "waited for the other caller's rows";
+
+    for (int pause : {0, 5, 80}) { // awake, asleep again after the idle watch, past the awake span
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        KeepFilterThreadsAwake(20);
+        std::vector<std::atomic<int>> seen(1000);
+        ParallelRows(0, 999, [&](int y, int) {
+            if (y == 500) KeepFilterThreadsAwake(20); // from a row: nothing to wait for
+            seen[static_cast<size_t>(y)].fetch_add(1);
+        });
+        for (int y = 0; y < 1000; ++y) ASSERT_EQ(seen[static_cast<size_t>(y)].load(), 1) << pause << " " << y;
+    }
 }
 
 } // namespace

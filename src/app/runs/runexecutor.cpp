@@ -9,6 +9,7 @@
 #include "noise/imagingprocnoise.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
+#include "platform/rowpool.h"
 #include "platform/system.h"
 #include "view/imagingview.h"
 
@@ -109,6 +110,9 @@ void ExecuteRun(TMainForm& form, const TRunRow& row) {
     // The window may have gone while the dialog was up.
     c = form.ActiveChild();
     if (!c) return;
+    // The filter threads wake while the undo copy is made: after the user's
+    // pause they would start the run late, on cold cores.
+    KeepFilterThreadsAwake(200);
     TRunGuard guard(form);
     const TRunValues v = temp ? ReadValues(*temp, row.Reals) : ReadValues(*vmf, row.Reals);
     TImagingProcNoise& p = *c->ImagingProc1;
