@@ -26,26 +26,36 @@ MessageHooks GetMessageHooks() {
     return g_hooks;
 }
 
+namespace {
+// One hook, copied alone: a run pumps messages a hundred times a pass, and
+// the others' copies (their captures on the heap) cost more than the pump.
+template <class F>
+F Hook(F MessageHooks::*member) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_hooks.*member;
+}
+} // namespace
+
 void ShowMessage(const std::string& text) {
-    auto h = GetMessageHooks().showMessage;
+    auto h = Hook(&MessageHooks::showMessage);
     if (h) h(text);
     else std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-    auto h = GetMessageHooks().messageDlg;
+    auto h = Hook(&MessageHooks::messageDlg);
     if (h) return h(text, type, buttons);
     std::fprintf(stderr, "%s\n", text.c_str());
     return DefaultAnswer(buttons);
 }
 
 void ProcessMessages() {
-    auto h = GetMessageHooks().processMessages;
+    auto h = Hook(&MessageHooks::processMessages);
     if (h) h();
 }
 
 void OutputDebugString(const std::string& text) {
-    auto h = GetMessageHooks().debugOutput;
+    auto h = Hook(&MessageHooks::debugOutput);
     if (h) h(text);
     else std::fprintf(stderr, "%s\n", text.c_str());
 }
