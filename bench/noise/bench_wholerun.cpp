@@ -93,6 +93,43 @@ void Rest(const Image& img) {
     benchmark::DoNotOptimize(undo.Data());
 }
 
+// The case's kernel alone; rested: each pass after a user's pause.
+std::function<void(benchmark::State&)> KernelRun(const WholeCase& c, const Image& img, int threads, bool rested) {
+    return [&c, &img, threads, rested](benchmark::State& state) {
+        sx::ScopedFilterThreads scoped(threads);
+        const std::function<void()> pass = c.kernel(img);
+        for (auto _ : state) {
+            if (rested) {
+                state.PauseTiming();
+                Rest(img);
+                state.ResumeTiming();
+            }
+            pass();
+        }
+    };
+}
+
+// The case's call on the processor of an image window of the workbench.
+std::function<void(benchmark::State&)> WindowRun(const WholeCase& c, const Image& img, int threads, bool rested) {
+    return [&c, &img, threads, rested](benchmark::State& state) {
+        sx::ScopedFilterThreads scoped(threads);
+        auto* form = new sx::TMainForm;
+        form->show();
+        sx::TMDIChild* child = form->OpenImageWindow("bench.bmp", true);
+        for (auto _ : state) {
+            state.PauseTiming();
+            sxbench::FillBitmap(child->Bitmap(), img);
+            child->ImagingView1->Update();
+            QApplication::processEvents(); // paints, as between two runs
+            if (rested) Rest(img);
+            state.ResumeTiming();
+            c.whole(*child->ImagingProc1);
+        }
+        child->Modified = false;
+        delete form;
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -130,62 +167,18 @@ int main(int argc, char** argv) {
             for (int threads : {1, cores}) {
                 const std::string row = rows.back() + (threads == 1 ? " 1 thread" : " all");
                 const Image& img = images.at(size);
-                benchmark::RegisterBenchmark((row + "/kernel").c_str(), [&c, &img, threads](benchmark::State& state) {
-                    sx::ScopedFilterThreads scoped(threads);
-                    const std::function<void()> pass = c.kernel(img);
-                    for (auto _ : state) pass();
-                })->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("fastest", Fastest);
-                benchmark::RegisterBenchmark((row + "/window").c_str(), [&c, &img, threads](benchmark::State& state) {
-                    sx::ScopedFilterThreads scoped(threads);
-                    auto* form = new sx::TMainForm;
-                    form->show();
-                    sx::TMDIChild* child = form->OpenImageWindow("bench.bmp", true);
-                    for (auto _ : state) {
-                        state.PauseTiming();
-                        sxbench::FillBitmap(child->Bitmap(), img);
-                        child->ImagingView1->Update();
-                        QApplication::processEvents(); // paints, as between two runs
-                        state.ResumeTiming();
-                        c.whole(*child->ImagingProc1);
-                    }
-                    child->Modified = false;
-                    delete form;
-                })->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("fastest", Fastest);
+                benchmark::RegisterBenchmark((row + "/kernel").c_str(), KernelRun(c, img, threads, false))
+                    ->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("fastest", Fastest);
+                benchmark::RegisterBenchmark((row + "/window").c_str(), WindowRun(c, img, threads, false))
+                    ->Unit(benchmark::kMillisecond)->UseRealTime()->ComputeStatistics("fastest", Fastest);
                 if (c.name == "VMF3x3 L1" && size == 2048) {
                     // The workbench's user runs a filter after seconds of
-                    // looking, not back to back: the cores and their caches
-                    // have gone cold. The kernel is timed in the same state.
-                    benchmark::RegisterBenchmark((row + "/kernel rested").c_str(),
-                                                 [&c, &img, threads](benchmark::State& state) {
-                                                     sx::ScopedFilterThreads scoped(threads);
-                                                     const std::function<void()> pass = c.kernel(img);
-                                                     for (auto _ : state) {
-                                                         state.PauseTiming();
-                                                         Rest(img);
-                                                         state.ResumeTiming();
-                                                         pass();
-                                                     }
-                                                 })
+                    // looking, not back to back: the cores' caches have gone
+                    // cold. The kernel is timed in the same state.
+                    benchmark::RegisterBenchmark((row + "/kernel rested").c_str(), KernelRun(c, img, threads, true))
                         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRestedRuns)
                         ->ComputeStatistics("fastest", Fastest);
-                    benchmark::RegisterBenchmark((row + "/window rested").c_str(),
-                                                 [&c, &img, threads](benchmark::State& state) {
-                                                     sx::ScopedFilterThreads scoped(threads);
-                                                     auto* form = new sx::TMainForm;
-                                                     form->show();
-                                                     sx::TMDIChild* child = form->OpenImageWindow("bench.bmp", true);
-                                                     for (auto _ : state) {
-                                                         state.PauseTiming();
-                                                         sxbench::FillBitmap(child->Bitmap(), img);
-                                                         child->ImagingView1->Update();
-                                                         QApplication::processEvents();
-                                                         Rest(img);
-                                                         state.ResumeTiming();
-                                                         c.whole(*child->ImagingProc1);
-                                                     }
-                                                     child->Modified = false;
-                                                     delete form;
-                                                 })
+                    benchmark::RegisterBenchmark((row + "/window rested").c_str(), WindowRun(c, img, threads, true))
                         ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kRestedRuns)
                         ->ComputeStatistics("fastest", Fastest);
                     rested.push_back(row);
