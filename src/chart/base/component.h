@@ -309,7 +309,7 @@ struct TPropInfo {
     // Object kind created on first read: the object when it exists, without
     // creating it (so a writer can skip what was never made).
     TObjectPeek Peek = nullptr;
-    // Integer range (inclusive): editors offer it, the class's setter checks it.
+    // Integer range (inclusive): editors offer it, SetPropValue checks it.
     int64_t Min = INT64_MIN;
     int64_t Max = INT64_MAX;
 };
@@ -317,7 +317,8 @@ struct TPropInfo {
 // Whether a writer stores the property of obj.
 bool IsStoredProp(const TObject& obj, const TPropInfo& prop);
 
-// By name on an object's class; unknown names raise EPropertyError.
+// By name on an object's class; unknown names and values of another kind
+// raise EPropertyError, an integer outside the property's range ERangeError.
 TPropValue GetPropValue(const TObject& obj, std::string_view name);
 void SetPropValue(TObject& obj, std::string_view name, const TPropValue& value);
 

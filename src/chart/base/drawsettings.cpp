@@ -89,7 +89,7 @@ constexpr TPropInfo ChartBrushProps[] = {
 
 constexpr TPropInfo FontProps[] = {
     Prop<&TFont::Color, &TFont::SetColor>("Color", TPropKind::Color, clBlack),
-    Prop<&TFont::Charset, &TFont::SetCharset>("Charset", TPropKind::Integer, DEFAULT_CHARSET),
+    RangeProp<&TFont::Charset, &TFont::SetCharset>("Charset", 0, 255, DEFAULT_CHARSET),
     Prop<&TFont::Name, &TFont::SetName>("Name", TPropKind::String),
     // The size carries the height.
     Prop<&TFont::Height, &TFont::SetHeight>("Height", TPropKind::Integer, {}, [](const TObject&) { return false; }),

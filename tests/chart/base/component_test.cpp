@@ -91,7 +91,7 @@ class TSampleChild : public TSample {
 };
 constexpr TPropInfo SampleChildProps[] = {
     Prop<&TSample::Shown, &TSample::SetShown>("Shown", TPropKind::Boolean, 1),
-    Prop<&TSample::Count, &TSample::SetCount>("Extra", TPropKind::Integer, 5),
+    RangeProp<&TSample::Count, &TSample::SetCount>("Extra", 0, 1000, 5),
 };
 SX_DEFINE_CLASS(TSampleChild, TSample, SampleChildProps)
 
@@ -175,6 +175,7 @@ TEST(PropertyTables, BaseFirstRedeclarationsInPlaceAndStoredRules) {
     EXPECT_THROW(SetPropValue(s, "Twice", int64_t{1}), EPropertyError);   // read-only
     EXPECT_THROW(SetPropValue(s, "Count", std::string("7")), EPropertyError); // wrong kind
     EXPECT_THROW(GetPropValue(s, "Nothing"), EPropertyError);
+    EXPECT_THROW(SetPropValue(s, "Extra", int64_t{2000}), ERangeError);
     EXPECT_EQ(s.Count(), 7);
 }
 
