@@ -1,5 +1,7 @@
 #include "chart/base/component.h"
 
+#include "chart/base/plotutils.h"
+
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -179,6 +181,10 @@ std::string UniqueComponentName(const TComponent* owner, const std::string& base
         std::string name = base + std::to_string(n);
         if (!owner->FindComponent(name)) return name;
     }
+}
+
+bool LoadClassBitmap(const TClassInfo& info, QImage& bitmap) {
+    return LoadResourceBitmap(bitmap, info.Name, info.Parent ? info.Parent->Name : "");
 }
 
 // ---- Registry

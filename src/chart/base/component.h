@@ -27,6 +27,8 @@
 #include <variant>
 #include <vector>
 
+class QImage;
+
 namespace sx {
 
 class TObject;
@@ -234,6 +236,10 @@ bool IsValidIdent(std::string_view name);
 // base followed by the smallest number from 1 up that no component of owner
 // bears (base + "1" without an owner).
 std::string UniqueComponentName(const TComponent* owner, const std::string& base);
+
+// The bitmap resource named after the class, else after its parent class
+// (the gallery's and editors' icons); false when neither exists.
+bool LoadClassBitmap(const TClassInfo& info, QImage& bitmap);
 
 // ---- Class registry (streaming, editor forms)
 

@@ -1,20 +1,16 @@
 #include "chart/base/drawsettings.h"
 
+#include "chart/base/chartmath.h"
+#include "chart/base/chartmessages.h"
+#include "platform/numtext.h"
+#include "platform/system.h"
+
+#include <QFont>
+#include <QGuiApplication>
 #include <cmath>
-#include <cstdint>
 #include <numbers>
 
 namespace sx {
-
-// TEMP until the shared chart arithmetic is merged.
-namespace {
-int MulDiv(int a, int b, int c) {
-    if (c == 0) return -1;
-    const int64_t p = int64_t{a} * b;
-    const int64_t q = p / c, r = p % c;
-    return static_cast<int>(2 * (r < 0 ? -r : r) >= (c < 0 ? -c : c) ? q + ((p < 0) != (c < 0) ? -1 : 1) : q);
-}
-} // namespace
 
 // ---- The default chart font
 
@@ -26,7 +22,22 @@ int GDefaultFontSize = 8;
 const std::string& DefaultChartFontName() { return GDefaultFontName; }
 int DefaultChartFontSize() { return GDefaultFontSize; }
 
-void InitDefaultChartFont() {}
+void InitDefaultChartFont() {
+    int size = StrToInt(ChartMessages[msgDefaultFontSize]);
+    std::string name = ChartMessages[msgDefaultFontName];
+    // Japanese systems draw the chart in the application's own font.
+    if (UserLanguageCode() == "ja") {
+        const QFont app = QGuiApplication::font();
+        if (size == 8)
+            size = app.pointSize() > 0 ? app.pointSize() : MulDiv(app.pixelSize(), 72, ScreenPixelsPerInch);
+        if (name == "Arial") name = app.family().toStdString();
+    }
+    GDefaultFontSize = size;
+    GDefaultFontName = name;
+    // The chart's font names stay those of the table; the screen draws
+    // "Arial" with a font that is there.
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("DejaVu Sans"));
+}
 
 // ---- Property tables
 

@@ -2,6 +2,7 @@
 // ownership, destruction notices and names.
 #include "chart/base/component.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -139,6 +140,24 @@ TEST(ClassRegistry, CreatesRegisteredClassesByNameAndAnswersNothingOtherwise) {
     UnRegisterClass(TReferrer::StaticClass());
     UnRegisterClass(TAbstractThing::StaticClass());
     EXPECT_EQ(GetClass("TReferrer"), nullptr);
+}
+
+TEST(ClassRegistry, ClassBitmapFallsBackToTheParentClassName) {
+    // The test resources hold a bitmap named TEST_GLYPH.
+    static const TClassInfo glyph("TEST_GLYPH", &TComponent::StaticClass(), nullptr, {});
+    static const TClassInfo child("TGlyphChild", &glyph, nullptr, {});
+    static const TClassInfo grandChild("TGlyphGrandChild", &child, nullptr, {});
+    const struct {
+        const TClassInfo& c;
+        bool found;
+    } cases[] = {
+        {glyph, true}, {child, true}, {grandChild, false}, {TComponent::StaticClass(), false}, {TObject::StaticClass(), false},
+    };
+    for (const auto& k : cases) {
+        QImage bitmap(1, 1, QImage::Format_RGB32);
+        EXPECT_EQ(LoadClassBitmap(k.c, bitmap), k.found) << k.c.Name;
+        EXPECT_EQ(bitmap.size(), k.found ? QSize(3, 2) : QSize(1, 1)) << k.c.Name;
+    }
 }
 
 TEST(PropertyTables, BaseFirstRedeclarationsInPlaceAndStoredRules) {

@@ -1,11 +1,17 @@
 // Pens, brushes, fonts, shadows and 3D view options: the write rule over
 // every property of the tables, stored rules, presets, Assign, OrthoRatio
 // and the zoom and offset notices.
+#include "chart/base/chartmessages.h"
 #include "chart/base/drawsettings.h"
+#include "chart/chartenv.h"
 
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -14,6 +20,70 @@
 using namespace sx;
 
 namespace {
+
+// Sets LANG (and clears what would win over it) for the lifetime of the object.
+class ScopedLang {
+public:
+    explicit ScopedLang(const char* lang) {
+        for (const char* n : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+            const char* v = std::getenv(n);
+            FSaved.push_back({n, v ? std::optional<std::string>(v) : std::nullopt});
+            ::unsetenv(n);
+        }
+        ::setenv("LANG", lang, 1);
+    }
+    ~ScopedLang() {
+        for (const auto& [name, value] : FSaved) {
+            if (value) ::setenv(name, value->c_str(), 1);
+            else ::unsetenv(name);
+        }
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> FSaved;
+};
+
+TEST(DefaultChartFont, EightPointArialUnlessJapaneseWhereTheApplicationFontRules) {
+    test::EnsureChartLibrary();
+    EXPECT_EQ(DefaultChartFontName(), "Arial");
+    EXPECT_EQ(DefaultChartFontSize(), 8);
+    TPlotFont made;
+    EXPECT_EQ(made.Name(), "Arial");
+    EXPECT_EQ(made.Size(), 8);
+    EXPECT_EQ(made.Color(), clBlack);
+    // Drawn with a font that is there.
+    EXPECT_EQ(QFontInfo(QFont("Arial")).family(), "DejaVu Sans");
+
+    const QFont appFont = QGuiApplication::font();
+    QGuiApplication::setFont(QFont("Courier", 13));
+    const struct {
+        const char* lang;
+        const char* sizeText;
+        const char* nameText;
+        const char* name;
+        int size;
+    } cases[] = {
+        {"ja_JP.UTF-8", "8", "Arial", "Courier", 13},
+        {"ja_JP.UTF-8", "10", "Verdana", "Verdana", 10}, // only 8 and Arial give way
+        {"de_DE.UTF-8", "8", "Arial", "Arial", 8},
+        {"C", "12", "Arial", "Arial", 12},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.lang) + " " + k.sizeText + " " + k.nameText);
+        ScopedLang lang(k.lang);
+        ChartMessages[msgDefaultFontSize] = k.sizeText;
+        ChartMessages[msgDefaultFontName] = k.nameText;
+        InitDefaultChartFont();
+        EXPECT_EQ(DefaultChartFontName(), k.name);
+        EXPECT_EQ(DefaultChartFontSize(), k.size);
+        TPlotFont f;
+        EXPECT_EQ(f.Name(), k.name);
+        EXPECT_EQ(f.Size(), k.size);
+    }
+    QGuiApplication::setFont(appFont);
+    test::EnsureChartLibrary();
+    EXPECT_EQ(DefaultChartFontName(), "Arial");
+}
 
 const TClassInfo* const SettingClasses[] = {
     &TPen::StaticClass(),          &TChartPen::StaticClass(),     &TChartHiddenPen::StaticClass(),
