@@ -4,14 +4,13 @@
 #include "chart/base/chartmessages.h"
 #include "chart/base/drawsettings.h"
 #include "chart/chartenv.h"
+#include "platform/scopedlang.h"
 
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <optional>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -21,27 +20,7 @@ using namespace sx;
 
 namespace {
 
-// Sets LANG (and clears what would win over it) for the lifetime of the object.
-class ScopedLang {
-public:
-    explicit ScopedLang(const char* lang) {
-        for (const char* n : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-            const char* v = std::getenv(n);
-            FSaved.push_back({n, v ? std::optional<std::string>(v) : std::nullopt});
-            ::unsetenv(n);
-        }
-        ::setenv("LANG", lang, 1);
-    }
-    ~ScopedLang() {
-        for (const auto& [name, value] : FSaved) {
-            if (value) ::setenv(name, value->c_str(), 1);
-            else ::unsetenv(name);
-        }
-    }
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> FSaved;
-};
+using test::ScopedLang;
 
 TEST(DefaultChartFont, EightPointArialUnlessJapaneseWhereTheApplicationFontRules) {
     test::EnsureChartLibrary();
