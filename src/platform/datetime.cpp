@@ -191,15 +191,15 @@ public:
 
     bool Date(double& out) {
         SkipBlanks();
-        int n[3] = {0, 0, 0}, digits[3] = {0, 0, 0};
+        TField f[3];
         int count = 0;
-        if (!Number(n[0], digits[0])) return false;
+        if (!Field(f[0])) return false;
         count = 1;
         while (count < 3) {
             const size_t save = Pos;
             if (!DateSeparator()) break;
             SkipBlanks();
-            if (!Number(n[count], digits[count])) {
+            if (!Field(f[count])) {
                 // A separator that closes the date ("24. 12. 2024.").
                 if (count < 2) Pos = save;
                 break;
@@ -208,12 +208,24 @@ public:
         }
         if (count == 3) DateSeparator(); // closing separator, if any
         if (count < 2) return false;
-        const std::string order = Order(count == 3);
-        int y = CurrentYear(), m = 0, d = 0, yDigits = 4;
+        // A month written as a name is the month wherever it stands; the
+        // numbers take the other places in the short format's order.
+        std::string order = Order(count == 3);
+        int y = CurrentYear(), m = 0, d = 0, yDigits = 4, names = 0;
+        for (int i = 0; i < count; ++i)
+            if (f[i].month) {
+                m = f[i].value;
+                ++names;
+            }
+        if (names > 1) return false;
+        if (names == 1) order.erase(order.find('m'), 1);
+        size_t next = 0;
         for (int i = 0; i < count; ++i) {
-            if (order[i] == 'y') y = n[i], yDigits = digits[i];
-            else if (order[i] == 'm') m = n[i];
-            else d = n[i];
+            if (f[i].month) continue;
+            const char place = order[next++];
+            if (place == 'y') y = f[i].value, yDigits = f[i].digits;
+            else if (place == 'm') m = f[i].value;
+            else d = f[i].value;
         }
         if (yDigits <= 2) {
             // Two digits name the year within fifty of this one.
@@ -265,13 +277,33 @@ private:
         while (Pos < S.size() && (S[Pos] == ' ' || S[Pos] == '\t')) ++Pos;
     }
 
+    struct TField {
+        int value = 0, digits = 0;
+        bool month = false; // written as a month name
+    };
+
+    // A number, or a month name of the settings (long names first).
+    bool Field(TField& f) {
+        if (Number(f.value, f.digits)) return true;
+        for (const auto* names : {&FS.LongMonthNames, &FS.ShortMonthNames})
+            for (int i = 0; i < 12; ++i)
+                if (MatchNoCase(S, Pos, (*names)[i])) {
+                    Pos += (*names)[i].size();
+                    f = {i + 1, 0, true};
+                    return true;
+                }
+        return false;
+    }
+
     // Up to nine digits; more do not make a date or time.
     bool Number(int& v, int& digits) {
         const size_t start = Pos;
         v = 0;
         while (Pos < S.size() && S[Pos] >= '0' && S[Pos] <= '9' && Pos - start < 9) v = v * 10 + (S[Pos++] - '0');
         digits = static_cast<int>(Pos - start);
-        return digits > 0 && (Pos == S.size() || S[Pos] < '0' || S[Pos] > '9');
+        if (digits > 0 && (Pos == S.size() || S[Pos] < '0' || S[Pos] > '9')) return true;
+        Pos = start;
+        return false;
     }
 
     bool Exact(const std::string& what) {

@@ -55,9 +55,10 @@ std::string FormatDateTime(const std::string& format, double value);
 std::string FormatDateTime(const std::string& format, double value, const TFormatSettings& settings);
 
 // Reads a date written in the order of the short date format (day, month
-// and year numbers between date separators; the year may be left out, and
-// two digits name the year within fifty of this one), optionally followed
-// by a time as StrToTime reads it; or a time alone. Raises EConvertError
+// and year between date separators: numbers, the month also as a name of
+// the settings; the year may be left out, and two digits name the year
+// within fifty of this one), optionally followed by a time as StrToTime
+// reads it; or a time alone. Raises EConvertError
 // "'text' is not a valid date and time".
 double StrToDateTime(const std::string& text);
 double StrToDateTime(const std::string& text, const TFormatSettings& settings);
