@@ -20,6 +20,8 @@ namespace sx {
 
 void InitLibraries() {
     InstallLocaleDecimalSeparator();
+    // The number and date texts of the charts.
+    InstallLocaleFormatSettings();
     InstallQtBitmapFactory();
     InstallQtClipboard();
     // Metafile imports draw their records with it.

@@ -1,7 +1,7 @@
 #pragma once
-// The chart's arithmetic: rounding halves to even, division truncating
-// toward zero, the platform's MulDiv, and pixel positions clamped to what
-// 32-bit drawing coordinates hold. Every double -> int pixel conversion
+// The chart's arithmetic: points and rectangles, rounding halves to even,
+// division truncating toward zero, the platform's MulDiv, and pixel
+// positions clamped to what 32-bit drawing coordinates hold. Every double -> int pixel conversion
 // goes through ClampPixel.
 #include "core/pxtypes.h"
 #include "platform/exceptions.h"
@@ -20,6 +20,17 @@ public:
 
 // A colour not chosen yet: replaced by the palette or a default when drawn.
 constexpr TColor clPlotColor = clDefault;
+
+// Points and rectangles of the chart in pixels; a rectangle's right and
+// bottom are exclusive.
+struct TPoint {
+    int X = 0, Y = 0;
+    friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+struct TRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
 
 // The largest pixel position a chart draws at (and its negative).
 constexpr int kMaxPixel = 67108863;
