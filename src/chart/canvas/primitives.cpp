@@ -125,7 +125,7 @@ void TPlotCanvas3D::BevelFrame(TRect& r, TColor topLeft, TColor bottomRight, int
         pen.Color = Resolved(bottomRight);
         FDevice->SelectPen(pen);
         FDevice->LineTo(r.Right, r.Bottom);
-        FDevice->LineTo(r.Left - 1, r.Bottom);
+        FDevice->LineTo(Px(int64_t(r.Left) - 1), r.Bottom);
         ++r.Left, ++r.Top, --r.Right, --r.Bottom;
     }
     ++r.Right;
