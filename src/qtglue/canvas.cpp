@@ -280,20 +280,27 @@ void TCanvas::FillRect(int l, int t, int r, int b) {
     FRop2 = rop;
 }
 
-void TCanvas::Rectangle(int l, int t, int r, int b) {
+bool TCanvas::Order(int& l, int& t, int& r, int& b, bool insideFrame) const {
     if (r < l) std::swap(l, r);
     if (b < t) std::swap(t, b);
-    if (r - l < 1 || b - t < 1) return;
-    if (FGdiPen.Style == TCanvasPenStyle::InsideFrame && FGdiPen.Width > 1) {
+    if (r - l < 1 || b - t < 1) return false;
+    if (insideFrame && FGdiPen.Style == TCanvasPenStyle::InsideFrame && FGdiPen.Width > 1) {
         const int in = FGdiPen.Width / 2;
         l += in, t += in, r -= in, b -= in;
     }
+    return true;
+}
+
+bool TCanvas::AddToPath(const QPainterPath& shape) {
+    if (FInPath) FPath.addPath(shape);
+    return FInPath;
+}
+
+void TCanvas::Rectangle(int l, int t, int r, int b) {
+    if (!Order(l, t, r, b, true)) return;
     QPainterPath path;
     path.addRect(Box(l, t, r, b));
-    if (FInPath) {
-        FPath.addPath(path);
-        return;
-    }
+    if (AddToPath(path)) return;
     if (!PixelPen()) {
         Shape(path, path, true, true);
         return;
@@ -310,33 +317,17 @@ void TCanvas::Rectangle(int l, int t, int r, int b) {
 }
 
 void TCanvas::RoundRect(int l, int t, int r, int b, int cornerW, int cornerH) {
-    if (r < l) std::swap(l, r);
-    if (b < t) std::swap(t, b);
-    if (r - l < 1 || b - t < 1) return;
+    if (!Order(l, t, r, b, false)) return;
     QPainterPath path;
     path.addRoundedRect(Box(l, t, r, b), std::abs(cornerW) / 2.0, std::abs(cornerH) / 2.0);
-    if (FInPath) {
-        FPath.addPath(path);
-        return;
-    }
-    Shape(path, path, true, true);
+    if (!AddToPath(path)) Shape(path, path, true, true);
 }
 
 void TCanvas::Ellipse(int l, int t, int r, int b) {
-    if (r < l) std::swap(l, r);
-    if (b < t) std::swap(t, b);
-    if (r - l < 1 || b - t < 1) return;
-    if (FGdiPen.Style == TCanvasPenStyle::InsideFrame && FGdiPen.Width > 1) {
-        const int in = FGdiPen.Width / 2;
-        l += in, t += in, r -= in, b -= in;
-    }
+    if (!Order(l, t, r, b, true)) return;
     QPainterPath path;
     path.addEllipse(Box(l, t, r, b));
-    if (FInPath) {
-        FPath.addPath(path);
-        return;
-    }
-    Shape(path, path, true, true);
+    if (!AddToPath(path)) Shape(path, path, true, true);
 }
 
 QPainterPath TCanvas::ArcPath(int l, int t, int r, int b, int x1, int y1, int x2, int y2, bool clockwise,
@@ -370,20 +361,12 @@ QPainterPath TCanvas::ArcPath(int l, int t, int r, int b, int x1, int y1, int x2
 
 void TCanvas::Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
     const QPainterPath path = ArcPath(l, t, r, b, x1, y1, x2, y2, false, false);
-    if (FInPath) {
-        FPath.addPath(path);
-        return;
-    }
-    Shape(path, path, false, true);
+    if (!AddToPath(path)) Shape(path, path, false, true);
 }
 
 void TCanvas::Pie(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
     const QPainterPath path = ArcPath(l, t, r, b, x1, y1, x2, y2, false, true);
-    if (FInPath) {
-        FPath.addPath(path);
-        return;
-    }
-    Shape(path, path, true, true);
+    if (!AddToPath(path)) Shape(path, path, true, true);
 }
 
 void TCanvas::ArcTo(int l, int t, int r, int b, int x1, int y1, int x2, int y2, bool clockwise) {
@@ -424,10 +407,7 @@ void TCanvas::Polygon(const QPolygon& points) {
     QPainterPath path;
     path.addPolygon(QPolygonF(points));
     path.closeSubpath();
-    if (FInPath) {
-        FPath.addPath(path);
-        return;
-    }
+    if (AddToPath(path)) return;
     if (!PixelPen()) {
         Shape(path, path, true, true);
         return;

@@ -148,6 +148,11 @@ private:
     bool BeginRop(QColor& forced);
     void EndRop();
     QRectF Box(int l, int t, int r, int b) const;
+    // Orders a box; false when it is empty. An inside-frame pen wider than
+    // a pixel moves it in by half its width.
+    bool Order(int& l, int& t, int& r, int& b, bool insideFrame) const;
+    // Adds the shape to the path being built; false when none is.
+    bool AddToPath(const QPainterPath& shape);
     QPainterPath ArcPath(int l, int t, int r, int b, int x1, int y1, int x2, int y2, bool clockwise,
                          bool pie) const;
 

@@ -112,6 +112,17 @@ void DrawCard(TPlotCanvas3D& c, Measured& m) {
     c.FillRect({160, 50, 200, 90});
     c.RemoveClip();
 
+    // Logical units twice the device's pixels.
+    TPlotDevice& device = *c.Device();
+    device.SetMapMode(gdi::MM_ANISOTROPIC);
+    device.SetWindowExt(1, 1);
+    device.SetViewportExt(2, 2);
+    c.AssignBrushColor(brush, Blue, clNone);
+    c.FillRect({150, 100, 155, 102});
+    c.SelectPenColor(pen, Black);
+    c.DrawLine(150, 105, 160, 105);
+    device.SetMapMode(gdi::MM_TEXT);
+
     // A ring sector of the first quarter, a pie of the same, an arrow.
     c.SelectPenColor(pen, Black);
     c.AssignBrushColor(brush, Blue, clNone);
@@ -193,6 +204,12 @@ TEST(CanvasPixels, TheCardShowsGdiPixelRules) {
         {"clipped right", 190, 79, White},
         {"clipped left", 169, 60, White},
         {"clipped above", 170, 59, White},
+        {"mapped fill", 300, 200, Blue},
+        {"mapped fill last", 309, 203, Blue},
+        {"mapped fill right", 310, 203, White},
+        {"mapped fill bottom", 309, 204, White},
+        {"mapped line last", 319, 210, Black},
+        {"mapped line end left out", 320, 210, White},
         {"ring sector", 281, 134, Blue},
         {"ring hole", 267, 145, White},
         {"ring outside its angles", 239, 134, White},
