@@ -3,12 +3,9 @@
 namespace sx {
 
 namespace {
-constexpr const char* BevelNames[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
-constexpr const char* ShapeStyleNames[] = {"fosRectangle", "fosRoundRectangle"};
-
 using S = TPlotCustomShape;
 constexpr TPropInfo ShapeProps[] = {
-    NamedProp<&S::Bevel, &S::SetBevel>("Bevel", TPropKind::Enumeration, BevelNames, bvNone),
+    NamedProp<&S::Bevel, &S::SetBevel>("Bevel", TPropKind::Enumeration, BevelCutNames, bvNone),
     RangeProp<&S::BevelWidth, &S::SetBevelWidth>("BevelWidth", 1, INT32_MAX, 2),
     Prop<&S::Color, &S::SetColor>("Color", TPropKind::Color, clWhite),
     ObjectProp<&S::Font, &S::SetFont, &S::FontIfAny>("Font"),

@@ -22,6 +22,9 @@ class TCustomPlotPanel;
 
 enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
 enum TChartObjectShapeStyle : uint8_t { fosRectangle, fosRoundRectangle };
+// Their identifiers, for the property tables of shapes.
+inline constexpr const char* BevelCutNames[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
+inline constexpr const char* ShapeStyleNames[] = {"fosRectangle", "fosRoundRectangle"};
 
 class TPlotCustomShapeBrushPen : public TPersistent {
     SX_CLASS_INFO()

@@ -13,8 +13,6 @@ constexpr const char* MarksStyleNames[] = {
     "smsValue",        "smsPercent", "smsLabel",          "smsLabelPercent",      "smsLabelValue",
     "smsLegend",       "smsPercentTotal", "smsLabelPercentTotal", "smsXValue", "smsXY",
 };
-constexpr const char* BevelNames[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
-constexpr const char* ShapeStyleNames[] = {"fosRectangle", "fosRoundRectangle"};
 constexpr const char* DirectionNames[] = {"gdTopBottom",  "gdBottomTop",   "gdLeftRight",      "gdRightLeft",
                                           "gdFromCenter", "gdFromTopLeft", "gdFromBottomLeft", "gdRadial"};
 constexpr TStoredRule Never = [](const TObject&) { return false; };
@@ -42,7 +40,7 @@ constexpr TPropInfo MarksCalloutProps[] = {
 
 using S = TPlotCustomShape;
 constexpr TPropInfo MarksItemProps[] = {
-    NamedProp<&S::Bevel, &S::SetBevel>("Bevel", TPropKind::Enumeration, BevelNames, bvNone),
+    NamedProp<&S::Bevel, &S::SetBevel>("Bevel", TPropKind::Enumeration, BevelCutNames, bvNone),
     RangeProp<&S::BevelWidth, &S::SetBevelWidth>("BevelWidth", 1, INT32_MAX, 2),
     Prop<&S::Color, &S::SetColor>("Color", TPropKind::Color, clInfoBk),
     ObjectProp<&S::Font, &S::SetFont, &S::FontIfAny>("Font"),
@@ -76,7 +74,7 @@ constexpr TPropInfo MarksProps[] = {
         return p;
     }(),
     Prop<&M::ArrowLength, &M::SetArrowLength>("ArrowLength", TPropKind::Integer, 8, Never),
-    NamedProp<&M::Bevel, &M::SetBevel>("Bevel", TPropKind::Enumeration, BevelNames, bvNone),
+    NamedProp<&M::Bevel, &M::SetBevel>("Bevel", TPropKind::Enumeration, BevelCutNames, bvNone),
     RangeProp<&M::BevelWidth, &M::SetBevelWidth>("BevelWidth", 1, INT32_MAX, 2),
     ObjectProp<&M::Brush, &M::SetBrush, &M::BrushIfAny>("Brush"),
     ObjectProp<&M::Font, &M::SetFont, &M::FontIfAny>("Font"),

@@ -36,20 +36,8 @@ TSeriesPointer::TSeriesPointer(TChartSeries* series) : FSeries(series) {
 
 TSeriesPointer::~TSeriesPointer() = default;
 
-TPlotGradient& TSeriesPointer::Gradient() {
-    if (!FGradient) FGradient = std::make_unique<TPlotGradient>(SubObjectHandler());
-    return *FGradient;
-}
-
-void TSeriesPointer::SetGradient(const TPlotGradient* gradient) {
-    if (!gradient) {
-        if (!FGradient) return;
-        FGradient.reset();
-    } else {
-        Gradient().Assign(*gradient);
-    }
-    Changed();
-}
+TPlotGradient& TSeriesPointer::Gradient() { return MadeSubObject(*this, FGradient); }
+void TSeriesPointer::SetGradient(const TPlotGradient* gradient) { WriteSubObject(*this, FGradient, gradient); }
 
 void TSeriesPointer::CheckSize(int v) const {
     if (v <= 0) throw ChartException(ChartMessage(msgPointerSize));

@@ -323,12 +323,17 @@ public:
     virtual double MarkValue(int index) const { return FMandatory->Value(index); }
     virtual double ValueForLegend(int index) const { return MarkValue(index); }
     virtual int LegendToValueIndex(int legendIndex) const { return legendIndex; }
+    // The colour of a legend row: its point's.
+    virtual TColor LegendItemColor(int legendIndex) const { return PointColor(LegendToValueIndex(legendIndex)); }
     // The text of the point's mark in Marks.Style, as OnGetMarkText leaves it.
     std::string MarkText(int index) const;
     std::string LegendText(int legendIndex, TLegendTextStyle style) const;
     // |value| in percent of the mandatory list's total of absolute values
     // (100 when the total is 0); with the total: "... of total".
     std::string PercentText(int index, bool withTotal) const;
+    // The widest mark text line over the points whose mark format is
+    // visible, in pixels on the canvas.
+    int MaxMarkWidth(TPlotCanvas3D& canvas);
 
     // ---- Sample values
     // n < 0 raises ChartException; 0 takes the sample count (25 when 0).
@@ -337,6 +342,9 @@ public:
     // A random walk of n points over the sample bounds; the last index.
     virtual int AddRandomValues(int n);
     virtual int DefaultSampleCount() const { return 25; }
+    // The look of a gallery preview: four samples, small hidden marks on
+    // every other point, one colour (a palette colour, else silver).
+    virtual void PrepareForGallery(bool colours);
     int SampleCount() const { return FSampleCount; }
     void SetSampleCount(int v) { FSampleCount = v; }
     // Gallery variants: "Normal" in the base.

@@ -107,6 +107,13 @@ std::string TChartSeries::LegendText(int legendIndex, TLegendTextStyle style) co
     return label;
 }
 
+int TChartSeries::MaxMarkWidth(TPlotCanvas3D& canvas) {
+    int widest = 0;
+    for (int i = 0; i < ValuesCount(); ++i)
+        if (FMarks->FormatOf(i).Visible()) widest = std::max(widest, FMarks->TextWidthOf(canvas, i));
+    return widest;
+}
+
 // ---------------------------------------------------------------- sample values
 
 void TChartSeries::FillWithSamples(int n) {
@@ -153,6 +160,18 @@ int TChartSeries::AddRandomValues(int n) {
         x += b.StepX;
     }
     return last;
+}
+
+void TChartSeries::PrepareForGallery(bool colours) {
+    FillWithSamples(4);
+    FMarks->SetVisible(false);
+    FMarks->Font().SetSize(7);
+    FMarks->Callout().SetLength(4);
+    FMarks->SetDrawEvery(2);
+    SetColorEachPoint(false);
+    // The chart's first series takes the palette's first colour; a series
+    // without a chart is not its chart's first.
+    SetSeriesColor(colours ? PaletteColor(3) : clSilver);
 }
 
 void TChartSeries::FillSubGallery(const std::function<void(const std::string&)>& add) const {

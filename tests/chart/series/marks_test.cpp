@@ -80,6 +80,12 @@ TEST(Marks, TheTextWidthIsTheWidestLineInThePointsFormatFont) {
     s.Marks().SetMultiLine(false);
     EXPECT_EQ(s.Marks().TextWidthOf(canvas, 0), 70);
     EXPECT_EQ(device.Calls("SelectFont").back(), "SelectFont(Arial,-21,400)");
+    // The widest over the points whose format is visible: the hidden marks
+    // leave point 0's own format, then only point 1 is left.
+    EXPECT_EQ(s.MaxMarkWidth(canvas), 70);
+    s.Marks().SetVisible(true);
+    s.Marks().Item(0).SetVisible(false);
+    EXPECT_EQ(s.MaxMarkWidth(canvas), 50); // "ab 123,456"
     s.Marks().SetStyle(smsLegend); // an empty text
     EXPECT_EQ(s.Marks().TextWidthOf(canvas, 1), 0);
 }

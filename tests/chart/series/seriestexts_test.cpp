@@ -4,6 +4,7 @@
 #include "chart/series/series.h"
 
 #include "chart/base/chartmessages.h"
+#include "chart/base/plotutils.h"
 #include "chart/chartenv.h"
 #include "platform/datetime.h"
 #include "platform/formatsettings.h"
@@ -222,6 +223,19 @@ TEST(SeriesTexts, SampleValuesOfDatesHorizontalSeriesAndSortedValues) {
     const Values y = ValuesOf(sorted.YValues());
     EXPECT_TRUE(std::is_sorted(y.begin(), y.end()));
     EXPECT_EQ(sorted.XValues().LastValue(), 29);
+
+    // A gallery preview: four samples, one colour, small sparse hidden marks.
+    sorted.SetColorEachPoint(true);
+    sorted.Marks().SetVisible(true);
+    sorted.PrepareForGallery(true);
+    EXPECT_EQ(sorted.ValuesCount(), 4);
+    EXPECT_EQ(sorted.LegendItemColor(2), PaletteColor(3));
+    EXPECT_FALSE(sorted.Marks().Visible());
+    EXPECT_EQ(sorted.Marks().FontIfAny()->Size(), 7);
+    EXPECT_EQ(sorted.Marks().ArrowLength(), 4);
+    EXPECT_EQ(sorted.Marks().DrawEvery(), 2);
+    sorted.PrepareForGallery(false);
+    EXPECT_EQ(sorted.SeriesColor(), clSilver);
 
     std::vector<std::string> variants;
     sorted.FillSubGallery([&](const std::string& name) { variants.push_back(name); });
