@@ -67,10 +67,14 @@ void TChartValueList::SetValue(int index, double value) {
     Modified();
 }
 
-void TChartValueList::Grow() {
+void TChartValueList::Put(int index, double value) {
     if (Count() + 1 > FCapacity) FCapacity += ValueListStep;
     if (FValues.size() == FValues.capacity())
         FValues.reserve(std::max(static_cast<size_t>(FCapacity), 2 * FValues.capacity()));
+    // Appending is the common case: filling a series point by point.
+    if (index == Count()) FValues.push_back(value);
+    else FValues.insert(FValues.begin() + index, value);
+    Modified();
 }
 
 int TChartValueList::AddOrdered(double value) {
@@ -87,9 +91,7 @@ int TChartValueList::AddOrdered(double value) {
             index = scan + 1;
         }
     }
-    Grow();
-    FValues.insert(FValues.begin() + index, value);
-    Modified();
+    Put(index, value);
     return index;
 }
 
@@ -101,9 +103,7 @@ void TChartValueList::ClearValues() {
 
 void TChartValueList::InsertValue(int index, double value) {
     if (index < 0 || index > Count()) IndexError(index);
-    Grow();
-    FValues.insert(FValues.begin() + index, value);
-    Modified();
+    Put(index, value);
 }
 
 void TChartValueList::DeleteValue(int index) {

@@ -107,7 +107,8 @@ public:
     void ReadObsoleteMultiplier(double value);
 
 private:
-    void Grow();
+    // Stores the value at 0..Count, making room as the capacity rules say.
+    void Put(int index, double value);
     void Modified() { FModified = true; }
 
     TChartSeries* FOwner;
