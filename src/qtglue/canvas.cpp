@@ -178,6 +178,33 @@ void TCanvas::PixelLine(QPoint from, QPoint to, int& step) {
     const std::vector<int> pattern = PixelPattern(FGdiPen.Style);
     int period = 0;
     for (int n : pattern) period += n;
+    // A line reaching far beyond the device is cut to it (with a margin, so
+    // that a cut end is never a visible pixel) before it is stepped through.
+    if (const QPaintDevice* device = FPainter.device()) {
+        const QRect area = QRect(0, 0, device->width(), device->height()).adjusted(-2, -2, 2, 2);
+        if (!area.contains(from) || !area.contains(to)) {
+            const double x0 = from.x(), y0 = from.y(), ddx = double(to.x()) - x0, ddy = double(to.y()) - y0;
+            double t0 = 0, t1 = 1;
+            auto cut = [&](double p, double q) {
+                if (p == 0) return q >= 0;
+                const double r = q / p;
+                if (p < 0) t0 = std::max(t0, r);
+                else t1 = std::min(t1, r);
+                return t0 <= t1;
+            };
+            const bool visible = cut(-ddx, x0 - area.left()) && cut(ddx, area.right() - x0) &&
+                                 cut(-ddy, y0 - area.top()) && cut(ddy, area.bottom() - y0);
+            const double length = std::max(std::abs(ddx), std::abs(ddy));
+            if (!visible) {
+                step += int(std::min(length, 1e9));
+                return;
+            }
+            step += int(std::min(std::round(t0 * length), 1e9));
+            const QPointF a(x0 + t0 * ddx, y0 + t0 * ddy), b(x0 + t1 * ddx, y0 + t1 * ddy);
+            from = Rounded(a);
+            to = t1 < 1 ? Rounded(b) : to;
+        }
+    }
     QPolygon on, off;
     // Bresenham's steps, the end point left out.
     const int dx = std::abs(to.x() - from.x()), dy = -std::abs(to.y() - from.y());

@@ -36,6 +36,7 @@ void TPlotCanvas3D::TextOut(int x, int y, const std::string& text) {
     const TPlotShadow* shadow = FLastFont ? FLastFont->ShadowIfAny() : nullptr;
     if (shadow && (shadow->HorizSize() != 0 || shadow->VertSize() != 0)) {
         // A negative size leaves the shadow at the point and moves the text.
+        // A shadow's transparency is not blended yet.
         int64_t sx = tx, sy = ty;
         if (shadow->HorizSize() >= 0) sx += shadow->HorizSize();
         else tx -= shadow->HorizSize();

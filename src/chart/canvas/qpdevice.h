@@ -1,7 +1,8 @@
 #pragma once
 // The chart's drawing device on QPainter, through the program's GDI-style
 // canvas: every conversion of the device's GDI state to Qt sits here and in
-// TCanvas.
+// TCanvas. Nothing is antialiased, text neither (whatever a font's quality
+// asks), so that the same calls give the same pixels.
 #include "chart/canvas/device.h"
 
 #include <memory>

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <numbers>
 
 namespace sx {
@@ -239,6 +240,37 @@ TEST(CanvasPixels, TheCardShowsGdiPixelRules) {
     EXPECT_EQ(inkIn(l - 10, t - 10, l + m.textWidth + 10, t) + inkIn(l - 10, b, l + m.textWidth + 10, b + 10), 0);
     EXPECT_GT(inkIn(380, 230 - m.textWidth, 380 + m.textHeight, 230), 0);
     EXPECT_EQ(inkIn(360, 200, 380, 240) + inkIn(380, 230, 400, 240), 0);
+}
+
+TEST(CanvasPixels, CoordinatesAtTheClampDrawTheVisiblePartOnly) {
+    test::EnsureChartLibrary();
+    TQtDevice window(40, 20);
+    TPlotCanvas3D canvas;
+    canvas.AttachDevice(&window);
+    TChartPen pen;
+    TChartBrush brush;
+    canvas.SelectPenColor(pen, Black);
+    canvas.AssignBrushColor(brush, Red, clNone);
+    canvas.Rectangle(INT_MIN, 10, INT_MAX, INT_MAX);
+    canvas.DrawLine(INT_MIN, 5, INT_MAX, 5);
+    canvas.DrawLine(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    pen.SetSmallDots(true);
+    canvas.SelectPenColor(pen, Blue);
+    canvas.DrawLine(INT_MAX, 2, INT_MIN, 2);
+    const QImage& image = *window.Image();
+    // Row by row; the diagonal crosses each at x = y.
+    for (int x = 0; x < 40; ++x) {
+        EXPECT_EQ(At(image, x, 5), Black) << x;
+        EXPECT_EQ(At(image, x, 10), Black) << x;
+        if (x < 20) {
+            EXPECT_EQ(At(image, x, x), Black) << x;
+        }
+        if (x == 2 || x == 7 || x == 15) continue;
+        EXPECT_EQ(At(image, x, 15), Red) << x;
+        EXPECT_EQ(At(image, x, 7), White) << x;
+        // The dots keep their phase from the far end: 67108863 - x even.
+        EXPECT_EQ(At(image, x, 2), x % 2 ? Blue : White) << x;
+    }
 }
 
 } // namespace

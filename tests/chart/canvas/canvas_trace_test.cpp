@@ -363,7 +363,7 @@ TEST(CanvasTrace, ArrowsTurnTheirHeadIntoTheArrowsFrame) {
     }
 }
 
-TEST(CanvasTrace, OperationsAtADepthDrawFlat) {
+TEST(CanvasTrace, OperationsAtADepthDrawFlatAndPicturesStretch) {
     Traced t;
     const TPoint tri[] = {{1, 2}, {3, 4}, {5, 6}};
     t.canvas.RectangleAtDepth({1, 2, 3, 4}, 9);
@@ -389,6 +389,18 @@ TEST(CanvasTrace, OperationsAtADepthDrawFlat) {
         "Polygon((1,2),(4,5),(7,8))",
     };
     EXPECT_EQ(t.device.Log(), expected);
+
+    // Pictures draw unless missing or empty.
+    QImage image(4, 2, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    TPicture picture, empty;
+    picture.SetImage(image);
+    t.device.ClearLog();
+    t.canvas.DrawGraphic(5, 6, &picture);
+    t.canvas.DrawGraphic(5, 6, &empty);
+    t.canvas.DrawGraphic(5, 6, nullptr);
+    t.canvas.StretchDrawGraphic({0, 0, 40, 20}, &picture);
+    EXPECT_EQ(t.device.Log(), (Lines{"StretchImage(5,6,9,8,4x2)", "StretchImage(0,0,40,20,4x2)"}));
 }
 
 } // namespace
