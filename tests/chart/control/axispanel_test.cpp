@@ -1,0 +1,203 @@
+// The axis panel's lists: series and their titles, order, free colours,
+// axis visibility, automatic limits and pages.
+#include "chart/base/chartmessages.h"
+#include "chart/base/plotutils.h"
+#include "chart/testpanel.h"
+
+#include <gtest/gtest.h>
+
+namespace sx {
+namespace {
+
+// A series drawn without axes (as a pie is).
+class TNoAxesSeries : public TChartSeries {
+public:
+    bool UsesAxes() const override { return false; }
+};
+
+TChartSeries* AddTo(TCustomAxisPanel& panel) {
+    auto* s = new TChartSeries;
+    s->SetParentChart(&panel);
+    return s;
+}
+
+TEST(AxisPanel, SeriesTitlesFallBackToNameThenPlace) {
+    test::TTestPanel panel;
+    TChartSeries* a = AddTo(panel);
+    TChartSeries* b = AddTo(panel);
+    TChartSeries* c = AddTo(panel);
+    a->SetTitle("Red");
+    b->SetName("Green1");
+    EXPECT_EQ(GetSeriesTitle(*a), "Red");
+    EXPECT_EQ(GetSeriesTitle(*b), "Green1");
+    EXPECT_EQ(GetSeriesTitle(*c), "Series3");
+    EXPECT_EQ(panel.LegendSeriesTitle(2, true), "Series3");
+    c->SetShowInLegend(false);
+    EXPECT_EQ(panel.LegendSeries(2, false), nullptr);
+    std::vector<std::pair<std::string, TChartSeries*>> titles;
+    AddSeriesTitles(titles, panel);
+    ASSERT_EQ(titles.size(), 3u);
+    EXPECT_EQ(titles[1].first, "Green1");
+    EXPECT_EQ(titles[1].second, b);
+}
+
+TEST(AxisPanel, ExchangingAndRemovingSeriesTellTheListeners) {
+    test::TTestPanel panel;
+    test::TSeriesEventLog log(panel);
+    TChartSeries* a = AddTo(panel);
+    TChartSeries* b = AddTo(panel);
+    panel.ExchangeSeriesAt(0, 1);
+    EXPECT_EQ(panel.GetSeries(0), b);
+    EXPECT_EQ(panel.GetSeries(1), a);
+    panel.RemoveSeries(a);
+    EXPECT_EQ(a->ParentChart(), nullptr);
+    EXPECT_EQ(panel.SeriesCount(), 1);
+    panel.RemoveSeries(a);
+    EXPECT_EQ(log.Kinds, (std::vector<int>{seAdded, seAdded, seOrderChanged, seRemoved}));
+    EXPECT_EQ(log.Series[2], nullptr);
+    delete a;
+    // Freeing a series takes it off its chart.
+    delete b;
+    EXPECT_EQ(panel.SeriesCount(), 0);
+    EXPECT_EQ(log.Kinds.back(), seRemoved);
+}
+
+TEST(AxisPanel, FreeSeriesColorSkipsColoursInUse) {
+    test::TTestPanel panel;
+    TChartSeries* a = AddTo(panel);
+    TChartSeries* b = AddTo(panel);
+    EXPECT_EQ(a->SeriesColor(), PaletteColor(0));
+    EXPECT_EQ(b->SeriesColor(), PaletteColor(1));
+    EXPECT_EQ(panel.FreeSeriesColor(false), PaletteColor(2));
+    a->SetSeriesColor(PaletteColor(2));
+    EXPECT_EQ(panel.FreeSeriesColor(false), PaletteColor(0));
+}
+
+TEST(AxisPanel, AxisVisibilityFollowsTheActiveSeries) {
+    test::TTestPanel panel;
+    EXPECT_TRUE(panel.IsAxisVisible(&panel.TopAxis()));
+    EXPECT_FALSE(panel.IsAxisVisible(&panel.DepthAxis()));
+    TChartSeries* s = AddTo(panel);
+    EXPECT_TRUE(panel.IsAxisVisible(&panel.BottomAxis()));
+    EXPECT_TRUE(panel.IsAxisVisible(&panel.LeftAxis()));
+    EXPECT_FALSE(panel.IsAxisVisible(&panel.TopAxis()));
+    s->SetHorizAxis(aBothHorizAxis);
+    EXPECT_TRUE(panel.IsAxisVisible(&panel.TopAxis()));
+    s->SetActive(false);
+    EXPECT_TRUE(panel.IsAxisVisible(&panel.RightAxis()));
+    // A series drawn without axes hides them all, unless an active series
+    // on the axis comes first.
+    auto* pie = new TNoAxesSeries;
+    pie->SetParentChart(&panel);
+    EXPECT_FALSE(panel.IsAxisVisible(&panel.BottomAxis()));
+    s->SetActive(true);
+    EXPECT_TRUE(panel.IsAxisVisible(&panel.BottomAxis()));
+    EXPECT_FALSE(panel.IsAxisVisible(&panel.RightAxis()));
+    panel.SetAxisVisible(false);
+    EXPECT_FALSE(panel.IsAxisVisible(&panel.BottomAxis()));
+}
+
+TEST(AxisPanel, AutomaticLimitsComeFromTheSeriesOnTheAxis) {
+    test::TTestPanel panel;
+    TChartSeries* a = AddTo(panel);
+    TChartSeries* b = AddTo(panel);
+    a->AddXYPoint(1, 10);
+    a->AddXYPoint(5, 30);
+    b->AddXYPoint(-2, 20);
+    b->AddXYPoint(3, 50);
+    EXPECT_EQ(panel.LowestXOnAxis(&panel.BottomAxis()), -2);
+    EXPECT_EQ(panel.HighestXOnAxis(&panel.BottomAxis()), 5);
+    EXPECT_EQ(panel.HighestYOnAxis(&panel.LeftAxis()), 50);
+    b->SetVertAxis(aRightAxis);
+    EXPECT_EQ(panel.HighestYOnAxis(&panel.LeftAxis()), 30);
+    EXPECT_EQ(panel.LowestYOnAxis(&panel.RightAxis()), 20);
+    // An inactive series counts only when no active one uses the axis.
+    b->SetActive(false);
+    EXPECT_EQ(panel.LowestYOnAxis(&panel.RightAxis()), 20);
+    EXPECT_EQ(panel.LowestXOnAxis(&panel.BottomAxis()), 1);
+    EXPECT_EQ(panel.HighestYOnAxis(&panel.TopAxis()), 0);
+    panel.LayOut();
+    EXPECT_EQ(panel.LeftAxis().Minimum(), 10);
+    EXPECT_EQ(panel.LeftAxis().Maximum(), 30);
+}
+
+TEST(AxisPanel, PagesShowTheirPointsAndAShortLastPageKeepsTheScaleWhenAsked) {
+    test::TTestPanel panel;
+    test::TSeriesEventLog log(panel);
+    TChartSeries* s = AddTo(panel);
+    for (int i = 0; i < 25; ++i) s->AddXYPoint(i, i * 2);
+    panel.SetMaxPointsPerPage(10);
+    EXPECT_EQ(panel.NumPages(), 3);
+    panel.SetPage(5);
+    EXPECT_EQ(panel.Page(), 3);
+    TChartAxis* bottom = &panel.BottomAxis();
+    EXPECT_EQ(panel.AxisLimit(bottom, alMinimum, true), 20);
+    EXPECT_EQ(panel.AxisLimit(bottom, alMaximum, true), 24);
+    // Values on the other axis are not paged.
+    EXPECT_EQ(panel.AxisLimit(&panel.LeftAxis(), alMaximum, false), 48);
+    panel.SetScaleLastPage(false);
+    EXPECT_EQ(panel.AxisLimit(bottom, alMaximum, true), 28);
+    // A page past the end shows the last full page.
+    s->DeletePointRange(20, 5);
+    EXPECT_EQ(panel.AxisLimit(bottom, alMinimum, true), 10);
+    EXPECT_EQ(panel.AxisLimit(bottom, alMaximum, true), 19);
+
+    EXPECT_THROW(panel.SetMaxPointsPerPage(-1), ChartException);
+    EXPECT_EQ(panel.MaxPointsPerPage(), 10);
+    panel.SetMaxPointsPerPage(0);
+    EXPECT_EQ(panel.NumPages(), 1);
+    EXPECT_EQ(panel.Page(), 1);
+    EXPECT_EQ(log.PageChanges, 3);
+}
+
+TEST(AxisPanel, DateTimeAxesRefuseLogarithmicScales) {
+    test::TTestPanel panel;
+    TChartSeries* s = AddTo(panel);
+    s->XValues().SetDateTime(true);
+    try {
+        panel.BottomAxis().SetLogarithmic(true);
+        ADD_FAILURE() << "no exception";
+    } catch (const AxisException& e) {
+        EXPECT_EQ(e.Message(), "DateTime Axis cannot be Logarithmic");
+    }
+    EXPECT_FALSE(panel.BottomAxis().Logarithmic());
+    // The vertical axis shows plain values.
+    panel.LeftAxis().SetLogarithmic(true);
+    EXPECT_TRUE(panel.LeftAxis().Logarithmic());
+}
+
+TEST(AxisPanel, ScrollingMovesTheLimitsOnlyTowardsData) {
+    test::TTestPanel panel;
+    TChartSeries* s = AddTo(panel);
+    s->AddXYPoint(0, 0);
+    s->AddXYPoint(100, 1);
+    TChartAxis& axis = panel.BottomAxis();
+    axis.SetMinMax(0, 50);
+    axis.ScrollBy(-10, true);
+    EXPECT_EQ(axis.Minimum(), 0);
+    axis.ScrollBy(0, true);
+    EXPECT_EQ(axis.Minimum(), 0);
+    axis.ScrollBy(10, true);
+    EXPECT_EQ(axis.Minimum(), 10);
+    axis.ScrollBy(-20, false);
+    EXPECT_EQ(axis.Minimum(), -10);
+    EXPECT_EQ(axis.Maximum(), 40);
+}
+
+TEST(AxisPanel, CustomAxesJoinTheListAndFreeTheirSeries) {
+    test::TTestPanel panel;
+    ASSERT_EQ(panel.Axes().size(), 5u);
+    TChartAxis* custom = panel.AddCustomAxis();
+    EXPECT_EQ(panel.Axes().size(), 6u);
+    TChartSeries* s = AddTo(panel);
+    s->SetCustomVertAxis(custom);
+    EXPECT_EQ(s->GetVertAxis(), custom);
+    EXPECT_TRUE(s->UsesAxis(custom));
+    panel.FreeCustomAxis(custom);
+    EXPECT_EQ(panel.Axes().size(), 5u);
+    EXPECT_EQ(s->VertAxis(), aLeftAxis);
+    EXPECT_EQ(s->GetVertAxis(), &panel.LeftAxis());
+}
+
+} // namespace
+} // namespace sx
