@@ -13,9 +13,115 @@
 
 namespace sx {
 
-SX_DEFINE_CLASS(TChartAxisTitle, TPersistent)
-SX_DEFINE_CLASS(TChartAxis, TPersistent)
+namespace {
+template <class C> const C& As(const TObject& o) { return static_cast<const C&>(o); }
+
+using AT = TChartAxisTitle;
+constexpr TPropInfo TitleProps[] = {
+    Prop<&AT::Angle, &AT::SetAngle>("Angle", TPropKind::Integer, {},
+                                    [](const TObject& o) { return As<AT>(o).Angle() != As<AT>(o).DefaultAngle(); }),
+    Prop<&AT::Caption, &AT::SetCaption>("Caption", TPropKind::String, {},
+                                        [](const TObject& o) { return !As<AT>(o).Caption().empty(); }),
+    ObjectProp<&AT::Font, &AT::SetFont, &AT::FontIfAny>("Font"),
+    Prop<&AT::Visible, &AT::SetVisible>("Visible", TPropKind::Boolean, 1),
+};
+
+constexpr const char* LabelAlignNames[] = {"alDefault", "alOpposite"};
+constexpr const char* LabelStyleNames[] = {"talAuto", "talNone", "talValue", "talMark", "talText"};
+constexpr const char* UnitNames[] = {"muPercent", "muPixels"};
+
+using A = TChartAxis;
+constexpr TPropInfo AxisProps[] = {
+    Prop<&A::Automatic, &A::SetAutomatic>("Automatic", TPropKind::Boolean, 1),
+    Prop<&A::AutomaticMaximum, &A::SetAutomaticMaximum>("AutomaticMaximum", TPropKind::Boolean, 1),
+    Prop<&A::AutomaticMinimum, &A::SetAutomaticMinimum>("AutomaticMinimum", TPropKind::Boolean, 1),
+    ObjectProp<&A::Axis, &A::SetAxis, &A::AxisIfAny>("Axis"),
+    Prop<&A::AxisValuesFormat, &A::SetAxisValuesFormat>(
+        "AxisValuesFormat", TPropKind::String, {},
+        [](const TObject& o) { return As<A>(o).AxisValuesFormat() != ChartMessages[msgValueFormat]; }),
+    Prop<&A::DateTimeFormat, &A::SetDateTimeFormat>("DateTimeFormat", TPropKind::String, {},
+                                                    [](const TObject& o) { return !As<A>(o).DateTimeFormat().empty(); }),
+    Prop<&A::EndPosition, &A::SetEndPosition>("EndPosition", TPropKind::Float, {},
+                                              [](const TObject& o) { return As<A>(o).EndPosition() != 100; }),
+    Prop<&A::ExactDateTime, &A::SetExactDateTime>("ExactDateTime", TPropKind::Boolean, 1),
+    ObjectProp<&A::Grid, &A::SetGrid, &A::GridIfAny>("Grid"),
+    Prop<&A::GridCentered, &A::SetGridCentered>("GridCentered", TPropKind::Boolean, 0),
+    Prop<&A::Horizontal, &A::SetHorizontal>("Horizontal", TPropKind::Boolean, {},
+                                            [](const TObject& o) { return As<A>(o).IsCustomAxis(); }),
+    Prop<&A::Increment, &A::SetIncrement>("Increment", TPropKind::Float, {},
+                                          [](const TObject& o) { return As<A>(o).Increment() != 0; }),
+    Prop<&A::Inverted, &A::SetInverted>("Inverted", TPropKind::Boolean, 0),
+    Prop<&A::Labels, &A::SetLabels>("Labels", TPropKind::Boolean, 1),
+    NamedProp<&A::LabelsAlign, &A::SetLabelsAlign>("LabelsAlign", TPropKind::Enumeration, LabelAlignNames, alDefault),
+    Prop<&A::LabelsAngle, &A::SetLabelsAngle>("LabelsAngle", TPropKind::Integer, 0),
+    Prop<&A::LabelsExponent, &A::SetLabelsExponent>("LabelsExponent", TPropKind::Boolean, 0),
+    ObjectProp<&A::LabelsFont, &A::SetLabelsFont, &A::LabelsFontIfAny>("LabelsFont"),
+    Prop<&A::LabelsMultiLine, &A::SetLabelsMultiLine>("LabelsMultiLine", TPropKind::Boolean, 0),
+    Prop<&A::LabelsOnAxis, &A::SetLabelsOnAxis>("LabelsOnAxis", TPropKind::Boolean, 1),
+    Prop<&A::LabelsSeparation, &A::SetLabelsSeparation>("LabelsSeparation", TPropKind::Integer, 10),
+    Prop<&A::LabelsSize, &A::SetLabelsSize>("LabelsSize", TPropKind::Integer, 0),
+    NamedProp<&A::LabelStyle, &A::SetLabelStyle>("LabelStyle", TPropKind::Enumeration, LabelStyleNames, talAuto),
+    Prop<&A::Logarithmic, &A::SetLogarithmic>("Logarithmic", TPropKind::Boolean, 0),
+    Prop<&A::LogarithmicBase, &A::SetLogarithmicBase>("LogarithmicBase", TPropKind::Float, {},
+                                                      [](const TObject& o) { return As<A>(o).LogarithmicBase() != 10; }),
+    Prop<&A::Maximum, &A::SetMaximum>("Maximum", TPropKind::Float, {},
+                                      [](const TObject& o) {
+                                          return !As<A>(o).Automatic() && !As<A>(o).AutomaticMaximum();
+                                      }),
+    Prop<&A::MaximumOffset, &A::SetMaximumOffset>("MaximumOffset", TPropKind::Integer, 0),
+    Prop<&A::Minimum, &A::SetMinimum>("Minimum", TPropKind::Float, {},
+                                      [](const TObject& o) {
+                                          return !As<A>(o).Automatic() && !As<A>(o).AutomaticMinimum();
+                                      }),
+    Prop<&A::MinimumOffset, &A::SetMinimumOffset>("MinimumOffset", TPropKind::Integer, 0),
+    ObjectProp<&A::MinorGrid, &A::SetMinorGrid, &A::MinorGridIfAny>("MinorGrid"),
+    Prop<&A::MinorTickCount, &A::SetMinorTickCount>("MinorTickCount", TPropKind::Integer, 3),
+    Prop<&A::MinorTickLength, &A::SetMinorTickLength>("MinorTickLength", TPropKind::Integer, 2),
+    ObjectProp<&A::MinorTicks, &A::SetMinorTicks, &A::MinorTicksIfAny>("MinorTicks"),
+    Prop<&A::OtherSide, &A::SetOtherSide>("OtherSide", TPropKind::Boolean, {},
+                                          [](const TObject& o) { return As<A>(o).OtherSide() != As<A>(o).OtherSideDefault(); }),
+    Prop<&A::PositionPercent, &A::SetPositionPercent>("PositionPercent", TPropKind::Float, {},
+                                                      [](const TObject& o) { return As<A>(o).PositionPercent() != 0; }),
+    NamedProp<&A::PositionUnits, &A::SetPositionUnits>("PositionUnits", TPropKind::Enumeration, UnitNames, apuPercent),
+    Prop<&A::RoundFirstLabel, &A::SetRoundFirstLabel>("RoundFirstLabel", TPropKind::Boolean, 1),
+    Prop<&A::StartPosition, &A::SetStartPosition>("StartPosition", TPropKind::Float, {},
+                                                  [](const TObject& o) { return As<A>(o).StartPosition() != 0; }),
+    Prop<&A::TickInnerLength, &A::SetTickInnerLength>("TickInnerLength", TPropKind::Integer, 0),
+    Prop<&A::TickLength, &A::SetTickLength>("TickLength", TPropKind::Integer, 4),
+    Prop<&A::TickOnLabelsOnly, &A::SetTickOnLabelsOnly>("TickOnLabelsOnly", TPropKind::Boolean, 1),
+    ObjectProp<&A::Ticks, &A::SetTicks, &A::TicksIfAny>("Ticks"),
+    ObjectProp<&A::TicksInner, &A::SetTicksInner, &A::TicksInnerIfAny>("TicksInner"),
+    ObjectProp<&A::Title, &A::SetTitle, &A::TitleIfAny>("Title"),
+    Prop<&A::TitleSize, &A::SetTitleSize>("TitleSize", TPropKind::Integer, 0),
+    Prop<&A::Visible, &A::SetVisible>("Visible", TPropKind::Boolean, {},
+                                      [](const TObject& o) { return As<A>(o).Visible() != As<A>(o).VisibleDefault(); }),
+    Prop<&A::ZPosition, &A::SetZPosition>("ZPosition", TPropKind::Float, {},
+                                          [](const TObject& o) { return As<A>(o).ZPosition() != As<A>(o).ZPositionDefault(); }),
+};
+} // namespace
+
+SX_DEFINE_CLASS(TChartAxisTitle, TPersistent, TitleProps)
+SX_DEFINE_CLASS(TChartAxis, TPersistent, AxisProps)
 SX_DEFINE_CLASS(TChartDepthAxis, TChartAxis)
+
+void TChartAxisTitle::SetFont(const TPlotFont* font) {
+    if (!font) return;
+    FFont->Assign(*font);
+    Changed();
+}
+
+void TChartAxis::KeepCreationDefaults() {
+    FDefaultOtherSide = FOtherSide;
+    FDefaultVisible = FVisible;
+    FDefaultZPosition = FZPosition;
+}
+
+bool TChartAxis::IsCustomAxis() const {
+    if (!FChart) return false;
+    const auto& axes = FChart->Axes();
+    const auto it = std::find(axes.begin(), axes.end(), this);
+    return it != axes.end() && it - axes.begin() >= 5;
+}
 
 // ---------------------------------------------------------------- plain arithmetic
 

@@ -65,6 +65,8 @@ public:
     const std::string& Caption() const { return FCaption; }
     void SetCaption(const std::string& v) { Store(FCaption, v); }
     TPlotFont& Font() { return *FFont; }
+    const TPlotFont* FontIfAny() const { return FFont.get(); }
+    void SetFont(const TPlotFont* font);
     bool Visible() const { return FVisible; }
     void SetVisible(bool v) { Store(FVisible, v); }
     // Stored modulo 360.
@@ -186,6 +188,31 @@ public:
     void SetGridCentered(bool v) { FGrid->SetCentered(v); }
     TChartHiddenPen& MinorGrid() { return *FMinorGrid; }
     TChartAxisTitle& Title() { return *FTitle; }
+    // Writing a sub-object copies it into the axis' own and repaints.
+    void SetLabelsFont(const TPlotFont* v) { AssignSub(*FLabelsFont, v); }
+    void SetAxis(const TChartAxisPen* v) { AssignSub(*FAxisPen, v); }
+    void SetTicks(const TDarkGrayPen* v) { AssignSub(*FTicks, v); }
+    void SetTicksInner(const TDarkGrayPen* v) { AssignSub(*FTicksInner, v); }
+    void SetMinorTicks(const TDarkGrayPen* v) { AssignSub(*FMinorTicks, v); }
+    void SetGrid(const TAxisGridPen* v) { AssignSub(*FGrid, v); }
+    void SetMinorGrid(const TChartHiddenPen* v) { AssignSub(*FMinorGrid, v); }
+    void SetTitle(const TChartAxisTitle* v) { AssignSub(*FTitle, v); }
+    const TPlotFont* LabelsFontIfAny() const { return FLabelsFont.get(); }
+    const TChartAxisPen* AxisIfAny() const { return FAxisPen.get(); }
+    const TDarkGrayPen* TicksIfAny() const { return FTicks.get(); }
+    const TDarkGrayPen* TicksInnerIfAny() const { return FTicksInner.get(); }
+    const TDarkGrayPen* MinorTicksIfAny() const { return FMinorTicks.get(); }
+    const TAxisGridPen* GridIfAny() const { return FGrid.get(); }
+    const TChartHiddenPen* MinorGridIfAny() const { return FMinorGrid.get(); }
+    const TChartAxisTitle* TitleIfAny() const { return FTitle.get(); }
+
+    // What the chart gave this axis at creation (OtherSide, Visible,
+    // ZPosition): the stored form leaves out values equal to these.
+    void KeepCreationDefaults();
+    bool IsCustomAxis() const;
+    bool OtherSideDefault() const { return FDefaultOtherSide; }
+    bool VisibleDefault() const { return FDefaultVisible; }
+    double ZPositionDefault() const { return FDefaultZPosition; }
     int TitleSize() const { return FTitleSize; }
     void SetTitleSize(int v) { Update(FTitleSize, v); }
 
@@ -271,6 +298,11 @@ protected:
     }
     void Repaint();
     bool ReadingChart() const;
+    template <class T> void AssignSub(T& own, const T* value) {
+        if (!value) return;
+        own.Assign(*value);
+        Repaint();
+    }
     bool FIsDepthAxis = false;
 
 private:
@@ -343,6 +375,8 @@ private:
     std::unique_ptr<TChartHiddenPen> FMinorGrid;
     std::unique_ptr<TChartAxisTitle> FTitle;
     int FTitleSize = 0;
+    bool FDefaultOtherSide = false, FDefaultVisible = true;
+    double FDefaultZPosition = 0;
 
     // Working state.
     double FMinimumValue = 0, FMaximumValue = 0, FRange = 0;

@@ -45,6 +45,7 @@ TCustomAxisPanel::TCustomAxisPanel(TComponent* owner) : TCustomPlotPanelExtended
     FRightAxis->Grid().SetDefaultZPosition(100);
     FDepthAxis = std::make_unique<TChartDepthAxis>(this);
     FDepthAxis->SetOtherSide(true);
+    for (TChartAxis* a : FAxes) a->KeepCreationDefaults();
     RepaintEnabled = true;
 }
 
