@@ -40,19 +40,20 @@ std::vector<double> PositionValues() {
     return v;
 }
 
-long long gSink = 0;
+// The last sum of each side: both must see the same pixels.
+long long gAxisSum = 0, gOracleSum = 0;
 
 bool AxisPositions(const sx::TChartAxis& axis, const std::vector<double>& values) {
     long long sum = 0;
     for (double v : values) sum += axis.CalcPosValue(v);
-    gSink += sum;
+    gAxisSum = sum;
     return true;
 }
 
 bool OraclePositions(const sx::oracle::AxisCase& c, const std::vector<double>& values) {
     long long sum = 0;
     for (double v : values) sum += sx::oracle::AxisPosition(c, v);
-    gSink += sum;
+    gOracleSum = sum;
     return true;
 }
 
@@ -92,8 +93,8 @@ int main(int argc, char** argv) {
         std::printf("  stored function %9.4f s\n", t[0]);
         std::printf("  oracle          %9.4f s\n", t[1]);
         std::printf("  ratio           %9.2f (no slower: %s)\n", t[0] / t[1], t[0] <= t[1] ? "yes" : "NO");
+        std::printf("  same pixels     %s\n", gAxisSum == gOracleSum ? "yes" : "NO");
     }
-    std::printf("(checksum %lld)\n", gSink);
 
     sx::ShutdownChartLibrary();
     return 0;
