@@ -362,6 +362,8 @@ void TChartAxis::MakeSeriesLabels(bool marks) {
 
 void TChartAxis::MakeDepthLabels() {
     if (FChart->CountActiveSeries() == 0) return;
+    // Slots are small whole numbers; other limits (NaN, huge) give none.
+    if (!(std::fabs(FMinimumValue) < 1e9 && std::fabs(FMaximumValue) < 1e9)) return;
     const int64_t from = int64_t(std::trunc(FMinimumValue)), to = int64_t(std::trunc(FMaximumValue));
     for (int64_t v = from; v <= to && v - from <= kMaxAxisLabels; ++v) {
         const int p = CalcPosValue(FMaximumValue - double(v) - 0.5);

@@ -299,8 +299,29 @@ bool TCustomAxisPanel::CheckMouseOverSeries(int, int) {
 
 void TCustomAxisPanel::ReloadSeriesData(TChartSeries* series) {
     // Sources and functions refill their series; a series of its own points
-    // keeps them at run time.
+    // keeps them at run time, and shows samples while a form is designed.
     if (!series || series->Loading()) return;
+    if (!series->ManualData() && Designing()) series->FillWithSamples(0);
+}
+
+void TCustomAxisPanel::Assign(const TPersistent& source) {
+    if (const auto* p = dynamic_cast<const TCustomAxisPanel*>(&source)) {
+        FAxisBehind = p->FAxisBehind;
+        FAxisVisible = p->FAxisVisible;
+        FBottomAxis->Assign(*p->FBottomAxis);
+        FTopAxis->Assign(*p->FTopAxis);
+        FLeftAxis->Assign(*p->FLeftAxis);
+        FRightAxis->Assign(*p->FRightAxis);
+        FDepthAxis->Assign(*p->FDepthAxis);
+        FClipPoints = p->FClipPoints;
+        FCustomAxes.clear();
+        for (const auto& axis : p->FCustomAxes) AddCustomAxis()->Assign(*axis);
+        FMaxPointsPerPage = p->FMaxPointsPerPage;
+        FPage = p->FPage;
+        FScaleLastPage = p->FScaleLastPage;
+        FView3DWalls = p->FView3DWalls;
+    }
+    TCustomPlotPanelExtended::Assign(source);
 }
 
 // ---------------------------------------------------------------- texts

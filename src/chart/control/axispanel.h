@@ -120,6 +120,10 @@ public:
     int MaxMarksWidth();
     // Wall thickness beside an axis (none here).
     virtual int GetAxisWallSize(const TChartAxis*) const { return 0; }
+    // Axes, pages and switches of another axis panel, then the panel's own
+    // settings.
+    void Assign(const TPersistent& source) override;
+
     // The 3D view looks from behind.
     bool ViewFromBehind() const { return FViewFromBehind; }
     void SetViewFromBehind(bool v) { FViewFromBehind = v; }

@@ -24,6 +24,16 @@ void TCustomPlotPanel::Invalidate() {
     if (RepaintEnabled) FCanvas->MarkForRedraw();
 }
 
+void TCustomPlotPanel::Assign(const TPersistent& source) {
+    if (const auto* p = dynamic_cast<const TCustomPlotPanel*>(&source)) {
+        FView3D = p->FView3D;
+        FView3DOptions->Assign(*p->FView3DOptions);
+        Invalidate();
+        return;
+    }
+    TComponent::Assign(source);
+}
+
 int TCustomPlotPanel::AddListener(TPlotEventListener* listener) {
     auto it = std::find(FListeners.begin(), FListeners.end(), listener);
     if (it != FListeners.end()) return int(it - FListeners.begin());

@@ -43,6 +43,8 @@ public:
     int Chart3DPercent() const { return FChart3DPercent; }
     TColor Color() const { return FColor; }
     virtual void Invalidate();
+    // View3D and the view options of another panel.
+    void Assign(const TPersistent& source) override;
     int AddListener(TPlotEventListener* listener);
     void RemoveListener(TPlotEventListener* listener);
     void BroadcastEvent(TPlotEvent& event);

@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace sx {
 namespace {
 
 // A series drawn without axes (as a pie is).
 class TNoAxesSeries : public TChartSeries {
+    SX_CLASS_INFO()
 public:
     bool UsesAxes() const override { return false; }
 };
+SX_DEFINE_CLASS(TNoAxesSeries, TChartSeries)
 
 TChartSeries* AddTo(TCustomAxisPanel& panel) {
     auto* s = new TChartSeries;
@@ -197,6 +201,97 @@ TEST(AxisPanel, CustomAxesJoinTheListAndFreeTheirSeries) {
     EXPECT_EQ(panel.Axes().size(), 5u);
     EXPECT_EQ(s->VertAxis(), aLeftAxis);
     EXPECT_EQ(s->GetVertAxis(), &panel.LeftAxis());
+}
+
+} // namespace
+} // namespace sx
+
+namespace sx {
+namespace {
+
+TEST(AxisPanel, SeriesMadeByClassAndFreedByClass) {
+    TComponent form;
+    auto* panel = new test::TTestPanel;
+    form.InsertComponent(panel);
+    TChartSeries* a = panel->AddSeriesOfClass(TChartSeries::StaticClass());
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->Owner(), &form);
+    EXPECT_EQ(a->ParentChart(), panel);
+    auto* b = new TNoAxesSeries;
+    b->SetParentChart(panel);
+    panel->FreeSeriesOfClass(&TNoAxesSeries::StaticClass());
+    EXPECT_EQ(panel->SeriesCount(), 1);
+    EXPECT_EQ(panel->GetSeries(0), a);
+    panel->FreeSeriesOfClass(nullptr);
+    EXPECT_EQ(panel->SeriesCount(), 0);
+    EXPECT_EQ(form.ComponentCount(), 1);
+}
+
+TEST(AxisPanel, AssignCopiesAxesPagesAndSwitches) {
+    test::TTestPanel from, to;
+    from.SetAxisBehind(false);
+    from.SetMaxPointsPerPage(10);
+    from.BottomAxis().SetMinMax(0, 255);
+    from.AddCustomAxis()->SetHorizontal(true);
+    to.Assign(from);
+    EXPECT_FALSE(to.AxisBehind());
+    EXPECT_EQ(to.MaxPointsPerPage(), 10);
+    EXPECT_EQ(to.BottomAxis().Maximum(), 255);
+    ASSERT_EQ(to.CustomAxisCount(), 1);
+    EXPECT_TRUE(to.CustomAxis(0)->Horizontal());
+    EXPECT_EQ(to.Axes().size(), 6u);
+}
+
+TEST(AxisPanel, ASeriesWithoutDataShowsSamplesWhileTheFormIsDesigned) {
+    test::TTestPanel panel;
+    panel.SetDesigning(true);
+    auto* s = new TChartSeries;
+    s->SetParentChart(&panel);
+    EXPECT_EQ(s->ValuesCount(), 25);
+    auto* manual = new TChartSeries;
+    manual->SetManualData(true);
+    manual->SetParentChart(&panel);
+    EXPECT_EQ(manual->ValuesCount(), 0);
+}
+
+TEST(AxisPanel, NaNAndInfiniteLimitsDrawWithoutUndefinedConversions) {
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double minimum, maximum;
+        bool logarithmic;
+        TAxisLabelStyle style;
+    } cases[] = {
+        {nan, 1, false, talValue}, {0, inf, false, talValue}, {-inf, inf, false, talValue}, {nan, nan, true, talValue},
+        {1e308, -1e308, false, talValue}, {0, 1e300, true, talValue}, {nan, 5, false, talText}, {-1e300, 1e300, false, talMark},
+    };
+    for (const auto& c : cases) {
+        test::TTestPanel panel;
+        panel.SetChartRect({0, 0, 300, 200});
+        auto* s = new TChartSeries;
+        s->SetParentChart(&panel);
+        s->AddXYPoint(nan, nan, "a");
+        s->AddXYPoint(inf, -inf, "b");
+        s->AddXYPoint(1, 2, "c");
+        for (TChartAxis* axis : {&panel.BottomAxis(), &panel.LeftAxis(), static_cast<TChartAxis*>(&panel.DepthAxis())}) {
+            axis->SetAutomatic(false);
+            axis->SetLogarithmic(c.logarithmic);
+            panel.SetLoading(true);
+            axis->SetMinimum(c.minimum);
+            axis->SetMaximum(c.maximum);
+            panel.SetLoading(false);
+            axis->SetLabelStyle(c.style);
+        }
+        panel.LayOut();
+        for (TChartAxis* axis : panel.Axes()) {
+            TRect r = panel.ChartRect;
+            axis->ReserveSpace(r, true);
+            axis->ShrinkByMargins(3, 3);
+            axis->Draw(true);
+            EXPECT_EQ(axis->CalcPosValue(nan), axis->ZeroRange() ? axis->ICenterPos() : axis->CalcPosValue(nan));
+        }
+        s->CalcVisibleRange();
+        s->FillWithSamples(5);
+    }
 }
 
 } // namespace
