@@ -30,6 +30,15 @@ public:
         for (TChartAxis* a : Axes()) a->RecalcLimits();
         for (TChartAxis* a : Axes()) a->CalcPositions();
     }
+    // Lays out, places the axis' line and labels at the chart rectangle's
+    // edge and draws it into a fresh trace.
+    void DrawAxis(TChartAxis& axis) {
+        LayOut();
+        TRect r = ChartRect;
+        axis.ReserveSpace(r, false);
+        Trace.ClearLog();
+        axis.Draw(true);
+    }
 
     TTraceDevice Trace;
 };

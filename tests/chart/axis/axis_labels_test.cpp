@@ -69,11 +69,7 @@ struct BottomAxis {
         axis.SetIncrement(20);
     }
     void Draw() {
-        panel.LayOut();
-        TRect r = panel.ChartRect;
-        axis.ReserveSpace(r, false);
-        panel.Trace.ClearLog();
-        axis.Draw(true);
+        panel.DrawAxis(axis);
     }
     Texts Labels() const { return TextsOf(panel.Trace.Log()); }
     Ints Ticks() const { return XsOf(SegmentsOf(panel.Trace.Log()), TickPen, 221, 225); }
@@ -188,11 +184,7 @@ TEST(AxisLabels, MinorTicksDivideEachStep) {
     axis.SetLabelStyle(talValue);
     axis.SetMinMax(0, 100);
     axis.SetIncrement(25);
-    panel.LayOut();
-    TRect r = panel.ChartRect;
-    axis.ReserveSpace(r, false);
-    panel.Trace.ClearLog();
-    axis.Draw(true);
+    panel.DrawAxis(axis);
     const std::vector<Segment> s = SegmentsOf(panel.Trace.Log());
     EXPECT_EQ(XsOf(s, TickPen, 101, 105), (Ints{400, 300, 200, 100, 0}));
     // Three between each pair (the ones beyond the ends fall outside).

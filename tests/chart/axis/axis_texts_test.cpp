@@ -33,11 +33,7 @@ struct DateAxis {
         s->AddXYPoint(last, 2);
     }
     Texts Draw() {
-        panel.LayOut();
-        TRect r = panel.ChartRect;
-        axis.ReserveSpace(r, false);
-        panel.Trace.ClearLog();
-        axis.Draw(true);
+        panel.DrawAxis(axis);
         return TextOuts(panel);
     }
     test::TTestPanel panel;
@@ -103,11 +99,7 @@ TEST(AxisTexts, TheChartsLabelEventsRewriteAndChooseLabels) {
         value = index * 33.0;
         stop = index == 4;
     };
-    panel.LayOut();
-    TRect r = panel.ChartRect;
-    axis.ReserveSpace(r, false);
-    panel.Trace.ClearLog();
-    axis.Draw(true);
+    panel.DrawAxis(axis);
     EXPECT_EQ(TextOuts(panel), (Texts{"<0>", "<33>", "<66>", "<99>"}));
     // Stopping at once leaves the labels to the axis.
     panel.OnGetNextAxisLabel = [](TChartAxis*, int, double&, bool& stop) { stop = true; };

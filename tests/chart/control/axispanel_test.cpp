@@ -165,6 +165,11 @@ TEST(AxisPanel, DateTimeAxesRefuseLogarithmicScales) {
         EXPECT_EQ(e.Message(), "DateTime Axis cannot be Logarithmic");
     }
     EXPECT_FALSE(panel.BottomAxis().Logarithmic());
+    // A date-time step must be a date: beyond the year 9999 it is none.
+    EXPECT_THROW(panel.BottomAxis().SetIncrement(1e9), EConvertError);
+    EXPECT_EQ(panel.BottomAxis().Increment(), 0);
+    panel.BottomAxis().SetIncrement(7);
+    EXPECT_EQ(panel.BottomAxis().Increment(), 7);
     // The vertical axis shows plain values.
     panel.LeftAxis().SetLogarithmic(true);
     EXPECT_TRUE(panel.LeftAxis().Logarithmic());
