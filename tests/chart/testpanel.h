@@ -15,10 +15,10 @@ class TTestPanel : public TCustomAxisPanel {
 public:
     TTestPanel() {
         EnsureChartLibrary();
-        Canvas().AttachDevice(&Trace);
+        FRestingDevice = Canvas().AttachDevice(&Trace);
         SetView3D(false);
     }
-    ~TTestPanel() override { Canvas().AttachDevice(nullptr); }
+    ~TTestPanel() override { Canvas().AttachDevice(FRestingDevice); }
 
     void SetChartRect(const TRect& r) {
         ChartRect = r;
@@ -41,6 +41,9 @@ public:
     }
 
     TTraceDevice Trace;
+
+private:
+    TPlotDevice* FRestingDevice = nullptr;
 };
 
 // Records the kinds of the series events a panel sends.

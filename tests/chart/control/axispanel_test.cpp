@@ -301,3 +301,32 @@ TEST(AxisPanel, NaNAndInfiniteLimitsDrawWithoutUndefinedConversions) {
 
 } // namespace
 } // namespace sx
+
+namespace sx {
+namespace {
+
+TEST(AxisPanel, CountsAndWidestTexts) {
+    test::TTestPanel panel;
+    TChartSeries* a = AddTo(panel);
+    TChartSeries* b = AddTo(panel);
+    a->AddXYPoint(0, 1, "ab\rcdef\r");
+    b->AddXYPoint(0, 1);
+    b->AddXYPoint(1, 1, "xyz");
+    b->AddXYPoint(2, 1);
+    EXPECT_EQ(panel.MaxPointCount(), 3);
+    b->SetActive(false);
+    EXPECT_EQ(panel.CountActiveSeries(), 1);
+    EXPECT_EQ(panel.MaxPointCount(), 1);
+    panel.Canvas().AssignFont(panel.BottomAxis().LabelsFont());
+    int lines = 0;
+    // 5 pixels a character; a trailing empty line does not count.
+    EXPECT_EQ(panel.MultiLineTextWidth("ab\rcdef\r", lines), 20);
+    EXPECT_EQ(lines, 2);
+    // Point labels of every series, active or not.
+    EXPECT_EQ(panel.MaxLabelTextWidth(), 20);
+    panel.ExchangeSeries(a, b);
+    EXPECT_EQ(panel.SeriesIndexOf(a), 1);
+}
+
+} // namespace
+} // namespace sx
