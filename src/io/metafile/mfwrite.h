@@ -20,7 +20,8 @@
 // - WMF fields are 16-bit: coordinates, sizes and widths clamp to +-32767,
 //   never wrap. A polyline longer than a WMF record holds (WmfMaxPoints) is
 //   split into records that share their end points; a polygon that long is
-//   written as its outline. The EMF writes 32-bit fields and keeps both whole.
+//   written as its outline, and polygons too many for one record polygon by
+//   polygon. The EMF writes 32-bit fields and keeps all of them whole.
 // - Paths exist only in EMF (HasPaths); the WMF writer refuses path calls.
 // - Nothing reaches the stream before Finish, which writes the whole file
 //   (header with its sizes, counts and handles, the records, the end record).
@@ -151,8 +152,9 @@ public:
     // The rectangle filled with the selected brush (a pattern blit).
     virtual void PatBlt(const TRectL& r) = 0;
     // Text at (x, y) in the selected font, text colour, background and
-    // alignment. advances: empty, or one cell advance per character (code
-    // point) in logical units, to which the character extra is added.
+    // alignment (a WMF keeps the first WmfMaxPoints characters). advances:
+    // empty, or one cell advance per character (code point) in logical
+    // units, to which the character extra is added.
     virtual void TextOut(int32_t x, int32_t y, std::string_view utf8, std::span<const int32_t> advances = {}) = 0;
     // The whole bitmap stretched over r, as a 24-bit DIB.
     virtual void StretchDib(const TRectL& r, const TPxBitmap& bitmap) = 0;
