@@ -1,5 +1,7 @@
 #include "app/batch/filtertestpar.h"
 
+#include <QTextCursor>
+
 #include "app/mainform.h"
 #include "app/normnames.h"
 #include "app/runs/diffusioninputs.h"
@@ -10,6 +12,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QTextCursor>
 #include <algorithm>
 
 namespace sx {
@@ -162,6 +165,13 @@ void TFFilterTestPar::FileOpenBBClick() {
         if (d.Execute()) name = QString::fromStdString(d.FileName);
     }
     if (!name.isEmpty()) OrgFileName = name;
+}
+
+void TFFilterTestPar::AppendRow(const QString& row) {
+    Memo1->appendPlainText(row);
+    // appendPlainText follows the end only while the memo is shown and at its end.
+    Memo1->moveCursor(QTextCursor::End);
+    Memo1->ensureCursorVisible();
 }
 
 } // namespace sx

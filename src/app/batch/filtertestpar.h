@@ -39,6 +39,9 @@ public:
     std::function<QString()> ChooseSaveName;
     // While a sweep runs: what Esc does instead of closing the dialog.
     std::function<void()> OnEscape;
+    // A row at the memo's end, scrolled into view: the rows of a sweep stay
+    // in sight as they arrive, also while the dialog is hidden.
+    void AppendRow(const QString& row);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
