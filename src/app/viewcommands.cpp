@@ -126,6 +126,13 @@ void TMainForm::ComboBox1Change(const QString& text) {
     // The track bar keeps its position inside its range.
     FZoomTrack->setValue(ok ? percent : 100);
     c->ImagingView1->SetZoom(FZoomTrack->value());
+    // A text that is no number gives way to the zoom it fell back to,
+    // selected, so that the next key replaces it (an empty box stays empty
+    // for the number about to be typed).
+    if (!ok && !text.isEmpty()) {
+        FZoomCombo->setCurrentText(QString::number(std::lround(c->Zoom())));
+        FZoomCombo->lineEdit()->selectAll();
+    }
 }
 
 void TMainForm::TrackBar1Change(int position) {
