@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 #include <algorithm>
 
 namespace sx {
@@ -54,6 +55,11 @@ bool TAddressLoad::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TAddressLoad::Finished() {
+    // No window opens under a running filter: it waits for the run's end.
+    if (FForm.Busy()) {
+        QTimer::singleShot(100, this, [this] { Finished(); });
+        return;
+    }
     qApp->removeEventFilter(this);
     // The worker ends right after the finish notice.
     FIO->WaitForThreads(false);

@@ -202,12 +202,12 @@ TEST_F(HttpLoad, HostileServersEndInTimeAndMemory) {
         if (c.cap) IOMaxImageBytes = c.cap;
         TImagingIO io;
         io.FHttpLimits.lowSpeedSeconds = 1;
-        const int64_t before = PeakResidentBytes();
         ResetPeakResident();
+        const int64_t before = PeakResidentBytes(); // what the process holds now
         const auto start = std::chrono::steady_clock::now();
         io.LoadFromURL(server_.Url(c.path));
         const auto took = std::chrono::steady_clock::now() - start;
-        const int64_t grown = PeakResidentBytes() - std::min(before, PeakResidentBytes());
+        const int64_t grown = PeakResidentBytes() - before;
         IOMaxImageBytes = cap;
         EXPECT_LT(took, std::chrono::seconds(8));
         EXPECT_TRUE(io.Aborting);
