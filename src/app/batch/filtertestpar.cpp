@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QTextCursor>
 #include <algorithm>
 
@@ -100,6 +101,19 @@ void TFFilterTestPar::keyPressEvent(QKeyEvent* e) {
 void TFFilterTestPar::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
     FitStatGroup();
+}
+
+void TFFilterTestPar::showEvent(QShowEvent* e) {
+    FitIncrementGroup();
+    QDialog::showEvent(e);
+}
+
+void TFFilterTestPar::FitIncrementGroup() {
+    const int grow = GBIncrement->layout()->minimumSize().width() - GBIncrement->width();
+    if (grow <= 0) return;
+    for (QWidget* w : std::initializer_list<QWidget*>{GBIncrement, RGAlphaMode, RGDiffDirection})
+        w->resize(w->width() + grow, w->height());
+    resize(width() + grow, height());
 }
 
 void TFFilterTestPar::FitStatGroup() {

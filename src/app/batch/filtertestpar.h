@@ -47,6 +47,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     // The last value read without error from each range box: the fall-back
@@ -62,6 +63,9 @@ private:
     void IncrementClick(QCheckBox* box, QLineEdit* end, QLineEdit* step, QWidget* stepLabel, QCheckBox* other);
     void CBCalcStatClick();
     void FitStatGroup();
+    // The increment boxes as wide as their captions ("Gamma" in the adaptive
+    // sweeps): the right column and the form grow when the captions need it.
+    void FitIncrementGroup();
     void FileOpenBBClick();
     void FocusChanged(QWidget* old, QWidget* now);
 
