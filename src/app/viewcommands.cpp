@@ -126,10 +126,9 @@ void TMainForm::ComboBox1Change(const QString& text) {
     // The track bar keeps its position inside its range.
     FZoomTrack->setValue(ok ? percent : 100);
     c->ImagingView1->SetZoom(FZoomTrack->value());
-    // A text that is no number gives way to the zoom it fell back to,
-    // selected, so that the next key replaces it (an empty box stays empty
-    // for the number about to be typed).
-    if (!ok && !text.isEmpty()) {
+    // A text that is neither a number nor the start of "Fit" gives way to
+    // the zoom it fell back to, selected, so that the next key replaces it.
+    if (!ok && !text.isEmpty() && !QString("Fit").startsWith(text, Qt::CaseInsensitive)) {
         FZoomCombo->setCurrentText(QString::number(std::lround(c->Zoom())));
         FZoomCombo->lineEdit()->selectAll();
     }

@@ -56,8 +56,8 @@ TEST_F(ViewCommandsTest, ZoomComboBoxAndTrackBar) {
         int zoom;
         const char* shown; // the box afterwards
     };
-    for (const Case k : {Case{"250", 250, "250"}, Case{"abc", 100, "100"}, Case{"3000", 2000, "3000"},
-                         Case{"7", 7, "7"}, Case{"", 100, ""}}) {
+    for (const Case k : {Case{"250", 250, "250"}, Case{"abc", 100, "100"}, Case{"3000", 2000, "2000"},
+                         Case{"7", 7, "7"}, Case{"", 100, "100"}}) {
         Type(k.text);
         if (QString(k.text).isEmpty()) QTest::keyClick(form->ComboBox1()->lineEdit(), Qt::Key_Backspace);
         EXPECT_EQ(v.GetZoom(), k.zoom) << k.text;

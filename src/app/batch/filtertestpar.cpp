@@ -109,7 +109,9 @@ void TFFilterTestPar::showEvent(QShowEvent* e) {
 }
 
 void TFFilterTestPar::FitIncrementGroup() {
-    const int grow = GBIncrement->layout()->minimumSize().width() - GBIncrement->width();
+    // The captions may have changed since the layout last measured them.
+    GBIncrement->layout()->invalidate();
+    const int grow = GBIncrement->minimumSizeHint().width() - GBIncrement->width();
     if (grow <= 0) return;
     for (QWidget* w : std::initializer_list<QWidget*>{GBIncrement, RGAlphaMode, RGDiffDirection})
         w->resize(w->width() + grow, w->height());

@@ -17,6 +17,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
@@ -276,9 +279,9 @@ TEST_F(SweepTest, StatisticsWriteTitleHeaderAndARowPerPassAndStep) {
     Run(row);
     EXPECT_TRUE(shown.empty());
     QCoreApplication::processEvents();
-    QScrollBar* bar = d->Memo1->verticalScrollBar();
-    EXPECT_GT(bar->maximum(), 0);
-    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(d->Memo1->verticalScrollBar()->value(), 0);
+    const QRect last = d->Memo1->cursorRect(QTextCursor(d->Memo1->document()->lastBlock()));
+    EXPECT_TRUE(d->Memo1->viewport()->rect().contains(last));
 }
 
 // The captions the sweeps give the increment boxes fit: "Gamma" shows whole
