@@ -8,6 +8,7 @@
 #include "qtglue/qtapp.h"
 
 #include "core/pxbitmap.h"
+#include "core/pxprogress.h"
 #include "io/metafile/metafile.h"
 #include "io/metafile/mfwrite.h"
 #include "platform/exceptions.h"
@@ -160,7 +161,8 @@ QImage Ours(const Bytes& b, TMfPicture* played = nullptr) {
     TPxBitmap raster;
     raster.Allocate(picture.Width, picture.Height, Pixel24RGB);
     raster.Fill(0xFFFFFF);
-    PaintMetafile(picture, raster);
+    TPxProgressRec progress;
+    EXPECT_TRUE(PaintMetafile(picture, raster, progress));
     QImage out(picture.Width, picture.Height, QImage::Format_RGB32);
     for (int y = 0; y < picture.Height; ++y)
         for (int x = 0; x < picture.Width; ++x) out.setPixel(x, y, 0xFF000000 | iotest::Px(raster, x, y));
