@@ -22,6 +22,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -441,6 +442,25 @@ TEST_F(MetafileDeviceTest, LongPolylinesSplitInWmfClampAndStreamFailuresRaise) {
             EXPECT_THROW(TMetafile(recording, enhanced).SaveToStream(s), EWriteError) << budget;
         }
     }
+}
+
+// Font records carry the chart's font names, whichever font we measure with.
+TEST_F(MetafileDeviceTest, FontRecordsCarryTheChartsFontNames) {
+    const Script texts = [](TPlotDevice& d) {
+        d.SelectFont({"Verdana", -12, 400});
+        d.TextOut(5, 5, "Ab");
+        d.SelectFont({"Courier New", -20, 700});
+        d.TextOut(5, 40, "Ab");
+    };
+    const Bytes wmf = Written(texts, false), emf = Written(texts, true);
+    for (const std::string name : {"Verdana", "Courier New"}) {
+        Bytes wide;
+        for (char c : name) wide.push_back(uint8_t(c)), wide.push_back(0);
+        EXPECT_NE(std::search(wmf.begin(), wmf.end(), name.begin(), name.end()), wmf.end()) << name;
+        EXPECT_NE(std::search(emf.begin(), emf.end(), wide.begin(), wide.end()), emf.end()) << name;
+    }
+    Check("font_names", false, wmf);
+    Check("font_names", true, emf);
 }
 
 } // namespace
