@@ -7,15 +7,25 @@
 // the system, and each 10^6 fill would then pay thousands of fresh page
 // faults (tens of microseconds each on a virtual machine) that a 10^5 fill,
 // reusing its warm heap, never sees; a plain std::vector shows the same.
+//
+// A chart line of 100,000 points drawn into a 1000 x 600 image beside the
+// same line recorded and written as a WMF (the picture commands' road to a
+// file and the clipboard).
 #include "chart/base/chartinit.h"
+#include "chart/canvas/metafiledevice.h"
+#include "chart/canvas/qpdevice.h"
+#include "chart/canvas/recordcanvas.h"
 #include "chart/series/series.h"
+#include "platform/streams.h"
 
 #include "besttime.h"
 
 #include <QGuiApplication>
+#include <QImage>
 
 #include <cstdio>
 #include <malloc.h>
+#include <vector>
 
 namespace {
 
@@ -27,6 +37,50 @@ bool Fill(int points) {
     return series.ValuesCount() == points;
 }
 
+void SeriesFill() {
+    const std::vector<double> fill = BestInterleaved({[] { return Fill(100000); }, [] { return Fill(1000000); }});
+    std::printf("series filled point by point (best of 3, interleaved)\n");
+    std::printf("  10^5 points   %9.4f s\n", fill[0]);
+    std::printf("  10^6 points   %9.4f s\n", fill[1]);
+    const double ratio = fill[1] / fill[0];
+    std::printf("  ratio         %9.2f (linear within 12: %s)\n", ratio, ratio <= 12 ? "yes" : "NO");
+}
+
+void LineRecorded() {
+    constexpr int W = 1000, H = 600;
+    // A noisy trace across the picture, as a histogram's fast line draws.
+    std::vector<sx::TPoint> line(100000);
+    uint32_t state = 1;
+    for (size_t i = 0; i < line.size(); ++i) {
+        state = state * 134775813u + 1;
+        line[i] = {int(i * W / line.size()), int(H / 2 + int(state >> 24) - 128 + int(i % 200) - 100)};
+    }
+    const sx::TDevicePen pen{sx::gdi::PS_SOLID, 1, sx::clBlue};
+
+    size_t bytes = 0;
+    const std::vector<double> t = BestInterleaved({
+        [&] {
+            sx::TQtDevice image(W, H);
+            image.SelectPen(pen);
+            image.Polyline(line);
+            return image.Image() && !image.Image()->isNull();
+        },
+        [&] {
+            sx::TRecordCanvas recorder(W, H);
+            recorder.SelectPen(pen);
+            recorder.Polyline(line);
+            sx::TMemoryStream wmf;
+            sx::WriteMetafile(*recorder.Finish(), wmf, false);
+            bytes = size_t(wmf.Size());
+            return bytes > 0;
+        },
+    });
+    std::printf("a polyline of %zu points, %d x %d (best of 3, interleaved)\n", line.size(), W, H);
+    std::printf("  into a QImage                 %8.4f s\n", t[0]);
+    std::printf("  recorded, then written as WMF %8.4f s (%zu bytes)\n", t[1], bytes);
+    if (t[0] > 0 && t[1] > 0) std::printf("  ratio recording+WMF / QImage  %8.4f\n", t[1] / t[0]);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -36,12 +90,8 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
 
-    const std::vector<double> fill = BestInterleaved({[] { return Fill(100000); }, [] { return Fill(1000000); }});
-    std::printf("series filled point by point (best of 3, interleaved)\n");
-    std::printf("  10^5 points   %9.4f s\n", fill[0]);
-    std::printf("  10^6 points   %9.4f s\n", fill[1]);
-    const double ratio = fill[1] / fill[0];
-    std::printf("  ratio         %9.2f (linear within 12: %s)\n", ratio, ratio <= 12 ? "yes" : "NO");
+    SeriesFill();
+    LineRecorded();
 
     sx::ShutdownChartLibrary();
     return 0;
