@@ -49,6 +49,22 @@ bool gFailHeap = false;
 bool gFailViews = false;
 size_t gFailWritesFrom = 0;
 
+// Sizes the file with its blocks reserved: a sparse file whose blocks the
+// file system cannot give later kills the process (SIGBUS) on a write
+// through the mapping. False when the space is not there, the file size
+// limit included (with SIGXFSZ ignored; the caller then falls back).
+bool ReserveFileSpace(int fd, uint64_t offset, uint64_t bytes) {
+    if (bytes == 0) return true;
+    int error;
+    do {
+        error = ::posix_fallocate(fd, static_cast<off_t>(offset), static_cast<off_t>(bytes));
+    } while (error == EINTR);
+    if (error == 0) return true;
+    // Blocks reserved before the failure go again with the old size.
+    [[maybe_unused]] const int shrunk = ::ftruncate(fd, static_cast<off_t>(offset));
+    return false;
+}
+
 uint64_t PhysicalMemory() {
     long pages = sysconf(_SC_PHYS_PAGES);
     long size = sysconf(_SC_PAGESIZE);
@@ -103,7 +119,7 @@ bool TPxMemoryMapped::CreateFile(const std::string& name, uint64_t size) {
         if (fd < 0) return false;
         path = name;
     }
-    if (size > static_cast<uint64_t>(INT64_MAX) || ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    if (size > static_cast<uint64_t>(INT64_MAX) || !ReserveFileSpace(fd, 0, size)) {
         ::close(fd);
         if (!name.empty()) ::unlink(path.c_str());
         return false;
@@ -123,7 +139,8 @@ bool TPxMemoryMapped::CreateFile(const std::string& name, uint64_t size) {
 
 bool TPxMemoryMapped::Resize(uint64_t size) {
     if (!IsOpen() || gFailFile || size > static_cast<uint64_t>(INT64_MAX)) return false;
-    if (::ftruncate(FFile, static_cast<off_t>(size)) != 0) return false;
+    if (size > FSize ? !ReserveFileSpace(FFile, FSize, size - FSize) : ::ftruncate(FFile, static_cast<off_t>(size)) != 0)
+        return false;
     FSize = size;
     return true;
 }
