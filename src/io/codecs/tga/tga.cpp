@@ -366,9 +366,12 @@ void EncodeRow(const uint8_t* px, int n, int bytes, std::vector<uint8_t>& out) {
 } // namespace
 
 void WriteTGAStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProgressRec& progress) {
-    if (bitmap.GetPixelFormat() != Pixel24RGB && bitmap.GetPixelFormat() != Pixel1Bit) return;
+    // Nothing written is a failure, never a file of no picture.
     const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
-    if (w <= 0 || h <= 0) throw EPxImageError("Error writing TGA: the image is empty");
+    if (w <= 0 || h <= 0 || bitmap.GetPixelFormat() == PixelNone)
+        throw EPxImageError("Error writing TGA: the image is empty");
+    if (bitmap.GetPixelFormat() != Pixel24RGB && bitmap.GetPixelFormat() != Pixel1Bit)
+        throw EPxImageError("Error writing TGA: only 24-bit and 1-bit images are written");
     if (w > 65535 || h > 65535) throw EPxImageError("Error writing TGA: the image is larger than 65535 pixels");
     const int64_t start = stream.Position();
 
