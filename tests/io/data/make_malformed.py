@@ -99,6 +99,15 @@ files = {
     "tiff_strip_offsets_past_end.tif": tiff([tiff_page(4, 4, 16, extra=[])[:5] + [(273, 4, [1 << 30])] +
                                              tiff_page(4, 4, 16)[6:]]),
     "tiff_bigtiff.tif": b"II+\0\x08\0\0\0" + b"\0" * 16,
+    # Files whose picture is missing: a directory past the end, no directory
+    # at all, strips or tiles too few or not given.
+    "tiff_directory_past_end.tif": b"II*\0" + struct.pack("<I", 1 << 16) + b"\0" * 32,
+    "tiff_no_page.tif": b"II*\0" + struct.pack("<I", 0) + b"\0" * 32,
+    "tiff_strips_missing.tif": tiff([tiff_page(4, 4, 4)[:7] + [(278, 4, [1])] + tiff_page(4, 4, 4)[8:]],
+                                    data=b"\x40" * 4),
+    "tiff_no_strip_offsets.tif": tiff([[e for e in tiff_page(4, 4, 16) if e[0] != 273]], data=b"\x40" * 16),
+    "tiff_tiles_missing.tif": tiff([[(256, 4, [32]), (257, 4, [32]), (258, 3, [8]), (262, 3, [1]), (322, 4, [16]),
+                                     (323, 4, [16]), (324, 4, [8]), (325, 4, [256])]], data=b"\x40" * 256),
     # A JPEG with nothing but an EXIF block of 5 bytes.
     "jpeg_exif_5_bytes.jpg": b"\xff\xd8\xff\xe1\x00\x07Exif\0\xff\xd9",
 }

@@ -403,19 +403,28 @@ public:
     }
 
     // Strips or tiles, by the page's tags.
+    // A page without the strips or tiles that cover it has no picture: that
+    // is an error, never a blank image.
     void Run() {
         const bool tiled = FV.tileWidth > 0 || FV.tileLength > 0;
         if (tiled) {
             if (!FV.tileOffsets.empty()) Tiles(FV.tileOffsets, FV.tileByteCounts);
             else if (!FV.stripOffsets.empty()) Tiles(FV.stripOffsets, FV.stripByteCounts);
+            else Missing("the page has no tile offsets");
         } else if (!FV.stripOffsets.empty()) {
             Strips();
+        } else {
+            Missing("the page has no strip offsets");
         }
     }
 
 private:
     void Strips() {
         const std::vector<uint32_t>& off = FV.stripOffsets;
+        const int64_t needed = (FV.length + FV.rowsPerStrip - 1) / FV.rowsPerStrip * (FV.planar == 2 ? 3 : 1);
+        if (int64_t(off.size()) < needed)
+            Missing("the page has " + std::to_string(off.size()) + " strips of the " + std::to_string(needed) +
+                    " it needs");
         FPr.Per1 = 100.0 / double(FV.length);
         FPr.Per2 = 100.0 / double(off.size());
         FPr.Val = 0;
@@ -448,6 +457,9 @@ private:
         const int64_t tw = FV.tileWidth, tl = FV.tileLength;
         if (tw <= 0 || tl <= 0) throw EPxImageError("TIFF: a tile has no width or no length");
         const int64_t across = (FV.width + tw - 1) / tw, down = (FV.length + tl - 1) / tl;
+        if (int64_t(off.size()) < across * down)
+            Missing("the page has " + std::to_string(off.size()) + " tiles of the " + std::to_string(across * down) +
+                    " it needs");
         FPr.Per1 = 100.0 / double(FV.length * across); // every tile counts its rows
         FPr.Per2 = 100.0 / double(off.size());
         FPr.Val = 0;
@@ -464,7 +476,9 @@ private:
         std::vector<uint8_t> data;
         if (i >= offsets.size()) return data;
         const int64_t pos = FBase + offsets[i];
-        if (pos >= FSize) return data;
+        if (pos >= FSize)
+            Missing((FV.tileWidth > 0 || FV.tileLength > 0 ? "tile " : "strip ") + std::to_string(i) +
+                    " lies outside the file");
         int64_t n = i < counts.size() && counts[i] != 0 ? int64_t(counts[i]) : FSize - pos;
         n = std::min(n, FSize - pos); // capped at the stream's end
         data.resize(static_cast<size_t>(n));
@@ -685,6 +699,7 @@ private:
         dst[3 * x + 2] = c.rgbtRed;
     }
     [[noreturn]] static void Fail(const char* why) { throw EPxImageError(why); }
+    [[noreturn]] static void Missing(const std::string& why) { throw EPxImageError("Error reading TIFF: " + why); }
 
     TStream& FS;
     const TTIFFVars& FV;
@@ -746,13 +761,22 @@ int ReadTIFFStream(TPxBitmap* bitmap, TStream& stream, TIOParamsVals* params, TP
     TTIFFHeader header;
     if (!ReadTIFFHeader(stream, start, header)) throw EPxImageError("Not a TIFF file: no byte-order mark");
     if (header.Version == 43) throw EPxImageError("BigTIFF files are not supported");
-    if (header.FirstIFD == 0) return 0;
+    // Counting alone finds no page quietly; a read of a page that is not
+    // there is an error, so that no caller takes it for an empty image.
+    if (header.FirstIFD == 0) {
+        if (!params) return 0;
+        throw EPxImageError("Error reading TIFF: the file holds no page");
+    }
     TTIFFDirectory dir(stream, base, header.Intel);
     bool found = false;
     const int count = dir.Walk(header.FirstIFD, params ? params->FTIFFImageIndex : -1, found);
     if (!params) return count;
     params->FTIFFImageCount = count;
-    if (!found) return count;
+    if (!found) {
+        if (count == 0) throw EPxImageError("Error reading TIFF: the first page's directory lies outside the file");
+        throw EPxImageError("Error reading TIFF: the file holds " + std::to_string(count) + " pages, no page " +
+                            std::to_string(params->FTIFFImageIndex + 1));
+    }
 
     TIOParamsVals& p = *params;
     const TTIFFVars v = [&] {
