@@ -81,6 +81,7 @@ TEST(MalformedCorpus, HeadersPastTheirDataAreRefusedBeforeAnythingIsAllocated) {
         {"tga_size_past_data.tga", "Error reading TGA: 12 bytes of image data cannot hold 12000 x 12000 pixels"},
         {"tga_rle_size_past_data.tga", "Error reading TGA: 12 bytes of image data cannot hold 12000 x 12000 pixels"},
         {"pcx_size_past_data.pcx", "Error reading PCX: 20 bytes of image data cannot hold 12000 x 12000 pixels"},
+        {"tiff_fuzz_rows_without_strips.tif", "Error reading TIFF: the page has no strip offsets"},
     };
     const std::filesystem::path dir = std::filesystem::path(SELTRIX_TEST_DATA) / "malformed";
     for (const auto& c : cases) {

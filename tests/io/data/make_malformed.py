@@ -106,6 +106,9 @@ files = {
     "tiff_strips_missing.tif": tiff([tiff_page(4, 4, 4)[:7] + [(278, 4, [1])] + tiff_page(4, 4, 4)[8:]],
                                     data=b"\x40" * 4),
     "tiff_no_strip_offsets.tif": tiff([[e for e in tiff_page(4, 4, 16) if e[0] != 273]], data=b"\x40" * 16),
+    # Found by scripts/fuzz.sh: 16 million rows and no strips, refused before the rows are allocated.
+    "tiff_fuzz_rows_without_strips.tif": tiff([[e for e in tiff_page(4, 1 << 24, 4, bits=1) if e[0] not in (273, 278)]
+                                               + [(278, 4, [1])]], data=b"\x40" * 4),
     "tiff_tiles_missing.tif": tiff([[(256, 4, [32]), (257, 4, [32]), (258, 3, [8]), (262, 3, [1]), (322, 4, [16]),
                                      (323, 4, [16]), (324, 4, [8]), (325, 4, [256])]], data=b"\x40" * 256),
     # A JPEG with nothing but an EXIF block of 5 bytes.

@@ -402,29 +402,21 @@ public:
         FGrayShift = v.software.compare(0, 15, "Look@Molli v1.1") == 0 ? 4 : 8;
     }
 
-    // Strips or tiles, by the page's tags.
-    // A page without the strips or tiles that cover it has no picture: that
-    // is an error, never a blank image.
+    // Strips or tiles, by the page's tags (RequireChunks has made sure they
+    // are there).
     void Run() {
         const bool tiled = FV.tileWidth > 0 || FV.tileLength > 0;
         if (tiled) {
             if (!FV.tileOffsets.empty()) Tiles(FV.tileOffsets, FV.tileByteCounts);
-            else if (!FV.stripOffsets.empty()) Tiles(FV.stripOffsets, FV.stripByteCounts);
-            else Missing("the page has no tile offsets");
-        } else if (!FV.stripOffsets.empty()) {
-            Strips();
+            else Tiles(FV.stripOffsets, FV.stripByteCounts);
         } else {
-            Missing("the page has no strip offsets");
+            Strips();
         }
     }
 
 private:
     void Strips() {
         const std::vector<uint32_t>& off = FV.stripOffsets;
-        const int64_t needed = (FV.length + FV.rowsPerStrip - 1) / FV.rowsPerStrip * (FV.planar == 2 ? 3 : 1);
-        if (int64_t(off.size()) < needed)
-            Missing("the page has " + std::to_string(off.size()) + " strips of the " + std::to_string(needed) +
-                    " it needs");
         FPr.Per1 = 100.0 / double(FV.length);
         FPr.Per2 = 100.0 / double(off.size());
         FPr.Val = 0;
@@ -457,9 +449,6 @@ private:
         const int64_t tw = FV.tileWidth, tl = FV.tileLength;
         if (tw <= 0 || tl <= 0) throw EPxImageError("TIFF: a tile has no width or no length");
         const int64_t across = (FV.width + tw - 1) / tw, down = (FV.length + tl - 1) / tl;
-        if (int64_t(off.size()) < across * down)
-            Missing("the page has " + std::to_string(off.size()) + " tiles of the " + std::to_string(across * down) +
-                    " it needs");
         FPr.Per1 = 100.0 / double(FV.length * across); // every tile counts its rows
         FPr.Per2 = 100.0 / double(off.size());
         FPr.Val = 0;
@@ -476,9 +465,7 @@ private:
         std::vector<uint8_t> data;
         if (i >= offsets.size()) return data;
         const int64_t pos = FBase + offsets[i];
-        if (pos >= FSize)
-            Missing((FV.tileWidth > 0 || FV.tileLength > 0 ? "tile " : "strip ") + std::to_string(i) +
-                    " lies outside the file");
+        if (pos >= FSize) return data; // RequireChunks has refused such a page
         int64_t n = i < counts.size() && counts[i] != 0 ? int64_t(counts[i]) : FSize - pos;
         n = std::min(n, FSize - pos); // capped at the stream's end
         data.resize(static_cast<size_t>(n));
@@ -699,7 +686,6 @@ private:
         dst[3 * x + 2] = c.rgbtRed;
     }
     [[noreturn]] static void Fail(const char* why) { throw EPxImageError(why); }
-    [[noreturn]] static void Missing(const std::string& why) { throw EPxImageError("Error reading TIFF: " + why); }
 
     TStream& FS;
     const TTIFFVars& FV;
@@ -712,6 +698,30 @@ private:
     size_t FChunks = 1;
     std::vector<uint8_t> FUnpacked;
 };
+
+// A page without the strips or tiles that cover it has no picture: that is
+// an error, never a blank image, and it is found before the image is
+// allocated (a header may declare millions of rows).
+void RequireChunks(const TTIFFVars& v, int64_t base, int64_t fileSize) {
+    auto missing = [](const std::string& why) { throw EPxImageError("Error reading TIFF: " + why); };
+    const bool tiled = v.tileWidth > 0 || v.tileLength > 0;
+    const bool tileTags = tiled && !v.tileOffsets.empty();
+    const std::vector<uint32_t>& offsets = tileTags ? v.tileOffsets : v.stripOffsets;
+    const char* kind = tiled ? "tile" : "strip";
+    if (offsets.empty()) missing(std::string("the page has no ") + kind + " offsets");
+    int64_t needed;
+    if (tiled) {
+        if (v.tileWidth <= 0 || v.tileLength <= 0) return; // the decoder says what is wrong
+        needed = (v.width + v.tileWidth - 1) / v.tileWidth * ((v.length + v.tileLength - 1) / v.tileLength);
+    } else {
+        needed = (v.length + v.rowsPerStrip - 1) / v.rowsPerStrip * (v.planar == 2 ? 3 : 1);
+    }
+    if (int64_t(offsets.size()) < needed)
+        missing("the page has " + std::to_string(offsets.size()) + " " + kind + "s of the " + std::to_string(needed) +
+                " it needs");
+    for (size_t i = 0; i < size_t(needed); ++i)
+        if (base + offsets[i] >= fileSize) missing(std::string(kind) + " " + std::to_string(i) + " lies outside the file");
+}
 
 // Orientation by the tag: mirrors and quarter turns, counter-clockwise angles.
 void Orient(TPxBitmap& b, int orientation) {
@@ -812,6 +822,7 @@ int ReadTIFFStream(TPxBitmap* bitmap, TStream& stream, TIOParamsVals* params, TP
             throw EPxImageError("TIFF: tiles of more than 65536 pixels a side are not supported");
         if (v.tileWidth > 0 && v.tileLength > 0) codec::CheckImageSize(v.tileWidth, v.tileLength, 24, kFmt);
         codec::CheckImageSize(v.width, std::min(v.rowsPerStrip, v.length), 24, kFmt);
+        RequireChunks(v, base, stream.Size());
         const bool oneBit = v.bits == 1 && v.samples == 1 && v.photometric != 3 && v.compression != 7;
         codec::AllocateCleared(b, static_cast<int>(v.width), static_cast<int>(v.length),
                                oneBit ? Pixel1Bit : Pixel24RGB, kFmt);
