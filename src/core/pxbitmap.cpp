@@ -497,6 +497,12 @@ void TPxBitmap::AllocateStorage() {
         }
         break;
     case LocationTBitmap:
+        try {
+            CheckPlatformSize(FWidth, FHeight, FPixelFormat);
+        } catch (...) {
+            FreeImage();
+            throw;
+        }
         AllocateTBitmap();
         break;
     }
@@ -511,6 +517,22 @@ void TPxBitmap::CheckSize(int width, int height, TPxBitmapPixelFormat pixelForma
     // hold (an allocator asked for them may end the process instead of failing).
     if (rowLen > static_cast<uint64_t>(INT32_MAX) || rowLen * static_cast<uint64_t>(height) > kLargestImage)
         throw EOutOfMemory("Image too large");
+}
+
+void TPxBitmap::CheckPlatformSize(int width, int height, TPxBitmapPixelFormat pixelFormat) {
+    CheckSize(width, height, pixelFormat);
+    if (width <= 0 || height <= 0 || pixelFormat == PixelNone) return;
+    // A platform bitmap has no file to go to: more than the memory still to
+    // be had would be paged to death or end the process when its rows are
+    // first written.
+    const uint64_t rowLen =
+        (static_cast<uint64_t>(width) * static_cast<uint64_t>(BitsPerPixelTable[pixelFormat]) + 31) / 32 * 4;
+    const uint64_t bytes = rowLen * static_cast<uint64_t>(height);
+    if (bytes < (uint64_t{64} << 20)) return; // small: not worth reading the system's figures
+    const std::optional<uint64_t> available = AvailablePhysicalMemory();
+    if (bytes > (available ? *available : PhysicalMemory()))
+        throw EOutOfMemory("Not enough memory for an image of " + std::to_string(width) + " x " +
+                           std::to_string(height) + " pixels");
 }
 
 void TPxBitmap::Allocate(int width, int height, TPxBitmapPixelFormat pixelFormat) {
@@ -670,7 +692,7 @@ void TPxBitmap::ResizeKeeping(int width, int height, bool widthChanged) {
         // A platform bitmap that cannot take the size stays as it was (so
         // does the alpha channel, resized only after it); an alpha channel
         // that cannot follow goes.
-        CheckSize(width, height, FPixelFormat);
+        CheckPlatformSize(width, height, FPixelFormat);
         std::unique_ptr<TPxBitmap> alpha = std::move(FAlphaChannel);
         try {
             if (!FBitmap) {
@@ -768,6 +790,7 @@ void TPxBitmap::ResizeCanvas(int newWidth, int newHeight, TColor fillColour, int
             // The platform bitmap stays where it is (it may be the caller's):
             // the kept pixels wait in a copy while it is resized, which either
             // succeeds or leaves it as it was.
+            CheckPlatformSize(newWidth, newHeight, FPixelFormat);
             TPxBitmap kept;
             kept.FLocation = LocationMemory;
             kept.FMemoryThreshold = FMemoryThreshold;

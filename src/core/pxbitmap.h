@@ -145,6 +145,8 @@ public:
     // Raises EOutOfMemory ("Image too large") for a size whose rows cannot be
     // measured: what an operation checks before it touches anything.
     static void CheckSize(int width, int height, TPxBitmapPixelFormat pixelFormat);
+    // The same for a platform bitmap, which must also fit the machine's memory.
+    static void CheckPlatformSize(int width, int height, TPxBitmapPixelFormat pixelFormat);
     // Copies size, format, rows, palette and alpha channel of a TPxBitmap,
     // keeping this bitmap's storage location. Other classes are ignored.
     void Assign(TPxBaseBitmap* source) override;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <unistd.h>
 #include <vector>
 
 namespace sx {
@@ -83,7 +84,10 @@ private:
     static std::vector<uint8_t> NewRows(int width, int height, TPixelFormat format) {
         const int bits = TPixelFormatBits(format) ? TPixelFormatBits(format) : 32;
         const uint64_t stride = (static_cast<uint64_t>(width) * static_cast<uint64_t>(bits) + 31) / 32 * 4;
-        if (stride > static_cast<uint64_t>(INT32_MAX) || stride * static_cast<uint64_t>(height) > (uint64_t{1} << 40))
+        // More than the machine holds would only be paged to death.
+        const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+        const uint64_t machine = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : uint64_t{1} << 40;
+        if (stride > static_cast<uint64_t>(INT32_MAX) || stride * static_cast<uint64_t>(height) > machine)
             throw EOutOfMemory("Image too large");
         try {
             return std::vector<uint8_t>(static_cast<size_t>(stride) * static_cast<size_t>(height), 0);

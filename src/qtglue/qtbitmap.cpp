@@ -12,6 +12,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <unistd.h>
 
 namespace sx {
 
@@ -74,10 +75,13 @@ namespace {
 // never kept without rows to paint from.
 QImage NewImage(int width, int height, QImage::Format format) {
     // Sizes no allocator should be asked for (one may end the process instead
-    // of failing) are refused before Qt tries.
+    // of failing, or hand out more than the machine holds, to be paged to
+    // death when the rows are written) are refused before Qt tries.
     const uint64_t bytes = (uint64_t(width) * uint64_t(QImage::toPixelFormat(format).bitsPerPixel()) + 31) / 32 * 4 *
                            uint64_t(height);
-    if (bytes > (uint64_t{1} << 40)) throw EOutOfMemory("Image too large");
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+    const uint64_t machine = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : uint64_t{1} << 40;
+    if (bytes > std::min(machine, uint64_t{1} << 40)) throw EOutOfMemory("Image too large");
     QImage image(width, height, format);
     if (image.isNull()) throw EOutOfMemory("Not enough memory for an image of " + std::to_string(width) + " x " +
                                            std::to_string(height) + " pixels");

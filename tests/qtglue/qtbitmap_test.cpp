@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unistd.h>
 #include <utility>
 
 using namespace sx;
@@ -123,13 +124,18 @@ TEST_F(QtBitmapTest, SystemColoursFollowTheApplicationPalette) {
 
 // A size Qt cannot allocate is refused with the out-of-memory error: the
 // bitmap keeps its size, rows and pixels, so nothing paints from a missing
-// buffer. The same through an image on it.
+// buffer. Through an image on it, sizes beyond the machine's memory are
+// refused before Qt is asked.
 TEST_F(QtBitmapTest, ASizeQtCannotAllocateLeavesTheBitmap) {
     TQtBitmap b;
     b.SetPixelFormat(pf24bit);
     b.SetSize(5, 4);
     b.ScanLine(3)[14] = 77;
-    for (auto [w, h] : {std::pair{INT32_MAX, 2}, std::pair{2, INT32_MAX}, std::pair{1000000, 1000000}}) {
+    // Just more than the machine's memory: refused, never tried.
+    const uint64_t machine = uint64_t(::sysconf(_SC_PHYS_PAGES)) * uint64_t(::sysconf(_SC_PAGESIZE));
+    const int rows = 1 << 30;
+    const int beyond = static_cast<int>(machine / rows / 3 + 2);
+    for (auto [w, h] : {std::pair{INT32_MAX, 2}, std::pair{1000000, 1000000}, std::pair{beyond, rows}}) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
         EXPECT_THROW(b.SetSize(w, h), EOutOfMemory);
         EXPECT_EQ(b.Width(), 5);
@@ -141,6 +147,7 @@ TEST_F(QtBitmapTest, ASizeQtCannotAllocateLeavesTheBitmap) {
     image.WrapTBitmap(&b, true);
     EXPECT_THROW(image.SetWidth(INT32_MAX / 3), EOutOfMemory);
     EXPECT_THROW(image.ResizeCanvas(30000, 30000000, 0, 255, 0, 0), EOutOfMemory);
+    EXPECT_THROW(image.ResizeCanvas(beyond, rows, 0, 255, 0, 0), EOutOfMemory);
     EXPECT_EQ(image.GetWidth(), 5);
     EXPECT_EQ(image.Scanline(3)[14], 77);
 }
