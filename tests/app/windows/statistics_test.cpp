@@ -201,8 +201,9 @@ TEST_F(StatisticsTest, WindowAgainstAnotherWindowAndSavedWithCrLf) {
     EXPECT_EQ(all.count("\r\n"), 3);
     EXPECT_EQ(all.count('\n'), 3);
     EXPECT_FALSE(all.contains("older"));
-    EXPECT_EQ(QFile::permissions(Path("out.txt")) & 0x0FFF, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                               QFileDevice::ReadUser | QFileDevice::WriteUser);
+    const QFileDevice::Permissions mode = QFile::permissions(Path("out.txt"));
+    EXPECT_EQ(mode & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
 }
 
