@@ -80,12 +80,14 @@ void TAtomicFileStream::Discard() {
     FTempName.clear();
 }
 
-int64_t TAtomicFileStream::Read(void* buffer, int64_t count) {
-    if (count <= 0 || FFile < 0) return 0;
-    auto* p = static_cast<uint8_t*>(buffer);
+namespace {
+
+// Moves up to count bytes with read or write, resuming after short transfers.
+template <typename Io, typename Ptr>
+int64_t TransferAll(Io io, int fd, Ptr data, int64_t count) {
     int64_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::read(FFile, p + done, static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30)));
+    while (fd >= 0 && done < count) {
+        const ssize_t n = io(fd, data + done, static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30)));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         done += n;
@@ -93,17 +95,14 @@ int64_t TAtomicFileStream::Read(void* buffer, int64_t count) {
     return done;
 }
 
+} // namespace
+
+int64_t TAtomicFileStream::Read(void* buffer, int64_t count) {
+    return TransferAll(::read, FFile, static_cast<uint8_t*>(buffer), count);
+}
+
 int64_t TAtomicFileStream::Write(const void* buffer, int64_t count) {
-    if (count <= 0 || FFile < 0) return 0;
-    auto* p = static_cast<const uint8_t*>(buffer);
-    int64_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::write(FFile, p + done, static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
-    return done;
+    return TransferAll(::write, FFile, static_cast<const uint8_t*>(buffer), count);
 }
 
 int64_t TAtomicFileStream::Seek(int64_t offset, TSeekOrigin origin) {
