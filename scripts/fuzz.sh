@@ -5,12 +5,13 @@
 # of the routines tifflzw (the TIFF LZW decoder), exif (the EXIF block reader),
 # dib (the packed-DIB readers of the clipboard) and ccitt (the fax decoders),
 # or wmf and emf (the metafile players),
-# or avi (the AVI frame reader).
+# or avi (the AVI frame reader), or texts (the number patterns and the date
+# texts and patterns).
 # The seed corpus is the test fixtures and the malformed corpus; findings land
 # in build/fuzz/FORMAT/. Not run in CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-format=${1:?usage: scripts/fuzz.sh bmp|pnm|png|jpeg|gif|pcx|tga|tiff|ico|cur|j2k|tifflzw|exif|dib|ccitt|wmf|emf [seconds]}
+format=${1:?usage: scripts/fuzz.sh bmp|pnm|png|jpeg|gif|pcx|tga|tiff|ico|cur|j2k|tifflzw|exif|dib|ccitt|wmf|emf|texts [seconds]}
 seconds=${2:-60}
 target=tests/io/fuzz/fuzz_reader.cpp
 id=0
@@ -33,11 +34,21 @@ case "$format" in
   wmf) target=tests/io/fuzz/fuzz_metafile.cpp; pattern='*.wmf' ;;
   emf) target=tests/io/fuzz/fuzz_metafile.cpp; pattern='*.emf' ;;
   avi) target=tests/io/fuzz/fuzz_avi.cpp; pattern='*.avi' ;;
-  *) echo "unknown format '$format' (bmp, pnm, png, jpeg, gif, pcx, tga, tiff, ico, cur, j2k, tifflzw, exif, dib, ccitt, wmf, emf)" >&2; exit 2 ;;
+  texts) target=tests/platform/fuzz/fuzz_texts.cpp; pattern='-none-' ;;
+  *) echo "unknown format '$format' (bmp, pnm, png, jpeg, gif, pcx, tga, tiff, ico, cur, j2k, tifflzw, exif, dib, ccitt, wmf, emf, texts)" >&2; exit 2 ;;
 esac
 out=build/fuzz/$format
 mkdir -p "$out/corpus" "$out/findings"
 find tests/io/data -name "$pattern" -exec cp {} "$out/corpus/" \;
+if [ "$format" = texts ]; then
+  # Patterns and texts, each behind a byte that picks the value.
+  i=0
+  for t in '#,##0.###' '##0.## %' '#,##0.00;(#,##0.00)' '00e-0' '#.0 "x10" E+0' '#.# x10E-#' "'open" \
+           'dddd, mmmm d, yyyy h:nn:ss am/pm' 'ddddd tt zzz' '"quoted' '2/29/2024 1:05:09 PM' '12:30:00.5'; do
+    { printf "\\$(printf '%03o' $((i * 37 % 256 + 1)))"; printf '%s' "$t"; } >"$out/corpus/seed$i"
+    i=$((i + 1))
+  done
+fi
 if [ "$format" = dib ]; then
   # The malformed blocks, and the BMP fixtures without their file header.
   cp tests/core/data/dib/* "$out/corpus/"

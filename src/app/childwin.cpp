@@ -139,6 +139,18 @@ void TMDIChild::LoadFile(const QString& fileName) {
     // would be no image at all, and Save would write it over the file.
     if (Bitmap().GetWidth() <= 0 || Bitmap().GetHeight() <= 0)
         throw Exception("The file holds no image: " + fileName.toStdString());
+    ReserveForFilters();
+}
+
+void TMDIChild::TakeImage(TPxBitmap& image, const TImagingIO& readBy) {
+    image.MoveContentsTo(Bitmap());
+    ImagingIO1->AssignParamsFrom(readBy);
+    ImagingView1->SetDPI(ImagingIO1->Params.FDpiX, ImagingIO1->Params.FDpiY);
+    ReserveForFilters();
+    ImagingView1->ImageChange();
+}
+
+void TMDIChild::ReserveForFilters() {
     ImagingView1->Update();
     // The filters' working copies of this image (4 bytes a pixel, an input
     // and an output, in a border of up to the largest window) on pages touched

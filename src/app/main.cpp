@@ -21,6 +21,10 @@ int main(int argc, char** argv) {
     sx::TApplication app(argc, argv);
     QApplication::setApplicationName("Seltrix 4.5");
     sx::InitLibraries();
+    // Ends the libraries after the main window below is destroyed.
+    struct LibrariesDone {
+        ~LibrariesDone() { sx::DoneLibraries(); }
+    } librariesDone;
     sx::TMainForm form;
     sx::InstallQtMessageHooks(&form);
     // Maximised; the normal geometry is the whole screen too, so that the

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "chart/base/chartinit.h"
 #include "io/procimageio.h"
 #include "io/quant/quantizer.h"
 #include "io/scan/twainparams.h"
@@ -19,6 +20,8 @@ namespace sx {
 
 void InitLibraries() {
     InstallLocaleDecimalSeparator();
+    // The number and date texts of the charts.
+    InstallLocaleFormatSettings();
     InstallQtBitmapFactory();
     InstallQtClipboard();
     // Metafile imports draw their records with it.
@@ -31,6 +34,8 @@ void InitLibraries() {
     InstallPxQuantizer();
     // The library's dialogs read their captions from the words.
     FillDialogWords();
+    // The chart's texts, before any chart exists.
+    InitChartLibrary();
     // The I/O components' "Advanced" save parameters open it.
     InstallIOPreviewsDialog();
     // SANE has no source chooser of its own: a list of the scanners' names.
@@ -45,5 +50,7 @@ void InitLibraries() {
     // The adjustment and effects preview dialog that processors open.
     InstallPreviewsDialog();
 }
+
+void DoneLibraries() { ShutdownChartLibrary(); }
 
 } // namespace sx

@@ -465,19 +465,18 @@ void TImagingIO::LoadFromURL(const std::string& url) {
     Aborting = false;
     FLastError.clear();
     THttpAddress address;
-    if (!SplitHttpAddress(url, address)) {
-        // No request: the address is no "http://" one or names no file.
+    std::string error;
+    if (!ParseHttpAddress(url, address, error)) {
+        // No request: the address is no "http://" one, names no file or does not parse.
         Aborting = true;
-        const bool http = strncasecmp(url.c_str(), "http://", 7) == 0;
-        FLastError = "Cannot load \"" + url + "\": " +
-                     (http ? "no \"/\" after the host" : "only \"http://\" addresses are loaded");
+        FLastError = "Cannot load \"" + url + "\": " + error;
         DoFinishWork();
         return;
     }
     TPxProgressRec progress;
     InitProgress(progress, true);
     THttpRequest request;
-    request.url = "http://" + address.host + ":" + std::to_string(address.port) + address.path;
+    request.url = url;
     request.proxyAddress = FProxyAddress;
     request.proxyUser = FProxyUser;
     request.proxyPassword = FProxyPassword;
@@ -488,7 +487,6 @@ void TImagingIO::LoadFromURL(const std::string& url) {
         return !codec::Aborted(progress);
     };
     std::vector<uint8_t> body;
-    std::string error;
     if (!HttpGet(request, body, error)) {
         Aborting = true;
         FLastError = "Cannot load \"" + request.url + "\": " + error;

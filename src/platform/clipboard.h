@@ -1,12 +1,13 @@
 #pragma once
 // The clipboard as a replaceable hook that carries packed device-independent
-// bitmaps (header, colour table, rows). The headless default has no
+// bitmaps (header, colour table, rows) and plain text. The headless default has no
 // clipboard: opening fails, so clipboard operations do nothing. The
 // application installs the Qt clipboard (qtglue/qtclipboard.h); tests install
 // a byte buffer.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace sx {
@@ -29,6 +30,8 @@ public:
     virtual void PutDib(const std::vector<uint8_t>& dib) = 0;
     // The clipboard's picture as a packed DIB; nullopt when it holds none.
     virtual std::optional<TClipboardDib> GetDib() = 0;
+    // Empties the clipboard and puts the text (UTF-8) there.
+    virtual void PutText(const std::string& text) = 0;
 };
 
 // nullptr restores the headless default (no clipboard). The hook is not owned.

@@ -1,5 +1,6 @@
 #include "platform/numtext.h"
 
+#include "platform/decimaldigits.h"
 #include "platform/exceptions.h"
 
 #include <algorithm>
@@ -75,60 +76,6 @@ double StrToFloat(const std::string& s) {
 
 namespace {
 
-// Leading decimal digits of a finite a > 0 and the power of ten of the
-// first one (a = d0.d1d2... * 10^exp). `count` digits, correctly rounded.
-void PrintDigits(double a, int count, std::string& digits, int& exp) {
-    char buf[1000];
-    auto res = std::to_chars(buf, buf + sizeof buf - 1, a, std::chars_format::scientific, count - 1);
-    *res.ptr = '\0';
-    digits.clear();
-    const char* p = buf;
-    for (; p < res.ptr && *p != 'e'; ++p)
-        if (*p >= '0' && *p <= '9') digits.push_back(*p);
-    exp = (p < res.ptr) ? std::atoi(p + 1) : 0;
-}
-
-// The exact expansion of a double has at most 767 significant digits. Forty
-// digits decide every rounding below unless the tail is all 0 or all 9
-// (an exact short value, or a print that carried): then print it all.
-void ExactDigits(double a, std::string& digits, int& exp) {
-    PrintDigits(a, 40, digits, exp);
-    bool zeros = true, nines = true;
-    for (size_t i = 17; i < digits.size(); ++i) {
-        zeros = zeros && digits[i] == '0';
-        nines = nines && digits[i] == '9';
-    }
-    if (zeros || nines) PrintDigits(a, 780, digits, exp);
-}
-
-// Rounds a > 0 (given by its exact digits) to `sig` significant digits,
-// halves away from zero. The result has no trailing zeros; empty means 0.
-void RoundAway(const std::string& digits, int exp, int sig, std::string& out, int& outExp) {
-    out.clear();
-    outExp = exp;
-    if (sig < 0) return;                     // below a tenth of the rounding unit
-    const int len = static_cast<int>(digits.size());
-    bool up = sig < len && digits[sig] >= '5';
-    if (sig == 0) {
-        if (up) {
-            out.push_back('1');
-            outExp = exp + 1;
-        }
-        return;
-    }
-    out.assign(digits, 0, static_cast<size_t>(std::min(sig, len)));
-    if (up) {
-        int i = static_cast<int>(out.size()) - 1;
-        while (i >= 0 && out[i] == '9') out[i--] = '0';
-        if (i < 0) {
-            out[0] = '1'; // 99.9 -> 100.0: the zeros go below
-            ++outExp;
-        }
-        else ++out[i];
-    }
-    while (!out.empty() && out.back() == '0') out.pop_back();
-}
-
 // Plain notation: integer part ("0" below 1), then the fraction digits.
 void AppendPlain(std::string& s, const std::string& d, int exp, int minDecimals) {
     std::string intPart, frac;
@@ -171,8 +118,8 @@ std::string FormatGeneral(double value, int lowExp) {
     if (value == 0) return "0";
     std::string exact, d;
     int exp0, exp;
-    ExactDigits(std::fabs(value), exact, exp0);
-    RoundAway(exact, exp0, 15, d, exp);
+    detail::DecimalDigits(std::fabs(value), 15, exact, exp0);
+    detail::RoundAway(exact, exp0, 15, d, exp);
     if (value < 0) s.push_back('-');
     if (exp >= lowExp && exp < 15) {
         AppendPlain(s, d, exp, 0);
@@ -192,9 +139,9 @@ std::string FormatFixed(double value) {
     if (value == 0) return zero;
     std::string exact, d;
     int exp0, exp;
-    ExactDigits(std::fabs(value), exact, exp0);
+    detail::DecimalDigits(std::fabs(value), 5, exact, exp0);
     const int decimals = std::min(3, 4 - exp0);
-    RoundAway(exact, exp0, exp0 + 1 + decimals, d, exp);
+    detail::RoundAway(exact, exp0, exp0 + 1 + decimals, d, exp);
     if (d.empty()) return zero;
     if (value < 0) s.push_back('-');
     if (exp >= 5) {

@@ -3,9 +3,15 @@
 #include "core/pxhelpers.h"
 
 #include <QFontMetrics>
+#include <QPainterPathStroker>
 #include <QPolygon>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
+#include <vector>
 
 namespace sx {
 
@@ -14,60 +20,456 @@ QColor QColorOf(TColor colour) {
     return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
 }
 
-TCanvas::TCanvas(QPaintDevice* device) : FPainter(device), FPen(Qt::black), FBrush(Qt::white) {
-    FPainter.setPen(FPen);
+namespace {
+
+// GDI's screen patterns of one-pixel styled lines, pixels on and off.
+std::vector<int> PixelPattern(TCanvasPenStyle style) {
+    switch (style) {
+    case TCanvasPenStyle::Dash: return {18, 6};
+    case TCanvasPenStyle::Dot: return {3, 3};
+    case TCanvasPenStyle::DashDot: return {9, 6, 3, 6};
+    case TCanvasPenStyle::DashDotDot: return {9, 3, 3, 3, 3, 3};
+    case TCanvasPenStyle::Alternate: return {1, 1};
+    default: return {};
+    }
+}
+
+bool IsHatch(Qt::BrushStyle s) { return s >= Qt::HorPattern && s <= Qt::DiagCrossPattern; }
+
+// The composition of a binary raster operation on the pen or brush colour.
+struct TRop {
+    QPainter::CompositionMode Mode = QPainter::CompositionMode_SourceOver;
+    QColor Forced;  // R2_BLACK, R2_WHITE
+    bool Draws = true;
+};
+
+TRop RopOf(int code) {
+    using C = QPainter::CompositionMode;
+    switch (code) {
+    case 1: return {C::CompositionMode_SourceOver, Qt::black, true};
+    case 2: return {C::RasterOp_NotSourceAndNotDestination, {}, true};
+    case 3: return {C::RasterOp_NotSourceAndDestination, {}, true};
+    case 4: return {C::RasterOp_NotSource, {}, true};
+    case 5: return {C::RasterOp_SourceAndNotDestination, {}, true};
+    case 6: return {C::RasterOp_NotDestination, {}, true};
+    case 7: return {C::RasterOp_SourceXorDestination, {}, true};
+    case 8: return {C::RasterOp_NotSourceOrNotDestination, {}, true};
+    case 9: return {C::RasterOp_SourceAndDestination, {}, true};
+    case 10: return {C::RasterOp_NotSourceXorDestination, {}, true};
+    case 11: return {C::CompositionMode_SourceOver, {}, false};
+    case 12: return {C::RasterOp_NotSourceOrDestination, {}, true};
+    case 14: return {C::RasterOp_SourceOrNotDestination, {}, true};
+    case 15: return {C::RasterOp_SourceOrDestination, {}, true};
+    case 16: return {C::CompositionMode_SourceOver, Qt::white, true};
+    default: return {};
+    }
+}
+
+QPoint Rounded(const QPointF& p) { return QPoint(int(std::lround(p.x())), int(std::lround(p.y()))); }
+
+} // namespace
+
+TCanvas::TCanvas(QPaintDevice* device) : FPainter(device), FBrush(Qt::white) {
+    FPainter.setRenderHint(QPainter::Antialiasing, false);
+    FPainter.setPen(QtPen());
     FPainter.setBrush(FBrush);
+    FFont = FPainter.font();
 }
 
 TCanvas::~TCanvas() = default;
 
-void TCanvas::SetPenColor(QColor c) { FPen.setColor(c); FPainter.setPen(FPen); }
-void TCanvas::SetPenWidth(int w) { FPen.setWidth(w); FPainter.setPen(FPen); }
+QPen TCanvas::QtPen() const {
+    const TCanvasPen& g = FGdiPen;
+    if (g.Style == TCanvasPenStyle::Clear) return QPen(Qt::NoPen);
+    QPen p(g.Color);
+    p.setCapStyle(g.Cap);
+    p.setJoinStyle(g.Join);
+    if (!g.Geometric && g.Width <= 1) {
+        p.setWidth(1);
+        p.setCosmetic(true);
+        const std::vector<int> dashes = PixelPattern(g.Style);
+        if (!dashes.empty()) p.setDashPattern(QList<qreal>(dashes.begin(), dashes.end()));
+        return p;
+    }
+    p.setWidth(std::max(g.Width, 1));
+    if (g.Geometric) {
+        switch (g.Style) {
+        case TCanvasPenStyle::Dash: p.setStyle(Qt::DashLine); break;
+        case TCanvasPenStyle::Dot: p.setStyle(Qt::DotLine); break;
+        case TCanvasPenStyle::DashDot: p.setStyle(Qt::DashDotLine); break;
+        case TCanvasPenStyle::DashDotDot: p.setStyle(Qt::DashDotDotLine); break;
+        default: break;
+        }
+    }
+    return p;
+}
+
+bool TCanvas::PixelPen() const {
+    return !FGdiPen.Geometric && FGdiPen.Width <= 1 && FGdiPen.Style != TCanvasPenStyle::Clear;
+}
+
+void TCanvas::SetPen(const TCanvasPen& pen) {
+    FGdiPen = pen;
+    FPainter.setPen(QtPen());
+}
+void TCanvas::SetPenColor(QColor c) { FGdiPen.Color = c, FPainter.setPen(QtPen()); }
+void TCanvas::SetPenWidth(int w) { FGdiPen.Width = w, FPainter.setPen(QtPen()); }
 void TCanvas::SetBrushColor(QColor c) { FBrush = QBrush(c); FPainter.setBrush(FBrush); }
 void TCanvas::SetBrushClear() { FBrush = QBrush(Qt::NoBrush); FPainter.setBrush(FBrush); }
+void TCanvas::SetBrushHatch(QColor c, Qt::BrushStyle hatch) { FBrush = QBrush(c, hatch), FPainter.setBrush(FBrush); }
+void TCanvas::SetBrushPattern(const QImage& pattern) { FBrush = QBrush(pattern), FPainter.setBrush(FBrush); }
+
+void TCanvas::SetFont(const QFont& f) {
+    FFont = f;
+    if (FCharExtra != 0 || FFont.letterSpacing() != 0) FFont.setLetterSpacing(QFont::AbsoluteSpacing, FCharExtra);
+    FPainter.setFont(FFont);
+}
+
+void TCanvas::SetTextCharExtra(int extra) {
+    FCharExtra = extra;
+    SetFont(FFont);
+}
+
+void TCanvas::SetTransform(const QTransform& t) {
+    FTransform = t;
+    FPainter.setWorldTransform(t);
+}
+
+void TCanvas::SetClip(const std::optional<QRegion>& region) {
+    FClip = region;
+    if (!region) {
+        FPainter.setClipping(false);
+        return;
+    }
+    // Regions are in device pixels: set without the mapping.
+    FPainter.resetTransform();
+    FPainter.setClipRegion(*region);
+    FPainter.setWorldTransform(FTransform);
+}
+
+void TCanvas::IntersectClip(const QRegion& region) { SetClip(FClip ? FClip->intersected(region) : region); }
+
+bool TCanvas::BeginRop(QColor& forced) {
+    const TRop rop = RopOf(FRop2);
+    if (!rop.Draws) return false;
+    forced = rop.Forced;
+    FPainter.setCompositionMode(rop.Mode);
+    return true;
+}
+
+void TCanvas::EndRop() { FPainter.setCompositionMode(QPainter::CompositionMode_SourceOver); }
+
+QRectF TCanvas::Box(int l, int t, int r, int b) const {
+    if (r < l) std::swap(l, r);
+    if (b < t) std::swap(t, b);
+    return QRectF(l, t, r - l - 1, b - t - 1);
+}
+
+void TCanvas::MoveTo(int x, int y) {
+    FPos = QPoint(x, y);
+    if (FInPath) FPath.moveTo(x, y);
+}
+
+void TCanvas::PixelLine(QPoint from, QPoint to, int& step) {
+    if (!FTransform.isIdentity()) {
+        from = Rounded(FTransform.map(QPointF(from)));
+        to = Rounded(FTransform.map(QPointF(to)));
+    }
+    const std::vector<int> pattern = PixelPattern(FGdiPen.Style);
+    int period = 0;
+    for (int n : pattern) period += n;
+    // A line reaching far beyond the device is cut to it (with a margin, so
+    // that a cut end is never a visible pixel) before it is stepped through.
+    if (const QPaintDevice* device = FPainter.device()) {
+        const QRect area = QRect(0, 0, device->width(), device->height()).adjusted(-2, -2, 2, 2);
+        if (!area.contains(from) || !area.contains(to)) {
+            const double x0 = from.x(), y0 = from.y(), ddx = double(to.x()) - x0, ddy = double(to.y()) - y0;
+            double t0 = 0, t1 = 1;
+            auto cut = [&](double p, double q) {
+                if (p == 0) return q >= 0;
+                const double r = q / p;
+                if (p < 0) t0 = std::max(t0, r);
+                else t1 = std::min(t1, r);
+                return t0 <= t1;
+            };
+            const bool visible = cut(-ddx, x0 - area.left()) && cut(ddx, area.right() - x0) &&
+                                 cut(-ddy, y0 - area.top()) && cut(ddy, area.bottom() - y0);
+            const double length = std::max(std::abs(ddx), std::abs(ddy));
+            if (!visible) {
+                step += int(std::min(length, 1e9));
+                return;
+            }
+            step += int(std::min(std::round(t0 * length), 1e9));
+            const QPointF a(x0 + t0 * ddx, y0 + t0 * ddy), b(x0 + t1 * ddx, y0 + t1 * ddy);
+            from = Rounded(a);
+            to = t1 < 1 ? Rounded(b) : to;
+        }
+    }
+    QPolygon on, off;
+    // Bresenham's steps, the end point left out.
+    const int dx = std::abs(to.x() - from.x()), dy = -std::abs(to.y() - from.y());
+    const int sx = from.x() < to.x() ? 1 : -1, sy = from.y() < to.y() ? 1 : -1;
+    int err = dx + dy;
+    for (QPoint p = from; p != to;) {
+        bool lit = true;
+        if (period > 0) {
+            int k = step % period;
+            for (size_t i = 0; i < pattern.size(); ++i) {
+                if (k < pattern[i]) {
+                    lit = i % 2 == 0;
+                    break;
+                }
+                k -= pattern[i];
+            }
+            ++step;
+        }
+        (lit ? on : off) << p;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            p.rx() += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            p.ry() += sy;
+        }
+    }
+    QColor forced;
+    if (!BeginRop(forced)) return;
+    FPainter.save();
+    FPainter.resetTransform();
+    if (!on.isEmpty()) {
+        FPainter.setPen(QPen(forced.isValid() ? forced : FGdiPen.Color, 1));
+        FPainter.drawPoints(on);
+    }
+    if (FBkOpaque && !off.isEmpty()) {
+        FPainter.setPen(QPen(forced.isValid() ? forced : FBkColor, 1));
+        FPainter.drawPoints(off);
+    }
+    FPainter.restore();
+    EndRop();
+}
 
 void TCanvas::LineTo(int x, int y) {
     const QPoint end(x, y);
-    if (FPen.width() > 1) {
-        FPainter.drawLine(FPos, end);
-    } else {
-        // Bresenham's steps from the current position, the end point left out.
-        QPolygon points;
-        const int dx = std::abs(x - FPos.x()), dy = -std::abs(y - FPos.y());
-        const int sx = FPos.x() < x ? 1 : -1, sy = FPos.y() < y ? 1 : -1;
-        int err = dx + dy;
-        for (QPoint p = FPos; p != end;) {
-            points << p;
-            const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                p.rx() += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                p.ry() += sy;
-            }
+    if (FInPath) {
+        FPath.lineTo(end);
+    } else if (PixelPen()) {
+        int step = 0;
+        PixelLine(FPos, end, step);
+    } else if (FGdiPen.Style != TCanvasPenStyle::Clear) {
+        QColor forced;
+        if (BeginRop(forced)) {
+            QPainterPath line;
+            line.moveTo(FPos);
+            line.lineTo(end);
+            StrokeOutline(line, forced);
+            EndRop();
         }
-        if (!points.isEmpty()) FPainter.drawPoints(points);
     }
     FPos = end;
 }
 
+void TCanvas::FillArea(const QPainterPath& area, const QColor& forced) {
+    if (FBrush.style() == Qt::NoBrush) return;
+    if (forced.isValid()) {
+        FPainter.fillPath(area, forced);
+        return;
+    }
+    if (IsHatch(FBrush.style()) && FBkOpaque) FPainter.fillPath(area, FBkColor);
+    FPainter.fillPath(area, FBrush);
+}
+
+void TCanvas::StrokeOutline(const QPainterPath& outline, const QColor& forced) {
+    QPen pen = QtPen();
+    if (pen.style() == Qt::NoPen) return;
+    if (forced.isValid()) pen.setColor(forced);
+    FPainter.strokePath(outline, pen);
+}
+
+void TCanvas::Shape(const QPainterPath& area, const QPainterPath& outline, bool fill, bool stroke) {
+    QColor forced;
+    if (!BeginRop(forced)) return;
+    if (fill) FillArea(area, forced);
+    if (stroke) StrokeOutline(outline, forced);
+    EndRop();
+}
+
 void TCanvas::FillRect(int l, int t, int r, int b) {
-    if (r > l && b > t) FPainter.fillRect(QRect(l, t, r - l, b - t), FBrush);
+    if (r < l) std::swap(l, r);
+    if (b < t) std::swap(t, b);
+    if (r == l || b == t) return;
+    QPainterPath area;
+    area.addRect(QRectF(l, t, r - l, b - t));
+    const int rop = FRop2;
+    FRop2 = 13; // a brush blit copies
+    Shape(area, area, true, false);
+    FRop2 = rop;
+}
+
+bool TCanvas::Order(int& l, int& t, int& r, int& b, bool insideFrame) const {
+    if (r < l) std::swap(l, r);
+    if (b < t) std::swap(t, b);
+    if (r - l < 1 || b - t < 1) return false;
+    if (insideFrame && FGdiPen.Style == TCanvasPenStyle::InsideFrame && FGdiPen.Width > 1) {
+        const int in = FGdiPen.Width / 2;
+        l += in, t += in, r -= in, b -= in;
+    }
+    return true;
+}
+
+bool TCanvas::AddToPath(const QPainterPath& shape) {
+    if (FInPath) FPath.addPath(shape);
+    return FInPath;
 }
 
 void TCanvas::Rectangle(int l, int t, int r, int b) {
-    if (r > l && b > t) FPainter.drawRect(QRect(l, t, r - l - 1, b - t - 1));
+    if (!Order(l, t, r, b, true)) return;
+    QPainterPath path;
+    path.addRect(Box(l, t, r, b));
+    if (AddToPath(path)) return;
+    if (!PixelPen()) {
+        Shape(path, path, true, true);
+        return;
+    }
+    Shape(path, path, true, false);
+    int step = 0;
+    const QPoint corners[] = {{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}};
+    if (r - l == 1 || b - t == 1) {
+        // One pixel wide or high: the line with its end.
+        PixelLine(corners[0], corners[2] + QPoint(r - l == 1 ? 0 : 1, b - t == 1 ? 0 : 1), step);
+        return;
+    }
+    for (int i = 0; i < 4; ++i) PixelLine(corners[i], corners[(i + 1) % 4], step);
+}
+
+void TCanvas::RoundRect(int l, int t, int r, int b, int cornerW, int cornerH) {
+    if (!Order(l, t, r, b, false)) return;
+    QPainterPath path;
+    path.addRoundedRect(Box(l, t, r, b), std::abs(cornerW) / 2.0, std::abs(cornerH) / 2.0);
+    if (!AddToPath(path)) Shape(path, path, true, true);
 }
 
 void TCanvas::Ellipse(int l, int t, int r, int b) {
-    if (r > l && b > t) FPainter.drawEllipse(QRect(l, t, r - l - 1, b - t - 1));
+    if (!Order(l, t, r, b, true)) return;
+    QPainterPath path;
+    path.addEllipse(Box(l, t, r, b));
+    if (!AddToPath(path)) Shape(path, path, true, true);
+}
+
+QPainterPath TCanvas::ArcPath(int l, int t, int r, int b, int x1, int y1, int x2, int y2, bool clockwise,
+                              bool pie) const {
+    const QRectF box = Box(l, t, r, b);
+    const QPointF c = box.center();
+    const double a = box.width() / 2, e = box.height() / 2;
+    // Qt's angles are the ellipse's parameter; GDI's points give rays.
+    auto param = [&](int x, int y) {
+        const double ray = std::atan2(-(y - c.y()), x - c.x());
+        return std::atan2(a * std::sin(ray), e * std::cos(ray)) * 180 / std::numbers::pi;
+    };
+    const double from = param(x1, y1), to = param(x2, y2);
+    double sweep = to - from;
+    if (!clockwise) {
+        while (sweep <= 1e-9) sweep += 360;
+    } else {
+        while (sweep >= -1e-9) sweep -= 360;
+    }
+    QPainterPath path;
+    if (pie) {
+        path.moveTo(c);
+        path.arcTo(box, from, sweep);
+        path.closeSubpath();
+    } else {
+        path.arcMoveTo(box, from);
+        path.arcTo(box, from, sweep);
+    }
+    return path;
+}
+
+void TCanvas::Arc(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+    const QPainterPath path = ArcPath(l, t, r, b, x1, y1, x2, y2, false, false);
+    if (!AddToPath(path)) Shape(path, path, false, true);
+}
+
+void TCanvas::Pie(int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
+    const QPainterPath path = ArcPath(l, t, r, b, x1, y1, x2, y2, false, true);
+    if (!AddToPath(path)) Shape(path, path, true, true);
+}
+
+void TCanvas::ArcTo(int l, int t, int r, int b, int x1, int y1, int x2, int y2, bool clockwise) {
+    const QPainterPath arc = ArcPath(l, t, r, b, x1, y1, x2, y2, clockwise, false);
+    const QPointF start = arc.elementCount() > 0 ? QPointF(arc.elementAt(0)) : QPointF(FPos);
+    if (FInPath) {
+        FPath.lineTo(start);
+        FPath.connectPath(arc);
+    } else {
+        QPainterPath path;
+        path.moveTo(FPos);
+        path.lineTo(start);
+        path.connectPath(arc);
+        Shape(path, path, false, true);
+    }
+    FPos = Rounded(arc.currentPosition());
+}
+
+void TCanvas::Polyline(const QPolygon& points) {
+    if (points.size() < 2) return;
+    if (FInPath) {
+        FPath.moveTo(points[0]);
+        for (qsizetype i = 1; i < points.size(); ++i) FPath.lineTo(points[i]);
+        return;
+    }
+    if (PixelPen()) {
+        int step = 0;
+        for (qsizetype i = 1; i < points.size(); ++i) PixelLine(points[i - 1], points[i], step);
+        return;
+    }
+    QPainterPath path;
+    path.addPolygon(QPolygonF(points));
+    Shape(path, path, false, true);
+}
+
+void TCanvas::Polygon(const QPolygon& points) {
+    if (points.size() < 2) return;
+    QPainterPath path;
+    path.addPolygon(QPolygonF(points));
+    path.closeSubpath();
+    if (AddToPath(path)) return;
+    if (!PixelPen()) {
+        Shape(path, path, true, true);
+        return;
+    }
+    Shape(path, path, true, false);
+    int step = 0;
+    for (qsizetype i = 0; i < points.size(); ++i) PixelLine(points[i], points[(i + 1) % points.size()], step);
 }
 
 void TCanvas::TextOut(int x, int y, const std::string& text) {
-    QFontMetrics fm(FPainter.font());
-    FPainter.drawText(QPoint(x, y + fm.ascent()), QString::fromStdString(text));
+    const QString s = QString::fromStdString(text);
+    const QFontMetrics fm(FPainter.font());
+    const int w = fm.horizontalAdvance(s), h = fm.height(), ascent = fm.ascent();
+    int dx = 0, top = 0;
+    if ((FTextAlign & 6) == 6) dx = -(w / 2);
+    else if ((FTextAlign & 6) == 2) dx = -w;
+    if ((FTextAlign & 24) == 24) top = -ascent;
+    else if ((FTextAlign & 24) == 8) top = -h;
+    if (FInPath) {
+        QPainterPath glyphs;
+        glyphs.addText(QPointF(dx, top + ascent), FPainter.font(), s);
+        QTransform place;
+        place.translate(x, y);
+        place.rotate(-FTextAngle);
+        FPath.addPath(place.map(glyphs));
+        return;
+    }
+    const QColor colour = FTextColor.isValid() ? FTextColor : FPainter.pen().color();
+    FPainter.save();
+    FPainter.translate(x, y);
+    if (FTextAngle != 0) FPainter.rotate(-FTextAngle);
+    if (FBkOpaque) FPainter.fillRect(QRect(dx, top, w, h), FBkColor);
+    FPainter.setPen(colour);
+    FPainter.drawText(QPoint(dx, top + ascent), s);
+    FPainter.restore();
 }
 
 int TCanvas::TextWidth(const std::string& text) const {
@@ -77,10 +479,61 @@ int TCanvas::TextWidth(const std::string& text) const {
 int TCanvas::TextHeight(const std::string&) const { return QFontMetrics(FPainter.font()).height(); }
 
 void TCanvas::SetPixel(int x, int y, QColor c) {
-    QPen old = FPainter.pen();
-    FPainter.setPen(c);
+    FPainter.save();
+    FPainter.setPen(QPen(c, 1));
     FPainter.drawPoint(x, y);
-    FPainter.setPen(old);
+    FPainter.restore();
+}
+
+QColor TCanvas::Pixel(int x, int y) const {
+    QPaintDevice* device = FPainter.device();
+    if (!device || device->devType() != QInternal::Image) return Qt::black;
+    const QImage* image = static_cast<const QImage*>(device);
+    const QPoint p = Rounded(FTransform.map(QPointF(x, y)));
+    if (!image->rect().contains(p)) return Qt::black;
+    return image->pixelColor(p);
+}
+
+void TCanvas::StretchImage(int l, int t, int r, int b, const QImage& image) {
+    if (image.isNull() || r == l || b == t) return;
+    FPainter.drawImage(QRect(QPoint(l, t), QPoint(r - 1, b - 1)).normalized(), image);
+}
+
+void TCanvas::BeginPath() {
+    FInPath = true;
+    FPath = QPainterPath();
+    FPath.moveTo(FPos);
+}
+
+void TCanvas::StrokePath() {
+    FInPath = false;
+    Shape(FPath, FPath, false, true);
+    FPath = QPainterPath();
+}
+
+void TCanvas::FillPath() {
+    FInPath = false;
+    Shape(FPath, FPath, true, false);
+    FPath = QPainterPath();
+}
+
+void TCanvas::StrokeAndFillPath() {
+    FInPath = false;
+    Shape(FPath, FPath, true, true);
+    FPath = QPainterPath();
+}
+
+void TCanvas::WidenPath() {
+    QPainterPathStroker stroker(QtPen());
+    stroker.setWidth(std::max(FGdiPen.Width, 1));
+    FPath = stroker.createStroke(FPath);
+}
+
+QPainterPath TCanvas::TakePathArea() {
+    FInPath = false;
+    QPainterPath area = FTransform.map(FPath);
+    FPath = QPainterPath();
+    return area;
 }
 
 } // namespace sx

@@ -1,6 +1,7 @@
 #include "qtglue/metafilepainter.h"
 
 #include "core/pxbitmap.h"
+#include "core/pxprogress.h"
 #include "io/metafile/metafile.h"
 #include "io/metafile/records.h"
 #include "qtglue/pxrender_qt.h"
@@ -104,8 +105,18 @@ class TPainter {
 public:
     TPainter(const TMfPicture& picture, QImage& image) : FPicture(picture), FPainter(&image) {}
 
-    void Run() {
-        for (const TMfOp& op : FPicture.Ops) {
+    // False when the abort flag stopped it.
+    bool Run(TPxProgressRec& progress) {
+        // Text and clip operations cost tens of microseconds each: a picture of
+        // many thousands hears the flag between every few hundred.
+        constexpr size_t kReportEvery = 256;
+        const size_t count = FPicture.Ops.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i % kReportEvery == 0 && i > 0) {
+                if (progress.OnProgress) progress.OnProgress(progress.Sender, int(i * 100 / count));
+                if (progress.Aborting && *progress.Aborting) return false;
+            }
+            const TMfOp& op = FPicture.Ops[i];
             SetClip(op.Clip);
             QColor forced;
             if (!SetRop2(FPainter, op.Rop2, forced)) continue;
@@ -115,6 +126,7 @@ public:
             case TMfOpKind::Image: Image(op); break;
             }
         }
+        return true;
     }
 
 private:
@@ -211,9 +223,9 @@ private:
 
 } // namespace
 
-void PaintMetafile(const TMfPicture& picture, TPxBitmap& raster) {
+bool PaintMetafile(const TMfPicture& picture, TPxBitmap& raster, TPxProgressRec& progress) {
     const int w = raster.GetWidth(), h = raster.GetHeight();
-    if (w <= 0 || h <= 0 || raster.GetPixelFormat() != Pixel24RGB) return;
+    if (w <= 0 || h <= 0 || raster.GetPixelFormat() != Pixel24RGB) return true;
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y) {
         const uint8_t* in = raster.Scanline<uint8_t>(y);
@@ -222,7 +234,7 @@ void PaintMetafile(const TMfPicture& picture, TPxBitmap& raster) {
     }
     {
         TPainter painter(picture, image);
-        painter.Run();
+        if (!painter.Run(progress)) return false;
     }
     for (int y = 0; y < h; ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -233,6 +245,7 @@ void PaintMetafile(const TMfPicture& picture, TPxBitmap& raster) {
             out[3 * x + 2] = uint8_t(qRed(in[x]));
         }
     }
+    return true;
 }
 
 void InstallMetafilePainter() { MetafilePaintHook = PaintMetafile; }

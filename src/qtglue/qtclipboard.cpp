@@ -53,6 +53,10 @@ void TQtClipboard::PutDib(const std::vector<uint8_t>& dib) {
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
+void TQtClipboard::PutText(const std::string& text) {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
 std::optional<TClipboardDib> TQtClipboard::GetDib() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (data == nullptr) return std::nullopt;

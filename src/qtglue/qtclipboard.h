@@ -21,6 +21,8 @@ public:
     void PutDib(const std::vector<uint8_t>& dib) override;
     // Throws EDibError for an "image/bmp" block without a sound file header.
     std::optional<TClipboardDib> GetDib() override;
+    // Offered as plain text.
+    void PutText(const std::string& text) override;
 };
 
 // Installs one TQtClipboard for the whole program.

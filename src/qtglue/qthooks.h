@@ -1,5 +1,9 @@
 #pragma once
-// Qt-backed message hooks for the running application.
+// Qt-backed message hooks for the running application, and the number and
+// date settings from the user's locale.
+#include "platform/formatsettings.h"
+
+class QLocale;
 class QWidget;
 
 namespace sx {
@@ -9,4 +13,10 @@ namespace sx {
 void InstallQtMessageHooks(QWidget* parent);
 // Sets the decimal separator from the system locale.
 void InstallLocaleDecimalSeparator();
+// The locale's separators, names, AM/PM texts and date and time formats
+// (written in FormatDateTime's tokens). A decimal point outside ASCII keeps
+// the current separator.
+TFormatSettings FormatSettingsFromLocale(const QLocale& locale);
+// Sets the format settings from the system locale.
+void InstallLocaleFormatSettings();
 } // namespace sx

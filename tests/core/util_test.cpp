@@ -11,6 +11,7 @@
 #include "core/util/statusbar.h"
 #include "platform/exceptions.h"
 #include "platform/numtext.h"
+#include "platform/scopedlang.h"
 #include "platform/system.h"
 
 #include <gtest/gtest.h>
@@ -26,27 +27,7 @@ using namespace sx;
 
 namespace {
 
-// Sets LANG (and clears what would win over it) for the lifetime of the object.
-class ScopedLang {
-public:
-    explicit ScopedLang(const char* lang) {
-        for (const char* n : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-            const char* v = std::getenv(n);
-            FSaved.push_back({n, v ? std::optional<std::string>(v) : std::nullopt});
-            ::unsetenv(n);
-        }
-        ::setenv("LANG", lang, 1);
-    }
-    ~ScopedLang() {
-        for (const auto& [name, value] : FSaved) {
-            if (value) ::setenv(name, value->c_str(), 1);
-            else ::unsetenv(name);
-        }
-    }
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> FSaved;
-};
+using test::ScopedLang;
 
 // A table with English, Italian and German words in a few slots; restores
 // the empty table afterwards.

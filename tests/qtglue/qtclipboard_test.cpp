@@ -111,6 +111,16 @@ TEST_F(QtClipboard, BmpBlocksAreChecked) {
     EXPECT_EQ(p.GetPxBitmap()->GetWidth(), 2);
 }
 
+TEST_F(QtClipboard, TextIsOfferedAsPlainText) {
+    TClipboardSession session;
+    ASSERT_NE(session.Get(), nullptr);
+    session.Get()->PutText("Gr\xC3\xBCn;1,5\r\n");
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasText());
+    EXPECT_EQ(data->text(), QString::fromUtf8("Gr\xC3\xBCn;1,5\r\n"));
+}
+
 // ---------------------------------------------------------------- another program
 
 // Runs a program to its end while this one keeps serving the clipboard.
@@ -179,6 +189,14 @@ TEST(QtClipboardX11, ExchangesPicturesWithAnotherProgram) {
     xclip.waitForFinished(2000);
     ExpectImage(*target.GetPxBitmap(), theirs);
     EXPECT_EQ(target.UndoCount(), 1);
+
+    // Text, read by xclip as UTF-8.
+    {
+        TClipboardSession session;
+        ASSERT_NE(session.Get(), nullptr);
+        session.Get()->PutText("Gr\xC3\xBCn;1,5\n");
+    }
+    EXPECT_EQ(RunServing("xclip", {"-selection", "clipboard", "-t", "UTF8_STRING", "-o"}), QByteArray("Gr\xC3\xBCn;1,5\n"));
 }
 
 } // namespace

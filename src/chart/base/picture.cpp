@@ -1,0 +1,22 @@
+#include "chart/base/picture.h"
+
+namespace sx {
+
+SX_DEFINE_CLASS(TPicture, TPersistent)
+
+void TPicture::SetImage(const QImage& image) {
+    if (image.isNull() && FImage.isNull()) return;
+    if (image == FImage) return;
+    FImage = image;
+    Changed();
+}
+
+void TPicture::Assign(const TPersistent& source) {
+    if (auto* p = dynamic_cast<const TPicture*>(&source)) {
+        FImage = p->FImage;
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+} // namespace sx

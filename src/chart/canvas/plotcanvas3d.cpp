@@ -1,0 +1,357 @@
+#include "chart/canvas/plotcanvas3d.h"
+
+#include "core/pxhelpers.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace sx {
+
+namespace {
+
+// The mix mode of each pen mode, in the order of TPenMode.
+constexpr int RopOfMode[] = {gdi::R2_BLACK,       gdi::R2_WHITE,       gdi::R2_NOP,         gdi::R2_NOT,
+                             gdi::R2_COPYPEN,     gdi::R2_NOTCOPYPEN,  gdi::R2_MERGEPENNOT, gdi::R2_MASKPENNOT,
+                             gdi::R2_MERGENOTPEN, gdi::R2_MASKNOTPEN,  gdi::R2_MERGEPEN,    gdi::R2_NOTMERGEPEN,
+                             gdi::R2_MASKPEN,     gdi::R2_NOTMASKPEN,  gdi::R2_XORPEN,      gdi::R2_NOTXORPEN};
+
+TColor Resolved(TColor c) { return ColorToRGB(c) & 0xFFFFFF; }
+
+TDeviceImage DeviceImageOf(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    TDeviceImage out;
+    out.Width = rgb.width();
+    out.Height = rgb.height();
+    out.Pixels.resize(size_t(out.Width) * size_t(out.Height));
+    for (int y = 0; y < out.Height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < out.Width; ++x) out.Pixels[size_t(y) * out.Width + x] = row[x] & 0xFFFFFFu;
+    }
+    return out;
+}
+
+} // namespace
+
+TPlotCanvas3D::TPlotCanvas3D() = default;
+TPlotCanvas3D::~TPlotCanvas3D() = default;
+
+int TPlotCanvas3D::Px(int64_t v) { return int(std::clamp<int64_t>(v, -kMaxPixel, kMaxPixel)); }
+
+TPlotDevice* TPlotCanvas3D::AttachDevice(TPlotDevice* device) {
+    FDevice = device;
+    return device;
+}
+
+void TPlotCanvas3D::SetDeviceBrush(const TDeviceBrush& brush) {
+    if (!(brush == FDevice->Brush())) FDevice->SelectBrush(brush);
+}
+
+void TPlotCanvas3D::ClearBrush() {
+    TDeviceBrush b = FDevice->Brush();
+    b.Style = gdi::BS_NULL;
+    b.Pattern.reset();
+    SetDeviceBrush(b);
+}
+
+int TPlotCanvas3D::FontSize() const {
+    const int ppi = FDevice->PixelsPerInch();
+    return MulDiv(std::abs(FDevice->Font().Height), 72, ppi > 0 ? ppi : 96);
+}
+
+void TPlotCanvas3D::SetBkColor(TColor colour) { FDevice->SetBkColor(Resolved(colour)); }
+
+void TPlotCanvas3D::SetPixel(int x, int y, TColor colour) { FDevice->SetPixel(Px(x), Px(y), Resolved(colour)); }
+
+void TPlotCanvas3D::SetMonochrome(bool value) {
+    if (FMonochrome == value) return;
+    FMonochrome = value;
+    FNeedsRedraw = true;
+    if (FView3DOptions) FView3DOptions->Changed();
+}
+
+void TPlotCanvas3D::SetBufferedDisplay(bool value) {
+    if (FBufferedDisplay == value) return;
+    FBufferedDisplay = value;
+    if (!value && FBuffer) {
+        FreeBuffer();
+        FNeedsRedraw = true;
+    } else if (value && FBuffer) {
+        AttachDevice(FBuffer.get());
+    }
+}
+
+void TPlotCanvas3D::ResetDefaults() {
+    FDevice->SelectPen(TDevicePen{});
+    SetDeviceBrush(TDeviceBrush{});
+    TDeviceFont font = FDevice->Font();
+    font.Height = -MulDiv(10, FDevice->PixelsPerInch(), 72);
+    FDevice->SelectFont(font);
+    FFontColor = clBlack;
+    FDevice->SetBkColor(clWhite);
+    FDevice->SetBkMode(gdi::TRANSPARENT);
+    FDevice->SetTextAlign(0);
+}
+
+void TPlotCanvas3D::AssignBrush(const TChartBrush& brush, TColor colour) {
+    AssignBrushColor(brush, colour, brush.Color());
+}
+
+void TPlotCanvas3D::AssignBrushColor(const TChartBrush& brush, TColor colour, TColor back) {
+    if (FMonochrome) colour = clWhite;
+    const TPicture* picture = brush.ImageIfAny();
+    if (picture && picture->HasGraphic()) {
+        ClearBrush();
+        TDeviceBrush b;
+        b.Style = gdi::BS_PATTERN;
+        b.Color = Resolved(colour);
+        b.Pattern = std::make_shared<TDeviceImage>(DeviceImageOf(picture->Image()));
+        FDevice->SelectBrush(b);
+        FDevice->SetTextColor(Resolved(colour));
+        FDevice->SetBkMode(gdi::OPAQUE);
+        FDevice->SetBkColor(Resolved(back));
+        return;
+    }
+    TDeviceBrush b = FDevice->Brush();
+    b.Pattern.reset();
+    b.Color = Resolved(colour);
+    const TBrushStyle style = brush.Style();
+    b.Style = style == bsSolid ? gdi::BS_SOLID : style == bsClear ? gdi::BS_NULL : gdi::BS_HATCHED;
+    if (b.Style == gdi::BS_HATCHED) b.Hatch = uint32_t(style - bsHorizontal);
+    SetDeviceBrush(b);
+    if (back == clNone) {
+        FDevice->SetBkMode(gdi::TRANSPARENT);
+    } else {
+        FDevice->SetBkMode(gdi::OPAQUE);
+        FDevice->SetBkColor(Resolved(back));
+    }
+}
+
+void TPlotCanvas3D::SelectPen(const TPen& pen) { SelectPenColor(pen, pen.Color()); }
+
+void TPlotCanvas3D::SelectPenColor(const TPen& pen, TColor colour) {
+    if (FMonochrome) colour = clBlack;
+    TDevicePen p;
+    p.Color = Resolved(colour);
+    p.Style = uint32_t(pen.Style());
+    p.Width = pen.Width();
+    const auto* chartPen = dynamic_cast<const TChartPen*>(&pen);
+    if (chartPen && !chartPen->Visible()) {
+        TDevicePen clear = FDevice->Pen();
+        clear.Style = gdi::PS_NULL;
+        FDevice->SelectPen(clear);
+        return;
+    }
+    if (chartPen) {
+        if (chartPen->SmallDots()) {
+            p.Style = gdi::PS_ALTERNATE;
+            p.Width = 1;
+        } else if (pen.Width() >= 2) {
+            p.Geometric = true;
+            switch (chartPen->EndStyle()) {
+            case esRound: p.Cap = gdi::PS_ENDCAP_ROUND, p.Join = gdi::PS_JOIN_ROUND; break;
+            case esSquare: p.Cap = gdi::PS_ENDCAP_SQUARE, p.Join = gdi::PS_JOIN_BEVEL; break;
+            case esFlat: p.Cap = gdi::PS_ENDCAP_FLAT, p.Join = gdi::PS_JOIN_MITER; break;
+            }
+        }
+    }
+    FDevice->SelectPen(p);
+    FDevice->SetROP2(RopOfMode[std::min<int>(pen.Mode(), 15)]);
+}
+
+void TPlotCanvas3D::AssignFont(TPlotFont& font) {
+    const int ppi = FDevice->PixelsPerInch();
+    font.SetPixelsPerInch(ppi);
+    TDeviceFont f;
+    f.Name = font.Name();
+    const int size = int(std::clamp<int64_t>(Round(font.Size() * FontZoom / 100), -32767, 32767));
+    f.Height = -MulDiv(size, ppi, 72);
+    f.Weight = font.Style().Contains(fsBold) ? 700 : 400;
+    f.Italic = font.Style().Contains(fsItalic);
+    f.Underline = font.Style().Contains(fsUnderline);
+    f.StrikeOut = font.Style().Contains(fsStrikeOut);
+    f.Charset = font.Charset();
+    FDevice->SelectFont(f);
+    FFontColor = FMonochrome ? clBlack : font.Color();
+    if (FDevice->TextCharExtra() != font.InterCharSize()) FDevice->SetTextCharExtra(font.InterCharSize());
+    FLastFont = &font;
+}
+
+int TPlotCanvas3D::TextWidth(const std::string& text) {
+    int w = FDevice->TextExtent(text).Cx;
+    if (FLastFont && FLastFont->ShadowIfAny()) w += std::abs(FLastFont->ShadowIfAny()->HorizSize());
+    return w;
+}
+
+int TPlotCanvas3D::TextHeight(const std::string& text) {
+    int h = FDevice->TextExtent(text).Cy;
+    if (FLastFont && FLastFont->ShadowIfAny()) h += std::abs(FLastFont->ShadowIfAny()->VertSize());
+    return h;
+}
+
+TColor TPlotCanvas3D::DarkenColor(TColor colour, int amount) {
+    const TColor c = Resolved(colour);
+    const int r = std::max((c & 0xFF) - amount, 0), g = std::max(((c >> 8) & 0xFF) - amount, 0),
+              b = std::max(((c >> 16) & 0xFF) - amount, 0);
+    return TColor(r | g << 8 | b << 16);
+}
+
+TColor TPlotCanvas3D::LightenColor(TColor colour, int amount) {
+    const TColor c = Resolved(colour);
+    const int r = std::min((c & 0xFF) + amount, 255), g = std::min(((c >> 8) & 0xFF) + amount, 255),
+              b = std::min(((c >> 16) & 0xFF) + amount, 255);
+    return TColor(r | g << 8 | b << 16);
+}
+
+void TPlotCanvas3D::ApplyDarkBrush(TColor colour, int amount) {
+    const TColor dark = DarkenColor(colour, amount);
+    if (FDevice->Brush().Style != gdi::BS_SOLID) {
+        FDevice->SetBkColor(dark);
+    } else {
+        TDeviceBrush b = FDevice->Brush();
+        b.Color = dark;
+        SetDeviceBrush(b);
+    }
+}
+
+// ---- Device shapes
+
+void TPlotCanvas3D::Arc(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+    FDevice->Arc(Px(TRect{x1, y1, x2, y2}), Px(TPoint{x3, y3}), Px(TPoint{x4, y4}));
+}
+
+void TPlotCanvas3D::Pie(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4) {
+    FDevice->Pie(Px(TRect{x1, y1, x2, y2}), Px(TPoint{x3, y3}), Px(TPoint{x4, y4}));
+}
+
+void TPlotCanvas3D::Ellipse(int left, int top, int right, int bottom) {
+    FDevice->Ellipse(Px(TRect{left, top, right, bottom}));
+}
+
+void TPlotCanvas3D::Rectangle(int left, int top, int right, int bottom) {
+    FDevice->Rectangle(Px(TRect{left, top, right, bottom}));
+}
+
+void TPlotCanvas3D::RoundRect(int left, int top, int right, int bottom, int cornerW, int cornerH) {
+    FDevice->RoundRect(Px(TRect{left, top, right, bottom}), Px(cornerW), Px(cornerH));
+}
+
+void TPlotCanvas3D::FillRect(const TRect& r) { FDevice->PatBlt(Px(r)); }
+void TPlotCanvas3D::MoveTo(int x, int y) { FDevice->MoveTo(Px(x), Px(y)); }
+void TPlotCanvas3D::LineTo(int x, int y) { FDevice->LineTo(Px(x), Px(y)); }
+void TPlotCanvas3D::HorizontalLine(int x0, int x1, int y) { DrawLine(x0, y, x1, y); }
+void TPlotCanvas3D::VerticalLine(int x, int y0, int y1) { DrawLine(x, y0, x, y1); }
+
+void TPlotCanvas3D::DrawLine(int x0, int y0, int x1, int y1) {
+    MoveTo(x0, y0);
+    LineTo(x1, y1);
+}
+
+void TPlotCanvas3D::Polyline(std::span<const TPoint> points) {
+    std::vector<TPoint> p(points.begin(), points.end());
+    for (TPoint& q : p) q = Px(q);
+    FDevice->Polyline(p);
+}
+
+void TPlotCanvas3D::Polygon(std::span<const TPoint> points) {
+    std::vector<TPoint> p(points.begin(), points.end());
+    for (TPoint& q : p) q = Px(q);
+    FDevice->Polygon(p);
+}
+
+void TPlotCanvas3D::DrawGraphic(int x, int y, const TPicture* graphic) {
+    if (!graphic || !graphic->HasGraphic()) return;
+    StretchDrawGraphic(TRect{x, y, int(Px(int64_t(x) + graphic->Width())), int(Px(int64_t(y) + graphic->Height()))},
+                       graphic);
+}
+
+void TPlotCanvas3D::StretchDrawGraphic(const TRect& r, const TPicture* graphic) {
+    if (!graphic || !graphic->HasGraphic()) return;
+    FDevice->StretchImage(Px(r), DeviceImageOf(graphic->Image()));
+}
+
+// ---- Drawing and the buffer
+
+TRect TPlotCanvas3D::BeginDrawing(TPlotDevice& destination, TView3DOptions* viewOptions, TColor, bool is3D,
+                                  const TRect& rect) {
+    FDrawBounds = rect;
+    FView3DOptions = viewOptions;
+    FIs3D = is3D;
+    // The oblique and rotated projections set their zoom here with the 3D
+    // chart; until then every drawing is flat at zoom 1.
+    FZoomFactor = 1.0;
+    if (!FBufferedDisplay) {
+        AttachDevice(&destination);
+        return rect;
+    }
+    const int w = Px(int64_t(rect.Right) - rect.Left), h = Px(int64_t(rect.Bottom) - rect.Top);
+    if (!FBuffer || w != FBufferWidth || h != FBufferHeight) {
+        FBuffer = destination.CreateCompatible(w, h);
+        FBufferWidth = w;
+        FBufferHeight = h;
+    }
+    AttachDevice(FBuffer.get());
+    return TRect{0, 0, w, h};
+}
+
+void TPlotCanvas3D::InitProjection(int depth, const TRect& rect) {
+    FXCenter = int((int64_t(rect.Left) + rect.Right) / 2);
+    FYCenter = int((int64_t(rect.Top) + rect.Bottom) / 2);
+    FZCenter = Px(Round(depth * 0.5));
+    FXOrigin = FXCenter;
+    FYOrigin = FYCenter;
+    if (FView3DOptions) {
+        FXOrigin = Px(int64_t(FXOrigin) + FView3DOptions->HorizOffset());
+        FYOrigin = Px(int64_t(FYOrigin) + FView3DOptions->VertOffset());
+    }
+}
+
+void TPlotCanvas3D::EndDrawing(TPlotDevice& destination, TPlotDevice& restore, const TRect& rect) {
+    if (FBufferedDisplay && FBuffer) {
+        destination.CopyFrom(Px(rect.Left), Px(rect.Top), *FBuffer);
+        FNeedsRedraw = false;
+    }
+    AttachDevice(&restore);
+}
+
+bool TPlotCanvas3D::RepaintFromBuffer() {
+    if (FNeedsRedraw || !FBuffer || !FDevice) return false;
+    FDevice->CopyFrom(0, 0, *FBuffer);
+    return true;
+}
+
+void TPlotCanvas3D::FreeBuffer() {
+    if (FDevice == FBuffer.get()) FDevice = nullptr;
+    FBuffer.reset();
+    FBufferWidth = FBufferHeight = 0;
+}
+
+void TPlotCanvas3D::CopyBufferTo(int x, int y, TPlotDevice& device) {
+    if (FBuffer) device.CopyFrom(Px(x), Px(y), *FBuffer);
+}
+
+// ---- Depth
+
+void TPlotCanvas3D::SuspendProjection() {
+    FSavedIs3D = FIs3D;
+    FIs3D = false;
+}
+
+void TPlotCanvas3D::ResumeProjection() { FIs3D = FSavedIs3D; }
+
+void TPlotCanvas3D::ProjectXYZ(int& x, int& y, int) const {
+    // Flat: the point stays. The oblique and rotated projections about
+    // (XCenter, YCenter, ZCenter) come with the 3D chart.
+    x = Px(x);
+    y = Px(y);
+}
+
+TPoint TPlotCanvas3D::ProjectPoint(int x, int y, int z) const {
+    ProjectXYZ(x, y, z);
+    return {x, y};
+}
+
+void TPlotCanvas3D::ScreenTo3D(int&, int&, int) const {}
+
+} // namespace sx
