@@ -22,10 +22,17 @@ public:
     void SetImage(const QImage& image);
     void Clear() { SetImage(QImage()); }
 
+    // Drawn without the pixels of its bottom-left pixel's colour. Only a
+    // picture with a graphic has the setting: without one it reads false
+    // and a write does nothing.
+    bool Transparent() const { return HasGraphic() && FTransparent; }
+    void SetTransparent(bool v);
+
     void Assign(const TPersistent& source) override;
 
 private:
     QImage FImage;
+    bool FTransparent = false;
 };
 
 } // namespace sx

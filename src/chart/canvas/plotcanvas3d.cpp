@@ -268,7 +268,9 @@ void TPlotCanvas3D::DrawGraphic(int x, int y, const TPicture* graphic) {
 
 void TPlotCanvas3D::StretchDrawGraphic(const TRect& r, const TPicture* graphic) {
     if (!graphic || !graphic->HasGraphic()) return;
-    FDevice->StretchImage(Px(r), DeviceImageOf(graphic->Image()));
+    TDeviceImage image = DeviceImageOf(graphic->Image());
+    image.Transparent = graphic->Transparent();
+    FDevice->StretchImage(Px(r), image);
 }
 
 // ---- Drawing and the buffer

@@ -61,6 +61,8 @@ public:
     TSize TextExtent(std::string_view utf8) override;
     void StretchImage(const TRect& r, const TDeviceImage& image) override;
     void CopyFrom(int x, int y, TPlotDevice& source) override;
+    // Devices over an image (their own, or a canvas's) are read back.
+    std::optional<TDeviceImage> ReadPixels(const TRect& r) override;
     void BeginPath() override;
     void EndPath() override;
     void StrokePath() override;
