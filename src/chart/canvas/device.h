@@ -131,6 +131,23 @@ struct TDeviceRegion {
 
 enum class TArcDirection : uint8_t { CounterClockwise, Clockwise };
 
+// A device's whole state, as a player of a recording saves and restores it.
+struct TDeviceState {
+    TDevicePen Pen;
+    TDeviceBrush Brush;
+    TDeviceFont Font;
+    TColor TextColor = clBlack;
+    uint32_t TextAlign = gdi::TA_LEFT;
+    int CharExtra = 0;
+    int BkMode = gdi::OPAQUE;
+    TColor BkColor = clWhite;
+    int Rop2 = gdi::R2_COPYPEN;
+    int MapMode = gdi::MM_TEXT;
+    TPoint WinOrg, WinExt{1, 1}, VpOrg, VpExt{1, 1};
+    std::optional<TDeviceRegion> Clip;
+    TPoint Pos;
+};
+
 class TPlotDevice {
 public:
     virtual ~TPlotDevice() = default;
@@ -174,7 +191,14 @@ public:
     virtual void SetViewportOrg(int x, int y) = 0;
     virtual void SetViewportExt(int cx, int cy) = 0;
     int MapMode() const { return FMapMode; }
+    TPoint WindowOrg() const { return FWinOrg; }
+    TPoint WindowExt() const { return FWinExt; }
+    TPoint ViewportOrg() const { return FVpOrg; }
+    TPoint ViewportExt() const { return FVpExt; }
+    // The origins count in every mode, the extents in MM_ANISOTROPIC.
     TPoint LogicalToDevice(TPoint p) const;
+    // Sets what differs of the mode, origins and extents.
+    void SetMapping(int mode, TPoint winOrg, TPoint winExt, TPoint vpOrg, TPoint vpExt);
 
     // ---- Clipping (device units)
     std::optional<TDeviceRegion> GetClipRegion() const { return FClip; }
@@ -230,6 +254,11 @@ public:
     virtual void WidenPath() = 0;
     // Intersects the clipping with the path (then forgotten).
     virtual void SelectClipPath() = 0;
+
+    // ---- The whole state
+    TDeviceState SaveState() const;
+    // Calls the setters of what differs (the position by MoveTo).
+    void RestoreState(const TDeviceState& state);
 
 protected:
     TPlotDevice() = default;

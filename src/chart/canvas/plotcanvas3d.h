@@ -118,7 +118,8 @@ public:
     void DrawLine(TPoint a, TPoint b) { DrawLine(a.X, a.Y, b.X, b.Y); }
     void Polyline(std::span<const TPoint> points);
     void Polygon(std::span<const TPoint> points);
-    // Unless the picture is missing or empty.
+    // Unless the picture is missing or empty; a metafile plays back
+    // stretched into the rectangle.
     void DrawGraphic(int x, int y, const TPicture* graphic);
     void StretchDrawGraphic(const TRect& r, const TPicture* graphic);
 
