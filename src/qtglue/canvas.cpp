@@ -332,7 +332,16 @@ void TCanvas::Rectangle(int l, int t, int r, int b) {
         Shape(path, path, true, true);
         return;
     }
-    Shape(path, path, true, false);
+    // Under a mode that inverts (XOR, NOT) a pixel painted twice would come
+    // back: the fill keeps off the outline's pixels.
+    const bool inverts = FRop2 == 6 || FRop2 == 7 || FRop2 == 10;
+    if (!inverts) {
+        Shape(path, path, true, false);
+    } else if (r - l > 2 && b - t > 2) {
+        QPainterPath inner;
+        inner.addRect(Box(l + 1, t + 1, r - 1, b - 1));
+        Shape(inner, inner, true, false);
+    }
     int step = 0;
     const QPoint corners[] = {{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}};
     if (r - l == 1 || b - t == 1) {

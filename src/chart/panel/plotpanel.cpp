@@ -1,8 +1,17 @@
 #include "chart/panel/plotpanel.h"
 
 #include "chart/base/chartmessages.h"
+#include "chart/canvas/metafiledevice.h"
 #include "chart/canvas/qpdevice.h"
+#include "chart/canvas/recordcanvas.h"
+#include "core/pxbitmap.h"
 #include "core/pxhelpers.h"
+#include "core/pxprogress.h"
+#include "io/codecs/bmp/bmp.h"
+#include "io/ioparams.h"
+#include "platform/clipboard.h"
+#include "platform/exceptions.h"
+#include "platform/streams.h"
 #include "qtglue/canvas.h"
 #include "qtglue/printsurface.h"
 #include "qtglue/qtbitmap.h"
@@ -15,6 +24,9 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace sx {
 
@@ -56,6 +68,25 @@ template <class F> void Guarded(const char* where, F&& f) {
 int Sum(int64_t a, int64_t b) { return ClampPixel(double(a + b)); }
 
 } // namespace
+
+void WriteFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write) {
+    const std::string partial = fileName + ".part";
+    try {
+        {
+            TFileStream file(partial, TFileStream::fmCreate);
+            write(file);
+        }
+        if (std::rename(partial.c_str(), fileName.c_str()) != 0)
+            throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(errno));
+    } catch (const EStreamError& e) {
+        std::remove(partial.c_str());
+        if (std::strstr(e.what(), fileName.c_str())) throw;
+        throw EWriteError("Cannot write file \"" + fileName + "\". " + e.what());
+    } catch (...) {
+        std::remove(partial.c_str());
+        throw;
+    }
+}
 
 // ---- TZoomPanning
 
@@ -340,6 +371,43 @@ QImage TCustomPlotPanel::RenderToBitmap(TColor backColour, const TRect& rect, TP
     return image;
 }
 
+TMetafile TCustomPlotPanel::RenderToMetafile(bool enhanced, const TRect& rect) {
+    const TRect frame{rect.Left, rect.Top, Sum(rect.Left, std::max(1, rect.Right - rect.Left)),
+                      Sum(rect.Top, std::max(1, rect.Bottom - rect.Top))};
+    TRecordCanvas recorder(frame);
+    DrawUnbuffered(recorder, rect);
+    return TMetafile(recorder.Finish(), enhanced);
+}
+
+void TCustomPlotPanel::SaveMetafileRect(bool enhanced, const std::string& fileName, const TRect& rect) {
+    const TMetafile metafile = RenderToMetafile(enhanced, rect);
+    WriteFileReplacing(fileName, [&](TStream& stream) { metafile.SaveToStream(stream); });
+}
+
+void TCustomPlotPanel::CopyMetafileRectToClipboard(bool enhanced, const TRect& rect) {
+    const TMetafile metafile = RenderToMetafile(enhanced, rect);
+    TMemoryStream bytes;
+    metafile.SaveToStream(bytes);
+    TClipboardSession session;
+    if (TClipboard* clipboard = session.Get()) clipboard->PutMetafile(enhanced, bytes.Data());
+}
+
+void TCustomPlotPanel::SaveBitmapRect(const std::string& fileName, const TRect& rect) {
+    const QImage image = RenderToBitmap(clWhite, rect).convertToFormat(QImage::Format_BGR888);
+    TQtBitmap platform;
+    platform.SetPixelFormat(pf24bit);
+    platform.SetSize(image.width(), image.height());
+    const size_t rowBytes = size_t(image.width()) * 3;
+    for (int y = 0; y < image.height(); ++y) std::memcpy(platform.ScanLine(y), image.constScanLine(y), rowBytes);
+    TPxBitmap bitmap;
+    bitmap.Assign(&platform);
+    TIOParamsVals params;
+    params.FBitsPerSample = 8;
+    params.FSamplesPerPixel = 3;
+    TPxProgressRec progress;
+    WriteFileReplacing(fileName, [&](TStream& stream) { WriteBMPStream(stream, bitmap, params, progress); });
+}
+
 void TCustomPlotPanel::AssignTo(TPersistent& dest) const {
     if (auto* picture = dynamic_cast<TPicture*>(&dest)) {
         auto& self = const_cast<TCustomPlotPanel&>(*this);
@@ -552,8 +620,12 @@ void TCustomPlotPanel::leaveEvent(QEvent* e) {
 
 void TCustomPlotPanel::resizeEvent(QResizeEvent* e) {
     if (FBorderRound > 0 && !Loading()) ApplyWindowRegion();
-    // The buffer holds the old size.
-    Invalidate();
+    // The buffer holds the old size. Qt also sends resizes of an unchanged
+    // size (a grab of a hidden panel): the buffer still fits those.
+    if (e->size() != FPaintedSize) {
+        FPaintedSize = e->size();
+        Invalidate();
+    }
     QWidget::resizeEvent(e);
 }
 

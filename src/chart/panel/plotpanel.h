@@ -13,6 +13,7 @@
 #include "chart/base/chartmath.h"
 #include "chart/base/component.h"
 #include "chart/base/drawsettings.h"
+#include "chart/base/picture.h"
 #include "chart/canvas/plotcanvas3d.h"
 
 #include <QImage>
@@ -27,6 +28,12 @@ namespace sx {
 
 class TCustomPlotPanel;
 class TPrinter;
+class TStream;
+
+// Writes a file through write into a temporary file beside it, then renames
+// that over fileName: a write that fails leaves an existing file as it was
+// and no temporary file behind. Failures raise with the file's name.
+void WriteFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write);
 
 enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
 enum TPlotUnits : uint8_t { muPercent, muPixels };
@@ -218,6 +225,15 @@ public:
     // over it: a failed save leaves an existing file as it was.
     void SaveBitmapRect(const std::string& fileName, const TRect& rect);
     void SaveToBitmapFile(const std::string& fileName) { SaveBitmapRect(fileName, PanelRect()); }
+    // A recording of rect (at least 1 x 1), the chart drawn off-screen into it.
+    TMetafile RenderToMetafile(bool enhanced, const TRect& rect);
+    // A placeable WMF or an EMF of rect, replacing the file as above.
+    void SaveMetafileRect(bool enhanced, const std::string& fileName, const TRect& rect);
+    void SaveToWindowsMetafile(const std::string& fileName) { SaveMetafileRect(false, fileName, PanelRect()); }
+    void SaveToEnhancedMetafile(const std::string& fileName) { SaveMetafileRect(true, fileName, PanelRect()); }
+    // The metafile of rect onto the clipboard (nothing without one).
+    void CopyMetafileRectToClipboard(bool enhanced, const TRect& rect);
+    void CopyMetafileToClipboard(bool enhanced) { CopyMetafileRectToClipboard(enhanced, PanelRect()); }
 
     // ---- Printing (through Printer(), qtglue/printsurface.h)
     // Where the chart lands on the page, in printer dots; with
@@ -304,6 +320,7 @@ private:
     bool FDestroying = false;
     bool FApplyingRegion = false;
     QCursor FSavedCursor;
+    QSize FPaintedSize;
 };
 
 } // namespace sx
