@@ -181,6 +181,32 @@ TEST(PanelPrint, JobsThatFailOrHaveNoPrinter) {
     }
     EXPECT_TRUE(printer.Log.empty()) << "no job starts";
 
+    // Panels of no size and of a large one print too.
+    printer.Width = 2480, printer.Height = 3508;
+    for (int size : {0, 1, 3000}) {
+        TestPanel odd(size, size);
+        printer.Log.clear();
+        EXPECT_NO_THROW(odd.PrintChart()) << size;
+        EXPECT_EQ(printer.Log, (std::vector<std::string>{"BeginDoc Chart1", "EndDoc"}))
+            << size << ": an unnamed panel keeps the title";
+    }
+
+    // A file that cannot be written: the job does not start, the error names it.
+    QPrinter unwritable(QPrinter::HighResolution);
+    unwritable.setOutputFormat(QPrinter::PdfFormat);
+    const std::string badName = OutputPath("no such folder/chart.pdf");
+    unwritable.setOutputFileName(QString::fromStdString(badName));
+    TQtPrinter failing(unwritable);
+    SetPrinter(&failing);
+    try {
+        panel.PrintChart();
+        ADD_FAILURE() << "printed into a missing folder";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()), "The print job could not be started on " + badName);
+    }
+    EXPECT_FALSE(failing.Printing());
+    EXPECT_FALSE(panel.Printing);
+
     // A PDF writer that was given no file name is no printer either.
     QPrinter pdf(QPrinter::HighResolution);
     pdf.setOutputFormat(QPrinter::PdfFormat);
