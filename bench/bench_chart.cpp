@@ -21,13 +21,16 @@
 
 namespace {
 
-// Best of three for each of a and b, run a, b, a, b, a, b.
+// Best of three for each of a and b, run a, b, a, b, a, b; a run repeats
+// its operation 50 times (one takes well under a millisecond). Seconds per
+// operation.
 std::pair<double, double> Interleaved(const std::function<void()>& a, const std::function<void()>& b) {
     double bestA = 1e30, bestB = 1e30;
     auto time = [](const std::function<void()>& f) {
+        constexpr int Repeats = 50;
         const auto t0 = std::chrono::steady_clock::now();
-        f();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        for (int i = 0; i < Repeats; ++i) f();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / Repeats;
     };
     for (int i = 0; i < 3; ++i) {
         bestA = std::min(bestA, time(a));
@@ -57,8 +60,8 @@ int main(int argc, char** argv) {
             canvas.FillRect(all);
         });
     std::printf("%d x %d pixels\n", W, H);
-    std::printf("  gradient top-bottom         %8.4f s\n", gradient);
-    std::printf("  solid fill                  %8.4f s\n", solid);
+    std::printf("  gradient top-bottom         %8.3f ms\n", gradient * 1e3);
+    std::printf("  solid fill                  %8.3f ms\n", solid * 1e3);
     std::printf("  ratio gradient / solid      %8.2f (limit 3)\n", gradient / solid);
 
     std::vector<uint32_t> target(size_t(W) * H), snapshot(size_t(W) * H);
@@ -76,8 +79,8 @@ int main(int argc, char** argv) {
             p.setOpacity(0.5);
             p.drawImage(0, 0, drawn);
         });
-    std::printf("  BlendBitmaps at 50 %%        %8.4f s\n", blend);
-    std::printf("  QPainter, opacity 0.5       %8.4f s\n", painter);
+    std::printf("  BlendBitmaps at 50 %%        %8.3f ms\n", blend * 1e3);
+    std::printf("  QPainter, opacity 0.5       %8.3f ms\n", painter * 1e3);
     std::printf("  ratio blend / QPainter      %8.2f (limit 3)\n", blend / painter);
     return 0;
 }

@@ -299,6 +299,12 @@ void TCanvas::FillRect(int l, int t, int r, int b) {
     if (r < l) std::swap(l, r);
     if (b < t) std::swap(t, b);
     if (r == l || b == t) return;
+    if (FBrush.style() == Qt::SolidPattern && !FInPath) {
+        // The same pixels as the path below, without building one (the
+        // gradient bands come here hundreds at a time).
+        FPainter.fillRect(QRectF(l, t, r - l, b - t), FBrush.color());
+        return;
+    }
     QPainterPath area;
     area.addRect(QRectF(l, t, r - l, b - t));
     const int rop = FRop2;

@@ -6,8 +6,10 @@
 #include "chart/canvas/qpdevice.h"
 #include "chart/canvas/tracedevice.h"
 #include "chart/chartenv.h"
+#include "platform/cpu.h"
 
 #include <QImage>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace sx {
@@ -53,6 +55,39 @@ TEST(Blend, BlendBitmapsMixesEachChannelTowardTheSnapshot) {
     for (int i = 0; i < 16; ++i) {
         const bool mixed = i % 4 >= 2 && i / 4 >= 1;
         EXPECT_EQ(target[size_t(i)], mixed ? 0x969696u : 0xC8C8C8u) << i;
+    }
+}
+
+TEST(Blend, BlendBitmapsAgreesWithThePlainRuleOnEveryPixel) {
+    // The rule written out channel by channel, the oracle for the fast mix.
+    auto rule = [](uint32_t t, uint32_t s, int percent) {
+        if ((t & 0xFFFFFF) == 0xFFFFFF) t &= 0xFFFEFFFFu;
+        uint32_t out = t & 0xFF000000u;
+        for (int shift : {0, 8, 16}) {
+            const int a = int(t >> shift & 0xFF), b = int(s >> shift & 0xFF);
+            out |= uint32_t(std::clamp(a + percent * (b - a) / 100, 0, 255)) << shift;
+        }
+        return out;
+    };
+    // 37 columns: whole groups of pixels and a rest; white and extremes mixed in.
+    constexpr int W = 37, H = 3;
+    std::vector<uint32_t> target(W * H), snapshot(W * H);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < W * H; ++i) {
+        target[size_t(i)] = i % 7 == 0 ? 0x12FFFFFFu : next();
+        snapshot[size_t(i)] = i % 5 == 0 ? 0x00000000u : i % 5 == 1 ? 0xFFFFFFFFu : next();
+    }
+    for (TIsa isa : {TIsa::Avx512, TIsa::Sse2}) {
+        const TIsa before = LimitIsa(isa);
+        for (int percent = 0; percent <= 127; ++percent) {
+            std::vector<uint32_t> mixed = target;
+            BlendBitmaps({mixed.data(), W, H, W}, {snapshot.data(), W, H, W}, 0, 0, percent);
+            for (int i = 0; i < W * H; ++i)
+                ASSERT_EQ(mixed[size_t(i)], rule(target[size_t(i)], snapshot[size_t(i)], percent))
+                    << "pixel " << i << " at " << percent << " %, isa " << int(isa);
+        }
+        LimitIsa(before);
     }
 }
 
