@@ -138,7 +138,9 @@ void TCanvas::SetTransform(const QTransform& t) {
 void TCanvas::SetClip(const std::optional<QRegion>& region) {
     FClip = region;
     if (!region) {
-        FPainter.setClipping(false);
+        // Not setClipping(false): the raster engine keeps the old clip and a
+        // later complex region is then not applied to every fill.
+        FPainter.setClipRegion(QRegion(), Qt::NoClip);
         return;
     }
     // Regions are in device pixels: set without the mapping.

@@ -203,6 +203,9 @@ void TCustomPlotPanelExtended::DrawZoomRectangle() {
     // Outside a paint the window takes no drawing: the band goes into the
     // picture the window copies.
     if (c.Buffer()) c.AttachDevice(c.Buffer());
+    // The band's mix mode, pen and brush must not reach the next drawing
+    // into the same buffer.
+    const TDeviceState saved = c.Device()->SaveState();
     const TColor back = Rgb(BackgroundColor());
     const TColor flip = 0xFFFFFF - back;
     const TPlotZoomBrush* brush = FZoom->BrushIfAny();
@@ -215,6 +218,7 @@ void TCustomPlotPanelExtended::DrawZoomRectangle() {
     c.SelectPenColor(pen, Rgb(pen.Color()) ^ flip);
     if (!brush || brush->Style() == bsClear) c.SetBkMode(gdi::TRANSPARENT);
     c.Rectangle(FZoom->X0, FZoom->Y0, FZoom->X1, FZoom->Y1);
+    c.Device()->RestoreState(saved);
     c.AttachDevice(resting);
     update();
 }

@@ -80,8 +80,12 @@ void WriteFileReplacing(const std::string& fileName, const std::function<void(TS
             throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(errno));
     } catch (const EStreamError& e) {
         std::remove(partial.c_str());
-        if (std::strstr(e.what(), fileName.c_str())) throw;
-        throw EWriteError("Cannot write file \"" + fileName + "\". " + e.what());
+        // The message names the file the caller asked for.
+        std::string message = e.what();
+        for (size_t at = message.find(partial); at != std::string::npos; at = message.find(partial, at))
+            message.replace(at, partial.size(), fileName), at += fileName.size();
+        if (message.find(fileName) != std::string::npos) throw EWriteError(message);
+        throw EWriteError("Cannot write file \"" + fileName + "\". " + message);
     } catch (...) {
         std::remove(partial.c_str());
         throw;

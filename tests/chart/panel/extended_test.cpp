@@ -30,6 +30,22 @@ TEST(ExtendedPanel, RubberBandTwiceLeavesThePicture) {
         panel.DrawZoomRectangle();
         EXPECT_EQ(panel.grab().toImage(), before) << withBrush;
         EXPECT_EQ(panel.Draws, 1) << "the band goes into the buffer, no new drawing";
+        // The next drawing into the same buffer is not inverted by the band's mode.
+        auto dress = [](TPlotShape& s) {
+            s.Gradient().SetVisible(true);
+            s.SetTransparency(30);
+        };
+        TPlotShape shape(&panel);
+        dress(shape);
+        panel.During = [&] { shape.DrawRectRotated({100, 60, 200, 120}, 30); };
+        panel.Invalidate();
+        const QImage next = panel.grab().toImage();
+        TestPanel fresh;
+        if (withBrush) fresh.Zoom().Brush().SetStyle(bsSolid);
+        TPlotShape same(&fresh);
+        dress(same);
+        fresh.During = [&] { same.DrawRectRotated({100, 60, 200, 120}, 30); };
+        EXPECT_EQ(next, fresh.grab().toImage()) << withBrush;
     }
 }
 

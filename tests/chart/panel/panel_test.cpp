@@ -4,6 +4,7 @@
 #include "chart/base/chartmessages.h"
 #include "chart/canvas/tracedevice.h"
 #include "chart/panel/paneltest.h"
+#include "chart/panel/plotshape.h"
 #include "core/pxhelpers.h"
 #include "platform/clipboard.h"
 #include "platform/exceptions.h"
@@ -109,6 +110,23 @@ TEST(PlotPanel, PaintsFromTheBufferUntilInvalidatedAndLooksRaised) {
                            Probe{399, 0, shadow}, Probe{0, 249, shadow}, Probe{399, 249, shadow},
                            Probe{200, 249, shadow}, Probe{1, 1, face}, Probe{200, 125, face}})
         EXPECT_EQ(At(png, p.x, p.y), p.colour) << p.x << "," << p.y;
+}
+
+TEST(PlotPanel, EveryDrawingIntoTheBufferLooksTheSame) {
+    // A turned gradient is clipped to its polygon; the clip of one drawing
+    // must not spoil the next one into the same buffer.
+    TestPanel panel;
+    TPlotShape shape(&panel);
+    shape.Gradient().SetVisible(true);
+    panel.During = [&] { shape.DrawRectRotated({240, 40, 340, 100}, 30); };
+    const QImage first = panel.grab().toImage();
+    for (int again = 1; again <= 2; ++again) {
+        panel.Invalidate();
+        EXPECT_EQ(panel.grab().toImage(), first) << again;
+    }
+    EXPECT_EQ(panel.Draws, 3);
+    // Outside the turned frame, inside its bounds: the background.
+    EXPECT_EQ(At(first, 242, 42), ColorToRGB(clBtnFace));
 }
 
 TEST(PlotPanel, SettingsThatAreCheckedAndListenersInOrder) {
@@ -296,6 +314,7 @@ TEST(PlotPanel, AFailedSaveLeavesTheOldFileAndNoTemporary) {
         ADD_FAILURE() << "no error";
     } catch (const EStreamError& e) {
         EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+        EXPECT_EQ(std::string(e.what()).find(".part"), std::string::npos) << e.what();
     }
     panel.SaveToBitmapFile(file);
     EXPECT_EQ(contents().substr(0, 2), "BM") << "a whole save replaces the file";
