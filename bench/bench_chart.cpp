@@ -1,42 +1,40 @@
-// Chart canvas fills over 1000 x 600 pixels: the band gradient (top to
-// bottom) beside a solid fill of the same rectangle, and the transparency
-// mix beside QPainter drawing the same image at opacity 0.5. Each figure is
-// the best of three runs, the two of a pair taking turns; the ratios are
-// printed (the gradient is to stay within 3 x the solid fill, the mix
-// within 3 x QPainter).
+// Chart drawing at 1000 x 600 pixels, best of three interleaved runs each
+// (bench/besttime.h); the ratios are printed.
+// - A chart line of 100,000 points drawn into an image beside the same line
+//   recorded and written as a WMF (the picture commands' road to a file and
+//   the clipboard).
+// - The band gradient (top to bottom) beside a solid fill of the same
+//   rectangle: to stay within 3 x.
+// - The transparency mix beside QPainter drawing the same image at opacity
+//   0.5: to stay within 3 x.
+// The fills take well under a millisecond, so a run repeats one 50 times.
 #include "chart/base/chartinit.h"
 #include "chart/canvas/blend.h"
 #include "chart/canvas/gradient.h"
+#include "chart/canvas/metafiledevice.h"
 #include "chart/canvas/qpdevice.h"
+#include "chart/canvas/recordcanvas.h"
+#include "platform/streams.h"
+
+#include "besttime.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 namespace {
 
-// Best of three for each of a and b, run a, b, a, b, a, b; a run repeats
-// its operation 50 times (one takes well under a millisecond). Seconds per
-// operation.
-std::pair<double, double> Interleaved(const std::function<void()>& a, const std::function<void()>& b) {
-    double bestA = 1e30, bestB = 1e30;
-    auto time = [](const std::function<void()>& f) {
-        constexpr int Repeats = 50;
-        const auto t0 = std::chrono::steady_clock::now();
+constexpr int Repeats = 50;
+
+std::function<bool()> Repeated(std::function<void()> f) {
+    return [f = std::move(f)] {
         for (int i = 0; i < Repeats; ++i) f();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / Repeats;
+        return true;
     };
-    for (int i = 0; i < 3; ++i) {
-        bestA = std::min(bestA, time(a));
-        bestB = std::min(bestB, time(b));
-    }
-    return {bestA, bestB};
 }
 
 } // namespace
@@ -46,23 +44,56 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     sx::InitChartLibrary();
     constexpr int W = 1000, H = 600;
-    const sx::TRect all{0, 0, W, H};
 
+    // A noisy trace across the picture, as a histogram's fast line draws.
+    std::vector<sx::TPoint> line(100000);
+    uint32_t state = 1;
+    for (size_t i = 0; i < line.size(); ++i) {
+        state = state * 134775813u + 1;
+        line[i] = {int(i * W / line.size()), int(H / 2 + int(state >> 24) - 128 + int(i % 200) - 100)};
+    }
+    const sx::TDevicePen pen{sx::gdi::PS_SOLID, 1, sx::clBlue};
+
+    size_t bytes = 0;
+    const std::vector<double> t = BestInterleaved({
+        [&] {
+            sx::TQtDevice image(W, H);
+            image.SelectPen(pen);
+            image.Polyline(line);
+            return image.Image() && !image.Image()->isNull();
+        },
+        [&] {
+            sx::TRecordCanvas recorder(W, H);
+            recorder.SelectPen(pen);
+            recorder.Polyline(line);
+            sx::TMemoryStream wmf;
+            sx::WriteMetafile(*recorder.Finish(), wmf, false);
+            bytes = size_t(wmf.Size());
+            return bytes > 0;
+        },
+    });
+    std::printf("a polyline of %zu points, %d x %d\n", line.size(), W, H);
+    std::printf("  into a QImage                 %8.4f s\n", t[0]);
+    std::printf("  recorded, then written as WMF %8.4f s (%zu bytes)\n", t[1], bytes);
+    if (t[0] > 0 && t[1] > 0) std::printf("  ratio recording+WMF / QImage  %8.2f\n", t[1] / t[0]);
+
+    const sx::TRect all{0, 0, W, H};
     sx::TQtDevice device(W, H);
     sx::TPlotCanvas3D canvas;
     canvas.AttachDevice(&device);
-    const auto [gradient, solid] = Interleaved(
-        [&] { canvas.GradientFill(all, sx::clWhite, sx::TColor(0x00FFFF), sx::gdTopBottom, 50); },
-        [&] {
+    const std::vector<double> fills = BestInterleaved({
+        Repeated([&] { canvas.GradientFill(all, sx::clWhite, sx::TColor(0x00FFFF), sx::gdTopBottom, 50); }),
+        Repeated([&] {
             sx::TDeviceBrush brush;
             brush.Color = sx::TColor(0x00FFFF);
             canvas.SetDeviceBrush(brush);
             canvas.FillRect(all);
-        });
-    std::printf("%d x %d pixels\n", W, H);
-    std::printf("  gradient top-bottom         %8.3f ms\n", gradient * 1e3);
-    std::printf("  solid fill                  %8.3f ms\n", solid * 1e3);
-    std::printf("  ratio gradient / solid      %8.2f (limit 3)\n", gradient / solid);
+        }),
+    });
+    std::printf("a rectangle of %d x %d\n", W, H);
+    std::printf("  gradient top-bottom           %8.3f ms\n", fills[0] * 1e3 / Repeats);
+    std::printf("  solid fill                    %8.3f ms\n", fills[1] * 1e3 / Repeats);
+    std::printf("  ratio gradient / solid        %8.2f (limit 3)\n", fills[0] / fills[1]);
 
     std::vector<uint32_t> target(size_t(W) * H), snapshot(size_t(W) * H);
     for (size_t i = 0; i < target.size(); ++i) {
@@ -72,15 +103,16 @@ int main(int argc, char** argv) {
     QImage onto(W, H, QImage::Format_RGB32), drawn(W, H, QImage::Format_RGB32);
     onto.fill(Qt::blue);
     drawn.fill(Qt::red);
-    const auto [blend, painter] = Interleaved(
-        [&] { sx::BlendBitmaps({target.data(), W, H, W}, {snapshot.data(), W, H, W}, 0, 0, 50); },
-        [&] {
+    const std::vector<double> mixes = BestInterleaved({
+        Repeated([&] { sx::BlendBitmaps({target.data(), W, H, W}, {snapshot.data(), W, H, W}, 0, 0, 50); }),
+        Repeated([&] {
             QPainter p(&onto);
             p.setOpacity(0.5);
             p.drawImage(0, 0, drawn);
-        });
-    std::printf("  BlendBitmaps at 50 %%        %8.3f ms\n", blend * 1e3);
-    std::printf("  QPainter, opacity 0.5       %8.3f ms\n", painter * 1e3);
-    std::printf("  ratio blend / QPainter      %8.2f (limit 3)\n", blend / painter);
+        }),
+    });
+    std::printf("  BlendBitmaps at 50 %%          %8.3f ms\n", mixes[0] * 1e3 / Repeats);
+    std::printf("  QPainter, opacity 0.5         %8.3f ms\n", mixes[1] * 1e3 / Repeats);
+    std::printf("  ratio blend / QPainter        %8.2f (limit 3)\n", mixes[0] / mixes[1]);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 inline double Best(const std::function<bool()>& run) {
     double best = 1e30;
@@ -12,5 +13,23 @@ inline double Best(const std::function<bool()>& run) {
         if (!run()) return -1;
         best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
+    return best;
+}
+
+// The fastest of three rounds of each operation, the operations taking
+// turns within a round so that a change of load hits them alike; -1 for an
+// operation whose run reports failure.
+inline std::vector<double> BestInterleaved(const std::vector<std::function<bool()>>& runs) {
+    std::vector<double> best(runs.size(), 1e30);
+    for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < runs.size(); ++i) {
+            if (best[i] < 0) continue;
+            const auto t0 = std::chrono::steady_clock::now();
+            if (!runs[i]()) {
+                best[i] = -1;
+                continue;
+            }
+            best[i] = std::min(best[i], std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        }
     return best;
 }

@@ -491,8 +491,9 @@ TEST_F(MetafileWriterTest, ShapesPaintAsDrawnDirectly) {
              w.Rectangle({65, 5, 115, 85});
          },
          [&](QPainter& p) {
+             // Without a pen a rectangle leaves out its right and bottom edge.
              QPainterPath a, b;
-             a.addRect(5, 5, 50, 80), b.addRect(65, 5, 50, 80);
+             a.addRect(5, 5, 49, 79), b.addRect(65, 5, 49, 79);
              fill(p, a, kYellow);
              p.fillPath(a, QBrush(Q(kBlue), Qt::CrossPattern));
              p.fillPath(b, QBrush(Q(kBlue), Qt::CrossPattern));
@@ -505,7 +506,7 @@ TEST_F(MetafileWriterTest, ShapesPaintAsDrawnDirectly) {
          },
          [&](QPainter& p) {
              QPainterPath r;
-             r.addRect(10, 10, 100, 70);
+             r.addRect(10, 10, 99, 69);
              p.fillPath(r, QBrush(quadImage));
          }},
         {"stretched bitmap", false, [&](TMetafileWriter& w) { w.StretchDib({10, 10, 90, 70}, quad); },
@@ -551,8 +552,8 @@ TEST_F(MetafileWriterTest, ShapesPaintAsDrawnDirectly) {
              w.Rectangle({40, 10, 50, 20});
          },
          [](QPainter& p) {
-             p.fillRect(0, 0, 60, 90, Q(kGreen));
-             p.fillRect(80, 20, 20, 20, Q(kRed));
+             p.fillRect(0, 0, 60, H - 1, Q(kGreen));
+             p.fillRect(80, 20, 19, 19, Q(kRed)); // one device pixel short
          }},
         {"path stroked and filled", true,
          [](TMetafileWriter& w) {
