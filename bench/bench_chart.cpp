@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     std::printf("a polyline of %zu points, %d x %d\n", line.size(), W, H);
     std::printf("  into a QImage                 %8.4f s\n", t[0]);
     std::printf("  recorded, then written as WMF %8.4f s (%zu bytes)\n", t[1], bytes);
-    if (t[0] > 0 && t[1] > 0) std::printf("  ratio recording+WMF / QImage  %8.2f\n", t[1] / t[0]);
+    if (t[0] > 0 && t[1] > 0) std::printf("  ratio recording+WMF / QImage  %8.4f\n", t[1] / t[0]);
 
     const sx::TRect all{0, 0, W, H};
     sx::TQtDevice device(W, H);
