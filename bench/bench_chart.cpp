@@ -1,5 +1,15 @@
-// Chart drawing at 1000 x 600 pixels, best of three interleaved runs each
+// Chart engine figures, each the best of three interleaved runs
 // (bench/besttime.h); the ratios are printed.
+//
+// Filling a series point by point (inside BeginUpdate/EndUpdate, as the
+// histogram and bulk loaders do): 10^6 points should cost at most 12 times
+// 10^5 points, so that filling stays linear. The allocator keeps freed
+// memory for the whole run: by default glibc returns blocks this large to
+// the system, and each 10^6 fill would then pay thousands of fresh page
+// faults (tens of microseconds each on a virtual machine) that a 10^5 fill,
+// reusing its warm heap, never sees; a plain std::vector shows the same.
+//
+// At 1000 x 600 pixels:
 // - A chart line of 100,000 points drawn into an image beside the same line
 //   recorded and written as a WMF (the picture commands' road to a file and
 //   the clipboard).
@@ -14,6 +24,7 @@
 #include "chart/canvas/metafiledevice.h"
 #include "chart/canvas/qpdevice.h"
 #include "chart/canvas/recordcanvas.h"
+#include "chart/series/series.h"
 #include "platform/streams.h"
 
 #include "besttime.h"
@@ -24,6 +35,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -37,12 +49,24 @@ std::function<bool()> Repeated(std::function<void()> f) {
     };
 }
 
-} // namespace
+bool Fill(int points) {
+    sx::TChartSeries series;
+    series.BeginUpdate();
+    for (int i = 0; i < points; ++i) series.AddXYPoint(i, double(i * 7919LL % 1000));
+    series.EndUpdate();
+    return series.ValuesCount() == points;
+}
 
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    sx::InitChartLibrary();
+void SeriesFill() {
+    const std::vector<double> fill = BestInterleaved({[] { return Fill(100000); }, [] { return Fill(1000000); }});
+    std::printf("series filled point by point (best of 3, interleaved)\n");
+    std::printf("  10^5 points   %9.4f s\n", fill[0]);
+    std::printf("  10^6 points   %9.4f s\n", fill[1]);
+    const double ratio = fill[1] / fill[0];
+    std::printf("  ratio         %9.2f (linear within 12: %s)\n", ratio, ratio <= 12 ? "yes" : "NO");
+}
+
+void LineRecorded() {
     constexpr int W = 1000, H = 600;
 
     // A noisy trace across the picture, as a histogram's fast line draws.
@@ -72,11 +96,14 @@ int main(int argc, char** argv) {
             return bytes > 0;
         },
     });
-    std::printf("a polyline of %zu points, %d x %d\n", line.size(), W, H);
+    std::printf("a polyline of %zu points, %d x %d (best of 3, interleaved)\n", line.size(), W, H);
     std::printf("  into a QImage                 %8.4f s\n", t[0]);
     std::printf("  recorded, then written as WMF %8.4f s (%zu bytes)\n", t[1], bytes);
     if (t[0] > 0 && t[1] > 0) std::printf("  ratio recording+WMF / QImage  %8.4f\n", t[1] / t[0]);
+}
 
+void FillsAndBlends() {
+    constexpr int W = 1000, H = 600;
     const sx::TRect all{0, 0, W, H};
     sx::TQtDevice device(W, H);
     sx::TPlotCanvas3D canvas;
@@ -114,5 +141,21 @@ int main(int argc, char** argv) {
     std::printf("  BlendBitmaps at 50 %%          %8.3f ms\n", mixes[0] * 1e3 / Repeats);
     std::printf("  QPainter, opacity 0.5         %8.3f ms\n", mixes[1] * 1e3 / Repeats);
     std::printf("  ratio blend / QPainter        %8.2f (limit 3)\n", mixes[0] / mixes[1]);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    sx::InitChartLibrary();
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+
+    SeriesFill();
+    LineRecorded();
+    FillsAndBlends();
+
+    sx::ShutdownChartLibrary();
     return 0;
 }

@@ -16,12 +16,12 @@ inline double Best(const std::function<bool()>& run) {
     return best;
 }
 
-// The fastest of three rounds of each operation, the operations taking
-// turns within a round so that a change of load hits them alike; -1 for an
-// operation whose run reports failure.
+// The fastest of three rounds for each run, the runs taking turns within a
+// round, so that a change in the machine's load falls on every figure
+// alike; -1 for a run that reports failure.
 inline std::vector<double> BestInterleaved(const std::vector<std::function<bool()>>& runs) {
     std::vector<double> best(runs.size(), 1e30);
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 3; ++round) {
         for (size_t i = 0; i < runs.size(); ++i) {
             if (best[i] < 0) continue;
             const auto t0 = std::chrono::steady_clock::now();
@@ -31,5 +31,6 @@ inline std::vector<double> BestInterleaved(const std::vector<std::function<bool(
             }
             best[i] = std::min(best[i], std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         }
+    }
     return best;
 }

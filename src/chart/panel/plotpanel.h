@@ -36,6 +36,8 @@ class TStream;
 void WriteFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write);
 
 enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
+// Its identifiers, for the property tables.
+inline constexpr const char* BevelCutNames[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
 enum TPlotUnits : uint8_t { muPercent, muPixels };
 enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 enum TShiftStateFlag : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };

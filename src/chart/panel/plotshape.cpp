@@ -12,13 +12,10 @@ namespace sx {
 
 namespace {
 
-constexpr const char* BevelNames[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
-constexpr const char* ShapeStyleNames[] = {"fosRectangle", "fosRoundRectangle"};
-
 using S = TPlotCustomShape;
 constexpr TPropInfo ShapeProps[] = {
-    NamedProp<&S::Bevel, &S::SetBevel>("Bevel", TPropKind::Enumeration, BevelNames, bvNone),
-    Prop<&S::BevelWidth, &S::SetBevelWidth>("BevelWidth", TPropKind::Integer, 2),
+    NamedProp<&S::Bevel, &S::SetBevel>("Bevel", TPropKind::Enumeration, BevelCutNames, bvNone),
+    RangeProp<&S::BevelWidth, &S::SetBevelWidth>("BevelWidth", 1, INT32_MAX, 2),
     Prop<&S::Color, &S::SetColor>("Color", TPropKind::Color, clWhite),
     ObjectProp<&S::Font, &S::SetFont, &S::FontIfAny>("Font"),
     ObjectProp<&S::Gradient, &S::SetGradient, &S::GradientIfAny>("Gradient"),
@@ -115,7 +112,12 @@ bool IdentToColor(std::string_view ident, TColor& colour) {
 // ---- TPlotCustomShapeBrushPen
 
 TPlotCustomShapeBrushPen::TPlotCustomShapeBrushPen(TCustomPlotPanel* parent)
-    : FParent(parent), FPen(std::make_unique<TChartPen>(Repainter())) {}
+    : FParentChart(parent), FPen(std::make_unique<TChartPen>(Repainter())) {
+    // Until an owner takes the changes, the parent panel repaints.
+    SetOnChange([this](void*) {
+        if (FParentChart) FParentChart->Invalidate();
+    });
+}
 
 TPlotCustomShapeBrushPen::~TPlotCustomShapeBrushPen() = default;
 
@@ -123,27 +125,26 @@ TNotifyEvent TPlotCustomShapeBrushPen::Repainter() const {
     return [this](void*) { Repaint(); };
 }
 
-void TPlotCustomShapeBrushPen::Repaint() const {
-    if (FParent) FParent->Invalidate();
+std::unique_ptr<TChartBrush> TPlotCustomShapeBrushPen::NewBrush() const { return std::make_unique<TChartBrush>(); }
+
+const TChartBrush* TPlotCustomShapeBrushPen::BrushIfAny() const {
+    if (!FBrush) {
+        FBrush = NewBrush();
+        FBrush->SetOnChange(Repainter());
+    }
+    return FBrush.get();
 }
 
-std::unique_ptr<TChartBrush> TPlotCustomShapeBrushPen::NewBrush() const {
-    return std::make_unique<TChartBrush>(Repainter());
+void TPlotCustomShapeBrushPen::SetBrush(const TChartBrush* brush) {
+    if (!brush) return;
+    Brush().Assign(*brush);
+    Repaint();
 }
 
-TChartBrush& TPlotCustomShapeBrushPen::Brush() {
-    if (!FBrush) FBrush = NewBrush();
-    return *FBrush;
-}
-
-const TChartBrush& TPlotCustomShapeBrushPen::Brush() const {
-    if (!FBrush) FBrush = NewBrush();
-    return *FBrush;
-}
-
-void TPlotCustomShapeBrushPen::SetVisible(bool v) {
-    if (FParent) FParent->UpdateBooleanField(FVisible, v);
-    else FVisible = v;
+void TPlotCustomShapeBrushPen::SetPen(const TChartPen* pen) {
+    if (!pen) return;
+    FPen->Assign(*pen);
+    Repaint();
 }
 
 void TPlotCustomShapeBrushPen::Assign(const TPersistent& source) {
@@ -152,7 +153,7 @@ void TPlotCustomShapeBrushPen::Assign(const TPersistent& source) {
         TPersistent::Assign(source);
         return;
     }
-    Brush().Assign(s->Brush());
+    Brush().Assign(*s->BrushIfAny());
     FPen->Assign(*s->FPen);
     FVisible = s->FVisible;
 }
@@ -163,21 +164,29 @@ TPlotCustomShape::TPlotCustomShape(TCustomPlotPanel* parent)
     : TPlotCustomShapeBrushPen(parent),
       FFont(std::make_unique<TPlotFont>(Repainter())),
       FShadow(std::make_unique<TPlotShadow>()) {
-    FShadow->SetColor(clBlack);
-    FShadow->SetSize(3);
-    FShadow->SetDefaultColor(clBlack);
-    FShadow->SetDefaultSize(3);
+    SetShadowDefaults(clBlack, 3);
     FShadow->SetOnChange(Repainter());
 }
 
 TPlotCustomShape::~TPlotCustomShape() = default;
 
-std::unique_ptr<TPlotGradient> TPlotCustomShape::NewGradient() const {
-    return std::make_unique<TPlotGradient>(Repainter());
+void TPlotCustomShape::SetShadowDefaults(TColor colour, int size) {
+    TNotifyEvent handler = FShadow->OnChange();
+    FShadow->SetOnChange({});
+    FShadow->SetColor(colour);
+    FShadow->SetSize(size);
+    FShadow->SetDefaultColor(colour);
+    FShadow->SetDefaultSize(size);
+    FShadow->SetOnChange(std::move(handler));
 }
 
+std::unique_ptr<TPlotGradient> TPlotCustomShape::NewGradient() const { return std::make_unique<TPlotGradient>(); }
+
 TPlotGradient& TPlotCustomShape::Gradient() {
-    if (!FGradient) FGradient = NewGradient();
+    if (!FGradient) {
+        FGradient = NewGradient();
+        FGradient->SetOnChange(Repainter());
+    }
     return *FGradient;
 }
 
@@ -203,38 +212,9 @@ void TPlotCustomShape::SetGradient(const TPlotGradient* gradient) {
     Repaint();
 }
 
-void TPlotCustomShape::SetBevel(TBevelCut v) {
-    if (FBevel == v) return;
-    FBevel = v;
-    Repaint();
-}
-
-void TPlotCustomShape::SetBevelWidth(int v) {
-    if (FBevelWidth == v) return;
-    FBevelWidth = v;
-    Repaint();
-}
-
-void TPlotCustomShape::SetColor(TColor v) {
-    if (ParentChart()) ParentChart()->UpdateColorField(FColor, v);
-    else FColor = v;
-}
-
-void TPlotCustomShape::SetShapeStyle(TChartObjectShapeStyle v) {
-    if (FShapeStyle == v) return;
-    FShapeStyle = v;
-    Repaint();
-}
-
 void TPlotCustomShape::SetTransparency(TPlotTransparency v) {
-    if (FTransparency == v) return;
-    FTransparency = v;
-    Repaint();
-}
-
-void TPlotCustomShape::SetTransparent(bool v) {
-    if (ParentChart()) ParentChart()->UpdateBooleanField(FTransparent, v);
-    else FTransparent = v;
+    if (v < 0 || v > 100) throw ERangeError();
+    Store(FTransparency, v);
 }
 
 void TPlotCustomShape::DrawRectRotated(const TRect& r, int angle, int z) {

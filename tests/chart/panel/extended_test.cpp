@@ -165,7 +165,9 @@ TEST(PlotShape, FramesShadowsBevelsAndRotation) {
             if (line.starts_with("Rectangle") || line.starts_with("RoundRect") || line.starts_with("Polygon"))
                 outline.push_back(line);
         EXPECT_EQ(outline, c.drawing) << c.what;
-        if (c.angle != 0) EXPECT_TRUE(s.trace.Calls("LineTo").empty()) << "a turned shape has no bevel";
+        if (c.angle != 0) {
+            EXPECT_TRUE(s.trace.Calls("LineTo").empty()) << "a turned shape has no bevel";
+        }
     }
     // A bevel is drawn inside the upright frame.
     Shaped bevelled;
@@ -188,6 +190,19 @@ TEST(PlotShape, FramesShadowsBevelsAndRotation) {
     child.SetColor(clRed);
     panel.grab();
     EXPECT_EQ(panel.Draws, 2) << "the same colour again changes nothing";
+    // Until an owner takes the changes, settings objects repaint the panel
+    // too; then the owner hears them, a colour included.
+    child.Pen().SetWidth(4);
+    panel.grab();
+    EXPECT_EQ(panel.Draws, 3);
+    int heard = 0;
+    child.SetOnChange([&](void* sender) { heard += sender == &child; });
+    child.Pen().SetWidth(5);
+    child.SetColor(clBlue);
+    child.Gradient().SetVisible(true);
+    EXPECT_EQ(heard, 3);
+    panel.grab();
+    EXPECT_EQ(panel.Draws, 3) << "the owner decides";
 }
 
 } // namespace

@@ -1,0 +1,415 @@
+#include "chart/series/series.h"
+
+#include "chart/base/chartmessages.h"
+#include "chart/base/plotutils.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace sx {
+
+namespace {
+constexpr const char* HorizAxisNames[] = {"aTopAxis", "aBottomAxis", "aBothHorizAxis", "aCustomHorizAxis"};
+constexpr const char* VertAxisNames[] = {"aLeftAxis", "aRightAxis", "aBothVertAxis", "aCustomVertAxis"};
+
+template <class C> const C& As(const TObject& o) { return static_cast<const C&>(o); }
+
+using E = TCustomChartElement;
+constexpr TPropInfo ElementProps[] = {
+    Prop<&E::Active, &E::SetActive>("Active", TPropKind::Boolean, 1),
+};
+
+using CS = TCustomChartSeries;
+constexpr TPropInfo CustomSeriesProps[] = {
+    Prop<&CS::ShowInLegend, &CS::SetShowInLegend>("ShowInLegend", TPropKind::Boolean, 1),
+    Prop<&CS::Title, &CS::SetTitle>("Title", TPropKind::String, {},
+                                    [](const TObject& o) { return !As<CS>(o).Title().empty(); }),
+};
+
+using S = TChartSeries;
+constexpr auto XValuesOf = static_cast<TChartValueList& (S::*)()>(&S::XValues);
+constexpr auto YValuesOf = static_cast<TChartValueList& (S::*)()>(&S::YValues);
+constexpr TPropInfo SeriesProps[] = {
+    Prop<&S::ColorEachPoint, &S::SetColorEachPoint>("ColorEachPoint", TPropKind::Boolean, 0),
+    Prop<&S::ColorSource, &S::SetColorSource>("ColorSource", TPropKind::String, {},
+                                              [](const TObject& o) { return !As<S>(o).ColorSource().empty(); }),
+    Prop<&S::Cursor, &S::SetCursor>("Cursor", TPropKind::Integer, 0),
+    Prop<&S::Depth, &S::SetDepth>("Depth", TPropKind::Integer, -1),
+    NamedProp<&S::HorizAxis, &S::SetHorizAxis>("HorizAxis", TPropKind::Enumeration, HorizAxisNames, aBottomAxis),
+    ObjectProp<&S::Marks, &S::SetMarks, &S::MarksIfAny>("Marks"),
+    Prop<&S::PercentFormat, &S::SetPercentFormat>(
+        "PercentFormat", TPropKind::String, {},
+        [](const TObject& o) { return As<S>(o).PercentFormat() != ChartMessages[msgPercentFormat]; }),
+    Prop<&S::SeriesColor, &S::SetSeriesColor>("SeriesColor", TPropKind::Color, clPlotColor),
+    Prop<&S::ValueFormat, &S::SetValueFormat>(
+        "ValueFormat", TPropKind::String, {},
+        [](const TObject& o) { return As<S>(o).ValueFormat() != ChartMessages[msgValueFormat]; }),
+    NamedProp<&S::VertAxis, &S::SetVertAxis>("VertAxis", TPropKind::Enumeration, VertAxisNames, aLeftAxis),
+    Prop<&S::XLabelsSource, &S::SetXLabelsSource>(
+        "XLabelsSource", TPropKind::String, {}, [](const TObject& o) { return !As<S>(o).XLabelsSource().empty(); }),
+    ObjectProp<XValuesOf, &S::SetXValues, &S::XValuesIfAny>("XValues"),
+    ObjectProp<YValuesOf, &S::SetYValues, &S::YValuesIfAny>("YValues"),
+};
+
+// Ends an update however the work between ends.
+struct UpdateScope {
+    explicit UpdateScope(TChartSeries& s) : Series(s) { s.BeginUpdate(); }
+    ~UpdateScope() { Series.EndUpdate(); }
+    TChartSeries& Series;
+};
+} // namespace
+
+SX_DEFINE_CLASS(TCustomChartElement, TComponent, ElementProps)
+SX_DEFINE_CLASS(TCustomChartSeries, TCustomChartElement, CustomSeriesProps)
+SX_DEFINE_CLASS(TChartSeries, TCustomChartSeries, SeriesProps)
+
+// ---------------------------------------------------------------- elements
+
+TCustomChartElement::TCustomChartElement(TComponent* owner) : TComponent(owner) {
+    auto repaint = [this](void*) { Repaint(); };
+    FBrush = std::make_unique<TChartBrush>(repaint);
+    FPen = std::make_unique<TChartPen>(repaint);
+}
+
+TCustomChartElement::~TCustomChartElement() = default;
+
+void TCustomChartElement::SetActive(bool v) { UpdateField(FActive, v); }
+
+void TCustomChartElement::SetBrush(const TChartBrush* brush) {
+    if (!brush) return;
+    FBrush->Assign(*brush);
+    Repaint();
+}
+
+void TCustomChartElement::SetPen(const TChartPen* pen) {
+    if (!pen) return;
+    FPen->Assign(*pen);
+    Repaint();
+}
+
+void TCustomChartSeries::SetActive(bool v) {
+    if (v == Active()) return;
+    TCustomChartElement::SetActive(v);
+    SeriesEvent(seActiveChanged);
+}
+
+void TCustomChartSeries::SetTitle(const std::string& v) {
+    if (UpdateField(FTitle, v)) SeriesEvent(seTitleChanged);
+}
+
+void TCustomChartSeries::SeriesEvent(TPlotSeriesEventKind) {
+    // Only a chart has listeners; without one there is nobody to tell.
+}
+
+// ---------------------------------------------------------------- labels
+
+const std::string& TLabelsList::GetLabel(int index) const {
+    static const std::string none;
+    return index >= 0 && index < Count() ? FItems[static_cast<size_t>(index)] : none;
+}
+
+void TLabelsList::SetLabel(int index, const std::string& text) {
+    if (index < 0) return;
+    if (index >= Count()) {
+        if (text.empty()) return;
+        FItems.resize(static_cast<size_t>(index) + 1);
+    }
+    FItems[static_cast<size_t>(index)] = text;
+    if (FOwner) FOwner->Repaint();
+}
+
+void TLabelsList::InsertLabel(int index, const std::string& text) {
+    if (index < 0) throw EListError("List index out of bounds (" + std::to_string(index) + ")");
+    if (text.empty() && FItems.empty()) return;
+    if (index > Count()) FItems.resize(static_cast<size_t>(index));
+    FItems.insert(FItems.begin() + index, text);
+}
+
+void TLabelsList::DeleteLabels(int index, int count) {
+    const int first = std::max(index, 0);
+    const int last = static_cast<int>(std::min<int64_t>(int64_t(index) + count, Count()));
+    if (first < last) FItems.erase(FItems.begin() + first, FItems.begin() + last);
+}
+
+void TLabelsList::Exchange(int index1, int index2) {
+    if (index1 < 0 || index2 < 0) return;
+    const int need = std::max(index1, index2) + 1;
+    if (GetLabel(index1).empty() && GetLabel(index2).empty()) return;
+    if (need > Count()) FItems.resize(static_cast<size_t>(need));
+    std::swap(FItems[static_cast<size_t>(index1)], FItems[static_cast<size_t>(index2)]);
+}
+
+// ---------------------------------------------------------------- series
+
+TChartSeries::TChartSeries(TComponent* owner) : TCustomChartSeries(owner) {
+    FXValues = new TChartValueList(this, ChartMessages[msgValuesX]);
+    FXValues->SetOrder(loAscending);
+    FYValues = new TChartValueList(this, ChartMessages[msgValuesY]);
+    FMandatory = FYValues;
+    FNotMandatory = FXValues;
+    FMarks = std::make_unique<TSeriesMarks>(this);
+    FValueFormat = ChartMessages[msgValueFormat];
+    FPercentFormat = ChartMessages[msgPercentFormat];
+}
+
+TChartSeries::~TChartSeries() { ClearPoints(); }
+
+void TChartSeries::SetSeriesColor(TColor v) {
+    if (UpdateField(FSeriesColor, v)) SeriesEvent(seColorChanged);
+}
+
+void TChartSeries::SetColorSource(const std::string& v) {
+    if (UpdateField(FColorSource, v)) ReloadData();
+}
+
+void TChartSeries::SetXLabelsSource(const std::string& v) {
+    if (UpdateField(FXLabelsSource, v)) ReloadData();
+}
+
+void TChartSeries::SetHorizAxis(THorizAxis v) {
+    if (v == FHorizAxis) return;
+    FHorizAxis = v;
+    if (v != aCustomHorizAxis && !Loading()) FCustomHorizAxis = nullptr;
+    ResolveAxes();
+    Repaint();
+}
+
+void TChartSeries::SetVertAxis(TVertAxis v) {
+    if (v == FVertAxis) return;
+    FVertAxis = v;
+    if (v != aCustomVertAxis && !Loading()) FCustomVertAxis = nullptr;
+    ResolveAxes();
+    Repaint();
+}
+
+void TChartSeries::SetCustomHorizAxis(TChartAxis* axis) {
+    FCustomHorizAxis = axis;
+    FHorizAxis = axis ? aCustomHorizAxis : aBottomAxis;
+    ResolveAxes();
+    Repaint();
+}
+
+void TChartSeries::SetCustomVertAxis(TChartAxis* axis) {
+    FCustomVertAxis = axis;
+    FVertAxis = axis ? aCustomVertAxis : aLeftAxis;
+    ResolveAxes();
+    Repaint();
+}
+
+void TChartSeries::ResolveAxes() {
+    // The axes belong to the chart: a series without one draws on none.
+    FHorizAxisInUse = nullptr;
+    FVertAxisInUse = nullptr;
+}
+
+void TChartSeries::SetMarks(const TSeriesMarks* marks) {
+    if (!marks) return;
+    FMarks->Assign(*marks);
+    Repaint();
+}
+
+void TChartSeries::SetXValues(const TChartValueList* list) {
+    if (!list) return;
+    FXValues->Assign(*list);
+    Repaint();
+}
+
+void TChartSeries::SetYValues(const TChartValueList* list) {
+    if (!list) return;
+    FYValues->Assign(*list);
+    Repaint();
+}
+
+void TChartSeries::MakeHorizontal() {
+    FMandatory = FXValues;
+    FNotMandatory = FYValues;
+    FYMandatory = false;
+}
+
+TChartValueList& TChartSeries::ValueListByName(const std::string& name) {
+    auto same = [&](const std::string& other) {
+        return other.size() == name.size() &&
+               std::equal(other.begin(), other.end(), name.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
+    for (int i = 2; i < FValuesList.Count(); ++i)
+        if (same(FValuesList[i].Name())) return FValuesList[i];
+    return *FYValues;
+}
+
+// ---- Points
+
+int TChartSeries::AddXYPoint(double x, double y, const std::string& label, TColor colour) {
+    FXValues->TempValue = x;
+    FYValues->TempValue = y;
+    if (OnBeforeAdd && !OnBeforeAdd(this)) return -1;
+    const int index = FXValues->AddOrdered(FXValues->TempValue);
+    FYValues->InsertValue(index, FYValues->TempValue);
+    for (int i = 2; i < FValuesList.Count(); ++i) FValuesList[i].InsertValue(index, FValuesList[i].TempValue);
+    InsertColorAndLabel(index, colour, label);
+    if (!Updating()) PointAdded(index);
+    return index;
+}
+
+void TChartSeries::InsertColorAndLabel(int index, TColor colour, const std::string& label) {
+    if (FColors) {
+        FColors->insert(FColors->begin() + index, colour);
+    } else if (colour != clPlotColor) {
+        // Every point so far has no colour of its own.
+        FColors.emplace(static_cast<size_t>(ValuesCount() - 1), clPlotColor);
+        FColors->insert(FColors->begin() + index, colour);
+    }
+    if (!label.empty() || FLabels.Count() > 0) FLabels.InsertLabel(index, label);
+}
+
+int TChartSeries::AddValue(double value, const std::string& label, TColor colour) {
+    if (FYMandatory) return AddXYPoint(FXValues->Count(), value, label, colour);
+    return AddXYPoint(value, FYValues->Count(), label, colour);
+}
+
+int TChartSeries::AddNullPoint(const std::string& label) { return AddValue(0, label, clNone); }
+
+int TChartSeries::AddNullXYPoint(double x, double y, const std::string& label) {
+    return AddXYPoint(x, y, label, clNone);
+}
+
+void TChartSeries::PointAdded(int index) {
+    if (OnAfterAdd) OnAfterAdd(this, index);
+    NotifyDependents(dcPointAdded, index);
+    if (Active()) Repaint();
+}
+
+int TChartSeries::AddPointValuesFrom(TChartSeries& source, int index) {
+    double x = source.XValues().Value(index), y = source.YValues().Value(index);
+    if (source.YMandatory() != FYMandatory) std::swap(x, y);
+    const int at = FXValues->AddOrdered(x);
+    FYValues->InsertValue(at, y);
+    const TChartValueLists& theirs = source.ValuesList();
+    for (int i = 2; i < FValuesList.Count(); ++i)
+        FValuesList[i].InsertValue(at, i < theirs.Count() ? theirs[i].Value(index) : 0.0);
+    return at;
+}
+
+void TChartSeries::AddPointFrom(TChartSeries& source, int index) {
+    const int at = AddPointValuesFrom(source, index);
+    // As for a point added by value, so that an existing colour or label
+    // list keeps one entry per point whatever the source holds.
+    InsertColorAndLabel(at, source.StoredColor(index), source.Labels().GetLabel(index));
+    PointAdded(at);
+}
+
+void TChartSeries::CopyValuesFrom(TChartSeries& source) {
+    UpdateScope update(*this);
+    ClearPoints();
+    if (DiffersFrom(source))
+        for (int i = 0; i < source.ValuesCount(); ++i) AddPointFrom(source, i);
+}
+
+void TChartSeries::DeletePoint(int index) {
+    const int count = ValuesCount();
+    if (index < 0 || index >= count) throw ChartException(ChartMessage(msgSeriesDeleteBounds, {index, count - 1}));
+    for (int i = 0; i < FValuesList.Count(); ++i) FValuesList[i].DeleteValue(index);
+    if (FColors && index < static_cast<int>(FColors->size())) FColors->erase(FColors->begin() + index);
+    FLabels.DeleteLabel(index);
+    FMarks->Positions().Delete(index);
+    FMarks->Items().Delete(index);
+    NotifyDependents(dcPointDeleted, index);
+    if (Active()) Repaint();
+}
+
+void TChartSeries::DeletePointRange(int index, int count) {
+    const int points = ValuesCount();
+    if (index >= points || count < 1) return;
+    // Only the points of the run that exist: a run past the last point
+    // ends there.
+    const int first = std::max(index, 0);
+    const int last = static_cast<int>(std::min<int64_t>(int64_t(index) + count, points));
+    if (first >= last) return;
+    const int n = last - first;
+    for (int i = 0; i < FValuesList.Count(); ++i) FValuesList[i].DeleteValues(first, n);
+    if (FColors) {
+        FColors->erase(FColors->begin() + first, FColors->begin() + std::min<size_t>(last, FColors->size()));
+        if (FColors->empty()) FColors.reset();
+    }
+    FLabels.DeleteLabels(first, n);
+    FMarks->Positions().DeleteRange(first, n);
+    NotifyDependents(dcPointDeleted, -1);
+    if (Active()) Repaint();
+}
+
+void TChartSeries::SourcePointDeleted(TChartSeries&, int index) { DeletePoint(index); }
+
+void TChartSeries::ClearValueLists() {
+    for (int i = 0; i < FValuesList.Count(); ++i) FValuesList[i].ClearValues();
+    FColors.reset();
+    FLabels.Clear();
+    FMarks->ClearPositions();
+}
+
+void TChartSeries::ClearPoints() {
+    ClearValueLists();
+    if (OnClearValues) OnClearValues(this);
+    NotifyDependents(dcCleared, 0);
+    if (Active()) Repaint();
+}
+
+void TChartSeries::SwapPoints(int index1, int index2) {
+    for (int i = 0; i < FValuesList.Count(); ++i) FValuesList[i].ExchangeValues(index1, index2);
+    if (FColors) std::swap(FColors->at(static_cast<size_t>(index1)), FColors->at(static_cast<size_t>(index2)));
+    if (FLabels.Count() > 0) FLabels.Exchange(index1, index2);
+}
+
+void TChartSeries::SortByOrder() {
+    if (FMandatory->Order() != loNone) {
+        FMandatory->SortValues();
+        if (FNotMandatory->ValueSource().empty()) FNotMandatory->FillSequence();
+    }
+    Repaint();
+}
+
+// ---- Colours
+
+TColor TChartSeries::StoredColor(int index) const {
+    return FColors && index >= 0 && index < static_cast<int>(FColors->size()) ? (*FColors)[static_cast<size_t>(index)]
+                                                                             : clPlotColor;
+}
+
+TColor TChartSeries::PointColor(int index) const {
+    const TColor own = StoredColor(index);
+    if (own != clPlotColor) return own;
+    if (FColorEachPoint) return PaletteColor(index);
+    return FSeriesColor;
+}
+
+void TChartSeries::SetPointColor(int index, TColor colour) {
+    if (index < 0 || index >= ValuesCount()) return;
+    if (!FColors) {
+        if (colour == clPlotColor) return;
+        FColors.emplace(static_cast<size_t>(ValuesCount()), clPlotColor);
+    }
+    UpdateField((*FColors)[static_cast<size_t>(index)], colour);
+}
+
+// ---- Updates
+
+void TChartSeries::EndUpdate() {
+    if (FUpdateCount > 0 && --FUpdateCount == 0) NotifyDataChanged();
+}
+
+void TChartSeries::NotifyDataChanged() {
+    NotifyDependents(dcRefresh, -1);
+    SeriesEvent(seDataChanged);
+}
+
+void TChartSeries::NotifyDependents(TDependentChange, int) {
+    // The series fed by this one follow its changes from here, never while
+    // it is being updated; a series feeds none until it becomes a source.
+}
+
+void TChartSeries::ReloadData() {
+    // Only a chart refills a series from its source, and not during an
+    // update; a series without a chart keeps its points.
+}
+
+} // namespace sx
