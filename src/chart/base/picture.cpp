@@ -43,6 +43,8 @@ void TPicture::SetImage(const QImage& image) {
     if (image == FImage && FMetafile.Empty()) return;
     FImage = image;
     FMetafile = TMetafile();
+    // A new graphic comes opaque.
+    FTransparent = false;
     Changed();
 }
 
@@ -51,6 +53,7 @@ void TPicture::SetMetafile(const TMetafile& metafile) {
     if (metafile == FMetafile && FImage.isNull()) return;
     FMetafile = metafile;
     FImage = QImage();
+    FTransparent = false;
     Changed();
 }
 
@@ -58,13 +61,19 @@ void TPicture::Clear() {
     if (!HasGraphic()) return;
     FImage = QImage();
     FMetafile = TMetafile();
+    FTransparent = false;
     Changed();
+}
+
+void TPicture::SetTransparent(bool v) {
+    if (HasGraphic()) Store(FTransparent, v);
 }
 
 void TPicture::Assign(const TPersistent& source) {
     if (auto* p = dynamic_cast<const TPicture*>(&source)) {
         FImage = p->FImage;
         FMetafile = p->FMetafile;
+        FTransparent = p->FTransparent;
         return;
     }
     TPersistent::Assign(source);

@@ -66,11 +66,18 @@ public:
     void SetMetafile(const TMetafile& metafile);
     void Clear();
 
+    // Drawn without the pixels of its bottom-left pixel's colour. Only a
+    // picture with a graphic has the setting: without one it reads false
+    // and a write does nothing.
+    bool Transparent() const { return HasGraphic() && FTransparent; }
+    void SetTransparent(bool v);
+
     void Assign(const TPersistent& source) override;
 
 private:
     QImage FImage;
     TMetafile FMetafile;
+    bool FTransparent = false;
 };
 
 } // namespace sx

@@ -70,10 +70,12 @@ struct TDevicePen {
     friend bool operator==(const TDevicePen&, const TDevicePen&) = default;
 };
 
-// An image handed to the device: rows top-down, each pixel 0x00RRGGBB.
+// An image handed to the device: rows top-down, each pixel 0x00RRGGBB. A
+// transparent image leaves the pixels of its bottom-left pixel's colour out.
 struct TDeviceImage {
     int Width = 0, Height = 0;
     std::vector<uint32_t> Pixels;
+    bool Transparent = false;
     bool Empty() const { return Width <= 0 || Height <= 0; }
     friend bool operator==(const TDeviceImage&, const TDeviceImage&) = default;
 };
@@ -232,6 +234,15 @@ public:
     virtual void StretchImage(const TRect& r, const TDeviceImage& image) = 0;
     // The whole of source (a device made by CreateCompatible) copied to (x, y).
     virtual void CopyFrom(int x, int y, TPlotDevice& source) = 0;
+
+    // ---- Reading back
+    // The pixels of r (device units) as they are now, the parts beyond the
+    // device white; nothing when the device cannot be read back (a window,
+    // a printer, a metafile, a trace) or maps logical units.
+    virtual std::optional<TDeviceImage> ReadPixels(const TRect& r) {
+        (void)r;
+        return std::nullopt;
+    }
 
     // ---- Paths
     virtual void BeginPath() = 0;

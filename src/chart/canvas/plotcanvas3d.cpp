@@ -256,8 +256,13 @@ void TPlotCanvas3D::DrawGraphic(int x, int y, const TPicture* graphic) {
 
 void TPlotCanvas3D::StretchDrawGraphic(const TRect& r, const TPicture* graphic) {
     if (!graphic || !graphic->HasGraphic()) return;
-    if (const TMetafile* metafile = graphic->Metafile()) metafile->Draw(*FDevice, Px(r));
-    else FDevice->StretchImage(Px(r), DeviceImageOf(graphic->Image()));
+    if (const TMetafile* metafile = graphic->Metafile()) {
+        metafile->Draw(*FDevice, Px(r));
+        return;
+    }
+    TDeviceImage image = DeviceImageOf(graphic->Image());
+    image.Transparent = graphic->Transparent();
+    FDevice->StretchImage(Px(r), image);
 }
 
 // ---- Drawing and the buffer

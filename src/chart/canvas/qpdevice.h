@@ -63,6 +63,8 @@ public:
     // A Qt device's image copied to (x, y); a recorder's recording played
     // into (x, y, its size).
     void CopyFrom(int x, int y, TPlotDevice& source) override;
+    // Devices over an image (their own, or a canvas's) are read back.
+    std::optional<TDeviceImage> ReadPixels(const TRect& r) override;
     void BeginPath() override;
     void EndPath() override;
     void StrokePath() override;
