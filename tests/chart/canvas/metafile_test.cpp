@@ -10,6 +10,7 @@
 #include "chart/canvas/qpdevice.h"
 #include "chart/canvas/recordcanvas.h"
 #include "chart/chartenv.h"
+#include "io/metafile/metafilecheck.h"
 #include "core/pxbitmap.h"
 #include "core/pxprogress.h"
 #include "io/metafile/metafile.h"
@@ -113,59 +114,8 @@ std::string OutputPath(std::string name) {
     return SELTRIX_BINARY_DIR "/test-output/" + name;
 }
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
-// Our raster of the file at its natural size on white, through the players
-// and the Qt painter of metafile imports.
-QImage Ours(const Bytes& b, mf::TMfPicture* played = nullptr) {
-    mf::TMfPicture picture;
-    try {
-        const mf::TMetafileInfo info = mf::ReadMetafileInfo(b.data(), b.size(), 96, 96);
-        mf::PlayMetafile(b.data(), b.size(), std::max(info.Width, 1), std::max(info.Height, 1), picture);
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "playback: " << e.what();
-        return {};
-    }
-    TPxBitmap raster;
-    raster.Allocate(picture.Width, picture.Height, Pixel24RGB);
-    raster.Fill(0xFFFFFF);
-    TPxProgressRec progress;
-    EXPECT_TRUE(PaintMetafile(picture, raster, progress));
-    QImage out(picture.Width, picture.Height, QImage::Format_RGB32);
-    for (int y = 0; y < picture.Height; ++y) {
-        const uint8_t* row = raster.Scanline<uint8_t>(y);
-        for (int x = 0; x < picture.Width; ++x)
-            out.setPixel(x, y, qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]));
-    }
-    if (played) *played = std::move(picture);
-    return out;
-}
-
-// Saves the file and our raster under test-output/, has the outside tools
-// render it without an error, and returns our raster.
-QImage Check(const std::string& name, bool emf, const Bytes& b, mf::TMfPicture* played = nullptr) {
-    const std::string path = OutputPath(name + (emf ? ".emf" : ".wmf"));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-    const QImage ours = Ours(b, played);
-    ours.save(QString::fromStdString(path + ".ours.png"));
-    for (const char* tool : emf ? std::vector<const char*>{"emf2svg-conv", "rsvg-convert"}
-                                : std::vector<const char*>{"wmf2gd"})
-        if (!Have(tool)) {
-            std::printf("%s missing: %s not rendered outside\n", tool, path.c_str());
-            return ours;
-        }
-    const std::string png = path + ".outside.png", log = path + ".log";
-    const std::string cmd = emf ? "emf2svg-conv -i '" + path + "' -o '" + path + ".svg' && rsvg-convert -o '" + png +
-                                      "' '" + path + ".svg'"
-                                : "wmf2gd -o '" + png + "' '" + path + "'";
-    const int rc = std::system((cmd + " >'" + log + "' 2>&1").c_str());
-    std::ifstream logFile(log);
-    const std::string said((std::istreambuf_iterator<char>(logFile)), {});
-    EXPECT_EQ(rc, 0) << cmd << "\n" << said;
-    EXPECT_EQ(said.find("ERROR"), std::string::npos) << said;
-    EXPECT_GT(std::ifstream(png, std::ios::binary | std::ios::ate).tellg(), 0) << png;
-    return ours;
-}
+using mfcheck::Check;
+using mfcheck::Ours;
 
 bool Inside(const TRect& r, int x, int y) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; }
 
