@@ -1,7 +1,9 @@
 // PrintImage of a 4096 x 4096 image fitted on a 600-dpi A4 PDF page beside
 // QPainter::drawImage of the same picture into the same rectangle on the same
 // kind of printer. Each side is a whole print job (begin, draw, end), timed
-// as the best of three; the ratio is printed.
+// as the best of three; the ratio is printed. Then a 4000 x 3000 image at 72
+// dpi at natural size on a 300-dpi page (16666 x 12500 dots, mostly off the
+// page): the job's time against its bound of 5 s, and the PDF's size.
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
 #include "io/print/pagelayout.h"
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <unistd.h>
@@ -26,26 +29,30 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void SetUp(QPrinter& printer, const std::string& file) {
+void SetUp(QPrinter& printer, const std::string& file, int dpi) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(QString::fromStdString(file));
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setFullPage(true);
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Inch);
-    printer.setResolution(600);
+    printer.setResolution(dpi);
 }
 
-// The best of three print jobs into file, in seconds (the machine is shared).
-double Job(const std::string& file, const std::function<void(QPrinter&, QPainter&)>& draw) {
+// The best of three print jobs into file, in seconds (the machine is shared);
+// bytes receives the file's size.
+double Job(const std::string& file, const std::function<void(QPrinter&, QPainter&)>& draw, int dpi = 600,
+           uintmax_t* bytes = nullptr) {
     double best = 1e30;
     for (int i = 0; i < 3; ++i) {
         QPrinter printer(QPrinter::HighResolution);
-        SetUp(printer, file);
+        SetUp(printer, file, dpi);
         const auto t0 = Clock::now();
         QPainter painter(&printer);
         draw(printer, painter);
         painter.end();
         best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
+        std::error_code e;
+        if (bytes) *bytes = std::filesystem::file_size(file, e);
         std::remove(file.c_str());
     }
     return best;
@@ -91,5 +98,22 @@ int main(int argc, char** argv) {
     std::printf("  PrintImage            %8.3f s\n", ours);
     std::printf("  QPainter::drawImage   %8.3f s\n", qt);
     std::printf("  ratio                 %8.2f\n", ours / qt);
-    return 0;
+
+    b.Allocate(4000, 3000, sx::Pixel24RGB);
+    for (int y = 0; y < 3000; ++y)
+        for (int x = 0; x < 4000 * 3; ++x) b.Scanline(y)[x] = static_cast<uint8_t>(x * 7 + y);
+    io.Params.FDpiX = io.Params.FDpiY = 72;
+    uintmax_t bytes = 0;
+    const std::string natural = stem + "_natural.pdf";
+    const double seconds = Job(
+        natural,
+        [&](QPrinter& printer, QPainter& painter) {
+            io.PrintImage(sx::PrintSurfaceOf(printer, painter), 0, 0, 0, 0, 0, 0, sx::psmNatural, 0, 0, 1);
+        },
+        300, &bytes);
+    constexpr double kBound = 5.0;
+    std::printf("4000 x 3000 at 72 dpi, natural size on a 300-dpi page\n");
+    std::printf("  PrintImage            %8.3f s (bound %.0f s: %s), PDF %.1f MB\n", seconds, kBound,
+                seconds <= kBound ? "within" : "OVER", double(bytes) / 1e6);
+    return seconds <= kBound ? 0 : 1;
 }

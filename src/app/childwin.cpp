@@ -135,6 +135,22 @@ void TMDIChild::LoadFile(const QString& fileName) {
         std::string why = ImagingIO1->LastError().empty() ? "The file could not be read" : ImagingIO1->LastError();
         throw Exception(why + ": " + fileName.toStdString());
     }
+    // A reader that found no picture gave no error: a window of 0 x 0 pixels
+    // would be no image at all, and Save would write it over the file.
+    if (Bitmap().GetWidth() <= 0 || Bitmap().GetHeight() <= 0)
+        throw Exception("The file holds no image: " + fileName.toStdString());
+    ReserveForFilters();
+}
+
+void TMDIChild::TakeImage(TPxBitmap& image, const TImagingIO& readBy) {
+    image.MoveContentsTo(Bitmap());
+    ImagingIO1->AssignParamsFrom(readBy);
+    ImagingView1->SetDPI(ImagingIO1->Params.FDpiX, ImagingIO1->Params.FDpiY);
+    ReserveForFilters();
+    ImagingView1->ImageChange();
+}
+
+void TMDIChild::ReserveForFilters() {
     ImagingView1->Update();
     // The filters' working copies of this image (4 bytes a pixel, an input
     // and an output, in a border of up to the largest window) on pages touched

@@ -44,6 +44,8 @@ public:
     // Load and save through the window's I/O component; both raise on failure.
     void LoadFile(const QString& fileName);
     void SaveFile(const QString& fileName);
+    // An image read elsewhere (an address) with its parameters; image is left empty.
+    void TakeImage(TPxBitmap& image, const TImagingIO& readBy);
 
     int UndoCount() const;
     int RedoCount() const;
@@ -84,6 +86,9 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // The view updated and the filters' working copies made ready for the image.
+    void ReserveForFilters();
+
     TMainForm* FFrame;
 };
 

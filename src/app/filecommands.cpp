@@ -1,4 +1,5 @@
 // File, edit and window commands of the frame.
+#include "app/addressload.h"
 #include "app/childwin.h"
 #include "app/dialogs/printdialog.h"
 #include "app/dialogs/twainform.h"
@@ -19,6 +20,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
+#include <QUrl>
 
 namespace sx {
 
@@ -45,6 +47,8 @@ QStringList TMainForm::OpenImageFiles(QWidget*) {
 }
 
 void TMainForm::SaveChild(TMDIChild* child) {
+    if (IsHttpAddress(child->windowTitle()))
+        throw Exception("\"" + child->windowTitle().toStdString() + "\" is an address: use Save As");
     child->SaveFile(child->windowTitle());
     SetProgress(0);
     child->Modified = false;
@@ -53,6 +57,8 @@ void TMainForm::SaveChild(TMDIChild* child) {
 void TMainForm::FileSaveItemClick() {
     TMDIChild* c = ActiveChild();
     if (!c) return;
+    // An image from an address has no file to write back.
+    if (IsHttpAddress(c->windowTitle())) return FileSaveAs();
     try {
         SaveChild(c);
     } catch (const Exception& e) {
@@ -68,12 +74,15 @@ void TMainForm::FileSaveAs() {
     TMDIChild* c = ActiveChild();
     if (!c) return;
     QString name;
+    // An address offers its last part as the file name.
+    const QString current =
+        IsHttpAddress(c->windowTitle()) ? QUrl(c->windowTitle()).fileName() : c->windowTitle();
     if (ChooseSaveName) {
-        name = ChooseSaveName(c->windowTitle());
+        name = ChooseSaveName(current);
     } else {
         // "Advanced" edits the window's own parameters, which the save then uses.
         TSaveImagingDialog* d = SaveImagingDialog1();
-        d->FileName = c->windowTitle().toStdString();
+        d->FileName = current.toStdString();
         d->SetAttachedImagingIO(c->ImagingIO1.get());
         if (d->Execute()) name = QString::fromStdString(d->FileName);
         d->SetAttachedImagingIO(nullptr);

@@ -1,6 +1,7 @@
 #include "app/mainform.h"
 
 #include "app/actiontable.h"
+#include "app/addressload.h"
 #include "app/childwin.h"
 #include "io/codecs/gif/giflzw.h"
 #include "io/codecs/tiff/tifflzw.h"
@@ -486,6 +487,10 @@ TMDIChild* TMainForm::OpenImageWindow(const QString& fileName, bool blank) {
 
 void TMainForm::OpenFiles(const QStringList& files) {
     for (const QString& f : files) {
+        if (IsHttpAddress(f)) {
+            new TAddressLoad(*this, f); // opens its window when the image has arrived
+            continue;
+        }
         try {
             OpenImageWindow(f, false);
         } catch (const std::exception& e) {

@@ -68,6 +68,8 @@ public:
     // Adds a window to the frame and sizes it to the image where it can.
     QMdiSubWindow* AddChild(TMDIChild* child, bool fitToImage);
     // Opens each file in order; one that fails is reported, the others open.
+    // An "http://" address loads on an I/O thread (progress bar, Esc stops
+    // it); its window opens when the image has arrived.
     void OpenFiles(const QStringList& files);
     // Files dropped on the frame, in the order the drop lists them.
     void DropFiles(const QList<QUrl>& urls);

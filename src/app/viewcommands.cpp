@@ -126,6 +126,12 @@ void TMainForm::ComboBox1Change(const QString& text) {
     // The track bar keeps its position inside its range.
     FZoomTrack->setValue(ok ? percent : 100);
     c->ImagingView1->SetZoom(FZoomTrack->value());
+    // A text that is neither a number nor the start of "Fit" gives way to
+    // the zoom it fell back to, selected, so that the next key replaces it.
+    if (!ok && !text.isEmpty() && !QString("Fit").startsWith(text, Qt::CaseInsensitive)) {
+        FZoomCombo->setCurrentText(QString::number(std::lround(c->Zoom())));
+        FZoomCombo->lineEdit()->selectAll();
+    }
 }
 
 void TMainForm::TrackBar1Change(int position) {

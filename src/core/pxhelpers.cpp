@@ -123,15 +123,22 @@ void CopyBitRun(uint8_t* dest, const uint8_t* source, int destX, int sourceX, in
 }
 
 void StretchRows(TPxBitmap& source, TPxBitmap& dest, int height, int firstRow) {
+    StretchRows(source, dest, dest.GetWidth(), height, 0, firstRow);
+}
+
+void StretchRows(TPxBitmap& source, TPxBitmap& dest, int width, int height, int firstColumn, int firstRow) {
     const int sw = source.GetWidth(), sh = source.GetHeight();
-    const int dw = dest.GetWidth(), dh = height;
-    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || firstRow < 0) return;
+    const int dh = height;
+    if (sw <= 0 || sh <= 0 || width <= 0 || dh <= 0 || firstRow < 0 || firstColumn < 0) return;
+    const int dw = std::min(dest.GetWidth(), width - firstColumn);
+    if (dw <= 0) return;
     const int rows = std::min(dest.GetHeight(), dh - firstRow);
     const TPxBitmapPixelFormat format = source.GetPixelFormat();
     if (format == PixelNone || dest.GetPixelFormat() != format) return;
     std::vector<int> columns(static_cast<size_t>(dw));
-    const double fx = static_cast<double>(sw) / dw;
-    for (int i = 0; i < dw; ++i) columns[static_cast<size_t>(i)] = std::min(static_cast<int>(fx * i), sw - 1);
+    const double fx = static_cast<double>(sw) / width;
+    for (int i = 0; i < dw; ++i)
+        columns[static_cast<size_t>(i)] = std::min(static_cast<int>(fx * (firstColumn + i)), sw - 1);
     const double fy = static_cast<double>(sh) / dh;
     for (int row = 0; row < rows; ++row) {
         const int sy = std::min(static_cast<int>(fy * (firstRow + row)), sh - 1);

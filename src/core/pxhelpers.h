@@ -88,6 +88,9 @@ void StretchBitmap(TPxBitmap& source, TPxBitmap& dest);
 // Rows firstRow and on of the same stretch to dest's width and height rows,
 // as many as dest holds (dest allocated by the caller in the source's format).
 void StretchRows(TPxBitmap& source, TPxBitmap& dest, int height, int firstRow);
+// The same for a part of a stretch to width x height: dest receives columns
+// firstColumn .. firstColumn + dest's width - 1 of rows firstRow and on.
+void StretchRows(TPxBitmap& source, TPxBitmap& dest, int width, int height, int firstColumn, int firstRow);
 
 // Platform bitmap copies.
 std::unique_ptr<TBitmap> CloneTBitmap(TBitmap& bitmap);

@@ -7,6 +7,7 @@
 #include "core/util/numbers.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -192,14 +193,28 @@ void BuildGammaTable(double gamma, uint8_t table[256]) {
 
 void RenderBitmapInBands(TPxBitmap& bitmap, int x, int y, int width, int height,
                          TResampleFilter filter, double gamma, const TPxBandSink& draw) {
+    RenderBitmapInBands(bitmap, x, y, width, height, TPxDotClip{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, filter, gamma,
+                        draw);
+}
+
+void RenderBitmapInBands(TPxBitmap& bitmap, int x, int y, int width, int height, const TPxDotClip& clip,
+                         TResampleFilter filter, double gamma, const TPxBandSink& draw) {
     if (width <= 0 || height <= 0 || bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0) return;
     const TPxBitmapPixelFormat format = bitmap.GetPixelFormat();
     if (format == PixelNone) return;
+    // The shown part in the rectangle's own coordinates (64-bit: the clip may be unbounded).
+    const int x0 = int(std::clamp<int64_t>(int64_t(clip.Left) - x, 0, width));
+    const int x1 = int(std::clamp<int64_t>(int64_t(clip.Right) - x, 0, width));
+    const int y0 = int(std::clamp<int64_t>(int64_t(clip.Top) - y, 0, height));
+    const int y1 = int(std::clamp<int64_t>(int64_t(clip.Bottom) - y, 0, height));
+    if (x1 <= x0 || y1 <= y0) return;
+    const int shownWidth = x1 - x0;
 
-    const int bandHeight = RenderBandHeight(width, height, bitmap.GetMemoryThreshold());
+    const int bandHeight = RenderBandHeight(shownWidth, y1 - y0, bitmap.GetMemoryThreshold());
 
     // The filters have arithmetic for 1-bit and 24-bit images; the others are
     // stretched, band by band, so that no copy of the whole size is made.
+    // Filters reduce, so their whole-size copy is smaller than the image.
     const bool filtered = filter != rfNone && (format == Pixel1Bit || format == Pixel24RGB);
     TPxBitmap resized;
     resized.SetMemoryThreshold(bitmap.GetMemoryThreshold());
@@ -221,30 +236,30 @@ void RenderBitmapInBands(TPxBitmap& bitmap, int x, int y, int width, int height,
     TPxBitmap band, scratch;
     band.SetMemoryThreshold(bitmap.GetMemoryThreshold());
     scratch.SetMemoryThreshold(bitmap.GetMemoryThreshold());
-    for (int top = 0; top < height; top += bandHeight) {
-        const int rows = std::min(bandHeight, height - top);
-        if (band.GetHeight() != rows) band.Allocate(width, rows, oneBit ? Pixel1Bit : Pixel24RGB);
+    for (int top = y0; top < y1; top += bandHeight) {
+        const int rows = std::min(bandHeight, y1 - top);
+        if (band.GetHeight() != rows) band.Allocate(shownWidth, rows, oneBit ? Pixel1Bit : Pixel24RGB);
         if (filtered) {
             for (int r = 0; r < rows; ++r)
-                std::memcpy(band.Scanline<uint8_t>(r), resized.Scanline<uint8_t>(top + r),
-                            static_cast<size_t>(band.GetRowLen()));
+                std::memcpy(band.Scanline<uint8_t>(r), resized.Scanline<uint8_t>(top + r) + 3 * size_t(x0),
+                            3 * size_t(shownWidth));
         } else if (direct) {
-            StretchRows(bitmap, band, height, top);
+            StretchRows(bitmap, band, width, height, x0, top);
         } else {
-            if (scratch.GetHeight() != rows) scratch.Allocate(width, rows, format);
-            StretchRows(bitmap, scratch, height, top);
+            if (scratch.GetHeight() != rows) scratch.Allocate(shownWidth, rows, format);
+            StretchRows(bitmap, scratch, width, height, x0, top);
             for (int r = 0; r < rows; ++r) {
                 const uint8_t* in = scratch.Scanline<uint8_t>(r);
                 TRGBTriple* out = band.Scanline<TRGBTriple>(r);
                 switch (format) {
                 case Pixel8Palette:
-                    for (int i = 0; i < width; ++i) out[i] = palette ? palette[in[i]] : TRGBTriple{0, 0, 0};
+                    for (int i = 0; i < shownWidth; ++i) out[i] = palette ? palette[in[i]] : TRGBTriple{0, 0, 0};
                     break;
                 case Pixel8Gray:
-                    for (int i = 0; i < width; ++i) out[i] = CreateRGB(in[i], in[i], in[i]);
+                    for (int i = 0; i < shownWidth; ++i) out[i] = CreateRGB(in[i], in[i], in[i]);
                     break;
                 case Pixel16Gray:
-                    for (int i = 0; i < width; ++i) out[i] = CreateRGB(in[2 * i + 1], in[2 * i + 1], in[2 * i + 1]);
+                    for (int i = 0; i < shownWidth; ++i) out[i] = CreateRGB(in[2 * i + 1], in[2 * i + 1], in[2 * i + 1]);
                     break;
                 default:
                     break;
@@ -254,9 +269,9 @@ void RenderBitmapInBands(TPxBitmap& bitmap, int x, int y, int width, int height,
         if (useGamma)
             for (int r = 0; r < rows; ++r) {
                 uint8_t* p = band.Scanline<uint8_t>(r);
-                for (int i = 0; i < width * 3; ++i) p[i] = table[p[i]];
+                for (int i = 0; i < shownWidth * 3; ++i) p[i] = table[p[i]];
             }
-        draw(band, x, y + top);
+        draw(band, x + x0, y + top);
     }
 }
 

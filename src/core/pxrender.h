@@ -57,6 +57,14 @@ void RenderToTBitmap(TPxBitmap& bitmap, const TPxRenderTarget& dest,
 using TPxBandSink = std::function<void(const TPxBitmap& band, int x, int y)>;
 void RenderBitmapInBands(TPxBitmap& bitmap, int x, int y, int width, int height,
                          TResampleFilter filter, double gamma, const TPxBandSink& draw);
+// The same for the part of the rectangle inside clipLeft <= x < clipRight,
+// clipTop <= y < clipBottom (the coordinates of x and y): a picture far
+// larger than its page costs only what shows.
+struct TPxDotClip {
+    int Left, Top, Right, Bottom;
+};
+void RenderBitmapInBands(TPxBitmap& bitmap, int x, int y, int width, int height, const TPxDotClip& clip,
+                         TResampleFilter filter, double gamma, const TPxBandSink& draw);
 
 // A device the banded renderer prints on: its resolution, its printable page
 // in dots and the sink that draws one band at a device position (top-left of

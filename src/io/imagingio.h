@@ -167,7 +167,8 @@ public:
     // that cannot be opened or is no metafile raises after the finish
     // notice; an empty picture, a malformed record or a drawing record the
     // players do not draw sets Aborting with a message and leaves the target
-    // as it was. Runs on the calling thread.
+    // as it was; so does Aborting set while it draws (OnProgress hears every
+    // few hundred drawing operations). In asynchronous mode a worker runs it.
     void ImportMetafile(const std::string& fileName, int width, int height);
 
     // ---- Scanning (io/scan/acquire.cpp)
@@ -176,7 +177,9 @@ public:
     // One page from the selected scanner into the target and Params, with
     // FTWainParams' settings. False, leaving the target as it was, when the
     // scan failed or was cancelled (Aborting); the reason is in LastError(),
-    // which also notes a scan that came short of its announced lines.
+    // which also notes a scan that came short of its announced lines. In
+    // asynchronous mode a worker scans and the call returns true at once;
+    // OnFinishWork then tells the end.
     bool Acquire();
     // One page of a multi-image acquisition: OnAcquireBitmap may handle it;
     // otherwise the target takes it and params names Params.

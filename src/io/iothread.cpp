@@ -134,4 +134,8 @@ void TPxIOThread::CreateURL(TImagingIO& owner, TFileProc method, const std::stri
     CreateFileProc(owner, method, url);
 }
 
+void TPxIOThread::CreateAcquire(TImagingIO& owner, TAcquireFunc method) {
+    Start(owner, [&owner, method] { (owner.*method)(); });
+}
+
 } // namespace sx

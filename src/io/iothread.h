@@ -35,6 +35,7 @@ public:
     using TFileFormatProc = void (TImagingIO::*)(const std::string& fileName, TPxFileFormatId id);
     using TStreamFormatProc = void (TImagingIO::*)(TStream& stream, TPxFileFormatId id);
     using TMetafileProc = void (TImagingIO::*)(const std::string& fileName, int width, int height);
+    using TAcquireFunc = bool (TImagingIO::*)();
 
     // Each starts a worker that calls (owner.*method)(arguments); a virtual
     // method is dispatched on the owner's class. The functions' results are dropped.
@@ -48,6 +49,7 @@ public:
     static void CreateMetafile(TImagingIO& owner, TMetafileProc method, const std::string& fileName, int width,
                                int height);
     static void CreateURL(TImagingIO& owner, TFileProc method, const std::string& url);
+    static void CreateAcquire(TImagingIO& owner, TAcquireFunc method);
 
 private:
     static void Start(TImagingIO& owner, std::function<void()> call);

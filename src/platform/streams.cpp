@@ -46,19 +46,25 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 
 TFileStream::TFileStream(const std::string& fileName, Mode mode) : fileName_(fileName) {
     int flags = mode == fmOpenRead ? O_RDONLY : mode == fmOpenReadWrite ? O_RDWR : (O_RDWR | O_CREAT | O_TRUNC);
-    fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC, 0644);
+    // Without O_NONBLOCK a FIFO would hold the open until a writer came.
+    fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd_ < 0) {
         int e = errno;
         if (mode == fmCreate)
             throw EStreamError("Cannot create file \"" + fileName + "\". " + std::strerror(e));
         throw EStreamError("Cannot open file \"" + fileName + "\". " + std::strerror(e));
     }
+    // Only regular files: a FIFO, socket or device could block a reader for
+    // ever or never end.
     struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const bool dir = S_ISDIR(st.st_mode);
         ::close(fd_);
         fd_ = -1;
-        throw EStreamError("Cannot open file \"" + fileName + "\". Is a directory");
+        throw EStreamError("Cannot " + std::string(mode == fmCreate ? "create" : "open") + " file \"" + fileName +
+                           "\". " + (dir ? "Is a directory" : "Not a regular file"));
     }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
 }
 
 TFileStream::~TFileStream() {

@@ -1,6 +1,7 @@
 #include "qtglue/metafilepainter.h"
 
 #include "core/pxbitmap.h"
+#include "core/pxprogress.h"
 #include "io/metafile/metafile.h"
 #include "io/metafile/records.h"
 #include "qtglue/pxrender_qt.h"
@@ -94,6 +95,13 @@ bool SetRop2(QPainter& p, int rop2, QColor& forced) {
     case 4: mode = QPainter::RasterOp_NotSource; break;               // R2_NOTCOPYPEN
     case 9: mode = QPainter::RasterOp_SourceAndDestination; break;    // R2_MASKPEN
     case 15: mode = QPainter::RasterOp_SourceOrDestination; break;    // R2_MERGEPEN
+    case 2: mode = QPainter::RasterOp_NotSourceAndNotDestination; break; // R2_NOTMERGEPEN
+    case 3: mode = QPainter::RasterOp_NotSourceAndDestination; break;    // R2_MASKNOTPEN
+    case 5: mode = QPainter::RasterOp_SourceAndNotDestination; break;    // R2_MASKPENNOT
+    case 8: mode = QPainter::RasterOp_NotSourceOrNotDestination; break;  // R2_NOTMASKPEN
+    case 10: mode = QPainter::RasterOp_NotSourceXorDestination; break;   // R2_NOTXORPEN
+    case 12: mode = QPainter::RasterOp_NotSourceOrDestination; break;    // R2_MERGENOTPEN
+    case 14: mode = QPainter::RasterOp_SourceOrNotDestination; break;    // R2_MERGEPENNOT
     default: break;
     }
     p.setCompositionMode(mode);
@@ -104,8 +112,18 @@ class TPainter {
 public:
     TPainter(const TMfPicture& picture, QImage& image) : FPicture(picture), FPainter(&image) {}
 
-    void Run() {
-        for (const TMfOp& op : FPicture.Ops) {
+    // False when the abort flag stopped it.
+    bool Run(TPxProgressRec& progress) {
+        // Text and clip operations cost tens of microseconds each: a picture of
+        // many thousands hears the flag between every few hundred.
+        constexpr size_t kReportEvery = 256;
+        const size_t count = FPicture.Ops.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i % kReportEvery == 0 && i > 0) {
+                if (progress.OnProgress) progress.OnProgress(progress.Sender, int(i * 100 / count));
+                if (progress.Aborting && *progress.Aborting) return false;
+            }
+            const TMfOp& op = FPicture.Ops[i];
             SetClip(op.Clip);
             QColor forced;
             if (!SetRop2(FPainter, op.Rop2, forced)) continue;
@@ -115,6 +133,7 @@ public:
             case TMfOpKind::Image: Image(op); break;
             }
         }
+        return true;
     }
 
 private:
@@ -211,9 +230,9 @@ private:
 
 } // namespace
 
-void PaintMetafile(const TMfPicture& picture, TPxBitmap& raster) {
+bool PaintMetafile(const TMfPicture& picture, TPxBitmap& raster, TPxProgressRec& progress) {
     const int w = raster.GetWidth(), h = raster.GetHeight();
-    if (w <= 0 || h <= 0 || raster.GetPixelFormat() != Pixel24RGB) return;
+    if (w <= 0 || h <= 0 || raster.GetPixelFormat() != Pixel24RGB) return true;
     QImage image(w, h, QImage::Format_RGB32);
     for (int y = 0; y < h; ++y) {
         const uint8_t* in = raster.Scanline<uint8_t>(y);
@@ -222,7 +241,7 @@ void PaintMetafile(const TMfPicture& picture, TPxBitmap& raster) {
     }
     {
         TPainter painter(picture, image);
-        painter.Run();
+        if (!painter.Run(progress)) return false;
     }
     for (int y = 0; y < h; ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -233,6 +252,7 @@ void PaintMetafile(const TMfPicture& picture, TPxBitmap& raster) {
             out[3 * x + 2] = uint8_t(qRed(in[x]));
         }
     }
+    return true;
 }
 
 void InstallMetafilePainter() { MetafilePaintHook = PaintMetafile; }

@@ -6,9 +6,12 @@
 namespace sx {
 
 class TPxBitmap;
+struct TPxProgressRec;
 
-// Draws the picture over raster, a Pixel24RGB bitmap of the picture's size.
-void PaintMetafile(const metafile::TMfPicture& picture, TPxBitmap& raster);
+// Draws the picture over raster, a Pixel24RGB bitmap of the picture's size;
+// progress hears every few hundred operations, and its abort flag stops the
+// drawing there (false).
+bool PaintMetafile(const metafile::TMfPicture& picture, TPxBitmap& raster, TPxProgressRec& progress);
 
 // Makes PaintMetafile the painter of metafile imports.
 void InstallMetafilePainter();

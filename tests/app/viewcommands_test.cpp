@@ -54,12 +54,15 @@ TEST_F(ViewCommandsTest, ZoomComboBoxAndTrackBar) {
     struct Case {
         const char* text;
         int zoom;
+        const char* shown; // the box afterwards
     };
-    for (const Case k : {Case{"250", 250}, Case{"abc", 100}, Case{"3000", 2000}, Case{"7", 7}, Case{"", 100}}) {
+    for (const Case k : {Case{"250", 250, "250"}, Case{"abc", 100, "100"}, Case{"3000", 2000, "2000"},
+                         Case{"7", 7, "7"}, Case{"", 100, "100"}}) {
         Type(k.text);
         if (QString(k.text).isEmpty()) QTest::keyClick(form->ComboBox1()->lineEdit(), Qt::Key_Backspace);
         EXPECT_EQ(v.GetZoom(), k.zoom) << k.text;
         EXPECT_EQ(form->TrackBar1()->value(), k.zoom) << k.text;
+        EXPECT_EQ(form->ComboBox1()->currentText(), k.shown) << k.text;
     }
     // Fit: the fit zoom taken to the nearest whole percent, also in the view.
     c->parentWidget()->resize(413, 377);

@@ -1,7 +1,8 @@
 #pragma once
 // A small axis panel for tests: its chart rectangle is set by hand, it draws
 // into a trace device (or any device), and it counts the series events its
-// listener hears.
+// listener hears. A rendering of the panel (RenderToBitmap) draws the axes
+// listed in Drawn inside the chart rectangle the panel computed.
 #include "chart/canvas/tracedevice.h"
 #include "chart/chartenv.h"
 #include "chart/control/axispanel.h"
@@ -24,6 +25,8 @@ public:
         ChartRect = r;
         ChartWidth = r.Right - r.Left;
         ChartHeight = r.Bottom - r.Top;
+        ChartXCenter = (r.Left + r.Right) / 2;
+        ChartYCenter = (r.Top + r.Bottom) / 2;
     }
     // Limits and positions of every axis, as a drawing starts.
     void LayOut() {
@@ -40,7 +43,20 @@ public:
         axis.Draw(true);
     }
 
+    // Each axis in Drawn takes its room out of the chart rectangle, then all
+    // are laid out again and drawn, as the chart's own drawing does.
+    void DrawPanelContents(const TRect&) override {
+        if (Drawn.empty()) return;
+        LayOut();
+        TRect r = ChartRect;
+        for (TChartAxis* a : Drawn) a->ReserveSpace(r, true);
+        SetChartRect(r);
+        LayOut();
+        for (TChartAxis* a : Drawn) a->Draw(true);
+    }
+
     TTraceDevice Trace;
+    std::vector<TChartAxis*> Drawn;
 
 private:
     TPlotDevice* FRestingDevice = nullptr;

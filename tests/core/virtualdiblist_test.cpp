@@ -80,7 +80,10 @@ TEST(VirtualDIBList, TheEleventhMapUnmapsTheLeastRecentlyUsed) {
     ASSERT_TRUE(list.ReserveSpace(10, 10, 24, 12));
     std::vector<TPxVirtualDIBEntry*> e;
     for (int i = 0; i < 11; ++i) e.push_back(list.AddBlank(10, 10, 24));
-    EXPECT_EQ(list.MappedCount(), 0); // adding writes the file, it maps nothing
+    // Each new slot is mapped: the eleventh add pushed out the first.
+    EXPECT_EQ(list.MappedCount(), 10);
+    EXPECT_EQ(e[0]->FView, nullptr);
+    EXPECT_NE(e[10]->FView, nullptr);
     for (TPxVirtualDIBEntry* x : e) list.Map(x);
     // The eleventh pushed out the first.
     EXPECT_EQ(list.MappedCount(), 10);
@@ -256,6 +259,7 @@ TEST(VirtualDIBList, ReadSlotCopiesWithoutMapping) {
     TPxVirtualDIBEntry* e = list.AddImage(*b);
     TPxVirtualDIBEntry* mono = list.AddBlank(33, 2, 1);
     std::vector<uint8_t> dib;
+    list.UnmapAll();
     for (TPxVirtualDIBEntry* x : {e, mono}) {
         ASSERT_TRUE(list.ReadSlot(x, dib));
         EXPECT_EQ(list.MappedCount(), 0);

@@ -7,33 +7,56 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace sx;
 using namespace iotest;
 
 namespace {
 
-TEST(HttpAddress, SplitsHostPortAndPath) {
+// The process's peak resident size since the last reset, from its own counters.
+int64_t PeakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    int64_t kb = 0;
+    while (status >> key)
+        if (key == "VmHWM:" && status >> kb) return kb * 1024;
+    return 0;
+}
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+TEST(HttpAddress, LibcurlsParserReadsIt) {
     struct Case {
         const char* url;
         bool ok;
+        const char* user;
         const char* host;
         int port;
         const char* path;
     } cases[] = {
-        {"http://example.org/a.png", true, "example.org", 80, "/a.png"},
-        {"HTTP://example.org:8080/x/y.jpg?s=1", true, "example.org", 8080, "/x/y.jpg?s=1"},
-        {"http://example.org:abc/x", true, "example.org", 80, "/x"}, // a port that is no number
-        {"http://example.org:/x", true, "example.org", 80, "/x"},
-        {"http://example.org", false, "", 0, ""},
-        {"http://example.org:8080", false, "", 0, ""},
-        {"https://example.org/a.png", false, "", 0, ""},
-        {"ftp://example.org/a.png", false, "", 0, ""},
+        {"http://example.org/a.png", true, "", "example.org", 80, "/a.png"},
+        {"HTTP://example.org:8080/x/y.jpg?s=1", true, "", "example.org", 8080, "/x/y.jpg?s=1"},
+        {"http://example.org:/x", true, "", "example.org", 80, "/x"},
+        // The login names no host: the request goes to the one after "@".
+        {"http://ann:s3cret@example.org:8080/a.png", true, "ann", "example.org", 8080, "/a.png"},
+        {"http://[::1]:8080/a.png", true, "", "[::1]", 8080, "/a.png"},
+        {"http://example.org:abc/x", false, "", "", 0, ""}, // a port that is no number
+        {"http://example.org", false, "", "", 0, ""},
+        {"http://example.org:8080", false, "", "", 0, ""},
+        {"http://example.org?a=/b", false, "", "", 0, ""},
+        {"https://example.org/a.png", false, "", "", 0, ""},
+        {"ftp://example.org/a.png", false, "", "", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         THttpAddress a;
-        ASSERT_EQ(SplitHttpAddress(c.url, a), c.ok);
-        if (!c.ok) continue;
+        std::string error;
+        ASSERT_EQ(ParseHttpAddress(c.url, a, error), c.ok) << error;
+        if (!c.ok) {
+            EXPECT_FALSE(error.empty());
+            continue;
+        }
+        EXPECT_EQ(a.user, c.user);
         EXPECT_EQ(a.host, c.host);
         EXPECT_EQ(a.port, c.port);
         EXPECT_EQ(a.path, c.path);
@@ -78,17 +101,18 @@ TEST_F(HttpLoad, TheContentDecidesAndFailuresNameTheirCause) {
         {server_.Url("/gone"), "status 404", 1},
         {server_.Url("/broken"), "status 500", 1},
         {server_.Url("/secure"), "only \"http://\"", 1},
-        {server_.Url("/silent"), "sent nothing for 300 ms", 1},
+        {server_.Url("/silent"), "time-out: the server sent less than 1024 bytes in 1 s", 1},
         {server_.Url("/endless"), "passes 1048576 bytes", 1},
         {server_.Url("/text"), "", 1}, // the content test finds no format
         {"http://127.0.0.1:" + std::to_string(server_.Port()), "no \"/\" after the host", 0},
+        {"http://127.0.0.1:x" + std::to_string(server_.Port()) + "/photo.jpg", "cannot be read", 0},
         {https, "only \"http://\"", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
         const size_t before = server_.Requests().size();
         TImagingIO io;
-        io.FHttpLimits.stallTimeoutMs = 300;
+        io.FHttpLimits.lowSpeedSeconds = 1;
         int finished = 0;
         io.OnFinishWork = [&](TImagingIO*) { ++finished; };
         const auto start = std::chrono::steady_clock::now();
@@ -150,6 +174,81 @@ TEST_F(HttpLoad, AbortingFromTheProgressHandlerStopsTheTransfer) {
     EXPECT_NE(io.LastError().find("stopped"), std::string::npos) << io.LastError();
     ASSERT_FALSE(percents.empty());
     EXPECT_EQ(percents.back(), 100); // the finish event
+}
+
+// Servers that drip, announce too much, never end or send a large error
+// page: each transfer ends within its limit and holds no more memory than
+// what it received.
+TEST_F(HttpLoad, HostileServersEndInTimeAndMemory) {
+    server_.Route("/drip", THttpRoute::Drip, 200, std::string(5000, 'x')); // 50 bytes a second
+    server_.Route("/overlong", THttpRoute::Overlong);
+    server_.Route("/endless", THttpRoute::Endless);
+    server_.Route("/missing", THttpRoute::Endless, 404);
+    constexpr int64_t MiB = int64_t(1) << 20;
+    const int64_t cap = IOMaxImageBytes;
+    struct Case {
+        const char* path;
+        int64_t cap;     // the size limit of the test (0: the program's own)
+        const char* said;
+        int64_t maxPeak; // growth of the peak resident size
+        bool timed;      // ends within its limit (the endless body ends at the cap, however fast it comes)
+    } cases[] = {
+        {"/drip", 0, "time-out: the server sent less than 1024 bytes in 1 s", 64 * MiB, true},
+        {"/overlong", 0, "passes 2147483648 bytes", 64 * MiB, true},
+        {"/endless", 100 * MiB, "passes 104857600 bytes", 100 * MiB * 14 / 10, false},
+        {"/missing", 0, "status 404", 64 * MiB, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.cap) IOMaxImageBytes = c.cap;
+        TImagingIO io;
+        io.FHttpLimits.lowSpeedSeconds = 1;
+        ResetPeakResident();
+        const int64_t before = PeakResidentBytes(); // what the process holds now
+        const auto start = std::chrono::steady_clock::now();
+        io.LoadFromURL(server_.Url(c.path));
+        const auto took = std::chrono::steady_clock::now() - start;
+        const int64_t grown = PeakResidentBytes() - before;
+        IOMaxImageBytes = cap;
+        if (c.timed) EXPECT_LT(took, std::chrono::seconds(8));
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_NE(io.LastError().find(c.said), std::string::npos) << io.LastError();
+        EXPECT_LT(grown, c.maxPeak);
+        EXPECT_LT(grown, 600 * MiB);
+    }
+}
+
+// A login in the address goes to its host alone, not to the host a redirect
+// names; an IPv6 literal reaches the server on ::1.
+TEST_F(HttpLoad, TheLoginGoesToItsHostOnly) {
+    THttpTestServer other;
+    other.Route("/photo.jpg", THttpRoute::Body, 200, std::string(png_.begin(), png_.end()));
+    server_.Route("/away", THttpRoute::Body, 302, "", "Location: " + other.Url("/photo.jpg") + "\r\n");
+    const std::string login = "http://ann:s3cret@127.0.0.1:" + std::to_string(server_.Port());
+    const std::string basic = "\r\nAuthorization: Basic YW5uOnMzY3JldA==";
+    for (const char* path : {"/photo.jpg", "/away"}) {
+        SCOPED_TRACE(path);
+        const size_t seen = server_.Requests().size();
+        TImagingIO io;
+        io.LoadFromURL(login + path);
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+        EXPECT_EQ(io.Params.FFileType, iffPNG);
+        const auto requests = server_.Requests();
+        ASSERT_EQ(requests.size(), seen + 1);
+        EXPECT_NE(requests.back().find(basic), std::string::npos) << requests.back();
+        EXPECT_NE(requests.back().find("\r\nHost: 127.0.0.1:" + std::to_string(server_.Port())), std::string::npos);
+    }
+    ASSERT_EQ(other.Requests().size(), 1u);
+    EXPECT_EQ(other.Requests()[0].find("Authorization"), std::string::npos) << other.Requests()[0];
+
+    THttpTestServer six(true);
+    if (six.Port() == 0) GTEST_SKIP() << "no IPv6 loopback";
+    six.Route("/photo.jpg", THttpRoute::Body, 200, std::string(png_.begin(), png_.end()));
+    TImagingIO io;
+    io.LoadFromURL("http://[::1]:" + std::to_string(six.Port()) + "/photo.jpg");
+    ASSERT_FALSE(io.Aborting) << io.LastError();
+    EXPECT_EQ(io.Params.FFileType, iffPNG);
+    EXPECT_EQ(six.Requests().size(), 1u);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // port, one thread per connection, stopped (and joined) by its destructor.
 // It serves the routes it is given, records every request's head, and as a
 // proxy serves the path of an absolute request line from its own routes.
+// Given ipv6, it listens on ::1 instead (Port() is 0 where that fails).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -24,7 +25,9 @@
 namespace iotest {
 
 struct THttpRoute {
-    enum Kind { Body, Silent, Drip, Endless } kind = Body;
+    // Endless: a body without a length that never ends; Overlong: a length
+    // of 3 GiB announced, then an endless body.
+    enum Kind { Body, Silent, Drip, Endless, Overlong } kind = Body;
     int status = 200;
     std::string body;
     std::string extraHeaders; // whole lines with their CR LF
@@ -32,22 +35,31 @@ struct THttpRoute {
 
 class THttpTestServer {
 public:
-    THttpTestServer() {
-        listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    explicit THttpTestServer(bool ipv6 = false) {
+        listen_ = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+        sockaddr_storage s{};
+        socklen_t len;
+        if (ipv6) {
+            auto* a = reinterpret_cast<sockaddr_in6*>(&s);
+            a->sin6_family = AF_INET6;
+            a->sin6_addr = in6addr_loopback;
+            len = sizeof *a;
+        } else {
+            auto* a = reinterpret_cast<sockaddr_in*>(&s);
+            a->sin_family = AF_INET;
+            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            len = sizeof *a;
+        }
+        if (::bind(listen_, reinterpret_cast<sockaddr*>(&s), len) != 0) return;
         ::listen(listen_, 16);
-        socklen_t len = sizeof a;
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&s), &len);
+        port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&s)->sin6_port : reinterpret_cast<sockaddr_in*>(&s)->sin_port);
         acceptor_ = std::thread([this] { Accept(); });
     }
     ~THttpTestServer() {
         stop_ = true;
         ::shutdown(listen_, SHUT_RDWR);
-        acceptor_.join();
+        if (acceptor_.joinable()) acceptor_.join();
         for (std::thread& t : workers_) t.join();
         ::close(listen_);
     }
@@ -132,8 +144,10 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             break;
-        case THttpRoute::Endless: {
-            if (!Send(c, status + "Connection: close\r\n\r\n")) return;
+        case THttpRoute::Endless:
+        case THttpRoute::Overlong: {
+            const std::string length = r.kind == THttpRoute::Overlong ? "Content-Length: 3221225472\r\n" : "";
+            if (!Send(c, status + length + "Connection: close\r\n\r\n")) return;
             const std::string block(65536, 'x');
             while (!stop_ && Send(c, block)) {
             }

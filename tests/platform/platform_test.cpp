@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace sx;
@@ -61,6 +62,40 @@ TEST(Streams, MemoryAndFileRoundTrip) {
     EXPECT_EQ(m2.Data(), data);
     EXPECT_TRUE(DeleteFile(path));
     EXPECT_THROW(TFileStream(path, TFileStream::fmOpenRead), EStreamError);
+}
+
+// Only regular files open: a FIFO without a writer, a device or a folder is
+// refused at once, in every mode, and a FIFO stays a FIFO.
+TEST(Streams, OnlyRegularFilesOpen) {
+    std::string dir;
+    int fd = CreateTempFile("sxfifo", false, &dir);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    DeleteFile(dir);
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    const std::string fifo = dir + "/p.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        const char* why;
+    } cases[] = {{fifo, "Not a regular file"}, {"/dev/null", "Not a regular file"}, {dir, "Is a directory"}};
+    for (const Case& c : cases)
+        for (auto mode : {TFileStream::fmOpenRead, TFileStream::fmOpenReadWrite, TFileStream::fmCreate}) {
+            SCOPED_TRACE(c.path + " mode " + std::to_string(mode));
+            try {
+                TFileStream f(c.path, mode);
+                ADD_FAILURE() << "opened";
+            } catch (const EStreamError& e) {
+                // A folder opened for writing is refused by the system itself.
+                if (c.path != dir || mode == TFileStream::fmOpenRead)
+                    EXPECT_NE(e.Message().find(c.why), std::string::npos) << e.Message();
+            }
+        }
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ::unlink(fifo.c_str());
+    ::rmdir(dir.c_str());
 }
 
 TEST(Streams, MemorySeekPastEndGrowsOnWrite) {

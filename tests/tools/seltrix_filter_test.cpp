@@ -106,6 +106,31 @@ TEST_F(DriverTest, NamedParametersMatchThePositionalOrder) {
     }
 }
 
+// A run in which no filter body stored a pass ends with status 3 and a line
+// on standard error, so that a script can tell it from a run; passes asked
+// for as 0 are a run.
+TEST_F(DriverTest, NoPassRanIsStatusThree) {
+    const std::string io = In() + " " + Out() + " ";
+    const struct {
+        std::string args;
+        int status;
+        const char* said; // on standard error
+    } cases[] = {
+        {"FuzzyTest1 " + io + "--passes 2 --steps 9", 3, "FuzzyTest1: no pass of the filter ran"},
+        {"FuzzyTest1 " + io + "--passes 2 --steps 1", 3, "not implemented yet"},
+        {"JumpingParticle " + io + "--passes 2 --beta 1e300", 3, "Process stopped"},
+        {"FuzzyTest1 " + io + "--passes 2 --steps 2", 0, ""},
+        {"FuzzyTest1 " + io + "--passes 0 --steps 2", 0, ""},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = Tool(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.args << "\n" << r.err;
+        if (c.status == 3) EXPECT_NE(r.err.find("no pass of the filter ran"), std::string::npos) << r.err;
+        fs::remove(Out());
+    }
+}
+
 // Every pass saved under the name with the member's parts, a row of measures
 // per pass on stdout; an unreadable reference ends the run before any file.
 TEST_F(DriverTest, PassFilesAndStatisticsRows) {

@@ -12,10 +12,12 @@ void LoadImage(sx::TPxBitmap& bmp, const std::string& name);
 // In the format of the name's extension; raises with the writer's message.
 void SaveImage(sx::TPxBitmap& bmp, const std::string& name);
 
-// The processors work on the bitmap of their view: this one only holds it.
+// The processors work on the bitmap of their view: this one holds it and
+// counts the updates, one for each pass a filter stored.
 class BitmapView : public sx::IPxView {
 public:
     sx::TPxBitmap bitmap;
+    int* updates = nullptr;
     sx::TBitmap* GetTBitmap() override { return nullptr; }
     sx::TPxBitmap* GetPxBitmap() override { return &bitmap; }
     sx::TColor GetBackground() const override { return 0; }
@@ -23,7 +25,9 @@ public:
     void RemoveAlphaChannel(bool) override {}
     sx::TPxChangeListenerHandle AddChangeListener(sx::TPxChangeListenerProc) override { return 1; }
     void RemoveChangeListener(sx::TPxChangeListenerHandle) override {}
-    void Update() override {}
+    void Update() override {
+        if (updates) ++*updates;
+    }
     void ImageChange() override {}
 };
 

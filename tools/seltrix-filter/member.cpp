@@ -38,8 +38,9 @@ double MillisSince(std::chrono::steady_clock::time_point t0) {
 } // namespace
 
 void RunOnImage(const char* name, const std::string& in, const std::string& out, const TRunOptions& options,
-                const std::function<void(sx::TImagingProcNoise&)>& op) {
+                const std::function<void(sx::TImagingProcNoise&)>& op, int* updates) {
     BitmapView view;
+    view.updates = updates;
     auto t0 = std::chrono::steady_clock::now();
     LoadImage(view.bitmap, in);
     if (options.Verbose) std::printf("read %s: %.1f ms\n", in.c_str(), MillisSince(t0));

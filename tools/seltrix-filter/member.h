@@ -31,9 +31,10 @@ struct TRunOptions {
 // and "--verbose".
 std::vector<std::string> TakeRunOptions(const std::vector<std::string>& args, TRunOptions& options);
 
-// Loads IN, runs op on a processor attached to it, saves OUT and prints the times.
+// Loads IN, runs op on a processor attached to it, saves OUT and prints the
+// times; updates (when given) counts the view's updates, also when op raises.
 void RunOnImage(const char* name, const std::string& in, const std::string& out, const TRunOptions& options,
-                const std::function<void(sx::TImagingProcNoise&)>& op);
+                const std::function<void(sx::TImagingProcNoise&)>& op, int* updates = nullptr);
 
 // An operation's arguments by position, converted when they are read.
 class MemberArgs {

@@ -147,12 +147,29 @@ int RunMember(const TMemberDesc& m, const std::vector<std::string>& argsIn) {
         if (!given[k] && std::isnan(p.Default)) return UsageError(m, Upper(p.Name) + " is required");
         call.Values.push_back(given[k] ? Convert(p, *given[k]) : p.Default);
     }
-    sxtool::RunOnImage(m.Name, positional[0], positional[1], options, [&](sx::TImagingProcNoise& proc) {
-        const sx::TPxBitmap& b = *proc.GetPxBitmap();
-        if (m.Rect) CheckRectangle(call.Values, b.GetWidth(), b.GetHeight());
-        const sx::ScopedBatchRowSink rows([](const std::string& row) { std::printf("%s\n", row.c_str()); });
-        m.Entry(proc, call);
-    });
+    int stored = 0;
+    try {
+        sxtool::RunOnImage(
+            m.Name, positional[0], positional[1], options,
+            [&](sx::TImagingProcNoise& proc) {
+                const sx::TPxBitmap& b = *proc.GetPxBitmap();
+                if (m.Rect) CheckRectangle(call.Values, b.GetWidth(), b.GetHeight());
+                const sx::ScopedBatchRowSink rows([](const std::string& row) { std::printf("%s\n", row.c_str()); });
+                m.Entry(proc, call);
+            },
+            &stored);
+    } catch (const sx::EAbort&) {
+        if (stored > 0) throw; // stopped after a pass: the run's own failure
+    }
+    // No pass stored although passes were asked for: Steps outside the
+    // member's bodies, the "not implemented" notice, a stop in the first
+    // pass. A script can tell that from a run.
+    size_t passes = 0;
+    while (passes < m.Params.size() && std::string(m.Params[passes].Name) != "Passes") ++passes;
+    if (stored == 0 && (passes == m.Params.size() || call.Values[passes] > 0)) {
+        std::fprintf(stderr, "seltrix-filter %s: no pass of the filter ran\n", m.Name);
+        return 3;
+    }
     return 0;
 }
 

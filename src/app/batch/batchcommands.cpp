@@ -14,8 +14,8 @@ namespace sx {
 void TMainForm::BindBatchCommands() {
     FFilterTestParDialog = new TFFilterTestPar(this);
     // Rows that arrive after the frame is gone are dropped.
-    SetBatchRowSink([memo = QPointer<QPlainTextEdit>(FFilterTestParDialog->Memo1)](const std::string& row) {
-        if (memo) memo->appendPlainText(QString::fromStdString(row));
+    SetBatchRowSink([dialog = QPointer<TFFilterTestPar>(FFilterTestParDialog)](const std::string& row) {
+        if (dialog) dialog->AppendRow(QString::fromStdString(row));
     });
     // A sweep whose member is not built stays disabled.
     for (const TSweepRow& row : SweepRows())

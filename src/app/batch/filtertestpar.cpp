@@ -1,5 +1,7 @@
 #include "app/batch/filtertestpar.h"
 
+#include <QTextCursor>
+
 #include "app/mainform.h"
 #include "app/normnames.h"
 #include "app/runs/diffusioninputs.h"
@@ -10,6 +12,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QTextCursor>
 #include <algorithm>
 
 namespace sx {
@@ -99,6 +103,21 @@ void TFFilterTestPar::resizeEvent(QResizeEvent* e) {
     FitStatGroup();
 }
 
+void TFFilterTestPar::showEvent(QShowEvent* e) {
+    FitIncrementGroup();
+    QDialog::showEvent(e);
+}
+
+void TFFilterTestPar::FitIncrementGroup() {
+    // The captions may have changed since the layout last measured them.
+    GBIncrement->layout()->invalidate();
+    const int grow = GBIncrement->minimumSizeHint().width() - GBIncrement->width();
+    if (grow <= 0) return;
+    for (QWidget* w : std::initializer_list<QWidget*>{GBIncrement, RGAlphaMode, RGDiffDirection})
+        w->resize(w->width() + grow, w->height());
+    resize(width() + grow, height());
+}
+
 void TFFilterTestPar::FitStatGroup() {
     // The statistics group takes whatever height the form gains or loses.
     GBStat->setGeometry(GBStat->x(), GBStat->y(), width() - 2 * GBStat->x(),
@@ -162,6 +181,13 @@ void TFFilterTestPar::FileOpenBBClick() {
         if (d.Execute()) name = QString::fromStdString(d.FileName);
     }
     if (!name.isEmpty()) OrgFileName = name;
+}
+
+void TFFilterTestPar::AppendRow(const QString& row) {
+    Memo1->appendPlainText(row);
+    // appendPlainText follows the end only while the memo is shown and at its end.
+    Memo1->moveCursor(QTextCursor::End);
+    Memo1->ensureCursorVisible();
 }
 
 } // namespace sx

@@ -39,11 +39,15 @@ public:
     std::function<QString()> ChooseSaveName;
     // While a sweep runs: what Esc does instead of closing the dialog.
     std::function<void()> OnEscape;
+    // A row at the memo's end, scrolled into view: the rows of a sweep stay
+    // in sight as they arrive, also while the dialog is hidden.
+    void AppendRow(const QString& row);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     // The last value read without error from each range box: the fall-back
@@ -59,6 +63,9 @@ private:
     void IncrementClick(QCheckBox* box, QLineEdit* end, QLineEdit* step, QWidget* stepLabel, QCheckBox* other);
     void CBCalcStatClick();
     void FitStatGroup();
+    // The increment boxes as wide as their captions ("Gamma" in the adaptive
+    // sweeps): the right column and the form grow when the captions need it.
+    void FitIncrementGroup();
     void FileOpenBBClick();
     void FocusChanged(QWidget* old, QWidget* now);
 

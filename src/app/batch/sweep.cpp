@@ -113,6 +113,9 @@ TSweepValues ReadValues(TFFilterTestPar& d, const TSweepRow& row) {
 
 // The reference loads as the filters will load it, and has the image's size.
 void CheckReference(TImagingProcNoise& p, const std::string& name) {
+    // "non" is the dialog's name until a file is chosen.
+    if (name.empty() || name == "non")
+        throw Exception("The original image for the statistic is missing: choose it with \"Org File\"");
     TPxBitmap ref;
     IPxImageIO& io = p.NoiseIO();
     struct TDetach {
@@ -159,9 +162,9 @@ void ExecuteSweep(TMainForm& form, const TSweepRow& row) {
 
     p.PushUndo(UndoBitmap);
     if (stat) {
-        d.Memo1->appendPlainText(Text(row.Title));
+        d.AppendRow(Text(row.Title));
         const bool beta2 = !row.HeaderBeta2.empty() && d.CB_DiffCoef->currentIndex() >= 2;
-        d.Memo1->appendPlainText(Text(beta2 ? row.HeaderBeta2 : row.Header));
+        d.AppendRow(Text(beta2 ? row.HeaderBeta2 : row.Header));
         d.show();
     }
     // Esc in the open dialog stops the sweep as in the image window.

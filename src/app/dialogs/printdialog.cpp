@@ -9,6 +9,8 @@
 #include "view/imagingview.h"
 
 #include <QFileDialog>
+#include <QFile>
+#include <cstdio>
 #include <QPainter>
 #include <QPrinter>
 
@@ -108,17 +110,28 @@ bool TfPrint::Print(const TLayout& l) {
         if (name.isEmpty()) return false;
         printer.setOutputFileName(name);
     }
+    // A PDF is written under a name of its own and takes the chosen one only
+    // when the page is whole: a refused print leaves no file behind, and an
+    // older file of that name stays as it was.
+    const QString target = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    const QString partial = target.isEmpty() ? QString() : target + ".part";
+    if (!partial.isEmpty()) printer.setOutputFileName(partial);
     struct TForgetName {
         QPrinter& printer;
         bool named;
+        QString target, partial;
         ~TForgetName() {
+            if (!partial.isEmpty()) {
+                QFile::remove(partial);
+                printer.setOutputFileName(target);
+            }
             if (named) printer.setOutputFileName(QString());
         }
-    } forget{printer, named};
+    } forget{printer, named, target, partial};
     QPainter painter;
     if (!painter.begin(&printer)) {
-        const QString where = printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-        throw EInOutError("The print job could not be started on " + where.toStdString());
+        throw EInOutError("The print job could not be started on " +
+                          (target.isEmpty() ? printer.printerName() : target).toStdString());
     }
     try {
         SourceIO->PrintImage(PrintSurfaceOf(printer, painter), l.Vertical, l.Left, l.Top, l.Right, l.Bottom,
@@ -129,6 +142,10 @@ bool TfPrint::Print(const TLayout& l) {
         throw;
     }
     if (!painter.end()) throw EInOutError("The printer did not finish the page");
+    if (!partial.isEmpty()) {
+        // rename(2) puts the new file in the old one's place at once.
+        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) throw EInOutError("Cannot create \"" + target.toStdString() + "\"");
+    }
     return true;
 }
 

@@ -81,6 +81,8 @@ void TTWAIN_Form::Button1Click() {
     try {
         OnAcquire();
     } catch (...) {
+        // The finish notice of a scan that failed moved the bar to its end.
+        ProgressBar1->setValue(0);
         SetAcquiring(false);
         throw;
     }

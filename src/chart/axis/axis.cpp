@@ -82,7 +82,7 @@ constexpr TPropInfo AxisProps[] = {
                                           [](const TObject& o) { return As<A>(o).OtherSide() != As<A>(o).OtherSideDefault(); }),
     Prop<&A::PositionPercent, &A::SetPositionPercent>("PositionPercent", TPropKind::Float, {},
                                                       [](const TObject& o) { return As<A>(o).PositionPercent() != 0; }),
-    NamedProp<&A::PositionUnits, &A::SetPositionUnits>("PositionUnits", TPropKind::Enumeration, UnitNames, apuPercent),
+    NamedProp<&A::PositionUnits, &A::SetPositionUnits>("PositionUnits", TPropKind::Enumeration, UnitNames, muPercent),
     Prop<&A::RoundFirstLabel, &A::SetRoundFirstLabel>("RoundFirstLabel", TPropKind::Boolean, 1),
     Prop<&A::StartPosition, &A::SetStartPosition>("StartPosition", TPropKind::Float, {},
                                                   [](const TObject& o) { return As<A>(o).StartPosition() != 0; }),

@@ -13,6 +13,7 @@
 #include "chart/axis/gridpen.h"
 #include "chart/base/chartmath.h"
 #include "chart/base/drawsettings.h"
+#include "chart/panel/plotpanel.h"
 
 #include <memory>
 #include <string>
@@ -26,7 +27,6 @@ class TPlotCanvas3D;
 
 enum TAxisLabelStyle : uint8_t { talAuto, talNone, talValue, talMark, talText };
 enum TAxisLabelAlign : uint8_t { alDefault, alOpposite };
-enum TAxisPositionUnits : uint8_t { apuPercent, apuPixels };
 
 // The smallest label step and the smallest axis range.
 constexpr double kMinAxisIncrement = 1e-12;
@@ -132,8 +132,8 @@ public:
     void SetEndPosition(double v) { Update(FEndPosition, v); }
     double PositionPercent() const { return FPositionPercent; }
     void SetPositionPercent(double v) { Update(FPositionPercent, v); }
-    TAxisPositionUnits PositionUnits() const { return FPositionUnits; }
-    void SetPositionUnits(TAxisPositionUnits v) { Update(FPositionUnits, v); }
+    TPlotUnits PositionUnits() const { return FPositionUnits; }
+    void SetPositionUnits(TPlotUnits v) { Update(FPositionUnits, v); }
     double ZPosition() const { return FZPosition; }
     void SetZPosition(double v) { Update(FZPosition, v); }
     bool ExactDateTime() const { return FExactDateTime; }
@@ -348,7 +348,7 @@ private:
     int FMinimumOffset = 0, FMaximumOffset = 0;
     double FStartPosition = 0, FEndPosition = 100;
     double FPositionPercent = 0;
-    TAxisPositionUnits FPositionUnits = apuPercent;
+    TPlotUnits FPositionUnits = muPercent;
     double FZPosition = 0;
     bool FExactDateTime = true;
     bool FVisible = true;

@@ -155,7 +155,7 @@ void TChartAxis::MoveEdge(TRect& r, int n) const {
 
 int TChartAxis::OffsetPosition(const TRect& r, int p) const {
     if (FPositionPercent == 0) return p;
-    double d = FPositionUnits == apuPixels
+    double d = FPositionUnits == muPixels
                    ? FPositionPercent
                    : double(ClampPixel(FPositionPercent * 0.01 * (FHorizontal ? r.Bottom - r.Top : r.Right - r.Left)));
     if (FOtherSide) d = -d;

@@ -23,7 +23,7 @@ constexpr TPropInfo AxisPanelProps[] = {
 
 SX_DEFINE_CLASS(TCustomAxisPanel, TCustomPlotPanelExtended, AxisPanelProps)
 
-TCustomAxisPanel::TCustomAxisPanel(TComponent* owner) : TCustomPlotPanelExtended(owner) {
+TCustomAxisPanel::TCustomAxisPanel(TComponent* owner, QWidget* parent) : TCustomPlotPanelExtended(owner, parent) {
     RepaintEnabled = false;
     FBottomAxis = std::make_unique<TChartAxis>(this);
     FBottomAxis->SetHorizontal(true);

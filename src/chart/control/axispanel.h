@@ -4,7 +4,7 @@
 // series, the automatic axis limits, the series' free colours and titles,
 // and the series events its listeners hear.
 #include "chart/axis/axis.h"
-#include "chart/control/panelbase.h"
+#include "chart/panel/extendedpanel.h"
 #include "chart/series/series.h"
 
 #include <functional>
@@ -31,7 +31,7 @@ using TAxisOnGetNextLabel = std::function<void(TChartAxis* axis, int labelIndex,
 class TCustomAxisPanel : public TCustomPlotPanelExtended {
     SX_CLASS_INFO()
 public:
-    explicit TCustomAxisPanel(TComponent* owner = nullptr);
+    explicit TCustomAxisPanel(TComponent* owner = nullptr, QWidget* parent = nullptr);
     ~TCustomAxisPanel() override;
 
     // ---- Axes

@@ -139,6 +139,9 @@ bool TPxVirtualDIBList::AllocSlot(TPxVirtualDIBEntry& entry, int width, int heig
     entry.FSourceWidth = width;
     entry.FSourceHeight = height;
     if (!reused) FNextFree = offset + slot;
+    // A new slot is mapped at once, the most recent view (a failed map leaves
+    // it unmapped, as every getter allows).
+    Map(&entry);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "io/imagingio.h"
 
 #include "core/pxbitmap.h"
+#include "core/pxprogress.h"
 #include "io/metafile/metafile.h"
 #include "platform/streams.h"
 
@@ -75,14 +76,24 @@ void TImagingIO::ImportMetafile(const std::string& fileName, int width, int heig
     if (w <= 0 || h <= 0) return fail("The metafile \"" + fileName + "\" gives a raster without pixels");
     if (!target) return fail("No image to import into");
     metafile::TMfPicture picture;
+    // Drawn aside: an import stopped part way leaves the target as it was.
+    TPxBitmap raster;
+    raster.FBWConversion = target->FBWConversion;
+    raster.SetMemoryThreshold(target->GetMemoryThreshold());
     try {
         metafile::PlayMetafile(data.data(), data.size(), int(w), int(h), picture);
         if (!metafile::MetafilePaintHook) return fail("Metafiles cannot be drawn: no metafile painter is installed");
-        target->Allocate(int(w), int(h), Pixel24RGB);
+        raster.Allocate(int(w), int(h), Pixel24RGB);
     } catch (const std::exception& e) {
         return fail(e.what());
     }
     data = {};
+    raster.Fill(GetBackground());
+    TPxProgressRec progress;
+    InitProgress(progress, true);
+    if (!metafile::MetafilePaintHook(picture, raster, progress))
+        return fail("The import of \"" + fileName + "\" was stopped");
+    raster.MoveContentsTo(*target);
     Params.FFileName = fileName;
     Params.FFileType = info.Kind == metafile::TMetafileKind::EMF ? iffEMF : iffWMF;
     Params.FBitsPerSample = 8;
@@ -92,8 +103,6 @@ void TImagingIO::ImportMetafile(const std::string& fileName, int width, int heig
     Params.FDpiX = ScreenDpiX;
     Params.FDpiY = ScreenDpiY;
     Params.FreeColorMap();
-    target->Fill(GetBackground());
-    metafile::MetafilePaintHook(picture, *target);
     target->RemoveAlphaChannel();
     RefreshView(std::move(staged), true);
     DoFinishWork();

@@ -11,6 +11,7 @@
 namespace sx {
 
 class TPxBitmap;
+struct TPxProgressRec;
 
 namespace metafile {
 
@@ -35,8 +36,10 @@ TMetafileInfo ReadMetafileInfo(const uint8_t* data, size_t size, int dpiX, int d
 // naming the record.
 void PlayMetafile(const uint8_t* data, size_t size, int width, int height, TMfPicture& picture);
 
-// Draws the operations over the raster (24-bit, width x height of the picture).
-using TMetafilePaintHook = void (*)(const TMfPicture& picture, TPxBitmap& raster);
+// Draws the operations over the raster (24-bit, width x height of the
+// picture), reporting through progress every few hundred operations; false
+// when its abort flag stopped the drawing part way.
+using TMetafilePaintHook = bool (*)(const TMfPicture& picture, TPxBitmap& raster, TPxProgressRec& progress);
 extern TMetafilePaintHook MetafilePaintHook;
 
 } // namespace metafile

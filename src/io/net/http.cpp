@@ -1,12 +1,11 @@
 #include "io/net/http.h"
 
-#include "platform/numtext.h"
-
 #include <curl/curl.h>
 
-#include <cctype>
-#include <chrono>
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <strings.h>
 
 namespace sx {
 
@@ -28,42 +27,47 @@ private:
     bool ok_;
 };
 
+struct TCurlDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    void operator()(char* s) const { curl_free(s); }
+};
+using TCurlText = std::unique_ptr<char, TCurlDeleter>;
+
+// The body arrives in blocks of its own, so that no buffer is ever copied
+// into a larger one while it grows: a refused download holds only what came.
+constexpr size_t kBlock = size_t(1) << 20;
+
 struct TTransfer {
-    CURL* curl;
     const THttpRequest* request;
-    std::vector<uint8_t>* body;
-    bool tooLarge = false, stopped = false, stalled = false;
-    int64_t lastCount = -1;
-    std::chrono::steady_clock::time_point lastByte = std::chrono::steady_clock::now();
+    std::vector<std::vector<uint8_t>> blocks;
+    int64_t received = 0;
+    bool tooLarge = false, stopped = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<TTransfer*>(user);
     const size_t n = size * count;
-    if (static_cast<int64_t>(t->body->size() + n) > t->request->maxBytes) {
+    if (t->received + static_cast<int64_t>(n) > t->request->maxBytes) {
         t->tooLarge = true;
         return 0; // ends the transfer
     }
-    if (t->body->empty()) { // room for the announced length at once, within the cap
-        curl_off_t length = -1;
-        if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0 &&
-            length <= t->request->maxBytes)
-            t->body->reserve(static_cast<size_t>(length));
+    for (size_t done = 0; done < n;) {
+        if (t->blocks.empty() || t->blocks.back().size() == kBlock) {
+            t->blocks.emplace_back();
+            t->blocks.back().reserve(kBlock);
+        }
+        std::vector<uint8_t>& b = t->blocks.back();
+        const size_t part = std::min(n - done, kBlock - b.size());
+        b.insert(b.end(), data + done, data + done + part);
+        done += part;
     }
-    t->body->insert(t->body->end(), data, data + n);
+    t->received += static_cast<int64_t>(n);
     return n;
 }
 
 int OnTransferInfo(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
     auto* t = static_cast<TTransfer*>(user);
-    const auto now = std::chrono::steady_clock::now();
-    if (received != t->lastCount) {
-        t->lastCount = received;
-        t->lastByte = now;
-    } else if (now - t->lastByte > std::chrono::milliseconds(t->request->limits.stallTimeoutMs)) {
-        t->stalled = true;
-        return 1;
-    }
     if (t->request->progress && !t->request->progress(received, total)) {
         t->stopped = true;
         return 1;
@@ -71,27 +75,46 @@ int OnTransferInfo(void* user, curl_off_t total, curl_off_t received, curl_off_t
     return 0;
 }
 
-struct TCurlDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
+std::string Part(CURLU* u, CURLUPart part, unsigned flags = 0) {
+    char* text = nullptr;
+    if (curl_url_get(u, part, &text, flags) != CURLUE_OK) return {};
+    return TCurlText(text).get();
+}
+
+// The address in libcurl's parsed form, or nullptr with the message.
+std::unique_ptr<CURLU, TCurlDeleter> ParseUrl(const std::string& url, std::string& error) {
+    if (strncasecmp(url.c_str(), "http://", 7) != 0) {
+        error = "only \"http://\" addresses are loaded";
+        return nullptr;
+    }
+    // The path starts the text after the host; an address without it names no file.
+    const size_t end = url.find_first_of("/?#", 7);
+    if (end == std::string::npos || url[end] != '/') {
+        error = "no \"/\" after the host";
+        return nullptr;
+    }
+    std::unique_ptr<CURLU, TCurlDeleter> u(curl_url());
+    if (!u) {
+        error = "The HTTP library cannot be started";
+        return nullptr;
+    }
+    if (const CURLUcode rc = curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0); rc != CURLUE_OK) {
+        error = std::string("the address cannot be read (") + curl_url_strerror(rc) + ")";
+        return nullptr;
+    }
+    return u;
+}
 
 } // namespace
 
-bool SplitHttpAddress(const std::string& url, THttpAddress& address) {
-    std::string scheme = url.substr(0, 7);
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (scheme != "http://") return false;
-    const std::string rest = url.substr(7);
-    const size_t slash = rest.find('/');
-    if (slash == std::string::npos) return false;
-    address.host = rest.substr(0, slash);
-    address.path = rest.substr(slash);
-    address.port = 80;
-    if (const size_t colon = address.host.find(':'); colon != std::string::npos) {
-        int port = 0;
-        address.port = TryStrToInt(address.host.substr(colon + 1), port) ? port : 80;
-        address.host.resize(colon);
-    }
+bool ParseHttpAddress(const std::string& url, THttpAddress& address, std::string& error) {
+    auto u = ParseUrl(url, error);
+    if (!u) return false;
+    address.user = Part(u.get(), CURLUPART_USER);
+    address.host = Part(u.get(), CURLUPART_HOST);
+    address.port = std::atoi(Part(u.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT).c_str());
+    address.path = Part(u.get(), CURLUPART_PATH);
+    if (const std::string query = Part(u.get(), CURLUPART_QUERY); !query.empty()) address.path += "?" + query;
     return true;
 }
 
@@ -101,21 +124,33 @@ bool HttpGet(const THttpRequest& request, std::vector<uint8_t>& body, std::strin
         error = "The HTTP library cannot be started";
         return false;
     }
+    auto url = ParseUrl(request.url, error);
+    if (!url) return false;
     std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
     if (!curl) {
         error = "The HTTP library cannot be started";
         return false;
     }
     CURL* c = curl.get();
-    TTransfer t{c, &request, &body};
+    TTransfer t{&request};
     char curlError[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+    // The parsed address: "user:password@host" names the host, and the login
+    // goes to it alone (libcurl drops it on a redirect to another host or port).
+    curl_easy_setopt(c, CURLOPT_CURLU, url.get());
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, curlError);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http");
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, request.limits.maxRedirects);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, request.limits.connectTimeoutMs);
+    // Bytes per second, averaged over the whole period.
+    const long seconds = std::max(1L, request.limits.lowSpeedSeconds);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, (request.limits.lowSpeedBytes + seconds - 1) / seconds);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, seconds);
+    // An announced length past the cap is refused before the body comes; an
+    // error status ends the transfer before its body is read.
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBytes));
+    curl_easy_setopt(c, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Mozilla/4.0 (compatible; Seltrix)");
     // An empty proxy turns off the environment's too.
@@ -133,24 +168,32 @@ bool HttpGet(const THttpRequest& request, std::vector<uint8_t>& body, std::strin
     const CURLcode rc = curl_easy_perform(c);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (t.tooLarge) {
+    curl_off_t connected = 0;
+    curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
+    if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
         error = "the image passes " + std::to_string(request.maxBytes) + " bytes";
     } else if (t.stopped) {
         error = "loading was stopped";
-    } else if (t.stalled) {
-        error = "the server sent nothing for " + std::to_string(request.limits.stallTimeoutMs) + " ms";
-    } else if (rc == CURLE_OPERATION_TIMEDOUT && status == 0) {
-        error = "no connection within " + std::to_string(request.limits.connectTimeoutMs) + " ms";
+    } else if (rc == CURLE_OPERATION_TIMEDOUT && connected == 0) {
+        error = "time-out: no connection within " + std::to_string(request.limits.connectTimeoutMs) + " ms";
+    } else if (rc == CURLE_OPERATION_TIMEDOUT) {
+        error = "time-out: the server sent less than " + std::to_string(request.limits.lowSpeedBytes) +
+                " bytes in " + std::to_string(seconds) + " s";
+    } else if (rc == CURLE_HTTP_RETURNED_ERROR || (rc == CURLE_OK && status >= 400)) {
+        error = "the server answered with status " + std::to_string(status);
     } else if (rc == CURLE_UNSUPPORTED_PROTOCOL) {
         error = std::string("only \"http://\" addresses are loaded (") + (curlError[0] ? curlError : "") + ")";
     } else if (rc != CURLE_OK) {
         error = curlError[0] ? curlError : curl_easy_strerror(rc);
-    } else if (status >= 400) {
-        error = "the server answered with status " + std::to_string(status);
     } else {
+        // One buffer at last, each block freed as soon as it is copied.
+        body.reserve(static_cast<size_t>(t.received));
+        for (std::vector<uint8_t>& b : t.blocks) {
+            body.insert(body.end(), b.begin(), b.end());
+            std::vector<uint8_t>().swap(b);
+        }
         return true;
     }
-    body.clear();
     return false;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // One HTTP GET into memory (libcurl). Only "http://", also for redirects; the
-// transfer ends on a stalled or refused connection, an error status or a body
+// transfer ends on a slow or refused connection, an error status or a body
 // past the cap, each with a message naming the cause.
 #include <cstdint>
 #include <functional>
@@ -12,7 +12,10 @@ namespace sx {
 // Limits of the loader (tests make them short).
 struct THttpLimits {
     long connectTimeoutMs = 10000;
-    long stallTimeoutMs = 30000; // no byte for this long ends the transfer
+    // Fewer than lowSpeedBytes in lowSpeedSeconds (also while waiting for
+    // the answer) ends the transfer: a byte now and then keeps nothing alive.
+    long lowSpeedBytes = 1024;
+    long lowSpeedSeconds = 30;
     long maxRedirects = 5;
 };
 
@@ -28,15 +31,16 @@ struct THttpRequest {
     std::function<bool(int64_t received, int64_t total)> progress;
 };
 
-// An address split as the loader takes it: "http://" (any case), the host up
-// to the first "/", an optional ":port" (80 when it is no number), the path
-// from that "/". False when the scheme is not http or there is no "/".
+// An address as libcurl's parser reads it; a user name and password in it
+// go to the named host only.
 struct THttpAddress {
-    std::string host;
+    std::string user, host;
     int port = 80;
-    std::string path;
+    std::string path; // with its query
 };
-bool SplitHttpAddress(const std::string& url, THttpAddress& address);
+// False with a message when the address is no "http://" one (any case), has
+// no "/" after the host, or does not parse.
+bool ParseHttpAddress(const std::string& url, THttpAddress& address, std::string& error);
 
 // The body of a successful GET (status below 400); false with a message.
 bool HttpGet(const THttpRequest& request, std::vector<uint8_t>& body, std::string& error);

@@ -102,7 +102,10 @@ void TImagingIO::DrawOnPage(int dpiX, int dpiY, int pageWidth, int pageHeight, c
     // A filtered picture is resampled at its whole printed size first: a
     // rectangle the image limit refuses raises here, not as a failed allocation.
     codec::CheckImageSize(p.DotsWidth, p.DotsHeight, 24, "Printed");
-    RenderBitmapInBands(*target, p.Left, p.Top, p.DotsWidth, p.DotsHeight, p.Filter, gamma, sink);
+    // Only what falls on the page is drawn: at natural size a small
+    // resolution makes a picture many pages wide.
+    RenderBitmapInBands(*target, p.Left, p.Top, p.DotsWidth, p.DotsHeight, TPxDotClip{0, 0, pageWidth, pageHeight},
+                        p.Filter, gamma, sink);
 }
 
 void TImagingIO::PrintImage(const TPxPrintSurface& surface, uint8_t verticalPosition, double leftMargin,

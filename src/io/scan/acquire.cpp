@@ -12,6 +12,10 @@ bool TImagingIO::SelectAcquireSource() {
 }
 
 bool TImagingIO::Acquire() {
+    if (HandsOff()) {
+        TPxIOThread::CreateAcquire(*this, &TImagingIO::Acquire);
+        return true;
+    }
     TPxBitmap* target = BeginOperation(false);
     if (!target) {
         DoFinishWork();

@@ -206,7 +206,12 @@ void TImagingProcNoise::AnisotropicDiffusion(int Passes, bool ToFile, double Alp
         g.Fill(DiffFunction, k, Beta2, static_cast<int>(std::min<long long>(pixels, kMaxGradientSquared + 1)));
     };
     run.Row = [&](int, int y, int) { DiffusionRow(in, out, y, g, Lambda, sign); };
-    run.EndPass = [&](int) { k = AlphaMult ? k * Alpha : k + Alpha; };
+    // A K that overflows ends the run after the pass just stored, as the
+    // path filters' Beta does.
+    run.EndPass = [&](int) {
+        k = AlphaMult ? k * Alpha : k + Alpha;
+        if (std::isinf(k)) throw EFloatError("Floating point overflow");
+    };
     run.BatchPrefix = [&](int pass) {
         return FormatNameNumber(Beta) + (DiffFunction > 1 ? "; " + FormatNameNumber(Beta2) : std::string()) + "; " +
                FormatNameNumber(Lambda) + "; " + FormatNameNumber(Alpha) + "; " + std::to_string(pass);

@@ -135,9 +135,12 @@ struct TBetaSchedule {
     TBetaSchedule(TDistanceNorm norm, double beta, double alpha, bool alphaMult)
         : Norm(norm), BetaStart(beta), Alpha(alpha), AlphaMult(alphaMult), Beta(beta),
           RawBeta(RawToNormScale(norm, beta)) {}
-    // After a pass: Beta times or plus Alpha, and beta' again.
+    // After a pass: Beta times or plus Alpha, and beta' again. A Beta that
+    // overflows raises "Floating point overflow": the pass just stored stays,
+    // and no pass runs with an infinite coefficient.
     void Next() {
         Beta = AlphaMult ? Beta * Alpha : Beta + Alpha;
+        if (std::isinf(Beta)) PathOverflow();
         RawBeta = RawToNormScale(Norm, Beta);
     }
     TDistanceNorm Norm;

@@ -16,6 +16,11 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace sx;
@@ -246,6 +251,62 @@ TEST_F(SweepTest, StatisticsWriteTitleHeaderAndARowPerPassAndStep) {
     EXPECT_EQ(shown, std::vector<std::string>{"Wrong Image Sizes"});
     EXPECT_EQ(child->UndoCount(), undo);
     EXPECT_TRUE(d->Memo1->toPlainText().isEmpty());
+
+    // No reference chosen: the message says so, nothing pushed or written.
+    shown.clear();
+    Answer([&](TFFilterTestPar& t) {
+        SetBeta(t, {"0.5", "1", "0.5", true});
+        t.CBCalcStat->setChecked(true);
+        t.OrgFileName = "non";
+    });
+    Run(row);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].find("original image for the statistic is missing"), std::string::npos) << shown[0];
+    EXPECT_EQ(child->UndoCount(), undo);
+    EXPECT_TRUE(d->Memo1->toPlainText().isEmpty());
+
+    // A memo scrolled to its top follows the rows as they arrive.
+    shown.clear();
+    QStringList many;
+    for (int i = 0; i < 200; ++i) many << QString("earlier %1").arg(i);
+    d->Memo1->setPlainText(many.join('\n'));
+    d->Memo1->verticalScrollBar()->setValue(0);
+    Answer([&](TFFilterTestPar& t) {
+        SetBeta(t, {"0.5", "1", "0.5", true});
+        t.CBCalcStat->setChecked(true);
+        t.OrgFileName = QString::fromStdString(ref);
+    });
+    Run(row);
+    EXPECT_TRUE(shown.empty());
+    QCoreApplication::processEvents();
+    EXPECT_GT(d->Memo1->verticalScrollBar()->value(), 0);
+    const QRect last = d->Memo1->cursorRect(QTextCursor(d->Memo1->document()->lastBlock()));
+    EXPECT_TRUE(d->Memo1->viewport()->rect().contains(last));
+}
+
+// The captions the sweeps give the increment boxes fit: "Gamma" shows whole
+// and leaves room for "Alpha".
+TEST_F(SweepTest, IncrementCaptionsFitTheirText) {
+    for (const char* action : {"NoiseBatchGPA_1st_BetaAdapt", "NoiseBatchWVMF"}) {
+        SCOPED_TRACE(action);
+        QString caption;
+        int width = 0, wanted = 0, gap = 0;
+        Answer(
+            [&](TFFilterTestPar& t) {
+                t.show();
+                QCoreApplication::processEvents();
+                caption = t.CBBetaIncrement->text();
+                width = t.CBBetaIncrement->width();
+                wanted = t.CBBetaIncrement->sizeHint().width();
+                gap = t.CBAlphaIncrement->x() - t.CBBetaIncrement->geometry().right();
+                t.hide();
+            },
+            QDialog::Rejected);
+        form->Action(action)->trigger();
+        EXPECT_EQ(caption, std::string(action).find("Adapt") != std::string::npos ? "Gamma" : "Beta");
+        EXPECT_GE(width, wanted);
+        EXPECT_GT(gap, 0);
+    }
 }
 
 // Values distinct enough that two arguments passed in each other's place

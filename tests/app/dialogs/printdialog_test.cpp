@@ -17,6 +17,8 @@
 #include <QPrinter>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -199,6 +201,28 @@ TEST(PrintDialog, PrintsOnePageToPdf) {
     EXPECT_EQ(std::atoi(text.c_str() + pages + 6), 1) << text;
     // The name was for that page: the next print asks again.
     EXPECT_TRUE(NeedsPdfFileName(CurrentPrinter()));
+
+    // Natural size at a resolution whose print is refused: the message, no
+    // empty page, and the older file of that name as it was.
+    const std::string refused = iotest::TempPath("print63-refused.pdf");
+    for (bool older : {false, true}) {
+        SCOPED_TRACE(older ? "over an older file" : "a new file");
+        std::remove(refused.c_str());
+        if (older) std::ofstream(refused) << "older";
+        io.Params.FDpiX = io.Params.FDpiY = 1;
+        d.ComboBox1->setCurrentIndex(0); // natural size
+        d.ChoosePdfName = [&] { return QString::fromStdString(refused); };
+        Shown.clear();
+        d.BitBtn1->click();
+        EXPECT_NE(Shown.find("Printed image too large"), std::string::npos) << Shown;
+        std::ifstream left(refused);
+        std::string content;
+        std::getline(left, content);
+        EXPECT_EQ(left.is_open(), older);
+        EXPECT_EQ(content, older ? "older" : "");
+        EXPECT_FALSE(std::ifstream(refused + ".part").is_open());
+    }
+    std::remove(refused.c_str());
     std::remove(pdf.c_str());
 }
 

@@ -227,9 +227,11 @@ TEST_F(FrameTest, WithoutScannersEveryCommandSaysSo) {
         auto* d = qobject_cast<TTWAIN_Form*>(dialog);
         d->show();
         EXPECT_EQ(d->ComboBox1->count(), 0);
+        d->CheckBox3->setChecked(true); // the scan shown as it comes: the bar follows it
         Shown.clear();
         d->Button1->click();
         EXPECT_EQ(Shown, "No scanner found");
+        EXPECT_EQ(d->ProgressBar1->value(), 0); // nothing was scanned
         d->hide();
         return int(QDialog::Rejected);
     };

@@ -786,6 +786,51 @@ TEST_F(RunTest, ALongRunShowsItsProgressAndStopsAtEscWithTheWorkbenchPump) {
     EXPECT_EQ(Pixels(child->Bitmap()), input);
 }
 
+// Esc stops a run whichever widget of the frame or the image window has the
+// focus: the image window's title and frame, the window area, the frame.
+TEST_F(RunTest, EscAnywhereInTheFrameStopsTheRun) {
+    FillRandom(child->Bitmap(), 64, 64, 3);
+    const auto input = Pixels(child->Bitmap());
+    Answer([](QDialog* d) {
+        auto* v = static_cast<TFVMF*>(d);
+        v->TBMaskSize->setValue(1);
+        v->SENumberOfPasses->setValue(3);
+    });
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> receiver;
+    } cases[] = {
+        {"the image window's frame", [&] { return child->parentWidget(); }},
+        {"the window area", [&] { return static_cast<QWidget*>(form->MdiArea()); }},
+        {"the frame", [&]() -> QWidget* { return form; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> shown;
+        int pumps = 0;
+        MessageHooks h;
+        h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+        // The key comes with the run's second message pump, to a widget the
+        // image window's own handlers never see.
+        h.processMessages = [&] {
+            if (++pumps != 2) return;
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(c.receiver(), &esc);
+        };
+        ScopedMessageHooks scoped(h);
+        form->Action("NoiseVMF")->trigger();
+        EXPECT_EQ(shown, std::vector<std::string>{"Esc pressed"});
+        EXPECT_FALSE(form->Busy());
+        form->Action("EditUndo")->trigger();
+        EXPECT_EQ(Pixels(child->Bitmap()), input);
+    }
+    // Outside a run the key changes nothing.
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    child->ImagingProc1->EscPressed = false;
+    QCoreApplication::sendEvent(form->MdiArea(), &esc);
+    EXPECT_FALSE(child->ImagingProc1->EscPressed);
+}
+
 TEST(AddNoiseDialog, SliderRules) {
     TFAddNoiseDLG d;
     // Impulsive with the lock: the black ratio follows the white one, the two stay within 100.

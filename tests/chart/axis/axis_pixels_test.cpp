@@ -1,7 +1,7 @@
-// A bottom axis drawn into an image, saved as test-output/axis_0_255.png and
-// probed: the axis line, the ticks and the dotted grid.
+// A bottom axis drawn by the panel into a bitmap, saved as
+// test-output/axis_0_255.png and probed: the axis line, the ticks and the
+// dotted grid.
 #include "chart/axis/axis.h"
-#include "chart/canvas/qpdevice.h"
 #include "chart/testpanel.h"
 
 #include <QDir>
@@ -16,19 +16,12 @@ constexpr QRgb Black = 0xFF000000, Grey = 0xFF808080, White = 0xFFFFFFFF;
 
 TEST(AxisPixels, BottomAxisOfTheHistogramShowsLineTicksAndGrid) {
     test::TTestPanel panel;
-    TQtDevice image(400, 250);
-    panel.Canvas().AttachDevice(&image);
     TChartAxis& axis = panel.BottomAxis();
     axis.SetLabelStyle(talValue);
     axis.SetMinMax(0, 255);
-    TRect r{20, 10, 380, 240};
-    panel.SetChartRect(r);
-    panel.LayOut();
-    axis.ReserveSpace(r, true);
-    panel.SetChartRect(r);
-    panel.LayOut();
-    axis.Draw(true);
-    const QImage& pixels = *image.Image();
+    panel.Drawn = {&axis};
+    const QImage pixels = panel.RenderToBitmap(clWhite, panel.PanelRect());
+    ASSERT_EQ(pixels.size(), QSize(400, 250));
     QDir().mkpath(SELTRIX_BINARY_DIR "/test-output");
     const QString file = SELTRIX_BINARY_DIR "/test-output/axis_0_255.png";
     ASSERT_TRUE(pixels.save(file));

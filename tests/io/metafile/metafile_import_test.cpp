@@ -4,6 +4,8 @@
 
 #include "platform/exceptions.h"
 
+#include <atomic>
+
 using namespace sx;
 using namespace sx::metafile;
 using namespace mftest;
@@ -195,6 +197,54 @@ TEST_F(MetafileTest, BackgroundFillsWhatIsNotDrawn) {
     ASSERT_FALSE(io.Aborting) << io.LastError();
     EXPECT_EQ(io.GetPxBitmap()->GetWidth(), 4);
     for (uint32_t p : iotest::Pixels(*io.GetPxBitmap())) EXPECT_EQ(p, Rgb(0x336699));
+}
+
+} // namespace
+
+namespace {
+
+// A picture of many text records reports progress while it is drawn; Aborting
+// set from a report stops it there and leaves the image as it was, on the
+// calling thread and on a worker alike.
+TEST_F(MetafileTest, ManyTextRecordsStopFromAProgressReport) {
+    TWmfBuilder wmf(0, 0, 400, 300, 254);
+    wmf.Rec(META_SETBKMODE, {TRANSPARENT});
+    Bytes text;
+    Put16(text, 4);
+    for (char c : std::string("Text")) text.push_back(uint8_t(c));
+    Put16(text, 20), Put16(text, 20); // y, x
+    for (int i = 0; i < 100000; ++i) wmf.Raw(META_TEXTOUT, text);
+    const std::string name = Write("many.wmf", wmf.Build());
+    for (bool async : {false, true}) {
+        SCOPED_TRACE(async ? "on a worker" : "on the caller");
+        TPxBitmap mine;
+        mine.Allocate(5, 5, Pixel24RGB);
+        mine.Fill(0x0000FF);
+        const uint32_t was = Px(mine, 2, 2);
+        TImagingIO io;
+        io.AttachPxBitmap(&mine);
+        io.FAsyncMode = async;
+        std::atomic<int> reports = 0, finishes = 0;
+        std::atomic<int> stoppedAt = -1;
+        io.OnProgress = [&](void*, int percent) {
+            ++reports;
+            if (percent > 0 && percent < 100 && stoppedAt < 0) {
+                stoppedAt = percent;
+                io.Aborting = true;
+            }
+        };
+        io.OnFinishWork = [&](TImagingIO*) { ++finishes; };
+        io.ImportMetafile(name, -1, -1);
+        io.WaitForThreads(false);
+        EXPECT_EQ(finishes, 1);
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_NE(io.LastError().find("was stopped"), std::string::npos) << io.LastError();
+        EXPECT_GE(stoppedAt, 0);
+        EXPECT_LT(stoppedAt, 5); // stopped at the first report, a few hundred records in
+        EXPECT_EQ(mine.GetWidth(), 5);
+        EXPECT_EQ(mine.GetHeight(), 5);
+        EXPECT_EQ(Px(mine, 2, 2), was);
+    }
 }
 
 } // namespace

@@ -138,6 +138,52 @@ TEST(PrintImage, NoPrinterOrNoRoomRaisesBeforeDrawing) {
     EXPECT_EQ(printer.bands, 0);
 }
 
+// At natural size a picture many pages wide and high is drawn only where it
+// meets the page, with the pixels the whole stretch has there.
+TEST(PrintImage, NaturalSizeDrawsOnlyThePagesPart) {
+    struct Case {
+        const char* name;
+        TPxBitmapPixelFormat format;
+        uint8_t position; // both directions
+    } cases[] = {
+        {"24-bit at the top left", Pixel24RGB, 0},
+        {"24-bit centred", Pixel24RGB, 1},
+        {"8-bit gray centred", Pixel8Gray, 1},
+        {"1-bit at the bottom right", Pixel1Bit, 2},
+    };
+    // 600 x 450 pixels at 9 dpi: 20000 x 15000 dots on a page of 850 x 1100 at 300 dpi.
+    const int w = 600, h = 450;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TImagingIO io;
+        TPxBitmap& b = *io.GetPxBitmap();
+        b.Allocate(w, h, c.format);
+        for (int y = 0; y < h; ++y) {
+            auto* row = b.Scanline<uint8_t>(y);
+            for (int i = 0; i < b.GetRowLen(); ++i) row[i] = uint8_t(i * 7 + y * 13 + (i * y) % 5);
+        }
+        io.Params.FDpiX = io.Params.FDpiY = 9;
+        PagePrinter printer(300, 850, 1100);
+        io.PrintImage(printer.surface, c.position, 0, 0, 0, 0, c.position, psmNatural, 0, 0, 1);
+        TPxPageDevice device{300, 300, 850 / 300.0, 1100 / 300.0};
+        TPxPageOptions options;
+        options.VerticalPosition = options.HorizontalPosition = c.position;
+        const TPxPagePlacement p = PageLayout(device, options, w, h, 9, 9);
+        ASSERT_EQ(p.DotsWidth, 20000);
+        // The bands cover the page and nothing beside it.
+        EXPECT_EQ(printer.left, 0);
+        EXPECT_EQ(printer.top, 0);
+        EXPECT_EQ(printer.right, 850);
+        EXPECT_EQ(printer.bottom, 1100);
+        for (int y = 0; y < 1100; y += 7)
+            for (int x = 0; x < 850; x += 3) {
+                const int sx = std::min(int(double(w) / p.DotsWidth * (x - p.Left)), w - 1);
+                const int sy = std::min(int(double(h) / p.DotsHeight * (y - p.Top)), h - 1);
+                ASSERT_EQ(Px(printer.page, x, y), Px(b, sx, sy)) << x << "," << y;
+            }
+    }
+}
+
 // ---- preview
 
 // A page of 10 x 15 inches at 200 dpi into 105 x 205 pixels: zoom 5 %, a

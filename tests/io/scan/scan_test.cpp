@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using namespace sx;
 using namespace sanetest;
 
@@ -289,4 +293,36 @@ TEST(ScanNoBackend, EveryOperationReturnsFalse) {
     EXPECT_EQ(io.LastError(), "No scanner found");
     EXPECT_EQ(io.GetPxBitmap()->GetWidth(), 3);
     ScanSourceChooser = nullptr;
+}
+
+// In asynchronous mode Acquire hands the scan to a worker and returns true
+// at once; the finish event comes from the worker once the page is in.
+TEST_F(ScanTest, AsynchronousAcquireReturnsBeforeTheScanEnds) {
+    TPxBitmap target;
+    Sentinel(target);
+    TImagingIO io;
+    io.AttachPxBitmap(&target);
+    io.FAsyncMode = true;
+    std::atomic<bool> returned = false, scannedBeforeReturn = false;
+    std::atomic<int> finishes = 0;
+    std::atomic<bool> finishedOnWorker = false;
+    const auto caller = std::this_thread::get_id();
+    io.OnProgress = [&](void*, int) {
+        // The scan waits here until the call has returned (at most 10 s).
+        for (int i = 0; i < 1000 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!returned) scannedBeforeReturn = true;
+    };
+    io.OnFinishWork = [&](TImagingIO* sender) {
+        ++finishes;
+        finishedOnWorker = std::this_thread::get_id() != caller && sender->IsWorkerThread();
+    };
+    EXPECT_TRUE(io.Acquire());
+    returned = true;
+    io.WaitForThreads(false);
+    EXPECT_FALSE(scannedBeforeReturn);
+    EXPECT_EQ(finishes, 1);
+    EXPECT_TRUE(finishedOnWorker);
+    EXPECT_FALSE(io.Aborting) << io.LastError();
+    EXPECT_NE(iotest::Pixels(target), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_GT(target.GetWidth(), 3);
 }

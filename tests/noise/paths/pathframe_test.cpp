@@ -7,6 +7,7 @@
 #include "platform/numtext.h"
 
 #include <cmath>
+#include <functional>
 
 namespace sx {
 namespace {
@@ -133,6 +134,43 @@ TEST_F(PathFrame, ReflectingMemberRefusesAThinImage) {
     Load(RandomImage(2, 2, 4));
     TestMember({1, 1, 1}, 2);
     EXPECT_EQ(Caption(), "Test Member");
+}
+
+// A coefficient schedule that overflows (Beta or K times Alpha)
+// raises "Floating point overflow" after the pass it follows: the image keeps
+// that pass, and no pass runs with an infinite coefficient.
+TEST_F(PathFrame, AnOverflowingScheduleRaisesAndKeepsTheLastWholePass) {
+    using Run = std::function<void(TImagingProcNoise&, int passes, double alpha, double beta, bool mult)>;
+    struct Case {
+        const char* name;
+        Run run;
+    } cases[] = {
+        {"DPA (1st), 3 steps",
+         [](TImagingProcNoise& p, int n, double a, double b, bool m) { p.DPA1st3Steps(n, false, a, b, m, "", NormL2, false, "non"); }},
+        {"fuzzy test, 3 steps",
+         [](TImagingProcNoise& p, int n, double a, double b, bool m) { p.FuzzyTest1_3Steps(n, false, a, b, m, "", NormL2, false, "non"); }},
+        {"anisotropic diffusion",
+         [](TImagingProcNoise& p, int n, double a, double b, bool m) {
+             p.AnisotropicDiffusion(n, false, a, b, 1.5, 0.2, m, "", 0, 0, false, "non");
+         }},
+    };
+    const Img a = RandomImage(9, 7, 11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load(a);
+        c.run(*proc, 1, 1, 10, true);
+        const Img once = Bitmap();
+        ASSERT_NE(once, a);
+        Load(a);
+        try {
+            c.run(*proc, 2, 1e308, 10, true);
+            ADD_FAILURE() << "no overflow";
+        } catch (const EFloatError& e) {
+            EXPECT_EQ(e.Message(), "Floating point overflow");
+        }
+        EXPECT_EQ(Bitmap(), once);
+        EXPECT_EQ(Caption(), "");
+    }
 }
 
 TEST(PathWeights, TableEqualsTheHelper) {

@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -406,6 +408,24 @@ TEST_F(MViewLoader, DestroyingAViewWithLoadsRunningAndQueued) {
         QCoreApplication::processEvents();
         gSlow.Reset();
     }
+}
+
+// A FIFO named like a picture is refused as no regular file: its load ends
+// at once, and the view goes without waiting for a writer.
+TEST_F(MViewLoader, AFifoSourceEndsItsLoadAndTheViewGoesAtOnce) {
+    const std::string fifo = dir.filePath("p.png").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto h = std::make_unique<LoaderHost>();
+    h->Add(fifo);
+    h->Add(Slow("after", 8, 6, 5));
+    const auto t0 = Clock::now();
+    h->Grab();
+    EXPECT_TRUE(PumpUntil([&] { return Idle(*h->view) && HasPicture(*h->view, 1); }));
+    h->view->StopLoaders();
+    h.reset();
+    // Without the refusal the first load would wait for a writer for ever.
+    EXPECT_LT(Clock::now() - t0, 5s);
+    QCoreApplication::processEvents();
 }
 
 } // namespace
