@@ -369,4 +369,8 @@ void AddSeriesTitles(std::vector<std::pair<std::string, TChartSeries*>>& list, c
     for (TChartSeries* s : chart.SeriesList()) list.emplace_back(GetSeriesTitle(*s), s);
 }
 
+void TCustomAxisPanel::CalcPlotRect() {}
+void TCustomAxisPanel::DrawTitlesAndLegend(bool) {}
+void TCustomAxisPanel::DrawWalls() {}
+
 } // namespace sx

@@ -120,6 +120,12 @@ public:
     int MaxMarksWidth();
     // Wall thickness beside an axis (none here).
     virtual int GetAxisWallSize(const TChartAxis*) const { return 0; }
+    // Draw-pass hooks a full chart fills in: the chart rectangle the axes
+    // and series use, titles and legend before the series (taking their
+    // room) or after them, and the walls behind the series.
+    virtual void CalcPlotRect();
+    virtual void DrawTitlesAndLegend(bool beforeSeries);
+    virtual void DrawWalls();
     // Axes, pages and switches of another axis panel, then the panel's own
     // settings.
     void Assign(const TPersistent& source) override;
