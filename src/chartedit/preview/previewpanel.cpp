@@ -145,6 +145,11 @@ TRect TPlotPreviewPanel::ChartRectOf(TCustomPlotPanel* chart) {
             FPaper.Right - MulDiv(m.Right, pw, 100), FPaper.Bottom - MulDiv(m.Bottom, ph, 100)};
 }
 
+void TPlotPreviewPanel::LayOut() {
+    CalcPaperRect();
+    FChartRect = ChartRectOf(Panel());
+}
+
 TPreviewDrag TPlotPreviewPanel::HitTest(int x, int y) const {
     const TRect& c = FChartRect;
     const bool l = std::abs(x - c.Left) < 5, r = std::abs(x - c.Right) < 5;
@@ -169,14 +174,13 @@ void TPlotPreviewPanel::DrawPanelContents(const TRect& rect) {
     TPlotCanvas3D& c = Canvas();
     DrawPanelFrame(rect);
     c.ResetDefaults();
-    CalcPaperRect();
+    LayOut();
     TChartPen pen;
     c.SelectPen(pen);
     TChartBrush brush;
     c.AssignBrush(brush, FPaperColor);
     c.Rectangle(FPaper);
     FPaperShadow->DrawRectShadow(c, FPaper);
-    FChartRect = ChartRectOf(Panel());
     // A copy: a chart may leave the list while it draws.
     const std::vector<TCustomPlotPanel*> charts = FCharts;
     for (TCustomPlotPanel* chart : charts) DrawChart(chart);

@@ -77,6 +77,8 @@ public:
     TRect ChartRectOf(TCustomPlotPanel* chart);
     // The rectangle the mouse works on (the first chart's).
     const TRect& PreviewChartRect() const { return FChartRect; }
+    // The paper, then the first chart's rectangle (as each paint begins).
+    void LayOut();
     TPreviewDrag HitTest(int x, int y) const;
     TPreviewDrag Dragging() const { return FDrag; }
 
