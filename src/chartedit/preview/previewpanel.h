@@ -31,6 +31,7 @@ using TOnChangeMarginsEvent =
     std::function<void(void* sender, bool disableProportional, const TRect& newMargins)>;
 
 class TPlotPreviewPanel : public TCustomPlotPanelExtended {
+    Q_OBJECT
     SX_CLASS_INFO()
 public:
     // 432 x 312.
