@@ -47,7 +47,6 @@ void TChartPreviewer::Execute() {
     dialog->Orientation->setEnabled(o.Contains(cpoChangePaperOrientation));
     dialog->GBMargins->setEnabled(o.Contains(cpoChangeMargins));
     dialog->BReset->setEnabled(false);
-    if (!o.Contains(cpoChangeMargins)) dialog->PanelMargins->setEnabled(false);
     if (!o.Contains(cpoProportional)) chart->SetPrintProportional(false);
     panel.DragImage = o.Contains(cpoDragChart);
 
@@ -57,29 +56,33 @@ void TChartPreviewer::Execute() {
     settings.PrintBackground = o.Contains(cpoPrintPanel);
     panel.SetAsBitmap(o.Contains(cpoAsBitmap));
 
-    // The clean-up of every way out: the close event, the dialog freed and
-    // forgotten, the chart repainted.
-    struct TCleanUp {
-        TChartPreviewer& self;
-        std::unique_ptr<TChartPreview>& dialog;
-        bool printBackground;
-        ~TCleanUp() {
-            PlotPanelSettings().PrintBackground = printBackground;
-            try {
-                if (self.OnClose) self.OnClose(dialog.get());
-            } catch (...) {
-                // A failing close event must not keep the dialog alive.
+    // The clean-up of every way out: the switch put back, the close event,
+    // the dialog freed and forgotten (also when the close event raises),
+    // the chart repainted.
+    auto cleanUp = [&] {
+        settings.PrintBackground = printBackground;
+        struct TFree {
+            TChartPreviewer& self;
+            std::unique_ptr<TChartPreview>& dialog;
+            ~TFree() {
+                dialog.reset();
+                self.FDialog = nullptr;
+                if (TEditedChart* c = self.Chart()) {
+                    c->Invalidate();
+                    c->CancelMouse = true;
+                }
             }
-            dialog.reset();
-            self.FDialog = nullptr;
-            if (TEditedChart* c = self.Chart()) {
-                c->Invalidate();
-                c->CancelMouse = true;
-            }
-        }
-    } cleanUp{*this, dialog, printBackground};
-    if (OnShow) OnShow(dialog.get());
-    RunModalDialog(dialog.get());
+        } release{*this, dialog};
+        if (OnClose) OnClose(dialog.get());
+    };
+    try {
+        if (OnShow) OnShow(dialog.get());
+        RunModalDialog(dialog.get());
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+    cleanUp();
 }
 
 } // namespace sx

@@ -68,7 +68,6 @@ TEST(Previewer, OptionsDecideWhatTheUserMayChange) {
             EXPECT_EQ(d.ChangeDetailGroup->isEnabled(), c.detail) << c.what;
             EXPECT_EQ(d.Orientation->isEnabled(), c.orientation) << c.what;
             EXPECT_EQ(d.GBMargins->isEnabled(), c.margins) << c.what;
-            EXPECT_EQ(d.PanelMargins->isEnabled(), c.margins) << c.what;
             EXPECT_FALSE(d.BReset->isEnabled()) << c.what;
             EXPECT_EQ(chart.PrintProportional(), c.proportional) << c.what;
             EXPECT_EQ(panel.DragImage, c.drag) << c.what;
@@ -142,6 +141,13 @@ TEST(Previewer, SetsUpTheDialogAndCleansUpAfterIt) {
     EXPECT_FALSE(PlotPanelSettings().PrintBackground);
     EXPECT_GT(chart.Invalidates, before);
     EXPECT_TRUE(chart.CancelMouse);
+
+    // A close event that raises still frees the dialog.
+    run.look = [&](TChartPreview& d) { dialog = &d; };
+    previewer.OnClose = [](QWidget*) { throw ChartException("on close"); };
+    EXPECT_THROW(previewer.Execute(), ChartException);
+    EXPECT_TRUE(dialog.isNull());
+    EXPECT_EQ(previewer.Dialog(), nullptr);
 }
 
 TEST(Previewer, WithoutAChartNothingOpens) {

@@ -10,9 +10,7 @@
 #include <QPrinter>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace sx {
 namespace {
@@ -20,11 +18,7 @@ namespace {
 using test::FakePrinter;
 using test::InstalledPrinter;
 using test::SmallChart;
-
-std::string Str(const TRect& r) {
-    return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
-           std::to_string(r.Bottom);
-}
+using test::Str;
 
 std::string Edits(TChartPreview& d) {
     return std::to_string(d.SELeftMa->value()) + "," + std::to_string(d.SETopMa->value()) + "," +
@@ -80,7 +74,7 @@ struct Shown {
     SmallChart chart;
     TChartPreview d;
     explicit Shown(TRect margins = {40, 15, 50, 15}, bool proportional = false, bool installed = true) {
-        printer.Installed = installed;
+        if (!installed) printer.Width = printer.Height = 0;
         chart.PrintMargins = margins;
         chart.SetPrintProportional(proportional);
         d.PlotPreviewPanel1->SetPanel(&chart);
@@ -288,16 +282,8 @@ TEST(ChartPreviewForm, PrintsToThePdfFileTheCallerNamed) {
     d.BPrint->click();
     ASSERT_TRUE(std::filesystem::exists(pdf));
 
-    const std::string log = test::OutputPath("preview_print.log");
-    ASSERT_EQ(std::system(("pdfinfo '" + pdf + "' >'" + log + "' 2>&1").c_str()), 0);
-    std::ifstream info(log);
-    const std::string said((std::istreambuf_iterator<char>(info)), {});
-    const size_t pages = said.find("Pages:");
-    ASSERT_NE(pages, std::string::npos) << said;
-    EXPECT_EQ(std::stoi(said.substr(pages + 6)), 1) << said;
-    const std::string stem = test::OutputPath("preview_print");
-    ASSERT_EQ(std::system(("pdftoppm -r 50 -png -singlefile '" + pdf + "' '" + stem + "'").c_str()), 0);
-    const QImage page(QString::fromStdString(stem + ".png"));
+    EXPECT_EQ(test::PdfPageCount(pdf, test::OutputPath("preview_print.log")), 1);
+    const QImage page = test::PdfPage(pdf, test::OutputPath("preview_print"), 50);
     ASSERT_FALSE(page.isNull());
     EXPECT_GT(page.width(), page.height()) << "landscape, as the preview set it";
     auto dark = [&](int x, int y) { return qGray(page.pixel(x, y)) < 128; };

@@ -16,11 +16,7 @@ namespace {
 using test::FakePrinter;
 using test::InstalledPrinter;
 using test::SmallChart;
-
-std::string Str(const TRect& r) {
-    return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
-           std::to_string(r.Bottom);
-}
+using test::Str;
 
 // A 400 x 300 preview of a chart with 15 % margins on A4.
 struct Preview {
@@ -50,7 +46,7 @@ TEST(PreviewPanel, ThePaperTakesThePrintersProportions) {
 
     // Without a printer the screen's proportions, and the orientation is
     // nobody's business.
-    p.printer.Installed = false;
+    p.printer.Width = p.printer.Height = 0;
     p.printer.Turn = TPrinterOrientation::Portrait;
     p.panel.SetOrientation(ppoLandscape);
     p.panel.LayOut();
@@ -61,7 +57,7 @@ TEST(PreviewPanel, ThePaperTakesThePrintersProportions) {
 
     // A chart printing proportionally takes its computed margins first;
     // with no chart the rectangle is 15 % inside.
-    p.printer.Installed = true;
+    p.printer.Width = 2480, p.printer.Height = 3508;
     p.chart.SetPrintProportional(true);
     p.chart.PrintMargins = {1, 2, 3, 4};
     p.panel.LayOut();
@@ -252,7 +248,7 @@ TEST(PreviewPanel, PrintsEveryChartOnOnePage) {
     EXPECT_EQ(p.printer.Log, (std::vector<std::string>{"BeginDoc My job", "Abort"}));
     p.panel.OnAfterDraw = nullptr;
     p.printer.Log.clear();
-    p.printer.Installed = false;
+    p.printer.Width = p.printer.Height = 0;
     try {
         p.panel.Print();
         ADD_FAILURE() << "printed without a printer";
