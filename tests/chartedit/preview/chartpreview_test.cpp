@@ -5,6 +5,7 @@
 #include "chartedit/chartedittest.h"
 #include "chartedit/preview/chartpreview.h"
 #include "formcheck.h"
+#include "platform/messages.h"
 #include "qtglue/dialoghooks.h"
 
 #include <QPrinter>
@@ -195,6 +196,24 @@ TEST(ChartPreviewForm, WithoutAPrinterPrintSetupAndOrientationStayOff) {
     EXPECT_FALSE(empty.CBProp->isEnabled());
     EXPECT_FALSE(empty.Resolution->isEnabled());
     EXPECT_FALSE(empty.GBMargins->isEnabled());
+}
+
+TEST(ChartPreviewForm, APrintThatFailsIsReportedAndAborted) {
+    Shown s;
+    s.d.PlotPreviewPanel1->OnAfterDraw = [&](void*) {
+        if (s.printer.Printing()) throw EInOutError("The printer ran out of paper");
+    };
+    std::vector<std::string> said;
+    MessageHooks hooks;
+    hooks.messageDlg = [&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+        said.push_back(text);
+        return int(mrOk);
+    };
+    ScopedMessageHooks scripted(hooks);
+    s.d.BPrint->click();
+    EXPECT_EQ(said, std::vector<std::string>{"The printer ran out of paper"});
+    EXPECT_EQ(s.printer.Log, (std::vector<std::string>{"BeginDoc ", "Abort"})) << "an unnamed chart, no title";
+    EXPECT_TRUE(s.d.isVisible()) << "the dialog stays open";
 }
 
 TEST(ChartPreviewForm, ANavigatorOnlyForChartsOfSeveralPages) {
