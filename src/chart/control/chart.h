@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,10 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // Blending and gradient of a wall plane over its corners.
+    std::unique_ptr<TPlotBlend> BeginWallPlane(TChartWall& wall, std::span<const TPoint3D> corners);
+    bool WallSideCulled(int x);
+
     std::unique_ptr<TChartTitle> FTitle, FSubTitle;
     std::unique_ptr<TChartFootTitle> FFoot, FSubFoot;
     std::unique_ptr<TChartWalls> FWalls;
