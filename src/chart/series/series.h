@@ -372,6 +372,22 @@ public:
     // visible, in pixels on the canvas.
     int MaxMarkWidth(TPlotCanvas3D& canvas);
 
+    // ---- Mouse
+    // Fired by the chart's click routing.
+    std::function<void(TChartSeries* sender, int valueIndex, TMouseButton button, TShiftState shift, int x, int y)>
+        OnClick, OnDblClick;
+    TNotifyEvent OnMouseEnter, OnMouseLeave;
+    // The point under the pixel; none (-1) in the base, series types find
+    // their own.
+    virtual int PointAtPixel(int /*x*/, int /*y*/) const { return -1; }
+    // A series with a cursor or mouse-over events looks for its point under
+    // the mouse: over one it shows its cursor, fires OnMouseEnter on coming
+    // and answers true; off its points it fires OnMouseLeave on going.
+    bool CheckMouse(int x, int y);
+    bool MouseOver() const { return FMouseOver; }
+    // The marks of the visible points (the marks drawing fills it in).
+    virtual void DrawAllMarks() {}
+
     // ---- Drawing
     std::function<void(void* sender)> BeforeDrawValues, AfterDrawValues;
     // The points inside the chart rectangle along the position axis.
@@ -457,6 +473,7 @@ private:
     int FCursor = 0;
     int FDepth = -1;
     int FFirstVisible = -1, FLastVisible = -1;
+    bool FMouseOver = false;
     TChartAxis* FHorizAxisInUse = nullptr;
     TChartAxis* FVertAxisInUse = nullptr;
     std::string FXLabelsSource;
