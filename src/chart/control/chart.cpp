@@ -1,6 +1,11 @@
 #include "chart/control/chart.h"
 
 #include "chart/base/chartmessages.h"
+#include "chart/canvas/blend.h"
+#include "chart/canvas/gradient.h"
+
+#include <algorithm>
+#include <array>
 
 namespace sx {
 
@@ -94,18 +99,71 @@ bool TCustomChart::IsFreeSeriesColor(TColor colour, bool checkBackColours) {
     return !(checkBackColours && (colour == Color() || colour == FWalls->Back().Color()));
 }
 
-int TCustomChart::GetAxisWallSize(const TChartAxis*) const { return 0; }
-void TCustomChart::CalcPlotRect() { TCustomAxisPanel::CalcPlotRect(); }
-void TCustomChart::DrawTitlesAndLegend(bool) {}
-void TCustomChart::DrawWalls() {}
-std::string TCustomChart::GetLegendItemText(TChartSeries*, int) const { return {}; }
+int TCustomChart::GetAxisWallSize(const TChartAxis* axis) const {
+    if (!View3D() || !View3DWalls()) return 0;
+    auto* self = const_cast<TCustomChart*>(this);
+    const TChartWall* wall = &FWalls->Back();
+    if (axis == &self->LeftAxis()) wall = &FWalls->Left();
+    else if (axis == &self->BottomAxis()) wall = &FWalls->Bottom();
+    else if (axis == &self->RightAxis()) wall = &FWalls->Right();
+    return wall->Visible() ? wall->Size() : 0;
+}
+
+void TCustomChart::CalcPlotRect() {
+    // The orthogonal 3D view's room for the depth comes with the 3D chart.
+    TCustomAxisPanel::CalcPlotRect();
+}
+
+void TCustomChart::DrawTitlesAndLegend(bool beforeSeries) {
+    TPlotCanvas3D& canvas = Canvas();
+    canvas.SuspendProjection();
+    TChartTitle* titles[] = {FTitle.get(), FSubTitle.get(), FFoot.get(), FSubFoot.get()};
+    const bool legendShown = FLegend->Visible() && (FLegend->ShowsCheckBoxes() || CountActiveSeries() > 0);
+    if (!beforeSeries) {
+        if (FLegend->CustomPosition() && legendShown) FLegend->DrawLegend();
+        for (TChartTitle* t : titles)
+            if (t->CustomPosition()) t->DrawTitle();
+    } else {
+        // A side legend spans the full height, a top or bottom one sits
+        // inside the titles.
+        const bool placed = legendShown && !FLegend->CustomPosition();
+        if (placed && FLegend->IsVerticalLayout()) FLegend->DrawLegend();
+        for (TChartTitle* t : titles)
+            if (!t->CustomPosition()) t->DrawTitle();
+        if (placed && !FLegend->IsVerticalLayout()) FLegend->DrawLegend();
+    }
+    canvas.ResumeProjection();
+    if (beforeSeries || !View3D() || !View3DWalls() || !NeedsWalls()) return;
+    // The side walls that face the viewer cover the series.
+    if (RightWallInFront()) {
+        if (FWalls->Right().Visible()) DrawRightWall();
+        if (IsAxisVisible(&RightAxis())) RightAxis().Draw(true);
+    }
+    if (LeftWallInFront()) {
+        if (FWalls->Left().Visible()) DrawLeftWall();
+        if (IsAxisVisible(&LeftAxis())) LeftAxis().Draw(true);
+    }
+}
+
+std::string TCustomChart::GetLegendItemText(TChartSeries* series, int valueIndex) const {
+    if (!series || valueIndex == -1) return {};
+    const TCustomChartLegend* legend = series->OwnLegend();
+    if (!legend) legend = FLegend.get();
+    std::string text = series->LegendText(valueIndex, legend->TextStyle());
+    std::replace(text.begin(), text.end(), TextLineSeparator, ' ');
+    return text;
+}
 
 void TCustomChart::GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root) {
     for (TChartSeries* s : SeriesList())
         if (s->Owner() == root) proc(s);
+    // Then the tools, of which no kind exists.
 }
 
-void TCustomChart::FillValueSourceItems(TChartValueList*, const std::function<void(const std::string&)>&) {}
+void TCustomChart::FillValueSourceItems(TChartValueList*, const std::function<void(const std::string&)>&) {
+    // Series take no other series as their source yet, so no source lists
+    // are offered.
+}
 
 bool TCustomChart::NeedsWalls() const {
     bool anyActive = false;
@@ -117,7 +175,14 @@ bool TCustomChart::NeedsWalls() const {
     return !anyActive;
 }
 
-void TCustomChart::GetAxisDisplayName(const TChartAxis*, std::string& text) { text.clear(); }
+void TCustomChart::GetAxisDisplayName(const TChartAxis* axis, std::string& text) {
+    const TChartAxisTitle* title = axis->TitleIfAny();
+    text = title ? title->Caption() : std::string();
+    if (!text.empty()) return;
+    if (axis == &DepthAxis()) text = ChartMessages[msgDepthAxis];
+    else if (axis->Horizontal()) text = ChartMessages[axis->OtherSide() ? msgTopAxis : msgBottomAxis];
+    else text = ChartMessages[axis->OtherSide() ? msgRightAxis : msgLeftAxis];
+}
 
 TChartSeries* TCustomChart::FirstActiveSeries() const {
     for (TChartSeries* s : SeriesList())
@@ -125,13 +190,121 @@ TChartSeries* TCustomChart::FirstActiveSeries() const {
     return nullptr;
 }
 
-void TCustomChart::PrepareWallCanvas(TChartWall&) {}
-void TCustomChart::DrawBackWall() {}
-void TCustomChart::DrawLeftWall() {}
-void TCustomChart::DrawRightWall() {}
-void TCustomChart::DrawBottomWall() {}
-bool TCustomChart::RightWallInFront() { return false; }
-bool TCustomChart::LeftWallInFront() { return false; }
+// ---------------------------------------------------------------- walls
+
+void TCustomChart::PrepareWallCanvas(TChartWall& wall) {
+    TPlotCanvas3D& canvas = Canvas();
+    canvas.SelectPen(wall.Pen());
+    if (wall.Transparent()) canvas.ClearBrush();
+    else canvas.AssignBrush(wall.Brush(), wall.Color());
+}
+
+std::unique_ptr<TPlotBlend> TCustomChart::BeginWallPlane(TChartWall& wall, std::span<const TPoint3D> corners) {
+    TPlotCanvas3D& canvas = Canvas();
+    std::unique_ptr<TPlotBlend> blend;
+    if (wall.Transparent()) return blend;
+    std::array<TPoint, 4> projected{};
+    TRect bounds{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (size_t i = 0; i < projected.size() && i < corners.size(); ++i) {
+        const TPoint q = canvas.ProjectPoint(corners[i].X, corners[i].Y, corners[i].Z);
+        projected[i] = q;
+        bounds = {std::min(bounds.Left, q.X), std::min(bounds.Top, q.Y), std::max(bounds.Right, q.X),
+                  std::max(bounds.Bottom, q.Y)};
+    }
+    if (wall.Transparency() > 0) blend = canvas.BeginBlending(bounds, wall.Transparency());
+    if (const TPlotGradient* g = wall.GradientIfAny(); g && g->Visible()) {
+        GradientFillPolygon(*g, canvas, projected);
+        canvas.ClearBrush();
+    }
+    return blend;
+}
+
+void TCustomChart::DrawBackWall() {
+    TChartBackWall& wall = FWalls->Back();
+    TPlotCanvas3D& canvas = Canvas();
+    PrepareWallCanvas(wall);
+    const TRect& r = ChartRect;
+    std::unique_ptr<TPlotBlend> blend;
+    if (!View3D()) {
+        const TRect box{r.Left, r.Top, r.Right + 1, r.Bottom + 1};
+        if (wall.Transparency() > 0) blend = canvas.BeginBlending(box, wall.Transparency());
+        if (const TPlotGradient* g = wall.GradientIfAny(); g && g->Visible() && !wall.Transparent()) {
+            g->Draw(canvas, box);
+            canvas.ClearBrush();
+        }
+        canvas.Rectangle(box);
+    } else if (View3DWalls()) {
+        const TPoint3D corners[] = {{r.Left, r.Top, Width3D}, {r.Right, r.Top, Width3D},
+                                    {r.Right, r.Bottom, Width3D}, {r.Left, r.Bottom, Width3D}};
+        blend = BeginWallPlane(wall, corners);
+        // A thick wall is a box, which the 3D canvas draws; flat here.
+        canvas.RectangleAtDepth(r, Width3D);
+    }
+    if (BackImageInside() && BackImageIfAny() && BackImageIfAny()->HasGraphic()) {
+        TRect inside = r;
+        if (wall.Pen().Visible()) ++inside.Left, ++inside.Top;
+        DrawBackImage(inside, Width3D);
+    }
+    if (blend) canvas.EndBlending(std::move(blend));
+}
+
+void TCustomChart::DrawRightWall() {
+    TChartRightWall& wall = FWalls->Right();
+    if (!wall.Visible() || !NeedsWalls() || !View3D() || !View3DWalls()) return;
+    PrepareWallCanvas(wall);
+    const TRect& r = ChartRect;
+    const int b = r.Bottom + GetAxisWallSize(&BottomAxis());
+    const TPoint3D corners[] = {{r.Right, r.Top, 0}, {r.Right, r.Top, Width3D}, {r.Right, b, Width3D}, {r.Right, b, 0}};
+    std::unique_ptr<TPlotBlend> blend = BeginWallPlane(wall, corners);
+    Canvas().RectangleYZ(r.Right, r.Top, b, 0, Width3D + 1);
+    if (blend) Canvas().EndBlending(std::move(blend));
+}
+
+void TCustomChart::DrawLeftWall() {
+    TChartWall& wall = FWalls->Left();
+    if (!View3D() || !View3DWalls()) return;
+    PrepareWallCanvas(wall);
+    const TRect& r = ChartRect;
+    const int b = r.Bottom + GetAxisWallSize(&BottomAxis());
+    const TPoint3D corners[] = {{r.Left, r.Top, 0}, {r.Left, r.Top, Width3D}, {r.Left, b, Width3D}, {r.Left, b, 0}};
+    std::unique_ptr<TPlotBlend> blend = BeginWallPlane(wall, corners);
+    Canvas().RectangleYZ(r.Left, r.Top, b, 0, Width3D);
+    if (blend) Canvas().EndBlending(std::move(blend));
+}
+
+void TCustomChart::DrawBottomWall() {
+    TChartWall& wall = FWalls->Bottom();
+    PrepareWallCanvas(wall);
+    const TRect& r = ChartRect;
+    const int b0 = r.Bottom + (Canvas().SupportsSolid3D() ? 1 : 0);
+    const TPoint3D corners[] = {{r.Left, b0, 0}, {r.Left, b0, Width3D}, {r.Right, b0, Width3D}, {r.Right, b0, 0}};
+    std::unique_ptr<TPlotBlend> blend = BeginWallPlane(wall, corners);
+    Canvas().RectangleXZ(r.Left, b0, r.Right, 0, Width3D);
+    if (blend) Canvas().EndBlending(std::move(blend));
+}
+
+// The wall's side triangle at x, seen from the front or culled.
+bool TCustomChart::WallSideCulled(int x) {
+    const TRect& r = ChartRect;
+    const int b = r.Bottom + GetAxisWallSize(&BottomAxis());
+    const TPoint p0 = Canvas().ProjectPoint(x, r.Top, 0);
+    const TPoint p1 = Canvas().ProjectPoint(x, b, 0);
+    const TPoint p2 = Canvas().ProjectPoint(x, b, FWalls->Back().Size() + Width3D);
+    const int64_t cross = int64_t(p0.X - p1.X) * (p2.Y - p1.Y) - int64_t(p2.X - p1.X) * (p0.Y - p1.Y);
+    return cross < 0;
+}
+
+bool TCustomChart::RightWallInFront() { return !WallSideCulled(ChartRect.Right); }
+bool TCustomChart::LeftWallInFront() { return WallSideCulled(ChartRect.Left); }
+
+void TCustomChart::DrawWalls() {
+    if (!NeedsWalls()) return;
+    if (FWalls->Right().Visible() && !RightWallInFront()) DrawRightWall();
+    if (FWalls->Back().Visible()) DrawBackWall();
+    if (!View3D() || !View3DWalls()) return;
+    if (FWalls->Left().Visible() && !LeftWallInFront()) DrawLeftWall();
+    if (FWalls->Bottom().Visible()) DrawBottomWall();
+}
 
 void TCustomChart::Assign(const TPersistent& source) {
     if (const auto* c = dynamic_cast<const TCustomChart*>(&source)) {
@@ -148,6 +321,21 @@ void TCustomChart::Assign(const TPersistent& source) {
 
 void TCustomChart::DefineProperties(std::vector<TDefinedProperty>& properties) {
     TCustomAxisPanel::DefineProperties(properties);
+    TDefinedProperty back;
+    back.Name = "BackColor";
+    back.Read = [this](const TDefinedValue& value) {
+        TColor colour = 0;
+        if (const auto* ident = std::get_if<std::string>(&value)) {
+            if (!IdentToColor(*ident, colour)) return;
+        } else if (const auto* number = std::get_if<int64_t>(&value)) {
+            colour = TColor(*number);
+        } else {
+            return;
+        }
+        FWalls->Back().SetColor(colour);
+        if (parentWidget() && !Loading()) FWalls->Back().Brush().SetStyle(bsSolid);
+    };
+    properties.push_back(std::move(back));
 }
 
 } // namespace sx

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -211,6 +212,10 @@ private:
     void ScrollVerticalAxes(int percent);
 
     int FWheelAccumulator = 0;
+    // Blending and gradient of a wall plane over its corners.
+    std::unique_ptr<TPlotBlend> BeginWallPlane(TChartWall& wall, std::span<const TPoint3D> corners);
+    bool WallSideCulled(int x);
+
     std::unique_ptr<TChartTitle> FTitle, FSubTitle;
     std::unique_ptr<TChartFootTitle> FFoot, FSubFoot;
     std::unique_ptr<TChartWalls> FWalls;

@@ -1,7 +1,13 @@
 #include "chart/control/legend.h"
 
 #include "chart/base/chartmessages.h"
+#include "chart/base/plotutils.h"
+#include "chart/canvas/device.h"
 #include "chart/control/chart.h"
+#include "core/pxhelpers.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -154,20 +160,347 @@ TLegendStyle TCustomChartLegend::CalcLegendStyle() const {
     return lsValues;
 }
 
-int TCustomChartLegend::ItemHeight() { return 0; }
-int TCustomChartLegend::ItemCount() const { return 0; }
-std::string TCustomChartLegend::GetItemText(int) const { return {}; }
-int TCustomChartLegend::ClickedItem(int, int) { return -1; }
-bool TCustomChartLegend::ToggleCheckBox(int, int) { return false; }
-void TCustomChartLegend::DrawLegend() {}
+int TCustomChartLegend::ItemHeight() {
+    if (!FChart || !FChart->Canvas().Device()) return 0;
+    TPlotCanvas3D& canvas = FChart->Canvas();
+    canvas.AssignFont(Font());
+    int h = canvas.FontHeight();
+    if (ShowsCheckBoxes()) h = std::max(h, 17);
+    h += FVertSpacing;
+    if (IsVerticalLayout() && FDividingLines->Visible()) h += FDividingLines->Width();
+    return h;
+}
+
+int TCustomChartLegend::ItemCount() const {
+    if (!FChart) return 0;
+    int n = 0;
+    if (CalcLegendStyle() == lsValues) {
+        const TChartSeries* s = LegendSeries();
+        n = s && s->ShowInLegend() ? s->ValuesCount() : 0;
+    } else {
+        for (const TChartSeries* s : FChart->SeriesList())
+            if (s->ShowInLegend() && (s->Active() || FCheckBoxes)) ++n;
+    }
+    return std::max(0, n - FFirstValue);
+}
 
 TChartSeries* TCustomChartLegend::NthLegendSeries(int n, bool onlyActive) const {
     return FChart ? FChart->LegendSeries(n, onlyActive) : nullptr;
 }
 
-void TCustomChartLegend::GatherTexts() {}
-void TCustomChartLegend::DrawItems(int, int, int, int, int, int) {}
-void TCustomChartLegend::ResizeChartRect(int) {}
+std::string TCustomChartLegend::GetItemText(int index) const {
+    if (!FChart) return {};
+    const TLegendStyle style = CalcLegendStyle();
+    std::string text;
+    switch (style) {
+    case lsValues: text = FChart->GetLegendItemText(LegendSeries(), index); break;
+    case lsLastValues:
+        if (TChartSeries* s = NthLegendSeries(index, !FCheckBoxes))
+            text = FChart->GetLegendItemText(s, s->ValuesCount() - 1);
+        break;
+    default: text = FChart->LegendSeriesTitle(index, !FCheckBoxes); break;
+    }
+    if (FChart->OnGetLegendText) FChart->OnGetLegendText(FChart, style, index, text);
+    return text;
+}
+
+void TCustomChartLegend::GatherTexts() {
+    FItems.clear();
+    FGatheredLast = FLastValue;
+    for (int k = 0; k <= FLastValue - FFirstValue; ++k) {
+        const int index = FInverted ? FLastValue - k : FFirstValue + k;
+        std::string rest = GetItemText(index);
+        TLegendItemText item;
+        int column = 0;
+        for (size_t at; column < 2 && (at = rest.find(LegendColumnSeparator)) != std::string::npos; ++column) {
+            item[size_t(column)] = rest.substr(0, at);
+            rest.erase(0, at + 1);
+        }
+        // Text beyond the second column is dropped.
+        if (!rest.empty() && column < 2) item[size_t(column)] = rest;
+        FItems.push_back(std::move(item));
+    }
+}
+
+void TCustomChartLegend::MeasureColumns() {
+    TPlotCanvas3D& canvas = FChart->Canvas();
+    FColumnWidths = {0, 0};
+    for (const TLegendItemText& item : FItems)
+        for (size_t c = 0; c < 2; ++c) FColumnWidths[c] = std::max(FColumnWidths[c], canvas.TextWidth(item[c]));
+}
+
+void TCustomChartLegend::DrawLegend() {
+    if (!FChart) return;
+    TPlotCanvas3D& canvas = FChart->Canvas();
+    FStyleInEffect = CalcLegendStyle();
+    const int perPage = FChart->MaxPointsPerPage();
+    const bool paging = FStyleInEffect == lsValues && FCurrentPage && perPage > 0;
+    if (paging) FFirstValue = (FChart->Page() - 1) * perPage;
+    int total = ItemCount();
+    if (paging) total = std::min(total, perPage);
+    FTotalItems = total;
+
+    FChart->LegendColor = Color();
+    canvas.AssignFont(Font());
+    const int space = canvas.TextWidth(" ");
+    const int h = ItemHeight();
+    const bool penVisible = Pen().Visible();
+    const int penWidth = penVisible ? Pen().Width() : 0;
+    int f = penWidth;
+    if (Bevel() != bvNone) f = BevelWidth();
+    const bool custom = CustomPosition();
+    const bool checks = ShowsCheckBoxes();
+    const TRect& chartRect = FChart->ChartRect;
+    const TRect& bounds = FChart->ChartBounds();
+    TRect& r = ShapeBounds;
+
+    int textWidth = 0, symbolWidth = 0;
+    if (IsVerticalLayout()) {
+        if (!custom) r.Top = bounds.Top + int(std::nearbyint(double(FTopPos) * (bounds.Bottom - bounds.Top) / 100.0));
+        FColumns = 1;
+        FRows = r.Top >= chartRect.Bottom || h <= 0
+                    ? 0
+                    : std::min((FChart->ChartHeight - 2 * penWidth - r.Top + chartRect.Top) / h, total);
+        FLastValue = std::min(total, FRows) + FFirstValue - 1;
+        GatherTexts();
+    } else {
+        FLastValue = FFirstValue + total - 1;
+        GatherTexts();
+        MeasureColumns();
+        textWidth = space * 2 - 1 + FColumnWidths[0] + FColumnWidths[1];
+        symbolWidth = FSymbol->CalcWidth(textWidth);
+        if (!custom) {
+            if (FAlignment == laBottom) r.Bottom = chartRect.Bottom - FChart->Shadow().VertSize() - f - 1;
+            else r.Top = chartRect.Top + f + 1;
+        }
+        const int itemWidth = symbolWidth + textWidth + 8 + (checks ? 27 : 0);
+        FColumns = 8 >= chartRect.Right || itemWidth <= 0
+                       ? 0
+                       : std::min((FChart->ChartWidth - 2 * penWidth - 8) / itemWidth, total);
+        if (FColumns < 1) FRows = 0;
+        else FRows = std::min(total / FColumns + (total % FColumns ? 1 : 0), FMaxNumRows);
+        FLastValue = std::min(total, FColumns * FRows) + FFirstValue - 1;
+    }
+    if (FLastValue < FFirstValue) return;
+
+    const int height = h * FRows + 2;
+    if (FAlignment == laBottom && !custom) r.Top = r.Bottom - height;
+    else r.Bottom = r.Top + height;
+
+    int checkX = 0, itemX = 0;
+    if (IsVerticalLayout()) {
+        MeasureColumns();
+        textWidth = space * 2 - 1 + FColumnWidths[0] + FColumnWidths[1];
+        int w = textWidth + 10;
+        symbolWidth = FSymbol->CalcWidth(w);
+        w += symbolWidth;
+        if (!custom) {
+            if (FAlignment == laLeft) {
+                r.Left = chartRect.Left + (penVisible ? f + 1 : 0);
+            } else {
+                r.Right = chartRect.Right - Shadow().HorizSize() - (penVisible ? f + 1 : 0);
+                r.Left = r.Right - w - (checks ? 15 : 0);
+            }
+        }
+        checkX = r.Left + 4;
+        itemX = checks ? r.Left + 15 : r.Left;
+        r.Right = itemX + w;
+    } else {
+        int w = (textWidth + symbolWidth) * FColumns + 12 + (FColumns - 1) * 6 + (checks ? FColumns * 13 + 8 : 0);
+        w = std::min(w, FChart->ChartWidth);
+        const int half = w / 2;
+        if (!custom)
+            r.Left = FChart->ChartXCenter - half +
+                     int(std::nearbyint(double(FTopPos) * ((bounds.Right - bounds.Left) - 2 * half) / 100.0));
+        r.Right = r.Left + 2 * half;
+        checkX = r.Left + 4;
+        itemX = checks ? r.Left + 15 : r.Left;
+    }
+    FSymbolWidth = symbolWidth;
+    const int symbolX = FSymbol->Position() == spLeft ? itemX + 6 : itemX + 6 + textWidth;
+    const int textX = FSymbol->Position() == spLeft ? symbolX + symbolWidth + 4 : itemX + 6;
+
+    if (FChart->OnGetLegendRect) FChart->OnGetLegendRect(FChart, r);
+    Draw();
+    DrawItems(textX, symbolX, checkX, space, h, textWidth);
+    ResizeChartRect();
+}
+
+namespace {
+
+// Right-aligned columns of a values legend: those that hold numbers.
+bool RightAligned(TLegendTextStyle style, int column) {
+    if (column == 0)
+        return style == ltsLeftValue || style == ltsLeftPercent || style == ltsXValue || style == ltsValue ||
+               style == ltsPercent || style == ltsXAndValue || style == ltsXAndPercent;
+    return style == ltsRightValue || style == ltsRightPercent || style == ltsXAndValue || style == ltsXAndPercent;
+}
+
+// The style's check box glyph as a picture the canvas can place.
+void CheckBoxPicture(TPicture& picture, bool checked, TColor background) {
+    QImage image(13, 13, QImage::Format_RGB32);
+    const TColor rgb = ColorToRGB(background);
+    image.fill(QColor(int(rgb & 0xFF), int((rgb >> 8) & 0xFF), int((rgb >> 16) & 0xFF)));
+    {
+        QPainter painter(&image);
+        DrawCheckBoxGlyph(0, 0, painter, checked);
+    }
+    picture.SetImage(image);
+}
+
+} // namespace
+
+void TCustomChartLegend::DrawItems(int textX, int symbolX, int checkX, int space, int h, int textWidth) {
+    TPlotCanvas3D& canvas = FChart->Canvas();
+    const TRect r = ShapeBounds;
+    const bool checks = ShowsCheckBoxes();
+    const bool seriesRows = FStyleInEffect == lsSeries || FStyleInEffect == lsLastValues;
+    const TLegendSymbolLook look{FSymbol->DefaultPen() ? nullptr : &FSymbol->Pen(), Color()};
+    FChart->LegendPen = look.Pen;
+    const int count = FLastValue - FFirstValue + 1;
+    const int lastPosition = std::min(count, FTotalItems) - 1;
+    TPlotFont itemFont;
+    itemFont.Assign(Font());
+    for (int p = 0; p < count; ++p) {
+        if (p >= FTotalItems) continue;
+        const int index = FInverted ? FLastValue - p : FFirstValue + p;
+        TDeviceBrush brush = canvas.Brush();
+        brush.Color = Color();
+        brush.Style = gdi::BS_NULL;
+        canvas.SetDeviceBrush(brush);
+        const bool vertical = IsVerticalLayout();
+        const int row = vertical ? p : p / FColumns;
+        const int offset =
+            vertical ? 0 : (p % FColumns) * (textWidth + FSymbolWidth + 6 + (checks ? 15 : 0));
+        int x = textX + offset, symbolLeft = symbolX + offset;
+        int y = r.Top + 1 + h * row + FVertSpacing / 2;
+        if (FChart->OnGetLegendPos) FChart->OnGetLegendPos(FChart, index, x, y, symbolLeft);
+
+        TColor fontColour = Font().Color();
+        if (FFontSeriesColor) {
+            if (seriesRows) {
+                if (TChartSeries* s = NthLegendSeries(index, !FCheckBoxes)) fontColour = s->SeriesColor();
+            } else if (TChartSeries* s = LegendSeries()) {
+                fontColour = s->LegendItemColor(index);
+            }
+        }
+        itemFont.SetColor(fontColour);
+        canvas.AssignFont(itemFont);
+
+        // The texts were gathered in drawing order from FGatheredLast.
+        const int at = FInverted ? FGatheredLast - index : index - FFirstValue;
+        const TLegendItemText empty;
+        const TLegendItemText& item = at >= 0 && at < int(FItems.size()) ? FItems[size_t(at)] : empty;
+        for (int column = 0; column < 2; ++column) {
+            const std::string& text = item[size_t(column)];
+            const bool right = FStyleInEffect != lsSeries && RightAligned(FTextStyle, column);
+            if (right) {
+                x += FColumnWidths[size_t(column)];
+                canvas.SetTextAlign(gdi::TA_RIGHT | gdi::TA_TOP);
+            } else {
+                canvas.SetTextAlign(gdi::TA_LEFT | gdi::TA_TOP);
+            }
+            if (!text.empty()) canvas.TextOut(x, checks ? y + 1 : y, text);
+            if (!right) x += FColumnWidths[size_t(column)];
+            x += space;
+        }
+        canvas.SetTextAlign(gdi::TA_LEFT | gdi::TA_TOP);
+
+        TRect symbol{symbolLeft, y, symbolLeft + FSymbolWidth, y + h + 1};
+        if (!(FSymbol->Continuous() && p > 0)) symbol.Top += 2;
+        if (!(FSymbol->Continuous() && p == lastPosition)) symbol.Bottom -= FVertSpacing + 3;
+        if (seriesRows) {
+            TChartSeries* s = nullptr;
+            if (checks) {
+                s = NthLegendSeries(index, false);
+                TPicture glyph;
+                CheckBoxPicture(glyph, s && s->Active(), Color());
+                canvas.DrawGraphic(checkX + offset, (h - FVertSpacing - 11) / 2 + y - 1, &glyph);
+            } else {
+                s = NthLegendSeries(index, true);
+            }
+            if (s && FSymbolWidth > 0) s->DrawLegendSymbol(-1, symbol, look);
+        } else if (FSymbolWidth > 0) {
+            if (TChartSeries* s = LegendSeries()) {
+                s->DrawLegendSymbol(index, symbol, look);
+            } else {
+                canvas.SelectPen(FSymbol->Pen());
+                TDeviceBrush white;
+                white.Color = clWhite;
+                canvas.SetDeviceBrush(white);
+                canvas.Rectangle(symbol);
+            }
+        }
+
+        if (p > 0 && FDividingLines->Visible()) {
+            canvas.SetBkMode(gdi::TRANSPARENT);
+            canvas.SelectPen(*FDividingLines);
+            if (vertical) canvas.HorizontalLine(r.Left, r.Right, y - FVertSpacing / 2);
+            else canvas.VerticalLine(r.Left + offset + 2, r.Top, r.Bottom);
+        }
+    }
+    canvas.AssignFont(Font());
+}
+
+void TCustomChartLegend::ResizeChartRect() {
+    TRect& chartRect = FChart->ChartRect;
+    const TRect& r = ShapeBounds;
+    if (FResizeChart && !CustomPosition()) {
+        switch (FAlignment) {
+        case laLeft: chartRect.Left = r.Right; break;
+        case laRight: chartRect.Right = r.Left; break;
+        case laTop: chartRect.Top = r.Bottom + FChart->Shadow().VertSize(); break;
+        case laBottom: chartRect.Bottom = r.Top; break;
+        }
+    }
+    if (IsVerticalLayout()) {
+        const int m = FHorizMargin != 0 ? FHorizMargin : 3 * FChart->ChartWidth / 100;
+        if (FAlignment == laLeft) chartRect.Left += m;
+        else chartRect.Right -= m;
+    } else {
+        const int m = FVertMargin != 0 ? FVertMargin : 4 * FChart->ChartHeight / 100;
+        if (FAlignment == laTop) chartRect.Top += m;
+        else chartRect.Bottom -= m;
+    }
+    FChart->NormalizePlotRect();
+}
+
+int TCustomChartLegend::ClickedItem(int x, int y) {
+    const TRect& r = ShapeBounds;
+    if (x < r.Left || x >= r.Right || y < r.Top || y >= r.Bottom) return -1;
+    const int h = ItemHeight();
+    auto rowAt = [&](int py) {
+        for (int row = 0; row < FRows; ++row) {
+            const int e = r.Top + row * h + 1;
+            if (py >= e && py <= e + h) return FInverted ? FRows - row - 1 : row;
+        }
+        return -1;
+    };
+    if (IsVerticalLayout()) return rowAt(y);
+    if (FColumns < 1) return -1;
+    const int c = (r.Right - r.Left) / FColumns;
+    int result = -1;
+    for (int d = 0; d < FColumns; ++d) {
+        const int e = r.Left + c * d + 1;
+        if (x < e || x > e + c) continue;
+        const int row = rowAt(y);
+        if (row < 0) continue;
+        // A point on the border of two columns goes to the later one.
+        result = FInverted ? (row + 1) * FColumns - d - 1 : d + row * FColumns;
+        if (result > FTotalItems - 1) result = -1;
+    }
+    return result;
+}
+
+bool TCustomChartLegend::ToggleCheckBox(int x, int y) {
+    if (!ShowsCheckBoxes()) return false;
+    const int index = ClickedItem(x, y);
+    if (index == -1) return false;
+    TChartSeries* s = NthLegendSeries(index, false);
+    if (!s) return false;
+    s->SetActive(!s->Active());
+    return true;
+}
 
 std::unique_ptr<TPlotGradient> TCustomChartLegend::NewGradient() const {
     return std::make_unique<TChartLegendGradient>(Repainter());

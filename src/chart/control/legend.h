@@ -175,9 +175,11 @@ protected:
 private:
     // The n-th series with ShowInLegend, counting inactive ones when asked.
     TChartSeries* NthLegendSeries(int n, bool onlyActive) const;
+    // The texts of the shown rows in drawing order, split into columns.
     void GatherTexts();
+    void MeasureColumns();
     void DrawItems(int textX, int symbolX, int checkX, int spaceWidth, int itemHeight, int textWidth);
-    void ResizeChartRect(int frameWidth);
+    void ResizeChartRect();
 
     TCustomChart* FChart;
     TLegendAlignment FAlignment = laRight;
@@ -205,6 +207,7 @@ private:
     int FSymbolWidth = 0;
     std::array<int, 2> FColumnWidths{};
     std::vector<TLegendItemText> FItems;
+    int FGatheredLast = -1;
 };
 
 class TChartLegend : public TCustomChartLegend {

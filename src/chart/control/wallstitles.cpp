@@ -1,5 +1,7 @@
 #include "chart/control/wallstitles.h"
 
+#include "chart/canvas/device.h"
+
 #include <algorithm>
 
 namespace sx {
@@ -161,7 +163,74 @@ bool TChartTitle::Clicked(int x, int y) const {
            y < ShapeBounds.Bottom;
 }
 
-void TChartTitle::DrawTitle() {}
+static int FrameWidth(const TPlotCustomShape& shape) {
+    const TChartPen* pen = shape.PenIfAny();
+    int f = pen && pen->Visible() && pen->Color() != clPlotColor ? pen->Width() : 0;
+    if (shape.Bevel() != bvNone) f = shape.BevelWidth();
+    return f;
+}
+
+void TChartTitle::DrawTitle() {
+    TCustomPlotPanel* chart = ParentChart();
+    if (!chart || !Visible() || FText->Count() == 0) return;
+    TPlotCanvas3D& canvas = chart->Canvas();
+    const int f = FrameWidth(*this);
+    const bool custom = CustomPosition();
+    TRect r = ShapeBounds;
+    if (!custom) {
+        r = chart->ChartRect;
+        if (FOnTop) r.Top += f;
+    }
+    canvas.AssignFont(Font());
+    canvas.SetTextAlign(gdi::TA_LEFT | gdi::TA_TOP);
+    const int h = canvas.FontHeight();
+    const int lines = FText->Count();
+    if (FOnTop || custom) r.Bottom = r.Top + lines * h;
+    else r.Top = r.Bottom - lines * h;
+    if (!custom) r = {r.Left - f, r.Top - f, r.Right + f, r.Bottom + f};
+
+    const int w = canvas.TextWidth("W");
+    if (FAdjustFrame) {
+        int widest = 0;
+        for (const std::string& line : FText->Lines()) widest = std::max(widest, canvas.TextWidth(line));
+        const int total = w + f + widest;
+        switch (FAlignment) {
+        case taLeftJustify: r.Right = r.Left + total; break;
+        case taRightJustify: r.Left = r.Right - total; break;
+        case taCenter: {
+            if (custom) r.Right = r.Left + total;
+            const int c = (r.Left + r.Right) / 2;
+            r.Left = c - total / 2;
+            r.Right = c + total / 2;
+            break;
+        }
+        }
+    }
+    ShapeBounds = r;
+    Draw();
+    canvas.SetBkMode(gdi::TRANSPARENT);
+
+    for (int i = 0; i < lines; ++i) {
+        const std::string& line = (*FText)[i];
+        // A foot counts its lines upwards: its first line is its lowest.
+        const int y = FOnTop ? r.Top + i * h + f : r.Bottom - h - (i * h + f);
+        int x = 0;
+        switch (FAlignment) {
+        case taLeftJustify: x = r.Left + w / 2; break;
+        case taRightJustify: x = r.Right - canvas.TextWidth(line) - w / 2; break;
+        case taCenter: x = (r.Left + r.Right) / 2 - canvas.TextWidth(line) / 2; break;
+        }
+        if (canvas.SupportsSolid3D()) canvas.TextOutAtDepth(x, y, 0, line);
+        else canvas.TextOut(x, y, line);
+    }
+
+    if (custom) return;
+    int gap = 5 + f;
+    if (!Transparent()) gap += Shadow().VertSize();
+    if (FOnTop) chart->ChartRect.Top = r.Bottom + gap;
+    else chart->ChartRect.Bottom = r.Bottom - gap - lines * h;
+    chart->NormalizePlotRect();
+}
 
 void TChartTitle::Assign(const TPersistent& source) {
     if (const auto* s = dynamic_cast<const TChartTitle*>(&source)) {

@@ -53,6 +53,15 @@ enum TChartSeriesStyleFlag : uint8_t {
 };
 using TChartSeriesStyle = TSet<TChartSeriesStyleFlag>;
 
+class TCustomChartLegend;
+
+// What the legend lends a series that draws its symbol: the symbol pen
+// (nothing: the series' own) and the legend's colour.
+struct TLegendSymbolLook {
+    const TChartPen* Pen = nullptr;
+    TColor BackColor = clWhite;
+};
+
 // Character 6 separates the two columns of a legend item.
 constexpr char LegendColumnSeparator = '\x06';
 // Character 13 separates the lines of marks, labels and titles.
@@ -343,6 +352,19 @@ public:
     // The text of the point's mark in Marks.Style, as OnGetMarkText leaves it.
     std::string MarkText(int index) const;
     std::string LegendText(int legendIndex, TLegendTextStyle style) const;
+    // The legend that lists this series' rows, when it has one of its own
+    // (nothing: the chart's).
+    virtual const TCustomChartLegend* OwnLegend() const { return nullptr; }
+
+    // ---- Legend symbols
+    // The symbol of a legend row (-1: the whole series) in r, with the
+    // pen and background the legend lends.
+    virtual void DrawLegendSymbol(int legendIndex, const TRect& r, const TLegendSymbolLook& look);
+    // Lets a series change the symbol's background and brush style.
+    virtual void PrepareLegendSymbol(int /*legendIndex*/, TColor& /*backColour*/, TBrushStyle& /*style*/) {}
+    // r in the canvas brush; a symbol the colour of the legend gets an
+    // outline (white on black) so it still shows.
+    virtual void DrawPointRect(int legendIndex, const TRect& r, const TLegendSymbolLook& look);
     // |value| in percent of the mandatory list's total of absolute values
     // (100 when the total is 0); with the total: "... of total".
     std::string PercentText(int index, bool withTotal) const;
