@@ -322,6 +322,8 @@ void TCustomChartLegend::DrawLegend() {
 
     if (FChart->OnGetLegendRect) FChart->OnGetLegendRect(FChart, r);
     Draw();
+    // Texts go over the box, not in boxes of their own (as a title's).
+    canvas.SetBkMode(gdi::TRANSPARENT);
     DrawItems(textX, symbolX, checkX, space, h, textWidth);
     ResizeChartRect();
 }
