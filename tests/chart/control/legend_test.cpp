@@ -159,6 +159,30 @@ TEST(Legend, ClickedItemCountsRowsFromTheEndWhenInverted) {
     }
 }
 
+// Four series side by side in one row of a top legend.
+TEST(Legend, ClickedItemInARowCountsColumns) {
+    struct TCase {
+        bool Inverted;
+        int Column;
+        int Expected;
+    };
+    const TCase cases[] = {{false, 0, 0}, {false, 3, 3}, {true, 0, 3}, {true, 3, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.Inverted) + " column " + std::to_string(c.Column));
+        TTraceChart chart;
+        for (const char* t : {"A", "B", "C", "D"}) chart.NewSeries(t);
+        TChartLegend& legend = chart.Legend();
+        legend.SetAlignment(laTop);
+        legend.SetInverted(c.Inverted);
+        chart.Draw([&] { legend.DrawLegend(); });
+        ASSERT_EQ(legend.NumCols(), 4);
+        ASSERT_EQ(legend.NumRows(), 1);
+        const TRect r = legend.ShapeBounds;
+        const int width = (r.Right - r.Left) / 4;
+        EXPECT_EQ(legend.ClickedItem(r.Left + width * c.Column + width / 2, r.Top + 5), c.Expected);
+    }
+}
+
 TEST(Legend, CheckBoxClickSwitchesEvenAnInactiveSeries) {
     TTraceChart chart;
     chart.NewSeries("A");
