@@ -502,7 +502,9 @@ void TCustomAxisPanel::DrawPanelContents(const TRect& rect) {
     if (!FAxisBehind) DrawAxes();
     Step("TitlesAndLegendAfter");
     DrawTitlesAndLegend(false);
-    if (Zoom().InProgress) {
+    // The band of a drag under way belongs to the window's picture, not to
+    // pictures, metafiles or pages made meanwhile.
+    if (Zoom().InProgress && !c.OffScreen) {
         Step("ZoomRectangle");
         DrawZoomRectangle();
     }

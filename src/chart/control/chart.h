@@ -195,6 +195,23 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    // ---- Mouse pieces (chartmouse.cpp)
+    // Keeps the scales of every axis unless some are kept already.
+    void SaveScalesOnce();
+    // Repaints at once: one frame of an animated zoom.
+    void RefreshFrame();
+    bool StartZoom(TMouseButton button, TShiftState shift, int x, int y);
+    void ZoomEnd(int& x, int& y) const;
+    bool StartPanning(TMouseButton button, TShiftState shift, int x, int y);
+    // Moves the axes of one orientation by the values between two pixels;
+    // true when the panning mode allows that orientation.
+    bool ScrollAxes(bool horizontal, int previous, int now);
+    void PanTo(int x, int y);
+    TChartTitle* TitleOfPart(TChartClickedPartStyle part);
+    void ToolsMouseEvent(TPlotMouseEventKind kind, TMouseButton button, TShiftState shift, int x, int y);
+    void ScrollVerticalAxes(int percent);
+
+    int FWheelAccumulator = 0;
     // Blending and gradient of a wall plane over its corners.
     std::unique_ptr<TPlotBlend> BeginWallPlane(TChartWall& wall, std::span<const TPoint3D> corners);
     bool WallSideCulled(int x);
