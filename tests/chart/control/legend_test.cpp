@@ -243,6 +243,35 @@ TEST(Legend, RightLegendTakesItsWidthAndAMarginFromTheChart) {
     EXPECT_NE(texts[1].find("\"Blue\""), std::string::npos);
 }
 
+TEST(Legend, DividingLinesBetweenRowsAndTextsInTheSeriesColours) {
+    TTraceChart chart;
+    chart.NewSeries("R", clRed);
+    chart.NewSeries("G", clGreen);
+    chart.NewSeries("B", clBlue);
+    TChartLegend& legend = chart.Legend();
+    legend.DividingLines().SetVisible(true);
+    legend.SetFontSeriesColor(true);
+    chart.Draw([&] { legend.DrawLegend(); });
+    const TRect r = legend.ShapeBounds;
+    // Rows grow by the line's width: 11 + 1.
+    EXPECT_EQ(r.Bottom - r.Top, 12 * 3 + 2);
+    const std::vector<std::string> moves = chart.Trace.Calls("MoveTo"), lines = chart.Trace.Calls("LineTo");
+    ASSERT_EQ(moves.size(), 2u);
+    ASSERT_EQ(lines.size(), 2u);
+    for (int row = 1; row <= 2; ++row) {
+        const std::string y = std::to_string(r.Top + 1 + 12 * row);
+        EXPECT_EQ(moves[size_t(row - 1)], "MoveTo(" + std::to_string(r.Left) + "," + y + ")");
+        EXPECT_EQ(lines[size_t(row - 1)], "LineTo(" + std::to_string(r.Right) + "," + y + ")");
+    }
+    // Each title is written in its series' colour.
+    std::vector<std::string> colours;
+    const std::vector<std::string>& log = chart.Trace.Log();
+    for (size_t i = 1; i < log.size(); ++i)
+        if (log[i].rfind("TextOut(", 0) == 0 && log[i - 1].rfind("SetTextColor(", 0) == 0) colours.push_back(log[i - 1]);
+    EXPECT_EQ(colours, (std::vector<std::string>{"SetTextColor($0000FF)", "SetTextColor($008000)",
+                                                 "SetTextColor($FF0000)"}));
+}
+
 TEST(Legend, SymbolInTheLegendsColourGetsAnOutline) {
     struct TCase {
         TColor Series, Legend;
