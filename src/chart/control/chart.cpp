@@ -116,6 +116,9 @@ void TCustomChart::CalcPlotRect() {
 
 void TCustomChart::DrawTitlesAndLegend(bool beforeSeries) {
     TPlotCanvas3D& canvas = Canvas();
+    // Titles and legend measure themselves against the chart's current
+    // width and height.
+    if (beforeSeries) NormalizePlotRect();
     canvas.SuspendProjection();
     TChartTitle* titles[] = {FTitle.get(), FSubTitle.get(), FFoot.get(), FSubFoot.get()};
     const bool legendShown = FLegend->Visible() && (FLegend->ShowsCheckBoxes() || CountActiveSeries() > 0);

@@ -152,7 +152,12 @@ void TCustomChartLegend::SetSymbol(const TLegendSymbol* v) {
 
 void TCustomChartLegend::SetLegendSeries(TChartSeries* series) { Store(FSeries, series); }
 
-TChartSeries* TCustomChartLegend::LegendSeries() const { return FSeries ? FSeries : (FChart ? FChart->FirstActiveSeries() : nullptr); }
+TChartSeries* TCustomChartLegend::LegendSeries() const {
+    if (!FChart) return nullptr;
+    // A series of its own counts only while it is still on the chart.
+    if (FSeries && FChart->SeriesIndexOf(FSeries) != -1) return FSeries;
+    return FChart->FirstActiveSeries();
+}
 
 TLegendStyle TCustomChartLegend::CalcLegendStyle() const {
     if (FLegendStyle != lsAuto) return FLegendStyle;
@@ -322,6 +327,8 @@ void TCustomChartLegend::DrawLegend() {
 
     if (FChart->OnGetLegendRect) FChart->OnGetLegendRect(FChart, r);
     Draw();
+    // Texts go over the box, not in boxes of their own (as a title's).
+    canvas.SetBkMode(gdi::TRANSPARENT);
     DrawItems(textX, symbolX, checkX, space, h, textWidth);
     ResizeChartRect();
 }
