@@ -21,9 +21,16 @@
 //
 // Axis positions: 10^6 values through an axis' stored position function
 // should take no longer than through the literal formulas of the oracle.
+//
+// The rubber band of a mouse zoom on a 1000 x 600 chart (a 256-point series,
+// axes, grid, titles): one step of a drag (the band erased, its end moved,
+// drawn again) should cost under a tenth of a full redraw of the chart
+// (which ends with the buffer copied to the window); the copy of the whole
+// buffer is printed beside them. Each repeats 50 times per run.
 #include "chart/axis/axis.h"
 #include "chart/axis/axis_oracle.h"
 #include "chart/base/chartinit.h"
+#include "chart/control/chart.h"
 #include "chart/canvas/blend.h"
 #include "chart/canvas/gradient.h"
 #include "chart/canvas/metafiledevice.h"
@@ -198,6 +205,47 @@ void AxisPositionsAgainstOracle() {
     }
 }
 
+void RubberBandStep() {
+    constexpr int W = 1000, H = 600;
+    sx::TChart chart;
+    chart.resize(W, H);
+    chart.SetView3D(false);
+    chart.Title().Text().Add("Histogram");
+    auto* series = new sx::TChartSeries;
+    for (int i = 0; i < 256; ++i) series->AddXYPoint(i, double(i * 7919 % 1000));
+    series->SetParentChart(&chart);
+    const sx::TRect rect{0, 0, W, H};
+    sx::TQtDevice window(W, H);
+    // The first drawing makes the buffer the band goes into.
+    chart.DrawToCanvas(window, rect);
+    sx::TPlotZoom& zoom = chart.Zoom();
+    zoom.Activate(200, 150);
+    zoom.X1 = 600;
+    zoom.Y1 = 400;
+    chart.DrawZoomRectangle();
+    int step = 0;
+    const std::vector<double> t = BestInterleaved({
+        Repeated([&] {
+            chart.Canvas().MarkForRedraw();
+            chart.DrawToCanvas(window, rect);
+        }),
+        Repeated([&] {
+            chart.DrawZoomRectangle();
+            zoom.X1 = 600 + (++step % 2);
+            chart.DrawZoomRectangle();
+        }),
+        Repeated([&] { chart.Canvas().CopyBufferTo(0, 0, window); }),
+    });
+    zoom.InProgress = false;
+    std::printf("rubber band on a %d x %d chart, %d times (best of 3, interleaved)\n", W, H, Repeats);
+    std::printf("  full redraw            %9.4f s\n", t[0]);
+    std::printf("  band step (erase, draw) %8.4f s\n", t[1]);
+    std::printf("  whole buffer shown     %9.4f s (the window's copy, also part of a full redraw)\n", t[2]);
+    const double ratio = t[1] / t[0];
+    std::printf("  ratio step / redraw    %9.4f (under 0.1: %s)\n", ratio, ratio < 0.1 ? "yes" : "NO");
+    std::printf("  ratio with the copy    %9.4f\n", (t[1] + t[2]) / t[0]);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -211,6 +259,7 @@ int main(int argc, char** argv) {
     LineRecorded();
     FillsAndBlends();
     AxisPositionsAgainstOracle();
+    RubberBandStep();
 
     sx::ShutdownChartLibrary();
     return 0;

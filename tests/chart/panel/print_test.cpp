@@ -23,7 +23,6 @@ namespace {
 
 using test::OutputPath;
 using test::TestPanel;
-
 std::string Str(const TRect& r) {
     return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
            std::to_string(r.Bottom);
