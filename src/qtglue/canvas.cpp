@@ -207,6 +207,45 @@ void TCanvas::PixelLine(QPoint from, QPoint to, int& step) {
             to = t1 < 1 ? Rounded(b) : to;
         }
     }
+    // A solid line along a row or column is one rectangle of its pixels:
+    // a rubber band's edges cost a fill each, not a point per pixel.
+    if (period == 0 && from != to && (from.x() == to.x() || from.y() == to.y())) {
+        QColor forced;
+        if (!BeginRop(forced)) return;
+        const int x0 = std::min(from.x(), to.x() + (to.x() < from.x() ? 1 : 0));
+        const int y0 = std::min(from.y(), to.y() + (to.y() < from.y() ? 1 : 0));
+        const int w = from.y() == to.y() ? std::abs(to.x() - from.x()) : 1;
+        const int h = from.x() == to.x() ? std::abs(to.y() - from.y()) : 1;
+        const QColor colour = forced.isValid() ? forced : FGdiPen.Color;
+        // The inverting modes of a rubber band go straight onto the image's
+        // pixels: Qt hands a fill under a raster operation to its thread
+        // pool, which costs far more than a line's few hundred pixels.
+        auto* image = FPainter.device() && FPainter.device()->devType() == QInternal::Image
+                          ? static_cast<QImage*>(FPainter.device())
+                          : nullptr;
+        const int rop = FRop2;
+        if (image && image->format() == QImage::Format_RGB32 && !FPainter.hasClipping() &&
+            (rop == 6 || rop == 7 || rop == 10)) {
+            const QRect r = QRect(x0, y0, w, h).intersected(image->rect());
+            const uint32_t src = colour.rgb() & 0xFFFFFFu;
+            for (int y = r.top(); y <= r.bottom() && !r.isEmpty(); ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(image->scanLine(y));
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const uint32_t d = row[x];
+                    const uint32_t mixed = rop == 6 ? ~d : rop == 7 ? src ^ d : ~(src ^ d);
+                    row[x] = 0xFF000000u | (mixed & 0xFFFFFFu);
+                }
+            }
+            EndRop();
+            return;
+        }
+        FPainter.save();
+        FPainter.resetTransform();
+        FPainter.fillRect(QRect(x0, y0, w, h), colour);
+        FPainter.restore();
+        EndRop();
+        return;
+    }
     QPolygon on, off;
     // Bresenham's steps, the end point left out.
     const int dx = std::abs(to.x() - from.x()), dy = -std::abs(to.y() - from.y());
