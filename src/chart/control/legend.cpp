@@ -29,10 +29,6 @@ constexpr TPropInfo SymbolProps[] = {
                                                  lcsPercent),
 };
 
-TPropValue LegendLeft(const TObject& o) { return int64_t(static_cast<const TPlotCustomShapePosition&>(o).Left()); }
-TPropValue LegendTop(const TObject& o) { return int64_t(static_cast<const TPlotCustomShapePosition&>(o).Top()); }
-bool PositionStored(const TObject& o) { return static_cast<const TPlotCustomShapePosition&>(o).CustomPosition(); }
-
 using L = TCustomChartLegend;
 constexpr TPropInfo LegendProps[] = {
     NamedProp<&L::Alignment, &L::SetAlignment>("Alignment", TPropKind::Enumeration, LegendAlignmentNames, laRight),
@@ -52,7 +48,7 @@ constexpr TPropInfo LegendProps[] = {
     ObjectProp<&L::Gradient, &L::SetGradient, &L::GradientIfAny>("Gradient"),
     Prop<&L::HorizMargin, &L::SetHorizMargin>("HorizMargin", TPropKind::Integer, 0),
     Prop<&L::Inverted, &L::SetInverted>("Inverted", TPropKind::Boolean, 0),
-    TPropInfo{"Left", TPropKind::Integer, &LegendLeft, &propdetail::SetThunk<&L::SetLeft>, {}, &PositionStored},
+    TPropInfo{"Left", TPropKind::Integer, &ShapePositionLeft, &propdetail::SetThunk<&L::SetLeft>, {}, &ShapePositionStored},
     NamedProp<&L::LegendStyle, &L::SetLegendStyle>("LegendStyle", TPropKind::Enumeration, LegendStyleNames, lsAuto),
     Prop<&L::MaxNumRows, &L::SetMaxNumRows>("MaxNumRows", TPropKind::Integer, 10),
     Prop<&L::ResizeChart, &L::SetResizeChart>("ResizeChart", TPropKind::Boolean, 1),
@@ -62,7 +58,7 @@ constexpr TPropInfo LegendProps[] = {
     ObjectProp<&L::Symbol, &L::SetSymbol, &L::SymbolIfAny>("Symbol"),
     NamedProp<&L::TextStyle, &L::SetTextStyle>("TextStyle", TPropKind::Enumeration, LegendTextStyleNames,
                                                ltsLeftValue),
-    TPropInfo{"Top", TPropKind::Integer, &LegendTop, &propdetail::SetThunk<&L::SetTop>, {}, &PositionStored},
+    TPropInfo{"Top", TPropKind::Integer, &ShapePositionTop, &propdetail::SetThunk<&L::SetTop>, {}, &ShapePositionStored},
     Prop<&L::TopPos, &L::SetTopPos>("TopPos", TPropKind::Integer, 10),
     RangeProp<&L::Transparency, &L::SetTransparency>("Transparency", 0, 100, 0),
     Prop<&L::Transparent, &L::SetTransparent>("Transparent", TPropKind::Boolean, 0),

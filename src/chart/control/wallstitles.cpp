@@ -8,10 +8,6 @@ namespace sx {
 
 namespace {
 
-TPropValue TitleLeft(const TObject& o) { return int64_t(static_cast<const TPlotCustomShapePosition&>(o).Left()); }
-TPropValue TitleTop(const TObject& o) { return int64_t(static_cast<const TPlotCustomShapePosition&>(o).Top()); }
-// Left and Top are stored only for a shape placed by hand.
-bool PositionStored(const TObject& o) { return static_cast<const TPlotCustomShapePosition&>(o).CustomPosition(); }
 bool WallColorStored(const TObject& o) { return static_cast<const TChartWall&>(o).IsColorStored(); }
 
 using T = TChartTitle;
@@ -26,12 +22,12 @@ constexpr TPropInfo TitleProps[] = {
     ObjectProp<&T::Font, &T::SetFont, &T::FontIfAny>("Font"),
     ObjectProp<&T::Pen, &T::SetPen, &T::PenIfAny>("Frame"),
     ObjectProp<&T::Gradient, &T::SetGradient, &T::GradientIfAny>("Gradient"),
-    TPropInfo{"Left", TPropKind::Integer, &TitleLeft, &propdetail::SetThunk<&T::SetLeft>, {}, &PositionStored},
+    TPropInfo{"Left", TPropKind::Integer, &ShapePositionLeft, &propdetail::SetThunk<&T::SetLeft>, {}, &ShapePositionStored},
     ObjectProp<&T::Shadow, &T::SetShadow, &T::ShadowIfAny>("Shadow"),
     NamedProp<&T::ShapeStyle, &T::SetShapeStyle>("ShapeStyle", TPropKind::Enumeration, ShapeStyleNames,
                                                  fosRectangle),
     ObjectProp<static_cast<TStrings& (T::*)()>(&T::Text), &T::SetText, &T::TextIfAny>("Text"),
-    TPropInfo{"Top", TPropKind::Integer, &TitleTop, &propdetail::SetThunk<&T::SetTop>, {}, &PositionStored},
+    TPropInfo{"Top", TPropKind::Integer, &ShapePositionTop, &propdetail::SetThunk<&T::SetTop>, {}, &ShapePositionStored},
     RangeProp<&T::Transparency, &T::SetTransparency>("Transparency", 0, 100, 0),
     Prop<&T::Transparent, &T::SetTransparent>("Transparent", TPropKind::Boolean, 1),
     Prop<&T::Visible, &T::SetVisible>("Visible", TPropKind::Boolean, 1),
@@ -117,6 +113,10 @@ void TStrings::Assign(const TPersistent& source) {
 }
 
 // ---------------------------------------------------------------- positioned shapes
+
+TPropValue ShapePositionLeft(const TObject& o) { return int64_t(static_cast<const TPlotCustomShapePosition&>(o).Left()); }
+TPropValue ShapePositionTop(const TObject& o) { return int64_t(static_cast<const TPlotCustomShapePosition&>(o).Top()); }
+bool ShapePositionStored(const TObject& o) { return static_cast<const TPlotCustomShapePosition&>(o).CustomPosition(); }
 
 void TPlotCustomShapePosition::SetLeft(int v) {
     FCustomPosition = true;

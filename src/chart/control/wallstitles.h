@@ -59,6 +59,12 @@ private:
     bool FCustomPosition = false;
 };
 
+// Property table entries of a positioned shape: Left and Top, stored only
+// for a shape placed by hand.
+TPropValue ShapePositionLeft(const TObject& shape);
+TPropValue ShapePositionTop(const TObject& shape);
+bool ShapePositionStored(const TObject& shape);
+
 class TChartTitle : public TPlotCustomShapePosition {
     SX_CLASS_INFO()
 public:

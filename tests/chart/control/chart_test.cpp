@@ -241,7 +241,9 @@ TEST(ChartPictures, LegendAtTheRightWithFrameShadowAndSymbols) {
     // 10 % down, at the right, right of the plot.
     EXPECT_EQ(r.Top, 25);
     EXPECT_GT(r.Left, 300);
-    EXPECT_LT(chart.ChartRect.Right, r.Left);
+    // The first drawing already keeps 3 % of the 374-pixel wide chart
+    // rectangle between plot and legend.
+    EXPECT_EQ(chart.ChartRect.Right, r.Left - 11);
     // The black frame around a white box.
     const int midX = (r.Left + r.Right) / 2;
     EXPECT_TRUE(IsBlack(image.pixel(midX, r.Top)));

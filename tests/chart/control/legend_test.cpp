@@ -290,6 +290,16 @@ TEST(Legend, SymbolInTheLegendsColourGetsAnOutline) {
     }
 }
 
+TEST(Legend, ValuesOfItsOwnSeriesOnlyWhileThatIsOnTheChart) {
+    TTraceChart chart;
+    TChartSeries* first = chart.NewSeries("first");
+    TChartSeries* own = chart.NewSeries("own");
+    chart.Legend().SetLegendSeries(own);
+    EXPECT_EQ(chart.Legend().LegendSeries(), own);
+    delete own;
+    EXPECT_EQ(chart.Legend().LegendSeries(), first);
+}
+
 TEST(Legend, ItemTextOfAValueHasNoLineBreaks) {
     TTraceChart chart;
     TChartSeries* s = chart.NewSeries("s");

@@ -112,10 +112,14 @@ TEST(Titles, WritingLeftPlacesTheTitleByHandAfterTheSeries) {
     TChartTitle& title = chart.Title();
     title.Pen().SetVisible(false);
     title.Text().Add("Histogram");
+    const TPropInfo& left = *title.ClassType().FindProperty("Left");
     EXPECT_FALSE(title.CustomPosition());
-    title.SetLeft(30);
+    EXPECT_FALSE(IsStoredProp(title, left));
+    SetPropValue(title, "Left", int64_t(30));
     title.SetTop(40);
     EXPECT_TRUE(title.CustomPosition());
+    // Only a title placed by hand stores its place.
+    EXPECT_TRUE(IsStoredProp(title, left));
     TRect before, after;
     size_t beforeSeries = 0;
     chart.Draw([&] {
