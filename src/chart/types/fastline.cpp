@@ -81,7 +81,8 @@ void TFastLineSeries::StartAt(int index) {
     FLastX = CalcXPos(XValues().Value(index));
     FLastY = CalcYPos(YValues().Value(index));
     FLastNull = !FIgnoreNulls && IsNullPoint(index);
-    if (ParentChart()->View3D()) canvas.MoveToAtDepth(FLastX, FLastY, MiddleZ);
+    if (FBatching) FRun.push_back({FLastX, FLastY});
+    else if (ParentChart()->View3D()) canvas.MoveToAtDepth(FLastX, FLastY, MiddleZ);
     else canvas.MoveTo(FLastX, FLastY);
 }
 
@@ -92,7 +93,17 @@ inline void TFastLineSeries::DrawTo(TPlotCanvas3D& canvas, int x, int y, bool nu
     // The segment from a null point is left out as well as the one to it.
     const bool joined = !null && !FLastNull;
     FLastNull = null;
-    if (joined) {
+    if (FBatching && !depth) {
+        // The flat drawing collects joined points and draws each run as one
+        // polyline: the same pixels, with the device's set-up paid once.
+        if (!joined) {
+            FlushRun(canvas);
+            FRun.push_back({x, y});
+        } else {
+            if (FStairs) FRun.push_back(FInvertedStairs ? TPoint{FLastX, y} : TPoint{x, FLastY});
+            FRun.push_back({x, y});
+        }
+    } else if (joined) {
         if (FStairs) {
             const int sx = FInvertedStairs ? FLastX : x, sy = FInvertedStairs ? y : FLastY;
             if (depth) canvas.LineToAtDepth(sx, sy, MiddleZ);
@@ -109,6 +120,29 @@ inline void TFastLineSeries::DrawTo(TPlotCanvas3D& canvas, int x, int y, bool nu
     FLastY = y;
 }
 
+int TFastLineSeries::LastOnColumn(const TChartAxis& axis, const double* xs, int index, int last) const {
+    // Gallop to a point off the column (or past the range), then halve.
+    int on = index, step = 1, off = index;
+    for (;;) {
+        off = on + step;
+        if (off > last || axis.CalcXPosValue(xs[off]) != FLastX) break;
+        on = off;
+        step *= 2;
+    }
+    off = std::min(off, last + 1);
+    while (off - on > 1) {
+        const int mid = on + (off - on) / 2;
+        if (axis.CalcXPosValue(xs[mid]) == FLastX) on = mid;
+        else off = mid;
+    }
+    return on;
+}
+
+void TFastLineSeries::FlushRun(TPlotCanvas3D& canvas) {
+    if (FRun.size() >= 2) canvas.Polyline(FRun);
+    FRun.clear();
+}
+
 void TFastLineSeries::DrawPoint(int index) {
     if (!ParentChart()) return;
     const bool null = !FIgnoreNulls && IsNullPoint(index);
@@ -119,18 +153,37 @@ void TFastLineSeries::DrawValueRange() {
     const int first = FirstVisibleIndex(), last = LastVisibleIndex();
     if (first == -1 || !ParentChart()) return;
     PrepareCanvas();
-    StartAt(first > 0 ? first - 1 : first);
     TPlotCanvas3D& canvas = ParentChart()->Canvas();
+    FBatching = !ParentChart()->View3D();
+    if (FBatching) {
+        // Room for every point (and a stair step each) before the loop.
+        FRun.clear();
+        FRun.reserve(size_t(last - first + 2) * (FStairs ? 2 : 1));
+    }
+    StartAt(first > 0 ? first - 1 : first);
     const TChartAxis* h = GetHorizAxis();
     const TChartAxis* v = GetVertAxis();
-    const TChartValueList& xs = XValues();
-    const TChartValueList& ys = YValues();
+    // The visible range lies inside both lists.
+    const double* xs = XValues().Data();
+    const double* ys = YValues().Data();
     // Null points only matter when they break the line.
     const bool nulls = !FIgnoreNulls && HasColorList();
+    // Ascending positions reach their pixels in order, so a column's run of
+    // points can be stepped over by halving instead of point by point.
+    const bool ordered = h && XValues().Order() == loAscending;
     for (int i = first > 0 ? first : first + 1; i <= last; ++i) {
-        const int x = h ? h->CalcXPosValue(xs.Value(i)) : 0;
-        const int y = v ? v->CalcYPosValue(ys.Value(i)) : 0;
+        const int x = h ? h->CalcXPosValue(xs[i]) : 0;
+        // A point on the last column is skipped before its y is needed.
+        if (x == FLastX && !FDrawAllPoints) {
+            if (ordered) i = LastOnColumn(*h, xs, i, last);
+            continue;
+        }
+        const int y = v ? v->CalcYPosValue(ys[i]) : 0;
         DrawTo(canvas, x, y, nulls && IsNullPoint(i));
+    }
+    if (FBatching) {
+        FlushRun(canvas);
+        FBatching = false;
     }
 }
 

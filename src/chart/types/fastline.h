@@ -8,6 +8,8 @@
 #include "chart/series/legendsymbol.h"
 #include "chart/series/series.h"
 
+#include <vector>
+
 namespace sx {
 
 // A series drawn with one line pen: LinePen is the series' pen.
@@ -67,6 +69,11 @@ private:
     // Moves the pen to point i's pixel and makes it the last position.
     void StartAt(int index);
     void DrawTo(TPlotCanvas3D& canvas, int x, int y, bool null);
+    // The last index from index on whose pixel lies on the last column
+    // (positions ascending).
+    int LastOnColumn(const TChartAxis& axis, const double* xs, int index, int last) const;
+    // Draws the collected run of joined points as one polyline.
+    void FlushRun(TPlotCanvas3D& canvas);
 
     bool FAutoRepaint = true;
     bool FDrawAllPoints = true;
@@ -75,6 +82,10 @@ private:
     bool FStairs = false;
     int FLastX = 0, FLastY = 0;
     bool FLastNull = false;
+    // While a flat drawing collects its runs (kept between drawings, so
+    // that a redraw allocates nothing).
+    bool FBatching = false;
+    std::vector<TPoint> FRun;
 };
 
 } // namespace sx

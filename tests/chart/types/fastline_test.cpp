@@ -16,7 +16,7 @@ struct FastLineChart {
         panel.LeftAxis().SetMinMax(0, 100);
         line->SetParentChart(&panel);
     }
-    // The pen moves and lines of one drawing.
+    // The pen moves and lines of one drawing (joined runs as polylines).
     std::vector<std::string> Draw() {
         panel.LayOut();
         panel.Trace.ClearLog();
@@ -24,7 +24,7 @@ struct FastLineChart {
         line->DrawValueRange();
         std::vector<std::string> calls;
         for (const std::string& c : panel.Trace.Log())
-            if (c.starts_with("MoveTo") || c.starts_with("LineTo")) calls.push_back(c);
+            if (c.starts_with("MoveTo") || c.starts_with("LineTo") || c.starts_with("Polyline")) calls.push_back(c);
         return calls;
     }
     test::TTestPanel panel;
@@ -47,31 +47,31 @@ TEST(FastLine, JoinsSkipsAndBreaksAsSet) {
         {"same pixel skipped",
          {{0, 0, false}, {0, 0, false}, {10, 0, false}},
          true, true, false, false,
-         {"MoveTo(0,100)", "LineTo(10,100)"}},
+         {"Polyline((0,100),(10,100))"}},
         {"same column drawn while all points are",
          {{0, 0, false}, {0, 5, false}, {0, 10, false}, {10, 10, false}},
          true, true, false, false,
-         {"MoveTo(0,100)", "LineTo(0,95)", "LineTo(0,90)", "LineTo(10,90)"}},
+         {"Polyline((0,100),(0,95),(0,90),(10,90))"}},
         {"same column skipped whatever y",
          {{0, 0, false}, {0, 5, false}, {0, 10, false}, {0, 20, false}, {0, 30, false}, {10, 10, false}},
          false, true, false, false,
-         {"MoveTo(0,100)", "LineTo(10,90)"}},
+         {"Polyline((0,100),(10,90))"}},
         {"null point breaks the line from 2 to 4",
          {{0, 0, false}, {10, 10, false}, {20, 20, true}, {30, 30, false}, {40, 40, false}},
          true, false, false, false,
-         {"MoveTo(0,100)", "LineTo(10,90)", "MoveTo(20,80)", "MoveTo(30,70)", "LineTo(40,60)"}},
+         {"Polyline((0,100),(10,90))", "Polyline((30,70),(40,60))"}},
         {"null point joined when ignored",
          {{0, 0, false}, {10, 10, true}, {20, 20, false}},
          true, true, false, false,
-         {"MoveTo(0,100)", "LineTo(10,90)", "LineTo(20,80)"}},
+         {"Polyline((0,100),(10,90),(20,80))"}},
         {"stairs go across first",
          {{0, 0, false}, {10, 5, false}},
          true, true, true, false,
-         {"MoveTo(0,100)", "LineTo(10,100)", "LineTo(10,95)"}},
+         {"Polyline((0,100),(10,100),(10,95))"}},
         {"inverted stairs go up first",
          {{0, 0, false}, {10, 5, false}},
          true, true, true, true,
-         {"MoveTo(0,100)", "LineTo(0,95)", "LineTo(10,95)"}},
+         {"Polyline((0,100),(0,95),(10,95))"}},
     };
     for (const auto& c : cases) {
         FastLineChart chart;
@@ -87,12 +87,28 @@ TEST(FastLine, JoinsSkipsAndBreaksAsSet) {
     }
 }
 
+TEST(FastLine, In3DTheLineRunsAtTheSeriesMiddleDepth) {
+    FastLineChart chart;
+    chart.panel.SetView3D(true);
+    chart.line->MiddleZ = 0;
+    chart.line->AddXYPoint(0, 0);
+    chart.line->AddXYPoint(10, 10);
+    chart.line->AddNullXYPoint(20, 20);
+    chart.line->SetIgnoreNulls(false);
+    const Calls calls = chart.Draw();
+    // Segment by segment through the projection, the gap as a move.
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_TRUE(calls[0].starts_with("MoveTo"));
+    EXPECT_TRUE(calls[1].starts_with("LineTo"));
+    EXPECT_TRUE(calls[2].starts_with("MoveTo"));
+}
+
 TEST(FastLine, StartsFromThePointBeforeTheVisibleRange) {
     FastLineChart chart;
     for (int x = 0; x <= 100; x += 20) chart.line->AddXYPoint(x, 50);
     chart.panel.BottomAxis().SetMinMax(30, 70);
     // Points 1 (20) and 5 (100) lie beyond the axis; the line runs to both edges.
-    EXPECT_EQ(chart.Draw(), (Calls{"MoveTo(-25,50)", "LineTo(25,50)", "LineTo(75,50)", "LineTo(125,50)"}));
+    EXPECT_EQ(chart.Draw(), (Calls{"Polyline((-25,50),(25,50),(75,50),(125,50))"}));
 }
 
 TEST(FastLine, ColourAndPenFollowEachOtherAndSetTheMargins) {
