@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace sx {
 namespace {
 
@@ -73,6 +75,21 @@ TEST(FastLine, JoinsSkipsAndBreaksAsSet) {
          true, true, true, true,
          {"Polyline((0,100),(0,95),(10,95))"}},
     };
+    // A long run on one column, stepped over by halving.
+    std::vector<Point> run;
+    for (int i = 0; i < 100; ++i) run.push_back({i * 0.004, double(i % 50), false});
+    run.push_back({10, 50, false});
+    run.push_back({10.2, 40, false});
+    run.push_back({20, 40, false});
+    for (const bool all : {false, true}) {
+        FastLineChart chart;
+        chart.line->SetDrawAllPoints(all);
+        for (const Point& p : run) chart.line->AddXYPoint(p.x, p.y);
+        const Calls calls = chart.Draw();
+        ASSERT_EQ(calls.size(), 1u);
+        if (!all) EXPECT_EQ(calls[0], "Polyline((0,100),(10,50),(20,60))");
+        else EXPECT_EQ(std::count(calls[0].begin(), calls[0].end(), '('), 1 + 100 + 3);
+    }
     for (const auto& c : cases) {
         FastLineChart chart;
         chart.line->SetDrawAllPoints(c.drawAll);
