@@ -211,7 +211,7 @@ void TFastLineSeries::PointAdded(int index) {
     }
 }
 
-int TFastLineSeries::PointAtPixel(int x, int y) {
+int TFastLineSeries::PointAtPixel(int x, int y) const {
     const int first = FirstVisibleIndex(), last = LastVisibleIndex();
     if (first == -1 || !ParentChart()) return -1;
     if (ParentChart()->View3D()) ParentChart()->Canvas().ScreenTo3D(x, y, StartZ);

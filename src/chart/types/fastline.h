@@ -53,7 +53,7 @@ public:
     // With AutoRepaint off: the new segment only, no OnAfterAdd, no repaint.
     void PointAdded(int index) override;
     // The point at the pixel, or the start of the segment through it; -1.
-    int PointAtPixel(int x, int y);
+    int PointAtPixel(int x, int y) const;
 
     // The legend symbol: the drawing pen, a horizontal line through the
     // middle of the rectangle.

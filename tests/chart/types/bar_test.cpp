@@ -299,6 +299,34 @@ TEST(Bars, GroupingIsSharedWithinTheClassAndDepth) {
     EXPECT_NE(b->DepthSlot(), a->DepthSlot());
 }
 
+TEST(Bars, PointsOfOneCategoryDrawInTheStackingOrder) {
+    // For a point of value 3 and one of -3, with the value axis plain and
+    // inverted: list order (true) or reverse.
+    const struct {
+        TMultiBar mode;
+        bool vertical[4], horizontal[4];
+    } cases[] = {
+        {mbStacked, {true, false, false, true}, {true, false, false, true}},
+        {mbSelfStack, {true, false, false, true}, {true, false, false, true}},
+        {mbStacked100, {true, true, false, false}, {true, true, false, false}},
+        {mbSide, {true, true, true, true}, {false, false, false, false}},
+        {mbSideAll, {true, true, true, true}, {false, false, false, false}},
+        {mbNone, {true, true, true, true}, {true, true, true, true}},
+    };
+    for (const auto& c : cases) {
+        BarChart chart;
+        auto* bar = chart.Add({3, -3}, c.mode);
+        auto* horiz = chart.Add<THorizBarSeries>({3, -3}, c.mode);
+        for (int k = 0; k < 4; ++k) {
+            const bool inverted = k >= 2;
+            chart.panel.LeftAxis().SetInverted(inverted);
+            chart.panel.BottomAxis().SetInverted(inverted);
+            EXPECT_EQ(bar->DrawSeriesForward(k % 2), c.vertical[k]) << int(c.mode) << " " << k;
+            EXPECT_EQ(horiz->DrawSeriesForward(k % 2), c.horizontal[k]) << int(c.mode) << " " << k;
+        }
+    }
+}
+
 TEST(Bars, GalleryVariantsAndSampleCounts) {
     std::vector<std::string> names;
     TBarSeries().FillSubGallery([&](const std::string& n) { names.push_back(n); });
