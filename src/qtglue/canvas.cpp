@@ -173,13 +173,20 @@ void TCanvas::MoveTo(int x, int y) {
 }
 
 void TCanvas::PixelLine(QPoint from, QPoint to, int& step) {
+    const std::vector<int> pattern = PixelPattern(FGdiPen.Style);
+    int period = 0;
+    for (int n : pattern) period += n;
+    QPolygon on, off;
+    CollectPixelLine(from, to, step, pattern, period, on, off);
+    DrawPixels(on, off);
+}
+
+void TCanvas::CollectPixelLine(QPoint from, QPoint to, int& step, const std::vector<int>& pattern, int period,
+                               QPolygon& on, QPolygon& off) {
     if (!FTransform.isIdentity()) {
         from = Rounded(FTransform.map(QPointF(from)));
         to = Rounded(FTransform.map(QPointF(to)));
     }
-    const std::vector<int> pattern = PixelPattern(FGdiPen.Style);
-    int period = 0;
-    for (int n : pattern) period += n;
     // A line reaching far beyond the device is cut to it (with a margin, so
     // that a cut end is never a visible pixel) before it is stepped through.
     if (const QPaintDevice* device = FPainter.device()) {
@@ -246,7 +253,6 @@ void TCanvas::PixelLine(QPoint from, QPoint to, int& step) {
         EndRop();
         return;
     }
-    QPolygon on, off;
     // Bresenham's steps, the end point left out.
     const int dx = std::abs(to.x() - from.x()), dy = -std::abs(to.y() - from.y());
     const int sx = from.x() < to.x() ? 1 : -1, sy = from.y() < to.y() ? 1 : -1;
@@ -275,11 +281,42 @@ void TCanvas::PixelLine(QPoint from, QPoint to, int& step) {
             p.ry() += sy;
         }
     }
+}
+
+bool TCanvas::SetPixelsDirectly(const QPolygon& pixels) {
+    // Only an opaque pen copied onto a 32-bit image that nobody shares, with
+    // no clip or a rectangular one: then each pixel is one store, where the
+    // painter would blend a span per point.
+    auto* image = dynamic_cast<QImage*>(FPainter.device());
+    if (!image || !image->isDetached() || FGdiPen.Color.alpha() != 255 || FPainter.opacity() != 1.0 ||
+        FPainter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    QRect area = image->rect();
+    if (FPainter.hasClipping()) {
+        // In device pixels: the painter's transform is reset here.
+        const QRegion clip = FPainter.clipRegion();
+        if (clip.rectCount() > 1) return false;
+        area &= clip.boundingRect();
+    }
+    const uint32_t colour = FGdiPen.Color.rgba();
+    uchar* bits = image->bits();
+    const qsizetype line = image->bytesPerLine();
+    for (const QPoint& p : pixels)
+        if (area.contains(p)) reinterpret_cast<uint32_t*>(bits + p.y() * line)[p.x()] = colour;
+    return true;
+}
+
+void TCanvas::DrawPixels(const QPolygon& on, const QPolygon& off) {
+    if (on.isEmpty() && (off.isEmpty() || !FBkOpaque)) return;
     QColor forced;
     if (!BeginRop(forced)) return;
     FPainter.save();
     FPainter.resetTransform();
-    if (!on.isEmpty()) {
+    if (!on.isEmpty() && (forced.isValid() || !SetPixelsDirectly(on))) {
         FPainter.setPen(QPen(forced.isValid() ? forced : FGdiPen.Color, 1));
         FPainter.drawPoints(on);
     }
@@ -476,8 +513,26 @@ void TCanvas::Polyline(const QPolygon& points) {
         return;
     }
     if (PixelPen()) {
+        // Every segment's pixels, then one drawing: long polylines (a chart
+        // line of many thousands of points) pay the painter's set-up once.
+        const std::vector<int> pattern = PixelPattern(FGdiPen.Style);
+        int period = 0;
+        for (int n : pattern) period += n;
         int step = 0;
-        for (qsizetype i = 1; i < points.size(); ++i) PixelLine(points[i - 1], points[i], step);
+        constexpr qsizetype Piece = 65536;
+        QPolygon on, off;
+        on.reserve(std::min(Piece + 1024, points.size() * 4));
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            CollectPixelLine(points[i - 1], points[i], step, pattern, period, on, off);
+            // In pieces, so that long steep lines never hold millions of pixels
+            // (resize keeps the room for the next piece).
+            if (on.size() + off.size() >= Piece) {
+                DrawPixels(on, off);
+                on.resize(0);
+                off.resize(0);
+            }
+        }
+        DrawPixels(on, off);
         return;
     }
     QPainterPath path;

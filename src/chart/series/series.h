@@ -404,15 +404,15 @@ public:
         if (AfterDrawValues) AfterDrawValues(this);
     }
     // Pixel positions on the axes in use (0 without a chart).
-    int XScreenPos(int index) const { return CalcXPos(FXValues->Value(index)); }
-    int YScreenPos(int index) const { return CalcYPos(FYValues->Value(index)); }
+    virtual int XScreenPos(int index) const { return CalcXPos(FXValues->Value(index)); }
+    virtual int YScreenPos(int index) const { return CalcYPos(FYValues->Value(index)); }
     int CalcXPos(double value) const;
     int CalcYPos(double value) const;
     // Along the mandatory value's axis.
     int CalcPos(double value) const { return FYMandatory ? CalcYPos(value) : CalcXPos(value); }
     // Takes a depth slot from the chart's depth counter.
     virtual void CalcZOrder();
-    bool SharesDepthWithOthers() const;
+    virtual bool SharesDepthWithOthers() const;
     bool FirstOfDepthSlot() const;
 
     // ---- Sample values
