@@ -2,7 +2,6 @@
 
 #include "chart/canvas/plotcanvas3d.h"
 #include "chart/control/axispanel.h"
-#include "chart/series/legendsymbol.h"
 #include "chart/series/series.h"
 #include "chart/types/bar.h"
 #include "chart/types/fastline.h"
@@ -124,7 +123,7 @@ void PaintSeriesSymbol(TChartSeries& series, TPlotCanvas3D& canvas, const TRect&
     }());
     TPlotCanvas3D& own = chart.Canvas();
     TPlotDevice* resting = own.AttachDevice(canvas.Device());
-    DrawLegendSymbol(series, r);
+    series.DrawLegendSymbol(-1, r, {nullptr, chart.Color()});
     own.AttachDevice(resting);
     if (temporary) series.SetParentChart(nullptr);
 }

@@ -22,13 +22,16 @@ void TChartSeries::DrawLegendSymbol(int legendIndex, const TRect& r, const TLege
     if (colour != clNone) {
         TColor back = look.BackColor;
         TBrushStyle style = Brush().Style();
+        // The series pen, which the type may replace, and the legend's
+        // symbol pen over both.
+        canvas.SelectPen(Pen());
         PrepareLegendSymbol(legendIndex, back, style);
+        if (look.Pen) canvas.SelectPen(*look.Pen);
         if (back == clPlotColor) back = look.BackColor != clPlotColor ? look.BackColor : chart->Color();
         const TBrushStyle oldStyle = Brush().Style();
         const TPicture* pattern = Brush().ImageIfAny();
         const bool swapStyle = style != oldStyle && !(pattern && pattern->HasGraphic());
         if (swapStyle) Brush().SetStyle(style);
-        canvas.SelectPen(look.Pen ? *look.Pen : Pen());
         canvas.AssignBrushColor(Brush(), colour, back);
         DrawPointRect(legendIndex, r, look);
         if (swapStyle) Brush().SetStyle(oldStyle);

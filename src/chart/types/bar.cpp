@@ -409,16 +409,12 @@ void TCustomBarSeries::BarRectangle(const TRect& r, TColor colour) {
     canvas.Rectangle(r);
 }
 
-void TCustomBarSeries::PrepareLegendSymbol(TColor& back, TBrushStyle& style) {
+void TCustomBarSeries::PrepareLegendSymbol(int, TColor& back, TBrushStyle& style) {
     if (!ParentChart()) return;
     ParentChart()->Canvas().SelectPen(BarPen());
     style = BarBrush().Style();
     const TColor own = BarBrush().Color();
     back = own == clPlotColor ? ParentChart()->Color() : own;
-}
-
-void TCustomBarSeries::DrawPointRect(const TRect& r) {
-    if (ParentChart()) ParentChart()->Canvas().Rectangle(r);
 }
 
 // ---------------------------------------------------------------- gallery

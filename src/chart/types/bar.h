@@ -11,7 +11,6 @@
 // class that share a category: N of them, this one the P-th, M category
 // slots. Series of other bar classes are never counted together.
 #include "chart/base/gradientsettings.h"
-#include "chart/series/legendsymbol.h"
 #include "chart/series/series.h"
 
 #include <functional>
@@ -40,7 +39,7 @@ private:
     bool FRelative = false;
 };
 
-class TCustomBarSeries : public TChartSeries, public TLegendSymbolShape {
+class TCustomBarSeries : public TChartSeries {
     SX_CLASS_INFO()
 public:
     explicit TCustomBarSeries(TComponent* owner = nullptr);
@@ -127,8 +126,7 @@ public:
     int PointAtPixel(int x, int y) const;
 
     // ---- Legend symbol: the bar's pen and brush, a rectangle.
-    void PrepareLegendSymbol(TColor& back, TBrushStyle& style) override;
-    void DrawPointRect(const TRect& r) override;
+    void PrepareLegendSymbol(int legendIndex, TColor& back, TBrushStyle& style) override;
 
     // ---- Gallery
     void FillSubGallery(const std::function<void(const std::string&)>& add) const override;

@@ -226,12 +226,12 @@ int TFastLineSeries::PointAtPixel(int x, int y) const {
     return -1;
 }
 
-void TFastLineSeries::PrepareLegendSymbol(TColor&, TBrushStyle& style) {
+void TFastLineSeries::PrepareLegendSymbol(int, TColor&, TBrushStyle& style) {
     if (ParentChart()) PrepareCanvas();
     style = bsClear;
 }
 
-void TFastLineSeries::DrawPointRect(const TRect& r) {
+void TFastLineSeries::DrawPointRect(int, const TRect& r, const TLegendSymbolLook&) {
     if (!ParentChart()) return;
     ParentChart()->Canvas().DrawLine(r.Left, (r.Top + r.Bottom) >> 1, r.Right, (r.Top + r.Bottom) >> 1);
 }

@@ -5,7 +5,6 @@
 // null points can break the line, stairs step horizontally or vertically
 // first, and with AutoRepaint false a new point draws its one segment on the
 // chart's canvas instead of repainting the chart.
-#include "chart/series/legendsymbol.h"
 #include "chart/series/series.h"
 
 #include <vector>
@@ -23,7 +22,7 @@ public:
     void SetLinePen(const TChartPen* pen) { SetPen(pen); }
 };
 
-class TFastLineSeries : public TCustomLineSeries, public TLegendSymbolShape {
+class TFastLineSeries : public TCustomLineSeries {
     SX_CLASS_INFO()
 public:
     explicit TFastLineSeries(TComponent* owner = nullptr);
@@ -57,8 +56,8 @@ public:
 
     // The legend symbol: the drawing pen, a horizontal line through the
     // middle of the rectangle.
-    void PrepareLegendSymbol(TColor& back, TBrushStyle& style) override;
-    void DrawPointRect(const TRect& r) override;
+    void PrepareLegendSymbol(int legendIndex, TColor& back, TBrushStyle& style) override;
+    void DrawPointRect(int legendIndex, const TRect& r, const TLegendSymbolLook& look) override;
 
     void FillSubGallery(const std::function<void(const std::string&)>& add) const override;
     void ApplySubGalleryVariant(int variant) override;
