@@ -151,7 +151,9 @@ TEST(Chart, LegendGoesBeforeOrAfterTheTitlesByItsSide) {
         EXPECT_EQ(texts.size(), c.Drawn ? 3u : 1u);
         if (!c.Drawn) continue;
         EXPECT_EQ(texts[0].find("Histogram") != std::string::npos, c.BelowTitle);
-        if (c.BelowTitle) EXPECT_GT(chart.Legend().ShapeBounds.Top, chart.Title().ShapeBounds.Bottom);
+        if (c.BelowTitle) {
+            EXPECT_GT(chart.Legend().ShapeBounds.Top, chart.Title().ShapeBounds.Bottom);
+        }
     }
 }
 

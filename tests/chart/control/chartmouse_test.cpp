@@ -205,8 +205,12 @@ TEST(ChartMouse, UndoZoomRestoresEachAxisFromBeforeTheFirstZoom) {
         }
         const size_t k = std::find(c.Axes().begin(), c.Axes().end(), &c.RightAxis()) - c.Axes().begin();
         const double min = s.Min, max = s.Max; // the record is packed
-        if (i == k) EXPECT_EQ(min, -50);
-        if (i == k) EXPECT_EQ(max, 50);
+        if (i == k) {
+            EXPECT_EQ(min, -50);
+        }
+        if (i == k) {
+            EXPECT_EQ(max, 50);
+        }
     }
     EXPECT_FALSE(c.AxisScalesRestored);
     m.LayOut();
@@ -364,8 +368,12 @@ TEST(ChartMouse, ClicksFindThePartUnderTheMouseInOrder) {
         const TChartPartHit hit = c.CalcClickedPart(k.at, k.onlyClickable);
         EXPECT_EQ(hit.Part, k.part) << k.what;
         EXPECT_EQ(hit.PointIndex, k.index) << k.what;
-        if (k.part == cpSeries || k.part == cpSeriesMarks) EXPECT_EQ(hit.ASeries, m.series) << k.what;
-        if (k.part == cpAxis) EXPECT_EQ(hit.AAxis, &c.LeftAxis()) << k.what;
+        if (k.part == cpSeries || k.part == cpSeriesMarks) {
+            EXPECT_EQ(hit.ASeries, m.series) << k.what;
+        }
+        if (k.part == cpAxis) {
+            EXPECT_EQ(hit.AAxis, &c.LeftAxis()) << k.what;
+        }
     }
     // A series without click handlers counts only when every series does.
     m.series->OnClick = nullptr;

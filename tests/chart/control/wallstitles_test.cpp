@@ -96,8 +96,12 @@ TEST(Titles, LinesAlignInTheFrameAndAFootCountsUpwards) {
                            : alignment == taRightJustify ? before.Right - 10 - 2
                                                          : centre - 5;
         const TRect& box = foot.ShapeBounds;
-        if (alignment == taLeftJustify) EXPECT_EQ(box.Left, before.Left);
-        if (alignment == taRightJustify) EXPECT_EQ(box.Right, before.Right);
+        if (alignment == taLeftJustify) {
+            EXPECT_EQ(box.Left, before.Left);
+        }
+        if (alignment == taRightJustify) {
+            EXPECT_EQ(box.Right, before.Right);
+        }
         EXPECT_EQ(box.Right - box.Left, alignment == taCenter ? 24 : 25);
         const std::vector<std::string> lines = chart.Trace.Calls("TextOut");
         ASSERT_EQ(lines.size(), 2u);
