@@ -25,7 +25,7 @@ protected:
     std::string File(const std::string& name) const { return (dir_ / name).string(); }
     std::string Shell(const std::string& command) const {
         const std::string log = File("shell.txt");
-        std::system((command + " >" + log + " 2>&1").c_str());
+        std::system(("{ " + command + "; } >" + log + " 2>&1").c_str());
         std::string said = Slurp(log);
         while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
         return said;

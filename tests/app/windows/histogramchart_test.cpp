@@ -31,7 +31,7 @@ std::string OutputPath(const std::string& name) {
 
 std::string Shell(const std::string& command) {
     std::string out;
-    if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+    if (FILE* p = popen(("{ " + command + "; } 2>&1").c_str(), "r")) {
         char buf[512];
         while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
         pclose(p);
