@@ -41,9 +41,11 @@ TEST_F(SeltrixChart, EveryOutputReadBack) {
         {"png of a size, bars, gray", "--bars --channels k --size 300x200", "h.png", "identify -format '%wx%h' h.png",
          "300x200"},
         {"bmp", "--channels rgb", "h.bmp", "identify -format '%wx%h' h.bmp", "600x400"},
-        {"wmf", "", "h.wmf", "wmf2gd -o h.wmf.png h.wmf && identify -format '%m' h.wmf.png", "PNG"},
+        {"wmf", "", "h.wmf", "wmf2gd -o h.wmf.png h.wmf >/dev/null 2>&1 && identify -format '%m' h.wmf.png", "PNG"},
         {"emf", "--bars", "h.emf",
-         "emf2svg-conv -i h.emf -o h.svg && rsvg-convert -o h.emf.png h.svg && identify -format '%m' h.emf.png", "PNG"},
+         "emf2svg-conv -i h.emf -o h.svg >/dev/null 2>&1 && rsvg-convert -o h.emf.png h.svg && "
+         "identify -format '%m' h.emf.png",
+         "PNG"},
         {"pdf", "", "h.pdf", "pdfinfo h.pdf | grep '^Pages:' | tr -s ' '", "Pages: 1"},
     };
     for (const auto& c : cases) {
