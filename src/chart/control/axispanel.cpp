@@ -478,6 +478,11 @@ void TCustomAxisPanel::DrawPanelContents(const TRect& rect) {
         // The offsets belong to the value ends: the minimum is at the left
         // of a horizontal axis and at the bottom of a vertical one.
         const bool minimumAtStart = a->Horizontal() != a->Inverted();
+        // A fixed limit stays where it was set: no series margin moves it.
+        const bool autoMin = a->Automatic() || a->AutomaticMinimum();
+        const bool autoMax = a->Automatic() || a->AutomaticMaximum();
+        if (!(minimumAtStart ? autoMin : autoMax)) start = 0;
+        if (!(minimumAtStart ? autoMax : autoMin)) end = 0;
         start += minimumAtStart ? a->MinimumOffset() : a->MaximumOffset();
         end += minimumAtStart ? a->MaximumOffset() : a->MinimumOffset();
         if (start != 0 || end != 0) a->ShrinkByMargins(start, end);

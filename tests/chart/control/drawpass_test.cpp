@@ -194,6 +194,42 @@ struct TPagedPanel : TLogPanel {
     std::vector<int> Printed;
 };
 
+// A series that asks for fixed margins on the horizontal axis.
+class TMarginSeries : public TChartSeries {
+public:
+    explicit TMarginSeries(TCustomAxisPanel& panel) { SetParentChart(&panel); }
+    void HorizontalAxisMargins(int& left, int& right) const override { left = 40, right = 40; }
+};
+
+TEST(DrawPass, SeriesMarginsWidenOnlyTheAutomaticEnds) {
+    const struct {
+        const char* what;
+        bool autoMin, autoMax;
+        bool minMoves, maxMoves;
+    } cases[] = {
+        {"both automatic", true, true, true, true},
+        {"minimum fixed", false, true, false, true},
+        {"maximum fixed", true, false, true, false},
+        {"both fixed", false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TLogPanel panel;
+        auto* s = new TMarginSeries(panel);
+        s->AddXYPoint(0, 1);
+        s->AddXYPoint(10, 2);
+        TChartAxis& axis = panel.BottomAxis();
+        axis.SetMinMax(0, 10);
+        axis.SetAutomaticMinimum(c.autoMin);
+        axis.SetAutomaticMaximum(c.autoMax);
+        panel.Draw();
+        EXPECT_EQ(axis.MinimumValue() < 0, c.minMoves) << axis.MinimumValue();
+        EXPECT_EQ(axis.MaximumValue() > 10, c.maxMoves) << axis.MaximumValue();
+        if (!c.minMoves) EXPECT_EQ(axis.MinimumValue(), 0);
+        if (!c.maxMoves) EXPECT_EQ(axis.MaximumValue(), 10);
+    }
+}
+
 TEST(DrawPass, PagesPrintInOneJobAndThePageComesBack) {
     test::FakePrinter printer;
     test::InstalledPrinter use(printer);

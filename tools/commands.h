@@ -1,6 +1,7 @@
 #pragma once
-// Command table of the seltrix-filter developer tool. Each source file of the
-// tool registers its commands with a static SX_TOOL_COMMAND registration.
+// Command table of the developer tools (seltrix-filter, seltrix-chart). Each
+// source file of a tool registers its commands with a static SX_TOOL_COMMAND
+// registration; the tool's main defines Commands().
 #include <functional>
 #include <string>
 #include <vector>
