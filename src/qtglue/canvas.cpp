@@ -177,12 +177,12 @@ void TCanvas::PixelLine(QPoint from, QPoint to, int& step) {
     int period = 0;
     for (int n : pattern) period += n;
     QPolygon on, off;
-    CollectPixelLine(from, to, step, pattern, period, on, off);
+    CollectPixelLine(from, to, step, pattern, period, on, off, true);
     DrawPixels(on, off);
 }
 
 void TCanvas::CollectPixelLine(QPoint from, QPoint to, int& step, const std::vector<int>& pattern, int period,
-                               QPolygon& on, QPolygon& off) {
+                               QPolygon& on, QPolygon& off, bool fillRowsAndColumns) {
     if (!FTransform.isIdentity()) {
         from = Rounded(FTransform.map(QPointF(from)));
         to = Rounded(FTransform.map(QPointF(to)));
@@ -216,7 +216,7 @@ void TCanvas::CollectPixelLine(QPoint from, QPoint to, int& step, const std::vec
     }
     // A solid line along a row or column is one rectangle of its pixels:
     // a rubber band's edges cost a fill each, not a point per pixel.
-    if (period == 0 && from != to && (from.x() == to.x() || from.y() == to.y())) {
+    if (fillRowsAndColumns && period == 0 && from != to && (from.x() == to.x() || from.y() == to.y())) {
         QColor forced;
         if (!BeginRop(forced)) return;
         const int x0 = std::min(from.x(), to.x() + (to.x() < from.x() ? 1 : 0));
