@@ -46,17 +46,5 @@ int main(int argc, char** argv) {
     sx::TIFFLZWDecodeHook = sx::TIFFLZWDecode;
     sx::TIFFLZWEncodeHook = sx::TIFFLZWEncode;
 
-    const std::string name = argv[1];
-    const std::vector<std::string> args(argv + 2, argv + argc);
-    for (const auto& c : sxtool::Commands()) {
-        if (c.name != name) continue;
-        try {
-            return c.run(args);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "seltrix-chart: %s\n", e.what());
-            return 1;
-        }
-    }
-    std::fprintf(stderr, "seltrix-chart: unknown command '%s' (see --help)\n", name.c_str());
-    return 2;
+    return sxtool::RunCommand("seltrix-chart", argc, argv);
 }
