@@ -17,6 +17,8 @@
 #include <QPrinter>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace sx {
 
 const std::vector<THistogramActionDef>& HistogramActionTable() {

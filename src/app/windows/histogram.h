@@ -31,7 +31,8 @@ class TChartPreviewer;
 class TMainForm;
 
 // One action of the window, in the pop-up menu's order; a row with the name
-// "-" is a separator.
+// "-" is a separator. An action the window gives no command ("&Edit" until
+// there is a chart editor, "Action1") shows disabled.
 struct THistogramActionDef {
     enum TPicture { None, Save };
     std::string_view name;

@@ -4,6 +4,7 @@
 #include "app/childwin.h"
 #include "app/mainform.h"
 #include "app/windows/histogram.h"
+#include "app/windows/histogramtest.h"
 #include "chartedit/components.h"
 #include "chartedit/preview/chartpreview.h"
 #include "core/pxbitmap.h"
@@ -39,23 +40,10 @@ namespace histogram_test {
 
 using namespace sx;
 
-std::string OutputPath(const std::string& name) {
-    QDir().mkpath(SELTRIX_BINARY_DIR "/test-output");
-    return SELTRIX_BINARY_DIR "/test-output/" + name;
-}
-
-bool HaveTool(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(("{ " + command + "; } 2>&1").c_str(), "r")) {
-        char buf[512];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
-}
+using histtest::HaveTool;
+using histtest::MetafileClipboard;
+using histtest::OutputPath;
+using histtest::Shell;
 
 std::string Slurp(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
@@ -243,18 +231,6 @@ TEST_F(HistogramWindow, StylesChannelsAndLegend) {
     EXPECT_EQ(h->Series.Lines[3]->GetPointCount(), 256);
     EXPECT_EQ(h->Series.Bars[3]->GetPointCount(), 0);
 }
-
-// A clipboard that keeps the metafile it is given.
-struct MetafileClipboard : TClipboard {
-    std::optional<bool> enhanced;
-    std::vector<uint8_t> bytes;
-    bool Open() override { return true; }
-    void Close() override {}
-    void PutDib(const std::vector<uint8_t>&) override {}
-    std::optional<TClipboardDib> GetDib() override { return std::nullopt; }
-    void PutText(const std::string&) override {}
-    void PutMetafile(bool e, const std::vector<uint8_t>& b) override { enhanced = e, bytes = b; }
-};
 
 TEST_F(HistogramWindow, SaveCopyAndZoomReset) {
     FillColour(child->Bitmap(), 8, 8, 10, 20, 30);
