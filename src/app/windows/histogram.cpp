@@ -214,8 +214,9 @@ bool TfHistogram::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease: {
         auto* m = static_cast<QMouseEvent*>(event);
         // A right drag pans the chart; only a click opens the menu.
-        if (m->button() == Qt::RightButton && (m->position().toPoint() - FRightPress).manhattanLength() <= 3)
-            Popup1->popup(m->globalPosition().toPoint());
+        if (m->button() != Qt::RightButton) break;
+        if ((m->position().toPoint() - FRightPress).manhattanLength() <= 3) Popup1->popup(m->globalPosition().toPoint());
+        FRightPress = {-100, -100};
         break;
     }
     case QEvent::MouseButtonDblClick:

@@ -89,7 +89,7 @@ private:
     TMainForm* FFrame;
     std::map<std::string, QAction*> FActions;
     std::map<std::string, std::function<void()>> FHandlers;
-    QPoint FRightPress{-1, -1};
+    QPoint FRightPress{-100, -100}; // where the right button went down
 };
 
 } // namespace sx
