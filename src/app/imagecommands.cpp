@@ -13,6 +13,7 @@
 #include "app/dialogs/rotatedialog.h"
 #include "app/dialogs/zprop.h"
 #include "app/mainform.h"
+#include "app/windows/histogram.h"
 #include "app/runs/runguard.h"
 #include "core/pxbitmap.h"
 #include "noise/imagingprocnoise.h"
@@ -64,6 +65,7 @@ QString TMainForm::FreeChildName() const {
 void TMainForm::BindImageCommands() {
     // Created once, in this order, and kept with their values until the end.
     FAboutBox = new TAboutBox(this);
+    FHistogram = new TfHistogram(this);
     FColorSel = new TfColorSel(this);
     FConvBW = new TfConvBW(this);
     FResize = new TfResize(this);
@@ -93,6 +95,11 @@ void TMainForm::BindImageCommands() {
             reset();
         });
     };
+
+    // The histogram of the active image (or its selection's box).
+    SetHandler("ImageHistogram1", [this] {
+        if (TMDIChild* c = ActiveChild()) FHistogram->ShowHistogramOf(c->ImagingView1);
+    });
 
     // Turns: positive angles are counter-clockwise; the quarter turns fit the view.
     struct Turn { const char* Name; double Angle; bool Fit; };

@@ -87,6 +87,7 @@ public:
 
     // The long-lived utility dialogs of the image and colour commands.
     class TAboutBox* AboutBox() const { return FAboutBox; }
+    class TfHistogram* fHistogram() const { return FHistogram; }
     class TfColorSel* fColorSel() const { return FColorSel; }
     class TfConvBW* fConvBW() const { return FConvBW; }
     class TfResize* fResize() const { return FResize; }
@@ -199,6 +200,7 @@ private:
     // no hook reaches a frame that is being destroyed.
     std::unique_ptr<QObject> FHooks;
     class TAboutBox* FAboutBox = nullptr;
+    class TfHistogram* FHistogram = nullptr;
     class TfColorSel* FColorSel = nullptr;
     class TfConvBW* FConvBW = nullptr;
     class TfResize* FResize = nullptr;

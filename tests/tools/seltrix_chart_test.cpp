@@ -81,6 +81,8 @@ TEST_F(SeltrixChart, BadInputIsRefused) {
         {"no output", In(), 2, "usage"},
         {"two outputs", In() + " --png OUT --bmp OUT", 2, "usage"},
         {"no image", "--png OUT", 2, "usage"},
+        {"a preview writes no picture", In() + " --preview --png OUT", 2, "usage"},
+        {"shown and previewed", In() + " --show --preview", 2, "usage"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 #include "commands.h"
 
 #include "app/windows/histogramchart.h"
+#include "chartedit/components.h"
 #include "core/imagingproc.h"
 #include "io/imagingio.h"
 #include "platform/exceptions.h"
@@ -19,8 +20,9 @@
 namespace {
 
 const std::string kUsage = "IMAGE [--bars] [--channels rgbk] [--size WxH] (--png|--bmp|--wmf|--emf|--pdf FILE | "
-                           "--show): the red, green, blue and gray (k) histograms as lines, or bars; 600x400 by "
-                           "default";
+                           "--show | --preview [--pdf FILE]): the red, green, blue and gray (k) histograms as lines, "
+                           "or bars; 600x400 by default; --preview opens the print preview, whose Print writes the "
+                           "PDF file when no printer is installed";
 
 int Usage() {
     std::fprintf(stderr, "usage: seltrix-chart histogram %s\n", kUsage.c_str());
@@ -71,7 +73,7 @@ sx::TPxHistogram ReadHistogram(const std::string& file) {
 
 int Histogram(const std::vector<std::string>& args) {
     std::string image, kind, out;
-    bool bars = false, show = false;
+    bool bars = false, show = false, preview = false;
     int width = 600, height = 400;
     sx::THistogramChannels channels;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -79,6 +81,7 @@ int Histogram(const std::vector<std::string>& args) {
         const bool hasValue = i + 1 < args.size();
         if (a == "--bars") bars = true;
         else if (a == "--show") show = true;
+        else if (a == "--preview") preview = true;
         else if (a == "--channels") {
             if (!hasValue || !ParseChannels(args[++i], channels)) return Usage();
         } else if (a == "--size") {
@@ -90,7 +93,9 @@ int Histogram(const std::vector<std::string>& args) {
         } else if (a.rfind("--", 0) == 0 || !image.empty()) return Usage();
         else image = a;
     }
-    if (image.empty() || kind.empty() == !show) return Usage();
+    if (image.empty() || (show && preview)) return Usage();
+    // The preview prints to the file --pdf names, or to the printer.
+    if (preview ? !kind.empty() && kind != "pdf" : kind.empty() == !show) return Usage();
 
     // Read first: a bad image leaves no output file behind.
     const sx::TPxHistogram table = ReadHistogram(image);
@@ -99,6 +104,13 @@ int Histogram(const std::vector<std::string>& args) {
     chart.resize(width, height);
     sx::RedrawHist(chart, series, table, bars ? sx::THistogramStyle::Bars : sx::THistogramStyle::Lines, channels);
 
+    if (preview) {
+        if (!out.empty()) sx::CurrentPrinter().setOutputFileName(QString::fromStdString(out));
+        sx::TChartPreviewer previewer;
+        previewer.SetChart(&chart);
+        previewer.Execute();
+        return 0;
+    }
     if (show) {
         chart.setWindowTitle("Histogram");
         chart.show();

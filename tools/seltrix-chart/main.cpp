@@ -33,9 +33,9 @@ int main(int argc, char** argv) {
         PrintHelp();
         return argc < 2 ? 2 : 0;
     }
-    // Files need no display; only --show does.
+    // Files need no display; only --show and --preview do.
     bool show = false;
-    for (int i = 2; i < argc; ++i) show = show || std::string(argv[i]) == "--show";
+    for (int i = 2; i < argc; ++i) show = show || std::string(argv[i]) == "--show" || std::string(argv[i]) == "--preview";
     if (!show && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     sx::InitLibraries();

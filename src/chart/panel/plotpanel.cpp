@@ -27,6 +27,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace sx {
 
@@ -70,6 +72,12 @@ int Sum(int64_t a, int64_t b) { return ClampPixel(double(a + b)); }
 } // namespace
 
 void WriteFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write) {
+    // The rename below would replace a read-only file as well (also for
+    // root, who may write anything): such a file is refused.
+    struct stat st;
+    if (::stat(fileName.c_str(), &st) == 0 &&
+        ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(fileName.c_str(), W_OK) != 0))
+        throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(EACCES));
     const std::string partial = fileName + ".part";
     try {
         {

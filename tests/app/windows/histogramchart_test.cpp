@@ -2,6 +2,7 @@
 // and bars probed on grabs saved to test-output/, zoom undo, the saved and
 // copied pictures read back by outside tools, and one printed page.
 #include "app/windows/histogramchart.h"
+#include "app/windows/histogramtest.h"
 #include "chart/canvas/tracedevice.h"
 #include "core/imagingproc.h"
 #include "core/pxbitmap.h"
@@ -24,23 +25,10 @@
 namespace sx {
 namespace {
 
-std::string OutputPath(const std::string& name) {
-    QDir().mkpath(SELTRIX_BINARY_DIR "/test-output");
-    return SELTRIX_BINARY_DIR "/test-output/" + name;
-}
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(("{ " + command + "; } 2>&1").c_str(), "r")) {
-        char buf[512];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
-}
-
-bool HaveTool(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
+using histtest::HaveTool;
+using histtest::MetafileClipboard;
+using histtest::OutputPath;
+using histtest::Shell;
 
 // The table of a 16 x 16 image of pixels (10, 20, 30).
 TPxHistogram UniformTable() {
@@ -286,18 +274,6 @@ TEST(HistogramChart, UndoZoomBringsBackTheWholeRange) {
     EXPECT_EQ(h.chart.BottomAxis().Minimum(), 0);
     EXPECT_EQ(h.chart.BottomAxis().Maximum(), 255);
 }
-
-// A clipboard that keeps the metafile it is given.
-struct MetafileClipboard : TClipboard {
-    std::optional<bool> enhanced;
-    std::vector<uint8_t> bytes;
-    bool Open() override { return true; }
-    void Close() override {}
-    void PutDib(const std::vector<uint8_t>&) override {}
-    std::optional<TClipboardDib> GetDib() override { return std::nullopt; }
-    void PutText(const std::string&) override {}
-    void PutMetafile(bool e, const std::vector<uint8_t>& b) override { enhanced = e, bytes = b; }
-};
 
 TEST(HistogramChart, SavedCopiedAndPrinted) {
     HistChart h;

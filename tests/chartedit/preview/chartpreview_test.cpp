@@ -1,6 +1,7 @@
 // The print preview dialog: its controls, the margin edits, proportional
 // printing, the printer's orientation, no printer, and a PDF printed from
 // it read back by poppler.
+#include "app/windows/histogramchart.h"
 #include "chart/control/axispanel.h"
 #include "chartedit/chartedittest.h"
 #include "chartedit/preview/chartpreview.h"
@@ -244,17 +245,37 @@ TEST(ChartPreviewForm, ANavigatorOnlyForChartsOfSeveralPages) {
     TChartPreview::NavigatorClass = nullptr;
 }
 
+// The dialog on the workbench's histogram chart (a red spike at 10, lines
+// along the bottom elsewhere), as the histogram window shows it.
 TEST(ChartPreviewForm, TheGrabOfTheDialog) {
-    Shown s({15, 15, 15, 15}, true);
+    FakePrinter printer;
+    InstalledPrinter use(printer);
+    TChart chart;
+    const THistogramSeries series = SetupHistogramChart(chart);
+    chart.resize(600, 400);
+    TPxHistogram table{};
+    for (int i = 0; i < 256; ++i) table[size_t(i)] = {i == 10 ? 400 : 0, (i / 8) % 5, (i / 16) % 3, i % 7};
+    RedrawHist(chart, series, table, THistogramStyle::Lines, {});
+    TChartPreview d;
+    d.PlotPreviewPanel1->SetPanel(&chart);
+    d.resize(700, 480);
+    d.show();
     QApplication::processEvents();
-    const QImage grab = s.d.grab().toImage();
+    const QImage grab = d.grab().toImage();
     ASSERT_TRUE(grab.save(QString::fromStdString(test::OutputPath("preview_dialog.png"))));
-    TPlotPreviewPanel& panel = *s.d.PlotPreviewPanel1;
-    const QPoint at = panel.mapTo(&s.d, QPoint(0, 0));
+    TPlotPreviewPanel& panel = *d.PlotPreviewPanel1;
+    const QPoint at = panel.mapTo(&d, QPoint(0, 0));
     const TRect paper = panel.PaperRect(), r = panel.PreviewChartRect();
     EXPECT_EQ(grab.pixel(at.x() + paper.Left + 3, at.y() + paper.Top + 3), qRgb(255, 255, 255)) << "white paper";
-    EXPECT_EQ(grab.pixel(at.x() + (r.Left + r.Right) / 2, at.y() + (r.Top + r.Bottom) / 2), qRgb(0, 0, 255))
-        << "the chart";
+    int red = 0, dark = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x) {
+            const QRgb p = grab.pixel(at.x() + x, at.y() + y);
+            red += qRed(p) > 200 && qGreen(p) < 100 && qBlue(p) < 100;
+            dark += qGray(p) < 80;
+        }
+    EXPECT_GT(red, (r.Bottom - r.Top) / 3) << "the chart's red spike";
+    EXPECT_GT(dark, r.Right - r.Left) << "the chart's frame and labels";
     int dots = 0;
     for (int x = paper.Left + 1; x < paper.Right; ++x) dots += qGray(grab.pixel(at.x() + x, at.y() + r.Top - 1)) < 128;
     EXPECT_GT(dots, (paper.Right - paper.Left) / 3) << "the dotted margin line";

@@ -1,0 +1,49 @@
+#pragma once
+// What the histogram chart and window tests share: the folder for their
+// pictures, outside tools run through the shell, and a clipboard that keeps
+// the metafile it is given.
+#include "platform/clipboard.h"
+
+#include <QDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sx::histtest {
+
+inline std::string OutputPath(const std::string& name) {
+    QDir().mkpath(SELTRIX_BINARY_DIR "/test-output");
+    return SELTRIX_BINARY_DIR "/test-output/" + name;
+}
+
+// What command said on both streams, without the trailing blank.
+inline std::string Shell(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(("{ " + command + "; } 2>&1").c_str(), "r")) {
+        char buf[512];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+    return out;
+}
+
+inline bool HaveTool(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0;
+}
+
+struct MetafileClipboard : TClipboard {
+    std::optional<bool> enhanced;
+    std::vector<uint8_t> bytes;
+    bool Open() override { return true; }
+    void Close() override {}
+    void PutDib(const std::vector<uint8_t>&) override {}
+    std::optional<TClipboardDib> GetDib() override { return std::nullopt; }
+    void PutText(const std::string&) override {}
+    void PutMetafile(bool e, const std::vector<uint8_t>& b) override { enhanced = e, bytes = b; }
+};
+
+} // namespace sx::histtest
