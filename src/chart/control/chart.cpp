@@ -110,8 +110,20 @@ int TCustomChart::GetAxisWallSize(const TChartAxis* axis) const {
 }
 
 void TCustomChart::CalcPlotRect() {
-    // The orthogonal 3D view's room for the depth comes with the 3D chart.
     TCustomAxisPanel::CalcPlotRect();
+    if (!View3D() || !View3DOptions().Orthogonal()) return;
+    // The depth goes up and to one side: the front face leaves it room.
+    const int s = NeedsWalls() ? FWalls->Back().Size() : 0;
+    const int64_t depth = std::abs(int64_t(Width3D)) + s;
+    if (View3DOptions().OrthoAngle() <= 90) {
+        const TChartWall& right = FWalls->Right();
+        ChartRect.Right = ClampPixel(double(ChartRect.Right - depth - (right.Visible() ? right.Size() + 1 : 0)));
+    } else {
+        const TChartWall& left = FWalls->Left();
+        ChartRect.Left = ClampPixel(double(ChartRect.Left + depth + (left.Visible() ? left.Size() + 1 : 0)));
+    }
+    ChartRect.Top = ClampPixel(double(ChartRect.Top + s + std::abs(int64_t(Height3D))));
+    NormalizePlotRect();
 }
 
 void TCustomChart::DrawTitlesAndLegend(bool beforeSeries) {
