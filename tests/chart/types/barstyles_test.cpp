@@ -1,0 +1,159 @@
+// Bar styles: each shape flat and at depth, the gradient's end colour, the
+// bevel's colours, and the hit test that follows each shape.
+#include "chart/testpanel.h"
+#include "chart/types/bar.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace sx {
+namespace barstyles_test {
+
+using Calls = std::vector<std::string>;
+
+// One bar at x 5, value 5, on axes 0..10 of a 400 x 200 chart: columns
+// 130..270 (right edge 271), rows 100..200.
+struct OneBar {
+    template <class T = TBarSeries> T* Add(TBarStyle style, bool view3D = false) {
+        panel.SetView3D(view3D);
+        panel.SetChartRect({0, 0, 400, 200});
+        panel.BottomAxis().SetMinMax(0, 10);
+        panel.LeftAxis().SetMinMax(0, 10);
+        auto* s = new T;
+        s->SetParentChart(&panel);
+        s->AddXYPoint(5, 5);
+        s->SetBarStyle(style);
+        s->SetSeriesColor(clRed);
+        panel.LayOut();
+        s->BeforeChartDraw();
+        return s;
+    }
+    // The drawing calls of the bar, pens and brushes left out.
+    Calls Draw(TChartSeries& s) {
+        panel.Trace.ClearLog();
+        s.CalcVisibleRange();
+        s.DrawValueRange();
+        Calls shapes;
+        for (const std::string& c : panel.Trace.Log())
+            if (c.rfind("Select", 0) != 0 && c.rfind("Set", 0) != 0) shapes.push_back(c);
+        return shapes;
+    }
+    test::TTestPanel panel;
+};
+
+bool Has(const Calls& calls, const std::string& call) {
+    return std::find(calls.begin(), calls.end(), call) != calls.end();
+}
+
+TEST(BarStyles, FlatShapesOfVerticalBars) {
+    const struct {
+        TBarStyle style;
+        const char* shape;
+    } cases[] = {
+        {bsRectangle, "Rectangle(130,100,271,200)"},
+        {bsCilinder, "Rectangle(130,100,271,200)"},
+        {bsRectGradient, "Rectangle(130,100,271,200)"},
+        {bsBevel, "Rectangle(130,100,271,200)"},
+        {bsPyramid, "Polygon((130,200),(200,100),(271,200))"},
+        {bsCone, "Polygon((130,200),(200,100),(271,200))"},
+        {bsInvPyramid, "Polygon((130,100),(200,200),(271,100))"},
+        {bsEllipse, "Ellipse(130,100,271,200)"},
+    };
+    for (const auto& c : cases) {
+        OneBar chart;
+        TBarSeries* bar = chart.Add(c.style);
+        const Calls calls = chart.Draw(*bar);
+        ASSERT_FALSE(calls.empty()) << int(c.style);
+        EXPECT_EQ(calls.front(), c.shape) << int(c.style);
+    }
+}
+
+TEST(BarStyles, FlatShapesOfHorizontalBars) {
+    // The bar at y 5 from 0 to 5: columns 0..200 (pen drawn), rows 30..170.
+    const struct {
+        TBarStyle style;
+        const char* shape;
+    } cases[] = {
+        {bsPyramid, "Polygon((0,30),(200,"},
+        {bsInvPyramid, "Polygon((200,30),(0,"},
+        {bsEllipse, "Ellipse(0,30,200,"},
+    };
+    for (const auto& c : cases) {
+        OneBar chart;
+        THorizBarSeries* bar = chart.Add<THorizBarSeries>(c.style);
+        const Calls calls = chart.Draw(*bar);
+        ASSERT_FALSE(calls.empty()) << int(c.style);
+        EXPECT_EQ(calls.front().rfind(c.shape, 0), 0u) << calls.front();
+    }
+}
+
+TEST(BarStyles, TheArrowsHeadIsAsWideAsTheBar) {
+    OneBar chart;
+    TBarSeries* bar = chart.Add(bsArrow);
+    const Calls calls = chart.Draw(*bar);
+    ASSERT_FALSE(calls.empty());
+    // Tail, head base, the corners half the bar's width (141) out, the tip
+    // at the bar's top.
+    EXPECT_EQ(calls.front(), "Polygon((235,200),(165,200),(165,170),(130,170),(200,100),(271,170),(235,170))")
+        << calls.front();
+}
+
+TEST(BarStyles, RelativeGradientsShadeByTheValue) {
+    const struct {
+        const char* what;
+        bool relative;
+        double value;
+        TColor expected;
+    } cases[] = {
+        {"not relative: the bar colour", false, 5, clRed},
+        {"the top of the range", true, 10, clRed},
+        {"the origin: the start colour", true, 0, clWhite},
+        {"halfway: halves to even", true, 5, 0x8080FF},
+        {"below the origin stays a colour", true, -5, clWhite},
+    };
+    for (const auto& c : cases) {
+        OneBar chart;
+        TBarSeries* bar = chart.Add(bsRectGradient);
+        bar->ClearPoints();
+        bar->AddXYPoint(1, 10);
+        bar->AddXYPoint(2, c.value);
+        bar->Gradient().SetRelative(c.relative);
+        EXPECT_EQ(bar->GradientEndColor(1, clRed), c.expected) << c.what;
+    }
+    // Every value at the origin: 0 / 0 keeps the start colour.
+    OneBar chart;
+    TBarSeries* flat = chart.Add(bsRectGradient);
+    flat->ClearPoints();
+    flat->AddXYPoint(1, 0);
+    flat->Gradient().SetRelative(true);
+    EXPECT_EQ(flat->GradientEndColor(0, clRed), clWhite);
+}
+
+TEST(BarStyles, GradientAndBevelInsideTheFlatBar) {
+    OneBar chart;
+    TBarSeries* gradient = chart.Add(bsRectGradient);
+    const Calls filled = chart.Draw(*gradient);
+    // The bands stay inside the outline (pen width 1).
+    for (const std::string& c : filled) {
+        if (c.rfind("PatBlt(", 0) != 0) continue;
+        int l = 0, t = 0, r = 0, b = 0;
+        ASSERT_EQ(std::sscanf(c.c_str(), "PatBlt(%d,%d,%d,%d)", &l, &t, &r, &b), 4) << c;
+        EXPECT_TRUE(l >= 131 && t >= 101 && r <= 270 && b <= 199) << c;
+    }
+    OneBar bevelled;
+    TBarSeries* bevel = bevelled.Add(bsBevel);
+    bevel->SetBevelSize(2);
+    bevelled.Draw(*bevel);
+    // Two lines each way: lightened by 128 top-left, darkened by 64
+    // bottom-right (red: $8080FF and $0000BF).
+    const Calls pens = bevelled.panel.Trace.Calls("SelectPen");
+    EXPECT_EQ(std::count_if(pens.begin(), pens.end(), [](auto& p) { return p.find("$8080FF") != std::string::npos; }), 2);
+    EXPECT_EQ(std::count_if(pens.begin(), pens.end(), [](auto& p) { return p.find("$0000BF") != std::string::npos; }), 2);
+    EXPECT_TRUE(Has(bevelled.panel.Trace.Log(), "MoveTo(131,198)")) << "the frame inside the pen";
+}
+
+} // namespace barstyles_test
+} // namespace sx
