@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace sx {
 namespace chart3d_test {
@@ -60,6 +61,84 @@ TEST(Chart3D, TheOrthogonalDepthTakesRoomBesideAndAboveThePlot) {
         EXPECT_EQ(after.Bottom, before.Bottom);
         EXPECT_EQ(chart.ChartWidth, after.Right - after.Left);
     }
+}
+
+
+// The index of the first logged polygon holding every point; -1.
+int PolygonAt(const std::vector<std::string>& log, std::initializer_list<TPoint> points) {
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i].rfind("Polygon(", 0) != 0) continue;
+        bool all = true;
+        for (TPoint p : points)
+            all = all && log[i].find("(" + std::to_string(p.X) + "," + std::to_string(p.Y) + ")") != std::string::npos;
+        if (all) return int(i);
+    }
+    return -1;
+}
+
+TEST(Chart3D, SideWallsFacingTheViewerAreDrawnAfterTheSeries) {
+    struct Case {
+        int orthoAngle;
+        bool rightInFront, leftInFront;
+    };
+    const Case cases[] = {{45, true, false}, {135, false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.orthoAngle);
+        TTraceChart chart;
+        chart.SetView3D(true);
+        chart.View3DOptions().SetOrthoAngle(c.orthoAngle);
+        chart.RightWall().SetVisible(true);
+        chart.NewSeries("a")->AddXYPoint(0, 1);
+        size_t seriesStart = 0, seriesEnd = 0;
+        chart.OnDrawStep = [&](const char* step) {
+            if (std::string(step) == "BeforeDrawSeries") seriesStart = chart.Trace.Log().size();
+            if (std::string(step) == "TitlesAndLegendAfter") seriesEnd = chart.Trace.Log().size();
+        };
+        chart.Draw();
+        EXPECT_EQ(chart.RightWallInFront(), c.rightInFront);
+        EXPECT_EQ(chart.LeftWallInFront(), c.leftInFront);
+        const TRect r = chart.ChartRect;
+        const int w = chart.Width3D;
+        ASSERT_GT(w, 0);
+        const TPlotCanvas3D& canvas = chart.Canvas();
+        const auto& log = chart.Trace.Log();
+        const int right = PolygonAt(log, {canvas.ProjectPoint(r.Right, r.Top, 0), canvas.ProjectPoint(r.Right, r.Bottom, w + 1)});
+        const int left = PolygonAt(log, {canvas.ProjectPoint(r.Left, r.Top, 0), canvas.ProjectPoint(r.Left, r.Bottom, w)});
+        ASSERT_NE(right, -1);
+        ASSERT_NE(left, -1);
+        EXPECT_EQ(size_t(right) >= seriesEnd, c.rightInFront);
+        EXPECT_EQ(size_t(left) >= seriesEnd, c.leftInFront);
+        EXPECT_EQ(size_t(right) < seriesStart, !c.rightInFront);
+        EXPECT_EQ(size_t(left) < seriesStart, !c.leftInFront);
+    }
+}
+
+TEST(Chart3D, TheDepthAxisShowsTheSeriesTitles) {
+    TTraceChart chart;
+    chart.SetView3D(true);
+    chart.DepthAxis().SetVisible(true);
+    chart.NewSeries("North")->AddXYPoint(0, 1);
+    chart.NewSeries("South")->AddXYPoint(0, 2);
+    chart.Draw();
+    const auto texts = chart.Trace.Calls("TextOut");
+    const auto at = [&](const char* title) {
+        return std::find_if(texts.begin(), texts.end(),
+                            [&](const std::string& t) { return t.find(std::string("\"") + title + "\"") != std::string::npos; });
+    };
+    ASSERT_NE(at("North"), texts.end());
+    ASSERT_NE(at("South"), texts.end());
+    // The first series stands deepest: at 45 degrees its title lies further
+    // right and up.
+    int nx = 0, ny = 0, sx = 0, sy = 0;
+    ASSERT_EQ(std::sscanf(at("North")->c_str(), "TextOut(%d,%d", &nx, &ny), 2) << *at("North");
+    ASSERT_EQ(std::sscanf(at("South")->c_str(), "TextOut(%d,%d", &sx, &sy), 2) << *at("South");
+    EXPECT_EQ(nx - sx, chart.SeriesDepthWidth);
+    EXPECT_EQ(sy - ny, chart.SeriesDepthWidth);
+    // Flat charts have no depth axis.
+    chart.SetView3D(false);
+    chart.Draw();
+    const auto flat = chart.Trace.Calls("TextOut");
+    EXPECT_EQ(std::count_if(flat.begin(), flat.end(), [](auto& t) { return t.find("\"North\"") != std::string::npos; }), 0);
 }
 
 } // namespace chart3d_test

@@ -29,6 +29,11 @@ struct OneBar {
         s->SetSeriesColor(clRed);
         panel.LayOut();
         s->BeforeChartDraw();
+        if (view3D) {
+            // Straight onto the trace, projecting as a 3D drawing does.
+            panel.Canvas().SetBufferedDisplay(false);
+            panel.Canvas().BeginDrawing(panel.Trace, &panel.View3DOptions(), clWhite, true, {0, 0, 400, 200});
+        }
         return s;
     }
     // The drawing calls of the bar, pens and brushes left out.
@@ -72,21 +77,22 @@ TEST(BarStyles, FlatShapesOfVerticalBars) {
 }
 
 TEST(BarStyles, FlatShapesOfHorizontalBars) {
-    // The bar at y 5 from 0 to 5: columns 0..200 (pen drawn), rows 30..170.
+    // The bar at y 5 from 0 to 5: columns 0..200, rows 65..135 (bottom edge
+    // 136).
     const struct {
         TBarStyle style;
         const char* shape;
     } cases[] = {
-        {bsPyramid, "Polygon((0,30),(200,"},
-        {bsInvPyramid, "Polygon((200,30),(0,"},
-        {bsEllipse, "Ellipse(0,30,200,"},
+        {bsPyramid, "Polygon((0,65),(200,100),(0,136))"},
+        {bsInvPyramid, "Polygon((200,65),(0,100),(200,136))"},
+        {bsEllipse, "Ellipse(0,65,200,136)"},
     };
     for (const auto& c : cases) {
         OneBar chart;
         THorizBarSeries* bar = chart.Add<THorizBarSeries>(c.style);
         const Calls calls = chart.Draw(*bar);
         ASSERT_FALSE(calls.empty()) << int(c.style);
-        EXPECT_EQ(calls.front().rfind(c.shape, 0), 0u) << calls.front();
+        EXPECT_EQ(calls.front(), c.shape);
     }
 }
 
@@ -95,9 +101,9 @@ TEST(BarStyles, TheArrowsHeadIsAsWideAsTheBar) {
     TBarSeries* bar = chart.Add(bsArrow);
     const Calls calls = chart.Draw(*bar);
     ASSERT_FALSE(calls.empty());
-    // Tail, head base, the corners half the bar's width (141) out, the tip
-    // at the bar's top.
-    EXPECT_EQ(calls.front(), "Polygon((235,200),(165,200),(165,170),(130,170),(200,100),(271,170),(235,170))")
+    // Tail, head base, the corners half the bar's width (141) out (70.5,
+    // halves to even), the tip at the bar's top.
+    EXPECT_EQ(calls.front(), "Polygon((235,200),(165,200),(165,170),(130,170),(200,100),(270,170),(235,170))")
         << calls.front();
 }
 
@@ -111,7 +117,7 @@ TEST(BarStyles, RelativeGradientsShadeByTheValue) {
         {"not relative: the bar colour", false, 5, clRed},
         {"the top of the range", true, 10, clRed},
         {"the origin: the start colour", true, 0, clWhite},
-        {"halfway: halves to even", true, 5, 0x8080FF},
+        {"halfway: 255 - 127.5 halves to even", true, 5, 0x7F7FFF},
         {"below the origin stays a colour", true, -5, clWhite},
     };
     for (const auto& c : cases) {
@@ -153,6 +159,84 @@ TEST(BarStyles, GradientAndBevelInsideTheFlatBar) {
     EXPECT_EQ(std::count_if(pens.begin(), pens.end(), [](auto& p) { return p.find("$8080FF") != std::string::npos; }), 2);
     EXPECT_EQ(std::count_if(pens.begin(), pens.end(), [](auto& p) { return p.find("$0000BF") != std::string::npos; }), 2);
     EXPECT_TRUE(Has(bevelled.panel.Trace.Log(), "MoveTo(131,198)")) << "the frame inside the pen";
+}
+
+
+// The point string a trace writes.
+std::string At(TPoint p) { return "(" + std::to_string(p.X) + "," + std::to_string(p.Y) + ")"; }
+
+bool AnyCallHas(const Calls& calls, const std::string& start, std::initializer_list<std::string> parts) {
+    return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) {
+        return c.rfind(start, 0) == 0 &&
+               std::all_of(parts.begin(), parts.end(), [&](const std::string& p) { return c.find(p) != std::string::npos; });
+    });
+}
+
+TEST(BarStyles, ShapesAtTheSeriesDepths) {
+    const TBarStyle styles[] = {bsRectangle, bsPyramid, bsInvPyramid, bsCilinder, bsEllipse,
+                                bsArrow,     bsRectGradient, bsCone, bsBevel};
+    for (TBarStyle style : styles) {
+        OneBar chart;
+        TBarSeries* bar = chart.Add(style, true);
+        bar->StartZ = 10, bar->MiddleZ = 15, bar->EndZ = 20;
+        chart.panel.Canvas().InitProjection(30, chart.panel.ChartRect);
+        const Calls calls = chart.Draw(*bar);
+        const TPlotCanvas3D& c = chart.panel.Canvas();
+        // The bar spans 130..271 by 100..200.
+        const std::string frontTopLeft = At(c.ProjectPoint(130, 100, 10)), frontBottomRight = At(c.ProjectPoint(271, 200, 10));
+        switch (style) {
+        case bsRectangle:
+        case bsRectGradient:
+        case bsBevel:
+            EXPECT_TRUE(AnyCallHas(calls, "Polygon(", {frontTopLeft, frontBottomRight})) << int(style);
+            break;
+        case bsPyramid:
+            EXPECT_TRUE(AnyCallHas(calls, "Polygon(", {At(c.ProjectPoint(200, 100, 15))})) << "apex at the top";
+            break;
+        case bsInvPyramid:
+            EXPECT_TRUE(AnyCallHas(calls, "Polygon(", {At(c.ProjectPoint(200, 200, 15))})) << "apex at the base";
+            break;
+        case bsEllipse: {
+            const TPoint a = c.ProjectPoint(130, 100, 15), b = c.ProjectPoint(271, 200, 15);
+            EXPECT_TRUE(AnyCallHas(calls, "Ellipse(", {std::to_string(a.X) + "," + std::to_string(a.Y) + "," +
+                                                       std::to_string(b.X) + "," + std::to_string(b.Y)}));
+            break;
+        }
+        case bsArrow:
+            EXPECT_TRUE(AnyCallHas(calls, "Polygon(", {At(c.ProjectPoint(200, 100, 15))})) << "the tip";
+            break;
+        case bsCilinder:
+        case bsCone: EXPECT_TRUE(AnyCallHas(calls, "Polygon(", {})) << int(style); break;
+        }
+    }
+}
+
+TEST(BarStyles, HitTestsAtDepthFollowTheShapes) {
+    const struct {
+        const char* what;
+        int x, y;
+        bool rectangle, pyramid, inverted, ellipse;
+    } cases[] = {
+        {"the middle", 200, 150, true, true, true, true},
+        {"near the top-left corner", 134, 104, true, false, true, false},
+        {"near the bottom-right corner", 266, 196, true, true, false, false},
+        {"left of the bar", 120, 150, false, false, false, false},
+        {"below the bar", 200, 210, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        const std::pair<TBarStyle, bool> styles[] = {
+            {bsRectangle, c.rectangle}, {bsPyramid, c.pyramid}, {bsInvPyramid, c.inverted}, {bsEllipse, c.ellipse}};
+        for (const auto& [style, inside] : styles) {
+            OneBar chart;
+            TBarSeries* bar = chart.Add(style, true);
+            bar->StartZ = 10, bar->MiddleZ = 15, bar->EndZ = 20;
+            chart.panel.Canvas().InitProjection(30, chart.panel.ChartRect);
+            bar->CalcVisibleRange();
+            // The chart point at the bar's front, as the mouse sees it.
+            const TPoint p = chart.panel.Canvas().ProjectPoint(c.x, c.y, 10);
+            EXPECT_EQ(bar->InBar(0, p), inside) << c.what << ", style " << int(style);
+        }
+    }
 }
 
 } // namespace barstyles_test
