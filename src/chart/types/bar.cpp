@@ -6,6 +6,7 @@
 #include "chart/canvas/plotcanvas3d.h"
 #include "chart/control/axispanel.h"
 #include "chart/series/registry.h"
+#include "core/pxhelpers.h"
 
 #include <algorithm>
 #include <vector>
@@ -389,8 +390,8 @@ TColor TCustomBarSeries::GradientEndColor(int index, TColor colour) const {
     const TChartValueList& values = MandatoryValueList();
     const double origin = FUseYOrigin ? FYOrigin : values.LowestValue();
     const double t = (values.Value(index) - origin) / (values.HighestValue() - origin);
-    const TColor start = ColorToRGB(FGradient->StartColor());
-    const TColor bar = ColorToRGB(colour);
+    const TColor start = ColorToRGB(FGradient->StartColor()) & 0xFFFFFF;
+    const TColor bar = ColorToRGB(colour) & 0xFFFFFF;
     TColor result = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
         const int a = int((start >> shift) & 0xFF), b = int((bar >> shift) & 0xFF);
@@ -509,7 +510,7 @@ void TCustomBarSeries::DrawBevelBar(const TRect& r, TColor colour) {
         const TPoint b = canvas.ProjectPoint(inside.Right, inside.Bottom, StartZ);
         inside = {a.X, a.Y, b.X, b.Y};
     }
-    const TColor bar = ColorToRGB(colour);
+    const TColor bar = ColorToRGB(colour) & 0xFFFFFF;
     canvas.BevelFrame(inside, TPlotCanvas3D::LightenColor(bar, 128), TPlotCanvas3D::DarkenColor(bar, 64), FBevelSize);
 }
 
