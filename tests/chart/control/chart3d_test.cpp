@@ -121,6 +121,8 @@ TEST(Chart3D, TheDepthAxisShowsTheSeriesTitles) {
     TTraceChart chart;
     chart.SetView3D(true);
     chart.DepthAxis().SetVisible(true);
+    // Only the axis writes the titles.
+    chart.Legend().SetVisible(false);
     chart.NewSeries("North")->AddXYPoint(0, 1);
     chart.NewSeries("South")->AddXYPoint(0, 2);
     chart.Draw();
