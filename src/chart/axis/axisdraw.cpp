@@ -214,6 +214,9 @@ void TChartAxis::Draw(bool computeLinePosition) {
     FTicks2.clear();
     FHasLastLabel = false;
     canvas->AssignFont(*FLabelsFont);
+    // The walls of a 3D chart leave an opaque background in their brush's
+    // colour behind; labels are written on the chart as it is.
+    if (canvas->GetBkMode() != TRANSPARENT) canvas->SetBkMode(TRANSPARENT);
     const double step = LabelsIncrement();
     const int exact = ExactStepIndex(step);
     if ((step > 0 || (exact >= dtHalfMonth && exact <= dtOneYear)) && FMaximumValue >= FMinimumValue) {

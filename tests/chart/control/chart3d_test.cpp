@@ -205,6 +205,12 @@ TEST(Chart3D, BarsStandInTheBoxOfWalls) {
         const int gap = (b.XScreenPos(i) + b.BarWidth() + b.XScreenPos(i + 1)) / 2;
         EXPECT_EQ(image.pixel(c.At(gap, r.Bottom, w / 2)), qRgb(255, 255, 255)) << i;
     }
+    // Labels are written on the chart's colour, not on a block of the
+    // walls' background.
+    int black = 0, all = 0;
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = 0; x < r.Left - 8; ++x, ++all) black += (image.pixel(x, y) & 0xFFFFFF) == 0;
+    EXPECT_LT(black, all / 10);
     // The grid of the value axis on the back plane, dotted gray above the
     // bars at its topmost tick.
     const std::vector<int>& ticks = c.chart.LeftAxis().Tick();
@@ -282,6 +288,7 @@ TEST(Chart3D, AnyViewDrawsBarsOfEveryStyleWithoutFault) {
         for (TChartSeries* s : chart.SeriesList()) static_cast<TBarSeries*>(s)->PointAtPixel(200, 100);
     }
 }
+
 
 } // namespace chart3d_test
 } // namespace sx
