@@ -290,5 +290,33 @@ TEST(Chart3D, AnyViewDrawsBarsOfEveryStyleWithoutFault) {
 }
 
 
+
+TEST(Chart3D, ThickWallsAreBoxesAroundThePlot) {
+    TTraceChart chart;
+    chart.SetView3D(true);
+    chart.NewSeries("a")->AddXYPoint(0, 1);
+    chart.BackWall().SetSize(4);
+    chart.BackWall().SetTransparent(false);
+    chart.LeftWall().SetSize(3);
+    chart.BottomWall().SetSize(2);
+    chart.Draw();
+    const TRect r = chart.ChartRect;
+    const int w = chart.Width3D;
+    const TPlotCanvas3D& c = chart.Canvas();
+    const auto& log = chart.Trace.Log();
+    // Each box shows its front face: the back wall's at depth w spans the
+    // left and bottom walls' thickness too.
+    EXPECT_NE(PolygonAt(log, {c.ProjectPoint(r.Left - 3, r.Top, w), c.ProjectPoint(r.Right, r.Bottom + 2, w)}), -1);
+    EXPECT_NE(PolygonAt(log, {c.ProjectPoint(r.Left - 3, r.Top, 0), c.ProjectPoint(r.Left, r.Bottom + 2, 0)}), -1);
+    EXPECT_NE(PolygonAt(log, {c.ProjectPoint(r.Left, r.Bottom, 0), c.ProjectPoint(r.Right, r.Bottom + 2, 0)}), -1);
+    // The sides darker than the wall's colour.
+    const auto brushes = chart.Trace.Calls("SelectBrush");
+    const TColor darkYellow = TPlotCanvas3D::DarkenColor(0x80FFFF, 128);
+    char text[16];
+    std::snprintf(text, sizeof text, "$%06X", unsigned(darkYellow));
+    EXPECT_TRUE(std::any_of(brushes.begin(), brushes.end(), [&](auto& b) { return b.find(text) != std::string::npos; }))
+        << text;
+}
+
 } // namespace chart3d_test
 } // namespace sx
