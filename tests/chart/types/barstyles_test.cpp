@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -143,12 +144,15 @@ TEST(BarStyles, GradientAndBevelInsideTheFlatBar) {
     TBarSeries* gradient = chart.Add(bsRectGradient);
     const Calls filled = chart.Draw(*gradient);
     // The bands stay inside the outline (pen width 1).
+    int bands = 0;
     for (const std::string& c : filled) {
         if (c.rfind("PatBlt(", 0) != 0) continue;
+        ++bands;
         int l = 0, t = 0, r = 0, b = 0;
         ASSERT_EQ(std::sscanf(c.c_str(), "PatBlt(%d,%d,%d,%d)", &l, &t, &r, &b), 4) << c;
         EXPECT_TRUE(l >= 131 && t >= 101 && r <= 270 && b <= 199) << c;
     }
+    EXPECT_GT(bands, 10);
     OneBar bevelled;
     TBarSeries* bevel = bevelled.Add(bsBevel);
     bevel->SetBevelSize(2);
@@ -187,9 +191,23 @@ TEST(BarStyles, ShapesAtTheSeriesDepths) {
         switch (style) {
         case bsRectangle:
         case bsRectGradient:
-        case bsBevel:
+        case bsBevel: {
             EXPECT_TRUE(AnyCallHas(calls, "Polygon(", {frontTopLeft, frontBottomRight})) << int(style);
+            // Gradient and bevel stay on the front face (inside its outline,
+            // the face's own right and bottom edges included).
+            const TPoint a = c.ProjectPoint(131, 101, 10), b = c.ProjectPoint(271, 200, 10);
+            int inside = 0;
+            for (const std::string& call : calls) {
+                int l = 0, t = 0, r = 0, bt = 0;
+                if (std::sscanf(call.c_str(), "PatBlt(%d,%d,%d,%d)", &l, &t, &r, &bt) == 4) {
+                    EXPECT_TRUE(l >= a.X && t >= a.Y && r <= b.X && bt <= b.Y) << call;
+                    ++inside;
+                }
+            }
+            EXPECT_EQ(inside > 0, style == bsRectGradient) << int(style);
+            if (style == bsBevel) EXPECT_TRUE(Has(calls, "MoveTo(" + std::to_string(a.X) + "," + std::to_string(b.Y - 1) + ")"));
             break;
+        }
         case bsPyramid:
             EXPECT_TRUE(AnyCallHas(calls, "Polygon(", {At(c.ProjectPoint(200, 100, 15))})) << "apex at the top";
             break;
