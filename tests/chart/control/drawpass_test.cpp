@@ -411,5 +411,24 @@ TEST(DrawPass, SeriesOfOneSlotDrawPointByPointAcrossTheSeries) {
     }
 }
 
+
+TEST(DrawPass, ASharedSlotStartsAtTheSmallestFirstVisibleIndex) {
+    TLogPanel panel;
+    panel.SetView3D(true);
+    auto& a = *new TLetterSeries(panel, 'A');
+    auto& b = *new TLetterSeries(panel, 'B');
+    for (double x : {0.0, 1.0, 2.0}) a.AddXYPoint(x, 1);
+    for (double x : {1.0, 2.0}) b.AddXYPoint(x, 1);
+    a.SetZOrder(0);
+    b.SetZOrder(0);
+    // Zoomed past x 0: A's first visible index is 1, B's 0.
+    panel.BottomAxis().SetMinMax(0.5, 2);
+    panel.Draw();
+    Log points;
+    for (const std::string& step : panel.Steps)
+        if (step.size() == 2 && (step[0] == 'A' || step[0] == 'B')) points.push_back(step);
+    EXPECT_EQ(points, (Log{"B0", "A1", "B1", "A2"}));
+}
+
 } // namespace
 } // namespace sx
