@@ -2,7 +2,12 @@
 // and offsets, the inverse for mouse positions, and any view settings at
 // all drawing without overflow.
 #include "chart/canvas/view3d.h"
+#include "chart/control/chart.h"
+#include "chart/series/registry.h"
+#include "chart/types/bar.h"
+#include "chart/types/fastline.h"
 
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -183,6 +188,39 @@ TEST(Projection, AnyViewSettingsDrawWithCoordinatesClamped) {
             v.canvas.RemoveClip();
             v.canvas.Arrow(true, {INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, INT_MAX, INT_MAX, INT_MIN);
             v.canvas.TextOutAtDepth(INT_MAX, INT_MIN, INT_MAX, "t");
+        }
+    }
+}
+
+TEST(Projection, ChartsDrawInAnyView) {
+    struct Case {
+        bool orthogonal;
+        int rotation, elevation, tilt, orthoAngle, zoom, perspective;
+    };
+    const Case cases[] = {
+        {true, 0, 0, 0, INT_MIN, 0, 0},
+        {true, 0, 0, 0, 90, INT_MAX, 100},
+        {false, INT_MIN, INT_MAX, INT_MIN, 0, INT_MIN, INT_MAX},
+        {false, 90, 270, 45, 0, 0, 15},
+    };
+    for (const Case& c : cases) {
+        for (const TClassInfo* type : {&TBarSeries::StaticClass(), &TFastLineSeries::StaticClass()}) {
+            TChart chart;
+            chart.resize(300, 200);
+            chart.SetView3D(true);
+            TView3DOptions& v = chart.View3DOptions();
+            v.SetOrthogonal(c.orthogonal);
+            v.SetRotation(c.rotation);
+            v.SetElevation(c.elevation);
+            v.SetTilt(c.tilt);
+            v.SetOrthoAngle(c.orthoAngle);
+            v.SetZoom(c.zoom);
+            v.SetPerspective(c.perspective);
+            TChartSeries* series = CreateNewSeries(&chart, &chart, *type);
+            ASSERT_NE(series, nullptr);
+            series->FillWithSamples(5);
+            // Only no sanitizer report and a picture of the chart's size.
+            EXPECT_EQ(chart.grab().size(), QSize(300, 200));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "chart/canvas/gradient.h"
 #include "chart/canvas/qpdevice.h"
 #include "chart/canvas/view3d.h"
+#include "chart/panel/paneltest.h"
 
 #include <QDir>
 #include <QImage>
@@ -275,6 +276,44 @@ TEST(Solids, PicturesAtADepthAreACellPerPixel) {
                          "SelectBrush(solid,$00FFFF)",
                          "Polygon((12,-8),(15,-8),(15,-5),(12,-5))"};
     EXPECT_EQ(v.device.Log(), expected);
+}
+
+TEST(Solids, TheBackImageAtADepth) {
+    struct Case {
+        const char* what;
+        bool orthogonal;
+        TPlotBackImageMode mode;
+        size_t stretched, cells;
+    };
+    // A 2 x 2 picture in (0, 0, 100, 60) at depth 10: the oblique view
+    // stretches it into the projected rectangle, the rotated one draws a
+    // cell per pixel (tiles of it: 50 x 30 of them, 4 cells each).
+    const Case cases[] = {
+        {"oblique stretch", true, pbmStretch, 1, 0},
+        {"rotated stretch", false, pbmStretch, 0, 4},
+        {"rotated tile", false, pbmTile, 0, 50 * 30 * 4},
+        {"rotated centre", false, pbmCenter, 0, 4},
+    };
+    for (const Case& c : cases) {
+        test::TestPanel panel;
+        QImage image(2, 2, QImage::Format_RGB32);
+        image.fill(Qt::green);
+        panel.BackImage().SetImage(image);
+        panel.SetBackImageMode(c.mode);
+        TView3DOptions& options = panel.View3DOptions();
+        options.SetOrthogonal(c.orthogonal);
+        options.SetPerspective(0);
+        TTraceDevice trace;
+        TPlotCanvas3D& canvas = panel.Canvas();
+        canvas.SetBufferedDisplay(false);
+        canvas.BeginDrawing(trace, &options, clWhite, true, {0, 0, 200, 200});
+        canvas.InitProjection(20, {0, 0, 200, 200});
+        trace.ClearLog();
+        panel.DrawBackImage({0, 0, 100, 60}, 10);
+        EXPECT_EQ(trace.Calls("StretchImage").size(), c.stretched) << c.what;
+        EXPECT_EQ(trace.Calls("Polygon").size(), c.cells) << c.what;
+        if (c.orthogonal) EXPECT_EQ(trace.Calls("StretchImage")[0], "StretchImage(10,-10,110,50,2x2)");
+    }
 }
 
 TColor At(const QImage& image, int x, int y) {
