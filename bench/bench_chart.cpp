@@ -33,6 +33,10 @@
 // QPainter::drawPolyline of the same pixels: with DrawAllPoints within
 // 1.5 x, without it (one segment per column after a change of x) at least
 // 10 x faster.
+//
+// Bars in 3D: a chart of 1,000 bars at 1000 x 600 redrawn in the default 3D
+// view (boxes, walls, grid on the back wall) beside the same chart flat: to
+// stay within 3 x. Each repeats 10 times per run.
 #include "chart/axis/axis.h"
 #include "chart/axis/axis_oracle.h"
 #include "chart/base/chartinit.h"
@@ -44,6 +48,7 @@
 #include "chart/canvas/recordcanvas.h"
 #include "chart/control/axispanel.h"
 #include "chart/series/series.h"
+#include "chart/types/bar.h"
 #include "chart/types/fastline.h"
 #include "platform/streams.h"
 
@@ -317,6 +322,32 @@ void FastLine() {
                 t[0] >= 10 * t[2] ? "yes" : "NO");
 }
 
+void Bars3D() {
+    constexpr int W = 1000, H = 600, N = 1000, Times = 10;
+    sx::TChart chart;
+    chart.resize(W, H);
+    auto* bars = new sx::TBarSeries;
+    bars->SetParentChart(&chart);
+    for (int i = 0; i < N; ++i) bars->AddXYPoint(i, double(100 + i * 7919 % 1000));
+    const sx::TRect rect{0, 0, W, H};
+    sx::TQtDevice window(W, H);
+    const auto redraw = [&](bool view3D) {
+        return [&, view3D] {
+            chart.SetView3D(view3D);
+            for (int i = 0; i < Times; ++i) {
+                chart.Canvas().MarkForRedraw();
+                chart.DrawToCanvas(window, rect);
+            }
+            return true;
+        };
+    };
+    const std::vector<double> t = BestInterleaved({redraw(false), redraw(true)});
+    std::printf("%d bars on a %d x %d chart, %d redraws (best of 3, interleaved)\n", N, W, H, Times);
+    std::printf("  flat                   %9.4f s\n", t[0]);
+    std::printf("  3D                     %9.4f s  ratio %6.2f (limit 3: %s)\n", t[1], t[1] / t[0],
+                t[1] <= 3 * t[0] ? "yes" : "NO");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -332,6 +363,7 @@ int main(int argc, char** argv) {
     AxisPositionsAgainstOracle();
     RubberBandStep();
     FastLine();
+    Bars3D();
 
     sx::ShutdownChartLibrary();
     return 0;

@@ -214,6 +214,9 @@ void TChartAxis::Draw(bool computeLinePosition) {
     FTicks2.clear();
     FHasLastLabel = false;
     canvas->AssignFont(*FLabelsFont);
+    // The walls of a 3D chart leave an opaque background in their brush's
+    // colour behind; labels are written on the chart as it is.
+    if (canvas->GetBkMode() != TRANSPARENT) canvas->SetBkMode(TRANSPARENT);
     const double step = LabelsIncrement();
     const int exact = ExactStepIndex(step);
     if ((step > 0 || (exact >= dtHalfMonth && exact <= dtOneYear)) && FMaximumValue >= FMinimumValue) {
@@ -522,15 +525,24 @@ void TChartAxis::DrawGridAt(int p) {
         canvas.HorizLineAtDepth(r.Left, r.Right, r.Bottom, p);
         return;
     }
-    // Flat charts draw at depth 0; in 3D the grid stands on the back wall.
-    int z = 0;
-    if (FChart->View3D()) {
-        if (!FChart->AxisBehind()) z = 0;
-        else if (HideBackGrid) return;
-        else z = FChart->Width3D;
+    // Flat charts and axes in front draw at depth 0; behind the series the
+    // grid stands on the back wall and runs along the depth from the grid's
+    // own depth to it.
+    if (FChart->View3D() && FChart->AxisBehind()) {
+        const int back = FChart->Width3D;
+        if (!HideBackGrid) {
+            if (FHorizontal) canvas.VertLineAtDepth(p, r.Top + 1, r.Bottom, back);
+            else canvas.HorizLineAtDepth(r.Left + 1, r.Right, p, back);
+        }
+        const int z = ClampPixel(double(Round(back * FGrid->ZPosition() * 0.01)));
+        if (z != back) {
+            if (FHorizontal) canvas.DepthLine(p, FPosAxis, z, back);
+            else canvas.DepthLine(FPosAxis, p, z, back);
+        }
+        return;
     }
-    if (FHorizontal) canvas.VertLineAtDepth(p, r.Top + 1, r.Bottom, z);
-    else canvas.HorizLineAtDepth(r.Left + 1, r.Right, p, z);
+    if (FHorizontal) canvas.VertLineAtDepth(p, r.Top + 1, r.Bottom, 0);
+    else canvas.HorizLineAtDepth(r.Left + 1, r.Right, p, 0);
 }
 
 void TChartAxis::DrawMinorTicks(bool grid) {

@@ -387,10 +387,23 @@ void AddSeriesTitles(std::vector<std::pair<std::string, TChartSeries*>>& list, c
 // ---------------------------------------------------------------- drawing
 
 void TCustomAxisPanel::CalcDepthSize() {
-    // The depth of 3D charts comes with their projection; flat charts have
-    // none.
-    SeriesDepthWidth = SeriesDepthHeight = 0;
-    Width3D = Height3D = 0;
+    if (!View3D()) {
+        SeriesDepthWidth = SeriesDepthHeight = 0;
+        Width3D = Height3D = 0;
+        return;
+    }
+    const TView3DOptions& view = View3DOptions();
+    const double w = Chart3DPercent() * 0.001;
+    int width = ClampPixel(double(Round(ChartWidth * (view.Orthogonal() ? w : 2 * w))));
+    // A steep orthogonal view (up to 90 degrees, where the ratio is huge)
+    // shortens the depth and lengthens its height; products stay pixels.
+    const double r = view.OrthoRatio();
+    if (r > 1) width = ClampPixel(double(Round(width / r)));
+    SeriesDepthWidth = width;
+    SeriesDepthHeight = ClampPixel(double(Round(width * r)));
+    const int slotCount = std::max(1, SeriesDepthCounter + 1);
+    Width3D = ClampPixel(double(slotCount) * SeriesDepthWidth);
+    Height3D = ClampPixel(double(slotCount) * SeriesDepthHeight);
 }
 
 // The chart rectangle is the panel's, less what titles and legend took:
@@ -431,10 +444,16 @@ void TCustomAxisPanel::DrawPanelContents(const TRect& rect) {
         DrawTitlesAndLegend(true);
     }
 
-    // Depth slots: flat charts put every series in slot 0.
+    // Depth slots: in 3D every series takes the next slot (or its own Z
+    // order), so the first one stands deepest; flat charts use slot 0.
     Step("DepthSlots");
     SeriesDepthCounter = 0;
-    for (TChartSeries* s : active) s->SetDepthSlot(0);
+    if (View3D()) {
+        SeriesDepthCounter = -1;
+        for (TChartSeries* s : active) s->CalcZOrder();
+    } else {
+        for (TChartSeries* s : active) s->SetDepthSlot(0);
+    }
 
     Step("PlotRect");
     CalcPlotRect();
@@ -503,7 +522,10 @@ void TCustomAxisPanel::DrawPanelContents(const TRect& rect) {
     ToolsEvent(cteBeforeDrawSeries);
     Step("BeforeDrawSeries");
     FireBeforeDrawSeries();
-    for (TChartSeries* s : active) DrawOneSeries(*s);
+    for (TChartSeries* s : active) {
+        if (!View3D() || !s->SharesDepthWithOthers()) DrawOneSeries(*s);
+        else if (s->FirstOfDepthSlot()) DrawSharedSlot(*s);
+    }
     if (!FAxisBehind) DrawAxes();
     Step("TitlesAndLegendAfter");
     DrawTitlesAndLegend(false);
@@ -545,6 +567,51 @@ void TCustomAxisPanel::DrawOneSeries(TChartSeries& s) {
     if (clip) ClipToChartBox();
     s.DrawValueRange();
     if (clip) Canvas().RemoveClip();
+    DrawSeriesMarks(s);
+    s.FireAfterDrawValues();
+}
+
+void TCustomAxisPanel::DrawSharedSlot(TChartSeries& first) {
+    Step("Series");
+    std::vector<TChartSeries*> slot;
+    bool afterFirst = false;
+    for (TChartSeries* s : FSeries) {
+        if (s == &first) afterFirst = true;
+        if (afterFirst && s->Active() && s->EffectiveZOrder() == first.EffectiveZOrder()) slot.push_back(s);
+    }
+    // The pass runs from the smallest first visible index, so no series of
+    // the slot loses its earlier points.
+    int from = -1, to = -1;
+    for (TChartSeries* s : slot) {
+        s->CalcVisibleRange();
+        s->FireBeforeDrawValues();
+        if (s->FirstVisibleIndex() == -1) continue;
+        from = from == -1 ? s->FirstVisibleIndex() : std::min(from, s->FirstVisibleIndex());
+        to = std::max(to, s->LastVisibleIndex());
+    }
+    const bool clip = first.UsesAxes() && FClipPoints && ShouldClip();
+    if (clip) ClipToChartBox();
+    if (from != -1) {
+        const bool forward = first.DrawValuesForward();
+        for (int k = 0; k <= to - from; ++k) {
+            const int i = forward ? from + k : to - k;
+            const bool seriesForward = first.DrawSeriesForward(i);
+            for (size_t j = 0; j < slot.size(); ++j) {
+                TChartSeries* s = slot[seriesForward ? j : slot.size() - 1 - j];
+                if (s->FirstVisibleIndex() != -1 && i >= s->FirstVisibleIndex() && i <= s->LastVisibleIndex())
+                    s->DrawPoint(i);
+            }
+        }
+    }
+    if (clip) Canvas().RemoveClip();
+    for (TChartSeries* s : slot) {
+        if (s->FirstVisibleIndex() == -1) continue;
+        DrawSeriesMarks(*s);
+        s->FireAfterDrawValues();
+    }
+}
+
+void TCustomAxisPanel::DrawSeriesMarks(TChartSeries& s) {
     if (s.ValuesCount() > 0 && s.MarksIfAny() && s.Marks().Visible()) {
         Step("Marks");
         const bool clipMarks = s.Marks().Clip() && ShouldClip();
@@ -552,7 +619,6 @@ void TCustomAxisPanel::DrawOneSeries(TChartSeries& s) {
         s.DrawAllMarks();
         if (clipMarks) Canvas().RemoveClip();
     }
-    s.FireAfterDrawValues();
 }
 
 // ---------------------------------------------------------------- printing

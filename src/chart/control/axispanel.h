@@ -199,6 +199,10 @@ protected:
     // its marks.
     void DrawOneSeries(TChartSeries& series);
     void ClipToChartBox();
+    // The series of one 3D depth slot from first on, point by point across
+    // the series, then their marks.
+    void DrawSharedSlot(TChartSeries& first);
+    void DrawSeriesMarks(TChartSeries& series);
     void ToolsEvent(TChartToolEvent event);
 
 private:

@@ -110,8 +110,20 @@ int TCustomChart::GetAxisWallSize(const TChartAxis* axis) const {
 }
 
 void TCustomChart::CalcPlotRect() {
-    // The orthogonal 3D view's room for the depth comes with the 3D chart.
     TCustomAxisPanel::CalcPlotRect();
+    if (!View3D() || !View3DOptions().Orthogonal()) return;
+    // The depth goes up and to one side: the front face leaves it room.
+    const int s = NeedsWalls() ? FWalls->Back().Size() : 0;
+    const int64_t depth = std::abs(int64_t(Width3D)) + s;
+    if (View3DOptions().OrthoAngle() <= 90) {
+        const TChartWall& right = FWalls->Right();
+        ChartRect.Right = ClampPixel(double(ChartRect.Right - depth - (right.Visible() ? right.Size() + 1 : 0)));
+    } else {
+        const TChartWall& left = FWalls->Left();
+        ChartRect.Left = ClampPixel(double(ChartRect.Left + depth + (left.Visible() ? left.Size() + 1 : 0)));
+    }
+    ChartRect.Top = ClampPixel(double(ChartRect.Top + s + std::abs(int64_t(Height3D))));
+    NormalizePlotRect();
 }
 
 void TCustomChart::DrawTitlesAndLegend(bool beforeSeries) {
@@ -202,6 +214,12 @@ void TCustomChart::PrepareWallCanvas(TChartWall& wall) {
     else canvas.AssignBrush(wall.Brush(), wall.Color());
 }
 
+bool TCustomChart::WallDarkSides(const TChartWall& wall) {
+    const TChartBrush& brush = const_cast<TChartWall&>(wall).Brush();
+    const bool image = brush.ImageIfAny() && brush.ImageIfAny()->HasGraphic();
+    return wall.Dark3D() && !wall.Transparent() && brush.Style() != bsClear && !image;
+}
+
 std::unique_ptr<TPlotBlend> TCustomChart::BeginWallPlane(TChartWall& wall, std::span<const TPoint3D> corners) {
     TPlotCanvas3D& canvas = Canvas();
     std::unique_ptr<TPlotBlend> blend;
@@ -237,11 +255,29 @@ void TCustomChart::DrawBackWall() {
         }
         canvas.Rectangle(box);
     } else if (View3DWalls()) {
-        const TPoint3D corners[] = {{r.Left, r.Top, Width3D}, {r.Right, r.Top, Width3D},
-                                    {r.Right, r.Bottom, Width3D}, {r.Left, r.Bottom, Width3D}};
-        blend = BeginWallPlane(wall, corners);
-        // A thick wall is a box, which the 3D canvas draws; flat here.
-        canvas.RectangleAtDepth(r, Width3D);
+        const int size = wall.Size(), s = Width3D < 0 ? -size : size;
+        // A thick wall also covers the left and bottom walls' edges.
+        const TRect box = size < 1 ? r
+                                   : TRect{r.Left - GetAxisWallSize(&LeftAxis()), r.Top, r.Right,
+                                           r.Bottom + GetAxisWallSize(&BottomAxis())};
+        const TPoint a = canvas.ProjectPoint(box.Left, box.Top, Width3D);
+        const TPoint b = canvas.ProjectPoint(box.Right, box.Bottom, Width3D);
+        if (wall.Transparency() > 0)
+            blend = canvas.BeginBlending({std::min(a.X, b.X), std::min(a.Y, b.Y), std::max(a.X, b.X), std::max(a.Y, b.Y)},
+                                         wall.Transparency());
+        if (const TPlotGradient* g = wall.GradientIfAny(); g && g->Visible() && !wall.Transparent()) {
+            if (View3DOptions().Orthogonal()) {
+                g->Draw(canvas, {a.X, a.Y, b.X, b.Y});
+            } else {
+                const std::array<TPoint, 4> corners = {
+                    canvas.ProjectPoint(box.Left, box.Top, Width3D), canvas.ProjectPoint(box.Right, box.Top, Width3D),
+                    canvas.ProjectPoint(box.Right, box.Bottom, Width3D), canvas.ProjectPoint(box.Left, box.Bottom, Width3D)};
+                GradientFillPolygon(*g, canvas, corners);
+            }
+            canvas.ClearBrush();
+        }
+        if (size < 1) canvas.RectangleAtDepth(box, Width3D);
+        else canvas.BoxAtDepth(box.Left, box.Right, box.Top, box.Bottom, Width3D, Width3D + s, WallDarkSides(wall));
     }
     if (BackImageInside() && BackImageIfAny() && BackImageIfAny()->HasGraphic()) {
         TRect inside = r;
@@ -259,7 +295,10 @@ void TCustomChart::DrawRightWall() {
     const int b = r.Bottom + GetAxisWallSize(&BottomAxis());
     const TPoint3D corners[] = {{r.Right, r.Top, 0}, {r.Right, r.Top, Width3D}, {r.Right, b, Width3D}, {r.Right, b, 0}};
     std::unique_ptr<TPlotBlend> blend = BeginWallPlane(wall, corners);
-    Canvas().RectangleYZ(r.Right, r.Top, b, 0, Width3D + 1);
+    if (wall.Size() <= 0) Canvas().RectangleYZ(r.Right, r.Top, b, 0, Width3D + 1);
+    else
+        Canvas().BoxAtDepth(r.Right, r.Right + wall.Size(), r.Top, b, 0, FWalls->Back().Size() + Width3D,
+                            WallDarkSides(wall));
     if (blend) Canvas().EndBlending(std::move(blend));
 }
 
@@ -271,7 +310,8 @@ void TCustomChart::DrawLeftWall() {
     const int b = r.Bottom + GetAxisWallSize(&BottomAxis());
     const TPoint3D corners[] = {{r.Left, r.Top, 0}, {r.Left, r.Top, Width3D}, {r.Left, b, Width3D}, {r.Left, b, 0}};
     std::unique_ptr<TPlotBlend> blend = BeginWallPlane(wall, corners);
-    Canvas().RectangleYZ(r.Left, r.Top, b, 0, Width3D);
+    if (wall.Size() <= 0) Canvas().RectangleYZ(r.Left, r.Top, b, 0, Width3D);
+    else Canvas().BoxAtDepth(r.Left - wall.Size(), r.Left, r.Top, b, 0, Width3D, WallDarkSides(wall));
     if (blend) Canvas().EndBlending(std::move(blend));
 }
 
@@ -282,7 +322,8 @@ void TCustomChart::DrawBottomWall() {
     const int b0 = r.Bottom + (Canvas().SupportsSolid3D() ? 1 : 0);
     const TPoint3D corners[] = {{r.Left, b0, 0}, {r.Left, b0, Width3D}, {r.Right, b0, Width3D}, {r.Right, b0, 0}};
     std::unique_ptr<TPlotBlend> blend = BeginWallPlane(wall, corners);
-    Canvas().RectangleXZ(r.Left, b0, r.Right, 0, Width3D);
+    if (wall.Size() < 1) Canvas().RectangleXZ(r.Left, b0, r.Right, 0, Width3D);
+    else Canvas().BoxAtDepth(r.Left, r.Right, b0, b0 + wall.Size(), 0, Width3D, WallDarkSides(wall));
     if (blend) Canvas().EndBlending(std::move(blend));
 }
 

@@ -215,6 +215,9 @@ private:
     // Blending and gradient of a wall plane over its corners.
     std::unique_ptr<TPlotBlend> BeginWallPlane(TChartWall& wall, std::span<const TPoint3D> corners);
     bool WallSideCulled(int x);
+    // Thick walls draw their sides darker unless clear, patterned by an
+    // image or told not to.
+    static bool WallDarkSides(const TChartWall& wall);
 
     std::unique_ptr<TChartTitle> FTitle, FSubTitle;
     std::unique_ptr<TChartFootTitle> FFoot, FSubFoot;

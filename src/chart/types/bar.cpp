@@ -2,9 +2,11 @@
 
 #include "chart/base/chartmessages.h"
 #include "chart/base/plotutils.h"
+#include "chart/canvas/gradient.h"
 #include "chart/canvas/plotcanvas3d.h"
 #include "chart/control/axispanel.h"
 #include "chart/series/registry.h"
+#include "core/pxhelpers.h"
 
 #include <algorithm>
 #include <vector>
@@ -350,23 +352,166 @@ TBarStyle TCustomBarSeries::StyleOf(int index) {
 
 bool TCustomBarSeries::InBar(int index, TPoint p) const {
     const int w = CalcBarWidth();
-    // Along the category axis (c) and the value axis (v).
-    const int c = Vertical() ? p.X : p.Y, v = Vertical() ? p.Y : p.X;
+    const TCustomAxisPanel* chart = ParentChart();
+    const bool in3D = chart && chart->View3D();
+    const TPlotCanvas3D* canvas = chart ? &const_cast<TCustomAxisPanel*>(chart)->Canvas() : nullptr;
     const int c0 = CategoryScreenPos(index);
-    if (c < c0 || c > c0 + w) return false;
     int v0 = ValueScreenPos(index), v1 = BarEndPosition(index, DefaultEndPixel());
     if (v0 > v1) std::swap(v0, v1);
-    switch (FBarStyle) {
-    case bsPyramid:
-    case bsCone:
-        // The apex at the bar's top, or its right for horizontal bars.
-        return Vertical() ? IsPointInTriangle(p, c0, c0 + w, v1, v0) : IsPointInHorizTriangle(p, c0, c0 + w, v0, v1);
-    case bsInvPyramid:
-        return Vertical() ? IsPointInTriangle(p, c0, c0 + w, v0, v1) : IsPointInHorizTriangle(p, c0, c0 + w, v1, v0);
-    case bsEllipse:
-        return Vertical() ? IsPointInEllipse(p, c0, v0, c0 + w, v1) : IsPointInEllipse(p, v0, c0, v1, c0 + w);
-    default: return v >= v0 && v <= v1;
+    // A point from the category (c) and value (v) coordinates.
+    auto at = [&](int c, int v) { return Vertical() ? TPoint{c, v} : TPoint{v, c}; };
+    if (FBarStyle == bsPyramid || FBarStyle == bsCone || FBarStyle == bsInvPyramid) {
+        // The apex at the bar's top (right for horizontal bars), or at its
+        // base for inverted pyramids.
+        const bool inverted = FBarStyle == bsInvPyramid;
+        const int base = Vertical() != inverted ? v1 : v0, apex = Vertical() != inverted ? v0 : v1;
+        if (!in3D) {
+            const int c = Vertical() ? p.X : p.Y;
+            if (c < c0 || c > c0 + w) return false;
+            return Vertical() ? IsPointInTriangle(p, c0, c0 + w, base, apex)
+                              : IsPointInHorizTriangle(p, c0, c0 + w, base, apex);
+        }
+        // Base corners at the start depth, the apex halfway.
+        const TPoint a = at(c0, base), b = at(c0 + w, base), tip = at(c0 + w / 2, apex);
+        const TPoint corners[] = {canvas->ProjectPoint(a.X, a.Y, StartZ), canvas->ProjectPoint(tip.X, tip.Y, MiddleZ),
+                                  canvas->ProjectPoint(b.X, b.Y, StartZ)};
+        return IsPointInPolygon(p, corners);
     }
+    if (in3D) canvas->ScreenTo3D(p.X, p.Y, StartZ);
+    const int c = Vertical() ? p.X : p.Y, v = Vertical() ? p.Y : p.X;
+    if (c < c0 || c > c0 + w) return false;
+    if (FBarStyle == bsEllipse)
+        return Vertical() ? IsPointInEllipse(p, c0, v0, c0 + w, v1) : IsPointInEllipse(p, v0, c0, v1, c0 + w);
+    return v >= v0 && v <= v1;
+}
+
+TColor TCustomBarSeries::GradientEndColor(int index, TColor colour) const {
+    if (!FGradient->Relative()) return colour;
+    const TChartValueList& values = MandatoryValueList();
+    const double origin = FUseYOrigin ? FYOrigin : values.LowestValue();
+    const double t = (values.Value(index) - origin) / (values.HighestValue() - origin);
+    const TColor start = ColorToRGB(FGradient->StartColor()) & 0xFFFFFF;
+    const TColor bar = ColorToRGB(colour) & 0xFFFFFF;
+    TColor result = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int a = int((start >> shift) & 0xFF), b = int((bar >> shift) & 0xFF);
+        // A value below the origin would run past the colours: channels
+        // stay bytes (and a flat list, 0 / 0, keeps the start colour).
+        const int64_t channel = std::clamp<int64_t>(a + Round((b - a) * t), 0, 255);
+        result |= TColor(channel) << shift;
+    }
+    return result;
+}
+
+void TCustomBarSeries::DrawStyledBar(int index, const TRect& r) {
+    TCustomAxisPanel& chart = *ParentChart();
+    TPlotCanvas3D& canvas = chart.Canvas();
+    const TColor colour = PointColor(index);
+    const TBarStyle style = StyleOf(index);
+    const bool in3D = chart.View3D();
+    const bool vertical = Vertical();
+    const int z0 = StartZ, zm = MiddleZ, z1 = EndZ;
+    const int xc = (r.Left + r.Right) / 2, yc = (r.Top + r.Bottom) / 2;
+    // The bar grows from its low end toward its high end: up for vertical
+    // bars (low is the top y), right for horizontal ones.
+    switch (style) {
+    case bsRectangle:
+    case bsRectGradient:
+    case bsBevel:
+        if (in3D) canvas.BoxAtDepth(r.Left, r.Right, r.Top, r.Bottom, z0, z1, FDark3D);
+        else BarRectangle(r, colour);
+        break;
+    case bsPyramid:
+    case bsInvPyramid:
+    case bsCone: {
+        const bool inverted = style == bsInvPyramid;
+        if (in3D && style == bsCone) {
+            canvas.Cone(vertical, r.Left, r.Top, r.Right, r.Bottom, z0, z1, FDark3D, 0);
+        } else if (in3D) {
+            if (vertical) {
+                if (inverted) canvas.Pyramid(true, r.Left, r.Bottom, r.Right, r.Top, z0, z1, FDark3D);
+                else canvas.Pyramid(true, r.Left, r.Top, r.Right, r.Bottom, z0, z1, FDark3D);
+            } else {
+                if (inverted) canvas.Pyramid(false, r.Right, r.Top, r.Left, r.Bottom, z0, z1, FDark3D);
+                else canvas.Pyramid(false, r.Left, r.Top, r.Right, r.Bottom, z0, z1, FDark3D);
+            }
+        } else if (vertical) {
+            const int base = inverted ? r.Top : r.Bottom, apex = inverted ? r.Bottom : r.Top;
+            const TPoint t[] = {{r.Left, base}, {xc, apex}, {r.Right, base}};
+            canvas.Polygon(t);
+        } else {
+            const int base = inverted ? r.Right : r.Left, apex = inverted ? r.Left : r.Right;
+            const TPoint t[] = {{base, r.Top}, {apex, yc}, {base, r.Bottom}};
+            canvas.Polygon(t);
+        }
+        break;
+    }
+    case bsCilinder:
+        if (in3D) canvas.Cylinder(vertical, r.Left, r.Top, r.Right, r.Bottom, z0, z1, FDark3D);
+        else BarRectangle(r, colour);
+        break;
+    case bsEllipse:
+        if (in3D) canvas.EllipseAtDepth(r.Left, r.Top, r.Right, r.Bottom, zm);
+        else canvas.Ellipse(r);
+        break;
+    case bsArrow:
+        // The head as wide as the bar and half as long.
+        if (vertical) canvas.Arrow(true, {xc, r.Bottom}, {xc, r.Top}, r.Right - r.Left, (r.Right - r.Left) / 2, zm);
+        else canvas.Arrow(true, {r.Left, yc}, {r.Right, yc}, r.Bottom - r.Top, (r.Bottom - r.Top) / 2, zm);
+        break;
+    }
+    if (style == bsRectGradient) DrawGradientBar(index, r, colour);
+    else if (style == bsBevel) DrawBevelBar(r, colour);
+}
+
+void TCustomBarSeries::DrawGradientBar(int index, const TRect& r, TColor colour) {
+    TCustomAxisPanel& chart = *ParentChart();
+    TPlotCanvas3D& canvas = chart.Canvas();
+    TBarSeriesGradient gradient;
+    gradient.Assign(*FGradient);
+    gradient.SetEndColor(GradientEndColor(index, colour));
+    const int pen = BarPen().Visible() ? BarPen().Width() : 0;
+    if (!chart.View3D() || chart.View3DOptions().Orthogonal()) {
+        TRect inside = r;
+        if (pen > 0) {
+            // The 3D front face covers its right and bottom edges too.
+            const int far = chart.View3D() ? pen - 1 : pen;
+            inside = {r.Left + 1, r.Top + 1, r.Right - far, r.Bottom - far};
+        }
+        if (chart.View3D()) {
+            const TPoint a = canvas.ProjectPoint(inside.Left, inside.Top, StartZ);
+            const TPoint b = canvas.ProjectPoint(inside.Right, inside.Bottom, StartZ);
+            inside = {a.X, a.Y, b.X, b.Y};
+        }
+        gradient.Draw(canvas, inside);
+        return;
+    }
+    const TRect in{r.Left + pen, r.Top + pen, r.Right - pen, r.Bottom - pen};
+    const std::array<TPoint, 4> corners = {canvas.ProjectPoint(in.Left, in.Top, StartZ),
+                                           canvas.ProjectPoint(in.Right, in.Top, StartZ),
+                                           canvas.ProjectPoint(in.Right, in.Bottom, StartZ),
+                                           canvas.ProjectPoint(in.Left, in.Bottom, StartZ)};
+    GradientFillPolygon(gradient, canvas, corners);
+}
+
+void TCustomBarSeries::DrawBevelBar(const TRect& r, TColor colour) {
+    TCustomAxisPanel& chart = *ParentChart();
+    const bool in3D = chart.View3D();
+    // A rotated front face has no straight frame to bevel.
+    if (in3D && !chart.View3DOptions().Orthogonal()) return;
+    TPlotCanvas3D& canvas = chart.Canvas();
+    TRect inside = r;
+    if (BarPen().Visible()) {
+        const int pen = BarPen().Width(), far = in3D ? pen - 1 : pen;
+        inside = {r.Left + pen, r.Top + pen, r.Right - far, r.Bottom - far};
+    }
+    if (in3D) {
+        const TPoint a = canvas.ProjectPoint(inside.Left, inside.Top, StartZ);
+        const TPoint b = canvas.ProjectPoint(inside.Right, inside.Bottom, StartZ);
+        inside = {a.X, a.Y, b.X, b.Y};
+    }
+    const TColor bar = ColorToRGB(colour) & 0xFFFFFF;
+    canvas.BevelFrame(inside, TPlotCanvas3D::LightenColor(bar, 128), TPlotCanvas3D::DarkenColor(bar, 64), FBevelSize);
 }
 
 int TCustomBarSeries::PointAtPixel(int x, int y) const {
@@ -516,10 +661,7 @@ void TBarSeries::DrawPoint(int index) {
     DrawBar(index, std::min(top, bottom), std::max(top, bottom));
 }
 
-void TBarSeries::DrawBar(int index, int low, int high) {
-    (void)index;
-    BarRectangle({FLeft, low, FRight, high}, PointColor(index));
-}
+void TBarSeries::DrawBar(int index, int low, int high) { DrawStyledBar(index, {FLeft, low, FRight, high}); }
 
 // ---------------------------------------------------------------- horizontal bars
 
@@ -585,8 +727,6 @@ void THorizBarSeries::DrawPoint(int index) {
     DrawBar(index, std::min(left, right), std::max(left, right));
 }
 
-void THorizBarSeries::DrawBar(int index, int low, int high) {
-    BarRectangle({low, FTop, high, FBottom}, PointColor(index));
-}
+void THorizBarSeries::DrawBar(int index, int low, int high) { DrawStyledBar(index, {low, FTop, high, FBottom}); }
 
 } // namespace sx

@@ -156,6 +156,16 @@ protected:
     // A rectangle that keeps its colour when too small for pen and fill.
     void BarRectangle(const TRect& r, TColor colour);
     TBarStyle StyleOf(int index);
+    // The bar in its style, flat or at the series' depths, then its
+    // gradient or bevel.
+    void DrawStyledBar(int index, const TRect& r);
+    void DrawGradientBar(int index, const TRect& r, TColor colour);
+    void DrawBevelBar(const TRect& r, TColor colour);
+public:
+    // The gradient's end: the bar colour, or with Relative the share of
+    // the way from the start colour that the value takes of the range.
+    TColor GradientEndColor(int index, TColor colour) const;
+protected:
     // The far edge of a bar along the category axis: start + W + 1, or for
     // bars filling their slot the start of the neighbour step points away.
     int FarCategoryEdge(int index, int start, int step) const;

@@ -298,5 +298,137 @@ TEST(DrawPass, ThreePagesInAPdfReadBackByPoppler) {
     EXPECT_EQ(std::stoi(said.substr(pages + 6)), 3) << said;
 }
 
+
+// ---- 3D: depth slots, the chart's depth and series sharing a slot
+
+TEST(DrawPass, DepthSizeFollowsTheViewAndTheSlots) {
+    struct Case {
+        const char* what;
+        bool view3D, orthogonal;
+        int orthoAngle, counter;
+        int width, height, width3D, height3D;
+    };
+    // A chart 400 wide at 15 %: 6 pixels orthogonal, 12 rotated.
+    const Case cases[] = {
+        {"flat", false, true, 45, 2, 0, 0, 0, 0},
+        {"orthogonal 45, one slot", true, true, 45, 0, 6, 6, 6, 6},
+        {"orthogonal 45, three slots", true, true, 45, 2, 6, 6, 18, 18},
+        {"orthogonal 135 as 45", true, true, 135, 0, 6, 6, 6, 6},
+        {"rotated, two slots", true, false, 45, 1, 12, 12, 24, 24},
+        {"steep: width / tan 60, height times it", true, true, 60, 0, 3, 5, 3, 5},
+        {"straight up: no depth at all", true, true, 90, 0, 0, 0, 0, 0},
+        {"no slots counts as one", true, true, 45, -1, 6, 6, 6, 6},
+    };
+    for (const Case& c : cases) {
+        TLogPanel panel;
+        panel.SetView3D(c.view3D);
+        panel.View3DOptions().SetOrthogonal(c.orthogonal);
+        panel.View3DOptions().SetOrthoAngle(c.orthoAngle);
+        ASSERT_EQ(panel.Chart3DPercent(), 15);
+        panel.ChartWidth = 400;
+        panel.SeriesDepthCounter = c.counter;
+        panel.CalcDepthSize();
+        EXPECT_EQ(panel.SeriesDepthWidth, c.width) << c.what;
+        EXPECT_EQ(panel.SeriesDepthHeight, c.height) << c.what;
+        EXPECT_EQ(panel.Width3D, c.width3D) << c.what;
+        EXPECT_EQ(panel.Height3D, c.height3D) << c.what;
+    }
+}
+
+// Logs each point with the series' letter.
+class TLetterSeries : public TLogSeries {
+public:
+    TLetterSeries(TLogPanel& panel, char letter) : TLogSeries(panel), FPanel(panel), FLetter(letter) {}
+    void DrawPoint(int index) override { FPanel.Steps.push_back(FLetter + std::to_string(index)); }
+
+private:
+    TLogPanel& FPanel;
+    char FLetter;
+};
+
+TEST(DrawPass, AutomaticSlotsPutTheFirstSeriesDeepest) {
+    TLogPanel panel;
+    panel.SetView3D(true);
+    // The chart frees its series.
+    auto& a = *new TLetterSeries(panel, 'A');
+    auto& b = *new TLetterSeries(panel, 'B');
+    auto& c = *new TLetterSeries(panel, 'C');
+    for (TLetterSeries* s : {&a, &b, &c}) s->AddXYPoint(0, 1);
+    panel.Draw();
+    const int w = panel.SeriesDepthWidth;
+    ASSERT_GT(w, 0);
+    EXPECT_EQ(panel.SeriesDepthCounter, 2);
+    EXPECT_EQ(panel.Width3D, 3 * w);
+    EXPECT_EQ(a.StartZ, 2 * w);
+    EXPECT_EQ(b.StartZ, w);
+    EXPECT_EQ(c.StartZ, 0);
+    EXPECT_EQ(c.EndZ, w);
+    EXPECT_EQ(c.MiddleZ, w / 2);
+    // A fixed depth of its own.
+    b.SetDepth(4);
+    panel.Draw();
+    EXPECT_EQ(b.EndZ, b.StartZ + 4);
+    // Flat, every series stands at the front.
+    panel.SetView3D(false);
+    panel.Draw();
+    EXPECT_EQ(a.StartZ, 0);
+    EXPECT_EQ(panel.Width3D, 0);
+}
+
+TEST(DrawPass, SeriesOfOneSlotDrawPointByPointAcrossTheSeries) {
+    struct Case {
+        const char* what;
+        bool view3D, behind;
+        int pointsOfC;
+        Log expected;
+    };
+    const Case cases[] = {
+        {"3D: across the series", true, false, 2, {"A0", "B0", "C0", "A1", "B1", "C1"}},
+        {"3D from behind: last point and series first", true, true, 2, {"C1", "B1", "A1", "C0", "B0", "A0"}},
+        {"3D: a shorter series leaves its gap", true, false, 1, {"A0", "B0", "C0", "A1", "B1"}},
+        {"flat: series after series", false, false, 2, {"A0", "A1", "B0", "B1", "C0", "C1"}},
+    };
+    for (const Case& c : cases) {
+        TLogPanel panel;
+        panel.SetView3D(c.view3D);
+        panel.View3DOptions().SetOrthoAngle(c.behind ? 135 : 45);
+        auto& a = *new TLetterSeries(panel, 'A');
+        auto& b = *new TLetterSeries(panel, 'B');
+        auto& s = *new TLetterSeries(panel, 'C');
+        for (TLetterSeries* x : {&a, &b, &s}) {
+            x->SetZOrder(0);
+            for (int i = 0; i < (x == &s ? c.pointsOfC : 2); ++i) x->AddXYPoint(i, 1);
+        }
+        panel.Draw();
+        Log points;
+        for (const std::string& step : panel.Steps)
+            if (step.size() == 2 && step[0] >= 'A' && step[0] <= 'C') points.push_back(step);
+        EXPECT_EQ(points, c.expected) << c.what;
+        // One slot, one depth.
+        EXPECT_EQ(a.StartZ, s.StartZ) << c.what;
+        const size_t marks = std::count(panel.Steps.begin(), panel.Steps.end(), std::string("DrawAllMarks"));
+        EXPECT_EQ(marks, 0u) << c.what;
+    }
+}
+
+
+TEST(DrawPass, ASharedSlotStartsAtTheSmallestFirstVisibleIndex) {
+    TLogPanel panel;
+    panel.SetView3D(true);
+    auto& a = *new TLetterSeries(panel, 'A');
+    auto& b = *new TLetterSeries(panel, 'B');
+    for (double x : {0.0, 1.0, 2.0}) a.AddXYPoint(x, 1);
+    for (double x : {1.0, 2.0}) b.AddXYPoint(x, 1);
+    a.SetZOrder(0);
+    b.SetZOrder(0);
+    // Zoomed past x 0: A's first visible index is 1, B's 0.
+    panel.BottomAxis().SetMinMax(0.5, 2);
+    panel.Draw();
+    Log points;
+    for (const std::string& step : panel.Steps)
+        if (step.size() == 2 && (step[0] == 'A' || step[0] == 'B')) points.push_back(step);
+    EXPECT_EQ(points, (Log{"B0", "A1", "B1", "A2"}));
+}
+
 } // namespace
 } // namespace sx
