@@ -362,4 +362,30 @@ TEST(MarksDrawing, TheCalloutsArrowHeadsAndPointer) {
     }
 }
 
+// In 3D a canvas that draws text flat moves each mark with the projection of
+// its point at the marks' depth (the series' middle depth); the hit test
+// takes the mouse back into that plane.
+TEST(MarksDrawing, In3DMarksFollowTheProjectionOfTheirPointAtTheMiddleDepth) {
+    MarksChart chart;
+    chart.panel.SetView3D(true);
+    chart.panel.Width3D = 20;
+    chart.series->MiddleZ = 10;
+    chart.series->Marks().SetDrawEvery(10); // point 0 only, at pixel (0, 90)
+    chart.panel.LayOut();
+    chart.Canvas().InitProjection(20, chart.panel.ChartRect);
+    chart.Draw();
+    TSeriesMarks& marks = chart.series->Marks();
+    EXPECT_EQ(marks.ZPosition(), 10);
+    const TSeriesMarkPosition& p = *marks.Positions().Position(0);
+    EXPECT_EQ(p.ArrowTo, (TPoint{0, 90})); // remembered unprojected
+    const TPoint anchor = chart.Canvas().ProjectPoint(0, 90, 10);
+    const TRect drawn{anchor.X + p.LeftTop.X, anchor.Y + p.LeftTop.Y - 90, anchor.X + p.LeftTop.X + p.Width,
+                      anchor.Y + p.LeftTop.Y - 90 + p.Height};
+    EXPECT_TRUE(chart.Logged(Rect(drawn))) << Rect(drawn);
+    EXPECT_EQ(marks.Clicked((drawn.Left + drawn.Right) / 2, (drawn.Top + drawn.Bottom) / 2), 0);
+    // The overlap box is the drawn one, grown by the frame pen and shadow.
+    const TRect box = marks.OverlapBox(0, p);
+    EXPECT_EQ(std::vector<int>({box.Left, box.Top}), std::vector<int>({drawn.Left, drawn.Top}));
+}
+
 } // namespace marks_draw_test
