@@ -266,7 +266,8 @@ void TChartAxis::DrawCustomLabels() {
         if (v < FMinimum || v > FMaximum) continue;
         const int p = CalcPosValue(v);
         if (!FTickOnLabelsOnly) AddTick(p);
-        if (item.Visible()) DrawOneLabel(p, item.Text().empty() ? LabelText(v) : item.Text(), &item);
+        // Labels off hides the custom ones too.
+        if (FLabels && item.Visible()) DrawOneLabel(p, item.Text().empty() ? LabelText(v) : item.Text(), &item);
     }
 }
 

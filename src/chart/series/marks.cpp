@@ -259,6 +259,7 @@ int TSeriesMarks::TextWidthOf(TPlotCanvas3D& canvas, int index) {
 
 void TSeriesMarks::ClearPositions() {
     FPositions.Clear();
+    ResetOverlapIndex();
     if (!FItems.Loading) FItems.Clear();
 }
 

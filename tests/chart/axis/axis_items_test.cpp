@@ -41,10 +41,13 @@ TEST(AxisItems, OnlyItemsWithinTheLimitsAreDrawnAndAnEmptyTextShowsTheValue) {
         bool tickOnLabelsOnly, secondVisible;
         std::vector<std::string> texts;
         std::vector<int> ticks;
+        bool labels = true;
     } cases[] = {
         {"ticks at the labels", true, true, {"ten", "50", "100"}, {100, 300, 550}},
         {"a hidden item keeps no tick of its own", true, false, {"ten", "100"}, {100, 550}},
         {"every item inside ticks", false, false, {"ten", "100"}, {100, 300, 550}},
+        {"labels off", true, true, {}, {}, false},
+        {"labels off, ticks stay", false, true, {}, {100, 300, 550}, false},
     };
     for (const auto& c : cases) {
         ItemsAxis a;
@@ -55,6 +58,7 @@ TEST(AxisItems, OnlyItemsWithinTheLimitsAreDrawnAndAnEmptyTextShowsTheValue) {
         items.Add(100, "100");    // the limit itself counts
         items.Add(100.5, "above");
         a.axis.SetTickOnLabelsOnly(c.tickOnLabelsOnly);
+        a.axis.SetLabels(c.labels);
         a.panel.DrawAxis(a.axis);
         std::vector<std::string> texts;
         for (const std::string& l : TextOuts(a.panel.Trace.Log())) texts.push_back(l.substr(l.find(",\"") + 2, l.size() - l.find(",\"") - 4));
