@@ -354,4 +354,28 @@ TPoint TPlotCanvas3D::ProjectPoint(int x, int y, int z) const {
 
 void TPlotCanvas3D::ScreenTo3D(int&, int&, int) const {}
 
+TRect TPlotCanvas3D::ProjectRect(const TRect& r, int z) const {
+    const TPoint a = ProjectPoint(r.Left, r.Top, z), b = ProjectPoint(r.Right, r.Bottom, z);
+    return {a.X, a.Y, b.X, b.Y};
+}
+
+std::array<TPoint, 4> TPlotCanvas3D::ProjectRectCorners(const TRect& r, int z) const {
+    return {ProjectPoint(r.Left, r.Top, z), ProjectPoint(r.Right, r.Top, z), ProjectPoint(r.Right, r.Bottom, z),
+            ProjectPoint(r.Left, r.Bottom, z)};
+}
+
+TRect TPlotCanvas3D::ProjectedRectBounds(const TRect& r, int z) const {
+    const auto c = ProjectRectCorners(r, z);
+    TRect b{c[0].X, c[0].Y, c[0].X, c[0].Y};
+    for (TPoint p : c) {
+        b.Left = std::min(b.Left, p.X);
+        b.Top = std::min(b.Top, p.Y);
+        b.Right = std::max(b.Right, p.X);
+        b.Bottom = std::max(b.Bottom, p.Y);
+    }
+    b.Right = Px(int64_t(b.Right) + 1);
+    b.Bottom = Px(int64_t(b.Bottom) + 1);
+    return b;
+}
+
 } // namespace sx

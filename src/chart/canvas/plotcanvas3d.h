@@ -24,6 +24,16 @@ struct TPoint3D {
     int X = 0, Y = 0, Z = 0;
 };
 
+// How much the solids darken their faces: the sides of cubes (and the later
+// faces of vertical pyramids), their tops and bottoms (and cone caps), the
+// walls of 3D pie slices, and each step round a cone or cylinder.
+constexpr int kDarkSide = 128;
+constexpr int kDarkTopBottom = 64;
+constexpr int kDarkPieWall = 32;
+constexpr int kDarkConeStep = 16;
+// The cone percent taken for 0.
+constexpr int kDefaultConePercent = 0;
+
 
 class TPlotCanvas3D {
 public:
@@ -196,9 +206,33 @@ public:
     int XOrigin() const { return FXOrigin; }
     int YOrigin() const { return FYOrigin; }
     double ZoomFactor() const { return FZoomFactor; }
+    bool IsOrthogonal() const { return FIsOrthogonal; }
+    bool IsPerspective() const { return FIsPerspective; }
+    double OrthoX() const { return FOrthoX; }
+    double OrthoY() const { return FOrthoY; }
+    double PerspectiveFactor() const { return FPerspectiveFactor; }
+    TView3DOptions* View3DOptions() const { return FView3DOptions; }
+    // The rotated projection's coefficients (A..G, the perspective terms P1
+    // and P2, the sine of the elevation).
+    struct TCoefficients {
+        double A = 1, B = 0, C = 0, D = 0, F = 0, G = 1, P1 = 0, P2 = 0, SinE = 0;
+    };
+    const TCoefficients& Coefficients() const { return FCoef; }
     void ProjectXYZ(int& x, int& y, int z) const;
     TPoint ProjectPoint(int x, int y, int z) const;
+    // Inverse of the projection at depth z (the perspective stays); nothing
+    // at zoom 0.
     void ScreenTo3D(int& x, int& y, int z) const;
+    // Both corners at depth z.
+    TRect ProjectRect(const TRect& r, int z) const;
+    // The four corners at depth z: top-left, top-right, bottom-right,
+    // bottom-left.
+    std::array<TPoint, 4> ProjectRectCorners(const TRect& r, int z) const;
+    // The bounds of the four projected corners, right and bottom plus one.
+    TRect ProjectedRectBounds(const TRect& r, int z) const;
+    // True when p0, p1, p2 turn clockwise on the device (a face seen from
+    // behind).
+    static bool IsBackFace(TPoint p0, TPoint p1, TPoint p2);
 
     TColor GetPixelAtDepth(int x, int y, int z);
     void PixelAtDepth(int x, int y, int z, TColor colour);
@@ -227,6 +261,26 @@ public:
     // The polygon of the four-point buffer.
     void PolygonFour();
 
+    // ---- Solids. darkSides shades the side faces darker than the front.
+    void BoxAtDepth(int left, int right, int top, int bottom, int z0, int z1, bool darkSides);
+    void CubeFromRect(const TRect& r, int z0, int z1, bool darkSides) {
+        BoxAtDepth(r.Left, r.Right, r.Top, r.Bottom, z0, z1, darkSides);
+    }
+    // Narrow end conePercent of the wide one (0 takes kDefaultConePercent).
+    void Cone(bool vertical, int left, int top, int right, int bottom, int z0, int z1, bool darkSides,
+              int conePercent);
+    void Cylinder(bool vertical, int left, int top, int right, int bottom, int z0, int z1, bool darkSides) {
+        Cone(vertical, left, top, right, bottom, z0, z1, darkSides, 100);
+    }
+    void Pyramid(bool vertical, int left, int top, int right, int bottom, int z0, int z1, bool darkSides);
+    // Top face truncX by truncZ about the middle (none when truncX is 0).
+    void PyramidTrunc(const TRect& r, int startZ, int endZ, int truncX, int truncZ);
+    // Angles in radians; a ring with donutPercent above 0.
+    void PieSlice3D(int xc, int yc, int xRadius, int yRadius, int z0, int z1, double startAngle, double endAngle,
+                    bool darkSides, bool drawSides, int donutPercent);
+    // Each pixel of the picture a filled rectangle at depth z.
+    void StretchDrawAtDepth(const TRect& r, const TPicture* graphic, int z);
+
 private:
     static int Px(int64_t v);
     static TPoint Px(TPoint p) { return {Px(p.X), Px(p.Y)}; }
@@ -254,6 +308,9 @@ private:
     bool FZoomText = true;
     bool FBufferedDisplay = true;
     TRect FDrawBounds;
+    bool FIsOrthogonal = false, FIsPerspective = false;
+    double FOrthoX = 1, FOrthoY = 1, FPerspectiveFactor = 0;
+    TCoefficients FCoef;
     int FXCenter = 0, FYCenter = 0, FZCenter = 0, FXOrigin = 0, FYOrigin = 0;
     double FZoomFactor = 1.0;
     int FBlendTransparency = 0;
