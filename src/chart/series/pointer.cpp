@@ -6,7 +6,6 @@
 #include "chart/series/series.h"
 
 #include <algorithm>
-#include <array>
 
 namespace sx {
 
@@ -74,31 +73,6 @@ void TSeriesPointer::Assign(const TPersistent& source) {
 
 // ---------------------------------------------------------------- drawing
 
-namespace {
-// A box between two depths: front, top and side faces (the sides darker).
-void DrawBox(TPlotCanvas3D& canvas, const TRect& r, int z0, int z1, bool dark) {
-    const TDeviceBrush brush = canvas.Brush();
-    canvas.RectangleAtDepth(r, z0);
-    if (dark) canvas.ApplyDarkBrush(brush.Color, 32);
-    canvas.RectangleXZ(r.Left, r.Top, r.Right, z0, z1);
-    if (dark) canvas.ApplyDarkBrush(brush.Color, 64);
-    canvas.RectangleYZ(r.Right, r.Top, r.Bottom, z0, z1);
-    canvas.SetDeviceBrush(brush);
-}
-
-// A pyramid on the base edge a-b between two depths, its apex at the middle
-// depth: the front face, then the side face (darker).
-void DrawPyramid(TPlotCanvas3D& canvas, TPoint a, TPoint b, TPoint apex, int z0, int z1, bool dark) {
-    const TDeviceBrush brush = canvas.Brush();
-    const int zm = (z0 + z1) / 2;
-    const TColor side = dark ? TPlotCanvas3D::DarkenColor(brush.Color, 64) : brush.Color;
-    canvas.Triangle3D({TPoint3D{a.X, a.Y, z0}, TPoint3D{b.X, b.Y, z0}, TPoint3D{apex.X, apex.Y, zm}},
-                      {brush.Color, brush.Color, brush.Color});
-    canvas.Triangle3D({TPoint3D{b.X, b.Y, z0}, TPoint3D{b.X, b.Y, z1}, TPoint3D{apex.X, apex.Y, zm}},
-                      {side, side, side});
-    canvas.SetDeviceBrush(brush);
-}
-} // namespace
 
 void TSeriesPointer::PrepareCanvas(TPlotCanvas3D& canvas, TColor colour) const {
     const TChartPen* pen = PenIfAny();
@@ -141,7 +115,7 @@ void TSeriesPointer::DrawShape(TPlotCanvas3D& canvas, bool is3D, int x, int y, i
     switch (style) {
     case psRectangle:
         if (!is3D) canvas.Rectangle(left, top, right + 1, bottom + 1);
-        else if (FDraw3D) DrawBox(canvas, {left, top, right, bottom}, z, ze, FDark3D);
+        else if (FDraw3D) canvas.BoxAtDepth(left, right, top, bottom, z, ze, FDark3D);
         else canvas.RectangleAtDepth({left, top, right + 1, bottom + 1}, z);
         break;
     case psCircle:
@@ -153,7 +127,8 @@ void TSeriesPointer::DrawShape(TPlotCanvas3D& canvas, bool is3D, int x, int y, i
     case psDownTriangle: {
         // The apex up (half height negated for the downward one).
         const int h = style == psTriangle ? hh : -hh;
-        if (is3D && FDraw3D) DrawPyramid(canvas, {left, y + h}, {right, y + h}, {x, y - h}, z, ze, FDark3D);
+        // The apex's side first: a pyramid pointing down has its top below.
+        if (is3D && FDraw3D) canvas.Pyramid(true, left, y - h, right, y + h, z, ze, FDark3D);
         else polygon({{left, y + h}, {right, y + h}, {x, y - h}});
         break;
     }

@@ -60,6 +60,68 @@ TEST(SeriesPointer, TwelveShapesFlat) {
     }
 }
 
+// In 3D each shape is the same as the canvas's own solid or flat shape at
+// the series' depths (start 2, middle 5, end 8), drawn directly.
+TEST(SeriesPointer, TwelveShapesIn3D) {
+    const struct {
+        TSeriesPointerStyle style;
+        bool draw3D;
+        std::function<void(TPlotCanvas3D&)> same;
+    } cases[] = {
+        {psRectangle, true, [](TPlotCanvas3D& c) { c.BoxAtDepth(6, 14, 6, 14, 2, 8, true); }},
+        {psRectangle, false, [](TPlotCanvas3D& c) { c.RectangleAtDepth({6, 6, 15, 15}, 2); }},
+        {psCircle, true, [](TPlotCanvas3D& c) { c.EllipseAtDepth(6, 6, 14, 14, 2); }},
+        {psTriangle, true, [](TPlotCanvas3D& c) { c.Pyramid(true, 6, 6, 14, 14, 2, 8, true); }},
+        {psTriangle, false,
+         [](TPlotCanvas3D& c) {
+             const TPoint p[] = {{6, 14}, {14, 14}, {10, 6}};
+             c.PolygonAtDepth(p, 2);
+         }},
+        {psDownTriangle, true, [](TPlotCanvas3D& c) { c.Pyramid(true, 6, 14, 14, 6, 2, 8, true); }},
+        {psCross, true,
+         [](TPlotCanvas3D& c) {
+             c.LineAtDepth(10, 6, 10, 15, 2);
+             c.LineAtDepth(6, 10, 15, 10, 2);
+         }},
+        {psDiagCross, true,
+         [](TPlotCanvas3D& c) {
+             c.LineAtDepth(6, 6, 15, 15, 2);
+             c.LineAtDepth(14, 6, 5, 15, 2);
+         }},
+        {psDiamond, true,
+         [](TPlotCanvas3D& c) {
+             const TPoint p[] = {{6, 10}, {10, 6}, {14, 10}, {10, 14}};
+             c.PolygonAtDepth(p, 2);
+         }},
+        {psSmallDot, true, [](TPlotCanvas3D& c) { c.PixelAtDepth(10, 10, 5, c.Brush().Color); }},
+        {psNothing, true, [](TPlotCanvas3D&) {}},
+        {psLeftTriangle, true,
+         [](TPlotCanvas3D& c) {
+             const TPoint p[] = {{6, 10}, {14, 14}, {14, 6}};
+             c.PolygonAtDepth(p, 2);
+         }},
+        {psRightTriangle, true,
+         [](TPlotCanvas3D& c) {
+             const TPoint p[] = {{14, 10}, {6, 14}, {6, 6}};
+             c.PolygonAtDepth(p, 2);
+         }},
+    };
+    for (const auto& c : cases) {
+        PointerChart chart;
+        chart.panel.SetView3D(true);
+        chart.series->StartZ = 2, chart.series->MiddleZ = 5, chart.series->EndZ = 8;
+        chart.pointer.SetDraw3D(c.draw3D);
+        TPlotCanvas3D& canvas = chart.panel.Canvas();
+        chart.pointer.PrepareCanvas(canvas, clRed);
+        chart.panel.Trace.ClearLog();
+        chart.pointer.Draw(10, 10, clRed, c.style);
+        const Calls drawn = chart.panel.Trace.Log();
+        chart.panel.Trace.ClearLog();
+        c.same(canvas);
+        EXPECT_EQ(drawn, chart.panel.Trace.Log()) << int(c.style) << c.draw3D;
+    }
+}
+
 TEST(SeriesPointer, PrepareCanvasTakesThePointColourWhereNoneIsChosen) {
     const struct {
         const char* what;
