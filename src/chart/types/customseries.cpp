@@ -206,12 +206,22 @@ void TCustomSeries::SelectLinePen(TColor colour) {
     FLinePenColour = colour;
 }
 
+void TCustomSeries::FlushRun() {
+    if (FRun.size() >= 2) {
+        SelectLinePen(FRunColour);
+        ParentChart()->Canvas().Polyline(FRun);
+    }
+    FRun.clear();
+}
+
 void TCustomSeries::DrawValueRange() {
     TCustomAxisPanel* chart = ParentChart();
     if (!chart || FirstVisibleIndex() == -1) return;
     const bool forward = DrawValuesForward();
     FFirstIndex = forward ? FirstVisibleIndex() : LastVisibleIndex();
     FLastIndex = forward ? LastVisibleIndex() : FirstVisibleIndex();
+    FRun.clear();
+    FRun.reserve(size_t(LastVisibleIndex() - FirstVisibleIndex() + 2) * (FStairs ? 2 : 1));
     if (FOutLine->Visible()) {
         // The outline first, wider, under the line.
         FOutlinePass = std::make_unique<TChartPen>();
@@ -220,11 +230,13 @@ void TCustomSeries::DrawValueRange() {
         FPrevColour = clNone;
         FLinePenColour = clNone;
         TCustomLineSeries::DrawValueRange();
+        FlushRun();
         FOutlinePass.reset();
     }
     FPrevColour = clNone;
     FLinePenColour = clNone;
     TCustomLineSeries::DrawValueRange();
+    FlushRun();
     FLinePenColour = clNone;
 }
 
@@ -296,6 +308,7 @@ void TCustomSeries::DrawSegment(const TSegment& s, bool pointers) {
 }
 
 void TCustomSeries::DrawRibbon(const TSegment& s) {
+    FlushRun();
     TPlotCanvas3D& canvas = ParentChart()->Canvas();
     const int z0 = StartZ, z1 = EndZ;
     canvas.SelectPen(LinePenNow());
@@ -347,6 +360,7 @@ void TCustomSeries::DrawRibbon(const TSegment& s) {
 }
 
 void TCustomSeries::FillArea(const TSegment& s) {
+    FlushRun();
     TCustomAxisPanel& chart = *ParentChart();
     TPlotCanvas3D& canvas = chart.Canvas();
     const bool is3D = chart.View3D();
@@ -445,14 +459,15 @@ void TCustomSeries::FillArea(const TSegment& s) {
 }
 
 void TCustomSeries::DrawLine2D(const TSegment& s) {
-    TPlotCanvas3D& canvas = ParentChart()->Canvas();
-    SelectLinePen(FColorEachLine || FOutlinePass ? s.c : SeriesColor());
-    canvas.MoveTo(s.px, s.py);
-    if (FStairs) {
-        if (FInvertedStairs) canvas.LineTo(s.px, s.y);
-        else canvas.LineTo(s.x, s.py);
+    const TColor colour = FColorEachLine || FOutlinePass ? s.c : SeriesColor();
+    const TPoint from{s.px, s.py};
+    if (!FRun.empty() && (colour != FRunColour || FRun.back() != from)) FlushRun();
+    if (FRun.empty()) {
+        FRun.push_back(from);
+        FRunColour = colour;
     }
-    canvas.LineTo(s.x, s.y);
+    if (FStairs) FRun.push_back(FInvertedStairs ? TPoint{s.px, s.y} : TPoint{s.x, s.py});
+    FRun.push_back({s.x, s.y});
 }
 
 TSeriesPointerStyle TCustomSeries::PointerStyle(int index) const {
@@ -462,6 +477,7 @@ TSeriesPointerStyle TCustomSeries::PointerStyle(int index) const {
 
 void TCustomSeries::DrawPointer(int x, int y, int index, TColor colour) {
     if (!ParentChart()) return;
+    FlushRun();
     FPointer->PrepareCanvas(ParentChart()->Canvas(), colour);
     FLinePenColour = clNone;
     FPointer->Draw(x, y, colour, PointerStyle(index));

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace sx {
 
@@ -141,6 +142,8 @@ private:
     // The pen the line draws with now (the outline's during its pass).
     const TChartPen& LinePenNow() const;
     void SelectLinePen(TColor colour);
+    // Draws the collected run of joined 2D lines as one polyline.
+    void FlushRun();
     bool IsLastPoint(int index) const { return index == FLastIndex; }
 
     std::unique_ptr<TChartBrush> FAreaBrush;
@@ -170,6 +173,10 @@ private:
     // The line pen's colour last selected, while nothing else changed the
     // device pen (clNone: unknown).
     TColor FLinePenColour = clNone;
+    // Joined flat lines of one colour, drawn at once: the same pixels as
+    // line by line, with the device's set-up paid once per run.
+    std::vector<TPoint> FRun;
+    TColor FRunColour = clNone;
 };
 
 // The gallery variants of a type: each a caption and the change it makes.

@@ -61,12 +61,13 @@ TEST(LineSeries, ALineEnteringFromTheLeftStartsAtTheEdge) {
         for (int i = 0; i <= 10; ++i) line->AddXYPoint(i * 10, i == 5 ? 60 : 40);
         line->SetStairs(stairs);
         chart.panel.BottomAxis().SetMinMax(45, 145);
-        const Calls calls = chart.Drawn({"MoveTo", "LineTo"});
-        ASSERT_GE(calls.size(), 2u);
+        const Calls calls = chart.Drawn({"Polyline"});
+        ASSERT_EQ(calls.size(), 1u);
         // Segment 4-5 crosses the edge (value 45) at y 50; stairs keep the
         // height of point 4.
-        EXPECT_EQ(calls[0], stairs ? "MoveTo(0,60)" : "MoveTo(0,50)") << stairs;
-        EXPECT_EQ(calls.back(), "LineTo(55,60)");
+        EXPECT_TRUE(calls[0].starts_with(stairs ? "Polyline((0,60),(5,60),(5,40)," : "Polyline((0,50),(5,40),"))
+            << calls[0];
+        EXPECT_TRUE(calls[0].ends_with(",(55,60))")) << calls[0];
     }
 }
 
@@ -103,10 +104,10 @@ TEST(LineSeries, ANullPointBreaksTheLineAndHidesOnlyItsPointer) {
     line->AddXYPoint(30, 30);
     line->AddXYPoint(40, 40);
     line->Pointer().SetVisible(true);
-    EXPECT_EQ(chart.Drawn({"MoveTo", "LineTo", "Rectangle"}),
-              (Calls{"MoveTo(0,100)", "LineTo(10,90)", "Rectangle(-4,96,5,105)", // pointer 0 after its segment
-                     "Rectangle(6,86,15,95)",                                   // pointer 1 at the gap
-                     "MoveTo(30,70)", "LineTo(40,60)", "Rectangle(26,66,35,75)", "Rectangle(36,56,45,65)"}));
+    EXPECT_EQ(chart.Drawn({"Polyline", "Rectangle"}),
+              (Calls{"Polyline((0,100),(10,90))", "Rectangle(-4,96,5,105)", // pointer 0 after its segment
+                     "Rectangle(6,86,15,95)",                              // pointer 1 at the gap
+                     "Polyline((30,70),(40,60))", "Rectangle(26,66,35,75)", "Rectangle(36,56,45,65)"}));
 }
 
 TEST(LineSeries, OutLineIsDrawnFirstTwiceItsWidthPlusTwo) {
@@ -115,7 +116,7 @@ TEST(LineSeries, OutLineIsDrawnFirstTwiceItsWidthPlusTwo) {
     line->OutLine().SetVisible(true);
     line->OutLine().SetColor(clBlue);
     line->OutLine().SetWidth(1);
-    const Calls calls = chart.Drawn({"SelectPen", "LineTo"});
+    const Calls calls = chart.Drawn({"SelectPen", "Polyline"});
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_TRUE(calls[0].starts_with("SelectPen(solid,4,$FF0000")) << calls[0];
     EXPECT_TRUE(calls[2].starts_with("SelectPen(solid,1,$0000FF")) << calls[2];
@@ -128,10 +129,10 @@ TEST(LineSeries, StairsNormalAndInvertedBothWaysFlatAndIn3D) {
         bool horizontal, inverted;
         Calls flat;
     } cases[] = {
-        {false, false, {"MoveTo(10,90)", "LineTo(30,90)", "LineTo(30,60)"}},
-        {false, true, {"MoveTo(10,90)", "LineTo(10,60)", "LineTo(30,60)"}},
-        {true, false, {"MoveTo(10,90)", "LineTo(40,90)", "LineTo(40,70)"}},
-        {true, true, {"MoveTo(10,90)", "LineTo(10,70)", "LineTo(40,70)"}},
+        {false, false, {"Polyline((10,90),(30,90),(30,60))"}},
+        {false, true, {"Polyline((10,90),(10,60),(30,60))"}},
+        {true, false, {"Polyline((10,90),(40,90),(40,70))"}},
+        {true, true, {"Polyline((10,90),(10,70),(40,70))"}},
     };
     for (const auto& c : cases) {
         for (const bool is3D : {false, true}) {
@@ -145,7 +146,7 @@ TEST(LineSeries, StairsNormalAndInvertedBothWaysFlatAndIn3D) {
             line->StartZ = 0;
             line->EndZ = 10;
             if (!is3D) {
-                EXPECT_EQ(chart.Drawn({"MoveTo", "LineTo"}), c.flat) << c.horizontal << c.inverted;
+                EXPECT_EQ(chart.Drawn({"Polyline"}), c.flat) << c.horizontal << c.inverted;
                 continue;
             }
             const Calls drawn = chart.Drawn({"Polygon"});
