@@ -238,6 +238,9 @@ void TCustomSeries::DrawValueRange() {
     TCustomLineSeries::DrawValueRange();
     FlushRun();
     FLinePenColour = clNone;
+    // Brushes with a back colour leave the background opaque; the texts
+    // drawn after the series (labels, legend) must not take it.
+    chart->Canvas().SetBkMode(gdi::TRANSPARENT);
 }
 
 void TCustomSeries::DrawPoint(int i) {
@@ -556,6 +559,8 @@ void TCustomSeries::DrawPointRect(int legendIndex, const TRect& r, const TLegend
     } else {
         TCustomLineSeries::DrawPointRect(legendIndex, r, look);
     }
+    // The legend's text follows with a clear background.
+    canvas.SetBkMode(gdi::TRANSPARENT);
 }
 
 } // namespace sx
