@@ -217,6 +217,11 @@ void TCustomSeries::FlushRun() {
 void TCustomSeries::DrawValueRange() {
     TCustomAxisPanel* chart = ParentChart();
     if (!chart || FirstVisibleIndex() == -1) return;
+    // Brushes with a back colour make the background opaque in that colour;
+    // the texts drawn after the series (labels, legend) must not take it.
+    TPlotCanvas3D& canvas = chart->Canvas();
+    const int bkMode = canvas.GetBkMode();
+    const TColor bkColour = canvas.GetBkColor();
     const bool forward = DrawValuesForward();
     FFirstIndex = forward ? FirstVisibleIndex() : LastVisibleIndex();
     FLastIndex = forward ? LastVisibleIndex() : FirstVisibleIndex();
@@ -238,9 +243,8 @@ void TCustomSeries::DrawValueRange() {
     TCustomLineSeries::DrawValueRange();
     FlushRun();
     FLinePenColour = clNone;
-    // Brushes with a back colour leave the background opaque; the texts
-    // drawn after the series (labels, legend) must not take it.
-    chart->Canvas().SetBkMode(gdi::TRANSPARENT);
+    canvas.SetBkColor(bkColour);
+    canvas.SetBkMode(bkMode);
 }
 
 void TCustomSeries::DrawPoint(int i) {
@@ -559,7 +563,9 @@ void TCustomSeries::DrawPointRect(int legendIndex, const TRect& r, const TLegend
     } else {
         TCustomLineSeries::DrawPointRect(legendIndex, r, look);
     }
-    // The legend's text follows with a clear background.
+    // The legend's text follows with a clear background, and later texts
+    // find the legend's colour behind them as after any other series.
+    canvas.SetBkColor(look.BackColor != clPlotColor ? look.BackColor : chart->Color());
     canvas.SetBkMode(gdi::TRANSPARENT);
 }
 
