@@ -142,4 +142,16 @@ THorizAreaSeries::THorizAreaSeries(TComponent* owner) : TAreaSeries(owner) {
     Gradient().SetDirection(gdRightLeft);
 }
 
+void THorizAreaSeries::DrawPointMark(int index, const std::string& text, TSeriesMarkPosition& position) {
+    const TMarksCallout& callout = Marks().Callout();
+    const int away = callout.Length() + callout.Distance();
+    const int arrowY = position.ArrowTo.Y;
+    position.LeftTop.Y = arrowY - position.Height / 2;
+    position.LeftTop.X += away + position.Width / 2;
+    position.ArrowTo.X += away;
+    position.ArrowFrom.Y = arrowY;
+    position.ArrowFrom.X += callout.Distance();
+    TAreaSeries::DrawPointMark(index, text, position);
+}
+
 } // namespace sx

@@ -48,6 +48,8 @@ class THorizAreaSeries : public TAreaSeries {
 public:
     explicit THorizAreaSeries(TComponent* owner = nullptr);
     int DefaultSampleCount() const override { return 10; }
+    // The mark to the right of the point, its arrow pointing left.
+    void DrawPointMark(int index, const std::string& text, TSeriesMarkPosition& position) override;
 };
 
 } // namespace sx

@@ -490,6 +490,14 @@ void TCustomSeries::DrawPointer(int x, int y, int index, TColor colour) {
     FPointer->Draw(x, y, colour, PointerStyle(index));
 }
 
+// ---------------------------------------------------------------- marks
+
+void TCustomSeries::DrawPointMark(int index, const std::string& text, TSeriesMarkPosition& position) {
+    Marks().SetZPosition(StartZ);
+    if (Vertical()) Marks().RaiseByCallout(position);
+    TCustomLineSeries::DrawPointMark(index, text, position);
+}
+
 // ---------------------------------------------------------------- mouse
 
 bool TCustomSeries::ClickedPointer(int index, int pointX, int pointY, int x, int y) const {

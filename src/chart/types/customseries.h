@@ -113,6 +113,10 @@ public:
     virtual void DrawPointer(int x, int y, int index, TColor colour);
     TSeriesPointerStyle PointerStyle(int index) const;
 
+    // ---- Marks: at the start depth; a vertical series raises them by the
+    // callout.
+    void DrawPointMark(int index, const std::string& text, TSeriesMarkPosition& position) override;
+
     // ---- Mouse
     virtual bool ClickedPointer(int index, int pointX, int pointY, int x, int y) const;
     int PointAtPixel(int x, int y) const override;

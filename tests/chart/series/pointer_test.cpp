@@ -116,6 +116,8 @@ TEST(SeriesPointer, TwelveShapesIn3D) {
         chart.panel.Trace.ClearLog();
         chart.pointer.Draw(10, 10, clRed, c.style);
         const Calls drawn = chart.panel.Trace.Log();
+        // From the same brush and pen (shaded faces darken the brush).
+        chart.pointer.PrepareCanvas(canvas, clRed);
         chart.panel.Trace.ClearLog();
         c.same(canvas);
         EXPECT_EQ(drawn, chart.panel.Trace.Log()) << int(c.style) << c.draw3D;

@@ -349,6 +349,29 @@ TEST(CustomSeries, LegendSymbols) {
     }
 }
 
+TEST(AreaSeries, TheHorizontalAreaPutsItsMarksToTheRight) {
+    SeriesChart chart;
+    auto* area = chart.Add<THorizAreaSeries>({{30, 60}});
+    auto* line = chart.Add<TLineSeries>({{30, 60}});
+    for (TCustomSeries* s : {static_cast<TCustomSeries*>(area), static_cast<TCustomSeries*>(line)}) {
+        s->Marks().Callout().SetLength(8);
+        s->Marks().Callout().SetDistance(2);
+    }
+    chart.panel.LayOut();
+    // A mark 20 x 10 centred above the point (30, 40), its arrow up from it.
+    const TSeriesMarkPosition start{{30, 40}, false, {30, 30}, false, 10, {20, 20}, 20};
+    TSeriesMarkPosition right = start;
+    area->DrawPointMark(0, "m", right);
+    EXPECT_EQ(right.LeftTop, (TPoint{20 + 10 + 10, 30 - 5}));
+    EXPECT_EQ(right.ArrowTo, (TPoint{30 + 10, 30}));
+    EXPECT_EQ(right.ArrowFrom, (TPoint{30 + 2, 30}));
+    // A vertical series raises its mark by the callout instead.
+    TSeriesMarkPosition raised = start;
+    line->DrawPointMark(0, "m", raised);
+    EXPECT_LT(raised.LeftTop.Y, start.LeftTop.Y);
+    EXPECT_EQ(raised.LeftTop.X, start.LeftTop.X);
+}
+
 TEST(CustomSeries, GalleryVariants) {
     const struct {
         TCustomSeries* (*make)(SeriesChart&);
