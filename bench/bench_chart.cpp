@@ -40,10 +40,15 @@
 //
 // Bar marks: 5,000 of them with AutoMarkPosition within 1.5 x the same
 // marks without it.
+//
+// The line series: 100,000 points without pointers drawn by TLineSeries
+// (the engine with its per-point steps) beside the fast line of the same
+// points, both into a 1000 x 600 image: to stay within 4 x.
 #include "chart/axis/axis.h"
 #include "chart/axis/axis_oracle.h"
 #include "chart/base/chartinit.h"
 #include "chart/control/chart.h"
+#include "chart/types/line.h"
 #include "chart/canvas/blend.h"
 #include "chart/canvas/gradient.h"
 #include "chart/canvas/metafiledevice.h"
@@ -394,6 +399,49 @@ void BarMarks() {
                 t[1] <= 1.5 * t[0] ? "yes" : "NO");
 }
 
+void LineSeries() {
+    constexpr int W = 1000, H = 600, N = 100000;
+    TBenchChart chart;
+    chart.SetView3D(false);
+    chart.ChartRect = {0, 0, W, H};
+    chart.ChartWidth = W;
+    chart.ChartHeight = H;
+    auto* line = new sx::TLineSeries;
+    auto* fast = new sx::TFastLineSeries;
+    line->SetParentChart(&chart);
+    fast->SetParentChart(&chart);
+    uint32_t state = 1;
+    line->BeginUpdate();
+    fast->BeginUpdate();
+    for (int i = 0; i < N; ++i) {
+        state = state * 134775813u + 1;
+        const double y = 512 + 400 * std::sin(i * (10 * M_PI / N)) + double(state >> 28);
+        line->AddXYPoint(i, y);
+        fast->AddXYPoint(i, y);
+    }
+    line->EndUpdate();
+    fast->EndUpdate();
+    chart.BottomAxis().SetMinMax(0, N - 1);
+    chart.LeftAxis().SetMinMax(0, 1023);
+    for (sx::TChartAxis* a : chart.Axes()) a->RecalcLimits();
+    for (sx::TChartAxis* a : chart.Axes()) a->CalcPositions();
+    sx::TQtDevice device(W, H);
+    chart.Canvas().AttachDevice(&device);
+    const auto draw = [](sx::TChartSeries* s) {
+        return [s] {
+            s->CalcVisibleRange();
+            s->DrawValueRange();
+            return s->LastVisibleIndex() == N - 1;
+        };
+    };
+    const std::vector<double> t = BestInterleaved({draw(fast), draw(line)});
+    chart.Canvas().AttachDevice(nullptr);
+    std::printf("a line series of 10^5 points without pointers, %d x %d (best of 3, interleaved)\n", W, H);
+    std::printf("  TFastLineSeries               %8.4f s\n", t[0]);
+    std::printf("  TLineSeries                   %8.4f s  ratio %6.2f (limit 4: %s)\n", t[1], t[1] / t[0],
+                t[1] <= 4 * t[0] ? "yes" : "NO");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -411,6 +459,7 @@ int main(int argc, char** argv) {
     FastLine();
     Bars3D();
     BarMarks();
+    LineSeries();
 
     sx::ShutdownChartLibrary();
     return 0;

@@ -1,7 +1,11 @@
 #include "chart/series/pointer.h"
 
 #include "chart/base/chartmessages.h"
+#include "chart/canvas/plotcanvas3d.h"
+#include "chart/control/axispanel.h"
 #include "chart/series/series.h"
+
+#include <algorithm>
 
 namespace sx {
 
@@ -65,6 +69,138 @@ void TSeriesPointer::Assign(const TPersistent& source) {
         FVertSize = p->FVertSize;
     }
     TPlotCustomShapeBrushPen::Assign(source);
+}
+
+// ---------------------------------------------------------------- drawing
+
+
+void TSeriesPointer::PrepareCanvas(TPlotCanvas3D& canvas, TColor colour) const {
+    const TChartPen* pen = PenIfAny();
+    if (pen) canvas.SelectPenColor(*pen, pen->Color() == clPlotColor ? colour : pen->Color());
+    const TChartBrush* brush = BrushIfAny();
+    if (!brush) return;
+    TColor fill = brush->Color();
+    if (fill == clPlotColor) fill = brush->Style() == bsSolid ? colour : clBlack;
+    canvas.AssignBrushColor(*brush, fill, colour);
+}
+
+void TSeriesPointer::Draw(int x, int y, TColor colour, TSeriesPointerStyle style) const {
+    TCustomAxisPanel* chart = FSeries ? FSeries->ParentChart() : nullptr;
+    if (!chart) return;
+    DrawShape(chart->Canvas(), chart->View3D(), x, y, FHorizSize, FVertSize, colour, style);
+}
+
+void TSeriesPointer::DrawShape(TPlotCanvas3D& canvas, bool is3D, int x, int y, int hw, int hh, TColor colour,
+                               TSeriesPointerStyle style) const {
+    const int left = x - hw, right = x + hw, top = y - hh, bottom = y + hh;
+    const int z = FSeries ? FSeries->StartZ : 0;
+    const int zm = FSeries ? FSeries->MiddleZ : 0;
+    const int ze = FSeries ? FSeries->EndZ : 0;
+    const auto line = [&](int x0, int y0, int x1, int y1) {
+        if (is3D) canvas.LineAtDepth(x0, y0, x1, y1, z);
+        else canvas.DrawLine(x0, y0, x1, y1);
+    };
+    const auto polygon = [&](std::initializer_list<TPoint> points) {
+        if (is3D) canvas.PolygonAtDepth(std::span(points.begin(), points.size()), z);
+        else canvas.Polygon(std::span(points.begin(), points.size()));
+    };
+    const auto cross = [&] {
+        line(x, top, x, bottom + 1);
+        line(left, y, right + 1, y);
+    };
+    const auto diagonalCross = [&] {
+        line(left, top, right + 1, bottom + 1);
+        line(right, top, left - 1, bottom + 1);
+    };
+    switch (style) {
+    case psRectangle:
+        if (!is3D) canvas.Rectangle(left, top, right + 1, bottom + 1);
+        else if (FDraw3D) canvas.BoxAtDepth(left, right, top, bottom, z, ze, FDark3D);
+        else canvas.RectangleAtDepth({left, top, right + 1, bottom + 1}, z);
+        break;
+    case psCircle:
+        if (is3D && FDraw3D && canvas.SupportsSolid3D()) canvas.SolidCircle(x, y, zm, hw);
+        else if (is3D) canvas.EllipseAtDepth(left, top, right, bottom, z);
+        else canvas.Ellipse(left, top, right, bottom);
+        break;
+    case psTriangle:
+    case psDownTriangle: {
+        // The apex up (half height negated for the downward one).
+        const int h = style == psTriangle ? hh : -hh;
+        // The apex's side first: a pyramid pointing down has its top below.
+        if (is3D && FDraw3D) canvas.Pyramid(true, left, y - h, right, y + h, z, ze, FDark3D);
+        else polygon({{left, y + h}, {right, y + h}, {x, y - h}});
+        break;
+    }
+    case psCross: cross(); break;
+    case psDiagCross: diagonalCross(); break;
+    case psStar:
+        cross();
+        diagonalCross();
+        break;
+    case psDiamond: polygon({{left, y}, {x, top}, {right, y}, {x, bottom}}); break;
+    case psSmallDot:
+        if (is3D) canvas.PixelAtDepth(x, y, zm, canvas.Brush().Color);
+        else canvas.SetPixel(x, y, canvas.Brush().Color);
+        break;
+    case psNothing: break;
+    case psLeftTriangle: polygon({{left, y}, {right, bottom}, {right, top}}); break;
+    case psRightTriangle: polygon({{right, y}, {left, bottom}, {left, top}}); break;
+    }
+    if (FGradient && FGradient->Visible()) FillGradient(canvas, is3D, x, y, hw, hh, colour, style);
+}
+
+void TSeriesPointer::FillGradient(TPlotCanvas3D& canvas, bool is3D, int x, int y, int hw, int hh, TColor colour,
+                                  TSeriesPointerStyle style) const {
+    const int left = x - hw, right = x + hw, top = y - hh, bottom = y + hh;
+    const int z = FSeries ? FSeries->StartZ : 0;
+    const auto at = [&](TPoint p) { return is3D ? canvas.ProjectPoint(p.X, p.Y, z) : p; };
+    std::vector<TPoint> outline;
+    switch (style) {
+    case psRectangle:
+    case psCircle: {
+        const TPoint a = at({left, top}), b = at({right, bottom});
+        const TRect r{a.X, a.Y, b.X, b.Y};
+        if (style == psCircle) canvas.ClipEllipse(r);
+        else canvas.ClipToRect(r);
+        break;
+    }
+    case psTriangle:
+    case psDownTriangle: {
+        // Solid pyramids keep their faces' own shading.
+        if (is3D && FDraw3D) return;
+        const int h = style == psTriangle ? hh : -hh;
+        outline = {at({left, y + h}), at({right, y + h}), at({x, y - h})};
+        break;
+    }
+    case psLeftTriangle: outline = {at({left, y}), at({right, bottom}), at({right, top})}; break;
+    case psRightTriangle: outline = {at({right, y}), at({left, bottom}), at({left, top})}; break;
+    case psDiamond: outline = {at({left, y}), at({x, top}), at({right, y}), at({x, bottom})}; break;
+    default: return; // lines and dots take no fill
+    }
+    if (!outline.empty()) canvas.ClipPolygon(outline);
+    TPlotGradient gradient;
+    gradient.Assign(*FGradient);
+    if (!FFullGradient) gradient.SetEndColor(colour);
+    int l = left, t = top, r = right, b = bottom;
+    if (is3D) {
+        const TPoint a = at({left, top}), c = at({right, bottom});
+        l = a.X, t = a.Y, r = c.X, b = c.Y;
+    }
+    gradient.Draw(canvas, {l, t, r + 1, b + 1});
+    canvas.RemoveClip();
+}
+
+void TSeriesPointer::HorizontalMargins(int& left, int& right) const {
+    if (!Visible() || !FInflateMargins) return;
+    left = std::max(left, FHorizSize + 1);
+    right = std::max(right, FHorizSize + 1);
+}
+
+void TSeriesPointer::VerticalMargins(int& top, int& bottom) const {
+    if (!Visible() || !FInflateMargins) return;
+    top = std::max(top, FVertSize + 1);
+    bottom = std::max(bottom, FVertSize + 1);
 }
 
 } // namespace sx

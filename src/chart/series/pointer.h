@@ -9,6 +9,7 @@
 namespace sx {
 
 class TChartSeries;
+class TPlotCanvas3D;
 
 enum TSeriesPointerStyle : uint8_t {
     psRectangle, psCircle, psTriangle, psDownTriangle, psCross, psDiagCross, psStar, psDiamond, psSmallDot,
@@ -58,8 +59,26 @@ public:
     // then brush, pen and visibility.
     void Assign(const TPersistent& source) override;
 
+    // ---- Drawing
+    // Pen and brush in the point's colour where their own is clPlotColor
+    // (a patterned brush then draws black on the point's colour).
+    void PrepareCanvas(TPlotCanvas3D& canvas, TColor colour) const;
+    // The shape at (x, y) with HorizSize and VertSize on the series' chart,
+    // in 3D when the chart shows 3D.
+    void Draw(int x, int y, TColor colour, TSeriesPointerStyle style) const;
+    // The shape of half sizes (hw, hh) centred at (x, y); in 3D at the
+    // series' depths, solid where Draw3D asks. The gradient follows when
+    // visible.
+    void DrawShape(TPlotCanvas3D& canvas, bool is3D, int x, int y, int hw, int hh, TColor colour,
+                   TSeriesPointerStyle style) const;
+    // Visible and InflateMargins: each side at least the half size + 1.
+    void HorizontalMargins(int& left, int& right) const;
+    void VerticalMargins(int& top, int& bottom) const;
+
 private:
     void CheckSize(int v) const;
+    void FillGradient(TPlotCanvas3D& canvas, bool is3D, int x, int y, int hw, int hh, TColor colour,
+                      TSeriesPointerStyle style) const;
 
     TChartSeries* FSeries;
     bool FDark3D = true;

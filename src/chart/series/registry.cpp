@@ -4,7 +4,10 @@
 #include "chart/control/axispanel.h"
 #include "chart/series/series.h"
 #include "chart/types/bar.h"
+#include "chart/types/area.h"
 #include "chart/types/fastline.h"
+#include "chart/types/line.h"
+#include "chart/types/point.h"
 
 namespace sx {
 
@@ -64,11 +67,15 @@ int RegisterStandardFunctionType(const TClassInfo& functionClass, TChartMessage 
 }
 
 void RegisterStandardSeries() {
-    // The gallery's order; the line, area, point and pie types take their
-    // places between these as they come.
+    // The gallery's order; the pie type takes its place after Point.
+    RegisterSeriesType(TLineSeries::StaticClass(), msgGalleryLine, msgGalleryStandard, 2);
     RegisterSeriesType(TBarSeries::StaticClass(), msgGalleryBar, msgGalleryStandard, 2);
     RegisterSeriesType(THorizBarSeries::StaticClass(), msgGalleryHorizBar, msgGalleryStandard, 2);
+    RegisterSeriesType(TAreaSeries::StaticClass(), msgGalleryArea, msgGalleryStandard, 2);
+    RegisterSeriesType(TPointSeries::StaticClass(), msgGalleryPoint, msgGalleryStandard, 2);
     RegisterSeriesType(TFastLineSeries::StaticClass(), msgGalleryFastLine, msgGalleryStandard, 2);
+    RegisterSeriesType(THorizLineSeries::StaticClass(), msgGalleryHorizLine, msgGalleryStandard, 1);
+    RegisterSeriesType(THorizAreaSeries::StaticClass(), msgGalleryHorizArea, msgGalleryStandard, 1);
 }
 
 std::string GetSeriesTypeName(const TChartSeries& series) {
