@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -25,12 +26,18 @@ int Usage() {
     return 2;
 }
 
+// A type's description on one line: the gallery's line breaks become blanks.
+std::string OneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    return text;
+}
+
 // The registered series type (not a function) described by name.
 const sx::TPlotSeriesType* FindType(const std::string& name) {
     if (!sx::SeriesTypeRegistry) return nullptr;
     for (int i = 0; i < sx::SeriesTypeRegistry->Count(); ++i) {
         const sx::TPlotSeriesType* t = sx::SeriesTypeRegistry->GetSeriesType(i);
-        if (t->SeriesClass && !t->FunctionClass && t->Description && *t->Description == name) return t;
+        if (t->SeriesClass && !t->FunctionClass && t->Description && OneLine(*t->Description) == name) return t;
     }
     return nullptr;
 }
@@ -41,7 +48,7 @@ std::string TypeNames() {
     for (int i = 0; i < sx::SeriesTypeRegistry->Count(); ++i) {
         const sx::TPlotSeriesType* t = sx::SeriesTypeRegistry->GetSeriesType(i);
         if (!t->SeriesClass || t->FunctionClass || !t->Description) continue;
-        names += (names.empty() ? "" : ", ") + *t->Description;
+        names += (names.empty() ? "" : ", ") + OneLine(*t->Description);
     }
     return names;
 }

@@ -6,7 +6,9 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 namespace sx {
 
@@ -19,6 +21,9 @@ constexpr int RopOfMode[] = {gdi::R2_BLACK,       gdi::R2_WHITE,       gdi::R2_N
                              gdi::R2_MASKPEN,     gdi::R2_NOTMASKPEN,  gdi::R2_XORPEN,      gdi::R2_NOTXORPEN};
 
 TColor Resolved(TColor c) { return ColorToRGB(c) & 0xFFFFFF; }
+
+constexpr double kRadPerDegree = std::numbers::pi / 180;
+constexpr long double kRadPerDegreeL = std::numbers::pi_v<long double> / 180;
 
 } // namespace
 
@@ -278,9 +283,30 @@ TRect TPlotCanvas3D::BeginDrawing(TPlotDevice& destination, TView3DOptions* view
     FDrawBounds = rect;
     FView3DOptions = viewOptions;
     FIs3D = is3D;
-    // The oblique and rotated projections set their zoom here with the 3D
-    // chart; until then every drawing is flat at zoom 1.
+    FIsOrthogonal = false;
     FZoomFactor = 1.0;
+    if (is3D && viewOptions) {
+        FIsOrthogonal = viewOptions->Orthogonal();
+        if (FIsOrthogonal) {
+            double a = viewOptions->OrthoAngle();
+            if (a > 90) {
+                FOrthoX = -1;
+                a = 180 - a;
+            } else {
+                FOrthoX = 1;
+            }
+            const double s = std::sin(a * kRadPerDegree), c = std::cos(a * kRadPerDegree);
+            // Near 90 degrees the depth runs straight up.
+            FOrthoY = c < 0.01 ? 1 : s / c;
+        }
+        FZoomFactor = viewOptions->Zoom() * 0.01;
+        FZoomText = viewOptions->ZoomText();
+    }
+    if (is3D && !FIsOrthogonal) {
+        const bool v = viewOptions != nullptr;
+        InitCoefficients(v ? viewOptions->Rotation() : 0, v ? viewOptions->Elevation() : 0,
+                         v ? viewOptions->Tilt() : 0);
+    }
     if (!FBufferedDisplay) {
         AttachDevice(&destination);
         return rect;
@@ -304,7 +330,32 @@ void TPlotCanvas3D::InitProjection(int depth, const TRect& rect) {
     if (FView3DOptions) {
         FXOrigin = Px(int64_t(FXOrigin) + FView3DOptions->HorizOffset());
         FYOrigin = Px(int64_t(FYOrigin) + FView3DOptions->VertOffset());
+        FIsPerspective = FView3DOptions->Perspective() > 0;
+        if (FIsPerspective) {
+            // A rectangle of no width has no perspective to speak of (and
+            // no division by zero).
+            const double width = double(rect.Right) - rect.Left;
+            FPerspectiveFactor = width == 0 ? 0 : FView3DOptions->Perspective() * FZoomFactor / 150 / width;
+        }
     }
+}
+
+void TPlotCanvas3D::InitCoefficients(int rotation, int elevation, int tilt) {
+    // The sines in extended precision, the coefficients as doubles.
+    const long double r = rotation * kRadPerDegreeL, e = elevation * kRadPerDegreeL, t = tilt * kRadPerDegreeL;
+    const long double sR = std::sin(r), cR = std::cos(r), sE = std::sin(e), cE = std::cos(e), sT = std::sin(t),
+                      cT = std::cos(t);
+    FIsPerspective = false;
+    FPerspectiveFactor = 0;
+    FCoef.A = double(std::max(sR * sE * sT + cR * cT, 0.00001L));
+    FCoef.B = double(cE * sT);
+    FCoef.C = double(cR * sE * sT - cT * sR);
+    FCoef.D = double(cT * sR * sE - cR * sT);
+    FCoef.F = double(cR * cT * sE + sR * sT);
+    FCoef.G = double(std::max(cE * cT, 0.00001L));
+    FCoef.P1 = double(cE * sR);
+    FCoef.P2 = double(cR * cE);
+    FCoef.SinE = double(sE);
 }
 
 void TPlotCanvas3D::EndDrawing(TPlotDevice& destination, TPlotDevice& restore, const TRect& rect) {
@@ -340,11 +391,33 @@ void TPlotCanvas3D::SuspendProjection() {
 
 void TPlotCanvas3D::ResumeProjection() { FIs3D = FSavedIs3D; }
 
-void TPlotCanvas3D::ProjectXYZ(int& x, int& y, int) const {
-    // Flat: the point stays. The oblique and rotated projections about
-    // (XCenter, YCenter, ZCenter) come with the 3D chart.
-    x = Px(x);
-    y = Px(y);
+int TPlotCanvas3D::Projected(double v, int origin) {
+    // Round first (halves to even), then add the origin: both kept where
+    // the sum cannot overflow.
+    return Px(std::clamp<int64_t>(Round(v), -4 * int64_t(kMaxPixel), 4 * int64_t(kMaxPixel)) + origin);
+}
+
+void TPlotCanvas3D::ProjectXYZ(int& x, int& y, int z) const {
+    // Flat also while the projection is suspended (the legend).
+    if (!FIs3D) {
+        x = Px(x);
+        y = Px(y);
+        return;
+    }
+    if (FIsOrthogonal) {
+        // The depth enters as it is, not about ZCenter.
+        const double px = (z * FOrthoX + (double(x) - FXCenter)) * FZoomFactor;
+        const double py = ((double(y) - FYCenter) - z * FOrthoY) * FZoomFactor;
+        x = Projected(px, FXOrigin);
+        y = Projected(py, FYOrigin);
+        return;
+    }
+    const double dx = double(x) - FXCenter, dy = double(y) - FYCenter, dz = double(z) - FZCenter;
+    const TCoefficients& k = FCoef;
+    const double f =
+        FIsPerspective ? FZoomFactor - (dx * k.P1 - dy * k.SinE + dz * k.P2) * FPerspectiveFactor : FZoomFactor;
+    x = Projected((dx * k.A + dy * k.B + dz * k.C) * f, FXOrigin);
+    y = Projected((dx * k.D + dy * k.G + dz * k.F) * f, FYOrigin);
 }
 
 TPoint TPlotCanvas3D::ProjectPoint(int x, int y, int z) const {
@@ -352,7 +425,20 @@ TPoint TPlotCanvas3D::ProjectPoint(int x, int y, int z) const {
     return {x, y};
 }
 
-void TPlotCanvas3D::ScreenTo3D(int&, int&, int) const {}
+void TPlotCanvas3D::ScreenTo3D(int& x, int& y, int z) const {
+    if (FZoomFactor == 0 || !FIs3D) return;
+    const double k = 1 / FZoomFactor;
+    if (FIsOrthogonal) {
+        x = Projected(k * (double(x) - FXOrigin) - z * FOrthoX, FXCenter);
+        y = Projected(k * (double(y) - FYOrigin) + z * FOrthoY, FYCenter);
+        return;
+    }
+    // The perspective is not undone.
+    const double dz = double(z) - FZCenter, x0 = x, y0 = y;
+    const TCoefficients& c = FCoef;
+    x = Projected((k * (x0 - FXOrigin) - dz * c.C - (y0 - FYCenter) * c.B) / c.A, FXCenter);
+    y = Projected((k * (y0 - FYOrigin) - dz * c.F - (x0 - FXCenter) * c.D) / c.G, FYCenter);
+}
 
 TRect TPlotCanvas3D::ProjectRect(const TRect& r, int z) const {
     const TPoint a = ProjectPoint(r.Left, r.Top, z), b = ProjectPoint(r.Right, r.Bottom, z);

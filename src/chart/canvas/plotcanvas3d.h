@@ -295,6 +295,12 @@ private:
     void FancyTextOut(int x, int y, const std::string& text, const TChartHiddenPen* outline,
                       const TPlotFontGradient* gradient);
     void SetFourPoint(int i, int x, int y, int z);
+    // origin + v rounded, clamped.
+    static int Projected(double v, int origin);
+    void InitCoefficients(int rotation, int elevation, int tilt);
+    // The brush colour of a solid brush, else the background colour.
+    TColor FaceColor() const;
+    void Triangle(TPoint p0, TPoint p1, TPoint p2);
 
     TPlotDevice* FDevice = nullptr;
     std::unique_ptr<TPlotDevice> FBuffer;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 namespace sx {
@@ -280,11 +281,6 @@ void TPlotCanvas3D::ClipPolygon(std::span<const TPoint> points) {
     Clip(shape);
 }
 
-void TPlotCanvas3D::ClipCube(const TRect& r, int, int) {
-    // The chart box's outline at its depths comes with the projection.
-    ClipToRect(TRect{Px(int64_t(r.Left) + 1), Px(int64_t(r.Top) + 1), r.Right, Px(int64_t(r.Bottom) - 1)});
-}
-
 void TPlotCanvas3D::RemoveClip() {
     FDevice->SelectClipRegion(SavedClip());
     SavedClip().reset();
@@ -331,10 +327,41 @@ void TPlotCanvas3D::DepthLine(int x, int y, int z0, int z1) {
 }
 
 void TPlotCanvas3D::EllipseAtDepth(int left, int top, int right, int bottom, int z) {
-    // Flat: the device ellipse takes right and bottom as inside. The oblique
-    // and rotated forms come with the projection.
-    (void)z;
-    FDevice->Ellipse(Px(TRect{left, top, Px(int64_t(right) + 1), Px(int64_t(bottom) + 1)}));
+    if (!FIs3D) {
+        // The device ellipse takes right and bottom as inside.
+        FDevice->Ellipse(Px(TRect{left, top, Px(int64_t(right) + 1), Px(int64_t(bottom) + 1)}));
+        return;
+    }
+    if (FIsOrthogonal) {
+        const TPoint a = ProjectPoint(left, top, z), b = ProjectPoint(right, bottom, z);
+        FDevice->Ellipse(TRect{a.X, a.Y, b.X, b.Y});
+        return;
+    }
+    // Rotated: 64 projected points, 40 to a turn (so 1.6 turns), filled as
+    // a fan of triangles about the centre and outlined by a polyline.
+    const int xc = int((int64_t(left) + right) / 2), yc = int((int64_t(top) + bottom) / 2);
+    const int64_t rx = (int64_t(right) - left) / 2, ry = (int64_t(bottom) - top) / 2;
+    constexpr int kPoints = 64;
+    std::array<TPoint, kPoints> p;
+    p[0] = ProjectPoint(xc, bottom, z);
+    for (int i = 1; i < kPoints; ++i) {
+        const double a = i * std::numbers::pi / 20;
+        p[size_t(i)] = ProjectPoint(Px(xc + Offset(std::trunc(double(rx) * std::sin(a)))),
+                                    Px(yc + Offset(std::trunc(double(ry) * std::cos(a)))), z);
+    }
+    if (FDevice->Brush().Style != gdi::BS_NULL) {
+        const TDevicePen pen = FDevice->Pen();
+        TDevicePen clear = pen;
+        clear.Style = gdi::PS_NULL;
+        FDevice->SelectPen(clear);
+        const TPoint centre = ProjectPoint(xc, yc, z);
+        for (int i = 0; i + 1 < kPoints; ++i) {
+            const TPoint t[] = {centre, p[size_t(i)], p[size_t(i + 1)]};
+            FDevice->Polygon(t);
+        }
+        FDevice->SelectPen(pen);
+    }
+    if (FDevice->Pen().Style != gdi::PS_NULL) FDevice->Polyline(p);
 }
 
 void TPlotCanvas3D::SolidCircle(int x, int y, int z, double radius) {

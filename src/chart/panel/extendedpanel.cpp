@@ -163,8 +163,9 @@ void TCustomPlotPanelExtended::DrawBackImage(TRect rect, int z) {
     if (!FBackImage || !FBackImage->HasGraphic()) return;
     TPlotCanvas3D& c = Canvas();
     const TPicture& picture = *FBackImage;
-    // At a depth the rectangle's corners are projected (the rotated
-    // projection's pictures at depth come with the 3D chart).
+    // At a depth the oblique projection takes the rectangle's corners; the
+    // rotated one draws the picture cell by cell at the depth.
+    const bool rotated = c.Is3D() && !c.IsOrthogonal();
     auto project = [&](TRect r) {
         const TPoint a = c.ProjectPoint(r.Left, r.Top, z), b = c.ProjectPoint(r.Right, r.Bottom, z);
         r = {a.X, a.Y, b.X, b.Y};
@@ -172,7 +173,9 @@ void TCustomPlotPanelExtended::DrawBackImage(TRect rect, int z) {
         return r;
     };
     if (FBackImageMode == pbmStretch) {
-        c.StretchDrawGraphic(z < 1 ? rect : project(rect), &picture);
+        if (z < 1) c.StretchDrawGraphic(rect, &picture);
+        else if (rotated) c.StretchDrawAtDepth(rect, &picture, z);
+        else c.StretchDrawGraphic(project(rect), &picture);
         return;
     }
     const bool clip = ShouldClip();
@@ -180,19 +183,26 @@ void TCustomPlotPanelExtended::DrawBackImage(TRect rect, int z) {
         if (z != 0) c.ClipCube(rect, 0, Width3D);
         else c.ClipToRect(rect);
     }
-    if (z > 0) rect = project(rect);
+    if (z > 0 && !rotated) rect = project(rect);
+    const bool atDepth = z > 0 && rotated;
     const int pw = picture.Width(), ph = picture.Height();
+    // The picture with its top-left corner at (x, y).
+    auto draw = [&](int x, int y) {
+        if (atDepth) c.StretchDrawAtDepth(TRect{x, y, ClampPixel(double(x) + pw), ClampPixel(double(y) + ph)},
+                                          &picture, z);
+        else c.DrawGraphic(x, y, &picture);
+    };
     if (FBackImageMode == pbmTile) {
         if (pw > 0 && ph > 0) {
             const int64_t w = int64_t(rect.Right) - rect.Left, h = int64_t(rect.Bottom) - rect.Top;
             for (int64_t row = 0; row < h; row += ph)
                 for (int64_t col = 0; col < w; col += pw)
-                    c.DrawGraphic(ClampPixel(double(rect.Left + col)), ClampPixel(double(rect.Top + row)), &picture);
+                    draw(ClampPixel(double(rect.Left + col)), ClampPixel(double(rect.Top + row)));
         }
     } else {
         FillBackground(rect);
         const int dx = (pw - (rect.Right - rect.Left)) / 2, dy = (ph - (rect.Bottom - rect.Top)) / 2;
-        c.DrawGraphic(rect.Left - dx, rect.Top - dy, &picture);
+        draw(rect.Left - dx, rect.Top - dy);
     }
     if (clip) c.RemoveClip();
 }

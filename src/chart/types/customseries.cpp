@@ -218,6 +218,11 @@ void TCustomSeries::FlushRun() {
 void TCustomSeries::DrawValueRange() {
     TCustomAxisPanel* chart = ParentChart();
     if (!chart || FirstVisibleIndex() == -1) return;
+    // Brushes with a back colour make the background opaque in that colour;
+    // the texts drawn after the series (labels, legend) must not take it.
+    TPlotCanvas3D& canvas = chart->Canvas();
+    const int bkMode = canvas.GetBkMode();
+    const TColor bkColour = canvas.GetBkColor();
     const bool forward = DrawValuesForward();
     FFirstIndex = forward ? FirstVisibleIndex() : LastVisibleIndex();
     FLastIndex = forward ? LastVisibleIndex() : FirstVisibleIndex();
@@ -239,6 +244,8 @@ void TCustomSeries::DrawValueRange() {
     TCustomLineSeries::DrawValueRange();
     FlushRun();
     FLinePenColour = clNone;
+    canvas.SetBkColor(bkColour);
+    canvas.SetBkMode(bkMode);
 }
 
 void TCustomSeries::DrawPoint(int i) {
@@ -557,6 +564,10 @@ void TCustomSeries::DrawPointRect(int legendIndex, const TRect& r, const TLegend
     } else {
         TCustomLineSeries::DrawPointRect(legendIndex, r, look);
     }
+    // The legend's text follows with a clear background, and later texts
+    // find the legend's colour behind them as after any other series.
+    canvas.SetBkColor(look.BackColor != clPlotColor ? look.BackColor : chart->Color());
+    canvas.SetBkMode(gdi::TRANSPARENT);
 }
 
 } // namespace sx

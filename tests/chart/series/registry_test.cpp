@@ -6,7 +6,10 @@
 #include "chart/series/registry.h"
 #include "chart/testpanel.h"
 #include "chart/types/bar.h"
+#include "chart/types/area.h"
 #include "chart/types/fastline.h"
+#include "chart/types/line.h"
+#include "chart/types/point.h"
 #include "platform/random.h"
 
 #include <gtest/gtest.h>
@@ -17,27 +20,34 @@ namespace {
 TEST(SeriesTypes, RegistrationKeepsTheFirstEntryOfAClass) {
     RegisterStandardSeries();
     const int count = SeriesTypeRegistry->Count();
-    ASSERT_GE(count, 3);
+    ASSERT_GE(count, 8);
     // Again, and with another text: nothing changes.
     RegisterStandardSeries();
-    EXPECT_EQ(RegisterSeriesType(TFastLineSeries::StaticClass(), msgGalleryLine, msgGalleryExtended, 1), 2);
+    EXPECT_EQ(RegisterSeriesType(TFastLineSeries::StaticClass(), msgGalleryLine, msgGalleryExtended, 1), 5);
     EXPECT_EQ(SeriesTypeRegistry->Count(), count);
 
+    // The gallery's order (the pie's place after Point is still empty).
     const struct {
         const TClassInfo& type;
         const char* description;
+        int samples;
     } rows[] = {
-        {TBarSeries::StaticClass(), "Bar"},
-        {THorizBarSeries::StaticClass(), "Horizontal\rBar"},
-        {TFastLineSeries::StaticClass(), "Fast Line"},
+        {TLineSeries::StaticClass(), "Line", 2},
+        {TBarSeries::StaticClass(), "Bar", 2},
+        {THorizBarSeries::StaticClass(), "Horizontal\rBar", 2},
+        {TAreaSeries::StaticClass(), "Area", 2},
+        {TPointSeries::StaticClass(), "Point", 2},
+        {TFastLineSeries::StaticClass(), "Fast Line", 2},
+        {THorizLineSeries::StaticClass(), "Horizontal\rLine", 1},
+        {THorizAreaSeries::StaticClass(), "Horizontal\rArea", 1},
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < int(std::size(rows)); ++i) {
         const TPlotSeriesType* t = SeriesTypeRegistry->GetSeriesType(i);
         EXPECT_EQ(t->SeriesClass, &rows[i].type);
         EXPECT_EQ(t->FunctionClass, nullptr);
         EXPECT_EQ(*t->Description, rows[i].description);
         EXPECT_EQ(*t->GalleryPage, "Standard");
-        EXPECT_EQ(t->NumGallerySeries, 2);
+        EXPECT_EQ(t->NumGallerySeries, rows[i].samples);
         EXPECT_EQ(SeriesTypeRegistry->FindSeriesType(rows[i].type), t);
         // Streams find the class by name.
         EXPECT_EQ(GetClass(rows[i].type.Name), &rows[i].type);
@@ -134,7 +144,7 @@ TEST(SeriesTypes, TheLibrarySeedsTheGeneratorAndMakesEmptyLists) {
     RandSeed = 7;
     InitChartLibrary();
     EXPECT_EQ(RandSeed, 7u);
-    EXPECT_EQ(SeriesTypeRegistry->Count(), 3);
+    EXPECT_EQ(SeriesTypeRegistry->Count(), 8);
 }
 
 } // namespace

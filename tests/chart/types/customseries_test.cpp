@@ -10,6 +10,8 @@
 
 #include <QImage>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace customseries_test {
@@ -266,6 +268,84 @@ TEST(AreaSeries, FillsDownToTheAxisOrToItsOrigin) {
         area->SetMultiArea(multi);
         EXPECT_EQ(area->Stacked(), stack);
         EXPECT_EQ(area->MultiArea(), multi);
+    }
+}
+
+TEST(AreaSeries, StackedAreasStandOnTheOneBelow) {
+    SeriesChart chart;
+    auto* low = chart.Add<TAreaSeries>({{10, 20}, {30, 20}});
+    auto* high = chart.Add<TAreaSeries>({{10, 10}, {30, 30}});
+    high->SetMultiArea(maStacked);
+    EXPECT_EQ(low->MultiArea(), maStacked);
+    chart.Draw();
+    // The upper area runs from the lower one's top (y 80) to its own.
+    EXPECT_EQ(chart.panel.Trace.Calls("Polygon").back(), "Polygon((10,80),(10,70),(30,50),(30,80))");
+    EXPECT_EQ(high->GetOriginPos(1), 80);
+    EXPECT_EQ(high->HighestY(), 50);
+}
+
+TEST(CustomSeries, HugeAndMissingValuesDrawAtDefinedPixels) {
+    SeriesChart chart;
+    auto* line = chart.Add<TLineSeries>({{0, 0}, {10, 1e300}, {20, std::nan("")}, {30, -1e300}});
+    line->Pointer().SetVisible(true);
+    auto* area = chart.Add<TAreaSeries>({{0, 0}, {10, 1e300}, {20, std::nan("")}});
+    (void)area;
+    chart.Draw();
+    for (const std::string& c : chart.panel.Trace.Log()) {
+        // Every coordinate drawn is a plain number within the clamp.
+        EXPECT_EQ(c.find("nan"), std::string::npos) << c;
+        EXPECT_EQ(c.find("2147483"), std::string::npos) << c;
+    }
+    EXPECT_FALSE(chart.panel.Trace.Calls("Polyline").empty());
+}
+
+// A 3D ribbon of height 5: the front face, the plane, and at the last point
+// the end face; the same calls as the canvas's own.
+TEST(LineSeries, RibbonWithHeightIn3D) {
+    SeriesChart chart;
+    chart.panel.SetView3D(true);
+    auto* line = chart.Add<TLineSeries>({{10, 10}, {30, 10}});
+    line->SetLineHeight(5);
+    line->StartZ = 0, line->EndZ = 10;
+    const Calls drawn = chart.Drawn({"Polygon"});
+    chart.panel.Trace.ClearLog();
+    TPlotCanvas3D& canvas = chart.panel.Canvas();
+    canvas.PlaneFourPoints({30, 90}, {10, 90}, {10, 95}, {30, 95}, 0);
+    canvas.RectangleYZ(30, 90, 95, 0, 10);
+    canvas.PlaneBetweenDepths({10, 90}, {30, 90}, 0, 10);
+    EXPECT_EQ(drawn, chart.panel.Trace.Calls("Polygon"));
+}
+
+TEST(CustomSeries, LegendSymbols) {
+    const struct {
+        const char* what;
+        TCustomSeries* (*make)(SeriesChart&);
+        Calls calls;
+    } cases[] = {
+        {"line with pointers: the line, then a pointer within a third",
+         [](SeriesChart& c) -> TCustomSeries* {
+             auto* s = c.Add<TLineSeries>();
+             s->Pointer().SetVisible(true);
+             s->Pointer().SetHorizSize(8);
+             return s;
+         },
+         {"MoveTo(0,6)", "LineTo(30,6)", "Rectangle(7,2,24,11)"}},
+        {"plain line", [](SeriesChart& c) -> TCustomSeries* { return c.Add<TLineSeries>(); },
+         {"MoveTo(0,6)", "LineTo(30,6)"}},
+        {"points", [](SeriesChart& c) -> TCustomSeries* { return c.Add<TPointSeries>(); }, {"Rectangle(11,2,20,11)"}},
+        {"area: the rectangle", [](SeriesChart& c) -> TCustomSeries* { return c.Add<TAreaSeries>(); },
+         {"Rectangle(0,0,30,12)"}},
+    };
+    for (const auto& c : cases) {
+        SeriesChart chart;
+        TCustomSeries* s = c.make(chart);
+        chart.panel.Trace.ClearLog();
+        s->DrawLegendSymbol(-1, {0, 0, 30, 12}, {});
+        Calls drawn;
+        for (const std::string& call : chart.panel.Trace.Log())
+            for (const char* name : {"MoveTo", "LineTo", "Rectangle", "Polyline"})
+                if (call.starts_with(name)) drawn.push_back(call);
+        EXPECT_EQ(drawn, c.calls) << c.what;
     }
 }
 
