@@ -55,6 +55,7 @@
 #include "chart/canvas/qpdevice.h"
 #include "chart/canvas/recordcanvas.h"
 #include "chart/control/axispanel.h"
+#include "chart/functions/basicfunctions.h"
 #include "chart/series/series.h"
 #include "chart/types/bar.h"
 #include "chart/types/fastline.h"
@@ -442,6 +443,50 @@ void LineSeries() {
                 t[1] <= 4 * t[0] ? "yes" : "NO");
 }
 
+// A calculated function: an average by period 10 over a 1,000,000-point
+// source refills its line parent (the period driver, one block after
+// another, and the parent's 100,000 points) beside a plain loop that sums
+// the same blocks into two vectors: to stay within 3 x.
+void AverageByPeriod() {
+    constexpr int N = 1000000, Period = 10;
+    sx::TCustomAxisPanel chart;
+    auto* source = new sx::TLineSeries;
+    source->SetParentChart(&chart);
+    source->BeginUpdate();
+    for (int i = 0; i < N; ++i) source->AddXYPoint(i, double(i * 7919LL % 1000));
+    source->EndUpdate();
+    auto* parent = new sx::TLineSeries;
+    parent->SetParentChart(&chart);
+    auto* average = new sx::TAveragePlotFunction;
+    average->SetPeriod(Period);
+    parent->AssignFunction(average);
+    parent->SetDataSource(source);
+    const auto refill = [parent] {
+        parent->ReloadData();
+        return parent->ValuesCount() == N / Period;
+    };
+    double plainLast = 0;
+    const auto plain = [&] {
+        const double* x = source->XValues().Data();
+        const double* y = source->YValues().Data();
+        std::vector<double> xs, ys;
+        for (int e = 0; e + Period <= N; e += Period) {
+            double sum = 0;
+            for (int k = e; k < e + Period; ++k) sum += y[k];
+            xs.push_back((x[e] + x[e + Period - 1]) / 2);
+            ys.push_back(sum / Period);
+        }
+        plainLast = ys.back();
+        return int(xs.size()) == N / Period;
+    };
+    const std::vector<double> t = BestInterleaved({plain, refill});
+    const bool same = parent->GetYValue(N / Period - 1) == plainLast;
+    std::printf("an average by period 10 over 10^6 points (best of 3, interleaved)\n");
+    std::printf("  plain loop into two vectors   %8.4f s\n", t[0]);
+    std::printf("  the function fills its parent %8.4f s  ratio %6.2f (limit 3: %s)%s\n", t[1], t[1] / t[0],
+                t[1] <= 3 * t[0] ? "yes" : "NO", same ? "" : "  RESULTS DIFFER");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -460,6 +505,7 @@ int main(int argc, char** argv) {
     Bars3D();
     BarMarks();
     LineSeries();
+    AverageByPeriod();
 
     sx::ShutdownChartLibrary();
     return 0;

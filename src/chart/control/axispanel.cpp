@@ -3,6 +3,7 @@
 #include "chart/base/chartmessages.h"
 #include "chart/base/plotutils.h"
 #include "chart/canvas/plotcanvas3d.h"
+#include "chart/functions/function.h"
 #include "qtglue/printsurface.h"
 
 #include <algorithm>
@@ -316,7 +317,31 @@ void TCustomAxisPanel::ReloadSeriesData(TChartSeries* series) {
     // Sources and functions refill their series; a series of its own points
     // keeps them at run time, and shows samples while a form is designed.
     if (!series || series->Loading()) return;
-    if (!series->ManualData() && Designing()) series->FillWithSamples(0);
+    TPlotFunction* f = series->Function();
+    if (auto* source = dynamic_cast<TChartSeries*>(series->DataSource())) {
+        series->CopyValuesFrom(*source);
+    } else if (f && f->NoSourceRequired()) {
+        series->BeginUpdate();
+        series->ClearPoints();
+        f->AddPointsFrom(nullptr);
+        series->EndUpdate();
+    } else if (!series->ManualData() && Designing()) {
+        series->FillWithSamples(0);
+    }
+}
+
+bool TCustomAxisPanel::IsValidDataSource(const TChartSeries* series, const TComponent* component) const {
+    const auto* source = dynamic_cast<const TChartSeries*>(component);
+    return series && source && source != series && series->AcceptsSource(*source);
+}
+
+void TCustomAxisPanel::CheckCircularSource(const TComponent* component, const TChartSeries* series) {
+    // Every source counts, not only the first: a second source that feeds
+    // on the series would close the circle as well.
+    for (const TComponent* c : series->DataSources()) {
+        if (c == component) throw ChartException(ChartMessages[msgCircularSeries]);
+        if (const auto* s = dynamic_cast<const TChartSeries*>(c)) CheckCircularSource(component, s);
+    }
 }
 
 void TCustomAxisPanel::Assign(const TPersistent& source) {

@@ -126,8 +126,16 @@ public:
     // Not used by an active series (and, when asked, not the background).
     virtual bool IsFreeSeriesColor(TColor colour, bool checkBackColours);
     bool CheckMouseOverSeries(int x, int y);
-    // Refills a series from its source or function.
+    // Refills a series from its source series, or from a function that
+    // needs no source; else samples while designing.
     virtual void ReloadSeriesData(TChartSeries* series);
+    // Another series that the series accepts.
+    virtual bool IsValidDataSource(const TChartSeries* series, const TComponent* component) const;
+    // Raises ChartException when series would feed on component through
+    // its sources (component among them, or among theirs).
+    static void CheckCircularSource(const TComponent* component, const TChartSeries* series);
+    // Told when a series drops its source (nothing to do for series sources).
+    virtual void SourceRemoved(TChartSeries* /*series*/, TComponent* /*source*/) {}
     virtual std::string GetLegendItemText(TChartSeries*, int) const { return {}; }
 
     // ---- Axes and series

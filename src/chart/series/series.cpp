@@ -3,6 +3,7 @@
 #include "chart/base/chartmessages.h"
 #include "chart/base/plotutils.h"
 #include "chart/control/axispanel.h"
+#include "chart/functions/function.h"
 
 #include <algorithm>
 #include <cctype>
@@ -80,6 +81,28 @@ void TCustomChartElement::Repaint() {
 }
 
 void TCustomChartElement::SetActive(bool v) { UpdateField(FActive, v); }
+
+void TCustomChartElement::Assign(const TPersistent& source) {
+    const auto* e = dynamic_cast<const TCustomChartElement*>(&source);
+    if (!e) {
+        TComponent::Assign(source);
+        return;
+    }
+    FActive = e->FActive;
+    FBrush->Assign(*e->FBrush);
+    FPen->Assign(*e->FPen);
+    SetTag(e->Tag());
+}
+
+void TCustomChartSeries::Assign(const TPersistent& source) {
+    TCustomChartElement::Assign(source);
+    if (const auto* s = dynamic_cast<const TCustomChartSeries*>(&source)) {
+        FShowInLegend = s->FShowInLegend;
+        FTitle = s->FTitle;
+        FStyle = s->FStyle;
+        FIdentifier = s->FIdentifier;
+    }
+}
 
 void TCustomChartElement::SetBrush(const TChartBrush* brush) {
     if (!brush) return;
@@ -160,7 +183,20 @@ TChartSeries::TChartSeries(TComponent* owner) : TCustomChartSeries(owner) {
 }
 
 TChartSeries::~TChartSeries() {
+    FDestroying = true;
     if (ParentChart()) ParentChart()->RemoveSeries(this);
+    if (TPlotFunction* f = FFunction) {
+        ReleaseFunction(f);
+        delete f;
+    }
+    StopFollowingSources();
+    FDataSources.clear();
+    // Each dependent forgets this series and refills from what it has left.
+    while (!FDependents.empty()) {
+        TChartSeries* d = FDependents.back();
+        FDependents.pop_back();
+        d->RemoveDataSource(this);
+    }
     ClearPoints();
 }
 
@@ -175,10 +211,14 @@ void TChartSeries::JoinedChart() {
     // Stored without a colour event: the series is not listed yet.
     if (FSeriesColor == clPlotColor) FSeriesColor = ParentChart()->FreeSeriesColor(true);
     ResolveAxes();
+    // Back on a chart, the series follows its sources again.
+    FollowSources();
     ReloadData();
 }
 
 void TChartSeries::LeftChart() {
+    for (TComponent* c : FDataSources)
+        if (auto* s = dynamic_cast<TChartSeries*>(c)) std::erase(s->FDependents, this);
     FMarks->SetParentChart(nullptr);
     TCustomChartElement::SetParentChart(nullptr);
     ResolveAxes();
@@ -348,8 +388,13 @@ void TChartSeries::AddPointFrom(TChartSeries& source, int index) {
 void TChartSeries::CopyValuesFrom(TChartSeries& source) {
     UpdateScope update(*this);
     ClearPoints();
-    if (DiffersFrom(source))
+    if (FFunction) {
+        FXValues->SetDateTime(source.XValues().DateTime());
+        FYValues->SetDateTime(source.YValues().DateTime());
+        FFunction->AddPointsFrom(&source);
+    } else if (DiffersFrom(source)) {
         for (int i = 0; i < source.ValuesCount(); ++i) AddPointFrom(source, i);
+    }
 }
 
 void TChartSeries::DeletePoint(int index) {
@@ -448,15 +493,218 @@ void TChartSeries::NotifyDataChanged() {
     SeriesEvent(seDataChanged);
 }
 
-void TChartSeries::NotifyDependents(TDependentChange, int) {
-    // The series fed by this one follow its changes from here, never while
-    // it is being updated; a series feeds none until it becomes a source.
+void TChartSeries::NotifyDependents(TDependentChange change, int index) {
+    if (Updating()) return;
+    // By index: a dependent may leave the list while it reacts.
+    for (size_t k = 0; k < FDependents.size(); ++k) {
+        TChartSeries* d = FDependents[k];
+        const TSourceChanges follows = d->FFollowed;
+        switch (change) {
+        case dcCleared:
+            if (follows.Contains(scClearing)) d->ClearPoints();
+            break;
+        case dcPointAdded:
+            if (follows.Contains(scAdditions) && !d->FFunction) d->AddPointFrom(*this, index);
+            break;
+        case dcPointDeleted:
+            if (!follows.Contains(scDeletions) || d->FFunction) break;
+            // A deleted run has no one index to follow: copy what is left.
+            if (index < 0) d->CopyValuesFrom(*this);
+            else d->SourcePointDeleted(*this, index);
+            break;
+        case dcRefresh:
+            d->CopyValuesFrom(*this);
+            break;
+        case dcModified:
+            if (follows.Contains(scModifications)) d->CopyValuesFrom(*this);
+            break;
+        }
+    }
 }
 
 void TChartSeries::ReloadData() {
     // Only a chart refills a series from its source, and not during an
     // update; a series without a chart keeps its points.
     if (!Updating() && ParentChart()) ParentChart()->ReloadSeriesData(this);
+}
+
+} // namespace sx
+
+namespace sx {
+
+// ---- Data sources
+
+void TChartSeries::CheckDataSource(TComponent* source) {
+    TCustomAxisPanel* chart = ParentChart();
+    if (!chart) throw ChartException(ChartMessages[msgNoParentChart]);
+    if (!chart->IsValidDataSource(this, source))
+        throw ChartException(ChartMessage(msgInvalidDataSource, {source ? source->Name() : std::string()}));
+    if (auto* s = dynamic_cast<TChartSeries*>(source)) TCustomAxisPanel::CheckCircularSource(this, s);
+}
+
+void TChartSeries::FollowSources() {
+    for (TComponent* c : FDataSources) {
+        if (auto* s = dynamic_cast<TChartSeries*>(c))
+            if (std::find(s->FDependents.begin(), s->FDependents.end(), this) == s->FDependents.end())
+                s->FDependents.push_back(this);
+        // Off a chart the series is on no dependents list: the notice still
+        // tells it when a source goes.
+        FreeNotification(c);
+    }
+}
+
+void TChartSeries::StopFollowingSources() {
+    for (TComponent* c : FDataSources) {
+        if (auto* s = dynamic_cast<TChartSeries*>(c)) std::erase(s->FDependents, this);
+        RemoveFreeNotification(c);
+    }
+}
+
+void TChartSeries::DropDataSources() {
+    if (ParentChart() && DataSource()) ParentChart()->SourceRemoved(this, DataSource());
+    StopFollowingSources();
+    FDataSources.clear();
+    if (!FManualData) ClearPoints();
+}
+
+void TChartSeries::SetDataSource(TComponent* source) {
+    if (!source) {
+        if (FDestroying) return;
+        DropDataSources();
+        ReloadData();
+        return;
+    }
+    CheckDataSource(source);
+    if (std::find(FDataSources.begin(), FDataSources.end(), source) != FDataSources.end()) return;
+    if (!Loading()) DropDataSources();
+    FDataSources.push_back(source);
+    FManualData = false;
+    FollowSources();
+    ReloadData();
+}
+
+void TChartSeries::SetDataSources(const std::vector<TComponent*>& sources) {
+    if (sources.empty()) {
+        SetDataSource(nullptr);
+        return;
+    }
+    std::vector<TComponent*> list;
+    for (TComponent* c : sources) {
+        CheckDataSource(c);
+        if (std::find(list.begin(), list.end(), c) == list.end()) list.push_back(c);
+    }
+    DropDataSources();
+    FDataSources = std::move(list);
+    FManualData = false;
+    FollowSources();
+    ReloadData();
+}
+
+void TChartSeries::RemoveDataSource(TComponent* source) {
+    const auto it = std::find(FDataSources.begin(), FDataSources.end(), source);
+    if (it == FDataSources.end()) return;
+    if (auto* s = dynamic_cast<TChartSeries*>(source)) std::erase(s->FDependents, this);
+    RemoveFreeNotification(source);
+    FDataSources.erase(it);
+    ReloadData();
+}
+
+void TChartSeries::Notification(TComponent* component, TOperation operation) {
+    TCustomChartSeries::Notification(component, operation);
+    if (operation != opRemove) return;
+    // The component is going: only its address is left to compare.
+    std::erase(FDependents, component);
+    const auto it = std::find(FDataSources.begin(), FDataSources.end(), component);
+    if (it == FDataSources.end()) return;
+    FDataSources.erase(it);
+    if (!FDestroying) ReloadData();
+}
+
+bool TChartSeries::AcceptsSource(const TChartSeries& source) const {
+    return !FFunction || FFunction->AcceptsSource(source);
+}
+
+// ---- Function
+
+void TChartSeries::AssignFunction(TPlotFunction* f) {
+    if (f == FFunction) return;
+    if (TPlotFunction* old = FFunction) {
+        ReleaseFunction(old);
+        delete old;
+    }
+    if (f) {
+        if (TChartSeries* had = f->ParentSeries()) had->ReleaseFunction(f);
+        FFunction = f;
+        f->SetParentDirect(this);
+    }
+    FManualData = false;
+    ReloadData();
+}
+
+void TChartSeries::ReleaseFunction(TPlotFunction* f) {
+    if (!f || f != FFunction) return;
+    FFunction = nullptr;
+    f->SetParentDirect(nullptr);
+}
+
+// ---- Copying
+
+void TChartSeries::Assign(const TPersistent& source) {
+    auto* s = const_cast<TChartSeries*>(dynamic_cast<const TChartSeries*>(&source));
+    if (!s) {
+        TCustomChartSeries::Assign(source);
+        return;
+    }
+    if (s == this) return;
+    // The copied sources may not feed on this series: checked before
+    // anything changes.
+    for (TComponent* c : s->FDataSources) {
+        auto* from = dynamic_cast<TChartSeries*>(c);
+        if (from == this) throw ChartException(ChartMessages[msgCircularSeries]);
+        if (from) TCustomAxisPanel::CheckCircularSource(this, from);
+    }
+    TCustomChartSeries::Assign(source);
+    SetDataSource(nullptr);
+    const bool crossed = s->FYMandatory != FYMandatory;
+    FXValues->Assign(crossed ? *s->FYValues : *s->FXValues);
+    FYValues->Assign(crossed ? *s->FXValues : *s->FYValues);
+    FXLabelsSource = s->FXLabelsSource;
+    FColorSource = s->FColorSource;
+    for (int i = 2; i < std::min(FValuesList.Count(), s->FValuesList.Count()); ++i)
+        FValuesList[i].Assign(s->FValuesList[i]);
+    FMarks->Assign(*s->FMarks);
+    FSeriesColor = s->FSeriesColor;
+    FColorEachPoint = s->FColorEachPoint;
+    FValueFormat = s->FValueFormat;
+    FPercentFormat = s->FPercentFormat;
+    FHorizAxis = s->FHorizAxis;
+    FVertAxis = s->FVertAxis;
+    FFollowed = s->FFollowed;
+    FCursor = s->FCursor;
+    FDepth = s->FDepth;
+    ResolveAxes();
+    if (s->FFunction && !FFunction) {
+        TPlotFunction* f = s->FFunction;
+        s->ReleaseFunction(f);
+        FFunction = f;
+        f->SetParentDirect(this);
+    }
+    FManualData = s->FManualData;
+    if (!s->FDataSources.empty()) {
+        FDataSources = s->FDataSources;
+        if (ParentChart()) FollowSources();
+        else
+            for (TComponent* c : FDataSources) FreeNotification(c);
+    } else if (!s->Designing()) {
+        CopyValuesFrom(*s);
+    }
+    ReloadData();
+}
+
+std::vector<const TClassInfo*>& DataSourceStyleList() {
+    // Only series feed series here: no other source class exists.
+    static std::vector<const TClassInfo*> list;
+    return list;
 }
 
 } // namespace sx

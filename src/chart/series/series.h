@@ -25,9 +25,17 @@ namespace sx {
 class TCustomAxisPanel;
 class TChartAxis;
 class TChartSeries;
+class TPlotFunction;
+
+// The series that take a series as their source.
+using TChartSeriesList = std::vector<TChartSeries*>;
 
 // What a series tells the series that take it as their source.
 enum TDependentChange : uint8_t { dcCleared, dcPointAdded, dcPointDeleted, dcRefresh, dcModified };
+
+// The changes of its source a series follows (bits 1, 2, 4, 8).
+enum TSourceChange : uint8_t { scDeletions, scModifications, scAdditions, scClearing };
+using TSourceChanges = TSet<TSourceChange>;
 
 // Series events a chart passes to its listeners.
 enum TPlotSeriesEventKind : uint8_t {
@@ -93,6 +101,8 @@ public:
     // The change handler, then the chart's repaint.
     virtual void Repaint();
     virtual std::string EditorClassName() const { return {}; }
+    // Active, brush, pen and tag of another element, silently.
+    void Assign(const TPersistent& source) override;
 
 protected:
     // The element's write rule: stores a different value, then repaints.
@@ -139,6 +149,8 @@ public:
     }
     // Called for every active series as each drawing starts.
     virtual void BeforeChartDraw() {}
+    // The element's part, the legend flag, title, style and identifier.
+    void Assign(const TPersistent& source) override;
 
 protected:
     // Passes a series event to the chart's listeners; a series without a
@@ -252,6 +264,40 @@ public:
     void SetParentChart(TCustomAxisPanel* chart) override;
     virtual void JoinedChart();
     virtual void LeftChart();
+
+    // ---- Data sources and dependents
+    // The first source, or nothing.
+    TComponent* DataSource() const { return FDataSources.empty() ? nullptr : FDataSources.front(); }
+    // Nothing drops every source (clearing the points unless they are the
+    // series' own). A component needs a chart that accepts it and may not
+    // feed itself through its sources; it then replaces the sources. A
+    // refusal raises ChartException and changes nothing.
+    void SetDataSource(TComponent* source);
+    // The sources in order (a function may read several).
+    const std::vector<TComponent*>& DataSources() const { return FDataSources; }
+    // Replaces every source by the list, checked as SetDataSource checks
+    // one; nothing changes when any is refused. Empty drops them all.
+    void SetDataSources(const std::vector<TComponent*>& sources);
+    // Drops one source and refills.
+    void RemoveDataSource(TComponent* source);
+    // The series that take this one as a source.
+    const TChartSeriesList& Dependents() const { return FDependents; }
+    TSourceChanges FollowedChanges() const { return FFollowed; }
+    void SetFollowedChanges(TSourceChanges v) { FFollowed = v; }
+    // True without a function; a function decides for itself.
+    virtual bool AcceptsSource(const TChartSeries& source) const;
+
+    // ---- Calculated function
+    TPlotFunction* Function() const { return FFunction; }
+    // Frees the present function and takes f (taken from the series that
+    // had it), then refills; nothing when f is the present function.
+    void AssignFunction(TPlotFunction* f);
+    // Gives up the function without freeing it.
+    void ReleaseFunction(TPlotFunction* f);
+
+    // Every setting, the sources (or else the points) of another series; a
+    // function moves here when this series has none.
+    void Assign(const TPersistent& source) override;
 
     // ---- Value lists
     TChartValueLists& ValuesList() { return FValuesList; }
@@ -455,6 +501,8 @@ public:
     int LastVisibleIndex() const { return FLastVisible; }
 
 protected:
+    // A source freed while this series is off its dependents list.
+    void Notification(TComponent* component, TOperation operation) override;
     // The bounds of sample values: positions from MinX by StepX, values over
     // MinY..MinY + SpanY.
     struct TSampleBounds {
@@ -470,6 +518,21 @@ private:
     void InsertColorAndLabel(int index, TColor colour, const std::string& label);
     // Resolves the axes in use from the chart.
     void ResolveAxes();
+    // Raises unless the chart takes source for this series and the source
+    // does not feed on this series.
+    void CheckDataSource(TComponent* source);
+    // Leaves the dependents lists of the sources, forgets them and, unless
+    // the points are the series' own, clears them.
+    void DropDataSources();
+    // Joins the dependents of every series source (again).
+    void FollowSources();
+    void StopFollowingSources();
+
+    std::vector<TComponent*> FDataSources;
+    TChartSeriesList FDependents;
+    TSourceChanges FFollowed{scDeletions, scModifications, scAdditions, scClearing};
+    TPlotFunction* FFunction = nullptr;
+    bool FDestroying = false;
 
     TColor FSeriesColor = clPlotColor;
     bool FColorEachPoint = false;
@@ -502,5 +565,9 @@ private:
     TChartValueList* FNotMandatory = nullptr;
     bool FYMandatory = true;
 };
+
+// The data-source classes other than series that the series editor could
+// offer; none exist here, so the list stays empty.
+std::vector<const TClassInfo*>& DataSourceStyleList();
 
 } // namespace sx

@@ -86,6 +86,9 @@ void TCustomBarSeries::SetGradient(const TBarSeriesGradient* gradient) {
 }
 
 bool TCustomBarSeries::SameBarClass(const TChartSeries* other) const {
+    // Only bars share their grouping: a plain series is no bar even though
+    // every bar inherits from its class.
+    if (!dynamic_cast<const TCustomBarSeries*>(other)) return false;
     return other->InheritsFrom(ClassType()) || InheritsFrom(other->ClassType());
 }
 

@@ -59,6 +59,7 @@ void TCustomSeries::SetStacked(TCustomSeriesStack v) {
 }
 
 void TCustomSeries::Assign(const TPersistent& source) {
+    TChartSeries::Assign(source);
     const auto* s = dynamic_cast<const TCustomSeries*>(&source);
     if (!s) return;
     FClickableLine = s->FClickableLine;

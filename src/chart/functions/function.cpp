@@ -1,0 +1,196 @@
+#include "chart/functions/function.h"
+
+#include "chart/axis/axis.h"
+#include "chart/base/chartmath.h"
+#include "chart/base/chartmessages.h"
+#include "chart/base/plotutils.h"
+#include "chart/control/axispanel.h"
+#include "chart/series/series.h"
+
+#include <algorithm>
+
+namespace sx {
+
+namespace {
+constexpr const char* PeriodStyleNames[] = {"psNumPoints", "psRange"};
+constexpr const char* PeriodAlignNames[] = {"paFirst", "paCenter", "paLast"};
+
+using F = TPlotFunction;
+constexpr TPropInfo FunctionProps[] = {
+    Prop<&F::Period, &F::SetPeriod>("Period", TPropKind::Float),
+    NamedProp<&F::PeriodAlign, &F::SetPeriodAlign>("PeriodAlign", TPropKind::Enumeration, PeriodAlignNames, paCenter),
+    NamedProp<&F::PeriodStyle, &F::SetPeriodStyle>("PeriodStyle", TPropKind::Enumeration, PeriodStyleNames,
+                                                   psNumPoints),
+};
+
+double Aligned(TFunctionPeriodAlign align, double first, double last) {
+    switch (align) {
+    case paFirst: return first;
+    case paLast: return last;
+    default: return (first + last) / 2;
+    }
+}
+} // namespace
+
+SX_DEFINE_CLASS(TPlotFunction, TComponent, FunctionProps)
+
+TPlotFunction::TPlotFunction(TComponent* owner) : TComponent(owner) {}
+
+TPlotFunction::~TPlotFunction() {
+    if (FParent) FParent->ReleaseFunction(this);
+}
+
+void TPlotFunction::SetPeriod(double v) {
+    // Not-a-number is refused too: it would never end a block.
+    if (!(v >= 0)) throw ChartException(ChartMessages[msgFunctionPeriod]);
+    if (v == FPeriod) return;
+    FPeriod = v;
+    Recalculate();
+}
+
+void TPlotFunction::SetPeriodStyle(TFunctionPeriodStyle v) {
+    if (v == FPeriodStyle) return;
+    FPeriodStyle = v;
+    Recalculate();
+}
+
+void TPlotFunction::SetPeriodAlign(TFunctionPeriodAlign v) {
+    if (v == FPeriodAlign) return;
+    FPeriodAlign = v;
+    Recalculate();
+}
+
+void TPlotFunction::SetParentSeries(TChartSeries* series) {
+    if (series == FParent) return;
+    if (FParent) FParent->ReleaseFunction(this);
+    if (series) series->AssignFunction(this);
+}
+
+void TPlotFunction::EndUpdate() {
+    if (!FUpdating) return;
+    FUpdating = false;
+    Recalculate();
+}
+
+void TPlotFunction::Recalculate() {
+    if (!FUpdating && FParent) FParent->ReloadData();
+}
+
+void TPlotFunction::Assign(const TPersistent& source) {
+    if (const auto* f = dynamic_cast<const TPlotFunction*>(&source)) {
+        FPeriod = f->FPeriod;
+        FPeriodStyle = f->FPeriodStyle;
+        FPeriodAlign = f->FPeriodAlign;
+        return;
+    }
+    TComponent::Assign(source);
+}
+
+double TPlotFunction::ValueOfRange(TChartSeries&, int, int) { return 0; }
+
+double TPlotFunction::ValueOfMany(const std::vector<TChartSeries*>&, int) { return 0; }
+
+void TPlotFunction::PrepareGalleryChart(TCustomAxisPanel& chart) {
+    for (TChartSeries* s : chart.SeriesList()) s->PrepareForGallery(true);
+}
+
+TChartValueList& TPlotFunction::ValueListOf(TChartSeries& source) const {
+    const std::string& name = FParent ? FParent->MandatoryValueList().ValueSource() : std::string();
+    return name.empty() ? source.MandatoryValueList() : source.ValueListByName(name);
+}
+
+// ---------------------------------------------------------------- the walk
+
+void TPlotFunction::AddPointsFrom(TChartSeries* source) {
+    if (FUpdating || !source || !FParent) return;
+    if (FParent->DataSources().size() > 1) CalculateMany(*source);
+    else if (source->ValuesCount() > 0) CalculateSource(*source, source->NotMandatoryValueList());
+}
+
+void TPlotFunction::CalculateSource(TChartSeries& source, TChartValueList& positions) {
+    if (FPeriod != 0) CalculateByPeriod(source, positions);
+    else CalculateAll(source, positions);
+}
+
+void TPlotFunction::AddFunctionPoint(TChartSeries& source, double position, double value) {
+    if (source.YMandatory()) FParent->AddXYPoint(position, value);
+    else FParent->AddXYPoint(value, position);
+}
+
+void TPlotFunction::AddPeriodPoint(TChartSeries& source, int first, int last, double position) {
+    AddFunctionPoint(source, position, ValueOfRange(source, first, last));
+}
+
+void TPlotFunction::CalculateAll(TChartSeries& source, TChartValueList& positions) {
+    const double v = ValueOfRange(source, -1, -1);
+    if (FParent->SinglePointFunctionResult) {
+        const double centre = positions.ValueRange() * 0.5 + positions.LowestValue();
+        if (FParent->YMandatory()) FParent->AddXYPoint(centre, v);
+        else FParent->AddXYPoint(v, centre);
+    } else {
+        AddFunctionPoint(source, positions.LowestValue(), v);
+        AddFunctionPoint(source, positions.HighestValue(), v);
+    }
+}
+
+void TPlotFunction::CalculateByPeriod(TChartSeries& source, TChartValueList& positions) {
+    const int n = positions.Count();
+    if (n == 0) return;
+    const double* x = positions.Data();
+    int e = 0;
+    if (FPeriodStyle == psNumPoints) {
+        // A period that rounds to no points takes one point per block;
+        // a trailing block shorter than the period is dropped.
+        const int64_t size = std::max<int64_t>(1, Round(std::min(FPeriod, double(n) + 1)));
+        while (e <= n - 1) {
+            const int64_t last = e + size - 1;
+            if (last >= n) break;
+            AddPeriodPoint(source, e, int(last), Aligned(FPeriodAlign, x[e], x[last]));
+            e = int(last) + 1;
+        }
+        return;
+    }
+    // Ranges step along the parent's horizontal axis: by calendar on an
+    // exact date-time axis, else by the period.
+    const TChartAxis* axis = FParent->GetHorizAxis();
+    const bool calendar = axis && axis->ExactDateTime() && axis->ShowsDateTime();
+    const int stepIndex = FindDateTimeStep(FPeriod);
+    double next = x[0];
+    while (e <= n - 1) {
+        const double start = next;
+        StepDateTime(calendar, true, next, FPeriod, stepIndex);
+        const double end = next - FPeriod * 0.001;
+        const double position = Aligned(FPeriodAlign, start, end);
+        // A step that leaves the end where it was would never end the walk:
+        // the remaining points form the last block.
+        const bool stuck = !(next > start);
+        int last = stuck ? n - 1 : e;
+        while (!stuck && last + 1 < n && x[last + 1] < next) ++last;
+        if (stuck || x[e] < next) {
+            AddPeriodPoint(source, e, last, position);
+            e = last + 1;
+        } else {
+            // An empty range still gives its point.
+            AddFunctionPoint(source, position, 0);
+        }
+    }
+}
+
+void TPlotFunction::CalculateMany(TChartSeries& source) {
+    std::vector<TChartSeries*> sources;
+    for (TComponent* c : FParent->DataSources())
+        if (auto* s = dynamic_cast<TChartSeries*>(c)) sources.push_back(s);
+    TChartSeries* model = &source;
+    for (TChartSeries* s : sources)
+        if (s->ValuesCount() > model->ValuesCount()) model = s;
+    const TChartValueList& positions = model->NotMandatoryValueList();
+    const int n = model->ValuesCount();
+    for (int i = 0; i < n; ++i) {
+        double x = positions.Value(i);
+        double y = ValueOfMany(sources, i);
+        if (!model->YMandatory()) std::swap(x, y);
+        FParent->AddXYPoint(x, y, model->Labels().GetLabel(i), clPlotColor);
+    }
+}
+
+} // namespace sx

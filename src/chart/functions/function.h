@@ -1,0 +1,106 @@
+#pragma once
+// Calculated functions: a function fills its parent series with values
+// derived from the parent's source series. This base owns the whole walk
+// over the sources, written once:
+// - period 0: one result over the whole source (one point at the centre of
+//   the source's positions, or two spanning them for line-like parents);
+// - a period: one result per block of points (psNumPoints) or of position
+//   range (psRange), the source walked once, block after block;
+// - several sources: one result per point index across them.
+// A concrete function supplies only the arithmetic: ValueOfRange for a block
+// of one source, ValueOfMany for one index across sources.
+//
+// Blocks always advance: a period that rounds to no points takes one point
+// per block, and a range step too small to move past the block's start
+// (tiny periods against large positions) ends the walk with one last block
+// of the remaining points.
+#include "chart/base/component.h"
+
+#include <string>
+#include <vector>
+
+namespace sx {
+
+class TChartSeries;
+class TChartValueList;
+class TCustomAxisPanel;
+
+enum TFunctionPeriodStyle : uint8_t { psNumPoints, psRange };
+enum TFunctionPeriodAlign : uint8_t { paFirst, paCenter, paLast };
+
+class TPlotFunction : public TComponent {
+    SX_CLASS_INFO()
+public:
+    explicit TPlotFunction(TComponent* owner = nullptr);
+    // The parent series loses its function.
+    ~TPlotFunction() override;
+
+    // 0: the whole source. Negative (or not a number) raises ChartException
+    // and keeps the period. A change recalculates.
+    double Period() const { return FPeriod; }
+    void SetPeriod(double v);
+    TFunctionPeriodStyle PeriodStyle() const { return FPeriodStyle; }
+    void SetPeriodStyle(TFunctionPeriodStyle v);
+    TFunctionPeriodAlign PeriodAlign() const { return FPeriodAlign; }
+    void SetPeriodAlign(TFunctionPeriodAlign v);
+
+    // The series the function fills.
+    TChartSeries* ParentSeries() const { return FParent; }
+    // The old parent loses the function; the series takes it.
+    void SetParentSeries(TChartSeries* series);
+    // Set by the series that takes or gives up the function.
+    void SetParentDirect(TChartSeries* series) { FParent = series; }
+
+    // Whether a period applies (the editors read it).
+    bool CanUsePeriod() const { return FCanUsePeriod; }
+    // The function makes its points with no source.
+    bool NoSourceRequired() const { return FNoSourceRequired; }
+
+    // Suspends recalculation; EndUpdate resumes and recalculates when it was
+    // suspended.
+    void BeginUpdate() { FUpdating = true; }
+    void EndUpdate();
+    bool Updating() const { return FUpdating; }
+    // The parent refills (not while suspended).
+    void Recalculate();
+
+    // Refills the parent's points from the source (the caller cleared them):
+    // several sources one index at a time, else one source by period.
+    virtual void AddPointsFrom(TChartSeries* source);
+    virtual bool AcceptsSource(const TChartSeries&) const { return true; }
+    // The value of the source's points first..last (-1: all points).
+    virtual double ValueOfRange(TChartSeries& source, int first, int last);
+    // The value of point index across the sources.
+    virtual double ValueOfMany(const std::vector<TChartSeries*>& sources, int index);
+    virtual std::string EditorClassName() const { return "TPlotFunctionEditor"; }
+    // Gives every series of a gallery chart its preview look.
+    virtual void PrepareGalleryChart(TCustomAxisPanel& chart);
+
+    // The source's list named by the ValueSource of the parent's mandatory
+    // list; the source's mandatory list when that is empty.
+    TChartValueList& ValueListOf(TChartSeries& source) const;
+
+    // Period, its style and alignment.
+    void Assign(const TPersistent& source) override;
+
+protected:
+    // One result at a position, oriented as the source is.
+    void AddFunctionPoint(TChartSeries& source, double position, double value);
+    virtual void AddPeriodPoint(TChartSeries& source, int first, int last, double position);
+    virtual void CalculateAll(TChartSeries& source, TChartValueList& positions);
+    virtual void CalculateByPeriod(TChartSeries& source, TChartValueList& positions);
+    virtual void CalculateSource(TChartSeries& source, TChartValueList& positions);
+    void CalculateMany(TChartSeries& source);
+
+    bool FCanUsePeriod = true;
+    bool FNoSourceRequired = false;
+
+private:
+    double FPeriod = 0;
+    TFunctionPeriodStyle FPeriodStyle = psNumPoints;
+    TFunctionPeriodAlign FPeriodAlign = paCenter;
+    TChartSeries* FParent = nullptr;
+    bool FUpdating = false;
+};
+
+} // namespace sx
