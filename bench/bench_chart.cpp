@@ -37,6 +37,8 @@
 // The line series: 100,000 points without pointers drawn by TLineSeries
 // (the engine with its per-point steps) beside the fast line of the same
 // points, both into a 1000 x 600 image: to stay within 4 x.
+// Bar marks: 5,000 of them with AutoMarkPosition within 1.5 x the same
+// marks without it.
 #include "chart/axis/axis.h"
 #include "chart/axis/axis_oracle.h"
 #include "chart/base/chartinit.h"
@@ -49,6 +51,7 @@
 #include "chart/canvas/recordcanvas.h"
 #include "chart/control/axispanel.h"
 #include "chart/series/series.h"
+#include "chart/types/bar.h"
 #include "chart/types/fastline.h"
 #include "platform/streams.h"
 
@@ -365,6 +368,49 @@ void LineSeries() {
                 t[1] <= 4 * t[0] ? "yes" : "NO");
 }
 
+// 5,000 bar marks on a 1000 x 600 picture, drawn with AutoMarkPosition
+// (each kept off the earlier ones) beside the same marks without it: to
+// stay within 1.5 x.
+void BarMarks() {
+    constexpr int W = 1000, H = 600, N = 5000;
+    TBenchChart chart;
+    chart.SetView3D(false);
+    chart.ChartRect = {0, 0, W, H};
+    chart.ChartWidth = W;
+    chart.ChartHeight = H;
+    auto* bars = new sx::TBarSeries;
+    bars->SetParentChart(&chart);
+    bars->BeginUpdate();
+    uint32_t state = 1;
+    for (int i = 0; i < N; ++i) {
+        state = state * 134775813u + 1;
+        bars->AddValue(double(state >> 22));
+    }
+    bars->EndUpdate();
+    bars->Marks().SetStyle(sx::smsValue);
+    chart.BottomAxis().SetMinMax(-1, N);
+    chart.LeftAxis().SetMinMax(0, 1100);
+    for (sx::TChartAxis* a : chart.Axes()) a->RecalcLimits();
+    for (sx::TChartAxis* a : chart.Axes()) a->CalcPositions();
+    sx::TQtDevice device(W, H);
+    chart.Canvas().AttachDevice(&device);
+    const auto marks = [&](bool automatic) {
+        return [&, automatic] {
+            bars->SetAutoMarkPosition(automatic);
+            bars->BeforeChartDraw();
+            bars->CalcVisibleRange();
+            bars->DrawAllMarks();
+            return bars->Marks().Positions().Count() == N;
+        };
+    };
+    const std::vector<double> t = BestInterleaved({marks(false), marks(true)});
+    chart.Canvas().AttachDevice(nullptr);
+    std::printf("%d bar marks on %d x %d (best of 3, interleaved)\n", N, W, H);
+    std::printf("  without AutoMarkPosition      %8.4f s\n", t[0]);
+    std::printf("  with AutoMarkPosition         %8.4f s  ratio %6.2f (limit 1.5: %s)\n", t[1], t[1] / t[0],
+                t[1] <= 1.5 * t[0] ? "yes" : "NO");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -381,6 +427,7 @@ int main(int argc, char** argv) {
     RubberBandStep();
     FastLine();
     LineSeries();
+    BarMarks();
 
     sx::ShutdownChartLibrary();
     return 0;

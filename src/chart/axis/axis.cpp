@@ -217,6 +217,7 @@ TChartAxis::TChartAxis(TCustomAxisPanel* chart) : FChart(chart) {
     FGrid = std::make_unique<TAxisGridPen>(repaint);
     FMinorGrid = std::make_unique<TChartHiddenPen>(repaint);
     FTitle = std::make_unique<TChartAxisTitle>(repaint);
+    FItems = std::make_unique<TAxisItems>(*this);
     FAxisValuesFormat = ChartMessages[msgValueFormat];
     SelectPositionFunctions();
     if (FChart) FChart->RegisterAxis(this);
@@ -567,6 +568,7 @@ void TChartAxis::Assign(const TPersistent& source) {
     FGrid->Assign(*a->FGrid);
     FMinorGrid->Assign(*a->FMinorGrid);
     FTitle->Assign(*a->FTitle);
+    FItems->Assign(*a->FItems);
     FTitleSize = a->FTitleSize;
     FIsDepthAxis = a->FIsDepthAxis;
     SelectPositionFunctions();

@@ -10,6 +10,7 @@
 // its own orientation) once per change of orientation or scale type, and
 // RecalcScale precomputes every factor they read. Positions go through
 // ClampPixel: huge values stop at the pixel clamp and NaN lands on 0.
+#include "chart/axis/axisitems.h"
 #include "chart/axis/gridpen.h"
 #include "chart/base/chartmath.h"
 #include "chart/base/drawsettings.h"
@@ -284,8 +285,13 @@ public:
     void ReserveSpace(TRect& rect, bool reserve);
     void Draw(bool computeLinePosition);
     void DrawTitle(int x, int y);
-    void DrawLabelText(int x, int y, int angle, const std::string& text);
+    // shape frames the label when it is not transparent; none: the labels'
+    // format shape.
+    void DrawLabelText(int x, int y, int angle, const std::string& text, TPlotCustomShape* shape = nullptr);
     bool IsClicked(int x, int y);
+
+    // Custom labels: while there are any, the axis shows only them.
+    TAxisItems& Items() { return *FItems; }
 
     void Assign(const TPersistent& source) override;
 
@@ -323,7 +329,8 @@ private:
     int ExactStepIndex(double step) const;
     void AddTick(int p) { FTicks2.push_back(p); }
     void DrawValueLabel(double value);
-    void DrawOneLabel(int p, const std::string& text);
+    void DrawOneLabel(int p, const std::string& text, TAxisItem* item = nullptr);
+    void DrawCustomLabels();
     void MakeValueLabels(double step, int exactIndex);
     void MakeLogLabels();
     void MakeEventLabels(double step, int exactIndex);
@@ -374,6 +381,7 @@ private:
     std::unique_ptr<TAxisGridPen> FGrid;
     std::unique_ptr<TChartHiddenPen> FMinorGrid;
     std::unique_ptr<TChartAxisTitle> FTitle;
+    std::unique_ptr<TAxisItems> FItems;
     int FTitleSize = 0;
     bool FDefaultOtherSide = false, FDefaultVisible = true;
     double FDefaultZPosition = 0;

@@ -87,6 +87,17 @@ int TChartAxis::LabelExtent(double value) {
 int TChartAxis::MaxLabelsWidth() {
     TPlotCanvas3D* canvas = Canvas();
     if (!canvas || !canvas->Device()) return 0;
+    if (FItems->Count() > 0) {
+        // Measured as drawn: an empty text shows the value's label.
+        int widest = 0;
+        for (int i = 0; i < FItems->Count(); ++i) {
+            TAxisItem& item = FItems->Item(i);
+            const std::string text = item.Text().empty() ? LabelText(item.Value()) : item.Text();
+            canvas->AssignFont(item.Font());
+            for (const std::string& line : SplitLines(text)) widest = std::max(widest, canvas->TextWidth(line));
+        }
+        return widest;
+    }
     switch (EffectiveLabelStyle()) {
     case talValue: {
         double first = FMinimumValue, last = FMaximumValue;
@@ -213,6 +224,11 @@ void TChartAxis::Draw(bool computeLinePosition) {
     }
     FTicks2.clear();
     FHasLastLabel = false;
+    if (FItems->Count() > 0) {
+        DrawCustomLabels();
+        DrawLineTicksAndGrid();
+        return;
+    }
     canvas->AssignFont(*FLabelsFont);
     const double step = LabelsIncrement();
     const int exact = ExactStepIndex(step);
@@ -242,19 +258,31 @@ void TChartAxis::DrawValueLabel(double value) {
     if (FLabels) DrawOneLabel(p, LabelText(value));
 }
 
-void TChartAxis::DrawOneLabel(int p, const std::string& text) {
+void TChartAxis::DrawCustomLabels() {
+    // The stored limits decide, and no overlap test applies.
+    for (int i = 0; i < FItems->Count(); ++i) {
+        TAxisItem& item = FItems->Item(i);
+        const double v = item.Value();
+        if (v < FMinimum || v > FMaximum) continue;
+        const int p = CalcPosValue(v);
+        if (!FTickOnLabelsOnly) AddTick(p);
+        if (item.Visible()) DrawOneLabel(p, item.Text().empty() ? LabelText(v) : item.Text(), &item);
+    }
+}
+
+void TChartAxis::DrawOneLabel(int p, const std::string& text, TAxisItem* item) {
     if (FTickOnLabelsOnly) AddTick(p);
     TPlotCanvas3D& canvas = *Canvas();
-    canvas.AssignFont(*FLabelsFont);
+    canvas.AssignFont(item ? item->Font() : *FLabelsFont);
     if (FIsDepthAxis) {
         const TView3DOptions& view = FChart->View3DOptions();
         if (view.Orthogonal() || view.Rotation() == 360) p += canvas.FontHeight() / 2;
         canvas.SetTextAlign(TA_LEFT);
         canvas.TextOutAtDepth(FPosLabels, FChart->ChartRect.Bottom, p, text);
     } else if (FHorizontal) {
-        DrawLabelText(p, FPosLabels, FLabelsAngle, text);
+        DrawLabelText(p, FPosLabels, FLabelsAngle, text, item);
     } else {
-        DrawLabelText(FPosLabels, p, FLabelsAngle, text);
+        DrawLabelText(FPosLabels, p, FLabelsAngle, text, item);
     }
 }
 
@@ -375,7 +403,7 @@ void TChartAxis::MakeDepthLabels() {
     }
 }
 
-void TChartAxis::DrawLabelText(int x, int y, int angle, const std::string& text) {
+void TChartAxis::DrawLabelText(int x, int y, int angle, const std::string& text, TPlotCustomShape* shape) {
     TPlotCanvas3D& canvas = *Canvas();
     const int fontHeight = canvas.FontHeight();
     const int h = fontHeight / 2;
@@ -444,8 +472,27 @@ void TChartAxis::DrawLabelText(int x, int y, int angle, const std::string& text)
         else if (angle == 90) x -= FOtherSide ? d : n * d;
         else if (angle == 270) x -= FOtherSide ? n * d : d;
     }
-    canvas.SetTextAlign(align);
     const int z = FDepthPosition;
+    if (!shape) shape = &FItems->Format();
+    if (!shape->Transparent()) {
+        const std::vector<std::string> lines = SplitLines(text);
+        int widest = 0;
+        for (const std::string& line : lines) widest = std::max(widest, canvas.TextWidth(line));
+        const int64_t height = int64_t(fontHeight) * int64_t(lines.size());
+        int64_t left = x, top = int64_t(y) + d;
+        if (align & TA_BOTTOM) top -= height;
+        if ((align & TA_HORZ_MASK) == TA_CENTER) left -= widest / 2;
+        else if ((align & TA_HORZ_MASK) == TA_RIGHT) left -= widest;
+        const int half = canvas.TextWidth("W") / 2;
+        TRect box{ClampPixel(double(left - half)), ClampPixel(double(top)), ClampPixel(double(left + widest + half)),
+                  ClampPixel(double(top + height))};
+        if (FChart->View3D()) {
+            const TPoint a = canvas.ProjectPoint(box.Left, box.Top, z), b = canvas.ProjectPoint(box.Right, box.Bottom, z);
+            box = {a.X, a.Y, b.X, b.Y};
+        }
+        shape->DrawRectRotated(box, FLabelsAngle, z);
+    }
+    canvas.SetTextAlign(align);
     for (const std::string& line : SplitLines(text)) {
         if (angle == 0 || angle == 180) y += d;
         else if (Sideways(angle)) x += d;

@@ -1,9 +1,12 @@
 #include "chart/series/marks.h"
 
 #include "chart/canvas/plotcanvas3d.h"
+#include "chart/control/axispanel.h"
 #include "chart/series/series.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace sx {
 
@@ -55,7 +58,7 @@ using M = TSeriesMarks;
 constexpr TPropInfo MarksProps[] = {
     Prop<&M::Visible, &M::SetVisible>("Visible", TPropKind::Boolean, 0),
     NamedProp<&M::Style, &M::SetStyle>("Style", TPropKind::Enumeration, MarksStyleNames, smsLabel),
-    RangeProp<&M::DrawEvery, &M::SetDrawEvery>("DrawEvery", 1, INT32_MAX, 1),
+    Prop<&M::DrawEvery, &M::SetDrawEvery>("DrawEvery", TPropKind::Integer, 1),
     Prop<&M::Angle, &M::SetAngle>("Angle", TPropKind::Integer, 0),
     Prop<&M::Clip, &M::SetClip>("Clip", TPropKind::Boolean, 0),
     Prop<&M::MultiLine, &M::SetMultiLine>("MultiLine", TPropKind::Boolean, 0),
@@ -227,10 +230,7 @@ TSeriesMarks::~TSeriesMarks() = default;
 
 std::unique_ptr<TPlotGradient> TSeriesMarks::NewGradient() const { return std::make_unique<TSeriesMarksGradient>(); }
 
-void TSeriesMarks::SetDrawEvery(int v) {
-    if (v < 1) throw ERangeError();
-    Store(FDrawEvery, v);
-}
+void TSeriesMarks::SetDrawEvery(int v) { Store(FDrawEvery, v); }
 
 void TSeriesMarks::SetCallout(const TMarksCallout* callout) {
     if (!callout) return;
@@ -282,15 +282,320 @@ void TSeriesMarks::Assign(const TPersistent& source) {
     TPlotCustomShape::Assign(source);
 }
 
+namespace {
+
+// The lines of a mark text (split at character 13).
+std::vector<std::string> MarkLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = text.find('\r', start);
+        lines.push_back(text.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+TPoint Moved(TPoint p, int64_t dx, int64_t dy) { return {ClampPixel(double(p.X + dx)), ClampPixel(double(p.Y + dy))}; }
+
+// The symbol's pen and brush in the point's colour where the symbol has
+// none of its own.
+void PreparePointerCanvas(const TSeriesPointer& pointer, TPlotCanvas3D& canvas, TColor colour) {
+    const TChartPen& pen = *pointer.PenIfAny();
+    canvas.SelectPenColor(pen, pen.Color() == clPlotColor ? colour : pen.Color());
+    const TChartBrush& brush = *pointer.BrushIfAny();
+    TColor fill = brush.Color();
+    if (fill == clPlotColor) fill = brush.Style() == bsSolid ? colour : clBlack;
+    canvas.AssignBrushColor(brush, fill, colour);
+}
+
+// The callout's symbol at (x, y), flat.
+void DrawFlatSymbol(TPlotCanvas3D& c, TSeriesPointerStyle style, int x, int y, int hw, int hh) {
+    const int l = x - hw, r = x + hw, t = y - hh, b = y + hh;
+    switch (style) {
+    case psRectangle: c.Rectangle(l, t, r + 1, b + 1); break;
+    case psCircle: c.Ellipse(l, t, r, b); break;
+    case psTriangle:
+    case psDownTriangle: {
+        const int h = style == psTriangle ? hh : -hh;
+        const TPoint p[] = {{l, y + h}, {r, y + h}, {x, y - h}};
+        c.Polygon(p);
+        break;
+    }
+    case psStar:
+    case psCross:
+        c.DrawLine(x, t, x, b + 1);
+        c.DrawLine(l, y, r + 1, y);
+        if (style == psCross) break;
+        [[fallthrough]];
+    case psDiagCross:
+        c.DrawLine(l, t, r + 1, b + 1);
+        c.DrawLine(r, t, l - 1, b + 1);
+        break;
+    case psDiamond: {
+        const TPoint p[] = {{l, y}, {x, t}, {r, y}, {x, b}};
+        c.Polygon(p);
+        break;
+    }
+    case psSmallDot: c.SetPixel(x, y, c.Brush().Color); break;
+    case psNothing: break;
+    case psLeftTriangle: {
+        const TPoint p[] = {{l, y}, {r, b}, {r, t}};
+        c.Polygon(p);
+        break;
+    }
+    case psRightTriangle: {
+        const TPoint p[] = {{r, y}, {l, b}, {l, t}};
+        c.Polygon(p);
+        break;
+    }
+    }
+}
+
+bool Intersect(const TRect& a, const TRect& b) {
+    return std::max(a.Left, b.Left) < std::min(a.Right, b.Right) &&
+           std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
+}
+
+} // namespace
+
+void TCallout::DrawCallout(TColor colour, TPoint from, TPoint to, int z) {
+    if (!ParentChart()) return;
+    TPlotCanvas3D& c = ParentChart()->Canvas();
+    const bool in3D = ParentChart()->View3D();
+    if (FArrow->Visible()) {
+        c.ClearBrush();
+        PreparePointerCanvas(*this, c, colour);
+        c.SelectPen(*FArrow);
+        if (FArrowHead == ahNone) {
+            if (in3D) c.LineAtDepth(from.X, from.Y, to.X, to.Y, z);
+            else c.DrawLine(from, to);
+        } else {
+            c.Arrow(FArrowHead == ahSolid, to, from, FArrowHeadSize, FArrowHeadSize, z);
+        }
+    }
+    if (FArrowHead == ahNone && Visible()) {
+        PreparePointerCanvas(*this, c, colour);
+        int x = from.X, y = from.Y;
+        if (in3D) c.ProjectXYZ(x, y, z);
+        DrawFlatSymbol(c, Style(), x, y, HorizSize(), VertSize());
+    }
+}
+
+// ---- Drawing marks
+
+TPlotCanvas3D* TSeriesMarks::Canvas() const {
+    return FSeries && FSeries->ParentChart() ? &FSeries->ParentChart()->Canvas() : nullptr;
+}
+
+bool TSeriesMarks::FlatIn3D() const {
+    TPlotCanvas3D* c = Canvas();
+    return c && FSeries->ParentChart()->View3D() && !c->SupportsSolid3D();
+}
+
+void TSeriesMarks::ApplyStoredPosition(int index, TSeriesMarkPosition& position) {
+    TSeriesMarkPosition& stored = FPositions.Make(index);
+    if (!stored.Custom) {
+        stored = position;
+        stored.Custom = false;
+        return;
+    }
+    const TPoint computedFrom = position.ArrowFrom;
+    const bool fix = position.ArrowFix;
+    position = stored;
+    if (fix) position.ArrowFrom = computedFrom;
+}
+
+void TSeriesMarks::RaiseByCallout(TSeriesMarkPosition& p) const {
+    const int64_t up = int64_t(FCallout->Length()) + FCallout->Distance();
+    p.LeftTop = Moved(p.LeftTop, 0, -up);
+    p.ArrowTo = Moved(p.ArrowTo, 0, -up);
+    p.ArrowFrom = Moved(p.ArrowFrom, 0, -int64_t(FCallout->Distance()));
+}
+
+TRect TSeriesMarks::OverlapBox(int index, const TSeriesMarkPosition& p) {
+    TPlotCustomShape& format = FormatOf(index);
+    TRect r = p.Bounds();
+    if (FlatIn3D()) {
+        const TPoint anchor = Canvas()->ProjectPoint(p.ArrowTo.X, p.ArrowTo.Y, FZPosition);
+        const TPoint lt = Moved(anchor, int64_t(p.LeftTop.X) - p.ArrowTo.X, int64_t(p.LeftTop.Y) - p.ArrowTo.Y);
+        r = {lt.X, lt.Y, ClampPixel(double(int64_t(lt.X) + p.Width)), ClampPixel(double(int64_t(lt.Y) + p.Height))};
+    }
+    auto grow = [](int& edge, int64_t by) { edge = ClampPixel(double(edge + by)); };
+    if (format.Pen().Visible()) {
+        grow(r.Right, format.Pen().Width());
+        grow(r.Bottom, format.Pen().Width());
+    }
+    const TPlotShadow& shadow = format.Shadow();
+    if (shadow.HorizSize() > 0) grow(r.Right, shadow.HorizSize());
+    else grow(r.Left, shadow.HorizSize());
+    if (shadow.VertSize() > 0) grow(r.Bottom, shadow.VertSize());
+    else grow(r.Top, shadow.VertSize());
+    return r;
+}
+
+void TSeriesMarks::ResetOverlapIndex() { FOverlap = {}; }
+
+void TSeriesMarks::AvoidOverlap(int first, int index, TSeriesMarkPosition& position) {
+    const TRect r = OverlapBox(index, position);
+    // The earlier marks are final while one drawing goes up the indexes;
+    // another start (or going back) rebuilds.
+    if (FOverlap.First != first || index < FOverlap.Next) {
+        FOverlap = {};
+        FOverlap.First = FOverlap.Next = std::max(first, 0);
+    }
+    for (; FOverlap.Next < index; ++FOverlap.Next)
+        if (const TSeriesMarkPosition* p = FPositions.Position(FOverlap.Next)) {
+            const TRect b = OverlapBox(FOverlap.Next, *p);
+            FOverlap.MaxWidth = std::max(FOverlap.MaxWidth, b.Right - b.Left);
+            FOverlap.ByLeft.emplace(b.Left, b);
+        }
+    // r stays as it was: each box it meets moves the mark by its own overlap.
+    int64_t dy = 0;
+    const int64_t from = int64_t(r.Left) - FOverlap.MaxWidth;
+    for (auto it = FOverlap.ByLeft.lower_bound(int(std::max<int64_t>(from, INT32_MIN)));
+         it != FOverlap.ByLeft.end() && it->first < r.Right; ++it) {
+        const TRect& b = it->second;
+        if (!Intersect(r, b)) continue;
+        if (r.Top < b.Top) dy -= int64_t(r.Bottom) - b.Top;
+        else dy += int64_t(b.Bottom) - r.Top;
+    }
+    if (dy == 0) return;
+    position.LeftTop = Moved(position.LeftTop, 0, dy);
+    position.ArrowTo = Moved(position.ArrowTo, 0, dy);
+}
+
+void TSeriesMarks::DrawMark(int index, TColor colour, const std::string& text, TSeriesMarkPosition& position) {
+    ApplyStoredPosition(index, position);
+    TPlotCanvas3D* canvas = Canvas();
+    if (!canvas) return;
+    TPlotCanvas3D& c = *canvas;
+    TPlotCustomShape& format = FormatOf(index);
+    if (FCallout->Visible() || FCallout->Arrow().Visible())
+        FCallout->DrawCallout(colour, position.ArrowFrom, position.ArrowTo, FZPosition);
+
+    if (format.Transparent()) {
+        c.ClearBrush();
+        c.SetBkMode(gdi::TRANSPARENT);
+    } else {
+        c.AssignBrush(format.Brush(), format.Color());
+    }
+    c.SelectPen(format.Pen());
+
+    TRect bounds = position.Bounds();
+    if (FlatIn3D()) {
+        const TPoint anchor = c.ProjectPoint(position.ArrowTo.X, position.ArrowTo.Y, FZPosition);
+        const TPoint lt = Moved(anchor, int64_t(position.LeftTop.X) - position.ArrowTo.X,
+                                int64_t(position.LeftTop.Y) - position.ArrowTo.Y);
+        bounds = {lt.X, lt.Y, ClampPixel(double(int64_t(lt.X) + position.Width)),
+                  ClampPixel(double(int64_t(lt.Y) + position.Height))};
+    }
+    const int angle = FAngle % 360;
+    if (!format.Transparent()) {
+        format.DrawRectRotated(bounds, angle, FZPosition + 1);
+    } else if (format.Pen().Visible()) {
+        // A transparent mark keeps its frame, with nothing inside.
+        c.ClearBrush();
+        c.SelectPen(format.Pen());
+        if (angle == 0) {
+            c.Rectangle(bounds);
+        } else {
+            const double a = angle * std::numbers::pi / 180, cs = std::cos(a), sn = std::sin(a);
+            const int cx = int((int64_t(bounds.Left) + bounds.Right) / 2);
+            const int cy = int((int64_t(bounds.Top) + bounds.Bottom) / 2);
+            TPoint corners[] = {{bounds.Left, bounds.Top}, {bounds.Right, bounds.Top},
+                                {bounds.Right, bounds.Bottom}, {bounds.Left, bounds.Bottom}};
+            for (TPoint& q : corners) {
+                const double dx = double(q.X) - cx, dy = double(q.Y) - cy;
+                q = {ClampPixel(double(Round(dx * cs + dy * sn)) + cx), ClampPixel(double(Round(-dx * sn + dy * cs)) + cy)};
+            }
+            c.Polygon(corners);
+        }
+    }
+
+    c.ClearBrush();
+    c.SetBkMode(gdi::TRANSPARENT);
+    c.SetTextAlign(gdi::TA_CENTER);
+    c.AssignFont(format.Font());
+    TRect tr = bounds;
+    tr.Left += 2;
+    const int fontHeight = c.FontHeight();
+    const int penWidth = format.Pen().Visible() ? format.Pen().Width() : 0;
+    const int cx = int((int64_t(tr.Left) + tr.Right) / 2), cy = int((int64_t(tr.Top) + tr.Bottom) / 2);
+    const bool atDepth = c.SupportsSolid3D();
+    const std::vector<std::string> lines = MarkLines(text);
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const int64_t along = int64_t(k) * fontHeight;
+        if (angle == 0) {
+            const int y = ClampPixel(double(tr.Top + along + penWidth));
+            if (atDepth) c.TextOutAtDepth(cx, y, FZPosition, lines[k]);
+            else c.TextOut(cx, y, lines[k]);
+        } else {
+            const double a = angle * std::numbers::pi / 180;
+            const double b = double(along + cy - tr.Bottom);
+            const int x = ClampPixel(double(Round(std::sin(a) * b)) + cx + (angle == 90 ? 2 : 0));
+            const int y = ClampPixel(double(cy + Round(std::cos(a) * b)));
+            if (atDepth) c.RotatedTextAtDepth(x, y, FZPosition, lines[k], angle);
+            else c.RotatedTextOut(x, y, lines[k], angle);
+        }
+    }
+    c.SetTextAlign(gdi::TA_LEFT);
+}
+
 int TSeriesMarks::Clicked(int x, int y) const {
-    // Flat charts: the marks lie in the plane of the screen.
-    for (int i = 0; i < FPositions.Count(); i += FDrawEvery) {
+    // Into the marks' depth plane (flat charts: the screen's).
+    if (TPlotCanvas3D* c = Canvas(); c && FSeries->ParentChart()->View3D()) c->ScreenTo3D(x, y, FZPosition);
+    const int every = EveryNth();
+    for (int i = 0; i < FPositions.Count(); i += every) {
         const TSeriesMarkPosition* p = FPositions.Position(i);
         if (!p) continue;
         const TRect r = p->Bounds();
         if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) return i;
     }
     return -1;
+}
+
+// ---- The series' side
+
+void TChartSeries::DrawAllMarks() {
+    if (!ParentChart()) return;
+    TCustomAxisPanel& chart = *ParentChart();
+    TPlotCanvas3D& c = chart.Canvas();
+    TSeriesMarks& marks = Marks();
+    marks.SetZPosition(MiddleZ);
+    marks.ResetOverlapIndex();
+    const int every = marks.EveryNth();
+    // Fonts zoom with the 3D view on a canvas that draws text flat.
+    const double savedZoom = c.FontZoom;
+    const TView3DOptions& view = chart.View3DOptions();
+    if (chart.View3D() && !c.SupportsSolid3D() && view.ZoomText() && view.Zoom() != 100) c.FontZoom = view.Zoom();
+    TSeriesMarkPosition position;
+    for (int i = std::max(FirstVisibleIndex(), 0); i <= LastVisibleIndex(); ++i) {
+        if (i % every != 0 || IsNullPoint(i)) continue;
+        const std::string text = MarkText(i);
+        if (text.empty()) continue;
+        TPlotCustomShape& format = marks.FormatOf(i);
+        if (!format.Visible()) continue;
+        c.AssignFont(format.Font());
+        const TChartPen& pen = format.Pen();
+        const int w = pen.Visible() ? 2 * pen.Width() : 1;
+        const std::vector<std::string> lines = MarkLines(text);
+        int widest = 0;
+        for (const std::string& line : lines) widest = std::max(widest, c.TextWidth(line));
+        position = {};
+        position.Width = widest + c.TextWidth("W") + (pen.Visible() ? w : 0);
+        position.Height = int(lines.size()) * c.FontHeight() + w;
+        position.ArrowTo = {XScreenPos(i), YScreenPos(i)};
+        position.ArrowFrom = position.ArrowTo;
+        position.LeftTop = Moved(position.ArrowTo, -(position.Width / 2), -int64_t(position.Height) + 1);
+        DrawPointMark(i, text, position);
+    }
+    c.FontZoom = savedZoom;
+}
+
+void TChartSeries::DrawPointMark(int index, const std::string& text, TSeriesMarkPosition& position) {
+    Marks().DrawMark(index, PointColor(index), text, position);
 }
 
 } // namespace sx

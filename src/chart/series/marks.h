@@ -6,7 +6,9 @@
 #include "chart/panel/plotshape.h"
 #include "chart/series/pointer.h"
 
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace sx {
@@ -49,6 +51,11 @@ public:
 
     // Distance, Arrow, ArrowHead, ArrowHeadSize, then the pointer settings.
     void Assign(const TPersistent& source) override;
+
+    // The arrow (or line) from the mark end `to` to the point end `from`,
+    // and without an arrow head the pointer at the point end, at depth z on
+    // the parent chart's canvas. The pointer's clPlotColor takes colour.
+    void DrawCallout(TColor colour, TPoint from, TPoint to, int z);
 
 private:
     std::unique_ptr<TChartPen> FArrow;
@@ -157,8 +164,8 @@ public:
     void SetAngle(int v) { Store(FAngle, v); }
     bool Clip() const { return FClip; }
     void SetClip(bool v) { Store(FClip, v); }
-    // Only points whose index is a multiple of it get a mark; below 1
-    // raises ERangeError and keeps the value (it is a divisor).
+    // Only points whose index is a multiple of it get a mark; a value
+    // below 1 is stored as given and divides as 1 (EveryNth).
     int DrawEvery() const { return FDrawEvery; }
     void SetDrawEvery(int v);
     // Composite texts put their parts on separate lines.
@@ -202,6 +209,35 @@ public:
     // The index of the first remembered mark (of an index drawn, a multiple
     // of DrawEvery) whose box holds the point; -1 for none.
     int Clicked(int x, int y) const;
+    // What divides the indexes: DrawEvery, or 1 below 1 (a 0 read from a
+    // stream must not divide).
+    int EveryNth() const { return FDrawEvery < 1 ? 1 : FDrawEvery; }
+
+    // The depth the marks draw at (the series' middle depth, set at every
+    // drawing).
+    int ZPosition() const { return FZPosition; }
+    void SetZPosition(int z) { FZPosition = z; }
+    // Remembers the computed position of the index, or puts the stored
+    // custom one in its place (keeping the computed ArrowFrom under
+    // ArrowFix).
+    void ApplyStoredPosition(int index, TSeriesMarkPosition& position);
+    // One mark: its stored position applied, the callout, the frame and the
+    // text lines.
+    void DrawMark(int index, TColor colour, const std::string& text, TSeriesMarkPosition& position);
+    // Up by the callout's Length + Distance (the arrow's point end by
+    // Distance only).
+    void RaiseByCallout(TSeriesMarkPosition& position) const;
+    // Moves the mark up or down off every remembered mark of first ..
+    // index - 1 it overlaps, each by the overlap with the box it had
+    // before moving. The boxes come from an index by x kept for the drawing
+    // in progress, so a series of thousands of marks costs no n^2 tests.
+    void AvoidOverlap(int first, int index, TSeriesMarkPosition& position);
+    // The box the overlap test uses: the bounds grown by the frame pen and
+    // toward the shadow of the index's format (in 3D anchored at the
+    // projection of ArrowTo).
+    TRect OverlapBox(int index, const TSeriesMarkPosition& position);
+    // Forgets the boxes of AvoidOverlap (a drawing starts).
+    void ResetOverlapIndex();
 
     void SetParentChart(TCustomPlotPanel* parent) override;
 
@@ -222,6 +258,17 @@ private:
     std::unique_ptr<TMarksCallout> FCallout;
     TMarksItems FItems{*this};
     TSeriesMarksPositions FPositions;
+    int FZPosition = 0;
+    // AvoidOverlap's boxes of the remembered marks first .. Next - 1, by
+    // their left edge.
+    struct TOverlapIndex {
+        int First = -1, Next = -1, MaxWidth = 0;
+        std::multimap<int, TRect> ByLeft;
+    } FOverlap;
+    // Whether marks are re-anchored and drawn flat (a canvas that cannot
+    // draw text in depth).
+    bool FlatIn3D() const;
+    TPlotCanvas3D* Canvas() const;
 };
 
 } // namespace sx

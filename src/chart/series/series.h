@@ -385,8 +385,13 @@ public:
     // and answers true; off its points it fires OnMouseLeave on going.
     bool CheckMouse(int x, int y);
     bool MouseOver() const { return FMouseOver; }
-    // The marks of the visible points (the marks drawing fills it in).
-    virtual void DrawAllMarks() {}
+    // The marks of the visible points: every DrawEvery-th point that is not
+    // null and has a text, centred on top of the point, placed by
+    // DrawPointMark.
+    virtual void DrawAllMarks();
+    // Series types move the computed position first; the base draws the
+    // mark in the point's colour.
+    virtual void DrawPointMark(int index, const std::string& text, TSeriesMarkPosition& position);
 
     // ---- Drawing
     std::function<void(void* sender)> BeforeDrawValues, AfterDrawValues;

@@ -549,6 +549,39 @@ int THorizBarSeries::MarkLength(int index) {
     return index == -1 ? MaxMarkWidth(canvas) : Marks().TextWidthOf(canvas, index);
 }
 
+void TBarSeries::DrawPointMark(int index, const std::string& text, TSeriesMarkPosition& p) {
+    TSeriesMarks& marks = Marks();
+    const int distance = marks.Callout().Distance();
+    const int64_t s = int64_t(marks.Callout().Length()) + distance;
+    const int64_t half = BarWidth() / 2;
+    const bool down = BarEndPosition(index, DefaultEndPixel()) < p.ArrowFrom.Y;
+    const int64_t dy = down ? s + p.Height : -s;
+    auto move = [](TPoint& q, int64_t dx, int64_t dy) {
+        q = {ClampPixel(double(q.X + dx)), ClampPixel(double(q.Y + dy))};
+    };
+    move(p.LeftTop, half, dy);
+    move(p.ArrowTo, half, dy);
+    move(p.ArrowFrom, half, down ? distance : -distance);
+    if (AutoMarkPosition()) marks.AvoidOverlap(FirstVisibleIndex(), index, p);
+    TChartSeries::DrawPointMark(index, text, p);
+}
+
+void THorizBarSeries::DrawPointMark(int index, const std::string& text, TSeriesMarkPosition& p) {
+    TSeriesMarks& marks = Marks();
+    const int distance = marks.Callout().Distance();
+    const bool left = p.ArrowFrom.X < BarEndPosition(index, DefaultEndPixel());
+    int64_t length = int64_t(marks.Callout().Length()) + distance;
+    if (left) length = -length - p.Width;
+    const int64_t half = BarWidth() / 2;
+    auto move = [](TPoint& q, int64_t dx, int64_t dy) {
+        q = {ClampPixel(double(q.X + dx)), ClampPixel(double(q.Y + dy))};
+    };
+    move(p.LeftTop, length + p.Width / 2, half + p.Height / 2);
+    move(p.ArrowTo, length, half);
+    move(p.ArrowFrom, left ? -distance : distance, half);
+    TChartSeries::DrawPointMark(index, text, p);
+}
+
 bool THorizBarSeries::DrawSeriesForward(int index) const {
     const bool inverted = GetHorizAxis() && GetHorizAxis()->Inverted();
     switch (MultiBar()) {

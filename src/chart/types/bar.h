@@ -196,6 +196,10 @@ public:
     double LowestY() const override { return MinValue(); }
     bool DrawSeriesForward(int index) const override;
     void DrawPoint(int index) override;
+    // Above the bar's value end (below a bar growing down) by the callout,
+    // moved to the bar's middle, off the earlier marks with
+    // AutoMarkPosition.
+    void DrawPointMark(int index, const std::string& text, TSeriesMarkPosition& position) override;
     // low and high are the bar's top and bottom y.
     virtual void DrawBar(int index, int low, int high);
 
@@ -225,6 +229,8 @@ public:
     bool DrawSeriesForward(int index) const override;
     void DrawPoint(int index) override;
     int MarkLength(int index) override;
+    // Beside the bar's value end by the callout, on the bar's middle.
+    void DrawPointMark(int index, const std::string& text, TSeriesMarkPosition& position) override;
     // low and high are the bar's left and right x.
     virtual void DrawBar(int index, int low, int high);
 

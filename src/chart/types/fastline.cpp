@@ -252,4 +252,9 @@ void TFastLineSeries::ApplySubGalleryVariant(int variant) {
     }
 }
 
+void TFastLineSeries::DrawPointMark(int index, const std::string& text, TSeriesMarkPosition& position) {
+    Marks().RaiseByCallout(position);
+    TChartSeries::DrawPointMark(index, text, position);
+}
+
 } // namespace sx

@@ -49,6 +49,8 @@ public:
 
     void DrawValueRange() override;
     void DrawPoint(int index) override;
+    // Raised by the callout.
+    void DrawPointMark(int index, const std::string& text, TSeriesMarkPosition& position) override;
     // With AutoRepaint off: the new segment only, no OnAfterAdd, no repaint.
     void PointAdded(int index) override;
     // The point at the pixel, or the start of the segment through it; -1.

@@ -254,8 +254,10 @@ TEST(Marks, FrameSettingsNotifyOnceButColourTransparencyAndVisibilityOnlyStoreWi
     marks.Item(2).SetColor(clRed); // no chart: only stored
     marks.Item(2).SetBevel(bvLowered);
     EXPECT_EQ(calls, 6);
-    EXPECT_THROW(marks.SetDrawEvery(0), ERangeError);
-    EXPECT_EQ(marks.DrawEvery(), 1);
+    // A divisor below 1 is kept as given and counts as 1 where it divides.
+    marks.SetDrawEvery(0);
+    EXPECT_EQ(marks.DrawEvery(), 0);
+    EXPECT_EQ(marks.EveryNth(), 1);
     EXPECT_THROW(marks.SetTransparency(101), ERangeError);
 }
 
