@@ -34,6 +34,9 @@ TGanttSeries::TGanttSeries(TComponent* owner) : TPointSeries(owner) {
     XValues().SetDefaultDateTime(true);
     FEndValues->SetDefaultDateTime(true);
     MakeHorizontal();
+    // Tasks stay in the order they were added: next-task indexes and rows
+    // refer to it.
+    XValues().SetOrder(loNone);
     SetClickableLine(false);
     // Bars reach left and right of their start: every task is looked at.
     VisibleRangeByX = false;

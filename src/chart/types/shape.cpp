@@ -56,8 +56,11 @@ TChartShape::TChartShape(TComponent* owner) : TChartSeries(owner) {
     const auto repaint = [this](void*) { Repaint(); };
     FFont = std::make_unique<TPlotFont>(repaint);
     FGradient = std::make_unique<TPlotGradient>(repaint);
+    FTextFont = std::make_unique<TPlotFont>();
     Brush().SetColor(clWhite);
     TChartSeries::SetSeriesColor(clWhite);
+    // Two corners, wherever they lie: both are always looked at.
+    VisibleRangeByX = false;
     AddDefaultCorners();
 }
 
@@ -130,12 +133,15 @@ void TChartShape::DrawPoint(int index) {
     const bool is3D = FXYStyle != xysPixels && chart->View3D();
 
     TPlotCanvas3D& canvas = chart->Canvas();
+    // Texts drawn after the shape (axis labels) keep the mode they had.
+    const int bkMode = canvas.GetBkMode();
     canvas.SelectPen(Pen());
     if (FTransparent) canvas.ClearBrush();
     else canvas.AssignBrush(Brush(), SeriesColor());
     canvas.SetBkMode(Brush().Color() == clNone ? gdi::TRANSPARENT : gdi::OPAQUE);
     DrawShape(r, bounds, is3D);
     DrawText(r, is3D);
+    canvas.SetBkMode(bkMode);
 }
 
 void TChartShape::DrawShape(const TRect& r, const TRect& bounds, bool is3D) {
@@ -237,9 +243,10 @@ void TChartShape::DrawShape(const TRect& r, const TRect& bounds, bool is3D) {
 void TChartShape::DrawText(const TRect& r, bool atDepth) {
     if (FText.empty()) return;
     TPlotCanvas3D& canvas = ParentChart()->Canvas();
-    canvas.AssignFont(*FFont);
-    if (FFont->Color() == Brush().Color())
-        canvas.Device()->SetTextColor(FFont->Color() == clBlack ? clWhite : clBlack);
+    // Text in the brush's colour would vanish: it turns white or black.
+    FTextFont->Assign(*FFont);
+    if (FFont->Color() == Brush().Color()) FTextFont->SetColor(FFont->Color() == clBlack ? clWhite : clBlack);
+    canvas.AssignFont(*FTextFont);
     const int h = canvas.FontHeight();
     const int lines = int(FText.size());
     const int xc = (r.Left + r.Right) / 2, yc = (r.Top + r.Bottom) / 2;

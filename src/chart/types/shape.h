@@ -84,6 +84,8 @@ private:
 
     TAlignment FAlignment = taCenter;
     std::unique_ptr<TPlotFont> FFont;
+    // The font the text is drawn with (its colour may differ).
+    std::unique_ptr<TPlotFont> FTextFont;
     std::unique_ptr<TPlotGradient> FGradient;
     bool FRoundRectangle = false;
     TChartShapeStyle FStyle = chasCircle;

@@ -212,8 +212,7 @@ TEST(GanttArrowBubble, ArrowsDrawFromStartToEnd) {
 }
 
 TEST(GanttArrowBubble, SampleValues) {
-    // N + 1 tasks named from the ten texts, each next task starting after
-    // its predecessor's end.
+    // N + 1 tasks named from the ten texts, 9 to 24 days long.
     TypesChart chart(false);
     auto* gantt = chart.Add<TGanttSeries>();
     gantt->FillWithSamples(25);
@@ -222,6 +221,8 @@ TEST(GanttArrowBubble, SampleValues) {
     EXPECT_LE(count, 26);
     const char* names[] = {"Design",    "Prototyping", "Development", "Sales",       "Marketing",
                            "Testing",   "Manufac.",    "Debugging",   "New Version", "Banking"};
+    // In the order added: each task's row and name from its number, each
+    // next task starting after its predecessor's end.
     for (int b = 0; b < count; ++b) {
         EXPECT_EQ(gantt->Labels().GetLabel(b), names[b % 10]);
         EXPECT_EQ(gantt->YValues().Value(b), b % 10);

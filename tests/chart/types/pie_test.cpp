@@ -246,6 +246,7 @@ TEST(Pies, SamplesAndGallery) {
 }
 
 TEST(Pies, ThePictureOfOneOneTwo) {
+    test::EnsureChartLibrary();
     TChart chart;
     chart.resize(400, 300);
     chart.SetView3D(false);

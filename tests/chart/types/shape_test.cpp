@@ -97,16 +97,16 @@ TEST(Shapes, TextOnItsOwnColourTurnsAround) {
 }
 
 TEST(Shapes, TextLinesAlign) {
-    // Trace text cells: 16 high, 8 wide per character; the box 10..110 by
-    // 10..60, centre (60, 35), pen width 1.
+    // Trace text cells of the 8 point font: 11 high, 5 wide per character;
+    // the box 10..110 by 10..60, centre (60, 35), pen width 1.
     const struct {
         TAlignment align;
         TPlotVertAlign vert;
         Calls lines;
     } cases[] = {
-        {taCenter, vaCenter, {"TextOut(52,19,ab)", "TextOut(56,35,c)"}},
-        {taLeftJustify, vaTop, {"TextOut(15,10,ab)", "TextOut(15,26,c)"}},
-        {taRightJustify, vaBottom, {"TextOut(89,28,ab)", "TextOut(97,44,c)"}},
+        {taCenter, vaCenter, {"TextOut(55,24,\"ab\")", "TextOut(58,35,\"c\")"}},
+        {taLeftJustify, vaTop, {"TextOut(15,10,\"ab\")", "TextOut(15,21,\"c\")"}},
+        {taRightJustify, vaBottom, {"TextOut(95,38,\"ab\")", "TextOut(100,49,\"c\")"}},
     };
     for (const auto& c : cases) {
         TypesChart chart;
