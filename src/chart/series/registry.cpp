@@ -5,9 +5,14 @@
 #include "chart/series/series.h"
 #include "chart/types/bar.h"
 #include "chart/types/area.h"
+#include "chart/types/arrow.h"
+#include "chart/types/bubble.h"
 #include "chart/types/fastline.h"
+#include "chart/types/gantt.h"
 #include "chart/types/line.h"
+#include "chart/types/pie.h"
 #include "chart/types/point.h"
+#include "chart/types/shape.h"
 
 namespace sx {
 
@@ -67,15 +72,21 @@ int RegisterStandardFunctionType(const TClassInfo& functionClass, TChartMessage 
 }
 
 void RegisterStandardSeries() {
-    // The gallery's order; the pie type takes its place after Point.
+    // The gallery's order.
     RegisterSeriesType(TLineSeries::StaticClass(), msgGalleryLine, msgGalleryStandard, 2);
     RegisterSeriesType(TBarSeries::StaticClass(), msgGalleryBar, msgGalleryStandard, 2);
     RegisterSeriesType(THorizBarSeries::StaticClass(), msgGalleryHorizBar, msgGalleryStandard, 2);
     RegisterSeriesType(TAreaSeries::StaticClass(), msgGalleryArea, msgGalleryStandard, 2);
     RegisterSeriesType(TPointSeries::StaticClass(), msgGalleryPoint, msgGalleryStandard, 2);
+    RegisterSeriesType(TPieSeries::StaticClass(), msgGalleryPie, msgGalleryStandard, 1);
     RegisterSeriesType(TFastLineSeries::StaticClass(), msgGalleryFastLine, msgGalleryStandard, 2);
     RegisterSeriesType(THorizLineSeries::StaticClass(), msgGalleryHorizLine, msgGalleryStandard, 1);
     RegisterSeriesType(THorizAreaSeries::StaticClass(), msgGalleryHorizArea, msgGalleryStandard, 1);
+    // The calculated functions take their rows here, before the types below.
+    RegisterSeriesType(TBubbleSeries::StaticClass(), msgGalleryBubble, msgGalleryStandard, 1);
+    RegisterSeriesType(TArrowSeries::StaticClass(), msgGalleryArrow, msgGalleryExtended, 2);
+    RegisterSeriesType(TGanttSeries::StaticClass(), msgGalleryGantt, msgGalleryStandard, 1);
+    RegisterSeriesType(TChartShape::StaticClass(), msgGalleryShape, msgGalleryStandard, 2);
 }
 
 std::string GetSeriesTypeName(const TChartSeries& series) {

@@ -83,6 +83,12 @@ public:
     double TotalAbsolute() const;
     double ValueRange() const;
     void RecalcStats() const;
+    // Takes amount off the cached total of absolute values until the next
+    // change (a pie's grouped points stand in its total only once).
+    void ReduceTotalAbsolute(double amount) const {
+        if (FModified) RecalcStats();
+        FTotalAbs -= amount;
+    }
 
     // The first index holding exactly the value; -1 when none.
     int IndexOfValue(double value) const;
