@@ -39,6 +39,11 @@ TAtomicFileStream::TAtomicFileStream(const std::string& fileName) : FFileName(fi
     bool exists = ::stat(fileName.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
         CannotCreate(fileName, S_ISDIR(st.st_mode) ? "Is a directory" : "Not a regular file");
+    // The rename would replace a read-only file too (and root may write
+    // anything): a file nobody may write is refused, as an open for writing
+    // would refuse it.
+    if (exists && ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(fileName.c_str(), W_OK) != 0))
+        CannotCreate(fileName, std::strerror(EACCES));
     struct stat link {};
     if (::lstat(fileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         // The link stays; the file it names is replaced in its own folder.

@@ -14,7 +14,8 @@ namespace sx {
 class TAtomicFileStream : public TStream {
 public:
     // Raises EStreamError ("Cannot create file ...") when the temporary file
-    // cannot be made, or when the target exists and is no regular file.
+    // cannot be made, or when the target exists and is no regular file or
+    // is read-only.
     explicit TAtomicFileStream(const std::string& fileName);
     ~TAtomicFileStream() override;
     TAtomicFileStream(const TAtomicFileStream&) = delete;

@@ -115,4 +115,17 @@ TEST_F(AtomicFileTest, WhatCannotBeReplacedIsRefusedBeforeWriting) {
         EXPECT_THROW(TAtomicFileStream f(bad), EStreamError);
     }
     EXPECT_EQ(Entries(), 1u);
+
+    // A read-only file stays, even for root, who could write it.
+    const std::string locked = Path("locked.png");
+    Put(locked, "old");
+    ::chmod(locked.c_str(), 0444);
+    try {
+        TAtomicFileStream f(locked);
+        ADD_FAILURE() << "replaced a read-only file";
+    } catch (const EStreamError& e) {
+        EXPECT_NE(std::string(e.what()).find("locked.png"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Get(locked), "old");
+    EXPECT_EQ(Entries(), 2u);
 }

@@ -9,6 +9,7 @@
 #include "core/pxprogress.h"
 #include "io/codecs/bmp/bmp.h"
 #include "io/ioparams.h"
+#include "platform/atomicfile.h"
 #include "platform/clipboard.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
@@ -27,8 +28,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sx {
 
@@ -72,31 +71,15 @@ int Sum(int64_t a, int64_t b) { return ClampPixel(double(a + b)); }
 } // namespace
 
 void WriteFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write) {
-    // The rename below would replace a read-only file as well (also for
-    // root, who may write anything): such a file is refused.
-    struct stat st;
-    if (::stat(fileName.c_str(), &st) == 0 &&
-        ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(fileName.c_str(), W_OK) != 0))
-        throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(EACCES));
-    const std::string partial = fileName + ".part";
     try {
-        {
-            TFileStream file(partial, TFileStream::fmCreate);
-            write(file);
-        }
-        if (std::rename(partial.c_str(), fileName.c_str()) != 0)
-            throw EWriteError("Cannot write file \"" + fileName + "\". " + std::strerror(errno));
+        TAtomicFileStream file(fileName);
+        write(file);
+        file.Commit();
     } catch (const EStreamError& e) {
-        std::remove(partial.c_str());
         // The message names the file the caller asked for.
-        std::string message = e.what();
-        for (size_t at = message.find(partial); at != std::string::npos; at = message.find(partial, at))
-            message.replace(at, partial.size(), fileName), at += fileName.size();
+        const std::string message = e.what();
         if (message.find(fileName) != std::string::npos) throw EWriteError(message);
         throw EWriteError("Cannot write file \"" + fileName + "\". " + message);
-    } catch (...) {
-        std::remove(partial.c_str());
-        throw;
     }
 }
 
