@@ -1,4 +1,5 @@
-// Chart engine figures, each the best of three interleaved runs.
+// Chart engine figures, each the best of three interleaved runs
+// (bench/besttime.h); the ratios are printed.
 //
 // Filling a series point by point (inside BeginUpdate/EndUpdate, as the
 // histogram and bulk loaders do): 10^6 points should cost at most 12 times
@@ -7,17 +8,46 @@
 // the system, and each 10^6 fill would then pay thousands of fresh page
 // faults (tens of microseconds each on a virtual machine) that a 10^5 fill,
 // reusing its warm heap, never sees; a plain std::vector shows the same.
+//
+// At 1000 x 600 pixels:
+// - A chart line of 100,000 points drawn into an image beside the same line
+//   recorded and written as a WMF (the picture commands' road to a file and
+//   the clipboard).
+// - The band gradient (top to bottom) beside a solid fill of the same
+//   rectangle: to stay within 3 x.
+// - The transparency mix beside QPainter drawing the same image at opacity
+//   0.5: to stay within 3 x.
+// The fills take well under a millisecond, so a run repeats one 50 times.
 #include "chart/base/chartinit.h"
+#include "chart/canvas/blend.h"
+#include "chart/canvas/gradient.h"
+#include "chart/canvas/metafiledevice.h"
+#include "chart/canvas/qpdevice.h"
+#include "chart/canvas/recordcanvas.h"
 #include "chart/series/series.h"
+#include "platform/streams.h"
 
 #include "besttime.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <cstdio>
+#include <functional>
 #include <malloc.h>
+#include <vector>
 
 namespace {
+
+constexpr int Repeats = 50;
+
+std::function<bool()> Repeated(std::function<void()> f) {
+    return [f = std::move(f)] {
+        for (int i = 0; i < Repeats; ++i) f();
+        return true;
+    };
+}
 
 bool Fill(int points) {
     sx::TChartSeries series;
@@ -27,21 +57,104 @@ bool Fill(int points) {
     return series.ValuesCount() == points;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    sx::InitChartLibrary();
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 512 << 20);
-
+void SeriesFill() {
     const std::vector<double> fill = BestInterleaved({[] { return Fill(100000); }, [] { return Fill(1000000); }});
     std::printf("series filled point by point (best of 3, interleaved)\n");
     std::printf("  10^5 points   %9.4f s\n", fill[0]);
     std::printf("  10^6 points   %9.4f s\n", fill[1]);
     const double ratio = fill[1] / fill[0];
     std::printf("  ratio         %9.2f (linear within 12: %s)\n", ratio, ratio <= 12 ? "yes" : "NO");
+}
+
+void LineRecorded() {
+    constexpr int W = 1000, H = 600;
+
+    // A noisy trace across the picture, as a histogram's fast line draws.
+    std::vector<sx::TPoint> line(100000);
+    uint32_t state = 1;
+    for (size_t i = 0; i < line.size(); ++i) {
+        state = state * 134775813u + 1;
+        line[i] = {int(i * W / line.size()), int(H / 2 + int(state >> 24) - 128 + int(i % 200) - 100)};
+    }
+    const sx::TDevicePen pen{sx::gdi::PS_SOLID, 1, sx::clBlue};
+
+    size_t bytes = 0;
+    const std::vector<double> t = BestInterleaved({
+        [&] {
+            sx::TQtDevice image(W, H);
+            image.SelectPen(pen);
+            image.Polyline(line);
+            return image.Image() && !image.Image()->isNull();
+        },
+        [&] {
+            sx::TRecordCanvas recorder(W, H);
+            recorder.SelectPen(pen);
+            recorder.Polyline(line);
+            sx::TMemoryStream wmf;
+            sx::WriteMetafile(*recorder.Finish(), wmf, false);
+            bytes = size_t(wmf.Size());
+            return bytes > 0;
+        },
+    });
+    std::printf("a polyline of %zu points, %d x %d (best of 3, interleaved)\n", line.size(), W, H);
+    std::printf("  into a QImage                 %8.4f s\n", t[0]);
+    std::printf("  recorded, then written as WMF %8.4f s (%zu bytes)\n", t[1], bytes);
+    if (t[0] > 0 && t[1] > 0) std::printf("  ratio recording+WMF / QImage  %8.4f\n", t[1] / t[0]);
+}
+
+void FillsAndBlends() {
+    constexpr int W = 1000, H = 600;
+    const sx::TRect all{0, 0, W, H};
+    sx::TQtDevice device(W, H);
+    sx::TPlotCanvas3D canvas;
+    canvas.AttachDevice(&device);
+    const std::vector<double> fills = BestInterleaved({
+        Repeated([&] { canvas.GradientFill(all, sx::clWhite, sx::TColor(0x00FFFF), sx::gdTopBottom, 50); }),
+        Repeated([&] {
+            sx::TDeviceBrush brush;
+            brush.Color = sx::TColor(0x00FFFF);
+            canvas.SetDeviceBrush(brush);
+            canvas.FillRect(all);
+        }),
+    });
+    std::printf("a rectangle of %d x %d\n", W, H);
+    std::printf("  gradient top-bottom           %8.3f ms\n", fills[0] * 1e3 / Repeats);
+    std::printf("  solid fill                    %8.3f ms\n", fills[1] * 1e3 / Repeats);
+    std::printf("  ratio gradient / solid        %8.2f (limit 3)\n", fills[0] / fills[1]);
+
+    std::vector<uint32_t> target(size_t(W) * H), snapshot(size_t(W) * H);
+    for (size_t i = 0; i < target.size(); ++i) {
+        target[i] = uint32_t(i * 2654435761u) & 0xFFFFFF;
+        snapshot[i] = uint32_t(i * 40503u) & 0xFFFFFF;
+    }
+    QImage onto(W, H, QImage::Format_RGB32), drawn(W, H, QImage::Format_RGB32);
+    onto.fill(Qt::blue);
+    drawn.fill(Qt::red);
+    const std::vector<double> mixes = BestInterleaved({
+        Repeated([&] { sx::BlendBitmaps({target.data(), W, H, W}, {snapshot.data(), W, H, W}, 0, 0, 50); }),
+        Repeated([&] {
+            QPainter p(&onto);
+            p.setOpacity(0.5);
+            p.drawImage(0, 0, drawn);
+        }),
+    });
+    std::printf("  BlendBitmaps at 50 %%          %8.3f ms\n", mixes[0] * 1e3 / Repeats);
+    std::printf("  QPainter, opacity 0.5         %8.3f ms\n", mixes[1] * 1e3 / Repeats);
+    std::printf("  ratio blend / QPainter        %8.2f (limit 3)\n", mixes[0] / mixes[1]);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    sx::InitChartLibrary();
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
+
+    SeriesFill();
+    LineRecorded();
+    FillsAndBlends();
 
     sx::ShutdownChartLibrary();
     return 0;

@@ -70,6 +70,11 @@ void TAddressLoad::Finished() {
         ShowMessage(FIO->LastError().empty() ? "Cannot load \"" + FUrl.toStdString() + "\"" : FIO->LastError());
         return;
     }
+    // As for a file: no window of 0 x 0 pixels.
+    if (FImage.GetWidth() <= 0 || FImage.GetHeight() <= 0) {
+        ShowMessage("The file holds no image: " + FUrl.toStdString());
+        return;
+    }
     TMDIChild* child = FForm.OpenImageWindow(FUrl, true);
     child->TakeImage(FImage, *FIO);
     // The window fits the image as one opened from a file does.

@@ -135,6 +135,10 @@ void TMDIChild::LoadFile(const QString& fileName) {
         std::string why = ImagingIO1->LastError().empty() ? "The file could not be read" : ImagingIO1->LastError();
         throw Exception(why + ": " + fileName.toStdString());
     }
+    // A reader that found no picture gave no error: a window of 0 x 0 pixels
+    // would be no image at all, and Save would write it over the file.
+    if (Bitmap().GetWidth() <= 0 || Bitmap().GetHeight() <= 0)
+        throw Exception("The file holds no image: " + fileName.toStdString());
     ReserveForFilters();
 }
 

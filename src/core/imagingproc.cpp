@@ -58,6 +58,15 @@ bool TImagingProc::MakeEntry(TPxUndoKind kind, Entry& entry) {
     return false;
 }
 
+void TImagingProc::RunSized(const std::string& caption, const std::function<void()>& op) {
+    Entry e;
+    const bool undo = FAutoUndo && MakeEntry(UndoBitmap, e);
+    op();
+    if (!undo) return;
+    e.Caption = caption;
+    AddEntry(FUndoList, std::move(e));
+}
+
 void TImagingProc::AddEntry(EntryList& list, Entry entry) {
     const size_t limit = static_cast<size_t>(std::max(FUndoLimit, 1));
     while (list.size() >= limit) list.erase(list.begin());

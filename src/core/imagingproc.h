@@ -3,6 +3,7 @@
 // bound to one image (an attached view's, a platform bitmap's, or its own),
 // keeps captioned undo and redo snapshots, finds the area an operation works
 // on (the view's selection when there is one) and reports progress.
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -247,6 +248,15 @@ private:
 
     bool HasImage();
     bool MakeEntry(TPxUndoKind kind, Entry& entry);
+    // Runs an operation that gives the image a new size. Its undo step (with
+    // AutoUndo) is copied first but enters the list only when the operation
+    // succeeded: a size that cannot be allocated leaves the image and the
+    // undo list as they were, and the error reaches the caller.
+    void RunSized(const std::string& caption, const std::function<void()>& op);
+    // Resample's result of tw x th replacing the image and its alpha channel.
+    void ResampleInto(TPxBitmap& image, int tw, int th, TResampleFilter filter);
+    // Rotate's kernels on the image and its alpha channel.
+    void RotateImage(bool antialias, uint8_t antialiasMode, double angle, TColor background);
     void AddEntry(EntryList& list, Entry entry);
     void PushCaptioned(EntryList& list, const std::string& caption, TPxUndoKind kind);
     void RestoreAt(EntryList& list, int index);

@@ -24,6 +24,7 @@ std::string PxTempDirectory;
 namespace {
 
 constexpr uint64_t kGranularity = 65536;
+constexpr uint64_t kLargestImage = uint64_t{1} << 40;
 constexpr uint64_t kDefaultThreshold = 33554432; // when memory cannot be read
 constexpr uint64_t kHugePage = 2u << 20;
 constexpr uint64_t kHugeBlockMin = 4 * kHugePage; // smaller blocks would waste too much of the last page
@@ -47,6 +48,22 @@ bool gFailFile = false;
 bool gFailHeap = false;
 bool gFailViews = false;
 size_t gFailWritesFrom = 0;
+
+// Sizes the file with its blocks reserved: a sparse file whose blocks the
+// file system cannot give later kills the process (SIGBUS) on a write
+// through the mapping. False when the space is not there, the file size
+// limit included (with SIGXFSZ ignored; the caller then falls back).
+bool ReserveFileSpace(int fd, uint64_t offset, uint64_t bytes) {
+    if (bytes == 0) return true;
+    int error;
+    do {
+        error = ::posix_fallocate(fd, static_cast<off_t>(offset), static_cast<off_t>(bytes));
+    } while (error == EINTR);
+    if (error == 0) return true;
+    // Blocks reserved before the failure go again with the old size.
+    [[maybe_unused]] const int shrunk = ::ftruncate(fd, static_cast<off_t>(offset));
+    return false;
+}
 
 uint64_t PhysicalMemory() {
     long pages = sysconf(_SC_PHYS_PAGES);
@@ -102,7 +119,7 @@ bool TPxMemoryMapped::CreateFile(const std::string& name, uint64_t size) {
         if (fd < 0) return false;
         path = name;
     }
-    if (size > static_cast<uint64_t>(INT64_MAX) || ::ftruncate(fd, static_cast<off_t>(size)) != 0) {
+    if (size > static_cast<uint64_t>(INT64_MAX) || !ReserveFileSpace(fd, 0, size)) {
         ::close(fd);
         if (!name.empty()) ::unlink(path.c_str());
         return false;
@@ -122,7 +139,8 @@ bool TPxMemoryMapped::CreateFile(const std::string& name, uint64_t size) {
 
 bool TPxMemoryMapped::Resize(uint64_t size) {
     if (!IsOpen() || gFailFile || size > static_cast<uint64_t>(INT64_MAX)) return false;
-    if (::ftruncate(FFile, static_cast<off_t>(size)) != 0) return false;
+    if (size > FSize ? !ReserveFileSpace(FFile, FSize, size - FSize) : ::ftruncate(FFile, static_cast<off_t>(size)) != 0)
+        return false;
     FSize = size;
     return true;
 }
@@ -454,9 +472,11 @@ void TPxBitmap::AllocateStorage() {
     }
     FBitCount = BitsPerPixelTable[FPixelFormat];
     const uint64_t rowLen = (static_cast<uint64_t>(FWidth) * static_cast<uint64_t>(FBitCount) + 31) / 32 * 4;
-    if (rowLen > static_cast<uint64_t>(INT32_MAX)) {
+    try {
+        CheckSize(FWidth, FHeight, FPixelFormat);
+    } catch (...) {
         FreeImage();
-        throw EOutOfMemory("Image too large");
+        throw;
     }
     FRowLen = static_cast<int32_t>(rowLen);
     const uint64_t size = rowLen * static_cast<uint64_t>(FHeight);
@@ -477,10 +497,42 @@ void TPxBitmap::AllocateStorage() {
         }
         break;
     case LocationTBitmap:
+        try {
+            CheckPlatformSize(FWidth, FHeight, FPixelFormat);
+        } catch (...) {
+            FreeImage();
+            throw;
+        }
         AllocateTBitmap();
         break;
     }
     FFull = false;
+}
+
+void TPxBitmap::CheckSize(int width, int height, TPxBitmapPixelFormat pixelFormat) {
+    if (width <= 0 || height <= 0 || pixelFormat == PixelNone) return;
+    const uint64_t rowLen =
+        (static_cast<uint64_t>(width) * static_cast<uint64_t>(BitsPerPixelTable[pixelFormat]) + 31) / 32 * 4;
+    // Rows an int cannot measure, or more bytes than any storage here could
+    // hold (an allocator asked for them may end the process instead of failing).
+    if (rowLen > static_cast<uint64_t>(INT32_MAX) || rowLen * static_cast<uint64_t>(height) > kLargestImage)
+        throw EOutOfMemory("Image too large");
+}
+
+void TPxBitmap::CheckPlatformSize(int width, int height, TPxBitmapPixelFormat pixelFormat) {
+    CheckSize(width, height, pixelFormat);
+    if (width <= 0 || height <= 0 || pixelFormat == PixelNone) return;
+    // A platform bitmap has no file to go to: more than the memory still to
+    // be had would be paged to death or end the process when its rows are
+    // first written.
+    const uint64_t rowLen =
+        (static_cast<uint64_t>(width) * static_cast<uint64_t>(BitsPerPixelTable[pixelFormat]) + 31) / 32 * 4;
+    const uint64_t bytes = rowLen * static_cast<uint64_t>(height);
+    if (bytes < (uint64_t{64} << 20)) return; // small: not worth reading the system's figures
+    const std::optional<uint64_t> available = AvailablePhysicalMemory();
+    if (bytes > (available ? *available : PhysicalMemory()))
+        throw EOutOfMemory("Not enough memory for an image of " + std::to_string(width) + " x " +
+                           std::to_string(height) + " pixels");
 }
 
 void TPxBitmap::Allocate(int width, int height, TPxBitmapPixelFormat pixelFormat) {
@@ -597,52 +649,98 @@ void TPxBitmap::MoveContentsTo(TPxBitmap& target) {
 
 void TPxBitmap::SetWidth(int width) {
     if (width == FWidth) return;
-    if (FAlphaChannel) FAlphaChannel->SetWidth(width);
     ResizeKeeping(width, FHeight, true);
 }
 
 void TPxBitmap::SetHeight(int height) {
     if (height == FHeight) return;
-    if (FAlphaChannel) FAlphaChannel->SetHeight(height);
     ResizeKeeping(FWidth, height, false);
 }
 
-void TPxBitmap::ResizeKeeping(int width, int height, bool widthChanged) {
+void TPxBitmap::PrepareSuccessor(TPxBitmap& next) const {
+    next.FLocation = FLocation;
+    next.FMemoryThreshold = FMemoryThreshold;
+    next.FIsAlpha = FIsAlpha;
+}
+
+void TPxBitmap::TakeOver(TPxBitmap& next, std::unique_ptr<TPxBitmap> alpha) {
+    const uint8_t bw = FBWConversion;
+    next.MoveContentsTo(*this);
+    FAlphaChannel = std::move(alpha);
+    FBWConversion = bw;
+    FFull = false;
+}
+
+void TPxBitmap::AdoptBitmap(TPxBitmap& result) {
+    if (&result == this) return;
     if (FLocation == LocationTBitmap) {
-        if (!FBitmap) {
-            // A bitmap made just now takes the image's other dimension.
-            FOwnBitmap = NewTBitmap();
-            FBitmap = FOwnBitmap.get();
-            SetTBitmapFormat(FPixelFormat);
-            FBitmap->SetSize(width, height);
-        } else if (widthChanged) {
-            FBitmap->SetWidth(width);
-        } else {
-            FBitmap->SetHeight(height);
+        AssignBitmap(result);
+        result.FreeImage();
+        return;
+    }
+    result.FIsAlpha = FIsAlpha;
+    TakeOver(result, nullptr);
+}
+
+void TPxBitmap::ResizeKeeping(int width, int height, bool widthChanged) {
+    auto resizeAlpha = [&] {
+        if (!FAlphaChannel) return;
+        if (widthChanged) FAlphaChannel->SetWidth(width);
+        else FAlphaChannel->SetHeight(height);
+    };
+    if (FLocation == LocationTBitmap) {
+        // A platform bitmap that cannot take the size stays as it was (so
+        // does the alpha channel, resized only after it); an alpha channel
+        // that cannot follow goes.
+        CheckPlatformSize(width, height, FPixelFormat);
+        std::unique_ptr<TPxBitmap> alpha = std::move(FAlphaChannel);
+        try {
+            if (!FBitmap) {
+                // A bitmap made just now takes the image's other dimension.
+                FOwnBitmap = NewTBitmap();
+                FBitmap = FOwnBitmap.get();
+                SetTBitmapFormat(FPixelFormat);
+                FBitmap->SetSize(width, height);
+            } else if (widthChanged) {
+                FBitmap->SetWidth(width);
+            } else {
+                FBitmap->SetHeight(height);
+            }
+        } catch (...) {
+            FAlphaChannel = std::move(alpha);
+            throw;
         }
         FollowTBitmap();
+        FAlphaChannel = std::move(alpha);
+        try {
+            resizeAlpha();
+        } catch (...) {
+            FAlphaChannel.reset();
+            throw;
+        }
         return;
     }
     // Without pixels there is nothing to keep: only the size is noted.
     if (FPixelFormat == PixelNone || (widthChanged ? FHeight : FWidth) <= 0) {
+        resizeAlpha();
         FWidth = width;
         FHeight = height;
         return;
     }
-    TPxBitmap temp;
-    MoveContentsTo(temp);
-    // The alpha channel was already resized; it comes back below.
-    Allocate(width, height, temp.FPixelFormat);
-    const int rows = std::min(FHeight, temp.FHeight);
-    const size_t bytes = static_cast<size_t>(std::min(FRowLen, temp.FRowLen));
+    // The new rows, and the alpha channel's, are had before the old ones go:
+    // a size that cannot be allocated leaves the image as it was.
+    TPxBitmap next;
+    PrepareSuccessor(next);
+    next.Allocate(width, height, FPixelFormat);
+    const int rows = std::min(FHeight, next.FHeight);
+    const size_t bytes = static_cast<size_t>(std::min(FRowLen, next.FRowLen));
     for (int y = 0; y < rows && bytes > 0; ++y)
-        std::memcpy(GetScanline(y), temp.GetScanline(y), bytes);
-    if (FPaletteCount > 0 && temp.FPalette)
-        std::memcpy(FPalette.get(), temp.FPalette.get(),
-                    sizeof(TRGBTriple) * static_cast<size_t>(std::min(FPaletteCount, temp.FPaletteCount)));
-    if (temp.FAlphaChannel) GetAlphaChannel()->Assign(*temp.FAlphaChannel);
-    FBWConversion = temp.FBWConversion;
-    FFull = false;
+        std::memcpy(next.GetScanline(y), GetScanline(y), bytes);
+    if (next.FPaletteCount > 0 && FPalette)
+        std::memcpy(next.FPalette.get(), FPalette.get(),
+                    sizeof(TRGBTriple) * static_cast<size_t>(std::min(FPaletteCount, next.FPaletteCount)));
+    resizeAlpha();
+    TakeOver(next, std::move(FAlphaChannel));
 }
 
 void TPxBitmap::MoveRect(int x1, int y1, int x2, int y2, int destX, int destY, TColor fillValue) {
@@ -657,6 +755,67 @@ void TPxBitmap::ResizeCanvas(int newWidth, int newHeight, TColor fillColour, int
                              int vertAlign) {
     const int w0 = FWidth;
     const int h0 = FHeight;
+    if (FPixelFormat != PixelNone && w0 > 0 && h0 > 0 && newWidth > 0 && newHeight > 0) {
+        // The new canvas is made whole beside the image and replaces it only
+        // at the end: a size that cannot be allocated changes nothing. Along
+        // each axis the kept pixels start at `from` in the old canvas and at
+        // `to` in the new one; an odd difference puts the extra pixel on the
+        // right or bottom.
+        auto place = [](int oldSide, int newSide, int align, int& from, int& to) {
+            const int64_t d = int64_t(oldSide) - newSide;
+            const int64_t shift = align == 1 ? (d < 0 ? -d : d) / 2 : align == 2 ? (d < 0 ? -d : d) : 0;
+            from = d > 0 ? static_cast<int>(shift) : 0;
+            to = d < 0 ? static_cast<int>(shift) : 0;
+        };
+        int fromX, toX, fromY, toY;
+        place(w0, newWidth, horzAlign, fromX, toX);
+        place(h0, newHeight, vertAlign, fromY, toY);
+        const int keepW = std::min(w0, newWidth), keepH = std::min(h0, newHeight);
+        CheckSize(newWidth, newHeight, FPixelFormat);
+        auto build = [&](TPxBitmap& source, TPxBitmap& canvas, int fill) {
+            source.PrepareSuccessor(canvas);
+            canvas.Allocate(newWidth, newHeight, source.FPixelFormat);
+            canvas.FillRect(0, 0, newWidth - 1, newHeight - 1, fill);
+            if (canvas.FPaletteCount > 0 && source.FPalette)
+                std::memcpy(canvas.FPalette.get(), source.FPalette.get(),
+                            sizeof(TRGBTriple) * static_cast<size_t>(std::min(canvas.FPaletteCount, source.FPaletteCount)));
+            source.CopyRectTo(canvas, fromX, fromY, toX, toY, keepW, keepH);
+        };
+        std::unique_ptr<TPxBitmap> alpha;
+        if (FAlphaChannel) {
+            alpha = std::make_unique<TPxBitmap>();
+            build(*FAlphaChannel, *alpha, alphaFill);
+        }
+        if (FLocation == LocationTBitmap && FBitmap) {
+            // The platform bitmap stays where it is (it may be the caller's):
+            // the kept pixels wait in a copy while it is resized, which either
+            // succeeds or leaves it as it was.
+            CheckPlatformSize(newWidth, newHeight, FPixelFormat);
+            TPxBitmap kept;
+            kept.FLocation = LocationMemory;
+            kept.FMemoryThreshold = FMemoryThreshold;
+            kept.Allocate(keepW, keepH, FPixelFormat);
+            CopyRectTo(kept, fromX, fromY, 0, 0, keepW, keepH);
+            std::unique_ptr<TPxBitmap> oldAlpha = std::move(FAlphaChannel);
+            try {
+                ReleaseCurrentView();
+                FBitmap->SetSize(newWidth, newHeight);
+            } catch (...) {
+                FAlphaChannel = std::move(oldAlpha);
+                throw;
+            }
+            FollowTBitmap();
+            FillRect(0, 0, newWidth - 1, newHeight - 1, fillColour);
+            kept.CopyRectTo(*this, 0, 0, toX, toY, keepW, keepH);
+            FAlphaChannel = std::move(alpha);
+            FFull = false;
+            return;
+        }
+        TPxBitmap next;
+        build(*this, next, fillColour);
+        TakeOver(next, std::move(alpha));
+        return;
+    }
     auto shrink = [&](TPxBitmap& b, int fill) {
         if (newWidth < w0) {
             if (horzAlign == 1) {
@@ -700,16 +859,17 @@ void TPxBitmap::ResizeCanvas(int newWidth, int newHeight, TColor fillColour, int
 
 void TPxBitmap::SetLocation(TPxBitmapLocation location) {
     if (location == FLocation) return;
-    TPxBitmap temp;
-    MoveContentsTo(temp);
-    FLocation = location;
-    Allocate(temp.FWidth, temp.FHeight, temp.FPixelFormat);
-    CopyPixelsFrom(temp);
-    if (FPaletteCount > 0 && temp.FPalette)
-        std::memcpy(FPalette.get(), temp.FPalette.get(),
-                    sizeof(TRGBTriple) * static_cast<size_t>(std::min(FPaletteCount, temp.FPaletteCount)));
-    UpdateTBitmapPalette();
-    FBWConversion = temp.FBWConversion;
+    // The new storage is had first: when it cannot be, the image stays where it was.
+    TPxBitmap next;
+    PrepareSuccessor(next);
+    next.FLocation = location;
+    next.Allocate(FWidth, FHeight, FPixelFormat);
+    next.CopyPixelsFrom(*this);
+    if (next.FPaletteCount > 0 && FPalette)
+        std::memcpy(next.FPalette.get(), FPalette.get(),
+                    sizeof(TRGBTriple) * static_cast<size_t>(std::min(FPaletteCount, next.FPaletteCount)));
+    next.UpdateTBitmapPalette();
+    TakeOver(next, nullptr);
 }
 
 TCanvas* TPxBitmap::GetCanvas() {

@@ -142,12 +142,22 @@ public:
     // New size and format; pixels not initialised. Throws EOutOfMemory (and
     // leaves the bitmap empty) when no storage at all can be had.
     void Allocate(int width, int height, TPxBitmapPixelFormat pixelFormat) override;
+    // Raises EOutOfMemory ("Image too large") for a size whose rows cannot be
+    // measured: what an operation checks before it touches anything.
+    static void CheckSize(int width, int height, TPxBitmapPixelFormat pixelFormat);
+    // The same for a platform bitmap, which must also fit the machine's memory.
+    static void CheckPlatformSize(int width, int height, TPxBitmapPixelFormat pixelFormat);
     // Copies size, format, rows, palette and alpha channel of a TPxBitmap,
     // keeping this bitmap's storage location. Other classes are ignored.
     void Assign(TPxBaseBitmap* source) override;
     void Assign(TPxBitmap& source) { Assign(static_cast<TPxBaseBitmap*>(&source)); }
     // The same without the alpha channel and FBWConversion; FFull false.
     void AssignBitmap(TPxBitmap& source);
+    // AssignBitmap of a result made beside this bitmap, which is left empty:
+    // its storage is taken over without a copy (a platform bitmap is
+    // re-formatted in place), so the image changes only once the result is
+    // whole. FBWConversion and the alpha-channel role stay.
+    void AdoptBitmap(TPxBitmap& result);
     // Copies a platform bitmap (CopyFromTBitmap); nothing for nullptr.
     void Assign(TBitmap* source) {
         if (source) CopyFromTBitmap(*source);
@@ -247,8 +257,13 @@ private:
     // bitmap's own, and an alpha channel is absent or of the image's size.
     void FollowTBitmap();
     void BuildRowCache();
-    // SetWidth/SetHeight after the alpha channel: one of the two dimensions changes.
+    // SetWidth/SetHeight, alpha channel included: one of the two dimensions changes.
     void ResizeKeeping(int width, int height, bool widthChanged);
+    // A bitmap that will take this one's place gets its storage rules.
+    void PrepareSuccessor(TPxBitmap& next) const;
+    // next's contents (and the alpha channel given) become this bitmap's;
+    // FBWConversion stays, FFull is cleared.
+    void TakeOver(TPxBitmap& next, std::unique_ptr<TPxBitmap> alpha);
     void SetTBitmapFormat(TPxBitmapPixelFormat format);
     void ReleaseCurrentView();
     void ReleaseStorage();

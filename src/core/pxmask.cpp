@@ -1,16 +1,22 @@
 #include "core/pxmask.h"
 
 #include "core/colour/reduce.h"
+#include "platform/exceptions.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace sx {
 
 namespace {
 
+// A row that an int cannot measure is a mask too large to allocate.
 int MaskRowLen(int width, int bits) {
-    return static_cast<int>((static_cast<uint32_t>(width) * static_cast<uint32_t>(bits) + 31) / 32 * 4);
+    const uint64_t len = (static_cast<uint64_t>(static_cast<uint32_t>(width)) * static_cast<uint32_t>(bits) + 31) / 32 * 4;
+    if (len > static_cast<uint64_t>(INT32_MAX)) throw EOutOfMemory("Image too large");
+    return static_cast<int>(len);
 }
 
 // One edge of the scan-line fill: x at the current row, and Bresenham-style
@@ -32,11 +38,12 @@ void TPxMask::Allocate(int width, int height, int bitsPerPixel) {
         FFull = false;
         return;
     }
+    const int rowLen = MaskRowLen(width, bitsPerPixel);
+    FBits.assign(static_cast<size_t>(rowLen) * static_cast<size_t>(height), 0);
     FWidth = width;
     FHeight = height;
     FBitsPerPixel = bitsPerPixel;
-    FRowLen = MaskRowLen(width, bitsPerPixel);
-    FBits.assign(static_cast<size_t>(FRowLen) * static_cast<size_t>(height), 0);
+    FRowLen = rowLen;
     SetEmptyBox();
     FFull = false;
 }

@@ -86,10 +86,11 @@ enum TPxBitmapLocation : uint8_t {
 // Pixel formats of the platform bitmap.
 enum TPixelFormat : uint8_t { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 
-// Bytes per row: width x bits rounded up to whole 32-bit words, in 32-bit
-// unsigned arithmetic.
+// Bytes per row: width x bits rounded up to whole 32-bit words. The product
+// is taken in 64 bits: wrapped at 32 it gave wide rows a few bytes, and the
+// pixels written past them. Callers refuse rows beyond INT32_MAX first.
 constexpr uint32_t RowLen(uint32_t width, uint32_t bits) {
-    return (width * bits + 31u) / 32u * 4u;
+    return static_cast<uint32_t>((uint64_t{width} * bits + 31u) / 32u * 4u);
 }
 
 } // namespace sx

@@ -6,6 +6,7 @@
 #include "io/codecs/tiff/tiffread.h"
 #include "io/codecutil.h"
 #include "io/pixrows.h"
+#include "platform/atomicfile.h"
 #include "platform/streams.h"
 
 #include <algorithm>
@@ -72,6 +73,35 @@ TFileStream& OpenFile(std::optional<TFileStream>& file, const std::string& fileN
     }
     aborting = false;
     return *file;
+}
+
+// A save's file: the writer writes beside the target, which is replaced only
+// when it finished without error (CommitSave), so a refused or failed save
+// leaves the old file as it was.
+TStream& CreateSaveFile(std::optional<TAtomicFileStream>& file, const std::string& fileName, std::string& lastError,
+                        std::atomic<bool>& aborting) {
+    try {
+        file.emplace(fileName);
+    } catch (...) {
+        lastError = "Cannot create \"" + fileName + "\"";
+        throw;
+    }
+    aborting = false;
+    return *file;
+}
+
+void CommitSave(std::optional<TAtomicFileStream>& file, std::string& lastError, std::atomic<bool>& aborting) {
+    if (!file) return;
+    if (aborting) {
+        file.reset(); // the temporary file goes, the target stays
+        return;
+    }
+    try {
+        file->Commit();
+    } catch (const std::exception& e) {
+        aborting = true;
+        lastError = e.what();
+    }
 }
 
 } // namespace
@@ -404,8 +434,8 @@ void TImagingIO::SaveBuiltin(TPxFileFormatId id, const std::string* fileName, TS
         return;
     }
     PrepareForWrite(*row);
-    std::optional<TFileStream> file;
-    if (fileName) stream = &OpenFile(file, *fileName, true, FLastError, Aborting);
+    std::optional<TAtomicFileStream> file;
+    if (fileName) stream = &CreateSaveFile(file, *fileName, FLastError, Aborting);
     TPxProgressRec progress;
     InitProgress(progress, true);
     if (row->BeforeWrite) row->BeforeWrite(Params);
@@ -423,6 +453,7 @@ void TImagingIO::SaveBuiltin(TPxFileFormatId id, const std::string* fileName, TS
     } else {
         RunGuarded([&] { row->CodecWrite(*stream, *target, Params, progress); });
     }
+    CommitSave(file, FLastError, Aborting);
     if (Aborting && FLastError.empty())
         FLastError = fileName ? "Error writing \"" + *fileName + "\"" : std::string("Error writing the stream");
 }
@@ -542,13 +573,14 @@ void TImagingIO::SaveToFile(const std::string& fileName) {
     TPxBitmap* target = BeginOperation(true);
     if (!target) return;
     PrepareForWrite(*rec);
-    std::optional<TFileStream> file;
-    TFileStream& f = OpenFile(file, fileName, true, FLastError, Aborting);
+    std::optional<TAtomicFileStream> file;
+    TStream& f = CreateSaveFile(file, fileName, FLastError, Aborting);
     TPxProgressRec progress;
     InitProgress(progress, true);
     Params.FFileName = fileName;
     Params.FFileType = rec->FormatId;
     rec->WriteHook(f, *target, Params, progress);
+    CommitSave(file, FLastError, Aborting);
 }
 
 void TImagingIO::LoadFromFileFormat(const std::string& fileName, TPxFileFormatId id) {

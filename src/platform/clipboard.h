@@ -1,6 +1,6 @@
 #pragma once
 // The clipboard as a replaceable hook that carries packed device-independent
-// bitmaps (header, colour table, rows) and plain text. The headless default has no
+// bitmaps (header, colour table, rows), plain text and metafiles. The headless default has no
 // clipboard: opening fails, so clipboard operations do nothing. The
 // application installs the Qt clipboard (qtglue/qtclipboard.h); tests install
 // a byte buffer.
@@ -32,6 +32,9 @@ public:
     virtual std::optional<TClipboardDib> GetDib() = 0;
     // Empties the clipboard and puts the text (UTF-8) there.
     virtual void PutText(const std::string& text) = 0;
+    // Empties the clipboard and puts the metafile there: an enhanced
+    // metafile (EMF) or a placeable Windows metafile (WMF), whole files.
+    virtual void PutMetafile(bool enhanced, const std::vector<uint8_t>& bytes) = 0;
 };
 
 // nullptr restores the headless default (no clipboard). The hook is not owned.

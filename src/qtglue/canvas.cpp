@@ -138,7 +138,9 @@ void TCanvas::SetTransform(const QTransform& t) {
 void TCanvas::SetClip(const std::optional<QRegion>& region) {
     FClip = region;
     if (!region) {
-        FPainter.setClipping(false);
+        // Not setClipping(false): the raster engine keeps the old clip and a
+        // later complex region is then not applied to every fill.
+        FPainter.setClipRegion(QRegion(), Qt::NoClip);
         return;
     }
     // Regions are in device pixels: set without the mapping.
@@ -299,6 +301,12 @@ void TCanvas::FillRect(int l, int t, int r, int b) {
     if (r < l) std::swap(l, r);
     if (b < t) std::swap(t, b);
     if (r == l || b == t) return;
+    if (FBrush.style() == Qt::SolidPattern && !FInPath) {
+        // The same pixels as the path below, without building one (the
+        // gradient bands come here hundreds at a time).
+        FPainter.fillRect(QRectF(l, t, r - l, b - t), FBrush.color());
+        return;
+    }
     QPainterPath area;
     area.addRect(QRectF(l, t, r - l, b - t));
     const int rop = FRop2;
@@ -332,7 +340,16 @@ void TCanvas::Rectangle(int l, int t, int r, int b) {
         Shape(path, path, true, true);
         return;
     }
-    Shape(path, path, true, false);
+    // Under a mode that inverts (XOR, NOT) a pixel painted twice would come
+    // back: the fill keeps off the outline's pixels.
+    const bool inverts = FRop2 == 6 || FRop2 == 7 || FRop2 == 10;
+    if (!inverts) {
+        Shape(path, path, true, false);
+    } else if (r - l > 2 && b - t > 2) {
+        QPainterPath inner;
+        inner.addRect(Box(l + 1, t + 1, r - 1, b - 1));
+        Shape(inner, inner, true, false);
+    }
     int step = 0;
     const QPoint corners[] = {{l, t}, {r - 1, t}, {r - 1, b - 1}, {l, b - 1}};
     if (r - l == 1 || b - t == 1) {

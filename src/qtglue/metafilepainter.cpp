@@ -95,6 +95,13 @@ bool SetRop2(QPainter& p, int rop2, QColor& forced) {
     case 4: mode = QPainter::RasterOp_NotSource; break;               // R2_NOTCOPYPEN
     case 9: mode = QPainter::RasterOp_SourceAndDestination; break;    // R2_MASKPEN
     case 15: mode = QPainter::RasterOp_SourceOrDestination; break;    // R2_MERGEPEN
+    case 2: mode = QPainter::RasterOp_NotSourceAndNotDestination; break; // R2_NOTMERGEPEN
+    case 3: mode = QPainter::RasterOp_NotSourceAndDestination; break;    // R2_MASKNOTPEN
+    case 5: mode = QPainter::RasterOp_SourceAndNotDestination; break;    // R2_MASKPENNOT
+    case 8: mode = QPainter::RasterOp_NotSourceOrNotDestination; break;  // R2_NOTMASKPEN
+    case 10: mode = QPainter::RasterOp_NotSourceXorDestination; break;   // R2_NOTXORPEN
+    case 12: mode = QPainter::RasterOp_NotSourceOrDestination; break;    // R2_MERGENOTPEN
+    case 14: mode = QPainter::RasterOp_SourceOrNotDestination; break;    // R2_MERGEPENNOT
     default: break;
     }
     p.setCompositionMode(mode);

@@ -3,10 +3,15 @@
 // and a sink that draws each band of the renderer with a painter on it.
 #include "core/pxrender.h"
 
+#include <memory>
+#include <string>
+
 class QPainter;
 class QPrinter;
 
 namespace sx {
+
+class TCanvas;
 
 // The printer's description without a sink (for the page preview). A
 // printer that is not valid (no printer installed) gives zeros.
@@ -23,5 +28,75 @@ QPrinter& CurrentPrinter();
 
 // A printer that writes a PDF file but has no file name yet.
 bool NeedsPdfFileName(const QPrinter& printer);
+
+enum class TPrinterOrientation { Portrait, Landscape };
+
+// What the charts print through: a page in dots and one print job at a
+// time. The default is the current printer; tests install their own.
+class TPrinter {
+public:
+    virtual ~TPrinter() = default;
+    // The page in dots; 0 x 0 when there is no printer to print on (none
+    // installed, or a PDF writer that has no file name).
+    virtual int PageWidth() const = 0;
+    virtual int PageHeight() const = 0;
+    virtual int DpiX() const = 0;
+    virtual int DpiY() const = 0;
+    virtual TPrinterOrientation Orientation() const = 0;
+    virtual void SetOrientation(TPrinterOrientation orientation) = 0;
+    virtual std::string Title() const = 0;
+    virtual void SetTitle(const std::string& title) = 0;
+    // The printer's name, or the file it writes.
+    virtual std::string Name() const = 0;
+    // Starts a job; raises EInOutError "The print job could not be started
+    // on " and the name when it cannot.
+    virtual void BeginDoc() = 0;
+    // Finishes the job; raises EInOutError when the pages were not written.
+    virtual void EndDoc() = 0;
+    // Stops the job, nothing of it kept.
+    virtual void Abort() = 0;
+    virtual void NewPage() = 0;
+    virtual bool Printing() const = 0;
+    // The page being printed (raises EInOutError outside a job).
+    virtual TCanvas& Canvas() = 0;
+};
+
+// The printer installed with SetPrinter, else one over CurrentPrinter().
+TPrinter& Printer();
+// nullptr goes back to the current printer; the printer is not owned.
+void SetPrinter(TPrinter* printer);
+
+// The current printer as a TPrinter. A PDF is written under a name of its
+// own and takes the chosen one only when the job ends whole, so an aborted
+// job leaves an older file of that name as it was.
+class TQtPrinter final : public TPrinter {
+public:
+    explicit TQtPrinter(QPrinter& printer);
+    ~TQtPrinter() override;
+
+    int PageWidth() const override;
+    int PageHeight() const override;
+    int DpiX() const override;
+    int DpiY() const override;
+    TPrinterOrientation Orientation() const override;
+    void SetOrientation(TPrinterOrientation orientation) override;
+    std::string Title() const override;
+    void SetTitle(const std::string& title) override;
+    std::string Name() const override;
+    void BeginDoc() override;
+    void EndDoc() override;
+    void Abort() override;
+    void NewPage() override;
+    bool Printing() const override { return FCanvas != nullptr; }
+    TCanvas& Canvas() override;
+
+private:
+    // Puts the chosen file name back after a job.
+    void ForgetPartial();
+
+    QPrinter& FPrinter;
+    std::unique_ptr<TCanvas> FCanvas;
+    std::string FTarget, FPartial;
+};
 
 } // namespace sx

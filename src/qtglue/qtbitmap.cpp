@@ -1,13 +1,18 @@
 #include "qtglue/qtbitmap.h"
 
 #include "core/pxhelpers.h"
+#include "platform/exceptions.h"
 #include "qtglue/canvas.h"
 
 #include <QGuiApplication>
 #include <QPalette>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <string>
+#include <unistd.h>
 
 namespace sx {
 
@@ -64,21 +69,54 @@ QImage::Format TQtBitmap::QtFormat(TPixelFormat format) {
     }
 }
 
+namespace {
+
+// A picture Qt cannot allocate comes back null: the size is then refused,
+// never kept without rows to paint from.
+QImage NewImage(int width, int height, QImage::Format format) {
+    // Sizes no allocator should be asked for (one may end the process instead
+    // of failing, or hand out more than the machine holds, to be paged to
+    // death when the rows are written) are refused before Qt tries.
+    const uint64_t bytes = (uint64_t(width) * uint64_t(QImage::toPixelFormat(format).bitsPerPixel()) + 31) / 32 * 4 *
+                           uint64_t(height);
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGESIZE);
+    const uint64_t machine = pages > 0 && pageSize > 0 ? uint64_t(pages) * uint64_t(pageSize) : uint64_t{1} << 40;
+    if (bytes > std::min(machine, uint64_t{1} << 40)) throw EOutOfMemory("Image too large");
+    QImage image(width, height, format);
+    if (image.isNull()) throw EOutOfMemory("Not enough memory for an image of " + std::to_string(width) + " x " +
+                                           std::to_string(height) + " pixels");
+    return image;
+}
+
+std::vector<uint8_t> NewRaw4(int width, int height) {
+    try {
+        return std::vector<uint8_t>(static_cast<size_t>(RowLen(static_cast<uint32_t>(width), 4)) * static_cast<size_t>(height), 0);
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+}
+
+} // namespace
+
 void TQtBitmap::SetPixelFormat(TPixelFormat format) {
     if (format == FFormat) return;
+    // The new rows first: a failure leaves the bitmap as it was.
+    QImage image;
+    std::vector<uint8_t> raw;
+    if (format == pf4bit) {
+        raw = NewRaw4(FWidth, FHeight);
+    } else if (FWidth > 0 && FHeight > 0) {
+        image = NewImage(FWidth, FHeight, QtFormat(format));
+        image.fill(0);
+    }
     FCanvas.reset();
     FFormat = format;
-    FImage = QImage();
-    FRaw4.clear();
+    FImage = std::move(image);
+    FRaw4 = std::move(raw);
     FPalette4.clear();
     if (format == pf4bit) {
-        FRaw4.assign(static_cast<size_t>(RowLen(static_cast<uint32_t>(FWidth), 4)) * static_cast<size_t>(FHeight), 0);
         FPalette4.assign(16, TRGBTriple{0, 0, 0});
         return;
-    }
-    if (FWidth > 0 && FHeight > 0) {
-        FImage = QImage(FWidth, FHeight, QtFormat(format));
-        FImage.fill(0);
     }
     if (!FImage.isNull() && (format == pf1bit || format == pf8bit)) FImage.setColorTable(DefaultColorTable(format));
 }
@@ -87,11 +125,11 @@ void TQtBitmap::SetSize(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == FWidth && height == FHeight) return;
-    FCanvas.reset();
     if (FFormat == pf4bit) {
         const size_t oldStride = RowLen(static_cast<uint32_t>(FWidth), 4);
         const size_t stride = RowLen(static_cast<uint32_t>(width), 4);
-        std::vector<uint8_t> raw(stride * static_cast<size_t>(height), 0);
+        std::vector<uint8_t> raw = NewRaw4(width, height);
+        FCanvas.reset();
         for (int y = 0; y < std::min(height, FHeight); ++y)
             std::memcpy(raw.data() + stride * static_cast<size_t>(y), FRaw4.data() + oldStride * static_cast<size_t>(y),
                         std::min(stride, oldStride));
@@ -103,7 +141,7 @@ void TQtBitmap::SetSize(int width, int height) {
     QVector<QRgb> table = FImage.isNull() ? DefaultColorTable(FFormat) : FImage.colorTable();
     QImage next;
     if (width > 0 && height > 0) {
-        next = QImage(width, height, QtFormat(FFormat));
+        next = NewImage(width, height, QtFormat(FFormat));
         next.fill(0);
         if (FFormat == pf1bit || FFormat == pf8bit) next.setColorTable(table);
         if (!FImage.isNull()) {
@@ -112,6 +150,7 @@ void TQtBitmap::SetSize(int width, int height) {
             for (int y = 0; y < std::min(height, FHeight); ++y) std::memcpy(next.scanLine(y), old.constScanLine(y), bytes);
         }
     }
+    FCanvas.reset();
     FImage = std::move(next);
     FWidth = width;
     FHeight = height;

@@ -2,6 +2,9 @@
 
 #include "core/dib/dibread.h"
 #include "core/pxdibbitmap.h"
+#include "core/pxprogress.h"
+#include "io/metafile/metafile.h"
+#include "qtglue/metafilepainter.h"
 #include "qtglue/pxrender_qt.h"
 
 #include <QClipboard>
@@ -55,6 +58,29 @@ void TQtClipboard::PutDib(const std::vector<uint8_t>& dib) {
 
 void TQtClipboard::PutText(const std::string& text) {
     QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+QImage MetafileImage(const std::vector<uint8_t>& bytes) {
+    const metafile::TMetafileInfo info = metafile::ReadMetafileInfo(bytes.data(), bytes.size(), 96, 96);
+    if (info.Width <= 0 || info.Height <= 0) return {};
+    metafile::TMfPicture picture;
+    metafile::PlayMetafile(bytes.data(), bytes.size(), info.Width, info.Height, picture);
+    TPxBitmap raster;
+    raster.Allocate(info.Width, info.Height, Pixel24RGB);
+    raster.Fill(0xFFFFFF);
+    TPxProgressRec progress;
+    PaintMetafile(picture, raster, progress);
+    return PxBitmapToQImage(raster);
+}
+
+void TQtClipboard::PutMetafile(bool enhanced, const std::vector<uint8_t>& bytes) {
+    // Drawn first: bytes that are no metafile leave the clipboard as it was.
+    const QImage image = MetafileImage(bytes);
+    auto* data = new QMimeData;
+    data->setData(enhanced ? "image/x-emf" : "image/x-wmf",
+                  QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
+    if (!image.isNull()) data->setImageData(image);
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 std::optional<TClipboardDib> TQtClipboard::GetDib() {

@@ -126,18 +126,36 @@ TEST_F(ChildTest, MissingFileOpensBlankAndUndoLimitIsFive) {
     EXPECT_FALSE(c->Modified);
 }
 
+// A file that cannot be read, or whose picture is missing (a TIFF whose
+// directory or strips lie past its end), opens no window: only its message,
+// naming the file.
 TEST_F(ChildTest, UnreadableFileOpensNoWindow) {
     QFile f(Path("bad.bmp"));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("BM this is not a bitmap");
     f.close();
-    std::vector<std::string> shown;
-    MessageHooks h;
-    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
-    ScopedMessageHooks scoped(h);
-    form->OpenFiles({Path("bad.bmp")});
-    EXPECT_EQ(form->ImageWindowCount(), 0);
-    ASSERT_EQ(shown.size(), 1u);
+    const std::string malformed = std::string(SELTRIX_SOURCE_DIR) + "/tests/io/data/malformed/";
+    const struct {
+        QString file;
+        std::string message;
+    } cases[] = {
+        {Path("bad.bmp"), ""},
+        {QString::fromStdString(malformed + "tiff_directory_past_end.tif"),
+         "Error reading TIFF: the first page's directory lies outside the file"},
+        {QString::fromStdString(malformed + "tiff_strip_offsets_past_end.tif"),
+         "Error reading TIFF: strip 0 lies outside the file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        std::vector<std::string> shown;
+        MessageHooks h;
+        h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+        ScopedMessageHooks scoped(h);
+        form->OpenFiles({c.file});
+        EXPECT_EQ(form->ImageWindowCount(), 0);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_NE(shown[0].find(c.message + ": " + c.file.toStdString()), std::string::npos) << shown[0];
+    }
 }
 
 TEST_F(ChildTest, DroppedFilesOpenInOrderAndAFailureDoesNotStopTheRest) {

@@ -309,6 +309,43 @@ TEST_F(ImageCommandsTest, CanvasSizeAndResample) {
     EXPECT_EQ(c->UndoCaption(0), "Resample 3,2");
 }
 
+// Canvas Size and Resample to sizes that cannot be had (2147483647 x 2, the
+// aspect ratio unticked): the message, the picture and its undo list as they
+// were, the window still painting, and Undo taking back the step before.
+TEST_F(ImageCommandsTest, ASizeThatCannotBeHadLeavesThePictureAndItsUndo) {
+    TMDIChild* c = Window("photo.bmp", 8, 6);
+    const auto original = Colours(c->Bitmap());
+    Run("ImageRotate180");
+    const auto turned = Colours(c->Bitmap());
+    ASSERT_EQ(c->UndoCount(), 1);
+    std::vector<std::string> shown;
+    MessageHooks h;
+    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+    ScopedMessageHooks scoped(h);
+    for (const char* command : {"ImageResize1", "ImageResample1"}) {
+        SCOPED_TRACE(command);
+        Answer([](QDialog* d) {
+            auto* r = static_cast<TfResize*>(d);
+            r->CheckBox1->setChecked(false);
+            r->Edit1->setText("2147483647");
+            r->Edit2->setText("2");
+            return int(QDialog::Accepted);
+        });
+        shown.clear();
+        Run(command);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0], "Image too large");
+        EXPECT_EQ(c->Bitmap().GetWidth(), 8);
+        EXPECT_EQ(Difference(Colours(c->Bitmap()), turned), "");
+        EXPECT_EQ(c->UndoCount(), 1);
+        EXPECT_EQ(c->UndoCaption(0), "Rotate 180");
+        const QImage painted = c->ImagingView1->viewport()->grab().toImage();
+        EXPECT_FALSE(painted.isNull());
+    }
+    Run("EditUndo");
+    EXPECT_EQ(Difference(Colours(c->Bitmap()), original), "");
+}
+
 TEST_F(ImageCommandsTest, EdgesTimesTheDetectionAfterAnExtraCopy) {
     TMDIChild* c = Window("edges.bmp", 24, 16);
     const auto want = Expected(c->Bitmap(), [](TImagingProc& p) { p.EdgeDetect(7, 0, 0.99, 0.9, true); });

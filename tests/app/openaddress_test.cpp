@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QProgressBar>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
@@ -83,6 +84,10 @@ TEST_F(OpenAddress, TheWindowOpensWithTheServedPixels) {
 
 TEST_F(OpenAddress, AFailureShowsItsMessageAndOpensNoWindow) {
     server.Route("/drip", THttpRoute::Drip, 200, std::string(5000, 'x'));
+    // A TIFF whose directory lies past its end: an error, never an empty window.
+    std::ifstream damaged(std::string(SELTRIX_SOURCE_DIR) + "/tests/io/data/malformed/tiff_directory_past_end.tif",
+                          std::ios::binary);
+    server.Route("/damaged.tif", THttpRoute::Body, 200, std::string(std::istreambuf_iterator<char>(damaged), {}));
     struct Case {
         const char* name;
         std::string url;
@@ -92,6 +97,7 @@ TEST_F(OpenAddress, AFailureShowsItsMessageAndOpensNoWindow) {
         {"missing", server.Url("/missing.png"), false, "status 404"},
         {"no image", server.Url("/drip"), true, "loading was stopped"},
         {"no http", "HTTP://127.0.0.1:1", false, "no \"/\" after the host"},
+        {"damaged", server.Url("/damaged.tif"), false, "Error reading TIFF: the first page's directory lies outside the file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include "core/geometry/rotatenearest.h"
 #include "core/geometry/rotateshear.h"
 #include "core/imagingproc.h"
+#include "platform/exceptions.h"
 #include "platform/numtext.h"
 #include "platform/rowpool.h"
 
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -578,6 +580,67 @@ TEST_F(ProcOnView, RotateOneBitImagesAndTheirAlpha) {
     proc.Rotate(true, 0, 90, clWhite);
     ExpectSame(Picture(Image()), oracle::RotateNearest(in, 1, 90));
     ExpectPixels(alpha, *Image().GetAlphaChannel(), 6, 13, [](int x, int y) { return Pt{12 - y, x}; });
+}
+
+// Operations whose new size cannot be had: rows an int cannot measure, or no
+// storage at all (and then no undo copy either: those run without AutoUndo, so
+// that the operation itself meets the failure). On the own bitmap and on a
+// view's platform bitmap alike, the image, its alpha channel and the undo list
+// stay as they were, nothing is announced, and the error comes out.
+TEST(SizedOperations, ASizeThatCannotBeHadLeavesImageAndUndoList) {
+    const struct {
+        const char* name;
+        bool noStorage;
+        std::function<void(TImagingProc&)> run;
+    } ops[] = {
+        {"canvas 2147483647 x 2", false, [](TImagingProc& p) { p.ImageResize(INT32_MAX, 2, 0, 0); }},
+        {"canvas centred", true, [](TImagingProc& p) { p.ImageResize(300, 200, 1, 1); }},
+        {"resample 2147483647 x 1", false, [](TImagingProc& p) { p.Resample(INT32_MAX, 1, rfTriangle); }},
+        {"stretch 1000 x 2147483647", false, [](TImagingProc& p) { p.Resample(1000, INT32_MAX, rfNone); }},
+        {"resample", true, [](TImagingProc& p) { p.Resample(300, 200, rfLanczos3); }},
+        {"shear rotation", true, [](TImagingProc& p) { p.Rotate(true, 0, 30, -1); }},
+        {"resampling rotation", true, [](TImagingProc& p) { p.Rotate(true, 1, 30, -1); }},
+        {"quarter turn", true, [](TImagingProc& p) { p.Rotate(false, 0, 90, -1); }},
+        {"crop", true, [](TImagingProc& p) { p.CropSel(); }},
+    };
+    for (bool platform : {false, true}) {
+        for (const auto& op : ops) {
+            SCOPED_TRACE(std::string(op.name) + (platform ? " on a platform bitmap" : " on its own bitmap"));
+            FakeView view(true, platform);
+            TImagingProc proc;
+            proc.SetAttachedImaging(&view);
+            proc.SetUndoLimit(2);
+            proc.SetAutoUndo(!op.noStorage);
+            TPxBitmap& image = *proc.GetPxBitmap();
+            TPxBitmap pattern, alpha;
+            MakePattern(pattern, 12, 9, Pixel24RGB);
+            MakePattern(alpha, 12, 9, Pixel8Gray);
+            image.Assign(pattern);
+            image.GetAlphaChannel()->Assign(alpha);
+            view.mask.Allocate(12, 9, 1);
+            view.mask.SetPixel(4, 4, 1);
+            view.selected = true;
+            // The list is full: a step pushed and dropped again would lose its oldest entry.
+            proc.PushUndoCaptioned("first", UndoBitmap);
+            proc.PushUndoCaptioned("second", UndoBitmap);
+            const int changes = view.imageChanges;
+            if (op.noStorage) TPxBitmap::SetStorageFaultsForTest(true, true, false);
+            EXPECT_THROW(op.run(proc), EOutOfMemory);
+            TPxBitmap::SetStorageFaultsForTest(false, false, false);
+            ExpectPixels(pattern, image, 12, 9, [](int x, int y) { return Pt{x, y}; });
+            ASSERT_TRUE(image.HasAlphaChannel());
+            ExpectPixels(alpha, *image.GetAlphaChannel(), 12, 9, [](int x, int y) { return Pt{x, y}; });
+            ASSERT_EQ(proc.UndoCount(), 2);
+            std::string caption;
+            proc.GetUndoCaption(1, caption);
+            EXPECT_EQ(caption, "first");
+            EXPECT_EQ(view.imageChanges, changes);
+            if (platform) EXPECT_EQ(view.tbitmap->Width(), 12);
+            // And the image still works: the same operation at a size that can be had.
+            proc.ImageResize(13, 9, 0, 0);
+            EXPECT_EQ(image.GetWidth(), 13);
+        }
+    }
 }
 
 } // namespace

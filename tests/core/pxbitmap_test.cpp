@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <string>
 #include <vector>
@@ -833,4 +836,46 @@ TEST(PxMemoryMapped, NamedFileResizeCopyAndClose) {
     EXPECT_FALSE(::access(name.c_str(), F_OK) == 0) << "a named file is deleted on Close";
     EXPECT_EQ(a.MapView(0, 10), nullptr);
     EXPECT_FALSE(a.Resize(10));
+}
+
+// The temporary file's blocks are reserved when it is sized, not left sparse:
+// a full disk then fails the allocation instead of a later write through the
+// mapping (SIGBUS).
+TEST(PxMemoryMapped, FileSpaceIsReservedWhenSized) {
+    const std::string name = ::testing::TempDir() + "pxmm_reserved_" + std::to_string(::getpid());
+    TPxMemoryMapped m;
+    ASSERT_TRUE(m.CreateFile(name, 1u << 20));
+    ASSERT_TRUE(m.Resize(3u << 20));
+    struct stat st {};
+    ASSERT_EQ(::stat(name.c_str(), &st), 0);
+    EXPECT_GE(uint64_t(st.st_blocks) * 512, 3u << 20);
+}
+
+// A file that cannot get its space (the file-size limit stands in for a full
+// disk): the image goes to the heap; without a heap either, an operation on
+// it fails and leaves it as it was. No signal either way.
+TEST(PxBitmapStorage, FileWithoutItsSpaceFallsBackToTheHeapOrFailsCleanly) {
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit low = saved;
+    low.rlim_cur = 64 << 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &low), 0);
+    TPxBitmap::SetDefaultMemoryThreshold(1); // every image asks for the file
+    {
+        TPxBitmap b;
+        b.Allocate(300, 300, Pixel24RGB);
+        EXPECT_EQ(b.GetLocation(), LocationMemory);
+        WritePattern(b);
+        EXPECT_TRUE(HasPattern(b));
+        TPxBitmap::SetStorageFaultsForTest(false, true, false);
+        EXPECT_THROW(b.ResizeCanvas(400, 300, 0, 255, 0, 0), EOutOfMemory);
+        EXPECT_THROW(b.SetWidth(400), EOutOfMemory);
+        TPxBitmap::SetStorageFaultsForTest(false, false, false);
+        EXPECT_EQ(b.GetWidth(), 300);
+        EXPECT_TRUE(HasPattern(b));
+    }
+    TPxBitmap::SetDefaultMemoryThreshold(std::nullopt);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::signal(SIGXFSZ, savedHandler);
 }

@@ -247,7 +247,8 @@ TEST(PCXRead, BrokenFilesFailWithAMessage) {
         {"palette before the data", Cat(MakePcx({.width = 2, .data = {}}), Bytes(300, 0)), "palette"},
         {"line shorter than the row", MakePcx({.width = 9, .bytesPerLine = 4, .data = Bytes(20, 0)}), "cannot hold"},
         {"runs past the data", shortRun, "end at row 0"},
-        {"raw data too short", MakePcx({.width = 8, .height = 4, .planes = 3, .data = Bytes(30, 0)}), "end at row"},
+        // Refused before anything is allocated: 30 bytes cannot hold 4 rows of 3 planes.
+        {"raw data too short", MakePcx({.width = 8, .height = 4, .planes = 3, .data = Bytes(30, 0)}), "cannot hold 8 x 4"},
         {"2 planes", MakePcx({.width = 8, .planes = 2, .data = Bytes(40, 0)}), "not supported"},
         {"header cut short", Bytes(shortRun.begin(), shortRun.begin() + 100), "PCX"},
     };

@@ -193,6 +193,15 @@ TEST(TGARead, FooterAndExtensionArea) {
     EXPECT_EQ(p.FTGAAuthor, "");
 }
 
+// 896 pixels in runs, then a raw packet of 128 with one pixel's bytes: 32
+// bytes could hold 900 pixels, these do not.
+Bytes SevenRunsThenARawPacketCutShort() {
+    Bytes b;
+    for (int i = 0; i < 7; ++i) b.insert(b.end(), {0xFF, 1, 2, 3});
+    b.insert(b.end(), {0x7F, 1, 2, 3});
+    return b;
+}
+
 TEST(TGARead, BrokenFilesFailWithAMessage) {
     struct Case {
         const char* name;
@@ -203,8 +212,11 @@ TEST(TGARead, BrokenFilesFailWithAMessage) {
         {"depth 12", MakeTga({.depth = 12, .data = kBottomUp}), "12 bits"},
         {"4-bit pixels", MakeTga({.mapType = 1, .type = 1, .mapLength = 16, .entryBits = 24, .depth = 4, .map = Bytes(48, 0), .data = {0, 0}}), "4-bit"},
         {"run-length 1-bit", MakeTga({.type = 11, .depth = 1, .data = {0x81, 0}}), "1-bit"},
-        {"pixels cut short", MakeTga({.width = 30, .height = 30, .data = Bytes(100, 7)}), "end early"},
-        {"runs cut short", MakeTga({.type = 10, .width = 30, .height = 30, .data = {0xFF, 1, 2, 3}}), "end early"},
+        // Refused before anything is allocated: the bytes cannot hold the pixels.
+        {"pixels cut short", MakeTga({.width = 30, .height = 30, .data = Bytes(100, 7)}), "100 bytes of image data cannot hold 30 x 30"},
+        {"runs cut short", MakeTga({.type = 10, .width = 30, .height = 30, .data = {0xFF, 1, 2, 3}}), "4 bytes of image data cannot hold"},
+        // Runs a header could hold that end early all the same.
+        {"runs end early", MakeTga({.type = 10, .width = 30, .height = 30, .data = SevenRunsThenARawPacketCutShort()}), "end early"},
         {"map cut short", MakeTga({.mapType = 1, .type = 1, .mapLength = 200, .entryBits = 24, .depth = 8, .map = Bytes(10, 0)}), "TGA"},
         {"odd map entries cut short", MakeTga({.mapType = 1, .type = 1, .mapLength = 90, .entryBits = 20, .depth = 8, .map = Bytes(10, 0)}), "TGA"},
         {"header cut short", Bytes{0, 0, 2, 0, 0}, "TGA"},

@@ -120,13 +120,15 @@ TEST(TIFFRead, PagesByIndex) {
         int index;
         bool loads;
     };
+    // A page the file does not hold is an error, never an empty image.
     for (Case c : {Case{1, true}, Case{2, true}, Case{3, false}}) {
         SCOPED_TRACE(c.index);
         TPxBitmap b;
         TIOParamsVals p;
         p.FTIFFImageIndex = c.index;
         auto r = Read(file, b, p);
-        EXPECT_FALSE(r.aborting) << r.error;
+        EXPECT_EQ(r.aborting, !c.loads) << r.error;
+        if (!c.loads) EXPECT_EQ(r.error, "Error reading TIFF: the file holds 3 pages, no page 4");
         EXPECT_EQ(p.FTIFFImageCount, 3);
         EXPECT_EQ(b.GetWidth(), c.loads ? 37 : 0);
         if (c.index == 1) {

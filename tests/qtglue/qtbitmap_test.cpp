@@ -1,6 +1,7 @@
 #include "qtglue/qtbitmap.h"
 
 #include "core/pxbitmap.h"
+#include "platform/exceptions.h"
 #include "qtglue/canvas.h"
 #include "qtapp.h"
 
@@ -8,6 +9,11 @@
 #include <QPalette>
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <unistd.h>
+#include <utility>
 
 using namespace sx;
 
@@ -114,4 +120,34 @@ TEST_F(QtBitmapTest, WrappedImageIsSharedNotCopied) {
 TEST_F(QtBitmapTest, SystemColoursFollowTheApplicationPalette) {
     const QColor base = QGuiApplication::palette().color(QPalette::Base);
     EXPECT_EQ(ColorToTriple(clWindow), CreateRGB(uint8_t(base.red()), uint8_t(base.green()), uint8_t(base.blue())));
+}
+
+// A size Qt cannot allocate is refused with the out-of-memory error: the
+// bitmap keeps its size, rows and pixels, so nothing paints from a missing
+// buffer. Through an image on it, sizes beyond the machine's memory are
+// refused before Qt is asked.
+TEST_F(QtBitmapTest, ASizeQtCannotAllocateLeavesTheBitmap) {
+    TQtBitmap b;
+    b.SetPixelFormat(pf24bit);
+    b.SetSize(5, 4);
+    b.ScanLine(3)[14] = 77;
+    // Just more than the machine's memory: refused, never tried.
+    const uint64_t machine = uint64_t(::sysconf(_SC_PHYS_PAGES)) * uint64_t(::sysconf(_SC_PAGESIZE));
+    const int rows = 1 << 30;
+    const int beyond = static_cast<int>(machine / rows / 3 + 2);
+    for (auto [w, h] : {std::pair{INT32_MAX, 2}, std::pair{1000000, 1000000}, std::pair{beyond, rows}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        EXPECT_THROW(b.SetSize(w, h), EOutOfMemory);
+        EXPECT_EQ(b.Width(), 5);
+        EXPECT_EQ(b.Height(), 4);
+        ASSERT_NE(b.ScanLine(3), nullptr);
+        EXPECT_EQ(b.ScanLine(3)[14], 77);
+    }
+    TPxBitmap image;
+    image.WrapTBitmap(&b, true);
+    EXPECT_THROW(image.SetWidth(INT32_MAX / 3), EOutOfMemory);
+    EXPECT_THROW(image.ResizeCanvas(30000, 30000000, 0, 255, 0, 0), EOutOfMemory);
+    EXPECT_THROW(image.ResizeCanvas(beyond, rows, 0, 255, 0, 0), EOutOfMemory);
+    EXPECT_EQ(image.GetWidth(), 5);
+    EXPECT_EQ(image.Scanline(3)[14], 77);
 }

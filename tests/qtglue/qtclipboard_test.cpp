@@ -2,6 +2,7 @@
 
 #include "core/dib/dibread.h"
 #include "core/imagingproc.h"
+#include "io/metafile/mfbuild.h"
 #include "qtapp.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,35 @@ TEST_F(QtClipboard, TextIsOfferedAsPlainText) {
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(data->hasText());
     EXPECT_EQ(data->text(), QString::fromUtf8("Gr\xC3\xBCn;1,5\r\n"));
+}
+
+TEST_F(QtClipboard, MetafilesComeWithAPictureOfThem) {
+    // A 40 x 30 placeable WMF: a red rectangle on white.
+    mftest::TWmfBuilder wmf(0, 0, 40, 30, 96);
+    wmf.Brush(0x0000FF).Select(0).Pen(0x0000FF).Select(1).Rectangle(10, 5, 30, 25);
+    const mftest::Bytes bytes = wmf.Build();
+    {
+        TClipboardSession session;
+        ASSERT_NE(session.Get(), nullptr);
+        session.Get()->PutMetafile(false, bytes);
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr);
+        const QByteArray held = data->data("image/x-wmf");
+        EXPECT_EQ(std::vector<uint8_t>(held.begin(), held.end()), bytes);
+        ASSERT_TRUE(data->hasImage());
+        const QImage image = qvariant_cast<QImage>(data->imageData());
+        ASSERT_EQ(image.size(), QSize(40, 30));
+        EXPECT_EQ(image.pixel(20, 15), qRgb(255, 0, 0));
+        EXPECT_EQ(image.pixel(2, 2), qRgb(255, 255, 255));
+    }
+    // Bytes that are no metafile leave the clipboard as it was.
+    TClipboardSession session;
+    session.Get()->PutText("kept");
+    try {
+        session.Get()->PutMetafile(false, {1, 2, 3});
+    } catch (const std::exception&) {
+    }
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
 }
 
 // ---------------------------------------------------------------- another program

@@ -108,3 +108,30 @@ TEST_F(ConvertTest, ReadsHttpAddresses) {
     EXPECT_NE(missing.err.find("status 404"), std::string::npos) << missing.err;
     EXPECT_FALSE(fs::exists(Out()));
 }
+
+// A convert that fails, in the reader (a damaged TIFF) or in the writer (an
+// option it refuses), leaves the file it would have replaced byte for byte
+// and nothing beside it; a good one replaces it.
+TEST_F(ConvertTest, AFailedConvertLeavesTheFileItWouldReplace) {
+    const std::string malformed = std::string(SELTRIX_SOURCE_DIR) + "/tests/io/data/malformed/";
+    const std::string old = "an older picture";
+    const struct {
+        std::string in, out, fields;
+        int status;
+    } cases[] = {
+        {malformed + "tiff_directory_past_end.tif", "old.png", "", 1},
+        {malformed + "tiff_strip_offsets_past_end.tif", "old.jpg", "", 1},
+        {In(), "old.jp2", "J2000ColorSpace=7", 1},
+        {In(), "old.png", "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in + " to " + c.out);
+        const std::string target = (dir_ / c.out).string();
+        std::ofstream(target, std::ios::binary) << old;
+        const ToolRun r = Tool("--convert " + c.in + " " + target + " " + c.fields);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(Slurp(target) == old, c.status != 0);
+        for (const auto& e : fs::directory_iterator(dir_))
+            EXPECT_NE(e.path().filename().string()[0], '.') << "left behind: " << e.path();
+    }
+}

@@ -2,12 +2,16 @@
 
 #include "platform/numtext.h"
 
+#include <climits>
 #include <cmath>
 
 namespace sx {
 
 int ScaledSide(int side, int num, int den) {
-    return static_cast<int>(std::nearbyint(double(int64_t(side) * num) / double(den)));
+    // A side past what an int holds is held at its limit (the operation then
+    // refuses it), never converted out of range.
+    const double v = std::nearbyint(double(int64_t(side) * num) / double(den));
+    return v >= double(INT_MAX) ? INT_MAX : v <= double(INT_MIN) ? INT_MIN : static_cast<int>(v);
 }
 
 TfResize::TfResize(QWidget* parent) : QDialog(parent) {

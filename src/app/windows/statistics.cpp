@@ -4,10 +4,10 @@
 #include "app/mainform.h"
 #include "core/pxbitmap.h"
 #include "noise/numformat.h"
+#include "platform/atomicfile.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMdiArea>
@@ -59,14 +59,14 @@ QString FileNamePart(const QString& path) {
 }
 
 void SaveLinesCrLf(const QString& fileName, const QStringList& lines) {
-    QFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Exception("Cannot create file \"" + fileName.toStdString() + "\". " + f.errorString().toStdString());
+    // Written beside the old file and put in its place only when complete.
+    TAtomicFileStream f(fileName.toStdString());
     for (const QString& l : lines) {
         QByteArray b = l.toUtf8();
         b += "\r\n";
-        if (f.write(b) != b.size()) throw Exception("Cannot write \"" + fileName.toStdString() + "\"");
+        if (f.Write(b.constData(), b.size()) != b.size()) throw Exception("Cannot write \"" + fileName.toStdString() + "\"");
     }
+    f.Commit();
 }
 
 QStringList MemoLines(const QPlainTextEdit* memo) {

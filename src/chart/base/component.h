@@ -39,6 +39,22 @@ struct TPropInfo;
 // The same event type as the views use: a listener with the sender.
 using TNotifyEvent = std::function<void(void* sender)>;
 
+// A value a class streams itself: an integer, a flag, an identifier or a
+// list of integers.
+using TDefinedValue = std::variant<int64_t, bool, std::string, std::vector<int64_t>>;
+
+// A property a class streams itself beside its published ones: an obsolete
+// name it still reads, or a value no published property holds.
+struct TDefinedProperty {
+    std::string Name;
+    // Takes a value read from a stream (a value of another kind is ignored).
+    std::function<void(const TDefinedValue&)> Read;
+    // The value to write; empty for a property that is only read.
+    std::function<TDefinedValue()> Write;
+    // Whether a writer writes it now (with Write only).
+    bool Stored = false;
+};
+
 // What a class is: its name, its parent, how to make one (none for classes
 // that cannot be made by name) and its own published properties.
 struct TClassInfo {
@@ -123,6 +139,9 @@ public:
     void Changed() const {
         if (FOnChange) FOnChange(const_cast<TPersistent*>(this));
     }
+
+    // The properties this object streams itself, base class first.
+    virtual void DefineProperties(std::vector<TDefinedProperty>& properties) { (void)properties; }
 
 protected:
     // The last step of Assign: a source may know how to copy itself into this.

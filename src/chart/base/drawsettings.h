@@ -3,6 +3,7 @@
 // shadows, and the 3D view options of a chart panel. Each tells its owner of
 // a change through its change handler (as a rule the owner's repaint); the
 // canvas reads them when it draws.
+#include "chart/base/chartmath.h"
 #include "chart/base/component.h"
 #include "chart/base/gradientsettings.h"
 #include "chart/base/picture.h"
@@ -12,6 +13,9 @@
 #include <string>
 
 namespace sx {
+
+class TPlotBlend;
+class TPlotCanvas3D;
 
 enum TPenStyle : uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
 enum TPenMode : uint8_t {
@@ -256,6 +260,17 @@ public:
     void SetDefaultColor(TColor v) { FDefaultColor = v; }
     int DefaultSize() const { return FDefaultSize; }
     void SetDefaultSize(int v) { FDefaultSize = v; }
+
+    // ---- Drawing (with the canvas's transparency)
+    // False when the shadow shows nothing (colour clNone, both sizes 0).
+    // Otherwise the canvas takes a solid brush of the colour and a clear
+    // pen and, with a transparency, a transparent drawing begins (into
+    // blend) over r shifted by the sizes at depth z.
+    bool PrepareShadow(TPlotCanvas3D& canvas, const TRect& r, int z, std::unique_ptr<TPlotBlend>& blend) const;
+    // The strips below and right of r.
+    void DrawRectShadow(TPlotCanvas3D& canvas, const TRect& r) const;
+    // The ellipse of r shifted by the sizes, at depth z.
+    void DrawEllipseShadow(TPlotCanvas3D& canvas, const TRect& r, int z) const;
 
     void Assign(const TPersistent& source) override;
 

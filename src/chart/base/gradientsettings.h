@@ -1,10 +1,13 @@
 #pragma once
 // The settings of a colour gradient: colours, direction, balance, radial
 // centre and visibility. Owners paint the gradient only while it is visible.
+#include "chart/base/chartmath.h"
 #include "chart/base/component.h"
 #include "core/pxtypes.h"
 
 namespace sx {
+
+class TPlotCanvas3D;
 
 enum TGradientDirection : uint8_t {
     gdTopBottom, gdBottomTop, gdLeftRight, gdRightLeft, gdFromCenter, gdFromTopLeft, gdFromBottomLeft, gdRadial,
@@ -38,6 +41,11 @@ public:
     void SetVisible(bool v) { Store(FVisible, v); }
 
     void Assign(const TPersistent& source) override;
+
+    // Paints the settings into r (visible or not; owners check Visible).
+    // A corner size above 0 clips to a round rectangle with those corners.
+    // The drawing is the canvas's (chart/canvas/gradient.cpp).
+    void Draw(TPlotCanvas3D& canvas, const TRect& r, int roundCornerSize = 0) const;
 
 private:
     int FBalance = 50;

@@ -70,10 +70,12 @@ struct TDevicePen {
     friend bool operator==(const TDevicePen&, const TDevicePen&) = default;
 };
 
-// An image handed to the device: rows top-down, each pixel 0x00RRGGBB.
+// An image handed to the device: rows top-down, each pixel 0x00RRGGBB. A
+// transparent image leaves the pixels of its bottom-left pixel's colour out.
 struct TDeviceImage {
     int Width = 0, Height = 0;
     std::vector<uint32_t> Pixels;
+    bool Transparent = false;
     bool Empty() const { return Width <= 0 || Height <= 0; }
     friend bool operator==(const TDeviceImage&, const TDeviceImage&) = default;
 };
@@ -129,6 +131,23 @@ struct TDeviceRegion {
 
 enum class TArcDirection : uint8_t { CounterClockwise, Clockwise };
 
+// A device's whole state, as a player of a recording saves and restores it.
+struct TDeviceState {
+    TDevicePen Pen;
+    TDeviceBrush Brush;
+    TDeviceFont Font;
+    TColor TextColor = clBlack;
+    uint32_t TextAlign = gdi::TA_LEFT;
+    int CharExtra = 0;
+    int BkMode = gdi::OPAQUE;
+    TColor BkColor = clWhite;
+    int Rop2 = gdi::R2_COPYPEN;
+    int MapMode = gdi::MM_TEXT;
+    TPoint WinOrg, WinExt{1, 1}, VpOrg, VpExt{1, 1};
+    std::optional<TDeviceRegion> Clip;
+    TPoint Pos;
+};
+
 class TPlotDevice {
 public:
     virtual ~TPlotDevice() = default;
@@ -172,7 +191,14 @@ public:
     virtual void SetViewportOrg(int x, int y) = 0;
     virtual void SetViewportExt(int cx, int cy) = 0;
     int MapMode() const { return FMapMode; }
+    TPoint WindowOrg() const { return FWinOrg; }
+    TPoint WindowExt() const { return FWinExt; }
+    TPoint ViewportOrg() const { return FVpOrg; }
+    TPoint ViewportExt() const { return FVpExt; }
+    // The origins count in every mode, the extents in MM_ANISOTROPIC.
     TPoint LogicalToDevice(TPoint p) const;
+    // Sets what differs of the mode, origins and extents.
+    void SetMapping(int mode, TPoint winOrg, TPoint winExt, TPoint vpOrg, TPoint vpExt);
 
     // ---- Clipping (device units)
     std::optional<TDeviceRegion> GetClipRegion() const { return FClip; }
@@ -209,6 +235,15 @@ public:
     // The whole of source (a device made by CreateCompatible) copied to (x, y).
     virtual void CopyFrom(int x, int y, TPlotDevice& source) = 0;
 
+    // ---- Reading back
+    // The pixels of r (device units) as they are now, the parts beyond the
+    // device white; nothing when the device cannot be read back (a window,
+    // a printer, a metafile, a trace) or maps logical units.
+    virtual std::optional<TDeviceImage> ReadPixels(const TRect& r) {
+        (void)r;
+        return std::nullopt;
+    }
+
     // ---- Paths
     virtual void BeginPath() = 0;
     virtual void EndPath() = 0;
@@ -219,6 +254,11 @@ public:
     virtual void WidenPath() = 0;
     // Intersects the clipping with the path (then forgotten).
     virtual void SelectClipPath() = 0;
+
+    // ---- The whole state
+    TDeviceState SaveState() const;
+    // Calls the setters of what differs (the position by MoveTo).
+    void RestoreState(const TDeviceState& state);
 
 protected:
     TPlotDevice() = default;

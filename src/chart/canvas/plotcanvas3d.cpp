@@ -1,5 +1,6 @@
 #include "chart/canvas/plotcanvas3d.h"
 
+#include "chart/canvas/qpdevice.h"
 #include "core/pxhelpers.h"
 
 #include <QImage>
@@ -18,19 +19,6 @@ constexpr int RopOfMode[] = {gdi::R2_BLACK,       gdi::R2_WHITE,       gdi::R2_N
                              gdi::R2_MASKPEN,     gdi::R2_NOTMASKPEN,  gdi::R2_XORPEN,      gdi::R2_NOTXORPEN};
 
 TColor Resolved(TColor c) { return ColorToRGB(c) & 0xFFFFFF; }
-
-TDeviceImage DeviceImageOf(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
-    TDeviceImage out;
-    out.Width = rgb.width();
-    out.Height = rgb.height();
-    out.Pixels.resize(size_t(out.Width) * size_t(out.Height));
-    for (int y = 0; y < out.Height; ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
-        for (int x = 0; x < out.Width; ++x) out.Pixels[size_t(y) * out.Width + x] = row[x] & 0xFFFFFFu;
-    }
-    return out;
-}
 
 } // namespace
 
@@ -268,7 +256,13 @@ void TPlotCanvas3D::DrawGraphic(int x, int y, const TPicture* graphic) {
 
 void TPlotCanvas3D::StretchDrawGraphic(const TRect& r, const TPicture* graphic) {
     if (!graphic || !graphic->HasGraphic()) return;
-    FDevice->StretchImage(Px(r), DeviceImageOf(graphic->Image()));
+    if (const TMetafile* metafile = graphic->Metafile()) {
+        metafile->Draw(*FDevice, Px(r));
+        return;
+    }
+    TDeviceImage image = DeviceImageOf(graphic->Image());
+    image.Transparent = graphic->Transparent();
+    FDevice->StretchImage(Px(r), image);
 }
 
 // ---- Drawing and the buffer

@@ -9,6 +9,7 @@
 // Every coordinate reaching the device is clamped to +-kMaxPixel; computed
 // positions go through ClampPixel (NaN gives 0).
 #include "chart/base/drawsettings.h"
+#include "chart/canvas/blend.h"
 #include "chart/canvas/device.h"
 
 #include <array>
@@ -22,6 +23,7 @@ namespace sx {
 struct TPoint3D {
     int X = 0, Y = 0, Z = 0;
 };
+
 
 class TPlotCanvas3D {
 public:
@@ -116,15 +118,30 @@ public:
     void DrawLine(TPoint a, TPoint b) { DrawLine(a.X, a.Y, b.X, b.Y); }
     void Polyline(std::span<const TPoint> points);
     void Polygon(std::span<const TPoint> points);
-    // Unless the picture is missing or empty.
+    // Unless the picture is missing or empty; a metafile plays back
+    // stretched into the rectangle.
     void DrawGraphic(int x, int y, const TPicture* graphic);
     void StretchDrawGraphic(const TRect& r, const TPicture* graphic);
 
     // ---- Text
-    // With the last chart font's shadow and outline.
+    // With the last chart font's shadow (transparent when it says so),
+    // outline and glyph gradient.
     void TextOut(int x, int y, const std::string& text);
     // Turned by angle degrees (above 360 loses 360 once).
     void RotatedTextOut(int x, int y, const std::string& text, double angle);
+
+    // ---- Gradients and transparency
+    // Bands of colour from start to end across r (at most 256), in one of
+    // the eight directions; balance 50 gives a linear ramp.
+    void GradientFill(const TRect& r, TColor start, TColor end, TGradientDirection direction, int balance);
+    // Starts a transparent drawing over r: the pixels under it are kept and
+    // mixed back by EndBlending, transparency (percent, masked to 7 bits)
+    // of them. On a device that cannot be read back the element stays
+    // opaque.
+    std::unique_ptr<TPlotBlend> BeginBlending(const TRect& r, int transparency);
+    void EndBlending(std::unique_ptr<TPlotBlend> blend);
+    // The transparency of the last transparent drawing begun.
+    int BlendTransparency() const { return FBlendTransparency; }
 
     // ---- Flat shapes of the chart
     // width times a line round r, top-left then bottom-right; r shrinks by
@@ -215,6 +232,14 @@ private:
     static TPoint Px(TPoint p) { return {Px(p.X), Px(p.Y)}; }
     static TRect Px(const TRect& r) { return {Px(r.Left), Px(r.Top), Px(r.Right), Px(r.Bottom)}; }
     void Clip(const TClipShape& shape);
+    // Intersects the clipping with the device's path, saved like any clip.
+    void ClipPath();
+    // Where text at (x, y) lands by the device's alignment.
+    TRect TextBounds(int x, int y, const std::string& text);
+    // The glyphs as a path filled by the font's gradient, outlined by its
+    // outline pen.
+    void FancyTextOut(int x, int y, const std::string& text, const TChartHiddenPen* outline,
+                      const TPlotFontGradient* gradient);
     void SetFourPoint(int i, int x, int y, int z);
 
     TPlotDevice* FDevice = nullptr;
@@ -231,6 +256,7 @@ private:
     TRect FDrawBounds;
     int FXCenter = 0, FYCenter = 0, FZCenter = 0, FXOrigin = 0, FYOrigin = 0;
     double FZoomFactor = 1.0;
+    int FBlendTransparency = 0;
     std::array<TPoint, 4> FFour;
 };
 

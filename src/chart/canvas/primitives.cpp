@@ -3,6 +3,7 @@
 // the faces and lines at a depth.
 #include "chart/canvas/plotcanvas3d.h"
 
+#include "chart/canvas/blend.h"
 #include "core/pxhelpers.h"
 
 #include <algorithm>
@@ -31,38 +32,80 @@ int Tenths(double degrees) { return int(std::clamp<int64_t>(Round(degrees * 10),
 
 // ---- Text
 
+TRect TPlotCanvas3D::TextBounds(int x, int y, const std::string& text) {
+    const int64_t w = TextWidth(text), h = TextHeight(text);
+    uint32_t align = FDevice->TextAlign();
+    const uint32_t vertical = align & gdi::TA_VERT_MASK;
+    if (align > 7) align -= 8;
+    int64_t left = x;
+    if (align == gdi::TA_RIGHT) left = x - w;
+    else if (align == gdi::TA_CENTER) left = x - w / 2;
+    // Bottom and baseline text stands above y.
+    const int64_t top = vertical == gdi::TA_TOP ? y : y - h;
+    return {Px(left), Px(top), Px(left + w), Px(top + h)};
+}
+
 void TPlotCanvas3D::TextOut(int x, int y, const std::string& text) {
     int64_t tx = Px(x), ty = Px(y);
     const TPlotShadow* shadow = FLastFont ? FLastFont->ShadowIfAny() : nullptr;
     if (shadow && (shadow->HorizSize() != 0 || shadow->VertSize() != 0)) {
         // A negative size leaves the shadow at the point and moves the text.
-        // A shadow's transparency is not blended yet.
         int64_t sx = tx, sy = ty;
         if (shadow->HorizSize() >= 0) sx += shadow->HorizSize();
         else tx -= shadow->HorizSize();
         if (shadow->VertSize() >= 0) sy += shadow->VertSize();
         else ty -= shadow->VertSize();
+        std::unique_ptr<TPlotBlend> blend;
+        if (shadow->Transparency() > 0)
+            blend = BeginBlending(TextBounds(Px(sx), Px(sy), text), shadow->Transparency());
         FDevice->SetTextColor(Resolved(shadow->Color()));
         FDevice->TextOut(Px(sx), Px(sy), text);
+        if (blend) EndBlending(std::move(blend));
     }
     FDevice->SetTextColor(Resolved(FFontColor));
-    // The glyph gradient comes with the chart's gradients; an outline pen
-    // strokes the glyphs' path.
     const TChartHiddenPen* outline = FLastFont ? FLastFont->OutLineIfAny() : nullptr;
-    if (outline && outline->Visible()) {
-        SelectPen(*outline);
-        TDeviceBrush b;
-        b.Color = Resolved(FFontColor);
-        SetDeviceBrush(b);
-        FDevice->SetBkMode(gdi::TRANSPARENT);
-        FDevice->BeginPath();
-        FDevice->TextOut(Px(tx), Px(ty), text);
-        FDevice->EndPath();
-        if (FFontColor == clNone) FDevice->StrokePath();
-        else FDevice->StrokeAndFillPath();
+    const TPlotFontGradient* gradient = FLastFont ? FLastFont->GradientIfAny() : nullptr;
+    if ((outline && outline->Visible()) || (gradient && gradient->Visible())) {
+        FancyTextOut(Px(tx), Px(ty), text, outline && outline->Visible() ? outline : nullptr,
+                     gradient && gradient->Visible() ? gradient : nullptr);
         return;
     }
     FDevice->TextOut(Px(tx), Px(ty), text);
+}
+
+void TPlotCanvas3D::FancyTextOut(int x, int y, const std::string& text, const TChartHiddenPen* outline,
+                                 const TPlotFontGradient* gradient) {
+    if (outline) {
+        SelectPen(*outline);
+    } else {
+        TDevicePen clear = FDevice->Pen();
+        clear.Style = gdi::PS_NULL;
+        FDevice->SelectPen(clear);
+    }
+    TDeviceBrush b;
+    b.Color = Resolved(FFontColor);
+    SetDeviceBrush(b);
+    FDevice->SetBkMode(gdi::TRANSPARENT);
+    auto glyphs = [&] {
+        FDevice->BeginPath();
+        FDevice->TextOut(x, y, text);
+        FDevice->EndPath();
+    };
+    glyphs();
+    if (gradient) {
+        if (gradient->Outline()) FDevice->WidenPath();
+        ClipPath();
+        gradient->Draw(*this, TextBounds(x, y, text), 0);
+        RemoveClip();
+        if (gradient->Outline()) return;
+        if (outline) {
+            glyphs();
+            ClearBrush();
+        }
+    }
+    if (!outline) return;
+    if (FFontColor == clNone) FDevice->StrokePath();
+    else FDevice->StrokeAndFillPath();
 }
 
 void TPlotCanvas3D::RotatedTextOut(int x, int y, const std::string& text, double angle) {
@@ -190,6 +233,11 @@ void TPlotCanvas3D::Arrow(bool filled, TPoint from, TPoint to, int headWidth, in
 void TPlotCanvas3D::Clip(const TClipShape& shape) {
     SavedClip() = FDevice->GetClipRegion();
     FDevice->IntersectClip(shape);
+}
+
+void TPlotCanvas3D::ClipPath() {
+    SavedClip() = FDevice->GetClipRegion();
+    FDevice->SelectClipPath();
 }
 
 void TPlotCanvas3D::ClipToRect(const TRect& r) {

@@ -1,5 +1,6 @@
 #include "chart/canvas/qpdevice.h"
 
+#include "chart/canvas/recordcanvas.h"
 #include "qtglue/canvas.h"
 
 #include <QFontMetrics>
@@ -44,15 +45,6 @@ Qt::BrushStyle HatchOf(uint32_t hatch) {
     return Styles[std::min<uint32_t>(hatch, 5)];
 }
 
-QImage QImageOf(const TDeviceImage& image) {
-    QImage q(image.Width, image.Height, QImage::Format_RGB32);
-    for (int y = 0; y < image.Height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(q.scanLine(y));
-        for (int x = 0; x < image.Width; ++x) row[x] = 0xFF000000u | image.Pixels[size_t(y) * image.Width + x];
-    }
-    return q;
-}
-
 QRect BoxOf(const TRect& r) { return QRect(QPoint(r.Left, r.Top), QPoint(r.Right - 1, r.Bottom - 1)).normalized(); }
 
 QRegion RegionOf(const TClipShape& s) {
@@ -84,6 +76,34 @@ QRegion RegionOf(const TClipShape& s) {
 }
 
 } // namespace
+
+QImage QImageOf(const TDeviceImage& image) {
+    QImage q(image.Width, image.Height, image.Transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    // A transparent image's see-through colour is that of its bottom-left pixel.
+    const uint32_t clear =
+        image.Transparent && !image.Empty() ? image.Pixels[size_t(image.Height - 1) * image.Width] : 0xFFFFFFFFu;
+    for (int y = 0; y < image.Height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(q.scanLine(y));
+        for (int x = 0; x < image.Width; ++x) {
+            const uint32_t p = image.Pixels[size_t(y) * image.Width + x];
+            row[x] = p == clear ? 0u : 0xFF000000u | p;
+        }
+    }
+    return q;
+}
+
+TDeviceImage DeviceImageOf(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    TDeviceImage out;
+    out.Width = rgb.width();
+    out.Height = rgb.height();
+    out.Pixels.resize(size_t(out.Width) * size_t(out.Height));
+    for (int y = 0; y < out.Height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < out.Width; ++x) out.Pixels[size_t(y) * out.Width + x] = row[x] & 0xFFFFFFu;
+    }
+    return out;
+}
 
 TQtDevice::TQtDevice(TCanvas& canvas) : FCanvas(&canvas) { ApplyAll(); }
 
@@ -263,10 +283,36 @@ void TQtDevice::StretchImage(const TRect& r, const TDeviceImage& image) {
 }
 
 void TQtDevice::CopyFrom(int x, int y, TPlotDevice& source) {
+    if (auto* recorder = dynamic_cast<TRecordCanvas*>(&source)) {
+        const TRecording& r = recorder->Recording();
+        r.PlayBack(*this, {x, y, ClampPixel(double(x) + r.Width()), ClampPixel(double(y) + r.Height())});
+        return;
+    }
     const auto* other = dynamic_cast<TQtDevice*>(&source);
     if (!other || !other->Image()) return;
     const QImage& image = *other->Image();
     FCanvas->StretchImage(x, y, x + image.width(), y + image.height(), image);
+}
+
+std::optional<TDeviceImage> TQtDevice::ReadPixels(const TRect& r) {
+    const QPaintDevice* device = FCanvas->Painter().device();
+    if (FMapMode != gdi::MM_TEXT || !device || device->devType() != QInternal::Image) return std::nullopt;
+    const auto* image = static_cast<const QImage*>(device);
+    TDeviceImage out;
+    out.Width = std::max(0, r.Right - r.Left);
+    out.Height = std::max(0, r.Bottom - r.Top);
+    out.Pixels.assign(size_t(out.Width) * size_t(out.Height), 0xFFFFFFu);
+    const QImage rgb = image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32
+                           ? *image
+                           : image->convertToFormat(QImage::Format_RGB32);
+    const int x0 = std::max(r.Left, 0), x1 = std::min(r.Right, rgb.width());
+    const int y0 = std::max(r.Top, 0), y1 = std::min(r.Bottom, rgb.height());
+    for (int y = y0; y < y1; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        uint32_t* out_row = out.Pixels.data() + size_t(y - r.Top) * out.Width;
+        for (int x = x0; x < x1; ++x) out_row[x - r.Left] = row[x] & 0xFFFFFFu;
+    }
+    return out;
 }
 
 void TQtDevice::BeginPath() { FCanvas->BeginPath(); }

@@ -60,7 +60,11 @@ public:
     void TextOut(int x, int y, std::string_view utf8) override;
     TSize TextExtent(std::string_view utf8) override;
     void StretchImage(const TRect& r, const TDeviceImage& image) override;
+    // A Qt device's image copied to (x, y); a recorder's recording played
+    // into (x, y, its size).
     void CopyFrom(int x, int y, TPlotDevice& source) override;
+    // Devices over an image (their own, or a canvas's) are read back.
+    std::optional<TDeviceImage> ReadPixels(const TRect& r) override;
     void BeginPath() override;
     void EndPath() override;
     void StrokePath() override;
@@ -78,5 +82,9 @@ private:
     std::unique_ptr<TCanvas> FOwnCanvas;
     TCanvas* FCanvas;
 };
+
+// Images between the device's form (0x00RRGGBB, top-down) and Qt's.
+TDeviceImage DeviceImageOf(const QImage& image);
+QImage QImageOf(const TDeviceImage& image);
 
 } // namespace sx

@@ -194,7 +194,8 @@ TSize TTraceDevice::TextExtent(std::string_view utf8) {
 }
 
 void TTraceDevice::StretchImage(const TRect& r, const TDeviceImage& image) {
-    Add("StretchImage(" + Str(r) + "," + std::to_string(image.Width) + "x" + std::to_string(image.Height) + ")");
+    Add("StretchImage(" + Str(r) + "," + std::to_string(image.Width) + "x" + std::to_string(image.Height) +
+        (image.Transparent ? ",transparent)" : ")"));
 }
 
 void TTraceDevice::CopyFrom(int x, int y, TPlotDevice& source) {

@@ -105,7 +105,7 @@ TCallout::TCallout(TChartSeries* series) : TSeriesPointer(series) {
     // The defaults are set before anyone listens.
     const TNotifyEvent handler = OnChange();
     SetOnChange({});
-    FArrow = std::make_unique<TWhitePen>(SubObjectHandler());
+    FArrow = std::make_unique<TWhitePen>(Repainter());
     SetDraw3D(false);
     Brush().SetColor(clBlack);
     SetFullGradient(true);
@@ -225,7 +225,7 @@ TSeriesMarks::TSeriesMarks(TChartSeries* series) : FSeries(series) {
 
 TSeriesMarks::~TSeriesMarks() = default;
 
-std::unique_ptr<TPlotGradient> TSeriesMarks::MakeGradient() const { return std::make_unique<TSeriesMarksGradient>(); }
+std::unique_ptr<TPlotGradient> TSeriesMarks::NewGradient() const { return std::make_unique<TSeriesMarksGradient>(); }
 
 void TSeriesMarks::SetDrawEvery(int v) {
     if (v < 1) throw ERangeError();

@@ -207,7 +207,7 @@ public:
     void Assign(const TPersistent& source) override;
 
 protected:
-    std::unique_ptr<TPlotGradient> MakeGradient() const override;
+    std::unique_ptr<TPlotGradient> NewGradient() const override;
 
 private:
     TChartSeries* FSeries;

@@ -20,9 +20,9 @@ bool IsMultipleOf90(double angle) {
 
 void TImagingProc::ImageResize(int newWidth, int newHeight, int horzAlign, int vertAlign) {
     if (newWidth <= 0 || newHeight <= 0 || !HasImage()) return;
-    if (FAutoUndo)
-        PushUndoCaptioned("ImageResize " + std::to_string(newWidth) + "," + std::to_string(newHeight), UndoBitmap);
-    GetPxBitmap()->ResizeCanvas(newWidth, newHeight, GetBackground(), 255, horzAlign, vertAlign);
+    RunSized("ImageResize " + std::to_string(newWidth) + "," + std::to_string(newHeight), [&] {
+        GetPxBitmap()->ResizeCanvas(newWidth, newHeight, GetBackground(), 255, horzAlign, vertAlign);
+    });
     if (IPxView* view = GetAttachedImaging()) view->RemoveAlphaChannel(false);
     NotifyImageChanged();
 }
@@ -37,21 +37,31 @@ void TImagingProc::Flip(int direction) {
 
 void TImagingProc::CropSel() {
     if (!HasImage()) return;
-    if (FAutoUndo) PushUndoCaptioned("CropSel", UndoBitmap);
     TPxSelectionArea area = GetSelectionArea();
-    if (area.Selected && area.Mask != nullptr && !area.Mask->IsEmpty()) {
+    const bool cropped = area.Selected && area.Mask != nullptr && !area.Mask->IsEmpty();
+    RunSized("CropSel", [&] {
+        if (!cropped) return;
         TPxBitmap* image = GetPxBitmap();
         const TPxMask& mask = *area.Mask;
         TPxBitmap box;
+        box.SetMemoryThreshold(image->GetMemoryThreshold());
         box.Allocate(mask.X2 - mask.X1 + 1, mask.Y2 - mask.Y1 + 1, image->GetPixelFormat());
         box.Fill(GetBackground());
         if (box.GetPalette() && image->GetPalette())
             std::copy_n(image->GetPalette(), std::min(box.GetPaletteCount(), image->GetPaletteCount()),
                         box.GetPalette());
         mask.CopyPxBitmapMasked(box, *image, true, false);
-        image->Assign(box);
+        // The box's pixels become the image's without a second copy; a
+        // platform bitmap is re-formatted in place.
+        if (image->GetLocation() == LocationTBitmap) {
+            image->Assign(box);
+        } else {
+            box.FBWConversion = image->FBWConversion;
+            box.MoveContentsTo(*image);
+        }
+    });
+    if (cropped)
         if (IPxView* view = GetAttachedImaging()) view->RemoveAlphaChannel(false);
-    }
     NotifyImageChanged();
 }
 
@@ -60,8 +70,14 @@ void TImagingProc::Rotate(bool antialias, uint8_t antialiasMode, double angle, T
     TPxBitmap* image = GetPxBitmap();
     const TPxBitmapPixelFormat format = image->GetPixelFormat();
     if (format != Pixel24RGB && format != Pixel1Bit && format != Pixel8Gray && format != Pixel8Palette) return;
-    if (FAutoUndo) PushUndoCaptioned("Rotate " + FormatGeneral(angle, -5), UndoBitmap);
     if (background == -1) background = GetBackground();
+    RunSized("Rotate " + FormatGeneral(angle, -5), [&] { RotateImage(antialias, antialiasMode, angle, background); });
+    NotifyImageChanged();
+}
+
+void TImagingProc::RotateImage(bool antialias, uint8_t antialiasMode, double angle, TColor background) {
+    TPxBitmap* image = GetPxBitmap();
+    const TPxBitmapPixelFormat format = image->GetPixelFormat();
     // The alpha channel turns beside the image and is put back at the end.
     std::unique_ptr<TPxBitmap> alpha;
     if (image->HasAlphaChannel()) {
@@ -80,7 +96,6 @@ void TImagingProc::Rotate(bool antialias, uint8_t antialiasMode, double angle, T
         RotateKernel(*image, antialias, this, angle, ColorToTriple(background), OnProgress);
     }
     if (alpha) image->GetAlphaChannel()->Assign(*alpha);
-    NotifyImageChanged();
 }
 
 } // namespace sx

@@ -124,7 +124,7 @@ void RotateResampling(TPxBitmap& bitmap, const uint8_t* bg, int mode, double ang
     if (bitmap.GetPalette() && result.GetPalette())
         std::copy_n(bitmap.GetPalette(), std::min(bitmap.GetPaletteCount(), result.GetPaletteCount()),
                     result.GetPalette());
-    bitmap.AssignBitmap(result);
+    bitmap.AdoptBitmap(result);
 }
 
 } // namespace

@@ -96,7 +96,7 @@ void RotateNearest(TPxBitmap& bitmap, int outside, double angle, const std::func
     if (bitmap.GetPalette() && result.GetPalette())
         std::copy_n(bitmap.GetPalette(), std::min(bitmap.GetPaletteCount(), result.GetPaletteCount()),
                     result.GetPalette());
-    bitmap.AssignBitmap(result);
+    bitmap.AdoptBitmap(result);
 }
 
 } // namespace

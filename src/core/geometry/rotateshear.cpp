@@ -62,14 +62,7 @@ void ShearRow(const uint8_t* src, int n, uint8_t* dst, int len, int a, int f, bo
 
 // The turned pixels become the image's. Handing them over needs no copy; a
 // platform bitmap is re-formatted in place.
-void HandOver(TPxBitmap& result, TPxBitmap& image) {
-    if (image.GetLocation() == LocationTBitmap) {
-        image.AssignBitmap(result);
-    } else {
-        result.FBWConversion = image.FBWConversion;
-        result.MoveContentsTo(image);
-    }
-}
+void HandOver(TPxBitmap& result, TPxBitmap& image) { image.AdoptBitmap(result); }
 
 template <int B>
 void Shear3(TPxBitmap& image, TPxBitmap& turned, double c, bool aa, const uint8_t* bg,

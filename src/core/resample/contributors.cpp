@@ -1,9 +1,12 @@
 #include "core/resample/contributors.h"
 
+#include "platform/exceptions.h"
 #include "platform/rowpool.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace sx::resample {
@@ -45,10 +48,15 @@ void AppendContributors(int srcSize, int from, int to, double scale, const TResa
 TContributors BuildContributors(int srcSize, int dstSize, const TResampleKernel& kernel) {
     const double scale = (srcSize == 1 || dstSize == 1) ? static_cast<double>(dstSize) / srcSize
                                                          : static_cast<double>(dstSize - 1) / (srcSize - 1);
+    // A destination takes at most 2 x radius + 2 taps; lists whose entries an
+    // int cannot count are refused before anything is built.
+    const double radius = scale >= 1 ? kernel.Support : kernel.Support / scale;
+    if (!((2 * std::ceil(radius) + 2) * static_cast<double>(dstSize) < static_cast<double>(INT32_MAX)))
+        throw EOutOfMemory("Image too large");
     // Pieces of the axis on the row pool: the kernels' calls (two sines a
     // tap for Lanczos3) would otherwise be a serial part of every run.
     constexpr int kPiece = 256;
-    const int pieces = (dstSize + kPiece - 1) / kPiece;
+    const int pieces = static_cast<int>((int64_t(dstSize) + kPiece - 1) / kPiece);
     if (pieces <= 1) {
         TContributors c;
         AppendContributors(srcSize, 0, dstSize, scale, kernel, c);

@@ -30,19 +30,33 @@ void TImagingProc::Resample(int newWidth, int newHeight, TResampleFilter filter)
     const TPxBitmapPixelFormat format = image.GetPixelFormat();
     // A filter has no arithmetic for 16-bit gray: the image stays as it is.
     if (filter != rfNone && format == Pixel16Gray) return;
-    if (GetAutoUndo())
-        PushUndoCaptioned("Resample " + std::to_string(newWidth) + "," + std::to_string(newHeight), UndoBitmap);
-    if (newWidth < 0 && newHeight < 0) return;
+    const std::string caption = "Resample " + std::to_string(newWidth) + "," + std::to_string(newHeight);
+    if (newWidth < 0 && newHeight < 0) {
+        if (GetAutoUndo()) PushUndoCaptioned(caption, UndoBitmap);
+        return;
+    }
 
     const int tw = TargetSide(newWidth, w, int64_t(w) * newHeight, h);
     const int th = TargetSide(newHeight, h, int64_t(tw) * h, w);
 
+    // The result is made whole beside the image, which it replaces at the end;
+    // the undo step enters the list only then.
+    RunSized(caption, [&] { ResampleInto(image, tw, th, filter); });
+    NotifyImageChanged();
+}
+
+void TImagingProc::ResampleInto(TPxBitmap& image, int tw, int th, TResampleFilter filter) {
+    const TPxBitmapPixelFormat format = image.GetPixelFormat();
+    const bool kernel = filter != rfNone;
+    // The new size is checked before any work: a 1-bit image becomes 24-bit
+    // under a filter, and the alpha channel is an 8-bit image of the same size.
+    TPxBitmap::CheckSize(tw, th, kernel && format == Pixel1Bit ? Pixel24RGB : format);
+    if (image.HasAlphaChannel()) TPxBitmap::CheckSize(tw, th, Pixel8Gray);
     try {
         TPxBitmap result;
         result.SetMemoryThreshold(image.GetMemoryThreshold());
         if (image.GetLocation() != LocationTBitmap) result.SetLocation(image.GetLocation());
         result.FBWConversion = image.FBWConversion;
-        const bool kernel = filter != rfNone;
         if (!kernel || format == Pixel8Palette) {
             // Palette indices cannot be mixed: paletted images go by nearest neighbour.
             result.Allocate(tw, th, format);
@@ -83,7 +97,6 @@ void TImagingProc::Resample(int newWidth, int newHeight, TResampleFilter filter)
     } catch (const std::bad_alloc&) {
         throw EOutOfMemory();
     }
-    NotifyImageChanged();
 }
 
 } // namespace sx

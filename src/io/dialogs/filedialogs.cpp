@@ -1,5 +1,6 @@
 #include "io/dialogs/filedialogs.h"
 
+#include "core/pxbitmap.h"
 #include "core/util/dialogwords.h"
 #include "io/formats.h"
 #include "io/imagingio.h"
@@ -144,11 +145,17 @@ TPreviewChoice ChoosePreview(const std::string& fileName, TImagingIO& io) {
     return {};
 }
 
-void LoadPreview(TImagingIO& io, const std::string& fileName, int viewWidth, int viewHeight) {
+bool LoadPreview(TImagingIO& io, const std::string& fileName, int viewWidth, int viewHeight) {
+    // The view's size tells the JPEG reader how far it may scale down; a read
+    // that fails must not leave it behind as the file's size.
     io.Params.FWidth = viewWidth;
     io.Params.FHeight = viewHeight;
     io.Params.FJpegScale = 0;
     io.LoadFromFile(fileName);
+    const TPxBitmap* image = io.GetPxBitmap();
+    const bool shown = !io.Aborting && image && image->GetWidth() > 0 && image->GetHeight() > 0;
+    if (!shown) io.Params.FWidth = io.Params.FHeight = 0;
+    return shown;
 }
 
 int64_t PreviewMemoryBytes(int width, int height, int samples, int bits, int frames) {

@@ -62,8 +62,9 @@ TPreviewChoice ChoosePreview(const std::string& fileName, TImagingIO& io);
 
 // Loads fileName into io for a preview of viewWidth x viewHeight: a JPEG is
 // decoded scaled down to the smallest power-of-two step that still covers
-// the view, every other format whole. io.Aborting tells whether it worked.
-void LoadPreview(TImagingIO& io, const std::string& fileName, int viewWidth, int viewHeight);
+// the view, every other format whole. True when an image was read; a read
+// that failed, or found no image, leaves no size in io.Params.
+bool LoadPreview(TImagingIO& io, const std::string& fileName, int viewWidth, int viewHeight);
 
 // ---- Information labels
 

@@ -366,11 +366,20 @@ void TMfPlayer::PolyLineTo(const std::vector<TMfPoint>& points) {
 
 void TMfPlayer::Rectangle(TRect r) {
     r = Normal(r);
+    TMfPoint c[4] = {Dev({r.Left, r.Top}), Dev({r.Right, r.Top}), Dev({r.Right, r.Bottom}), Dev({r.Left, r.Bottom})};
+    // Without a pen GDI fills one pixel less to the right and below (the
+    // edge the pen would have covered); for a box the mapping keeps upright.
+    if (!FInPath && (Dc.Pen.Style & PS_STYLE_MASK) == PS_NULL && c[0].Y == c[1].Y && c[0].X == c[3].X) {
+        const double right = std::max(c[0].X, c[1].X), bottom = std::max(c[0].Y, c[3].Y);
+        const bool wide = std::fabs(c[1].X - c[0].X) > 1, high = std::fabs(c[3].Y - c[0].Y) > 1;
+        for (TMfPoint& p : c) {
+            if (wide && p.X == right) p.X -= 1;
+            if (high && p.Y == bottom) p.Y -= 1;
+        }
+    }
     TMfPath path;
-    Add(path, TMfSeg::Move, Dev({r.Left, r.Top}));
-    Add(path, TMfSeg::Line, Dev({r.Right, r.Top}));
-    Add(path, TMfSeg::Line, Dev({r.Right, r.Bottom}));
-    Add(path, TMfSeg::Line, Dev({r.Left, r.Bottom}));
+    Add(path, TMfSeg::Move, c[0]);
+    for (int i = 1; i < 4; ++i) Add(path, TMfSeg::Line, c[i]);
     Close(path);
     Emit(std::move(path), true, true);
 }

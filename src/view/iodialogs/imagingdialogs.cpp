@@ -304,9 +304,9 @@ void TOpenImagingDialog::DoSelectionChange(const QString& name) {
                 if (choice.Multi) {
                     shown = LoadFrames(file);
                 } else {
-                    LoadPreview(io, file, ImagingView->width(), ImagingView->height());
+                    // A file whose reader raised or found no image is a failed preview.
+                    shown = LoadPreview(io, file, ImagingView->width(), ImagingView->height());
                     FFrames = 1;
-                    shown = !io.Aborting;
                     if (shown) ShowInfo(&io.Params);
                 }
                 ProgressBar->hide();

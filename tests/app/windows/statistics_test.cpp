@@ -184,6 +184,15 @@ TEST_F(StatisticsTest, WindowAgainstAnotherWindowAndSavedWithCrLf) {
     EXPECT_EQ(lines.at(0), "Original Image: noisy.bmp");
     EXPECT_EQ(lines.at(1), "NMSE & RMSE &MAE &  SNR & PSNR & NCD  \\\\ \\hline");
     EXPECT_TRUE(lines.at(2).startsWith("copy.bmp:  &  0.000  &  0.000  &  0.000  &  INF  &  INF  &  0.000")) << lines.at(2).toStdString();
+    // Saved over an older file: replaced whole, its permission bits kept,
+    // nothing else left in the folder.
+    {
+        QFile old(Path("out.txt"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("older results that are longer than the new ones, line after line after line after line");
+    }
+    QFile::setPermissions(Path("out.txt"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     w.ChooseSaveName = [&] { return Path("out.txt"); };
     w.BitBtn4Click();
     QFile f(Path("out.txt"));
@@ -191,6 +200,11 @@ TEST_F(StatisticsTest, WindowAgainstAnotherWindowAndSavedWithCrLf) {
     QByteArray all = f.readAll();
     EXPECT_EQ(all.count("\r\n"), 3);
     EXPECT_EQ(all.count('\n'), 3);
+    EXPECT_FALSE(all.contains("older"));
+    const QFileDevice::Permissions mode = QFile::permissions(Path("out.txt"));
+    EXPECT_EQ(mode & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 TEST_F(StatisticsTest, WindowWritesNothingForDifferentSizes) {

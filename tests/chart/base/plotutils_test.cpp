@@ -380,6 +380,7 @@ public:
     void PutDib(const std::vector<uint8_t>&) override { text.clear(); }
     std::optional<TClipboardDib> GetDib() override { return std::nullopt; }
     void PutText(const std::string& t) override { text = t; }
+    void PutMetafile(bool, const std::vector<uint8_t>&) override { text.clear(); }
     std::string text;
     int opens = 0, closes = 0;
 };

@@ -24,6 +24,7 @@ public:
     void PutDib(const std::vector<uint8_t>& dib) override { content = TClipboardDib{dib, {}}; }
     std::optional<TClipboardDib> GetDib() override { return content; }
     void PutText(const std::string&) override { content.reset(); }
+    void PutMetafile(bool, const std::vector<uint8_t>&) override { content.reset(); }
 
     bool opens = true;
     int openCount = 0, closeCount = 0;

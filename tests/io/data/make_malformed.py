@@ -99,6 +99,18 @@ files = {
     "tiff_strip_offsets_past_end.tif": tiff([tiff_page(4, 4, 16, extra=[])[:5] + [(273, 4, [1 << 30])] +
                                              tiff_page(4, 4, 16)[6:]]),
     "tiff_bigtiff.tif": b"II+\0\x08\0\0\0" + b"\0" * 16,
+    # Files whose picture is missing: a directory past the end, no directory
+    # at all, strips or tiles too few or not given.
+    "tiff_directory_past_end.tif": b"II*\0" + struct.pack("<I", 1 << 16) + b"\0" * 32,
+    "tiff_no_page.tif": b"II*\0" + struct.pack("<I", 0) + b"\0" * 32,
+    "tiff_strips_missing.tif": tiff([tiff_page(4, 4, 4)[:7] + [(278, 4, [1])] + tiff_page(4, 4, 4)[8:]],
+                                    data=b"\x40" * 4),
+    "tiff_no_strip_offsets.tif": tiff([[e for e in tiff_page(4, 4, 16) if e[0] != 273]], data=b"\x40" * 16),
+    # Found by scripts/fuzz.sh: 16 million rows and no strips, refused before the rows are allocated.
+    "tiff_fuzz_rows_without_strips.tif": tiff([[e for e in tiff_page(4, 1 << 24, 4, bits=1) if e[0] not in (273, 278)]
+                                               + [(278, 4, [1])]], data=b"\x40" * 4),
+    "tiff_tiles_missing.tif": tiff([[(256, 4, [32]), (257, 4, [32]), (258, 3, [8]), (262, 3, [1]), (322, 4, [16]),
+                                     (323, 4, [16]), (324, 4, [8]), (325, 4, [256])]], data=b"\x40" * 256),
     # A JPEG with nothing but an EXIF block of 5 bytes.
     "jpeg_exif_5_bytes.jpg": b"\xff\xd8\xff\xe1\x00\x07Exif\0\xff\xd9",
 }
@@ -154,6 +166,8 @@ files.update({
     "pcx_bad_encoding.pcx": pcx(encoding=7, bits=4, data=b"\0" * 64),
     "pcx_absurd_size.pcx": pcx(width=65535, height=65535, planes=3, bpl=65535, data=b"\0" * 64),
     "pcx_header_only.pcx": pcx()[:100],
+    # 148 bytes declaring 12000 x 12000 pixels: refused before anything is allocated.
+    "pcx_size_past_data.pcx": pcx(width=12000, height=12000, bits=1, data=b"\xC1\x00" * 10),
 })
 # ---- end PCX
 
@@ -180,6 +194,9 @@ files.update({
     "tga_absurd_size.tga": tga(width=65535, height=65535, depth=32, data=b"\0" * 64),
     "tga_zero_width.tga": tga(width=0, data=b"\0" * 64),
     "tga_extension_past_end.tga": tga(width=64, height=64, data=b"\0" * 2) + tga_footer(0xFFFFFFF0),
+    # 30 bytes declaring 12000 x 12000 pixels, raw and run-length coded.
+    "tga_size_past_data.tga": tga(width=12000, height=12000, data=b"\0" * 12),
+    "tga_rle_size_past_data.tga": tga(type=10, width=12000, height=12000, data=b"\xff\0\0\0" * 3),
 })
 # ---- end TGA
 
@@ -303,10 +320,12 @@ files.update({
 # ---- end AVI
 
 # ---- JPEG-2000
-def j2k(width=4, height=4, comps=((8, 1, 1),), body=None, tail=b"\xff\xd9"):
+def j2k(width=4, height=4, comps=((8, 1, 1),), body=None, tail=b"\xff\xd9", tile=None):
     """A code stream: SIZ with (precision, XRsiz, YRsiz) per component, COD and QCD for no
-    decomposition, one tile of `body` (default: no data)."""
-    siz = struct.pack(">HIIIIIIIIH", 0, width, height, 0, 0, width, height, 0, 0, len(comps))
+    decomposition, tiles of `tile` (width, height; default: one tile), the first of `body`
+    (default: no data)."""
+    tw, th = tile or (width, height)
+    siz = struct.pack(">HIIIIIIIIH", 0, width, height, 0, 0, tw, th, 0, 0, len(comps))
     siz += b"".join(struct.pack(">BBB", p - 1, dx, dy) for p, dx, dy in comps)
     cod = struct.pack(">BBHBBBBBB", 0, 0, 1, 0, 0, 4, 4, 0, 1)
     qcd = struct.pack(">BB", 0x40, 0x40)
@@ -332,6 +351,12 @@ files.update({
     "j2k_zero_subsampling.j2k": j2k(comps=((8, 0, 1),)),
     "j2k_precision_39.j2k": j2k(comps=((39, 1, 1),)),
     "j2k_cod_marker_damaged.j2k": j2k()[:-2].replace(b"\xff\x52", b"\xff\x00", 1),
+    # 6 KB declaring 139 x 3,080,283 pixels in 33,850 tiles; more tiles than
+    # a code stream numbers; in a JP2 box.
+    "j2k_tiles_past_end.j2k": j2k(width=139, height=3080283, tile=(139, 91), body=b"\0" * 6000),
+    "j2k_tiles_beyond_numbering.j2k": j2k(width=70000, height=2, tile=(1, 1), body=b"\0" * 16),
+    "jp2_tiles_past_end.jp2": JP2_SIGNATURE + jp2_box(b"ftyp", b"jp2 \0\0\0\0jp2 ")
+        + jp2_box(b"jp2c", j2k(width=4000, height=4000, tile=(40, 40), body=b"\0" * 100)),
     "jp2_signature_only.jp2": JP2_SIGNATURE,
     "jp2_box_past_end.jp2": JP2_SIGNATURE + jp2_box(b"ftyp", b"jp2 \0\0\0\0jp2 ", 1 << 30),
     "jp2_no_header_box.jp2": JP2_SIGNATURE + jp2_box(b"ftyp", b"jp2 \0\0\0\0jp2 ") + jp2_box(b"jp2c", j2k()),

@@ -205,6 +205,41 @@ TEST(FileDialogPreview, LargeJPEGScaledDownWithItsStoredSize) {
     std::filesystem::remove(path);
 }
 
+// Whatever the view's size, the parameters a preview leaves are the file's
+// own; a file whose picture is missing is a failed preview that leaves no
+// size behind.
+TEST(FileDialogPreview, SizeIsTheFilesOwnAndAMissingPictureFails) {
+    TPxBitmap picture;
+    picture.Allocate(40, 30, Pixel24RGB);
+    picture.Fill(0x336699);
+    std::vector<std::string> files = {Fixture("ico", "icotool_b24.ico")};
+    for (const TPxFileFormatRec& row : FileFormatRegistry()) {
+        if (!row.BuiltinSave || !FormatCanWrite(row)) continue;
+        const std::string path = TempPath("preview_size." + GetFileFormatExt(row.FormatId, 0));
+        TImagingIO w;
+        w.AttachPxBitmap(&picture);
+        w.SaveToFile(path);
+        ASSERT_FALSE(w.Aborting) << path << ": " << w.LastError();
+        files.push_back(path);
+    }
+    TImagingIO io;
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        ASSERT_TRUE(LoadPreview(io, file, 157, 139)) << io.LastError();
+        const TPreviewInfo info = ShowInfo(&io.Params, GetFileSizeIE(file), 1, msEnglish);
+        const TPxBitmap& shown = *io.GetPxBitmap();
+        EXPECT_EQ(info.PicLabel1, std::to_string(shown.GetWidth()) + " x " + std::to_string(shown.GetHeight()) + " pixel");
+        if (file.find("preview_size") != std::string::npos) std::filesystem::remove(file);
+    }
+    for (const char* damaged : {"tiff_directory_past_end.tif", "tiff_strip_offsets_past_end.tif", "tiff_no_page.tif"}) {
+        SCOPED_TRACE(damaged);
+        EXPECT_FALSE(LoadPreview(io, Fixture("malformed", damaged), 157, 139));
+        EXPECT_NE(io.LastError().find("Error reading TIFF"), std::string::npos) << io.LastError();
+        EXPECT_EQ(io.Params.FWidth, 0);
+        EXPECT_EQ(io.Params.FHeight, 0);
+    }
+}
+
 TEST(FileDialogPreview, MultiFrameFilesGoToTheThumbnailView) {
     const std::string tif2 = TempPath("pages3.tiff");
     std::filesystem::copy_file(Fixture("tiff", "pages3.tif"), tif2, std::filesystem::copy_options::overwrite_existing);

@@ -200,7 +200,7 @@ TEST_F(MetafileTest, HatchesShowTheBackgroundColourOnlyWhenOpaque) {
         io.SetBackground(0xFFFFFF);
         io.ImportMetafile(Write("hatch.wmf", Wmf().Brush(kRed, BS_HATCHED, 4).Select(0).Pen(0, PS_NULL).Select(1)
                                                  .Rec(META_SETBKCOLOR, {Lo(kBlue), Hi(kBlue)}).Rec(META_SETBKMODE, {mode})
-                                                 .Rectangle(0, 0, 100, 100).Build()),
+                                                 .Rectangle(0, 0, 110, 110).Build()), // past the edge a pen would draw
                           -1, -1);
         ASSERT_FALSE(io.Aborting) << io.LastError();
         auto h = Histogram(*io.GetPxBitmap());

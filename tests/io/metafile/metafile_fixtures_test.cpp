@@ -4,6 +4,7 @@
 // they are missing): every pixel but a few finds its colour within one
 // pixel in the other picture. Neither tool fills a WMF ellipse or rounds
 // corners as GDI does, so the shapes leave those to the other tests.
+#include "io/metafile/metafilecheck.h"
 #include "io/metafile/mftest.h"
 
 #include <algorithm>
@@ -31,7 +32,7 @@ TEST_F(MetafileTest, FixturesPlayEveryRecord) {
     }
 }
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+using sx::mfcheck::Have;
 
 // Within half the range on every channel: an edge pixel one renderer blends
 // halfway still matches the colour on either side.

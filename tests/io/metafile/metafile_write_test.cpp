@@ -5,6 +5,7 @@
 // compared with the same shapes drawn directly by QPainter; text by what
 // the players read back.
 #include "io/iotest.h"
+#include "io/metafile/metafilecheck.h"
 #include "qtglue/qtapp.h"
 
 #include "core/pxbitmap.h"
@@ -145,59 +146,8 @@ std::string OutputPath(const std::string& name) {
     return std::string(SELTRIX_BINARY_DIR "/test-output/") + name;
 }
 
-bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
-
-// Our raster of the file at its natural size, on white.
-QImage Ours(const Bytes& b, TMfPicture* played = nullptr) {
-    TMfPicture picture;
-    try {
-        const TMetafileInfo info = ReadMetafileInfo(b.data(), b.size(), 96, 96);
-        EXPECT_GT(info.Width, 0);
-        PlayMetafile(b.data(), b.size(), std::max(info.Width, 1), std::max(info.Height, 1), picture);
-    } catch (const std::exception& e) {
-        ADD_FAILURE() << "playback: " << e.what();
-        return {};
-    }
-    TPxBitmap raster;
-    raster.Allocate(picture.Width, picture.Height, Pixel24RGB);
-    raster.Fill(0xFFFFFF);
-    TPxProgressRec progress;
-    EXPECT_TRUE(PaintMetafile(picture, raster, progress));
-    QImage out(picture.Width, picture.Height, QImage::Format_RGB32);
-    for (int y = 0; y < picture.Height; ++y)
-        for (int x = 0; x < picture.Width; ++x) out.setPixel(x, y, 0xFF000000 | iotest::Px(raster, x, y));
-    if (played) *played = std::move(picture);
-    return out;
-}
-
-// Saves the file and our raster under test-output/ and has the outside
-// tools render it; returns our raster.
-QImage Check(std::string name, bool emf, const Bytes& b, TMfPicture* played = nullptr) {
-    for (char& ch : name)
-        if (ch == ' ' || ch == ',') ch = '_';
-    const std::string path = OutputPath(name + (emf ? ".emf" : ".wmf"));
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-    const QImage ours = Ours(b, played);
-    ours.save(QString::fromStdString(path + ".ours.png"));
-    const std::vector<const char*> tools = emf ? std::vector<const char*>{"emf2svg-conv", "rsvg-convert"}
-                                               : std::vector<const char*>{"wmf2gd"};
-    for (const char* t : tools)
-        if (!Have(t)) {
-            std::printf("%s missing: %s not rendered outside\n", t, path.c_str());
-            return ours;
-        }
-    const std::string png = path + ".outside.png", log = path + ".log";
-    const std::string cmd = emf ? "emf2svg-conv -i '" + path + "' -o '" + path + ".svg' && rsvg-convert -o '" + png +
-                                      "' '" + path + ".svg'"
-                                : "wmf2gd -o '" + png + "' '" + path + "'";
-    const int rc = std::system((cmd + " >'" + log + "' 2>&1").c_str());
-    std::ifstream logFile(log);
-    const std::string said((std::istreambuf_iterator<char>(logFile)), {});
-    EXPECT_EQ(rc, 0) << cmd << "\n" << said;
-    EXPECT_EQ(said.find("ERROR"), std::string::npos) << said;
-    EXPECT_GT(std::ifstream(png, std::ios::binary | std::ios::ate).tellg(), 0) << png;
-    return ours;
-}
+using mfcheck::Check;
+using mfcheck::Ours;
 
 // Pixels of a without a pixel of the same colour in b within one pixel
 // around them, both ways: the two rasterisers may put an edge half a
@@ -491,8 +441,9 @@ TEST_F(MetafileWriterTest, ShapesPaintAsDrawnDirectly) {
              w.Rectangle({65, 5, 115, 85});
          },
          [&](QPainter& p) {
+             // Without a pen a rectangle leaves out its right and bottom edge.
              QPainterPath a, b;
-             a.addRect(5, 5, 50, 80), b.addRect(65, 5, 50, 80);
+             a.addRect(5, 5, 49, 79), b.addRect(65, 5, 49, 79);
              fill(p, a, kYellow);
              p.fillPath(a, QBrush(Q(kBlue), Qt::CrossPattern));
              p.fillPath(b, QBrush(Q(kBlue), Qt::CrossPattern));
@@ -505,7 +456,7 @@ TEST_F(MetafileWriterTest, ShapesPaintAsDrawnDirectly) {
          },
          [&](QPainter& p) {
              QPainterPath r;
-             r.addRect(10, 10, 100, 70);
+             r.addRect(10, 10, 99, 69);
              p.fillPath(r, QBrush(quadImage));
          }},
         {"stretched bitmap", false, [&](TMetafileWriter& w) { w.StretchDib({10, 10, 90, 70}, quad); },
@@ -551,8 +502,8 @@ TEST_F(MetafileWriterTest, ShapesPaintAsDrawnDirectly) {
              w.Rectangle({40, 10, 50, 20});
          },
          [](QPainter& p) {
-             p.fillRect(0, 0, 60, 90, Q(kGreen));
-             p.fillRect(80, 20, 20, 20, Q(kRed));
+             p.fillRect(0, 0, 60, H - 1, Q(kGreen));
+             p.fillRect(80, 20, 19, 19, Q(kRed)); // one device pixel short
          }},
         {"path stroked and filled", true,
          [](TMetafileWriter& w) {

@@ -286,9 +286,9 @@ TEST_F(MultiImageLoad, FailuresLeaveNoEmptyImage) {
         {"no GIF", false, iotest::Str("NOT A GIF FILE"), 0, true},
         {"GIF cut after its last frame's descriptor", false, Cut(GifWithDelays({5, 5, 5}), 6), 2, true},
         {"no TIFF", true, iotest::Str("NOT A TIFF FILE"), 0, true},
-        // No page found: nothing to load, and no error.
-        {"TIFF cut after its header", true, iotest::Bytes(pages.begin(), pages.begin() + 64), 0, false},
-        {"TIFF whose first IFD lies past the end", true, badPage, 0, false},
+        // No page found: nothing to load, and that is an error.
+        {"TIFF cut after its header", true, iotest::Bytes(pages.begin(), pages.begin() + 64), 0, true},
+        {"TIFF whose first IFD lies past the end", true, badPage, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

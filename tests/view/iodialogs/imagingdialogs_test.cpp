@@ -141,14 +141,22 @@ TEST_F(ImagingDialogTest, PreviewOfTheFileUnderTheCursor) {
     EXPECT_EQ(d.Frames(), 3);
     SaveGrab(d, "open_dialog_gif.png");
 
-    for (const char* gone : {"bad.bmp", "missing.png"}) {
+    // Files that cannot be shown, the damaged TIFFs among them (a directory
+    // past the end, strips past the end): a failed preview after a good one.
+    for (const char* damaged : {"tiff_directory_past_end.tif", "tiff_strip_offsets_past_end.tif"})
+        std::filesystem::copy_file(std::string(SELTRIX_SOURCE_DIR) + "/tests/io/data/malformed/" + damaged,
+                                   Path(damaged).toStdString());
+    for (const char* gone : {"bad.bmp", "missing.png", "tiff_directory_past_end.tif", "tiff_strip_offsets_past_end.tif"}) {
         d.DoSelectionChange(Path("large.jpg"));
         d.DoSelectionChange(Path(gone));
         EXPECT_EQ(labels().join(""), "") << gone;
         EXPECT_FALSE(d.PreviewButton->isEnabled()) << gone;
         EXPECT_FALSE(d.ZoomCombo->isEnabled()) << gone;
+        EXPECT_FALSE(d.PlayButton->isEnabled()) << gone;
         EXPECT_TRUE(d.ImagingView->IsEmptyImage()) << gone;
+        EXPECT_EQ(d.ImagingMView->GetImageCount(), 0) << gone;
     }
+    SaveGrab(d, "open_dialog_damaged_tiff.png");
 
     // Without the preview only the parameters are read.
     d.PreviewCheck->setChecked(false);

@@ -96,6 +96,93 @@ TColourSpace ResolveSpace(const opjglue::TImageInfo& info) {
     throw EPxImageError(std::string(what) + ": " + why);
 }
 
+// Big-endian reads that report a short read instead of raising.
+struct TMarkerReader {
+    TStream& s;
+    bool ok = true;
+    uint64_t Get(int bytes) {
+        uint8_t b[8] = {};
+        if (!ok || s.Read(b, bytes) != bytes) {
+            ok = false;
+            return 0;
+        }
+        uint64_t v = 0;
+        for (int i = 0; i < bytes; ++i) v = v << 8 | b[i];
+        return v;
+    }
+};
+
+// Where a JP2 file's code stream box starts and how many bytes it has; false
+// when there is none (OpenJPEG then says what is wrong).
+bool FindCodeStream(TStream& stream, int64_t start, int64_t end, int64_t& at, int64_t& length) {
+    TMarkerReader r{stream};
+    int64_t pos = start;
+    while (pos + 8 <= end) {
+        stream.SetPosition(pos);
+        uint64_t box = r.Get(4);
+        const uint64_t type = r.Get(4);
+        int64_t header = 8;
+        if (box == 1) {
+            box = r.Get(8);
+            header = 16;
+        }
+        if (!r.ok) return false;
+        const int64_t rest = end - pos;
+        if (box == 0) box = static_cast<uint64_t>(rest);
+        if (box < static_cast<uint64_t>(header)) return false;
+        if (type == 0x6A703263) { // "jp2c"
+            at = pos + header;
+            length = std::min<int64_t>(static_cast<int64_t>(std::min<uint64_t>(box, uint64_t(rest))), rest) - header;
+            return length > 0;
+        }
+        if (box >= static_cast<uint64_t>(rest)) return false;
+        pos += static_cast<int64_t>(box);
+    }
+    return false;
+}
+
+// Refuses, before OpenJPEG sees it, a code stream whose size and tile
+// markers declare more tiles than its bytes can hold: every tile needs a
+// tile-part of its own, at least its SOT and SOD markers (14 bytes). A
+// damaged stream would otherwise have the library build and decode every
+// missing tile: seconds and gigabytes for a few kilobytes. (The area alone
+// cannot be bounded so: a blank picture of any size codes into a few bytes a
+// tile. The image size limit bounds it.)
+void CheckDeclaredTiles(TStream& stream, int64_t size, bool jp2) {
+    const int64_t start = stream.Position();
+    struct Restore {
+        TStream& s;
+        int64_t at;
+        ~Restore() {
+            try {
+                s.SetPosition(at);
+            } catch (...) {
+            }
+        }
+    } restore{stream, start};
+    int64_t at = start, length = size;
+    if (jp2 && !FindCodeStream(stream, start, start + size, at, length)) return;
+    stream.SetPosition(at);
+    TMarkerReader r{stream};
+    if (r.Get(2) != 0xFF4F || r.Get(2) != 0xFF51) return;
+    r.Get(2 + 2); // Lsiz, Rsiz
+    const uint64_t x1 = r.Get(4), y1 = r.Get(4), x0 = r.Get(4), y0 = r.Get(4);
+    const uint64_t tw = r.Get(4), th = r.Get(4), tx0 = r.Get(4), ty0 = r.Get(4);
+    // Values OpenJPEG refuses by itself are left to it.
+    if (!r.ok || x1 <= x0 || y1 <= y0 || tw == 0 || th == 0 || tx0 > x0 || ty0 > y0 || tx0 + tw <= x0 ||
+        ty0 + th <= y0)
+        return;
+    const uint64_t across = (x1 - tx0 + tw - 1) / tw, down = (y1 - ty0 + th - 1) / th;
+    const std::string declared = "the code stream declares " + std::to_string(x1 - x0) + " x " +
+                                 std::to_string(y1 - y0) + " pixels in " + std::to_string(across) + " x " +
+                                 std::to_string(down) + " tiles";
+    // Tiles are numbered in 16 bits.
+    if (across > 65535 || down > 65535 || across * down > 65535)
+        Fail("Error on reading JPEG-2000", declared + ", more than a code stream can number");
+    if (across * down * 14 > uint64_t(length))
+        Fail("Error on reading JPEG-2000", declared + ", which its " + std::to_string(length) + " bytes cannot hold");
+}
+
 } // namespace
 
 const TYCbCrTables& YCbCrTables() {
@@ -130,6 +217,7 @@ void ReadJ2000(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxPro
     const bool jp2 = IsJP2Stream(stream);
     if (!jp2 && !IsJ2KStream(stream)) throw EPxImageError("Not a JPEG-2000 file (no JP2 or code-stream signature)");
     const int64_t left = stream.Size() - stream.Position();
+    CheckDeclaredTiles(stream, size > 0 ? std::min(size, left) : left, jp2);
     opjglue::TDecoder dec(stream, size > 0 ? std::min(size, left) : left, jp2);
     opjglue::TImageInfo info;
     if (!dec.ReadHeader(info)) Fail("Error on reading JPEG-2000", dec.Message());

@@ -221,6 +221,16 @@ void ReadPCXStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
     }
     if (paramsOnly) return;
 
+    // The data must be able to hold every plane line the header declares
+    // before anything is allocated: raw lines byte for byte, run-length lines
+    // at most 63 bytes for each two-byte run.
+    const int64_t dataBytes = (hasWide ? size - PaletteSize : size) - HeaderSize;
+    const int64_t lineBytes = int64_t(h.BytesPerLine) * planes * height;
+    const int64_t holds = h.Encoding == 1 ? dataBytes / 2 * 63 + dataBytes % 2 : dataBytes;
+    if (lineBytes > holds)
+        Fail(std::to_string(dataBytes) + " bytes of image data cannot hold " + std::to_string(width) + " x " +
+             std::to_string(height) + " pixels");
+
     const bool mono = bits == 1 && planes == 1;
     // A palette whose first entry is the lighter one (netpbm writes white,
     // black) keeps its picture by inverting the bits: 1 is white here.

@@ -273,6 +273,18 @@ void ReadTGAStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
     if (h.Depth == 1 && rle) Fail("run-length coded 1-bit images are not supported");
 
     const bool mono = h.Depth == 1;
+    const int pixelBytes = std::max(h.Depth / 8, 1);
+    // What is left of the file must be able to hold the pixels the header
+    // declares, before anything is allocated: raw data byte for byte, run-length
+    // data at most 128 pixels a packet of one header byte and one pixel value.
+    const int64_t pixels = int64_t(w) * height;
+    const int64_t available = in.Left();
+    const bool fits = rle    ? pixels <= available / (1 + pixelBytes) * 128
+                      : mono ? int64_t((w + 7) / 8) * height <= available
+                             : pixels * pixelBytes <= available;
+    if (!fits)
+        Fail(std::to_string(available) + " bytes of image data cannot hold " + std::to_string(w) + " x " +
+             std::to_string(height) + " pixels");
     codec::AllocateCleared(bitmap, w, height, mono ? Pixel1Bit : Pixel24RGB, "TGA");
     TPxBitmap* mask = nullptr;
     if (h.Depth == 32 && (h.Descriptor & 0x08) && !compositeAlpha) {
@@ -283,7 +295,6 @@ void ReadTGAStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
     const bool topDown = h.Descriptor & 0x20, mirrored = h.Descriptor & 0x10;
     const int rowBytes = mono ? (w + 7) / 8 : w * 3;
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes)), alpha(static_cast<size_t>(w));
-    const int pixelBytes = std::max(h.Depth / 8, 1);
     TPixelSource src(in, pixelBytes, rle);
     progress.Per1 = 100.0 / height;
     progress.Val = 0;
@@ -355,9 +366,12 @@ void EncodeRow(const uint8_t* px, int n, int bytes, std::vector<uint8_t>& out) {
 } // namespace
 
 void WriteTGAStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProgressRec& progress) {
-    if (bitmap.GetPixelFormat() != Pixel24RGB && bitmap.GetPixelFormat() != Pixel1Bit) return;
+    // Nothing written is a failure, never a file of no picture.
     const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
-    if (w <= 0 || h <= 0) throw EPxImageError("Error writing TGA: the image is empty");
+    if (w <= 0 || h <= 0 || bitmap.GetPixelFormat() == PixelNone)
+        throw EPxImageError("Error writing TGA: the image is empty");
+    if (bitmap.GetPixelFormat() != Pixel24RGB && bitmap.GetPixelFormat() != Pixel1Bit)
+        throw EPxImageError("Error writing TGA: only 24-bit and 1-bit images are written");
     if (w > 65535 || h > 65535) throw EPxImageError("Error writing TGA: the image is larger than 65535 pixels");
     const int64_t start = stream.Position();
 

@@ -402,13 +402,14 @@ public:
         FGrayShift = v.software.compare(0, 15, "Look@Molli v1.1") == 0 ? 4 : 8;
     }
 
-    // Strips or tiles, by the page's tags.
+    // Strips or tiles, by the page's tags (RequireChunks has made sure they
+    // are there).
     void Run() {
         const bool tiled = FV.tileWidth > 0 || FV.tileLength > 0;
         if (tiled) {
             if (!FV.tileOffsets.empty()) Tiles(FV.tileOffsets, FV.tileByteCounts);
-            else if (!FV.stripOffsets.empty()) Tiles(FV.stripOffsets, FV.stripByteCounts);
-        } else if (!FV.stripOffsets.empty()) {
+            else Tiles(FV.stripOffsets, FV.stripByteCounts);
+        } else {
             Strips();
         }
     }
@@ -464,7 +465,7 @@ private:
         std::vector<uint8_t> data;
         if (i >= offsets.size()) return data;
         const int64_t pos = FBase + offsets[i];
-        if (pos >= FSize) return data;
+        if (pos >= FSize) return data; // RequireChunks has refused such a page
         int64_t n = i < counts.size() && counts[i] != 0 ? int64_t(counts[i]) : FSize - pos;
         n = std::min(n, FSize - pos); // capped at the stream's end
         data.resize(static_cast<size_t>(n));
@@ -698,6 +699,30 @@ private:
     std::vector<uint8_t> FUnpacked;
 };
 
+// A page without the strips or tiles that cover it has no picture: that is
+// an error, never a blank image, and it is found before the image is
+// allocated (a header may declare millions of rows).
+void RequireChunks(const TTIFFVars& v, int64_t base, int64_t fileSize) {
+    auto missing = [](const std::string& why) { throw EPxImageError("Error reading TIFF: " + why); };
+    const bool tiled = v.tileWidth > 0 || v.tileLength > 0;
+    const bool tileTags = tiled && !v.tileOffsets.empty();
+    const std::vector<uint32_t>& offsets = tileTags ? v.tileOffsets : v.stripOffsets;
+    const char* kind = tiled ? "tile" : "strip";
+    if (offsets.empty()) missing(std::string("the page has no ") + kind + " offsets");
+    int64_t needed;
+    if (tiled) {
+        if (v.tileWidth <= 0 || v.tileLength <= 0) return; // the decoder says what is wrong
+        needed = (v.width + v.tileWidth - 1) / v.tileWidth * ((v.length + v.tileLength - 1) / v.tileLength);
+    } else {
+        needed = (v.length + v.rowsPerStrip - 1) / v.rowsPerStrip * (v.planar == 2 ? 3 : 1);
+    }
+    if (int64_t(offsets.size()) < needed)
+        missing("the page has " + std::to_string(offsets.size()) + " " + kind + "s of the " + std::to_string(needed) +
+                " it needs");
+    for (size_t i = 0; i < size_t(needed); ++i)
+        if (base + offsets[i] >= fileSize) missing(std::string(kind) + " " + std::to_string(i) + " lies outside the file");
+}
+
 // Orientation by the tag: mirrors and quarter turns, counter-clockwise angles.
 void Orient(TPxBitmap& b, int orientation) {
     auto turn = [&](double angle) {
@@ -746,13 +771,22 @@ int ReadTIFFStream(TPxBitmap* bitmap, TStream& stream, TIOParamsVals* params, TP
     TTIFFHeader header;
     if (!ReadTIFFHeader(stream, start, header)) throw EPxImageError("Not a TIFF file: no byte-order mark");
     if (header.Version == 43) throw EPxImageError("BigTIFF files are not supported");
-    if (header.FirstIFD == 0) return 0;
+    // Counting alone finds no page quietly; a read of a page that is not
+    // there is an error, so that no caller takes it for an empty image.
+    if (header.FirstIFD == 0) {
+        if (!params) return 0;
+        throw EPxImageError("Error reading TIFF: the file holds no page");
+    }
     TTIFFDirectory dir(stream, base, header.Intel);
     bool found = false;
     const int count = dir.Walk(header.FirstIFD, params ? params->FTIFFImageIndex : -1, found);
     if (!params) return count;
     params->FTIFFImageCount = count;
-    if (!found) return count;
+    if (!found) {
+        if (count == 0) throw EPxImageError("Error reading TIFF: the first page's directory lies outside the file");
+        throw EPxImageError("Error reading TIFF: the file holds " + std::to_string(count) + " pages, no page " +
+                            std::to_string(params->FTIFFImageIndex + 1));
+    }
 
     TIOParamsVals& p = *params;
     const TTIFFVars v = [&] {
@@ -788,6 +822,7 @@ int ReadTIFFStream(TPxBitmap* bitmap, TStream& stream, TIOParamsVals* params, TP
             throw EPxImageError("TIFF: tiles of more than 65536 pixels a side are not supported");
         if (v.tileWidth > 0 && v.tileLength > 0) codec::CheckImageSize(v.tileWidth, v.tileLength, 24, kFmt);
         codec::CheckImageSize(v.width, std::min(v.rowsPerStrip, v.length), 24, kFmt);
+        RequireChunks(v, base, stream.Size());
         const bool oneBit = v.bits == 1 && v.samples == 1 && v.photometric != 3 && v.compression != 7;
         codec::AllocateCleared(b, static_cast<int>(v.width), static_cast<int>(v.length),
                                oneBit ? Pixel1Bit : Pixel24RGB, kFmt);
