@@ -14,7 +14,8 @@ export CCACHE_BASEDIR="$PWD"   # lets separate checkouts share the cache
 export CCACHE_NOHASHDIR=1       # the same, for objects with debug information
 jobs=$(nproc)
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-  -DSELTRIX_SANITIZE=ON -DSELTRIX_STALE_ROW_CHECK=ON -DSELTRIX_BENCH=OFF >/dev/null
+  -DSELTRIX_SANITIZE=ON -DSELTRIX_STALE_ROW_CHECK=ON -DSELTRIX_BENCH=OFF \
+  -DSELTRIX_UNITY_TESTS=64 >/dev/null
 cmake --build build/asan -j "$jobs"
 cd build/asan
 ctest --output-on-failure -j "$jobs" --timeout 600 "$@"

@@ -4,7 +4,8 @@ set(SELTRIX_WARNINGS -Wall -Wextra)
 
 # Test programs: in a debug build their own files are compiled unoptimised.
 # SELTRIX_UNITY_TESTS above 1 compiles that many files of a folder as one
-# translation unit; off while test files still share helper names.
+# translation unit (./test.sh: the whole folder); a test file whose helpers
+# would clash with another's keeps them in a namespace named after the file.
 set(SELTRIX_TEST_OPTIMISATION -O0 CACHE STRING "Optimisation options of the test programs' own files in a debug build")
 set(SELTRIX_UNITY_TESTS 0 CACHE STRING "Files of a test folder compiled as one translation unit")
 

@@ -19,7 +19,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace sx {
+namespace sx::print_test {
 namespace {
 
 using test::OutputPath;
@@ -257,4 +257,4 @@ TEST(PanelPrint, APdfPageReadBackByPoppler) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::print_test
