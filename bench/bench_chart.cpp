@@ -18,6 +18,11 @@
 // - The transparency mix beside QPainter drawing the same image at opacity
 //   0.5: to stay within 3 x.
 // The fills take well under a millisecond, so a run repeats one 50 times.
+//
+// Axis positions: 10^6 values through an axis' stored position function
+// should take no longer than through the literal formulas of the oracle.
+#include "chart/axis/axis.h"
+#include "chart/axis/axis_oracle.h"
 #include "chart/base/chartinit.h"
 #include "chart/canvas/blend.h"
 #include "chart/canvas/gradient.h"
@@ -55,6 +60,31 @@ bool Fill(int points) {
     for (int i = 0; i < points; ++i) series.AddXYPoint(i, double(i * 7919LL % 1000));
     series.EndUpdate();
     return series.ValuesCount() == points;
+}
+
+constexpr int kPositions = 1000000;
+
+std::vector<double> PositionValues() {
+    std::vector<double> v(kPositions);
+    for (int i = 0; i < kPositions; ++i) v[size_t(i)] = double(i * 7919LL % 100000) * 0.00255;
+    return v;
+}
+
+// The last sum of each side: both must see the same pixels.
+long long gAxisSum = 0, gOracleSum = 0;
+
+bool AxisPositions(const sx::TChartAxis& axis, const std::vector<double>& values) {
+    long long sum = 0;
+    for (double v : values) sum += axis.CalcPosValue(v);
+    gAxisSum = sum;
+    return true;
+}
+
+bool OraclePositions(const sx::oracle::AxisCase& c, const std::vector<double>& values) {
+    long long sum = 0;
+    for (double v : values) sum += sx::oracle::AxisPosition(c, v);
+    gOracleSum = sum;
+    return true;
 }
 
 void SeriesFill() {
@@ -143,6 +173,31 @@ void FillsAndBlends() {
     std::printf("  ratio blend / QPainter        %8.2f (limit 3)\n", mixes[0] / mixes[1]);
 }
 
+void AxisPositionsAgainstOracle() {
+    const std::vector<double> values = PositionValues();
+    for (bool logarithmic : {false, true}) {
+        sx::TChartAxis axis;
+        axis.SetHorizontal(true);
+        axis.SetLogarithmic(logarithmic);
+        axis.SetMinMax(logarithmic ? 1 : 0, 255);
+        axis.RecalcLimits();
+        axis.SetPositions(40, 540);
+        sx::oracle::AxisCase c;
+        c.Minimum = axis.MinimumValue();
+        c.Maximum = axis.MaximumValue();
+        c.Start = 40;
+        c.End = 540;
+        c.Logarithmic = logarithmic;
+        const std::vector<double> t = BestInterleaved(
+            {[&] { return AxisPositions(axis, values); }, [&] { return OraclePositions(c, values); }});
+        std::printf("10^6 axis positions, %s (best of 3, interleaved)\n", logarithmic ? "logarithmic" : "linear");
+        std::printf("  stored function %9.4f s\n", t[0]);
+        std::printf("  oracle          %9.4f s\n", t[1]);
+        std::printf("  ratio           %9.2f (no slower: %s)\n", t[0] / t[1], t[0] <= t[1] ? "yes" : "NO");
+        std::printf("  same pixels     %s\n", gAxisSum == gOracleSum ? "yes" : "NO");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -155,6 +210,7 @@ int main(int argc, char** argv) {
     SeriesFill();
     LineRecorded();
     FillsAndBlends();
+    AxisPositionsAgainstOracle();
 
     sx::ShutdownChartLibrary();
     return 0;

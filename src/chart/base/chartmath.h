@@ -73,10 +73,17 @@ inline int MulDiv(int a, int b, int c) {
 // A pixel position: rounded halves to even and clamped to +-kMaxPixel;
 // NaN gives 0.
 inline int ClampPixel(double x) {
-    if (std::isnan(x)) return 0;
     if (x >= kMaxPixel) return kMaxPixel;
-    if (x <= -kMaxPixel) return -kMaxPixel;
-    return static_cast<int>(Round(x));
+    if (!(x > -kMaxPixel)) return std::isnan(x) ? 0 : -kMaxPixel;
+    // Inside the clamp the truncated value and the fraction are exact, so
+    // halves go to even without the FPU's rounding mode (every axis
+    // position comes through here).
+    const int t = static_cast<int>(x);
+    const double f = x - t;
+    const int odd = t & 1;
+    const int up = int(f > 0.5) | (int(f == 0.5) & odd);
+    const int down = int(f < -0.5) | (int(f == -0.5) & odd);
+    return t + up - down;
 }
 
 } // namespace sx

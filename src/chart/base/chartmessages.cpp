@@ -27,13 +27,13 @@ std::string FormatChartText(const std::string& pattern, std::initializer_list<TT
     auto next = args.begin();
     for (size_t i = 0; i < pattern.size(); ++i) {
         const char c = pattern[i];
-        const char spec = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
+        const char conv = i + 1 < pattern.size() ? pattern[i + 1] : '\0';
         if (c != '%') {
             out.push_back(c);
-        } else if (spec == '%') {
+        } else if (conv == '%') {
             out.push_back('%');
             ++i;
-        } else if ((spec == 's' || spec == 'd') && next != args.end()) {
+        } else if ((conv == 's' || conv == 'd') && next != args.end()) {
             out += (next++)->Text();
             ++i;
         } else {

@@ -2,6 +2,7 @@
 
 #include "chart/base/chartmessages.h"
 #include "chart/base/plotutils.h"
+#include "chart/control/axispanel.h"
 
 #include <algorithm>
 #include <cctype>
@@ -73,6 +74,11 @@ TCustomChartElement::TCustomChartElement(TComponent* owner) : TComponent(owner) 
 
 TCustomChartElement::~TCustomChartElement() = default;
 
+void TCustomChartElement::Repaint() {
+    Changed();
+    if (FParentChart) FParentChart->Invalidate();
+}
+
 void TCustomChartElement::SetActive(bool v) { UpdateField(FActive, v); }
 
 void TCustomChartElement::SetBrush(const TChartBrush* brush) {
@@ -97,8 +103,9 @@ void TCustomChartSeries::SetTitle(const std::string& v) {
     if (UpdateField(FTitle, v)) SeriesEvent(seTitleChanged);
 }
 
-void TCustomChartSeries::SeriesEvent(TPlotSeriesEventKind) {
+void TCustomChartSeries::SeriesEvent(TPlotSeriesEventKind kind) {
     // Only a chart has listeners; without one there is nobody to tell.
+    if (ParentChart()) ParentChart()->BroadcastSeriesEvent(this, kind);
 }
 
 // ---------------------------------------------------------------- labels
@@ -152,7 +159,36 @@ TChartSeries::TChartSeries(TComponent* owner) : TCustomChartSeries(owner) {
     FPercentFormat = ChartMessages[msgPercentFormat];
 }
 
-TChartSeries::~TChartSeries() { ClearPoints(); }
+TChartSeries::~TChartSeries() {
+    if (ParentChart()) ParentChart()->RemoveSeries(this);
+    ClearPoints();
+}
+
+void TChartSeries::SetParentChart(TCustomAxisPanel* chart) {
+    if (chart == ParentChart()) return;
+    if (ParentChart()) ParentChart()->RemoveSeries(this);
+    FMarks->SetParentChart(chart);
+    if (chart) chart->AddSeries(this);
+}
+
+void TChartSeries::JoinedChart() {
+    // Stored without a colour event: the series is not listed yet.
+    if (FSeriesColor == clPlotColor) FSeriesColor = ParentChart()->FreeSeriesColor(true);
+    ResolveAxes();
+    ReloadData();
+}
+
+void TChartSeries::LeftChart() {
+    FMarks->SetParentChart(nullptr);
+    TCustomChartElement::SetParentChart(nullptr);
+    ResolveAxes();
+}
+
+bool TChartSeries::UsesAxis(const TChartAxis* axis) const {
+    if (!UsesAxes() || !axis) return false;
+    if (axis->Horizontal()) return FHorizAxis == aBothHorizAxis || axis == FHorizAxisInUse;
+    return FVertAxis == aBothVertAxis || axis == FVertAxisInUse;
+}
 
 void TChartSeries::SetSeriesColor(TColor v) {
     if (UpdateField(FSeriesColor, v)) SeriesEvent(seColorChanged);
@@ -198,8 +234,18 @@ void TChartSeries::SetCustomVertAxis(TChartAxis* axis) {
 
 void TChartSeries::ResolveAxes() {
     // The axes belong to the chart: a series without one draws on none.
-    FHorizAxisInUse = nullptr;
-    FVertAxisInUse = nullptr;
+    TCustomAxisPanel* chart = ParentChart();
+    if (!chart) {
+        FHorizAxisInUse = nullptr;
+        FVertAxisInUse = nullptr;
+        return;
+    }
+    if (FHorizAxis == aTopAxis) FHorizAxisInUse = &chart->TopAxis();
+    else if (FHorizAxis == aCustomHorizAxis && FCustomHorizAxis) FHorizAxisInUse = FCustomHorizAxis;
+    else FHorizAxisInUse = &chart->BottomAxis();
+    if (FVertAxis == aRightAxis) FVertAxisInUse = &chart->RightAxis();
+    else if (FVertAxis == aCustomVertAxis && FCustomVertAxis) FVertAxisInUse = FCustomVertAxis;
+    else FVertAxisInUse = &chart->LeftAxis();
 }
 
 void TChartSeries::SetMarks(const TSeriesMarks* marks) {
@@ -410,6 +456,7 @@ void TChartSeries::NotifyDependents(TDependentChange, int) {
 void TChartSeries::ReloadData() {
     // Only a chart refills a series from its source, and not during an
     // update; a series without a chart keeps its points.
+    if (!Updating() && ParentChart()) ParentChart()->ReloadSeriesData(this);
 }
 
 } // namespace sx

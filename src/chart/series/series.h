@@ -77,9 +77,12 @@ public:
     virtual void SetPen(const TChartPen* pen);
     // The chart that draws the element, or nothing.
     TCustomAxisPanel* ParentChart() const { return FParentChart; }
+    // Leaves the present chart and joins the new one (series do it through
+    // the chart's list).
+    virtual void SetParentChart(TCustomAxisPanel* chart) { FParentChart = chart; }
 
-    // Repaints the chart through the change handler.
-    virtual void Repaint() { Changed(); }
+    // The change handler, then the chart's repaint.
+    virtual void Repaint();
     virtual std::string EditorClassName() const { return {}; }
 
 protected:
@@ -92,6 +95,7 @@ protected:
     }
 
 private:
+    friend class TCustomAxisPanel;
     bool FActive = true;
     std::unique_ptr<TChartBrush> FBrush;
     std::unique_ptr<TChartPen> FPen;
@@ -229,6 +233,16 @@ public:
     // The axes the series is drawn on; nothing without a chart.
     TChartAxis* GetHorizAxis() const { return FHorizAxisInUse; }
     TChartAxis* GetVertAxis() const { return FVertAxisInUse; }
+    // The series is drawn on the axis (aBothHorizAxis and aBothVertAxis take
+    // every axis of their orientation).
+    virtual bool UsesAxis(const TChartAxis* axis) const;
+
+    // ---- The chart
+    // Leaves the present chart (series event 1) and joins the new one: a
+    // free palette colour when none is chosen, the axes, series event 0.
+    void SetParentChart(TCustomAxisPanel* chart) override;
+    virtual void JoinedChart();
+    virtual void LeftChart();
 
     // ---- Value lists
     TChartValueLists& ValuesList() { return FValuesList; }
@@ -301,6 +315,7 @@ public:
     virtual double LowestZ() const { return EffectiveZOrder(); }
     int EffectiveZOrder() const { return FZOrder != -1 ? FZOrder : FDepthSlot; }
     void SetDepthSlot(int slot) { FDepthSlot = slot; }
+    int DepthSlot() const { return FDepthSlot; }
 
     // ---- Updates
     void BeginUpdate() { ++FUpdateCount; }
@@ -334,6 +349,33 @@ public:
     // The widest mark text line over the points whose mark format is
     // visible, in pixels on the canvas.
     int MaxMarkWidth(TPlotCanvas3D& canvas);
+
+    // ---- Drawing
+    std::function<void(void* sender)> BeforeDrawValues, AfterDrawValues;
+    // The points inside the chart rectangle along the position axis.
+    void CalcVisibleRange();
+    virtual void DrawValueRange();
+    // One point (nothing in the base).
+    virtual void DrawPoint(int /*index*/) {}
+    virtual bool DrawValuesForward() const;
+    virtual bool DrawSeriesForward(int index) const;
+    virtual void FireBeforeDrawValues() {
+        if (BeforeDrawValues) BeforeDrawValues(this);
+    }
+    virtual void FireAfterDrawValues() {
+        if (AfterDrawValues) AfterDrawValues(this);
+    }
+    // Pixel positions on the axes in use (0 without a chart).
+    int XScreenPos(int index) const { return CalcXPos(FXValues->Value(index)); }
+    int YScreenPos(int index) const { return CalcYPos(FYValues->Value(index)); }
+    int CalcXPos(double value) const;
+    int CalcYPos(double value) const;
+    // Along the mandatory value's axis.
+    int CalcPos(double value) const { return FYMandatory ? CalcYPos(value) : CalcXPos(value); }
+    // Takes a depth slot from the chart's depth counter.
+    virtual void CalcZOrder();
+    bool SharesDepthWithOthers() const;
+    bool FirstOfDepthSlot() const;
 
     // ---- Sample values
     // n < 0 raises ChartException; 0 takes the sample count (25 when 0).

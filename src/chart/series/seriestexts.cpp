@@ -2,6 +2,7 @@
 // values that fill a series for previews.
 #include "chart/base/chartmessages.h"
 #include "chart/base/plotutils.h"
+#include "chart/control/axispanel.h"
 #include "chart/series/series.h"
 #include "platform/datetime.h"
 #include "platform/formatfloat.h"
@@ -37,6 +38,7 @@ std::string TChartSeries::ValueText(int index) const { return FormatFloat(FValue
 
 std::string TChartSeries::XText(double position) const {
     // Without an axis to label the position, it is written as a value.
+    if (FHorizAxisInUse) return FHorizAxisInUse->LabelText(position);
     return FormatFloat(FValueFormat, position);
 }
 
@@ -63,7 +65,9 @@ std::string TChartSeries::MarkText(int index) const {
     case smsLabelValue: text = Joined(labelOrValue(), sep, ValueText(index)); break;
     // The legend's text of the point: a series without a chart has no
     // legend, so none.
-    case smsLegend: break;
+    case smsLegend:
+        if (ParentChart()) text = ParentChart()->GetLegendItemText(const_cast<TChartSeries*>(this), index);
+        break;
     case smsPercentTotal: text = PercentText(index, true); break;
     case smsLabelPercentTotal: text = Joined(labelOrValue(), sep, PercentText(index, true)); break;
     case smsXValue: text = XText(FNotMandatory->Value(index)); break;
@@ -137,13 +141,32 @@ void TChartSeries::FillWithSamples(int n) {
 TChartSeries::TSampleBounds TChartSeries::SampleBounds(int n) const {
     // Without a chart: values 0..1000 over the positions 0..n-1, or over n
     // days from today for date-time positions.
-    const double minX = FXValues->DateTime() ? Today() : 0.0;
-    const double maxX = minX + n - 1;
+    double minX = FXValues->DateTime() ? Today() : 0.0;
+    double maxX = minX + n - 1;
+    double minY = 0, maxY = 1000;
+    TCustomAxisPanel* chart = ParentChart();
+    bool chartHasPoints = false;
+    if (chart)
+        for (TChartSeries* s : chart->SeriesList())
+            if (s->Active() && s->ValuesCount() > 0) chartHasPoints = true;
+    if (chartHasPoints && FHorizAxisInUse && FVertAxisInUse) {
+        // The other series' ranges: values along the mandatory axis,
+        // positions along the other one.
+        TChartAxis* valueAxis = FYMandatory ? FVertAxisInUse : FHorizAxisInUse;
+        TChartAxis* positionAxis = FYMandatory ? FHorizAxisInUse : FVertAxisInUse;
+        const bool valuesOnX = !FYMandatory;
+        minY = valuesOnX ? chart->LowestXOnAxis(valueAxis) : chart->LowestYOnAxis(valueAxis);
+        maxY = valuesOnX ? chart->HighestXOnAxis(valueAxis) : chart->HighestYOnAxis(valueAxis);
+        if (minY == maxY) maxY = minY == 0 ? 1000 : 2 * minY;
+        minX = valuesOnX ? chart->LowestYOnAxis(positionAxis) : chart->LowestXOnAxis(positionAxis);
+        maxX = valuesOnX ? chart->HighestYOnAxis(positionAxis) : chart->HighestXOnAxis(positionAxis);
+        if (minX == maxX) maxX = minX == 0 ? n - 1 : 2 * minX;
+    }
     TSampleBounds b;
     b.MinX = minX;
     b.StepX = n == 1 ? maxX - minX : (maxX - minX) / (n - 1);
-    b.MinY = 0;
-    b.SpanY = 1000;
+    b.MinY = minY;
+    b.SpanY = maxY - minY;
     return b;
 }
 
@@ -171,7 +194,8 @@ void TChartSeries::PrepareForGallery(bool colours) {
     SetColorEachPoint(false);
     // The chart's first series takes the palette's first colour; a series
     // without a chart is not its chart's first.
-    SetSeriesColor(colours ? PaletteColor(3) : clSilver);
+    const bool first = ParentChart() && ParentChart()->SeriesCount() > 0 && ParentChart()->GetSeries(0) == this;
+    SetSeriesColor(colours ? PaletteColor(first ? 0 : 3) : clSilver);
 }
 
 void TChartSeries::FillSubGallery(const std::function<void(const std::string&)>& add) const {

@@ -1,0 +1,575 @@
+// The numeric side of an axis: properties and their checks, limits, scale,
+// positions, value <-> pixel and the label step.
+#include "chart/axis/axis.h"
+
+#include "chart/base/chartmessages.h"
+#include "chart/base/plotutils.h"
+#include "chart/control/axispanel.h"
+#include "chart/series/series.h"
+#include "platform/datetime.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sx {
+
+namespace {
+template <class C> const C& As(const TObject& o) { return static_cast<const C&>(o); }
+
+using AT = TChartAxisTitle;
+constexpr TPropInfo TitleProps[] = {
+    Prop<&AT::Angle, &AT::SetAngle>("Angle", TPropKind::Integer, {},
+                                    [](const TObject& o) { return As<AT>(o).Angle() != As<AT>(o).DefaultAngle(); }),
+    Prop<&AT::Caption, &AT::SetCaption>("Caption", TPropKind::String, {},
+                                        [](const TObject& o) { return !As<AT>(o).Caption().empty(); }),
+    ObjectProp<&AT::Font, &AT::SetFont, &AT::FontIfAny>("Font"),
+    Prop<&AT::Visible, &AT::SetVisible>("Visible", TPropKind::Boolean, 1),
+};
+
+constexpr const char* LabelAlignNames[] = {"alDefault", "alOpposite"};
+constexpr const char* LabelStyleNames[] = {"talAuto", "talNone", "talValue", "talMark", "talText"};
+constexpr const char* UnitNames[] = {"muPercent", "muPixels"};
+
+using A = TChartAxis;
+constexpr TPropInfo AxisProps[] = {
+    Prop<&A::Automatic, &A::SetAutomatic>("Automatic", TPropKind::Boolean, 1),
+    Prop<&A::AutomaticMaximum, &A::SetAutomaticMaximum>("AutomaticMaximum", TPropKind::Boolean, 1),
+    Prop<&A::AutomaticMinimum, &A::SetAutomaticMinimum>("AutomaticMinimum", TPropKind::Boolean, 1),
+    ObjectProp<&A::Axis, &A::SetAxis, &A::AxisIfAny>("Axis"),
+    Prop<&A::AxisValuesFormat, &A::SetAxisValuesFormat>(
+        "AxisValuesFormat", TPropKind::String, {},
+        [](const TObject& o) { return As<A>(o).AxisValuesFormat() != ChartMessages[msgValueFormat]; }),
+    Prop<&A::DateTimeFormat, &A::SetDateTimeFormat>("DateTimeFormat", TPropKind::String, {},
+                                                    [](const TObject& o) { return !As<A>(o).DateTimeFormat().empty(); }),
+    Prop<&A::EndPosition, &A::SetEndPosition>("EndPosition", TPropKind::Float, {},
+                                              [](const TObject& o) { return As<A>(o).EndPosition() != 100; }),
+    Prop<&A::ExactDateTime, &A::SetExactDateTime>("ExactDateTime", TPropKind::Boolean, 1),
+    ObjectProp<&A::Grid, &A::SetGrid, &A::GridIfAny>("Grid"),
+    Prop<&A::GridCentered, &A::SetGridCentered>("GridCentered", TPropKind::Boolean, 0),
+    Prop<&A::Horizontal, &A::SetHorizontal>("Horizontal", TPropKind::Boolean, {},
+                                            [](const TObject& o) { return As<A>(o).IsCustomAxis(); }),
+    Prop<&A::Increment, &A::SetIncrement>("Increment", TPropKind::Float, {},
+                                          [](const TObject& o) { return As<A>(o).Increment() != 0; }),
+    Prop<&A::Inverted, &A::SetInverted>("Inverted", TPropKind::Boolean, 0),
+    Prop<&A::Labels, &A::SetLabels>("Labels", TPropKind::Boolean, 1),
+    NamedProp<&A::LabelsAlign, &A::SetLabelsAlign>("LabelsAlign", TPropKind::Enumeration, LabelAlignNames, alDefault),
+    Prop<&A::LabelsAngle, &A::SetLabelsAngle>("LabelsAngle", TPropKind::Integer, 0),
+    Prop<&A::LabelsExponent, &A::SetLabelsExponent>("LabelsExponent", TPropKind::Boolean, 0),
+    ObjectProp<&A::LabelsFont, &A::SetLabelsFont, &A::LabelsFontIfAny>("LabelsFont"),
+    Prop<&A::LabelsMultiLine, &A::SetLabelsMultiLine>("LabelsMultiLine", TPropKind::Boolean, 0),
+    Prop<&A::LabelsOnAxis, &A::SetLabelsOnAxis>("LabelsOnAxis", TPropKind::Boolean, 1),
+    Prop<&A::LabelsSeparation, &A::SetLabelsSeparation>("LabelsSeparation", TPropKind::Integer, 10),
+    Prop<&A::LabelsSize, &A::SetLabelsSize>("LabelsSize", TPropKind::Integer, 0),
+    NamedProp<&A::LabelStyle, &A::SetLabelStyle>("LabelStyle", TPropKind::Enumeration, LabelStyleNames, talAuto),
+    Prop<&A::Logarithmic, &A::SetLogarithmic>("Logarithmic", TPropKind::Boolean, 0),
+    Prop<&A::LogarithmicBase, &A::SetLogarithmicBase>("LogarithmicBase", TPropKind::Float, {},
+                                                      [](const TObject& o) { return As<A>(o).LogarithmicBase() != 10; }),
+    Prop<&A::Maximum, &A::SetMaximum>("Maximum", TPropKind::Float, {},
+                                      [](const TObject& o) {
+                                          return !As<A>(o).Automatic() && !As<A>(o).AutomaticMaximum();
+                                      }),
+    Prop<&A::MaximumOffset, &A::SetMaximumOffset>("MaximumOffset", TPropKind::Integer, 0),
+    Prop<&A::Minimum, &A::SetMinimum>("Minimum", TPropKind::Float, {},
+                                      [](const TObject& o) {
+                                          return !As<A>(o).Automatic() && !As<A>(o).AutomaticMinimum();
+                                      }),
+    Prop<&A::MinimumOffset, &A::SetMinimumOffset>("MinimumOffset", TPropKind::Integer, 0),
+    ObjectProp<&A::MinorGrid, &A::SetMinorGrid, &A::MinorGridIfAny>("MinorGrid"),
+    Prop<&A::MinorTickCount, &A::SetMinorTickCount>("MinorTickCount", TPropKind::Integer, 3),
+    Prop<&A::MinorTickLength, &A::SetMinorTickLength>("MinorTickLength", TPropKind::Integer, 2),
+    ObjectProp<&A::MinorTicks, &A::SetMinorTicks, &A::MinorTicksIfAny>("MinorTicks"),
+    Prop<&A::OtherSide, &A::SetOtherSide>("OtherSide", TPropKind::Boolean, {},
+                                          [](const TObject& o) { return As<A>(o).OtherSide() != As<A>(o).OtherSideDefault(); }),
+    Prop<&A::PositionPercent, &A::SetPositionPercent>("PositionPercent", TPropKind::Float, {},
+                                                      [](const TObject& o) { return As<A>(o).PositionPercent() != 0; }),
+    NamedProp<&A::PositionUnits, &A::SetPositionUnits>("PositionUnits", TPropKind::Enumeration, UnitNames, muPercent),
+    Prop<&A::RoundFirstLabel, &A::SetRoundFirstLabel>("RoundFirstLabel", TPropKind::Boolean, 1),
+    Prop<&A::StartPosition, &A::SetStartPosition>("StartPosition", TPropKind::Float, {},
+                                                  [](const TObject& o) { return As<A>(o).StartPosition() != 0; }),
+    Prop<&A::TickInnerLength, &A::SetTickInnerLength>("TickInnerLength", TPropKind::Integer, 0),
+    Prop<&A::TickLength, &A::SetTickLength>("TickLength", TPropKind::Integer, 4),
+    Prop<&A::TickOnLabelsOnly, &A::SetTickOnLabelsOnly>("TickOnLabelsOnly", TPropKind::Boolean, 1),
+    ObjectProp<&A::Ticks, &A::SetTicks, &A::TicksIfAny>("Ticks"),
+    ObjectProp<&A::TicksInner, &A::SetTicksInner, &A::TicksInnerIfAny>("TicksInner"),
+    ObjectProp<&A::Title, &A::SetTitle, &A::TitleIfAny>("Title"),
+    Prop<&A::TitleSize, &A::SetTitleSize>("TitleSize", TPropKind::Integer, 0),
+    Prop<&A::Visible, &A::SetVisible>("Visible", TPropKind::Boolean, {},
+                                      [](const TObject& o) { return As<A>(o).Visible() != As<A>(o).VisibleDefault(); }),
+    Prop<&A::ZPosition, &A::SetZPosition>("ZPosition", TPropKind::Float, {},
+                                          [](const TObject& o) { return As<A>(o).ZPosition() != As<A>(o).ZPositionDefault(); }),
+};
+} // namespace
+
+SX_DEFINE_CLASS(TChartAxisTitle, TPersistent, TitleProps)
+SX_DEFINE_CLASS(TChartAxis, TPersistent, AxisProps)
+SX_DEFINE_CLASS(TChartDepthAxis, TChartAxis)
+
+void TChartAxisTitle::SetFont(const TPlotFont* font) {
+    if (!font) return;
+    FFont->Assign(*font);
+    Changed();
+}
+
+void TChartAxis::KeepCreationDefaults() {
+    FDefaultOtherSide = FOtherSide;
+    FDefaultVisible = FVisible;
+    FDefaultZPosition = FZPosition;
+}
+
+bool TChartAxis::IsCustomAxis() const {
+    if (!FChart) return false;
+    const auto& axes = FChart->Axes();
+    const auto it = std::find(axes.begin(), axes.end(), this);
+    return it != axes.end() && it - axes.begin() >= 5;
+}
+
+// ---------------------------------------------------------------- plain arithmetic
+
+double NextNiceStep(double step) {
+    if (!(step > 0) || !std::isfinite(step)) return step;
+    if (step >= 10) return 10 * NextNiceStep(step / 10);
+    if (step < 1) return NextNiceStep(step * 10) / 10;
+    if (step < 2) return 2;
+    if (step < 5) return 5;
+    return 10;
+}
+
+int CountTextLines(const std::string& text) {
+    int lines = 0;
+    size_t start = 0;
+    for (size_t at; (at = text.find('\r', start)) != std::string::npos; start = at + 1) ++lines;
+    return start < text.size() ? lines + 1 : lines;
+}
+
+int LabelCountForSize(int axisSize, int extent, int separationPercent) {
+    if (extent <= 0) return 1;
+    int64_t room = extent;
+    if (separationPercent > 0) room += Round(separationPercent * 0.01 * extent);
+    return static_cast<int>(Round(double(axisSize) / double(room)));
+}
+
+double ValueIncrement(double range, int n, double requested, bool minimumOne) {
+    double t;
+    if (requested > 0) t = requested;
+    else if (range == 0) t = 1;
+    else {
+        t = std::fabs(range) / (n + 1);
+        if (minimumOne && t < 1) t = 1;
+    }
+    int64_t k = int64_t(n) + 1;
+    for (;;) {
+        const double q = range / t;
+        if (std::fabs(q) < 2147483647.0) {
+            k = Round(q);
+            if (k > n) t = NextNiceStep(t);
+        } else {
+            t = NextNiceStep(t);
+        }
+        // A NaN range never ends the search by itself.
+        if (k <= n || t > range || std::isinf(t) || !(t > 0) || std::isnan(range)) break;
+    }
+    if (std::isinf(t)) return range;
+    return std::max(t, kMinAxisIncrement);
+}
+
+double DateTimeIncrement(double range, int n, double requested) {
+    const double micro = DateTimeStep[dtOneMicroSecond];
+    double t = std::max(micro, requested);
+    if (range / t > 1000000) t = range / 1000000;
+    for (int guard = 0; guard < 100000; ++guard) {
+        const int64_t k = Round(range / t);
+        if (n >= k || std::isinf(t)) break;
+        if (t >= DateTimeStep[dtOneYear]) t *= 2;
+        else if (t >= DateTimeStep[dtOneSecond]) t = NextLargerDateTimeStep(t);
+        else t = NextNiceStep(t);
+    }
+    return std::max(micro, t);
+}
+
+// ---------------------------------------------------------------- title
+
+TChartAxisTitle::TChartAxisTitle(TNotifyEvent onChange) : TPersistent(std::move(onChange)) {
+    FFont = std::make_unique<TPlotFont>([this](void*) { Changed(); });
+}
+
+TChartAxisTitle::~TChartAxisTitle() = default;
+
+void TChartAxisTitle::Assign(const TPersistent& source) {
+    if (const auto* t = dynamic_cast<const TChartAxisTitle*>(&source)) {
+        FCaption = t->FCaption;
+        FFont->Assign(*t->FFont);
+        FVisible = t->FVisible;
+        FAngle = t->FAngle;
+        return;
+    }
+    TPersistent::Assign(source);
+}
+
+// ---------------------------------------------------------------- axis
+
+TChartAxis::TChartAxis(TCustomAxisPanel* chart) : FChart(chart) {
+    auto repaint = [this](void*) { Repaint(); };
+    FLabelsFont = std::make_unique<TPlotFont>(repaint);
+    FAxisPen = std::make_unique<TChartAxisPen>(repaint);
+    FTicks = std::make_unique<TDarkGrayPen>(repaint);
+    FTicksInner = std::make_unique<TDarkGrayPen>(repaint);
+    FMinorTicks = std::make_unique<TDarkGrayPen>(repaint);
+    FGrid = std::make_unique<TAxisGridPen>(repaint);
+    FMinorGrid = std::make_unique<TChartHiddenPen>(repaint);
+    FTitle = std::make_unique<TChartAxisTitle>(repaint);
+    FAxisValuesFormat = ChartMessages[msgValueFormat];
+    SelectPositionFunctions();
+    if (FChart) FChart->RegisterAxis(this);
+}
+
+TChartAxis::~TChartAxis() {
+    if (FChart) FChart->UnregisterAxis(this);
+}
+
+TChartDepthAxis::TChartDepthAxis(TCustomAxisPanel* chart) : TChartAxis(chart) {
+    FIsDepthAxis = true;
+    SetVisible(false);
+    // The depth axis maps with its own function whatever its flags.
+    SetHorizontal(false);
+}
+
+void TChartAxis::Repaint() {
+    if (FChart) FChart->Invalidate();
+}
+
+bool TChartAxis::ReadingChart() const { return FChart && FChart->Loading(); }
+
+TPlotCanvas3D* TChartAxis::Canvas() const { return FChart ? &FChart->Canvas() : nullptr; }
+
+// ---- Property writes
+
+void TChartAxis::SetAutomatic(bool v) {
+    if (FAutomatic == v) return;
+    FAutomatic = v;
+    if (!ReadingChart()) {
+        FAutomaticMinimum = v;
+        FAutomaticMaximum = v;
+    }
+    Repaint();
+}
+
+void TChartAxis::SetAutomaticMaximum(bool v) {
+    if (FAutomaticMaximum == v) return;
+    FAutomaticMaximum = v;
+    if (!v) FAutomatic = false;
+    else if (FAutomaticMinimum) FAutomatic = true;
+    Repaint();
+}
+
+void TChartAxis::SetAutomaticMinimum(bool v) {
+    if (FAutomaticMinimum == v) return;
+    FAutomaticMinimum = v;
+    if (!v) FAutomatic = false;
+    else if (FAutomaticMaximum) FAutomatic = true;
+    Repaint();
+}
+
+void TChartAxis::SetMinimum(double v) {
+    if (!ReadingChart() && v > FMaximum) throw AxisException(ChartMessage(msgAxisMinimum));
+    Update(FMinimum, v);
+}
+
+void TChartAxis::SetMaximum(double v) {
+    if (!ReadingChart() && v < FMinimum) throw AxisException(ChartMessage(msgAxisMaximum));
+    Update(FMaximum, v);
+}
+
+void TChartAxis::SetIncrement(double v) {
+    if (v < 0) throw AxisException(ChartMessage(msgAxisIncrement));
+    if (ShowsDateTime()) {
+        TDateParts parts;
+        if (!DecodeDateTime(v, parts)) throw EConvertError("Invalid argument to date encode");
+    }
+    Update(FIncrement, v);
+}
+
+void TChartAxis::SetLogarithmic(bool v) {
+    if (FLogarithmic == v) return;
+    if (v) {
+        if (ShowsDateTime()) throw AxisException(ChartMessage(msgDateTimeLogarithmic));
+        double minimum = FMinimum, maximum = FMaximum;
+        CalcAutoLimits(minimum, maximum);
+        if (minimum < 0 || maximum < 0) throw AxisException(ChartMessage(msgLogarithmicMinMax));
+    }
+    FLogarithmic = v;
+    SelectPositionFunctions();
+    Repaint();
+}
+
+void TChartAxis::SetLogarithmicBase(double v) {
+    // A base below 2 would never leave the first label.
+    if (!ReadingChart() && !(v >= 2)) throw AxisException(ChartMessage(msgLogarithmicBase));
+    Update(FLogarithmicBase, v);
+}
+
+void TChartAxis::SetHorizontal(bool v) {
+    FHorizontal = v;
+    SelectPositionFunctions();
+    Repaint();
+}
+
+void TChartAxis::SetLabelsSeparation(int v) {
+    if (v < 0) throw AxisException(ChartMessage(msgLabelsSeparation));
+    Update(FLabelsSeparation, v);
+}
+
+// ---- Position functions
+
+void TChartAxis::SelectPositionFunctions() {
+    if (FIsDepthAxis) {
+        FXPosValue = FYPosValue = FPosValue = &PosDepth;
+        return;
+    }
+    FXPosValue = FLogarithmic ? &PosLogHoriz : &PosLinearHoriz;
+    FYPosValue = FLogarithmic ? &PosLogVert : &PosLinearVert;
+    FPosValue = FHorizontal ? FXPosValue : FYPosValue;
+}
+
+int TChartAxis::PosDepth(const TChartAxis& a, double v) {
+    if (a.FZeroRange) return a.FICenterPos;
+    return a.FInverted ? ClampPixel(a.FScale * (a.FMaximumValue - v)) : ClampPixel((v - a.FMinimumValue) * a.FScale);
+}
+
+int TChartAxis::PosLinearHoriz(const TChartAxis& a, double v) {
+    if (a.FZeroRange) return a.FICenterPos;
+    const double d = (v - a.FMinimumValue) * a.FScale;
+    return ClampPixel(a.FInverted ? a.FIEndPos - d : a.FIStartPos + d);
+}
+
+int TChartAxis::PosLinearVert(const TChartAxis& a, double v) {
+    if (a.FZeroRange) return a.FICenterPos;
+    const double d = (v - a.FMinimumValue) * a.FScale;
+    return ClampPixel(a.FInverted ? a.FIStartPos + d : a.FIEndPos - d);
+}
+
+// Round(d) (halves to even) as a double, for a pixel offset added to an
+// axis end. Below 1e15 the truncation and the fraction are exact; beyond,
+// doubles are whole numbers already, and NaN gives 0.
+static inline double RoundedOffset(double d) {
+    if (!(std::fabs(d) < 1e15)) return std::isnan(d) ? 0 : d;
+    // Without branches: the fractions of pixel offsets are random, and
+    // mispredicted jumps would cost more than the logarithm.
+    const int64_t t = static_cast<int64_t>(d);
+    const double f = d - double(t);
+    const int64_t odd = t & 1;
+    const int64_t up = int64_t(f > 0.5) | (int64_t(f == 0.5) & odd);
+    const int64_t down = int64_t(f < -0.5) | (int64_t(f == -0.5) & odd);
+    return double(t + up - down);
+}
+
+int TChartAxis::PosLogHoriz(const TChartAxis& a, double v) {
+    if (a.FLogRange == 0) return a.FICenterPos;
+    if (v <= 0) return a.FInverted ? a.FIEndPos : a.FIStartPos;
+    const double d = a.FInverted ? a.FLogScale * (a.FLogMaximum - std::log(v)) : a.FLogScale * (std::log(v) - a.FLogMinimum);
+    return ClampPixel(a.FIStartPos + RoundedOffset(d));
+}
+
+int TChartAxis::PosLogVert(const TChartAxis& a, double v) {
+    if (a.FLogRange == 0) return a.FICenterPos;
+    if (v <= 0) return a.FInverted ? a.FIStartPos : a.FIEndPos;
+    const double d = a.FInverted ? a.FLogScale * (a.FLogMaximum - std::log(v)) : a.FLogScale * (std::log(v) - a.FLogMinimum);
+    return ClampPixel(a.FIEndPos - RoundedOffset(d));
+}
+
+double TChartAxis::ValueAtPixel(int p) const {
+    const bool horizontal = FHorizontal && !FIsDepthAxis;
+    if (!FLogarithmic || FIsDepthAxis) {
+        if (FIAxisSize < 1) return 0;
+        const double c = double(FInverted ? FIEndPos - p : p - FIStartPos) * FRange / FIAxisSize;
+        return horizontal ? FMinimumValue + c : FMaximumValue - c;
+    }
+    if (p == FIStartPos)
+        return (horizontal && FInverted) || (!horizontal && !FInverted) ? FMaximumValue : FMinimumValue;
+    if (p == FIEndPos)
+        return (horizontal && FInverted) || (!horizontal && !FInverted) ? FMinimumValue : FMaximumValue;
+    if (FLogRange == 0 || FIAxisSize == 0) return FMinimumValue;
+    const double f = double(FInverted ? FIEndPos - p : p - FIStartPos) * FLogRange / FIAxisSize;
+    return horizontal ? std::exp(FLogMinimum + f) : std::exp(FLogMaximum - f);
+}
+
+int TChartAxis::SizeOfValue(double v) const {
+    if (!(v > 0)) return 0;
+    if (FLogarithmic) return FLogRange != 0 ? ClampPixel(std::log(v) * FLogScale) : 0;
+    return FRange != 0 ? ClampPixel(v * FScale) : 0;
+}
+
+// ---- Limits, scale and positions
+
+void TChartAxis::CalcAutoLimits(double& minimum, double& maximum) {
+    if (!FChart) return;
+    if (FAutomatic || FAutomaticMaximum) maximum = FChart->AxisLimit(this, alMaximum, FHorizontal);
+    if (FAutomatic || FAutomaticMinimum) minimum = FChart->AxisLimit(this, alMinimum, FHorizontal);
+}
+
+void TChartAxis::RecalcLimits() {
+    CalcAutoLimits(FMinimum, FMaximum);
+    FMinimumValue = FMinimum;
+    FMaximumValue = FMaximum;
+    RecalcScale();
+}
+
+void TChartAxis::RecalcScale() {
+    FRange = FMaximumValue - FMinimumValue;
+    FZeroRange = FRange == 0;
+    FScale = FZeroRange ? 0 : FIAxisSize / FRange;
+    if (FLogarithmic) {
+        FLogMinimum = FMinimumValue > 0 ? std::log(FMinimumValue) : 0;
+        FLogMaximum = FMaximumValue > 0 ? std::log(FMaximumValue) : 0;
+        FLogRange = FLogMaximum - FLogMinimum;
+        FLogScale = FLogRange == 0 ? 0 : FIAxisSize / FLogRange;
+    }
+    if (FChart) {
+        const int depth = FIsDepthAxis ? FChart->ChartHeight : FChart->Width3D;
+        FDepthPosition = ClampPixel(FZPosition * 0.01 * depth);
+    }
+}
+
+void TChartAxis::CalcPositions() {
+    int origin = 0, size = 0;
+    if (FChart) {
+        if (FIsDepthAxis) size = FChart->Width3D;
+        else if (FHorizontal) origin = FChart->ChartRect.Left, size = FChart->ChartWidth;
+        else origin = FChart->ChartRect.Top, size = FChart->ChartHeight;
+    }
+    SetPositions(origin + ClampPixel(size * 0.01 * FStartPosition), origin + ClampPixel(size * 0.01 * FEndPosition));
+}
+
+void TChartAxis::SetPositions(int start, int end) {
+    FIStartPos = start;
+    FIEndPos = end;
+    FIAxisSize = end - start;
+    FICenterPos = static_cast<int>((int64_t(start) + end) / 2);
+    RecalcScale();
+}
+
+void TChartAxis::ShrinkByMargins(int startMargin, int endMargin) {
+    const int s0 = FIStartPos, e0 = FIEndPos;
+    FIStartPos = s0 + startMargin;
+    FIEndPos = e0 - endMargin;
+    FIAxisSize = FIEndPos - FIStartPos;
+    const double a = ValueAtPixel(s0), b = ValueAtPixel(e0);
+    FMinimumValue = std::min(a, b);
+    FMaximumValue = std::max(a, b);
+    SetPositions(s0, e0);
+}
+
+void TChartAxis::SetMinMax(double a, double b) {
+    FAutomatic = FAutomaticMinimum = FAutomaticMaximum = false;
+    FMinimum = std::min(a, b);
+    FMaximum = std::max(a, b);
+    if (FMaximum - FMinimum < kMinAxisRange) FMaximum = FMinimum + kMinAxisRange;
+    Repaint();
+}
+
+void TChartAxis::ScrollBy(double offset, bool check) {
+    if (check) {
+        if (offset == 0 || !FChart) return;
+        if (offset > 0 && !(FChart->AxisLimit(this, alMaximum, FHorizontal) > FMaximum)) return;
+        if (offset < 0 && !(FChart->AxisLimit(this, alMinimum, FHorizontal) < FMinimum)) return;
+    }
+    FAutomatic = FAutomaticMinimum = FAutomaticMaximum = false;
+    FMinimum += offset;
+    FMaximum += offset;
+    Repaint();
+}
+
+bool TChartAxis::ShowsDateTime() const {
+    if (!FChart) return false;
+    for (TChartSeries* s : FChart->SeriesList())
+        if (s->Active() && s->UsesAxis(this))
+            return FHorizontal ? s->XValues().DateTime() : s->YValues().DateTime();
+    return false;
+}
+
+void TChartAxis::StepValue(bool increase, double& value, int stepIndex, double increment) const {
+    StepDateTime(FExactDateTime && FIsDateTime, increase, value, increment, stepIndex);
+}
+
+// ---- Label step
+
+double TChartAxis::LabelsIncrement() {
+    const int extent = std::max(LabelExtent(FMaximumValue), LabelExtent(FMinimumValue));
+    return IncrementForSize(extent);
+}
+
+double TChartAxis::IncrementForSize(int extent) {
+    return IncrementFor(LabelCountForSize(FIAxisSize, extent, FLabelsSeparation));
+}
+
+double TChartAxis::IncrementFor(int maxLabels) {
+    if (maxLabels <= 0) return FIsDateTime ? DateTimeStep[dtOneMicroSecond] : kMinAxisIncrement;
+    if (FIsDateTime) return DateTimeIncrement(FRange, maxLabels, FIncrement);
+    bool minimumOne = false;
+    if (FChart)
+        for (TChartSeries* s : FChart->SeriesList())
+            if (s->Active() && s->YMandatory() == FHorizontal && s->UsesAxis(this) && s->ValuesCount() <= maxLabels) {
+                minimumOne = true;
+                break;
+            }
+    return ValueIncrement(FRange, maxLabels, FIncrement, minimumOne);
+}
+
+// ---- Copying
+
+void TChartAxis::Assign(const TPersistent& source) {
+    const auto* a = dynamic_cast<const TChartAxis*>(&source);
+    if (!a) {
+        TPersistent::Assign(source);
+        return;
+    }
+    FAutomatic = a->FAutomatic;
+    FAutomaticMaximum = a->FAutomaticMaximum;
+    FAutomaticMinimum = a->FAutomaticMinimum;
+    FMinimum = a->FMinimum;
+    FMaximum = a->FMaximum;
+    FIncrement = a->FIncrement;
+    FLogarithmic = a->FLogarithmic;
+    FLogarithmicBase = a->FLogarithmicBase;
+    FInverted = a->FInverted;
+    FHorizontal = a->FHorizontal;
+    FOtherSide = a->FOtherSide;
+    FMinimumOffset = a->FMinimumOffset;
+    FMaximumOffset = a->FMaximumOffset;
+    FStartPosition = a->FStartPosition;
+    FEndPosition = a->FEndPosition;
+    FPositionPercent = a->FPositionPercent;
+    FPositionUnits = a->FPositionUnits;
+    FZPosition = a->FZPosition;
+    FExactDateTime = a->FExactDateTime;
+    FVisible = a->FVisible;
+    FLabels = a->FLabels;
+    FLabelsFont->Assign(*a->FLabelsFont);
+    FLabelStyle = a->FLabelStyle;
+    FLabelsAlign = a->FLabelsAlign;
+    FLabelsAngle = a->FLabelsAngle;
+    FLabelsExponent = a->FLabelsExponent;
+    FLabelsMultiLine = a->FLabelsMultiLine;
+    FLabelsOnAxis = a->FLabelsOnAxis;
+    FLabelsSeparation = a->FLabelsSeparation;
+    FLabelsSize = a->FLabelsSize;
+    FAxisValuesFormat = a->FAxisValuesFormat;
+    FDateTimeFormat = a->FDateTimeFormat;
+    FRoundFirstLabel = a->FRoundFirstLabel;
+    FTickOnLabelsOnly = a->FTickOnLabelsOnly;
+    FTickLength = a->FTickLength;
+    FTickInnerLength = a->FTickInnerLength;
+    FMinorTickCount = a->FMinorTickCount;
+    FMinorTickLength = a->FMinorTickLength;
+    FAxisPen->Assign(*a->FAxisPen);
+    FTicks->Assign(*a->FTicks);
+    FTicksInner->Assign(*a->FTicksInner);
+    FMinorTicks->Assign(*a->FMinorTicks);
+    FGrid->Assign(*a->FGrid);
+    FMinorGrid->Assign(*a->FMinorGrid);
+    FTitle->Assign(*a->FTitle);
+    FTitleSize = a->FTitleSize;
+    FIsDepthAxis = a->FIsDepthAxis;
+    SelectPositionFunctions();
+}
+
+} // namespace sx

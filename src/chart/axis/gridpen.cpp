@@ -1,0 +1,26 @@
+#include "chart/axis/gridpen.h"
+
+namespace sx {
+
+namespace {
+using G = TAxisGridPen;
+constexpr TPropInfo GridPenProps[] = {
+    Prop<&G::ZPosition, &G::SetZPosition>("ZPosition", TPropKind::Float, {},
+                                          [](const TObject& o) {
+                                              const auto& g = static_cast<const G&>(o);
+                                              return g.ZPosition() != g.DefaultZPosition();
+                                          }),
+};
+} // namespace
+
+SX_DEFINE_CLASS(TAxisGridPen, TDottedGrayPen, GridPenProps)
+
+void TAxisGridPen::Assign(const TPersistent& source) {
+    if (const auto* g = dynamic_cast<const TAxisGridPen*>(&source)) {
+        FCentered = g->FCentered;
+        FZPosition = g->FZPosition;
+    }
+    TDottedGrayPen::Assign(source);
+}
+
+} // namespace sx

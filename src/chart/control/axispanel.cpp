@@ -1,0 +1,376 @@
+#include "chart/control/axispanel.h"
+
+#include "chart/base/chartmessages.h"
+#include "chart/base/plotutils.h"
+#include "chart/canvas/plotcanvas3d.h"
+
+#include <algorithm>
+
+namespace sx {
+
+namespace {
+using P = TCustomAxisPanel;
+constexpr TPropInfo AxisPanelProps[] = {
+    Prop<&P::AxisBehind, &P::SetAxisBehind>("AxisBehind", TPropKind::Boolean, 1),
+    Prop<&P::AxisVisible, &P::SetAxisVisible>("AxisVisible", TPropKind::Boolean, 1),
+    Prop<&P::ClipPoints, &P::SetClipPoints>("ClipPoints", TPropKind::Boolean, 1),
+    Prop<&P::MaxPointsPerPage, &P::SetMaxPointsPerPage>("MaxPointsPerPage", TPropKind::Integer, 0),
+    Prop<&P::Page, &P::SetPage>("Page", TPropKind::Integer, 1),
+    Prop<&P::ScaleLastPage, &P::SetScaleLastPage>("ScaleLastPage", TPropKind::Boolean, 1),
+    Prop<&P::View3DWalls, &P::SetView3DWalls>("View3DWalls", TPropKind::Boolean, 1),
+};
+} // namespace
+
+SX_DEFINE_CLASS(TCustomAxisPanel, TCustomPlotPanelExtended, AxisPanelProps)
+
+TCustomAxisPanel::TCustomAxisPanel(TComponent* owner, QWidget* parent) : TCustomPlotPanelExtended(owner, parent) {
+    RepaintEnabled = false;
+    FBottomAxis = std::make_unique<TChartAxis>(this);
+    FBottomAxis->SetHorizontal(true);
+    FTopAxis = std::make_unique<TChartAxis>(this);
+    FTopAxis->SetHorizontal(true);
+    FTopAxis->SetOtherSide(true);
+    FTopAxis->SetZPosition(100);
+    FTopAxis->Grid().SetZPosition(100);
+    FTopAxis->Grid().SetDefaultZPosition(100);
+    FLeftAxis = std::make_unique<TChartAxis>(this);
+    FLeftAxis->Title().SetAngle(90);
+    FLeftAxis->Title().SetDefaultAngle(90);
+    FRightAxis = std::make_unique<TChartAxis>(this);
+    FRightAxis->Title().SetAngle(270);
+    FRightAxis->Title().SetDefaultAngle(270);
+    FRightAxis->SetOtherSide(true);
+    FRightAxis->SetZPosition(100);
+    FRightAxis->Grid().SetZPosition(100);
+    FRightAxis->Grid().SetDefaultZPosition(100);
+    FDepthAxis = std::make_unique<TChartDepthAxis>(this);
+    FDepthAxis->SetOtherSide(true);
+    for (TChartAxis* a : FAxes) a->KeepCreationDefaults();
+    RepaintEnabled = true;
+}
+
+TCustomAxisPanel::~TCustomAxisPanel() {
+    // The series first: each leaves the chart as it goes.
+    while (!FSeries.empty()) delete FSeries.back();
+    FCustomAxes.clear();
+    FDepthAxis.reset();
+    FRightAxis.reset();
+    FLeftAxis.reset();
+    FTopAxis.reset();
+    FBottomAxis.reset();
+}
+
+// ---------------------------------------------------------------- axes
+
+void TCustomAxisPanel::RegisterAxis(TChartAxis* axis) { FAxes.push_back(axis); }
+
+void TCustomAxisPanel::UnregisterAxis(TChartAxis* axis) {
+    FAxes.erase(std::remove(FAxes.begin(), FAxes.end(), axis), FAxes.end());
+    for (TChartSeries* s : FSeries) {
+        if (s->CustomHorizAxis() == axis) s->SetCustomHorizAxis(nullptr);
+        if (s->CustomVertAxis() == axis) s->SetCustomVertAxis(nullptr);
+    }
+}
+
+TChartAxis* TCustomAxisPanel::AddCustomAxis() {
+    FCustomAxes.push_back(std::make_unique<TChartAxis>(this));
+    Invalidate();
+    return FCustomAxes.back().get();
+}
+
+void TCustomAxisPanel::FreeCustomAxis(TChartAxis* axis) {
+    auto it = std::find_if(FCustomAxes.begin(), FCustomAxes.end(), [&](const auto& a) { return a.get() == axis; });
+    if (it == FCustomAxes.end()) return;
+    FCustomAxes.erase(it);
+    Invalidate();
+}
+
+bool TCustomAxisPanel::IsAxisVisible(TChartAxis* axis) const {
+    if (!FAxisVisible || !axis->Visible()) return false;
+    if (axis->IsDepthAxis()) return View3D();
+    bool anyActive = false;
+    for (TChartSeries* s : FSeries) {
+        if (!s->Active()) continue;
+        anyActive = true;
+        if (!s->UsesAxes()) return false;
+        if (s->UsesAxis(axis)) return true;
+    }
+    return !anyActive;
+}
+
+double TCustomAxisPanel::AxisLimit(TChartAxis* axis, TAxisLimitKind kind, bool isX) {
+    const bool maximum = kind == alMaximum;
+    if (axis->IsDepthAxis()) {
+        if (axis->EffectiveLabelStyle() != talValue) return maximum ? SeriesDepthCounter + 0.5 : -0.5;
+        bool any = false;
+        double result = 0;
+        for (TChartSeries* s : FSeries) {
+            if (!s->Active()) continue;
+            const double z = maximum ? s->HighestZ() : s->LowestZ();
+            if (!any || (maximum ? z > result : z < result)) result = z;
+            any = true;
+        }
+        return result;
+    }
+    bool anyActive = false;
+    for (TChartSeries* s : FSeries)
+        if (s->Active() && s->UsesAxis(axis)) anyActive = true;
+    auto eligible = [&](const TChartSeries* s) { return s->UsesAxis(axis) && (!anyActive || s->Active()); };
+    const TChartSeries* firstOnAxis = nullptr;
+    for (TChartSeries* s : FSeries)
+        if (eligible(s)) {
+            firstOnAxis = s;
+            break;
+        }
+    const bool carriesPositions = firstOnAxis ? (firstOnAxis->YMandatory() ? isX : !isX) : isX;
+    auto valueOf = [&](const TChartSeries* s, int i) { return isX ? s->XValues().Value(i) : s->YValues().Value(i); };
+
+    if (FMaxPointsPerPage > 0 && carriesPositions) {
+        const TChartSeries* most = nullptr;
+        for (TChartSeries* s : FSeries)
+            if (eligible(s) && (!most || s->ValuesCount() > most->ValuesCount())) most = s;
+        if (!most || most->ValuesCount() == 0) return 0;
+        const int n = most->ValuesCount(), p = FMaxPointsPerPage;
+        int first = int(std::min<int64_t>(int64_t(FPage - 1) * p, INT32_MAX));
+        if (first >= n) first = std::max(0, n / p - 1) * p;
+        int last = first + p - 1;
+        if (last >= n) last = first + (n % p) - 1;
+        const double low = valueOf(most, first), high = valueOf(most, last);
+        if (!maximum) return low;
+        const int shown = last - first + 1;
+        if (!FScaleLastPage && shown < p) return low + (high - low) * p / shown;
+        return high;
+    }
+
+    bool any = false;
+    double result = 0;
+    for (TChartSeries* s : FSeries) {
+        if (!eligible(s) || s->ValuesCount() == 0) continue;
+        const double v = maximum ? (isX ? s->HighestX() : s->HighestY()) : (isX ? s->LowestX() : s->LowestY());
+        if (!any || (maximum ? v > result : v < result)) result = v;
+        any = true;
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------- paging
+
+int TCustomAxisPanel::AxisPageCount(TChartAxis* axis) const {
+    int m = 0;
+    for (TChartSeries* s : FSeries)
+        if (s->Active() && s->UsesAxis(axis)) m = std::max(m, s->ValuesCount());
+    if (m <= 0) return 1;
+    return m / FMaxPointsPerPage + (m % FMaxPointsPerPage != 0 ? 1 : 0);
+}
+
+int TCustomAxisPanel::NumPages() {
+    if (FMaxPointsPerPage < 1 || FSeries.empty()) return 1;
+    if (FSeries.front()->YMandatory()) return std::max(AxisPageCount(FBottomAxis.get()), AxisPageCount(FTopAxis.get()));
+    return std::max(AxisPageCount(FLeftAxis.get()), AxisPageCount(FRightAxis.get()));
+}
+
+void TCustomAxisPanel::SetPage(int v) {
+    v = std::clamp(v, 1, std::max(1, NumPages()));
+    if (v == FPage) return;
+    FPage = v;
+    TChartChangePage event;
+    BroadcastEvent(event);
+    if (OnPageChange) OnPageChange(this);
+    Invalidate();
+}
+
+void TCustomAxisPanel::SetMaxPointsPerPage(int v) {
+    if (v < 0) throw ChartException(ChartMessage(msgMaxPointsPerPage));
+    if (v == FMaxPointsPerPage) return;
+    FMaxPointsPerPage = v;
+    const int pages = NumPages();
+    if (FPage > pages) FPage = pages;
+    TChartChangePage event;
+    BroadcastEvent(event);
+    Invalidate();
+}
+
+// ---------------------------------------------------------------- series
+
+int TCustomAxisPanel::SeriesIndexOf(const TChartSeries* series) const {
+    auto it = std::find(FSeries.begin(), FSeries.end(), series);
+    return it == FSeries.end() ? -1 : int(it - FSeries.begin());
+}
+
+void TCustomAxisPanel::AddSeries(TChartSeries* series) {
+    if (!series || SeriesIndexOf(series) != -1) return;
+    series->FParentChart = this;
+    series->JoinedChart();
+    FSeries.push_back(series);
+    BroadcastSeriesEvent(series, seAdded);
+    Invalidate();
+}
+
+void TCustomAxisPanel::RemoveSeries(TChartSeries* series) {
+    const int index = SeriesIndexOf(series);
+    if (index == -1) return;
+    BroadcastSeriesEvent(series, seRemoved);
+    series->LeftChart();
+    FSeries.erase(FSeries.begin() + index);
+    Invalidate();
+}
+
+TChartSeries* TCustomAxisPanel::AddSeriesOfClass(const TClassInfo& seriesClass) {
+    TObject* made = seriesClass.Create ? seriesClass.Create() : nullptr;
+    auto* series = dynamic_cast<TChartSeries*>(made);
+    if (!series) {
+        delete made;
+        return nullptr;
+    }
+    if (Owner()) Owner()->InsertComponent(series);
+    series->SetParentChart(this);
+    return series;
+}
+
+void TCustomAxisPanel::FreeSeriesOfClass(const TClassInfo* seriesClass) {
+    for (int i = SeriesCount() - 1; i >= 0; --i) {
+        if (i >= SeriesCount()) continue;
+        TChartSeries* s = FSeries[size_t(i)];
+        if (!seriesClass || s->InheritsFrom(*seriesClass)) delete s;
+    }
+}
+
+void TCustomAxisPanel::ExchangeSeriesAt(int index1, int index2) {
+    std::swap(FSeries.at(size_t(index1)), FSeries.at(size_t(index2)));
+    BroadcastSeriesEvent(nullptr, seOrderChanged);
+    Invalidate();
+}
+
+void TCustomAxisPanel::ExchangeSeries(TChartSeries* a, TChartSeries* b) {
+    const int i = SeriesIndexOf(a), j = SeriesIndexOf(b);
+    if (i != -1 && j != -1) ExchangeSeriesAt(i, j);
+}
+
+int TCustomAxisPanel::CountActiveSeries() const {
+    return int(std::count_if(FSeries.begin(), FSeries.end(), [](const TChartSeries* s) { return s->Active(); }));
+}
+
+int TCustomAxisPanel::MaxPointCount() const {
+    int most = 0;
+    for (TChartSeries* s : FSeries)
+        if (s->Active()) most = std::max(most, s->ValuesCount());
+    return most;
+}
+
+TChartSeries* TCustomAxisPanel::LegendSeries(int n, bool onlyActive) const {
+    for (TChartSeries* s : FSeries) {
+        if (!s->ShowInLegend() || (onlyActive && !s->Active())) continue;
+        if (n-- == 0) return s;
+    }
+    return nullptr;
+}
+
+std::string TCustomAxisPanel::LegendSeriesTitle(int n, bool onlyActive) const {
+    const TChartSeries* s = LegendSeries(n, onlyActive);
+    return s ? GetSeriesTitle(*s) : std::string();
+}
+
+void TCustomAxisPanel::BroadcastSeriesEvent(TCustomChartSeries* series, TPlotSeriesEventKind kind) {
+    TPlotSeriesEvent event;
+    event.Event = kind;
+    event.Series = series;
+    BroadcastEvent(event);
+}
+
+TColor TCustomAxisPanel::FreeSeriesColor(bool checkBackColours) {
+    TColor colour = PaletteColor(0);
+    for (int i = 0; i < 20; ++i) {
+        colour = PaletteColor(i);
+        if (IsFreeSeriesColor(colour, checkBackColours)) break;
+    }
+    return colour;
+}
+
+bool TCustomAxisPanel::IsFreeSeriesColor(TColor colour, bool checkBackColours) {
+    for (TChartSeries* s : FSeries)
+        if (s->SeriesColor() == colour) return false;
+    return !(checkBackColours && colour == Color());
+}
+
+bool TCustomAxisPanel::CheckMouseOverSeries(int, int) {
+    // No series type here reacts to the mouse over its points.
+    return false;
+}
+
+void TCustomAxisPanel::ReloadSeriesData(TChartSeries* series) {
+    // Sources and functions refill their series; a series of its own points
+    // keeps them at run time, and shows samples while a form is designed.
+    if (!series || series->Loading()) return;
+    if (!series->ManualData() && Designing()) series->FillWithSamples(0);
+}
+
+void TCustomAxisPanel::Assign(const TPersistent& source) {
+    if (const auto* p = dynamic_cast<const TCustomAxisPanel*>(&source)) {
+        FAxisBehind = p->FAxisBehind;
+        FAxisVisible = p->FAxisVisible;
+        FBottomAxis->Assign(*p->FBottomAxis);
+        FTopAxis->Assign(*p->FTopAxis);
+        FLeftAxis->Assign(*p->FLeftAxis);
+        FRightAxis->Assign(*p->FRightAxis);
+        FDepthAxis->Assign(*p->FDepthAxis);
+        FClipPoints = p->FClipPoints;
+        FCustomAxes.clear();
+        for (const auto& axis : p->FCustomAxes) AddCustomAxis()->Assign(*axis);
+        FMaxPointsPerPage = p->FMaxPointsPerPage;
+        FPage = p->FPage;
+        FScaleLastPage = p->FScaleLastPage;
+        FView3DWalls = p->FView3DWalls;
+    }
+    TCustomPlotPanelExtended::Assign(source);
+}
+
+// ---------------------------------------------------------------- texts
+
+int TCustomAxisPanel::MultiLineTextWidth(const std::string& text, int& lines) {
+    lines = 0;
+    int widest = 0;
+    size_t start = 0;
+    for (;;) {
+        const size_t at = text.find('\r', start);
+        const std::string line = text.substr(start, at == std::string::npos ? std::string::npos : at - start);
+        if (at == std::string::npos && line.empty() && lines > 0) break;
+        ++lines;
+        if (Canvas().Device()) widest = std::max(widest, Canvas().TextWidth(line));
+        if (at == std::string::npos) break;
+        start = at + 1;
+    }
+    return widest;
+}
+
+int TCustomAxisPanel::MaxLabelTextWidth() {
+    int widest = 0, lines = 0;
+    for (TChartSeries* s : FSeries)
+        for (int i = 0; i < s->Labels().Count(); ++i)
+            widest = std::max(widest, MultiLineTextWidth(s->Labels().GetLabel(i), lines));
+    return widest;
+}
+
+int TCustomAxisPanel::MaxMarksWidth() {
+    int widest = 0;
+    for (TChartSeries* s : FSeries)
+        if (s->Active()) widest = std::max(widest, s->MaxMarkWidth(Canvas()));
+    return widest;
+}
+
+std::string GetSeriesTitle(const TChartSeries& series) {
+    if (!series.Title().empty()) return series.Title();
+    if (!series.Name().empty()) return series.Name();
+    const TCustomAxisPanel* chart = series.ParentChart();
+    const int index = chart ? chart->SeriesIndexOf(&series) : -1;
+    return ChartMessages[msgSeriesWord] + std::to_string(index + 1);
+}
+
+void AddSeriesTitles(std::vector<std::pair<std::string, TChartSeries*>>& list, const TCustomAxisPanel& chart) {
+    for (TChartSeries* s : chart.SeriesList()) list.emplace_back(GetSeriesTitle(*s), s);
+}
+
+void TCustomAxisPanel::CalcPlotRect() {}
+void TCustomAxisPanel::DrawTitlesAndLegend(bool) {}
+void TCustomAxisPanel::DrawWalls() {}
+
+} // namespace sx
