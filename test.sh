@@ -13,7 +13,7 @@ export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_BASEDIR="$PWD"   # lets separate checkouts share the cache
 export CCACHE_NOHASHDIR=1       # the same, for objects with debug information
 jobs=$(nproc)
-cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DSELTRIX_SANITIZE=ON -DSELTRIX_STALE_ROW_CHECK=ON -DSELTRIX_BENCH=OFF \
   -DSELTRIX_UNITY_TESTS=64 >/dev/null
 cmake --build build/asan -j "$jobs"
