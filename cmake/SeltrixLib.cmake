@@ -9,6 +9,14 @@ set(SELTRIX_WARNINGS -Wall -Wextra)
 set(SELTRIX_TEST_OPTIMISATION -O0 CACHE STRING "Optimisation options of the test programs' own files in a debug build")
 set(SELTRIX_UNITY_TESTS 0 CACHE STRING "Files of a test folder compiled as one translation unit")
 
+# Parsing the Qt headers is much of the compile time of a file of the Qt
+# libraries, so each of them compiles those headers once. (The test programs
+# gain nothing: a test folder is already one translation unit.)
+option(SELTRIX_PCH "Precompile the Qt headers once per Qt library" ON)
+set(SELTRIX_QT_PCH <QtCore/QObject> <QtCore/QString> <QtGui/QImage> <QtGui/QPainter>
+    <QtWidgets/QApplication> <QtWidgets/QDialog> <QtWidgets/QWidget>)
+set(SELTRIX_STD_PCH <algorithm> <cstdint> <functional> <map> <memory> <string> <vector>)
+
 function(seltrix_library name)
   cmake_parse_arguments(ARG "QT" "" "DEPS;PRIVATE_DEPS;OPTIONS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -32,6 +40,9 @@ function(seltrix_library name)
     # dialog's header includes its form, so users of the library see them too.
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/include)
+    if(SELTRIX_PCH)
+      target_precompile_headers(${name} PRIVATE ${SELTRIX_STD_PCH} ${SELTRIX_QT_PCH})
+    endif()
   endif()
 endfunction()
 
