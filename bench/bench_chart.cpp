@@ -21,15 +21,30 @@
 //
 // Axis positions: 10^6 values through an axis' stored position function
 // should take no longer than through the literal formulas of the oracle.
+//
+// The rubber band of a mouse zoom on a 1000 x 600 chart (a 256-point series,
+// axes, grid, titles): one step of a drag (the band erased, its end moved,
+// drawn again) should cost under a tenth of a full redraw of the chart
+// (which ends with the buffer copied to the window); the copy of the whole
+// buffer is printed beside them. Each repeats 50 times per run.
+//
+// The fast line: 10^6 points across 1000 pixels of a 1000 x 600 buffer,
+// drawn by the series (axis positions, skipping, the lines) beside one
+// QPainter::drawPolyline of the same pixels: with DrawAllPoints within
+// 1.5 x, without it (one segment per column after a change of x) at least
+// 10 x faster.
 #include "chart/axis/axis.h"
 #include "chart/axis/axis_oracle.h"
 #include "chart/base/chartinit.h"
+#include "chart/control/chart.h"
 #include "chart/canvas/blend.h"
 #include "chart/canvas/gradient.h"
 #include "chart/canvas/metafiledevice.h"
 #include "chart/canvas/qpdevice.h"
 #include "chart/canvas/recordcanvas.h"
+#include "chart/control/axispanel.h"
 #include "chart/series/series.h"
+#include "chart/types/fastline.h"
 #include "platform/streams.h"
 
 #include "besttime.h"
@@ -38,6 +53,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <malloc.h>
@@ -198,6 +214,109 @@ void AxisPositionsAgainstOracle() {
     }
 }
 
+void RubberBandStep() {
+    constexpr int W = 1000, H = 600;
+    sx::TChart chart;
+    chart.resize(W, H);
+    chart.SetView3D(false);
+    chart.Title().Text().Add("Histogram");
+    auto* series = new sx::TChartSeries;
+    for (int i = 0; i < 256; ++i) series->AddXYPoint(i, double(i * 7919 % 1000));
+    series->SetParentChart(&chart);
+    const sx::TRect rect{0, 0, W, H};
+    sx::TQtDevice window(W, H);
+    // The first drawing makes the buffer the band goes into.
+    chart.DrawToCanvas(window, rect);
+    sx::TPlotZoom& zoom = chart.Zoom();
+    zoom.Activate(200, 150);
+    zoom.X1 = 600;
+    zoom.Y1 = 400;
+    chart.DrawZoomRectangle();
+    int step = 0;
+    const std::vector<double> t = BestInterleaved({
+        Repeated([&] {
+            chart.Canvas().MarkForRedraw();
+            chart.DrawToCanvas(window, rect);
+        }),
+        Repeated([&] {
+            chart.DrawZoomRectangle();
+            zoom.X1 = 600 + (++step % 2);
+            chart.DrawZoomRectangle();
+        }),
+        Repeated([&] { chart.Canvas().CopyBufferTo(0, 0, window); }),
+    });
+    zoom.InProgress = false;
+    std::printf("rubber band on a %d x %d chart, %d times (best of 3, interleaved)\n", W, H, Repeats);
+    std::printf("  full redraw            %9.4f s\n", t[0]);
+    std::printf("  band step (erase, draw) %8.4f s\n", t[1]);
+    std::printf("  whole buffer shown     %9.4f s (the window's copy, also part of a full redraw)\n", t[2]);
+    const double ratio = t[1] / t[0];
+    std::printf("  ratio step / redraw    %9.4f (under 0.1: %s)\n", ratio, ratio < 0.1 ? "yes" : "NO");
+    std::printf("  ratio with the copy    %9.4f\n", (t[1] + t[2]) / t[0]);
+}
+
+// An axis panel that only lends its axes and canvas to the series.
+class TBenchChart final : public sx::TCustomAxisPanel {
+public:
+    void DrawPanelContents(const sx::TRect&) override {}
+};
+
+void FastLine() {
+    constexpr int W = 1000, H = 600, N = 1000000;
+    TBenchChart chart;
+    chart.SetView3D(false);
+    chart.ChartRect = {0, 0, W, H};
+    chart.ChartWidth = W;
+    chart.ChartHeight = H;
+    auto* line = new sx::TFastLineSeries;
+    line->SetParentChart(&chart);
+    line->BeginUpdate();
+    // A measured signal: five slow waves with a few pixels of noise.
+    uint32_t state = 1;
+    for (int i = 0; i < N; ++i) {
+        state = state * 134775813u + 1;
+        line->AddXYPoint(i, 512 + 400 * std::sin(i * (10 * M_PI / N)) + double(state >> 28));
+    }
+    line->EndUpdate();
+    chart.BottomAxis().SetMinMax(0, N - 1);
+    chart.LeftAxis().SetMinMax(0, 1023);
+    for (sx::TChartAxis* a : chart.Axes()) a->RecalcLimits();
+    for (sx::TChartAxis* a : chart.Axes()) a->CalcPositions();
+
+    // The same pixels for QPainter, computed beforehand.
+    QPolygon pixels(N);
+    for (int i = 0; i < N; ++i) pixels[i] = QPoint(line->XScreenPos(i), line->YScreenPos(i));
+
+    sx::TQtDevice device(W, H);
+    chart.Canvas().AttachDevice(&device);
+    QImage image(W, H, QImage::Format_RGB32);
+    const auto series = [&](bool all) {
+        return [&, all] {
+            line->SetDrawAllPoints(all);
+            line->CalcVisibleRange();
+            line->DrawValueRange();
+            return line->LastVisibleIndex() == N - 1;
+        };
+    };
+    const std::vector<double> t = BestInterleaved({
+        [&] {
+            QPainter p(&image);
+            p.setPen(QPen(Qt::blue, 0));
+            p.drawPolyline(pixels);
+            return true;
+        },
+        series(true),
+        series(false),
+    });
+    chart.Canvas().AttachDevice(nullptr);
+    std::printf("a fast line of 10^6 points across %d px of %d x %d (best of 3, interleaved)\n", W, W, H);
+    std::printf("  QPainter::drawPolyline        %8.4f s\n", t[0]);
+    std::printf("  DrawAllPoints true            %8.4f s  ratio %6.2f (limit 1.5: %s)\n", t[1], t[1] / t[0],
+                t[1] <= 1.5 * t[0] ? "yes" : "NO");
+    std::printf("  DrawAllPoints false           %8.4f s  %6.1f x faster (at least 10: %s)\n", t[2], t[0] / t[2],
+                t[0] >= 10 * t[2] ? "yes" : "NO");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -211,6 +330,8 @@ int main(int argc, char** argv) {
     LineRecorded();
     FillsAndBlends();
     AxisPositionsAgainstOracle();
+    RubberBandStep();
+    FastLine();
 
     sx::ShutdownChartLibrary();
     return 0;

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "chart/base/chartinit.h"
+#include "chart/series/registry.h"
 #include "io/procimageio.h"
 #include "io/quant/quantizer.h"
 #include "io/scan/twainparams.h"
@@ -36,6 +37,8 @@ void InitLibraries() {
     FillDialogWords();
     // The chart's texts, before any chart exists.
     InitChartLibrary();
+    // The series types the chart editors offer.
+    RegisterStandardSeries();
     // The I/O components' "Advanced" save parameters open it.
     InstallIOPreviewsDialog();
     // SANE has no source chooser of its own: a list of the scanners' names.

@@ -173,13 +173,20 @@ void TCanvas::MoveTo(int x, int y) {
 }
 
 void TCanvas::PixelLine(QPoint from, QPoint to, int& step) {
+    const std::vector<int> pattern = PixelPattern(FGdiPen.Style);
+    int period = 0;
+    for (int n : pattern) period += n;
+    QPolygon on, off;
+    CollectPixelLine(from, to, step, pattern, period, on, off, true);
+    DrawPixels(on, off);
+}
+
+void TCanvas::CollectPixelLine(QPoint from, QPoint to, int& step, const std::vector<int>& pattern, int period,
+                               QPolygon& on, QPolygon& off, bool fillRowsAndColumns) {
     if (!FTransform.isIdentity()) {
         from = Rounded(FTransform.map(QPointF(from)));
         to = Rounded(FTransform.map(QPointF(to)));
     }
-    const std::vector<int> pattern = PixelPattern(FGdiPen.Style);
-    int period = 0;
-    for (int n : pattern) period += n;
     // A line reaching far beyond the device is cut to it (with a margin, so
     // that a cut end is never a visible pixel) before it is stepped through.
     if (const QPaintDevice* device = FPainter.device()) {
@@ -207,7 +214,45 @@ void TCanvas::PixelLine(QPoint from, QPoint to, int& step) {
             to = t1 < 1 ? Rounded(b) : to;
         }
     }
-    QPolygon on, off;
+    // A solid line along a row or column is one rectangle of its pixels:
+    // a rubber band's edges cost a fill each, not a point per pixel.
+    if (fillRowsAndColumns && period == 0 && from != to && (from.x() == to.x() || from.y() == to.y())) {
+        QColor forced;
+        if (!BeginRop(forced)) return;
+        const int x0 = std::min(from.x(), to.x() + (to.x() < from.x() ? 1 : 0));
+        const int y0 = std::min(from.y(), to.y() + (to.y() < from.y() ? 1 : 0));
+        const int w = from.y() == to.y() ? std::abs(to.x() - from.x()) : 1;
+        const int h = from.x() == to.x() ? std::abs(to.y() - from.y()) : 1;
+        const QColor colour = forced.isValid() ? forced : FGdiPen.Color;
+        // The inverting modes of a rubber band go straight onto the image's
+        // pixels: Qt hands a fill under a raster operation to its thread
+        // pool, which costs far more than a line's few hundred pixels.
+        auto* image = FPainter.device() && FPainter.device()->devType() == QInternal::Image
+                          ? static_cast<QImage*>(FPainter.device())
+                          : nullptr;
+        const int rop = FRop2;
+        if (image && image->format() == QImage::Format_RGB32 && !FPainter.hasClipping() &&
+            (rop == 6 || rop == 7 || rop == 10)) {
+            const QRect r = QRect(x0, y0, w, h).intersected(image->rect());
+            const uint32_t src = colour.rgb() & 0xFFFFFFu;
+            for (int y = r.top(); y <= r.bottom() && !r.isEmpty(); ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(image->scanLine(y));
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const uint32_t d = row[x];
+                    const uint32_t mixed = rop == 6 ? ~d : rop == 7 ? src ^ d : ~(src ^ d);
+                    row[x] = 0xFF000000u | (mixed & 0xFFFFFFu);
+                }
+            }
+            EndRop();
+            return;
+        }
+        FPainter.save();
+        FPainter.resetTransform();
+        FPainter.fillRect(QRect(x0, y0, w, h), colour);
+        FPainter.restore();
+        EndRop();
+        return;
+    }
     // Bresenham's steps, the end point left out.
     const int dx = std::abs(to.x() - from.x()), dy = -std::abs(to.y() - from.y());
     const int sx = from.x() < to.x() ? 1 : -1, sy = from.y() < to.y() ? 1 : -1;
@@ -236,11 +281,42 @@ void TCanvas::PixelLine(QPoint from, QPoint to, int& step) {
             p.ry() += sy;
         }
     }
+}
+
+bool TCanvas::SetPixelsDirectly(const QPolygon& pixels) {
+    // Only an opaque pen copied onto a 32-bit image that nobody shares, with
+    // no clip or a rectangular one: then each pixel is one store, where the
+    // painter would blend a span per point.
+    auto* image = dynamic_cast<QImage*>(FPainter.device());
+    if (!image || !image->isDetached() || FGdiPen.Color.alpha() != 255 || FPainter.opacity() != 1.0 ||
+        FPainter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    QRect area = image->rect();
+    if (FPainter.hasClipping()) {
+        // In device pixels: the painter's transform is reset here.
+        const QRegion clip = FPainter.clipRegion();
+        if (clip.rectCount() > 1) return false;
+        area &= clip.boundingRect();
+    }
+    const uint32_t colour = FGdiPen.Color.rgba();
+    uchar* bits = image->bits();
+    const qsizetype line = image->bytesPerLine();
+    for (const QPoint& p : pixels)
+        if (area.contains(p)) reinterpret_cast<uint32_t*>(bits + p.y() * line)[p.x()] = colour;
+    return true;
+}
+
+void TCanvas::DrawPixels(const QPolygon& on, const QPolygon& off) {
+    if (on.isEmpty() && (off.isEmpty() || !FBkOpaque)) return;
     QColor forced;
     if (!BeginRop(forced)) return;
     FPainter.save();
     FPainter.resetTransform();
-    if (!on.isEmpty()) {
+    if (!on.isEmpty() && (forced.isValid() || !SetPixelsDirectly(on))) {
         FPainter.setPen(QPen(forced.isValid() ? forced : FGdiPen.Color, 1));
         FPainter.drawPoints(on);
     }
@@ -437,8 +513,26 @@ void TCanvas::Polyline(const QPolygon& points) {
         return;
     }
     if (PixelPen()) {
+        // Every segment's pixels, then one drawing: long polylines (a chart
+        // line of many thousands of points) pay the painter's set-up once.
+        const std::vector<int> pattern = PixelPattern(FGdiPen.Style);
+        int period = 0;
+        for (int n : pattern) period += n;
         int step = 0;
-        for (qsizetype i = 1; i < points.size(); ++i) PixelLine(points[i - 1], points[i], step);
+        constexpr qsizetype Piece = 65536;
+        QPolygon on, off;
+        on.reserve(std::min(Piece + 1024, points.size() * 4));
+        for (qsizetype i = 1; i < points.size(); ++i) {
+            CollectPixelLine(points[i - 1], points[i], step, pattern, period, on, off);
+            // In pieces, so that long steep lines never hold millions of pixels
+            // (resize keeps the room for the next piece).
+            if (on.size() + off.size() >= Piece) {
+                DrawPixels(on, off);
+                on.resize(0);
+                off.resize(0);
+            }
+        }
+        DrawPixels(on, off);
         return;
     }
     QPainterPath path;

@@ -139,6 +139,16 @@ private:
     // The line's pixels without the end one, in device pixels; step is the
     // position in the style's pattern, carried from line to line.
     void PixelLine(QPoint from, QPoint to, int& step);
+    // The same pixels added to on (and off, for the gaps of a styled pen),
+    // so that a polyline draws all of its pixels in one call. A lone line
+    // along a row or column (a rubber band's edge) may instead be filled at
+    // once; a polyline's runs are not, or each would pay a fill's set-up.
+    void CollectPixelLine(QPoint from, QPoint to, int& step, const std::vector<int>& pattern, int period,
+                          QPolygon& on, QPolygon& off, bool fillRowsAndColumns = false);
+    void DrawPixels(const QPolygon& on, const QPolygon& off);
+    // Stores the pen colour straight into the image when that draws what the
+    // painter would; false when it cannot.
+    bool SetPixelsDirectly(const QPolygon& pixels);
     // Fills the area with the brush (the background first for an opaque
     // hatch) and strokes it with the pen, each only when set.
     void Shape(const QPainterPath& area, const QPainterPath& outline, bool fill, bool stroke);

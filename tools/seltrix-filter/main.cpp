@@ -47,17 +47,5 @@ int main(int argc, char** argv) {
         PrintHelp();
         return argc < 2 ? 2 : 0;
     }
-    std::string name = argv[1];
-    std::vector<std::string> args(argv + 2, argv + argc);
-    for (const auto& c : sxtool::Commands()) {
-        if (c.name != name) continue;
-        try {
-            return c.run(args);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "seltrix-filter: %s\n", e.what());
-            return 1;
-        }
-    }
-    std::fprintf(stderr, "seltrix-filter: unknown command '%s' (see --help)\n", name.c_str());
-    return 2;
+    return sxtool::RunCommand("seltrix-filter", argc, argv);
 }

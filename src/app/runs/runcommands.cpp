@@ -8,12 +8,13 @@
 #include "app/runs/vmfdialog.h"
 #include "noise/imagingprocnoise.h"
 #include "noise/noisemodels.h"
+#include "qtglue/dialoghooks.h"
 #include "view/imagingview.h"
 
 namespace sx {
 
 int TMainForm::RunDialog(QDialog* dialog) {
-    return ExecDialog ? ExecDialog(dialog) : dialog->exec();
+    return ExecDialog ? ExecDialog(dialog) : RunModalDialog(dialog);
 }
 
 void TMainForm::BindRunCommands() {

@@ -2,6 +2,8 @@
 
 #include "chart/base/chartmessages.h"
 #include "chart/base/drawsettings.h"
+#include "chart/series/registry.h"
+#include "platform/random.h"
 
 namespace sx {
 
@@ -9,8 +11,17 @@ void InitChartLibrary() {
     // First: everything after it reads its texts from the tables.
     InitChartMessages();
     InitDefaultChartFont();
+    // Once per start: the shared generator and the type lists outlive a
+    // refill of the texts.
+    if (!SeriesTypeRegistry) {
+        Randomize();
+        CreateTypeRegistries();
+    }
 }
 
-void ShutdownChartLibrary() { DoneChartMessages(); }
+void ShutdownChartLibrary() {
+    FreeTypeRegistries();
+    DoneChartMessages();
+}
 
 } // namespace sx

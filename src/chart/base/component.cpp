@@ -121,6 +121,16 @@ int TComponent::ComponentIndex() const {
     return static_cast<int>(std::find(list.begin(), list.end(), this) - list.begin());
 }
 
+void TComponent::SetComponentIndex(int index) {
+    if (!FOwner) return;
+    auto& list = FOwner->FComponents;
+    const auto at = std::find(list.begin(), list.end(), this);
+    if (at == list.end()) return;
+    list.erase(at);
+    index = std::clamp(index, 0, static_cast<int>(list.size()));
+    list.insert(list.begin() + index, this);
+}
+
 TComponent* TComponent::FindComponent(std::string_view name) const {
     if (name.empty()) return nullptr;
     for (TComponent* c : FComponents)

@@ -209,6 +209,8 @@ public:
     int ComponentCount() const { return static_cast<int>(FComponents.size()); }
     TComponent* Components(int index) const { return FComponents.at(static_cast<size_t>(index)); }
     int ComponentIndex() const;
+    // Moves the component to index in its owner's list (clamped to it).
+    void SetComponentIndex(int index);
     // The owned component of that name (without case), or nothing.
     TComponent* FindComponent(std::string_view name) const;
 

@@ -7,11 +7,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QImage>
 #include <QPainter>
 #include <QString>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -305,6 +307,31 @@ void TPlotExportData::SaveToStream(TStream& stream) {
 void TPlotExportData::SaveToFile(const std::string& fileName) {
     TFileStream file(fileName, TFileStream::fmCreate);
     SaveToStream(file);
+}
+
+void ShowCursorNumber(QWidget& control, int cursor) {
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    switch (cursor) {
+    case -1: shape = Qt::BlankCursor; break;
+    case -3: shape = Qt::CrossCursor; break;
+    case -4: shape = Qt::IBeamCursor; break;
+    case -6: shape = Qt::SizeBDiagCursor; break;
+    case -7: shape = Qt::SizeVerCursor; break;
+    case -8: shape = Qt::SizeFDiagCursor; break;
+    case -9: shape = Qt::SizeHorCursor; break;
+    case -10: shape = Qt::UpArrowCursor; break;
+    case -11: shape = Qt::WaitCursor; break;
+    case -12: shape = Qt::DragMoveCursor; break;
+    case -13: case -18: shape = Qt::ForbiddenCursor; break;
+    case -14: shape = Qt::SplitHCursor; break;
+    case -15: shape = Qt::SplitVCursor; break;
+    case -19: shape = Qt::BusyCursor; break;
+    case -20: shape = Qt::WhatsThisCursor; break;
+    case -21: shape = Qt::PointingHandCursor; break;
+    case -22: shape = Qt::SizeAllCursor; break;
+    default: break;
+    }
+    control.setCursor(QCursor(shape));
 }
 
 } // namespace sx

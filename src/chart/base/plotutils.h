@@ -129,6 +129,9 @@ std::string RemoveCharFromString(const std::string& text, char c, bool replaceWi
 
 // The chart's move cursor; no picture of its own, so the default cursor.
 constexpr int crPlotHand = 2020;
+// Shows a cursor by its number (0 default, -2 arrow, -3 cross, -21 hand
+// point ...; unknown numbers and crPlotHand show the default) on control.
+void ShowCursorNumber(QWidget& control, int cursor);
 
 // Sets Enabled of each box present (null ones are skipped).
 void EnableCheckBoxes(bool enabled, std::initializer_list<QCheckBox*> boxes);

@@ -237,6 +237,12 @@ void TPlotCanvas3D::DrawLine(int x0, int y0, int x1, int y1) {
 }
 
 void TPlotCanvas3D::Polyline(std::span<const TPoint> points) {
+    // Points already inside the device's range (a chart line's, clamped by
+    // its axes) go through without a copy.
+    if (std::all_of(points.begin(), points.end(), [](TPoint q) { return Px(q) == q; })) {
+        FDevice->Polyline(points);
+        return;
+    }
     std::vector<TPoint> p(points.begin(), points.end());
     for (TPoint& q : p) q = Px(q);
     FDevice->Polyline(p);

@@ -3,6 +3,7 @@
 #include "chart/base/chartmessages.h"
 #include "chart/base/plotutils.h"
 #include "chart/canvas/plotcanvas3d.h"
+#include "qtglue/printsurface.h"
 
 #include <algorithm>
 
@@ -236,7 +237,16 @@ void TCustomAxisPanel::FreeSeriesOfClass(const TClassInfo* seriesClass) {
 }
 
 void TCustomAxisPanel::ExchangeSeriesAt(int index1, int index2) {
-    std::swap(FSeries.at(size_t(index1)), FSeries.at(size_t(index2)));
+    TChartSeries* a = FSeries.at(size_t(index1));
+    TChartSeries* b = FSeries.at(size_t(index2));
+    std::swap(FSeries[size_t(index1)], FSeries[size_t(index2)]);
+    // A stored chart lists its series in their owner's order: that order
+    // changes with the list's.
+    if (a != b && a->Owner() && a->Owner() == b->Owner()) {
+        const int i = a->ComponentIndex(), j = b->ComponentIndex();
+        a->SetComponentIndex(j);
+        b->SetComponentIndex(i);
+    }
     BroadcastSeriesEvent(nullptr, seOrderChanged);
     Invalidate();
 }
@@ -292,8 +302,13 @@ bool TCustomAxisPanel::IsFreeSeriesColor(TColor colour, bool checkBackColours) {
     return !(checkBackColours && colour == Color());
 }
 
-bool TCustomAxisPanel::CheckMouseOverSeries(int, int) {
-    // No series type here reacts to the mouse over its points.
+bool TCustomAxisPanel::CheckMouseOverSeries(int x, int y) {
+    // The last series is drawn on top: it answers first.
+    for (int i = SeriesCount() - 1; i >= 0; --i) {
+        if (i >= SeriesCount()) continue; // a handler may take series off
+        TChartSeries* s = FSeries[size_t(i)];
+        if (s->Active() && s->CheckMouse(x, y)) return true;
+    }
     return false;
 }
 
@@ -369,8 +384,202 @@ void AddSeriesTitles(std::vector<std::pair<std::string, TChartSeries*>>& list, c
     for (TChartSeries* s : chart.SeriesList()) list.emplace_back(GetSeriesTitle(*s), s);
 }
 
-void TCustomAxisPanel::CalcPlotRect() {}
+// ---------------------------------------------------------------- drawing
+
+void TCustomAxisPanel::CalcDepthSize() {
+    // The depth of 3D charts comes with their projection; flat charts have
+    // none.
+    SeriesDepthWidth = SeriesDepthHeight = 0;
+    Width3D = Height3D = 0;
+}
+
+// The chart rectangle is the panel's, less what titles and legend took:
+// here only the depth is added.
+void TCustomAxisPanel::CalcPlotRect() { CalcDepthSize(); }
 void TCustomAxisPanel::DrawTitlesAndLegend(bool) {}
 void TCustomAxisPanel::DrawWalls() {}
+
+void TCustomAxisPanel::ToolsEvent(TChartToolEvent event) {
+    for (TChartTool* t : FTools)
+        if (t->Active) t->ChartEvent(event);
+}
+
+void TCustomAxisPanel::DrawPanelContents(const TRect& rect) {
+    // Property writes made while drawing must not queue new drawings.
+    struct TRepaintOff {
+        TCustomAxisPanel& panel;
+        bool was;
+        ~TRepaintOff() { panel.RepaintEnabled = was; }
+    } repaintOff{*this, RepaintEnabled};
+    RepaintEnabled = false;
+    TPlotCanvas3D& c = Canvas();
+    const TView3DOptions& view = View3DOptions();
+    FViewFromBehind = view.Orthogonal() ? view.OrthoAngle() > 90 : view.Rotation() < 270;
+
+    Step("Frame");
+    DrawPanelFrame(rect);
+    ToolsEvent(cteBeforeDraw);
+    Step("BeforeDrawChart");
+    FireBeforeDrawChart();
+    std::vector<TChartSeries*> active;
+    for (TChartSeries* s : FSeries)
+        if (s->Active()) active.push_back(s);
+    Step("SeriesBeforeChartDraw");
+    for (TChartSeries* s : active) s->BeforeChartDraw();
+    if (!c.SupportsSolid3D()) {
+        Step("TitlesAndLegend");
+        DrawTitlesAndLegend(true);
+    }
+
+    // Depth slots: flat charts put every series in slot 0.
+    Step("DepthSlots");
+    SeriesDepthCounter = 0;
+    for (TChartSeries* s : active) s->SetDepthSlot(0);
+
+    Step("PlotRect");
+    CalcPlotRect();
+
+    Step("AxisLayout");
+    for (TChartAxis* a : FAxes) a->RecalcLimits();
+    for (TChartAxis* a : FAxes) a->CalcPositions();
+    for (size_t i = 0; i < FAxes.size(); ++i) {
+        TChartAxis* a = FAxes[i];
+        if (!IsAxisVisible(a)) continue;
+        TRect room = ChartRect;
+        // Custom axes stand inside the chart rectangle: only the five
+        // standard ones take room.
+        a->ReserveSpace(room, i < 5);
+        // Room that would leave no chart area is not taken.
+        const TRect left{std::max(room.Left, ChartRect.Left), std::max(room.Top, ChartRect.Top),
+                         std::min(room.Right, ChartRect.Right), std::min(room.Bottom, ChartRect.Bottom)};
+        if (left.Left < left.Right && left.Top < left.Bottom) ChartRect = room;
+    }
+    NormalizePlotRect();
+    for (TChartAxis* a : FAxes) a->CalcPositions();
+
+    Step("SeriesDepths");
+    for (TChartSeries* s : active) {
+        s->StartZ = SeriesDepthWidth * (View3D() ? SeriesDepthCounter - s->EffectiveZOrder() : 0);
+        s->EndZ = s->StartZ + (s->Depth() == -1 ? SeriesDepthWidth : s->Depth());
+        s->MiddleZ = (s->StartZ + s->EndZ) / 2;
+    }
+
+    Step("AxisMargins");
+    for (TChartAxis* a : FAxes) {
+        int start = 0, end = 0;
+        for (TChartSeries* s : active) {
+            if (!s->UsesAxis(a)) continue;
+            int lo = 0, hi = 0;
+            if (a->Horizontal()) s->HorizontalAxisMargins(lo, hi);
+            else s->VerticalAxisMargins(lo, hi);
+            start = std::max(start, lo);
+            end = std::max(end, hi);
+        }
+        // The offsets belong to the value ends: the minimum is at the left
+        // of a horizontal axis and at the bottom of a vertical one.
+        const bool minimumAtStart = a->Horizontal() != a->Inverted();
+        // A fixed limit stays where it was set: no series margin moves it.
+        const bool autoMin = a->Automatic() || a->AutomaticMinimum();
+        const bool autoMax = a->Automatic() || a->AutomaticMaximum();
+        if (!(minimumAtStart ? autoMin : autoMax)) start = 0;
+        if (!(minimumAtStart ? autoMax : autoMin)) end = 0;
+        start += minimumAtStart ? a->MinimumOffset() : a->MaximumOffset();
+        end += minimumAtStart ? a->MaximumOffset() : a->MinimumOffset();
+        if (start != 0 || end != 0) a->ShrinkByMargins(start, end);
+    }
+
+    Step("Projection");
+    c.InitProjection(Width3D, ChartRect);
+    if (c.SupportsSolid3D()) {
+        Step("TitlesAndLegend");
+        const TRect plot = ChartRect;
+        ChartRect = ChartBounds();
+        DrawTitlesAndLegend(true);
+        ChartRect = plot;
+    }
+    Step("Walls");
+    DrawWalls();
+    if (FAxisBehind) DrawAxes();
+    ToolsEvent(cteBeforeDrawSeries);
+    Step("BeforeDrawSeries");
+    FireBeforeDrawSeries();
+    for (TChartSeries* s : active) DrawOneSeries(*s);
+    if (!FAxisBehind) DrawAxes();
+    Step("TitlesAndLegendAfter");
+    DrawTitlesAndLegend(false);
+    // The band of a drag under way belongs to the window's picture, not to
+    // pictures, metafiles or pages made meanwhile.
+    if (Zoom().InProgress && !c.OffScreen) {
+        Step("ZoomRectangle");
+        DrawZoomRectangle();
+    }
+    ToolsEvent(cteAfterDraw);
+    c.ResetDefaults();
+    Step("AfterDraw");
+    FireAfterDraw();
+}
+
+void TCustomAxisPanel::DrawAxes() {
+    if (!FAxisVisible) return;
+    Step("BeforeDrawAxes");
+    FireBeforeDrawAxes();
+    Step("Axes");
+    for (TChartAxis* a : FAxes)
+        if (IsAxisVisible(a)) a->Draw(true);
+}
+
+void TCustomAxisPanel::ClipToChartBox() {
+    // One pixel lower: the bottom axis line belongs to the box.
+    TRect box = ChartRect;
+    ++box.Bottom;
+    if (View3D()) Canvas().ClipCube(box, 0, Width3D);
+    else Canvas().ClipToRect(box);
+}
+
+void TCustomAxisPanel::DrawOneSeries(TChartSeries& s) {
+    Step("Series");
+    s.CalcVisibleRange();
+    if (s.FirstVisibleIndex() == -1) return;
+    s.FireBeforeDrawValues();
+    const bool clip = s.UsesAxes() && FClipPoints && ShouldClip();
+    if (clip) ClipToChartBox();
+    s.DrawValueRange();
+    if (clip) Canvas().RemoveClip();
+    if (s.ValuesCount() > 0 && s.MarksIfAny() && s.Marks().Visible()) {
+        Step("Marks");
+        const bool clipMarks = s.Marks().Clip() && ShouldClip();
+        if (clipMarks) ClipToChartBox();
+        s.DrawAllMarks();
+        if (clipMarks) Canvas().RemoveClip();
+    }
+    s.FireAfterDrawValues();
+}
+
+// ---------------------------------------------------------------- printing
+
+void TCustomAxisPanel::PrintPages(int from, int to) {
+    TPrinter& printer = Printer();
+    if (printer.PageWidth() <= 0 || printer.PageHeight() <= 0) throw ChartException(ChartMessage(msgNoPrinter));
+    if (!Name().empty()) printer.SetTitle(Name());
+    const int saved = FPage;
+    printer.BeginDoc();
+    try {
+        if (to == 0) to = NumPages();
+        if (from == 0) from = 1;
+        const TRect rect = CalcPrintPageRect();
+        for (int page = from; page <= to; ++page) {
+            SetPage(page);
+            DrawOnPrinterRect(rect);
+            if (page < to) printer.NewPage();
+        }
+        SetPage(saved);
+        printer.EndDoc();
+    } catch (...) {
+        SetPage(saved);
+        printer.Abort();
+        if (printer.Printing()) printer.EndDoc();
+        throw;
+    }
+}
 
 } // namespace sx

@@ -28,6 +28,21 @@ enum TAxisLimitKind : uint8_t { alMinimum, alMaximum };
 using TAxisOnGetLabel = std::function<void(TChartAxis* axis, TChartSeries* series, int valueIndex, std::string& text)>;
 using TAxisOnGetNextLabel = std::function<void(TChartAxis* axis, int labelIndex, double& value, bool& stop)>;
 
+// What a chart tells its tools while it draws.
+enum TChartToolEvent : uint8_t { cteBeforeDraw, cteBeforeDrawSeries, cteAfterDraw };
+
+// A tool attached to a chart, told of drawings and mouse events. No tool
+// types exist in this program, so a chart's tool list stays empty.
+class TChartTool {
+public:
+    virtual ~TChartTool() = default;
+    bool Active = true;
+    virtual void ChartEvent(TChartToolEvent) {}
+    // May set the chart's CancelMouse to keep the event from later tools.
+    virtual void ChartMouseEvent(TPlotMouseEventKind, TMouseButton, TShiftState, int /*x*/, int /*y*/) {}
+};
+using TChartTools = std::vector<TChartTool*>;
+
 class TCustomAxisPanel : public TCustomPlotPanelExtended {
     SX_CLASS_INFO()
 public:
@@ -72,7 +87,15 @@ public:
 
     TAxisOnGetLabel OnGetAxisLabel;
     TAxisOnGetNextLabel OnGetNextAxisLabel;
-    TNotifyEvent OnPageChange;
+    TNotifyEvent OnPageChange, OnBeforeDrawChart, OnBeforeDrawAxes, OnBeforeDrawSeries;
+
+    // Each page from..to (0, 0: all) on the printer, one printer page per
+    // chart page, in one job. Page is put back whatever happens; without a
+    // printer raises ChartException before any job starts.
+    void PrintPages(int from = 0, int to = 0);
+
+    // The tools (never any here: no tool types exist).
+    const TChartTools& Tools() const { return FTools; }
 
     // ---- Series
     TChartSeries* GetSeries(int index) const { return FSeries.at(size_t(index)); }
@@ -130,6 +153,29 @@ public:
     // settings.
     void Assign(const TPersistent& source) override;
 
+    // ---- The drawing
+    // Frame, titles and legend, the chart rectangle, axis layout, walls,
+    // axes and series in their fixed order (see the .cpp).
+    void DrawPanelContents(const TRect& rect) override;
+    // Depth per series and the chart's 3D size (flat charts: all 0).
+    void CalcDepthSize();
+    int SeriesDepthWidth = 0, SeriesDepthHeight = 0;
+    // Called with the name of each step of the drawing as it starts, so a
+    // test can follow the order.
+    std::function<void(const char* step)> OnDrawStep;
+    virtual void FireBeforeDrawChart() {
+        if (OnBeforeDrawChart) OnBeforeDrawChart(this);
+    }
+    virtual void FireBeforeDrawAxes() {
+        if (OnBeforeDrawAxes) OnBeforeDrawAxes(this);
+    }
+    virtual void FireBeforeDrawSeries() {
+        if (OnBeforeDrawSeries) OnBeforeDrawSeries(this);
+    }
+    virtual void FireAfterDraw() {
+        if (OnAfterDraw) OnAfterDraw(this);
+    }
+
     // The 3D view looks from behind.
     bool ViewFromBehind() const { return FViewFromBehind; }
     void SetViewFromBehind(bool v) { FViewFromBehind = v; }
@@ -144,6 +190,16 @@ protected:
     }
     // Page count of one axis: the largest count of an active series on it.
     int AxisPageCount(TChartAxis* axis) const;
+    void Step(const char* name) {
+        if (OnDrawStep) OnDrawStep(name);
+    }
+    // The axes that show, after OnBeforeDrawAxes (nothing unless AxisVisible).
+    void DrawAxes();
+    // One active series: its visible points clipped to the chart box, then
+    // its marks.
+    void DrawOneSeries(TChartSeries& series);
+    void ClipToChartBox();
+    void ToolsEvent(TChartToolEvent event);
 
 private:
     std::vector<TChartAxis*> FAxes;
@@ -155,6 +211,7 @@ private:
     int FPage = 1, FMaxPointsPerPage = 0;
     bool FScaleLastPage = true;
     bool FViewFromBehind = false;
+    TChartTools FTools;
 };
 
 // Title, else the component name, else "Series" and the 1-based place in

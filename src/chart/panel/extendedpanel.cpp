@@ -220,7 +220,11 @@ void TCustomPlotPanelExtended::DrawZoomRectangle() {
     c.Rectangle(FZoom->X0, FZoom->Y0, FZoom->X1, FZoom->Y1);
     c.Device()->RestoreState(saved);
     c.AttachDevice(resting);
-    update();
+    // Only the band's pixels changed: the window copies just those.
+    const int margin = pen.Width() + 2;
+    update(QRect(QPoint(std::min(FZoom->X0, FZoom->X1), std::min(FZoom->Y0, FZoom->Y1)),
+                 QPoint(std::max(FZoom->X0, FZoom->X1), std::max(FZoom->Y0, FZoom->Y1)))
+               .adjusted(-margin, -margin, margin, margin));
 }
 
 void TCustomPlotPanelExtended::Assign(const TPersistent& source) {

@@ -182,6 +182,9 @@ public:
 
     // The panning gesture (the chart's mouse handling fills it).
     TZoomPanning& Panning() { return FPanning; }
+    // The cursor the window had when made or loaded; shown again when the
+    // mouse leaves.
+    const QCursor& SavedCursor() const { return FSavedCursor; }
 
     // ---- Paint cycle
     // Marks the buffer stale and asks the window for a paint.

@@ -282,4 +282,15 @@ void TSeriesMarks::Assign(const TPersistent& source) {
     TPlotCustomShape::Assign(source);
 }
 
+int TSeriesMarks::Clicked(int x, int y) const {
+    // Flat charts: the marks lie in the plane of the screen.
+    for (int i = 0; i < FPositions.Count(); i += FDrawEvery) {
+        const TSeriesMarkPosition* p = FPositions.Position(i);
+        if (!p) continue;
+        const TRect r = p->Bounds();
+        if (x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom) return i;
+    }
+    return -1;
+}
+
 } // namespace sx

@@ -199,6 +199,9 @@ public:
     // Empties the positions and, unless they are being read, the per-point
     // formats.
     void ClearPositions();
+    // The index of the first remembered mark (of an index drawn, a multiple
+    // of DrawEvery) whose box holds the point; -1 for none.
+    int Clicked(int x, int y) const;
 
     void SetParentChart(TCustomPlotPanel* parent) override;
 

@@ -53,6 +53,15 @@ enum TChartSeriesStyleFlag : uint8_t {
 };
 using TChartSeriesStyle = TSet<TChartSeriesStyleFlag>;
 
+class TCustomChartLegend;
+
+// What the legend lends a series that draws its symbol: the symbol pen
+// (nothing: the series' own) and the legend's colour.
+struct TLegendSymbolLook {
+    const TChartPen* Pen = nullptr;
+    TColor BackColor = clWhite;
+};
+
 // Character 6 separates the two columns of a legend item.
 constexpr char LegendColumnSeparator = '\x06';
 // Character 13 separates the lines of marks, labels and titles.
@@ -343,12 +352,41 @@ public:
     // The text of the point's mark in Marks.Style, as OnGetMarkText leaves it.
     std::string MarkText(int index) const;
     std::string LegendText(int legendIndex, TLegendTextStyle style) const;
+    // The legend that lists this series' rows, when it has one of its own
+    // (nothing: the chart's).
+    virtual const TCustomChartLegend* OwnLegend() const { return nullptr; }
+
+    // ---- Legend symbols
+    // The symbol of a legend row (-1: the whole series) in r, with the
+    // pen and background the legend lends.
+    virtual void DrawLegendSymbol(int legendIndex, const TRect& r, const TLegendSymbolLook& look);
+    // Lets a series change the symbol's background and brush style.
+    virtual void PrepareLegendSymbol(int /*legendIndex*/, TColor& /*backColour*/, TBrushStyle& /*style*/) {}
+    // r in the canvas brush; a symbol the colour of the legend gets an
+    // outline (white on black) so it still shows.
+    virtual void DrawPointRect(int legendIndex, const TRect& r, const TLegendSymbolLook& look);
     // |value| in percent of the mandatory list's total of absolute values
     // (100 when the total is 0); with the total: "... of total".
     std::string PercentText(int index, bool withTotal) const;
     // The widest mark text line over the points whose mark format is
     // visible, in pixels on the canvas.
     int MaxMarkWidth(TPlotCanvas3D& canvas);
+
+    // ---- Mouse
+    // Fired by the chart's click routing.
+    std::function<void(TChartSeries* sender, int valueIndex, TMouseButton button, TShiftState shift, int x, int y)>
+        OnClick, OnDblClick;
+    TNotifyEvent OnMouseEnter, OnMouseLeave;
+    // The point under the pixel; none (-1) in the base, series types find
+    // their own.
+    virtual int PointAtPixel(int /*x*/, int /*y*/) const { return -1; }
+    // A series with a cursor or mouse-over events looks for its point under
+    // the mouse: over one it shows its cursor, fires OnMouseEnter on coming
+    // and answers true; off its points it fires OnMouseLeave on going.
+    bool CheckMouse(int x, int y);
+    bool MouseOver() const { return FMouseOver; }
+    // The marks of the visible points (the marks drawing fills it in).
+    virtual void DrawAllMarks() {}
 
     // ---- Drawing
     std::function<void(void* sender)> BeforeDrawValues, AfterDrawValues;
@@ -366,15 +404,15 @@ public:
         if (AfterDrawValues) AfterDrawValues(this);
     }
     // Pixel positions on the axes in use (0 without a chart).
-    int XScreenPos(int index) const { return CalcXPos(FXValues->Value(index)); }
-    int YScreenPos(int index) const { return CalcYPos(FYValues->Value(index)); }
+    virtual int XScreenPos(int index) const { return CalcXPos(FXValues->Value(index)); }
+    virtual int YScreenPos(int index) const { return CalcYPos(FYValues->Value(index)); }
     int CalcXPos(double value) const;
     int CalcYPos(double value) const;
     // Along the mandatory value's axis.
     int CalcPos(double value) const { return FYMandatory ? CalcYPos(value) : CalcXPos(value); }
     // Takes a depth slot from the chart's depth counter.
     virtual void CalcZOrder();
-    bool SharesDepthWithOthers() const;
+    virtual bool SharesDepthWithOthers() const;
     bool FirstOfDepthSlot() const;
 
     // ---- Sample values
@@ -435,6 +473,7 @@ private:
     int FCursor = 0;
     int FDepth = -1;
     int FFirstVisible = -1, FLastVisible = -1;
+    bool FMouseOver = false;
     TChartAxis* FHorizAxisInUse = nullptr;
     TChartAxis* FVertAxisInUse = nullptr;
     std::string FXLabelsSource;

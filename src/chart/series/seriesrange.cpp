@@ -1,5 +1,6 @@
 // What a series needs from its chart while drawing: the points inside the
 // chart rectangle, the drawing order, screen positions and depth slots.
+#include "chart/base/plotutils.h"
 #include "chart/control/axispanel.h"
 #include "chart/series/series.h"
 
@@ -97,6 +98,23 @@ bool TChartSeries::FirstOfDepthSlot() const {
     for (TChartSeries* s : ParentChart()->SeriesList()) {
         if (s == this) return true;
         if (s->Active() && s->EffectiveZOrder() == EffectiveZOrder()) return false;
+    }
+    return true;
+}
+
+bool TChartSeries::CheckMouse(int x, int y) {
+    if (FCursor == 0 && !OnMouseEnter && !OnMouseLeave) return false;
+    if (PointAtPixel(x, y) == -1) {
+        if (FMouseOver) {
+            FMouseOver = false;
+            if (OnMouseLeave) OnMouseLeave(this);
+        }
+        return false;
+    }
+    if (FCursor != 0 && ParentChart()) ShowCursorNumber(*ParentChart(), FCursor);
+    if (!FMouseOver) {
+        FMouseOver = true;
+        if (OnMouseEnter) OnMouseEnter(this);
     }
     return true;
 }

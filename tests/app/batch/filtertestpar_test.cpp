@@ -1,7 +1,7 @@
 // The batch parameter dialog: its form, the range check, the increment
 // boxes, the statistics part, the file choices, the memo that collects batch
 // rows, and the coupling of diffusion direction and conduction function.
-#include "../formcheck.h"
+#include "formcheck.h"
 #include "app/batch/filtertestpar.h"
 #include "app/mainform.h"
 #include "app/radiogroup.h"

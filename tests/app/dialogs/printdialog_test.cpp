@@ -2,7 +2,7 @@
 // pixel by pixel, a page printed to PDF, and the commands Print and
 // Printer setup on the frame.
 #include "app/dialogs/printdialog.h"
-#include "app/formcheck.h"
+#include "formcheck.h"
 #include "app/frametest.h"
 #include "io/imagingio.h"
 #include "io/iotest.h"

@@ -2,7 +2,7 @@
 // the source list, pixel types, negotiation, the acquire frame switch, bad
 // numbers, and acquisitions into an image window, cancelled and failed.
 #include "app/dialogs/twainform.h"
-#include "app/formcheck.h"
+#include "formcheck.h"
 #include "app/frametest.h"
 #include "io/imagingio.h"
 #include "io/iotest.h"

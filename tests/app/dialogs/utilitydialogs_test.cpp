@@ -9,7 +9,7 @@
 #include "app/dialogs/rotatedialog.h"
 #include "app/dialogs/zprop.h"
 #include "app/mainform.h"
-#include "app/formcheck.h"
+#include "formcheck.h"
 #include "app/frametest.h"
 #include "app/imagetest.h"
 #include "view/imagingview.h"

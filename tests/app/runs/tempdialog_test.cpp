@@ -1,6 +1,6 @@
 // The filter parameter dialog: its form, the label greying, the output name
 // and the coupling of diffusion direction and conduction function.
-#include "../formcheck.h"
+#include "formcheck.h"
 #include "app/radiogroup.h"
 #include "app/runs/diffusioninputs.h"
 #include "app/runs/outputname.h"

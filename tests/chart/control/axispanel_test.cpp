@@ -328,5 +328,100 @@ TEST(AxisPanel, CountsAndWidestTexts) {
     EXPECT_EQ(panel.SeriesIndexOf(a), 1);
 }
 
+TEST(AxisPanel, ExchangedSeriesSwapTheirPlaceAmongTheOwnersComponents) {
+    test::TTestPanel panel;
+    TComponent form;
+    std::vector<TChartSeries*> s;
+    for (const char* name : {"A", "B", "C"}) {
+        s.push_back(new TChartSeries(&form));
+        s.back()->SetName(name);
+        s.back()->SetParentChart(&panel);
+    }
+    auto order = [&] {
+        std::string names;
+        for (int i = 0; i < form.ComponentCount(); ++i) names += form.Components(i)->Name();
+        return names;
+    };
+    struct Case {
+        int i, j;
+        const char* owned;
+    };
+    // Each exchange starts from the order the last one left.
+    for (const Case& c : {Case{0, 2, "CBA"}, Case{1, 2, "CAB"}, Case{1, 0, "ACB"}, Case{1, 1, "ACB"}}) {
+        panel.ExchangeSeriesAt(c.i, c.j);
+        EXPECT_EQ(order(), c.owned) << c.i << "," << c.j;
+        std::string listed;
+        for (TChartSeries* x : panel.SeriesList()) listed += x->Name();
+        EXPECT_EQ(listed, c.owned) << c.i << "," << c.j;
+    }
+    // A series of another owner keeps the owners' lists as they are.
+    auto* loose = new TChartSeries;
+    loose->SetParentChart(&panel);
+    panel.ExchangeSeriesAt(0, 3);
+    EXPECT_EQ(order(), "ACB");
+    EXPECT_EQ(panel.GetSeries(0), loose);
+    delete loose;
+}
+
+// Its points answer inside Box; entering and leaving are logged.
+class TMouseOverSeries : public TChartSeries {
+public:
+    TRect Box{0, 0, 0, 0};
+    std::vector<std::string>* Log = nullptr;
+    int PointAtPixel(int x, int y) const override {
+        if (Log) Log->push_back("ask " + Name());
+        return PointInsideRect(Box, x, y) ? 0 : -1;
+    }
+};
+
+TEST(AxisPanel, TheMouseOverSeriesAsksTheLastFirstAndStopsAtAnAnswer) {
+    test::TTestPanel panel;
+    std::vector<std::string> log;
+    std::vector<TMouseOverSeries*> s;
+    for (const char* name : {"A", "B", "C"}) {
+        auto* x = new TMouseOverSeries;
+        x->SetName(name);
+        x->Log = &log;
+        x->OnMouseEnter = [&log, name](void*) { log.push_back(std::string("enter ") + name); };
+        x->OnMouseLeave = [&log, name](void*) { log.push_back(std::string("leave ") + name); };
+        x->SetParentChart(&panel);
+        s.push_back(x);
+    }
+    s[0]->Box = {0, 0, 100, 100};
+    s[1]->Box = {50, 50, 150, 150};
+    s[1]->SetActive(false);
+    s[2]->OnMouseEnter = nullptr; // without cursor or events a series is not asked
+    s[2]->OnMouseLeave = nullptr;
+    struct Case {
+        int x, y;
+        bool over;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {10, 10, true, {"ask A", "enter A"}},
+        {20, 20, true, {"ask A"}},
+        {120, 120, false, {"ask A", "leave A"}},
+        {60, 60, true, {"ask A", "enter A"}},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        EXPECT_EQ(panel.CheckMouseOverSeries(c.x, c.y), c.over) << c.x;
+        EXPECT_EQ(log, c.log) << c.x;
+    }
+    // The later series answers first and the earlier one is not asked.
+    s[1]->SetActive(true);
+    log.clear();
+    EXPECT_TRUE(panel.CheckMouseOverSeries(60, 60));
+    EXPECT_EQ(log, (std::vector<std::string>{"ask B", "enter B"}));
+    EXPECT_TRUE(s[0]->MouseOver()) << "A was not asked, so it did not hear it was left";
+    // A cursor alone makes a series look; over a point it shows.
+    s[2]->SetCursor(-21);
+    s[2]->Box = {200, 200, 210, 210};
+    log.clear();
+    EXPECT_TRUE(panel.CheckMouseOverSeries(205, 205));
+    EXPECT_EQ(log, (std::vector<std::string>{"ask C"}));
+    EXPECT_EQ(panel.cursor().shape(), Qt::PointingHandCursor);
+}
+
 } // namespace
 } // namespace sx

@@ -6,6 +6,7 @@
 #include "chart/panel/paneltest.h"
 #include "platform/exceptions.h"
 #include "qtglue/canvas.h"
+#include "printcheck.h"
 #include "qtglue/printsurface.h"
 
 #include <QGuiApplication>
@@ -15,68 +16,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 
 namespace sx::print_test {
 namespace {
 
 using test::OutputPath;
 using test::TestPanel;
-
 std::string Str(const TRect& r) {
     return std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
            std::to_string(r.Bottom);
 }
 
-// A4 portrait at 300 dpi, or no printer (a page of 0 dots); each job's
-// steps are logged and its page is an image.
-class FakePrinter final : public TPrinter {
-public:
-    int Width = 2480, Height = 3508;
-    std::vector<std::string> Log;
-    QImage Page;
-
-    int PageWidth() const override { return Width; }
-    int PageHeight() const override { return Height; }
-    int DpiX() const override { return Width ? 300 : 0; }
-    int DpiY() const override { return Height ? 300 : 0; }
-    TPrinterOrientation Orientation() const override { return TPrinterOrientation::Portrait; }
-    void SetOrientation(TPrinterOrientation) override {}
-    std::string Title() const override { return FTitle; }
-    void SetTitle(const std::string& title) override { FTitle = title; }
-    std::string Name() const override { return "fake"; }
-    void BeginDoc() override {
-        Log.push_back("BeginDoc " + FTitle);
-        Page = QImage(Width, Height, QImage::Format_RGB32);
-        Page.fill(Qt::white);
-        FCanvas = std::make_unique<TCanvas>(&Page);
-    }
-    void EndDoc() override {
-        Log.push_back("EndDoc");
-        FCanvas.reset();
-    }
-    void Abort() override {
-        Log.push_back("Abort");
-        FCanvas.reset();
-    }
-    void NewPage() override { Log.push_back("NewPage"); }
-    bool Printing() const override { return FCanvas != nullptr; }
-    TCanvas& Canvas() override {
-        if (!FCanvas) throw EInOutError("Printing not in progress");
-        return *FCanvas;
-    }
-
-private:
-    std::string FTitle;
-    std::unique_ptr<TCanvas> FCanvas;
-};
-
-struct Installed {
-    explicit Installed(TPrinter& p) { SetPrinter(&p); }
-    ~Installed() { SetPrinter(nullptr); }
-};
+using test::FakePrinter;
+using Installed = test::InstalledPrinter;
 
 int M(double a, double b, double r) { return int(std::nearbyint((b - 0.6 * a * r) * 100 / b)) / 2; }
 
@@ -233,16 +186,8 @@ TEST(PanelPrint, APdfPageReadBackByPoppler) {
     current.setOutputFileName(oldName);
     current.setFullPage(false);
 
-    const std::string log = OutputPath("panel_print.log");
-    ASSERT_EQ(std::system(("pdfinfo '" + pdf + "' >'" + log + "' 2>&1").c_str()), 0);
-    std::ifstream info(log);
-    const std::string said((std::istreambuf_iterator<char>(info)), {});
-    const size_t pages = said.find("Pages:");
-    ASSERT_NE(pages, std::string::npos) << said;
-    EXPECT_EQ(std::stoi(said.substr(pages + 6)), 1) << said;
-    const std::string stem = OutputPath("panel_print");
-    ASSERT_EQ(std::system(("pdftoppm -r 50 -png -singlefile '" + pdf + "' '" + stem + "'").c_str()), 0);
-    const QImage page(QString::fromStdString(stem + ".png"));
+    EXPECT_EQ(test::PdfPageCount(pdf, OutputPath("panel_print.log")), 1);
+    const QImage page = test::PdfPage(pdf, OutputPath("panel_print"), 50);
     ASSERT_FALSE(page.isNull());
     auto dark = [&](int x, int y) { return qGray(page.pixel(x, y)) < 245; };
     const int midY = page.height() / 2, midX = page.width() / 2;

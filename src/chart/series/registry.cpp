@@ -1,0 +1,131 @@
+#include "chart/series/registry.h"
+
+#include "chart/canvas/plotcanvas3d.h"
+#include "chart/control/axispanel.h"
+#include "chart/series/series.h"
+#include "chart/types/bar.h"
+#include "chart/types/fastline.h"
+
+namespace sx {
+
+TPlotSeriesTypes* SeriesTypeRegistry = nullptr;
+TPlotToolTypes* ToolTypeRegistry = nullptr;
+
+void CreateTypeRegistries() {
+    if (!SeriesTypeRegistry) SeriesTypeRegistry = new TPlotSeriesTypes;
+    if (!ToolTypeRegistry) ToolTypeRegistry = new TPlotToolTypes;
+}
+
+void FreeTypeRegistries() {
+    delete SeriesTypeRegistry;
+    SeriesTypeRegistry = nullptr;
+    delete ToolTypeRegistry;
+    ToolTypeRegistry = nullptr;
+}
+
+TPlotSeriesType* TPlotSeriesTypes::FindSeriesType(const TClassInfo& seriesClass) const {
+    for (int i = 0; i < Count(); ++i) {
+        TPlotSeriesType* t = Item(i);
+        if (t->SeriesClass == &seriesClass && !t->FunctionClass) return t;
+    }
+    return nullptr;
+}
+
+int RegisterSeriesOrFunction(const TClassInfo* seriesClass, const TClassInfo* functionClass,
+                             TChartMessage description, TChartMessage galleryPage, int sampleSeries) {
+    if (seriesClass) RegisterClass(*seriesClass);
+    if (functionClass) RegisterClass(*functionClass);
+    CreateTypeRegistries();
+    for (int i = 0; i < SeriesTypeRegistry->Count(); ++i) {
+        const TPlotSeriesType* t = SeriesTypeRegistry->Item(i);
+        if (t->SeriesClass == seriesClass && t->FunctionClass == functionClass) return i;
+    }
+    auto entry = std::make_unique<TPlotSeriesType>();
+    entry->SeriesClass = seriesClass;
+    entry->FunctionClass = functionClass;
+    entry->Description = &ChartMessages[description];
+    entry->GalleryPage = &ChartMessages[galleryPage];
+    entry->NumGallerySeries = sampleSeries;
+    return SeriesTypeRegistry->Add(std::move(entry));
+}
+
+int RegisterSeriesType(const TClassInfo& seriesClass, TChartMessage description, TChartMessage galleryPage,
+                       int sampleSeries) {
+    return RegisterSeriesOrFunction(&seriesClass, nullptr, description, galleryPage, sampleSeries);
+}
+
+int RegisterFunctionType(const TClassInfo& functionClass, TChartMessage description, TChartMessage galleryPage,
+                         int sampleSeries) {
+    return RegisterSeriesOrFunction(nullptr, &functionClass, description, galleryPage, sampleSeries);
+}
+
+int RegisterStandardFunctionType(const TClassInfo& functionClass, TChartMessage description) {
+    return RegisterFunctionType(functionClass, description, msgGalleryStandard, 2);
+}
+
+void RegisterStandardSeries() {
+    // The gallery's order; the line, area, point and pie types take their
+    // places between these as they come.
+    RegisterSeriesType(TBarSeries::StaticClass(), msgGalleryBar, msgGalleryStandard, 2);
+    RegisterSeriesType(THorizBarSeries::StaticClass(), msgGalleryHorizBar, msgGalleryStandard, 2);
+    RegisterSeriesType(TFastLineSeries::StaticClass(), msgGalleryFastLine, msgGalleryStandard, 2);
+}
+
+std::string GetSeriesTypeName(const TChartSeries& series) {
+    const TPlotSeriesType* t = SeriesTypeRegistry ? SeriesTypeRegistry->FindSeriesType(series.ClassType()) : nullptr;
+    return t ? *t->Description : series.ClassName();
+}
+
+std::string NewSeriesName(const TComponent* owner) { return UniqueComponentName(owner, "Series"); }
+
+TChartSeries* CreateNewSeries(TComponent* owner, TCustomAxisPanel* chart, const TClassInfo& seriesClass) {
+    if (!owner) owner = chart;
+    if (chart)
+        for (TChartSeries* s : chart->SeriesList())
+            if (s->Owner() == chart) {
+                owner = chart;
+                break;
+            }
+    TObject* made = seriesClass.Create ? seriesClass.Create() : nullptr;
+    auto* series = dynamic_cast<TChartSeries*>(made);
+    if (!series) {
+        delete made;
+        return nullptr;
+    }
+    if (owner) owner->InsertComponent(series);
+    series->SetName(NewSeriesName(owner));
+    if (chart) series->SetParentChart(chart);
+    return series;
+}
+
+namespace {
+// Stands in for the chart of a series that has none while its symbol is
+// painted: it never paints itself.
+class TSymbolChart final : public TCustomAxisPanel {
+public:
+    TSymbolChart() { RepaintEnabled = false; }
+    void DrawPanelContents(const TRect&) override {}
+};
+} // namespace
+
+void PaintSeriesSymbol(TChartSeries& series, TPlotCanvas3D& canvas, const TRect& r) {
+    std::unique_ptr<TSymbolChart> temporary;
+    if (!series.ParentChart()) {
+        temporary = std::make_unique<TSymbolChart>();
+        series.SetParentChart(temporary.get());
+    }
+    TCustomAxisPanel& chart = *series.ParentChart();
+    canvas.SetDeviceBrush([&] {
+        TDeviceBrush b = canvas.Brush();
+        b.Style = gdi::BS_SOLID;
+        b.Color = chart.Color();
+        return b;
+    }());
+    TPlotCanvas3D& own = chart.Canvas();
+    TPlotDevice* resting = own.AttachDevice(canvas.Device());
+    series.DrawLegendSymbol(-1, r, {nullptr, chart.Color()});
+    own.AttachDevice(resting);
+    if (temporary) series.SetParentChart(nullptr);
+}
+
+} // namespace sx

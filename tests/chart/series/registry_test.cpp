@@ -1,0 +1,141 @@
+// The series type registry: registration and lookup, type names that follow
+// the message texts, new series' names and owners, legend symbols, and the
+// library's start.
+#include "chart/base/chartinit.h"
+#include "chart/canvas/plotcanvas3d.h"
+#include "chart/series/registry.h"
+#include "chart/testpanel.h"
+#include "chart/types/bar.h"
+#include "chart/types/fastline.h"
+#include "platform/random.h"
+
+#include <gtest/gtest.h>
+
+namespace sx {
+namespace {
+
+TEST(SeriesTypes, RegistrationKeepsTheFirstEntryOfAClass) {
+    RegisterStandardSeries();
+    const int count = SeriesTypeRegistry->Count();
+    ASSERT_GE(count, 3);
+    // Again, and with another text: nothing changes.
+    RegisterStandardSeries();
+    EXPECT_EQ(RegisterSeriesType(TFastLineSeries::StaticClass(), msgGalleryLine, msgGalleryExtended, 1), 2);
+    EXPECT_EQ(SeriesTypeRegistry->Count(), count);
+
+    const struct {
+        const TClassInfo& type;
+        const char* description;
+    } rows[] = {
+        {TBarSeries::StaticClass(), "Bar"},
+        {THorizBarSeries::StaticClass(), "Horizontal\rBar"},
+        {TFastLineSeries::StaticClass(), "Fast Line"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const TPlotSeriesType* t = SeriesTypeRegistry->GetSeriesType(i);
+        EXPECT_EQ(t->SeriesClass, &rows[i].type);
+        EXPECT_EQ(t->FunctionClass, nullptr);
+        EXPECT_EQ(*t->Description, rows[i].description);
+        EXPECT_EQ(*t->GalleryPage, "Standard");
+        EXPECT_EQ(t->NumGallerySeries, 2);
+        EXPECT_EQ(SeriesTypeRegistry->FindSeriesType(rows[i].type), t);
+        // Streams find the class by name.
+        EXPECT_EQ(GetClass(rows[i].type.Name), &rows[i].type);
+    }
+    EXPECT_EQ(SeriesTypeRegistry->FindSeriesType(TChartSeries::StaticClass()), nullptr);
+    EXPECT_EQ(ToolTypeRegistry->Count(), 0);
+}
+
+TEST(SeriesTypes, NamesFollowTheMessageTexts) {
+    RegisterStandardSeries();
+    EXPECT_EQ(GetSeriesTypeName(THorizBarSeries()), "Horizontal\rBar");
+    EXPECT_EQ(GetSeriesTypeName(TChartSeries()), "TChartSeries");
+    const std::string saved = ChartMessages[msgGalleryBar];
+    ChartMessages[msgGalleryBar] = "Balken";
+    EXPECT_EQ(GetSeriesTypeName(TBarSeries()), "Balken");
+    ChartMessages[msgGalleryBar] = saved;
+}
+
+TEST(SeriesTypes, NewSeriesTakeTheLowestFreeNameAndTheRightOwner) {
+    // The form goes first, and its series leave the chart.
+    test::TTestPanel chart;
+    TComponent form;
+    for (const char* name : {"Series1", "Series3"}) {
+        auto* s = new TBarSeries(&form);
+        s->SetName(name);
+        s->SetParentChart(&chart);
+    }
+    // The chart owns none of its series: the owner given, else the chart.
+    TChartSeries* second = CreateNewSeries(&form, &chart, TBarSeries::StaticClass());
+    EXPECT_EQ(second->Owner(), &form);
+    EXPECT_EQ(second->Name(), "Series2");
+    EXPECT_EQ(second->ParentChart(), &chart);
+    TChartSeries* fourth = CreateNewSeries(&form, &chart, TFastLineSeries::StaticClass());
+    EXPECT_EQ(fourth->Name(), "Series4");
+    EXPECT_EQ(fourth->ClassType().Name, std::string("TFastLineSeries"));
+
+    test::TTestPanel other;
+    auto* byChart = CreateNewSeries(nullptr, &other, TBarSeries::StaticClass());
+    EXPECT_EQ(byChart->Owner(), &other);
+    EXPECT_EQ(byChart->Name(), "Series1");
+    // Once the chart owns a series, it owns the new ones whatever is given.
+    auto* again = CreateNewSeries(&form, &other, TBarSeries::StaticClass());
+    EXPECT_EQ(again->Owner(), &other);
+    EXPECT_EQ(again->Name(), "Series2");
+
+    // A class that cannot be made gives nothing.
+    EXPECT_EQ(CreateNewSeries(&form, &chart, TCustomBarSeries::StaticClass()), nullptr);
+    EXPECT_EQ(NewSeriesName(nullptr), "Series1");
+}
+
+TEST(SeriesTypes, SymbolsArePaintedOnAnyCanvas) {
+    test::EnsureChartLibrary();
+    TTraceDevice trace;
+    TPlotCanvas3D canvas;
+    canvas.AttachDevice(&trace);
+    const TRect r{10, 20, 40, 30};
+
+    TBarSeries bar;
+    bar.SetSeriesColor(clRed);
+    PaintSeriesSymbol(bar, canvas, r);
+    EXPECT_EQ(trace.Calls("Rectangle"), (std::vector<std::string>{"Rectangle(10,20,40,30)"}));
+    EXPECT_EQ(bar.ParentChart(), nullptr);
+    ASSERT_FALSE(trace.Calls("SelectBrush").empty());
+    EXPECT_NE(trace.Calls("SelectBrush").back().find(TraceColor(clRed)), std::string::npos);
+
+    trace.ClearLog();
+    test::TTestPanel chart;
+    TFastLineSeries line;
+    line.SetParentChart(&chart);
+    line.SetSeriesColor(clBlue);
+    PaintSeriesSymbol(line, canvas, r);
+    EXPECT_EQ(line.ParentChart(), &chart);
+    EXPECT_EQ(trace.Calls("MoveTo"), (std::vector<std::string>{"MoveTo(10,25)"}));
+    EXPECT_EQ(trace.Calls("LineTo"), (std::vector<std::string>{"LineTo(40,25)"}));
+    EXPECT_NE(trace.Calls("SelectPen").back().find(TraceColor(clBlue)), std::string::npos);
+    // The chart's own drawing went to the given canvas only for the symbol.
+    EXPECT_TRUE(chart.Trace.Calls("LineTo").empty());
+    line.SetParentChart(nullptr);
+    canvas.AttachDevice(nullptr);
+}
+
+TEST(SeriesTypes, TheLibrarySeedsTheGeneratorAndMakesEmptyLists) {
+    ShutdownChartLibrary();
+    EXPECT_EQ(SeriesTypeRegistry, nullptr);
+    RandSeed = 0;
+    InitChartLibrary();
+    // From the clock's milliseconds.
+    EXPECT_NE(RandSeed, 0u);
+    ASSERT_NE(SeriesTypeRegistry, nullptr);
+    EXPECT_EQ(SeriesTypeRegistry->Count(), 0);
+    EXPECT_EQ(ToolTypeRegistry->Count(), 0);
+    // Filling the texts again seeds nothing and keeps the lists.
+    RegisterStandardSeries();
+    RandSeed = 7;
+    InitChartLibrary();
+    EXPECT_EQ(RandSeed, 7u);
+    EXPECT_EQ(SeriesTypeRegistry->Count(), 3);
+}
+
+} // namespace
+} // namespace sx

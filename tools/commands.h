@@ -1,0 +1,55 @@
+#pragma once
+// Command table of the developer tools (seltrix-filter, seltrix-chart). Each
+// source file of a tool registers its commands with a static SX_TOOL_COMMAND
+// registration; the tool's main defines Commands().
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sxtool {
+
+// Runs a command with the arguments after its name; returns the exit status.
+using CommandFn = std::function<int(const std::vector<std::string>& args)>;
+
+struct Command {
+    std::string name;  // e.g. "--convert" or a filter name such as "VMF"
+    std::string usage; // one line: arguments and what it does
+    CommandFn run;
+    std::string details = {}; // lines under the usage in --help (a member's named parameters)
+};
+
+std::vector<Command>& Commands();
+
+// Runs the command named by argv[1] with the arguments after it: its exit
+// status, 1 with "TOOL: message" when it throws, 2 for an unknown name.
+inline int RunCommand(const char* tool, int argc, char** argv) {
+    const std::string name = argc > 1 ? argv[1] : "";
+    const std::vector<std::string> args(argv + std::min(argc, 2), argv + argc);
+    for (const auto& c : Commands()) {
+        if (c.name != name) continue;
+        try {
+            return c.run(args);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", tool, e.what());
+            return 1;
+        }
+    }
+    std::fprintf(stderr, "%s: unknown command '%s' (see --help)\n", tool, name.c_str());
+    return 2;
+}
+
+struct Registrar {
+    Registrar(std::string name, std::string usage, CommandFn run) {
+        Commands().push_back({std::move(name), std::move(usage), std::move(run)});
+    }
+};
+
+} // namespace sxtool
+
+#define SX_TOOL_CAT2(a, b) a##b
+#define SX_TOOL_CAT(a, b) SX_TOOL_CAT2(a, b)
+#define SX_TOOL_COMMAND(name, usage, fn) \
+    static ::sxtool::Registrar SX_TOOL_CAT(sx_tool_reg_, __LINE__)(name, usage, fn)

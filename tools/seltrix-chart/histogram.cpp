@@ -1,0 +1,133 @@
+// histogram IMAGE: the workbench's histogram chart of an image file.
+#include "commands.h"
+
+#include "app/windows/histogramchart.h"
+#include "core/imagingproc.h"
+#include "io/imagingio.h"
+#include "platform/exceptions.h"
+#include "qtglue/printsurface.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPrinter>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kUsage = "IMAGE [--bars] [--channels rgbk] [--size WxH] (--png|--bmp|--wmf|--emf|--pdf FILE | "
+                           "--show): the red, green, blue and gray (k) histograms as lines, or bars; 600x400 by "
+                           "default";
+
+int Usage() {
+    std::fprintf(stderr, "usage: seltrix-chart histogram %s\n", kUsage.c_str());
+    return 2;
+}
+
+// "600x400" with both sides 1..10000.
+bool ParseSize(const std::string& text, int& w, int& h) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 == text.size()) return false;
+    try {
+        size_t used = 0;
+        w = std::stoi(text.substr(0, x), &used);
+        if (used != x) return false;
+        h = std::stoi(text.substr(x + 1), &used);
+        if (used != text.size() - x - 1) return false;
+    } catch (const std::exception&) {
+        return false;
+    }
+    return w > 0 && h > 0 && w <= 10000 && h <= 10000;
+}
+
+bool ParseChannels(const std::string& text, sx::THistogramChannels& c) {
+    if (text.empty()) return false;
+    c = {false, false, false, false};
+    for (char ch : text) {
+        switch (ch) {
+        case 'r': c.Red = true; break;
+        case 'g': c.Green = true; break;
+        case 'b': c.Blue = true; break;
+        case 'k': c.Gray = true; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+sx::TPxHistogram ReadHistogram(const std::string& file) {
+    sx::TImagingProc proc;
+    sx::TImagingIO io;
+    io.AttachPxBitmap(proc.GetPxBitmap());
+    io.LoadFromFile(file);
+    if (io.Aborting) throw sx::EInOutError(io.LastError().empty() ? "cannot read " + file : io.LastError());
+    sx::TPxHistogram table;
+    proc.GetHistogram(table);
+    return table;
+}
+
+int Histogram(const std::vector<std::string>& args) {
+    std::string image, kind, out;
+    bool bars = false, show = false;
+    int width = 600, height = 400;
+    sx::THistogramChannels channels;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == "--bars") bars = true;
+        else if (a == "--show") show = true;
+        else if (a == "--channels") {
+            if (!hasValue || !ParseChannels(args[++i], channels)) return Usage();
+        } else if (a == "--size") {
+            if (!hasValue || !ParseSize(args[++i], width, height)) return Usage();
+        } else if (a == "--png" || a == "--bmp" || a == "--wmf" || a == "--emf" || a == "--pdf") {
+            if (!hasValue || !kind.empty()) return Usage();
+            kind = a.substr(2);
+            out = args[++i];
+        } else if (a.rfind("--", 0) == 0 || !image.empty()) return Usage();
+        else image = a;
+    }
+    if (image.empty() || kind.empty() == !show) return Usage();
+
+    // Read first: a bad image leaves no output file behind.
+    const sx::TPxHistogram table = ReadHistogram(image);
+    sx::TChart chart;
+    const sx::THistogramSeries series = sx::SetupHistogramChart(chart);
+    chart.resize(width, height);
+    sx::RedrawHist(chart, series, table, bars ? sx::THistogramStyle::Bars : sx::THistogramStyle::Lines, channels);
+
+    if (show) {
+        chart.setWindowTitle("Histogram");
+        chart.show();
+        return QApplication::exec();
+    }
+    if (kind == "png") {
+        const std::string part = out + ".part";
+        if (!chart.grab().toImage().save(QString::fromStdString(part), "PNG")) {
+            std::filesystem::remove(part);
+            throw sx::EInOutError("cannot write " + out);
+        }
+        std::filesystem::rename(part, out);
+    } else if (kind == "bmp") chart.SaveToBitmapFile(out);
+    else if (kind == "wmf") chart.SaveToWindowsMetafile(out);
+    else if (kind == "emf") chart.SaveToEnhancedMetafile(out);
+    else {
+        QPrinter& printer = sx::CurrentPrinter();
+        printer.setOutputFileName(QString::fromStdString(out));
+        try {
+            chart.PrintChart();
+        } catch (...) {
+            std::error_code ignored;
+            std::filesystem::remove(out, ignored);
+            throw;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+SX_TOOL_COMMAND("histogram", kUsage, Histogram);
