@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace sx {
+namespace sx::startup_test {
 namespace {
 
 TEST(Startup, StandardSeriesTypesAreRegistered) {
@@ -20,4 +20,4 @@ TEST(Startup, StandardSeriesTypesAreRegistered) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::startup_test

@@ -21,7 +21,7 @@
 #include <sstream>
 #include <string>
 
-namespace sx {
+namespace sx::histogramchart_test {
 namespace {
 
 std::string OutputPath(const std::string& name) {
@@ -390,4 +390,4 @@ TEST(HistogramChart, PhotoCountsAsImageMagickReportsThem) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::histogramchart_test

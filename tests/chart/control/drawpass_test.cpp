@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace sx {
+namespace sx::drawpass_test {
 namespace {
 
 using Log = std::vector<std::string>;
@@ -299,4 +299,4 @@ TEST(DrawPass, ThreePagesInAPdfReadBackByPoppler) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::drawpass_test

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace sx {
+namespace sx::registry_test {
 namespace {
 
 TEST(SeriesTypes, RegistrationKeepsTheFirstEntryOfAClass) {
@@ -138,4 +138,4 @@ TEST(SeriesTypes, TheLibrarySeedsTheGeneratorAndMakesEmptyLists) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::registry_test

@@ -13,7 +13,7 @@
 
 #include <filesystem>
 
-namespace sx {
+namespace sx::chartpreview_test {
 namespace {
 
 using test::FakePrinter;
@@ -325,4 +325,4 @@ TEST(ChartPreviewForm, PrintsToThePdfFileTheCallerNamed) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::chartpreview_test
