@@ -8,6 +8,10 @@ set(SELTRIX_WARNINGS -Wall -Wextra)
 # would clash with another's keeps them in a namespace named after the file.
 set(SELTRIX_TEST_OPTIMISATION -O0 CACHE STRING "Optimisation options of the test programs' own files in a debug build")
 set(SELTRIX_UNITY_TESTS 0 CACHE STRING "Files of a test folder compiled as one translation unit")
+# SELTRIX_TESTS_PER_SUITE above 0 gives ctest one entry per test suite (a
+# suite of more tests is cut into parts of at most that many), run as one
+# process: ./test.sh. 0 gives one entry, and one process, per test.
+set(SELTRIX_TESTS_PER_SUITE 0 CACHE STRING "Most tests of one suite run by one ctest entry; 0: one entry per test")
 
 # Parsing the Qt headers is much of the compile time of a file of the Qt
 # libraries, so each of them compiles those headers once. (The test programs
@@ -153,9 +157,22 @@ function(seltrix_tests label)
       SELTRIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
   endforeach()
   target_link_libraries(test_${label} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(test_${label}
-    PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60)
+  if(SELTRIX_TESTS_PER_SUITE GREATER 0)
+    # One ctest entry per test suite (cmake/SeltrixSuites.cmake).
+    set(include ${CMAKE_CURRENT_BINARY_DIR}/test_${label}_include.cmake)
+    file(GENERATE OUTPUT ${include} CONTENT
+      "set(SELTRIX_SUITES_PROGRAM [==[$<TARGET_FILE:test_${label}>]==])
+set(SELTRIX_SUITES_LABEL ${label})
+set(SELTRIX_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(SELTRIX_SUITES_MAX ${SELTRIX_TESTS_PER_SUITE})
+include([==[${PROJECT_SOURCE_DIR}/cmake/SeltrixSuites.cmake]==])
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+  else()
+    gtest_discover_tests(test_${label}
+      PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # Builds of one kernel file per instruction set, in the manner of OpenCV's

@@ -37,6 +37,9 @@ read -r tuser tsys twall <"$tmp/ctest.time" 2>/dev/null || { tuser=0; tsys=0; tw
 objects=$(find build/asan -name '*.o' | wc -l)
 headers=$(find build/asan -name '*.gch' | wc -l)
 tests=$(grep -E 'tests passed, .* tests failed out of' "$tmp/test.log" | tail -1 || true)
+# ctest runs a suite per entry; the test programs' own summaries count tests.
+gtests=$(awk '/^\[  PASSED  \] [0-9]+ tests?\./ { p += $4 } /^\[  SKIPPED \] [0-9]+ tests?,/ { s += $4 }
+  END { printf "%d passed, %d skipped", p, s }' build/asan/Testing/Temporary/LastTest.log 2>/dev/null || true)
 
 awk -v u="$user" -v s="$sys" -v w="$wall" -v tu="$tuser" -v ts="$tsys" -v tw="$twall" -v n="$(nproc)" 'BEGIN {
   printf "processor time, build and tests: %.1f min (user %.1f, system %.1f)\n", (u + s) / 60, u / 60, s / 60
@@ -44,7 +47,8 @@ awk -v u="$user" -v s="$sys" -v w="$wall" -v tu="$tuser" -v ts="$tsys" -v tw="$t
   printf "wall time on %d cores:             %.1f min\n", n, w / 60
 }'
 echo "objects compiled: $objects (and $headers precompiled headers)"
-echo "tests: ${tests:-see the log}"
+echo "ctest entries: ${tests:-see the log}"
+echo "tests (gtest): ${gtests:-see the log}"
 echo "load average before: $load_before, after: $load_after"
 echo "slowest objects (s, from .ninja_log):"
 awk 'NR > 1 && $4 ~ /\.(o|gch)$/ { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' build/asan/.ninja_log | sort -rn | head -5
