@@ -2,6 +2,25 @@
 # that adding a file needs no edit here.
 set(SELTRIX_WARNINGS -Wall -Wextra)
 
+# Test programs: in a debug build their own files are compiled unoptimised.
+# SELTRIX_UNITY_TESTS above 1 compiles that many files of a folder as one
+# translation unit (./test.sh: the whole folder); a test file whose helpers
+# would clash with another's keeps them in a namespace named after the file.
+set(SELTRIX_TEST_OPTIMISATION -O0 CACHE STRING "Optimisation options of the test programs' own files in a debug build")
+set(SELTRIX_UNITY_TESTS 0 CACHE STRING "Files of a test folder compiled as one translation unit")
+# SELTRIX_TESTS_PER_SUITE above 0 gives ctest one entry per test suite (a
+# suite of more tests is cut into parts of at most that many), run as one
+# process: ./test.sh. 0 gives one entry, and one process, per test.
+set(SELTRIX_TESTS_PER_SUITE 0 CACHE STRING "Most tests of one suite run by one ctest entry; 0: one entry per test")
+
+# Parsing the Qt headers is much of the compile time of a file of the Qt
+# libraries, so each of them compiles those headers once. (The test programs
+# gain nothing: a test folder is already one translation unit.)
+option(SELTRIX_PCH "Precompile the Qt headers once per Qt library" ON)
+set(SELTRIX_QT_PCH <QtCore/QObject> <QtCore/QString> <QtGui/QImage> <QtGui/QPainter>
+    <QtWidgets/QApplication> <QtWidgets/QDialog> <QtWidgets/QWidget>)
+set(SELTRIX_STD_PCH <algorithm> <cstdint> <functional> <map> <memory> <string> <vector>)
+
 function(seltrix_library name)
   cmake_parse_arguments(ARG "QT" "" "DEPS;PRIVATE_DEPS;OPTIONS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -25,6 +44,9 @@ function(seltrix_library name)
     # dialog's header includes its form, so users of the library see them too.
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON)
     target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/include)
+    if(SELTRIX_PCH)
+      target_precompile_headers(${name} PRIVATE ${SELTRIX_STD_PCH} ${SELTRIX_QT_PCH})
+    endif()
   endif()
 endfunction()
 
@@ -39,10 +61,14 @@ function(seltrix_tests label)
   if(NOT srcs)
     return()
   endif()
-  add_executable(test_${label} ${srcs})
-  target_include_directories(test_${label} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  set_target_properties(test_${label} PROPERTIES AUTOMOC ON)
-  target_compile_options(test_${label} PRIVATE ${SELTRIX_WARNINGS})
+  # The reference filters (*_oracle.cpp) run for every case of the
+  # differential tests, so they keep the build's optimisation in a library of
+  # their own. The rest of a test program is checked by the sanitizers just as
+  # well unoptimised, and compiles in about half the time.
+  set(oracles ${srcs})
+  list(FILTER oracles INCLUDE REGEX "_oracle\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "_oracle\\.cpp$")
+
   # The checkout's paths go only to the files that use them: a path on every
   # command line would keep separate checkouts from sharing compiler caches.
   # A header that uses them gives them to every file of the label.
@@ -55,19 +81,98 @@ function(seltrix_tests label)
       set(pathsEverywhere ON)
     endif()
   endforeach()
+
+  # Most of a test file's compile time goes to the headers of the test
+  # framework, Qt and the library under test, so up to SELTRIX_UNITY_TESTS
+  # files of one folder are compiled as one translation unit that includes
+  # them (by their path from tests/, so that checkouts share compiler caches).
+  # Groups are per folder, a new file regroups only its own folder; files that
+  # use the checkout's paths are grouped apart. A file with
+  # "// own translation unit" on a line of its own is compiled alone.
+  set(built "")
+  set(groups "")
+  set(withPaths "")
   foreach(src ${srcs})
     file(STRINGS ${src} uses REGEX "SELTRIX_(TEST_DATA|SOURCE_DIR|BINARY_DIR)" LIMIT_COUNT 1)
+    set(paths OFF)
     if(uses OR pathsEverywhere)
-      set_property(SOURCE ${src} TARGET_DIRECTORY test_${label} APPEND PROPERTY COMPILE_DEFINITIONS
-        SELTRIX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
-        SELTRIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-        SELTRIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+      set(paths ON)
+    endif()
+    set(alone ON)
+    if(SELTRIX_UNITY_TESTS GREATER 1)
+      file(STRINGS ${src} alone REGEX "^// own translation unit" LIMIT_COUNT 1)
+    endif()
+    if(alone)
+      list(APPEND built ${src})
+      if(paths)
+        list(APPEND withPaths ${src})
+      endif()
+      continue()
+    endif()
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${src})
+    get_filename_component(dir ${rel} DIRECTORY)
+    set(key "${dir}")
+    if(paths)
+      set(key "${dir}_paths")
+    endif()
+    string(MAKE_C_IDENTIFIER "${key}" key)
+    if(NOT DEFINED count_${key})
+      set(count_${key} 0)
+    endif()
+    math(EXPR index "${count_${key}} / ${SELTRIX_UNITY_TESTS}")
+    math(EXPR count_${key} "${count_${key}} + 1")
+    set(group "${key}_${index}")
+    if(NOT DEFINED files_${group})
+      list(APPEND groups ${group})
+      set(paths_${group} ${paths})
+    endif()
+    string(APPEND files_${group} "#include \"${rel}\"\n")
+    set_source_files_properties(${src} PROPERTIES HEADER_FILE_ONLY ON)
+  endforeach()
+  foreach(group ${groups})
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/unity/${group}.cpp)
+    file(CONFIGURE OUTPUT ${out} CONTENT "// Test files compiled as one.\n${files_${group}}")
+    list(APPEND built ${out})
+    if(paths_${group})
+      list(APPEND withPaths ${out})
     endif()
   endforeach()
+
+  add_executable(test_${label} ${built} ${srcs})
+  target_include_directories(test_${label} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  set_target_properties(test_${label} PROPERTIES AUTOMOC ON)
+  target_compile_options(test_${label} PRIVATE ${SELTRIX_WARNINGS}
+    $<$<CONFIG:Debug>:${SELTRIX_TEST_OPTIMISATION}>)
+  if(oracles)
+    add_library(test_${label}_oracles STATIC ${oracles})
+    target_include_directories(test_${label}_oracles PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+    target_compile_options(test_${label}_oracles PRIVATE ${SELTRIX_WARNINGS})
+    target_link_libraries(test_${label}_oracles PUBLIC ${ARG_DEPS})
+    target_link_libraries(test_${label} PRIVATE test_${label}_oracles)
+  endif()
+  foreach(src ${withPaths})
+    set_property(SOURCE ${src} TARGET_DIRECTORY test_${label} APPEND PROPERTY COMPILE_DEFINITIONS
+      SELTRIX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+      SELTRIX_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      SELTRIX_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  endforeach()
   target_link_libraries(test_${label} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  gtest_discover_tests(test_${label}
-    PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_TIMEOUT 60)
+  if(SELTRIX_TESTS_PER_SUITE GREATER 0)
+    # One ctest entry per test suite (cmake/SeltrixSuites.cmake).
+    set(include ${CMAKE_CURRENT_BINARY_DIR}/test_${label}_include.cmake)
+    file(GENERATE OUTPUT ${include} CONTENT
+      "set(SELTRIX_SUITES_PROGRAM [==[$<TARGET_FILE:test_${label}>]==])
+set(SELTRIX_SUITES_LABEL ${label})
+set(SELTRIX_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(SELTRIX_SUITES_MAX ${SELTRIX_TESTS_PER_SUITE})
+include([==[${PROJECT_SOURCE_DIR}/cmake/SeltrixSuites.cmake]==])
+")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+  else()
+    gtest_discover_tests(test_${label}
+      PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # Builds of one kernel file per instruction set, in the manner of OpenCV's

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace sx {
+namespace sx::startup_test {
 namespace {
 
 TEST(Startup, StandardSeriesTypesAreRegistered) {
@@ -35,4 +35,4 @@ TEST(Startup, BasicFunctionsComeAfterTheSeriesTypes) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::startup_test

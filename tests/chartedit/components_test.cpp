@@ -11,7 +11,7 @@
 
 #include <functional>
 
-namespace sx {
+namespace sx::components_test {
 namespace {
 
 using test::FakePrinter;
@@ -164,4 +164,4 @@ TEST(Previewer, WithoutAChartNothingOpens) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::components_test

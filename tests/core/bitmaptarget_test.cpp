@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-namespace sx {
+namespace sx::bitmaptarget_test {
 namespace {
 
 std::unique_ptr<TBitmap> Platform(int w, int h) {
@@ -187,4 +187,4 @@ TEST(BitmapTarget, DestroyingTheTargetLeavesTheView) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::bitmaptarget_test

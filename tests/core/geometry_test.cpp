@@ -30,7 +30,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace sx {
+namespace sx::geometry_test {
 namespace {
 
 // A pixel's stored value whatever the format: the bit, the byte, the word or
@@ -644,4 +644,4 @@ TEST(SizedOperations, ASizeThatCannotBeHadLeavesImageAndUndoList) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::geometry_test

@@ -11,7 +11,7 @@
 #include "platformcheck.h"
 #include "platform/exceptions.h"
 
-namespace sx {
+namespace sx::imagingproc_test {
 namespace {
 
 // Makes a 24-bit image whose every byte holds value.
@@ -480,4 +480,4 @@ TEST(ImageIOFactory, FallbackRaisesAndInstalledFactoryIsUsed) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::imagingproc_test

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <vector>
 
+// Helpers keep to this file when test files are compiled together.
+namespace pxrender_test {
+
 using namespace sx;
 
 namespace {
@@ -399,3 +402,5 @@ TEST(PxDibbitmap, AllocateLayoutAndCopy) {
     mono.FreeDIB();
     EXPECT_EQ(mono.GetBitCount(), 0);
 }
+
+} // namespace pxrender_test

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <vector>
 
+// Helpers keep to this file when test files are compiled together.
+namespace virtualdiblist_test {
+
 using namespace sx;
 
 namespace {
@@ -390,3 +393,5 @@ TEST(VirtualDIBList, RowsThatCannotBeWrittenStayLent) {
 }
 
 } // namespace
+
+} // namespace virtualdiblist_test

@@ -10,6 +10,9 @@
 #include <filesystem>
 #include <fstream>
 
+// Helpers keep to this file when test files are compiled together.
+namespace http_external_test {
+
 using namespace sx;
 using namespace iotest;
 
@@ -88,3 +91,5 @@ TEST(HttpPeers, TinyproxyWithBasicAuth) {
 }
 
 } // namespace
+
+} // namespace http_external_test

@@ -9,6 +9,9 @@
 
 #include <fstream>
 
+// Helpers keep to this file when test files are compiled together.
+namespace http_test {
+
 using namespace sx;
 using namespace iotest;
 
@@ -252,3 +255,5 @@ TEST_F(HttpLoad, TheLoginGoesToItsHostOnly) {
 }
 
 } // namespace
+
+} // namespace http_test

@@ -13,6 +13,9 @@
 #include <map>
 #include <memory>
 
+// Helpers keep to this file when test files are compiled together.
+namespace imagingio_test {
+
 using namespace sx;
 using namespace iotest;
 
@@ -470,3 +473,5 @@ TEST_F(ImagingIOTest, PNGBackgroundFollowsTheFile) {
 }
 
 } // namespace
+
+} // namespace imagingio_test

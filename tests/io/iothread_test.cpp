@@ -20,6 +20,9 @@
 #include <set>
 #include <thread>
 
+// Helpers keep to this file when test files are compiled together.
+namespace iothread_test {
+
 using namespace sx;
 using namespace iotest;
 using namespace std::chrono_literals;
@@ -325,3 +328,5 @@ TEST_F(IOThreads, DestroyedComponentWaitsForItsWorker) {
 }
 
 } // namespace
+
+} // namespace iothread_test

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Helpers keep to this file when test files are compiled together.
+namespace iptc_test {
+
 using namespace sx;
 using namespace iotest;
 
@@ -152,3 +155,5 @@ TEST(IPTC, EmptyListsWriteNoBlock) {
 }
 
 } // namespace
+
+} // namespace iptc_test

@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <jpeglib.h>
 
+// Helpers keep to this file when test files are compiled together.
+namespace jpeg_test {
+
 using namespace sx;
 using namespace iotest;
 
@@ -358,3 +361,5 @@ TEST(JPEGRead, OutputNeitherGrayNorColourIsRefused) {
         EXPECT_EQ(Px(b, 0, 0), before);
     }
 }
+
+} // namespace jpeg_test

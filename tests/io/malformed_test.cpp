@@ -15,6 +15,9 @@
 #include <fstream>
 #include <string>
 
+// Helpers keep to this file when test files are compiled together.
+namespace malformed_test {
+
 using namespace sx;
 
 namespace {
@@ -97,3 +100,5 @@ TEST(MalformedCorpus, HeadersPastTheirDataAreRefusedBeforeAnythingIsAllocated) {
 }
 
 } // namespace
+
+} // namespace malformed_test

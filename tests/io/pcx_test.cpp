@@ -10,6 +10,9 @@
 #include <cstring>
 #include <filesystem>
 
+// Helpers keep to this file when test files are compiled together.
+namespace pcx_test {
+
 using namespace sx;
 using namespace iotest;
 
@@ -398,3 +401,5 @@ TEST(PCXExternal, PcxtoppmReadsOurFiles) {
 }
 
 } // namespace
+
+} // namespace pcx_test

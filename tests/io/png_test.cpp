@@ -9,6 +9,9 @@
 
 #include <zlib.h>
 
+// Helpers keep to this file when test files are compiled together.
+namespace png_test {
+
 using namespace sx;
 using namespace iotest;
 
@@ -597,3 +600,5 @@ TEST(PNGRead, BackgroundChunkAndCompositing) {
         }
     }
 }
+
+} // namespace png_test

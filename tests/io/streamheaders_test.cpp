@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+// Helpers keep to this file when test files are compiled together.
+namespace streamheaders_test {
+
 using namespace sx;
 using namespace iotest;
 
@@ -179,3 +182,5 @@ TEST_F(HeaderModes, RequiredHeaderAndHeaderOnlyAfterSuccess) {
 }
 
 } // namespace
+
+} // namespace streamheaders_test

@@ -11,6 +11,9 @@
 #include <cstring>
 #include <filesystem>
 
+// Helpers keep to this file when test files are compiled together.
+namespace tga_test {
+
 using namespace sx;
 using namespace iotest;
 
@@ -476,3 +479,5 @@ TEST(TGAExternal, ToolsReadOurFiles) {
 }
 
 } // namespace
+
+} // namespace tga_test

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+// Helpers keep to this file when test files are compiled together.
+namespace tiff_test {
+
 using namespace sx;
 using namespace iotest;
 
@@ -307,3 +310,5 @@ TEST(TIFFRead, ThroughTheComponent) {
     EXPECT_TRUE(sio.Aborting);
     EXPECT_EQ(wrong.Position(), 12);
 }
+
+} // namespace tiff_test

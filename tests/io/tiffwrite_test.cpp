@@ -17,6 +17,9 @@
 #include <cstdio>
 #include <random>
 
+// Helpers keep to this file when test files are compiled together.
+namespace tiffwrite_test {
+
 using namespace sx;
 using namespace iotest;
 
@@ -520,3 +523,5 @@ TEST(TIFFWrite, ToolsReadOurFiles) {
     std::remove(path.c_str());
     std::remove(copy.c_str());
 }
+
+} // namespace tiffwrite_test

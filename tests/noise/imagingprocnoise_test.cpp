@@ -14,6 +14,9 @@
 #include <map>
 #include <vector>
 
+// Helpers keep to this file when test files are compiled together.
+namespace imagingprocnoise_test {
+
 using namespace sx;
 
 namespace {
@@ -656,3 +659,5 @@ TEST(FilterCopies, MappedAndHeapBitmapsGiveTheSameBytes) {
             }
     EXPECT_FALSE(results[0] == results[1]); // the rectangle leaves its outside alone
 }
+
+} // namespace imagingprocnoise_test

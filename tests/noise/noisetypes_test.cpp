@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+// Helpers keep to this file when test files are compiled together.
+namespace noisetypes_test {
+
 using namespace sx;
 
 namespace {
@@ -24,3 +27,5 @@ TEST(WorkingCopies, ColumnRowIndexing) {
     EXPECT_EQ(c[0][0], Px(0, 0, 0)); // zero after SetSize
     EXPECT_THROW(a.SetSize(-1, 2), EIntOverflow);
 }
+
+} // namespace noisetypes_test

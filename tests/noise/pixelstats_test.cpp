@@ -5,6 +5,9 @@
 #include <cmath>
 #include <utility>
 
+// Helpers keep to this file when test files are compiled together.
+namespace pixelstats_test {
+
 using namespace sx;
 
 namespace {
@@ -96,3 +99,5 @@ TEST(PixelStats, PixelVectorMedianAndMean) {
     PixelVectorMean({}, res);
     EXPECT_EQ(res, Px(1, 1, 1));
 }
+
+} // namespace pixelstats_test

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+// Helpers keep to this file when test files are compiled together.
+namespace numtext_test {
+
 using namespace sx;
 
 namespace {
@@ -77,3 +80,5 @@ TEST(NumFormat, CommaLocale) {
     for (double zero : {0.0, -0.0, 0.0004, -0.0004}) EXPECT_EQ(FormatFixed(zero), "0,000") << zero;
     EXPECT_EQ(FormatFixed(std::numeric_limits<double>::infinity()), "INF");
 }
+
+} // namespace numtext_test

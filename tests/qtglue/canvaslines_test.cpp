@@ -6,7 +6,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-namespace sx {
+namespace sx::canvaslines_test {
 namespace {
 
 // A zigzag that also leaves the image, as chart lines near an edge do.
@@ -51,4 +51,4 @@ TEST(CanvasLines, StoredPixelsEqualThePaintersPixels) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::canvaslines_test

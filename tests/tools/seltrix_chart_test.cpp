@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-namespace sxtest {
+namespace sxtest::seltrix_chart_test {
 namespace {
 
 bool Have(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null").c_str()) == 0; }
@@ -98,4 +98,4 @@ TEST_F(SeltrixChart, BadInputIsRefused) {
 }
 
 } // namespace
-} // namespace sxtest
+} // namespace sxtest::seltrix_chart_test

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-namespace sx {
+namespace sx::viewattach_test {
 namespace {
 
 using test::SetImage;
@@ -118,4 +118,4 @@ TEST(ViewAttach, ProcessorUndoOfTheSelection) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::viewattach_test

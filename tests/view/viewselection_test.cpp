@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace sx {
+namespace sx::viewselection_test {
 namespace {
 
 using test::Mouse;
@@ -412,4 +412,4 @@ TEST(ViewSelection, CopyImageTo) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::viewselection_test

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace sx {
+namespace sx::viewshapes_test {
 namespace {
 
 using test::Mouse;
@@ -318,4 +318,4 @@ TEST(ViewShapes, AWandThatCannotWorkLeavesTheSelection) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::viewshapes_test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace sx {
+namespace sx::viewzoompan_test {
 namespace {
 
 using test::Mouse;
@@ -220,4 +220,4 @@ TEST(ViewZoomPan, CursorArtwork) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::viewzoompan_test

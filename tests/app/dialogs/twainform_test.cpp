@@ -14,6 +14,9 @@
 #include <QProgressBar>
 #include <gtest/gtest.h>
 
+// Helpers keep to this file when test files are compiled together.
+namespace twainform_test {
+
 using namespace sx;
 using namespace formcheck;
 
@@ -240,3 +243,5 @@ TEST_F(FrameTest, WithoutScannersEveryCommandSaysSo) {
     EXPECT_TRUE(iotest::Pixels(c->Bitmap()) == blank);
     EXPECT_FALSE(c->Modified);
 }
+
+} // namespace twainform_test

@@ -22,6 +22,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+// Helpers keep to this file when test files are compiled together.
+namespace utilitydialogs_test {
+
 using namespace sx;
 using namespace sx::imagetest;
 using namespace formcheck;
@@ -253,3 +256,5 @@ TEST_F(CustomizeTest, AddsAndRemovesButtonsAndHidesBars) {
     EXPECT_EQ(rank->widgetForAction(hidden), nullptr);
     EXPECT_FALSE(colours->isHidden());
 }
+
+} // namespace utilitydialogs_test

@@ -21,6 +21,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+// Helpers keep to this file when test files are compiled together.
+namespace testbar_test {
+
 using namespace sx;
 using namespace sx::imagetest;
 
@@ -349,3 +352,5 @@ TEST_F(SweepTest, TestBarFmvmfSweep) {
     EXPECT_EQ(child->UndoCount(), undo);
     EXPECT_TRUE(d->Memo1->toPlainText().isEmpty());
 }
+
+} // namespace testbar_test

@@ -22,7 +22,7 @@
 #include <sstream>
 #include <string>
 
-namespace sx {
+namespace sx::histogramchart_test {
 namespace {
 
 using histtest::HaveTool;
@@ -366,4 +366,4 @@ TEST(HistogramChart, PhotoCountsAsImageMagickReportsThem) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::histogramchart_test

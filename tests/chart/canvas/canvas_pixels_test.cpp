@@ -12,7 +12,7 @@
 #include <climits>
 #include <numbers>
 
-namespace sx {
+namespace sx::canvas_pixels_test {
 namespace {
 
 constexpr TColor White = clWhite, Black = clBlack, Red = clRed, Blue = clBlue, Lime = clLime, Yellow = clYellow;
@@ -167,4 +167,4 @@ TEST(CanvasPixels, CoordinatesAtTheClampDrawTheVisiblePartOnly) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::canvas_pixels_test

@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-namespace sx {
+namespace sx::gradient_test {
 namespace {
 
 TColor At(const QImage& image, int x, int y) {
@@ -239,4 +239,4 @@ TEST(Gradient, MonochromeGreysRoundCornersClipAndPolygonsClipToThemselves) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::gradient_test

@@ -17,7 +17,7 @@
 #include <numbers>
 #include <string>
 
-namespace sx {
+namespace sx::record_test {
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -309,4 +309,4 @@ TEST(RecordCanvas, APictureHoldsAMetafileInPlaceOfAnImage) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::record_test

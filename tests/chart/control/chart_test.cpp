@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace sx {
+namespace sx::chart_test {
 namespace {
 
 using test::TTraceChart;
@@ -284,4 +284,4 @@ TEST(ChartPictures, LegendAtTheRightWithFrameShadowAndSymbols) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::chart_test

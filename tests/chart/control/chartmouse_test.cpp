@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-namespace sx {
+namespace sx::chartmouse_test {
 namespace {
 
 // Its points answer inside Box.
@@ -470,4 +470,4 @@ TEST(ChartMouse, WithOnlySeriesWithoutAxesNothingStarts) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::chartmouse_test

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace sx {
+namespace sx::drawpass_test {
 namespace {
 
 using Log = std::vector<std::string>;
@@ -431,4 +431,4 @@ TEST(DrawPass, ASharedSlotStartsAtTheSmallestFirstVisibleIndex) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::drawpass_test

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace sx {
+namespace sx::legend_test {
 namespace {
 
 using test::TTraceChart;
@@ -311,4 +311,4 @@ TEST(Legend, ItemTextOfAValueHasNoLineBreaks) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::legend_test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace sx {
+namespace sx::wallstitles_test {
 namespace {
 
 using test::TTraceChart;
@@ -290,4 +290,4 @@ TEST(Walls, AxisWallSizeOnlyWithThreeDimensionalWalls) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::wallstitles_test

@@ -18,7 +18,7 @@
 #include <cmath>
 #include <filesystem>
 
-namespace sx {
+namespace sx::print_test {
 namespace {
 
 using test::OutputPath;
@@ -202,4 +202,4 @@ TEST(PanelPrint, APdfPageReadBackByPoppler) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::print_test

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-namespace sx {
+namespace sx::registry_test {
 namespace {
 
 TEST(SeriesTypes, RegistrationKeepsTheFirstEntryOfAClass) {
@@ -148,4 +148,4 @@ TEST(SeriesTypes, TheLibrarySeedsTheGeneratorAndMakesEmptyLists) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::registry_test

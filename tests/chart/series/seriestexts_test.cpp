@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// Helpers keep to this file when test files are compiled together.
+namespace seriestexts_test {
+
 using namespace sx;
 
 namespace {
@@ -243,3 +246,5 @@ TEST(SeriesTexts, SampleValuesOfDatesHorizontalSeriesAndSortedValues) {
 }
 
 } // namespace
+
+} // namespace seriestexts_test

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+// Helpers keep to this file when test files are compiled together.
+namespace valuelist_test {
+
 using namespace sx;
 
 namespace {
@@ -225,3 +228,5 @@ TEST(ValueList, AStoredMultiplierOtherThanOneTellsTheUserOnce) {
 }
 
 } // namespace
+
+} // namespace valuelist_test

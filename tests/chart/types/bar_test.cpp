@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace sx {
+namespace sx::bar_test {
 namespace {
 
 // A chart of width x 200 pixels.
@@ -376,4 +376,4 @@ TEST(Bars, GalleryVariantsAndSampleCounts) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::bar_test

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace sx {
+namespace sx::fastline_test {
 namespace {
 
 // A 100 x 100 chart whose axes show 0..100: x = value, y = 100 - value.
@@ -210,4 +210,4 @@ TEST(FastLine, GalleryVariants) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::fastline_test

@@ -15,7 +15,7 @@
 #include <QFocusEvent>
 #include <gtest/gtest.h>
 
-namespace sx {
+namespace sx::widgets_test {
 namespace {
 
 DialogHooks ColorHook(decltype(DialogHooks::colorDialog) dialog) {
@@ -175,4 +175,4 @@ TEST(FlatCombo, LooksFlatUntilTheMouseIsOverIt) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::widgets_test

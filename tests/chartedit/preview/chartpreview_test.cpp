@@ -14,7 +14,7 @@
 
 #include <filesystem>
 
-namespace sx {
+namespace sx::chartpreview_test {
 namespace {
 
 using test::FakePrinter;
@@ -346,4 +346,4 @@ TEST(ChartPreviewForm, PrintsToThePdfFileTheCallerNamed) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::chartpreview_test

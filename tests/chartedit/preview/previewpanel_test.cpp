@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
-namespace sx {
+namespace sx::previewpanel_test {
 namespace {
 
 using test::FakePrinter;
@@ -259,4 +259,4 @@ TEST(PreviewPanel, PrintsEveryChartOnOnePage) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::previewpanel_test

@@ -20,6 +20,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Helpers keep to this file when test files are compiled together.
+namespace printpdf_test {
+
 using namespace sx;
 using namespace iotest;
 
@@ -140,3 +143,5 @@ TEST(PrintPdf, PagesAndPictureRectangles) {
 }
 
 } // namespace
+
+} // namespace printpdf_test

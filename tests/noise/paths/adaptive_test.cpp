@@ -12,7 +12,7 @@
 #include "noise/rowpool.h"
 #include "platform/exceptions.h"
 
-namespace sx {
+namespace sx::adaptive_test {
 namespace {
 
 TEST(AdaptiveBetaRow, EqualsTheHelperAtEveryPixel) {
@@ -240,4 +240,4 @@ TEST_F(AdaptiveDpa, Failures) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::adaptive_test

@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <map>
 
-namespace sx {
+namespace sx::dpa_test {
 namespace {
 
 using TBody = void (TImagingProcNoise::*)(int, bool, double, double, bool, const std::string&, TDistanceNorm, bool,
@@ -341,4 +341,4 @@ TEST_F(Dpa, Failures) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::dpa_test

@@ -17,7 +17,7 @@
 #include <optional>
 #include <set>
 
-namespace sx {
+namespace sx::fdpa_test {
 namespace {
 
 using TBody = void (TImagingProcNoise::*)(int, bool, double, double, bool, const std::string&, TDistanceNorm, uint8_t,
@@ -459,4 +459,4 @@ TEST_F(FdpaAdaptive, Failures) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::fdpa_test

@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-namespace sx {
+namespace sx::fuzzydpa_test {
 namespace {
 
 using P = TImagingProcNoise;
@@ -251,4 +251,4 @@ TEST_F(FuzzyDpa, Dispatchers) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::fuzzydpa_test

@@ -13,7 +13,7 @@
 #include <functional>
 #include <tuple>
 
-namespace sx {
+namespace sx::shark_test {
 namespace {
 
 struct Body {
@@ -302,4 +302,4 @@ TEST(SharkPaths, SquaredPixelDistance) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::shark_test

@@ -14,7 +14,7 @@
 
 #include <functional>
 
-namespace sx {
+namespace sx::walks_test {
 namespace {
 
 using oracle::Walk;
@@ -391,4 +391,4 @@ TEST_F(Walks, Failures) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::walks_test

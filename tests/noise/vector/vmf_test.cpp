@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace sx {
+namespace sx::vmf_test {
 namespace {
 
 TRGBTriple Px(int r, int g, int b) { return TRGBTriple{uint8_t(b), uint8_t(g), uint8_t(r)}; }
@@ -192,4 +192,4 @@ TEST_F(VmfMembers, NormOutsideTheListDoesNothing) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::vmf_test

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-namespace sx {
+namespace sx::wvmf_test {
 namespace {
 
 using oracle::WImage;
@@ -386,4 +386,4 @@ TEST_F(WvmfMembers, FileNames) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::wvmf_test

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-namespace sx {
+namespace sx::hsvbox_test {
 namespace {
 
 // The default 105 x 105 box: an 80-pixel square, a 5-pixel gap, a 20-pixel bar.
@@ -135,4 +135,4 @@ TEST(HSVBox, TinyBoxesPickNothing) {
 }
 
 } // namespace
-} // namespace sx
+} // namespace sx::hsvbox_test
