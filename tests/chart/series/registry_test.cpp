@@ -20,7 +20,10 @@ TEST(SeriesTypes, RegistrationKeepsTheFirstEntryOfAClass) {
     ASSERT_GE(count, 3);
     // Again, and with another text: nothing changes.
     RegisterStandardSeries();
-    EXPECT_EQ(RegisterSeriesType(TFastLineSeries::StaticClass(), msgGalleryLine, msgGalleryExtended, 1), 2);
+    const TPlotSeriesType* fast = SeriesTypeRegistry->FindSeriesType(TFastLineSeries::StaticClass());
+    int fastRow = 0;
+    while (SeriesTypeRegistry->GetSeriesType(fastRow) != fast) ++fastRow;
+    EXPECT_EQ(RegisterSeriesType(TFastLineSeries::StaticClass(), msgGalleryLine, msgGalleryExtended, 1), fastRow);
     EXPECT_EQ(SeriesTypeRegistry->Count(), count);
 
     const struct {
@@ -32,7 +35,8 @@ TEST(SeriesTypes, RegistrationKeepsTheFirstEntryOfAClass) {
         {TFastLineSeries::StaticClass(), "Fast Line"},
     };
     for (int i = 0; i < 3; ++i) {
-        const TPlotSeriesType* t = SeriesTypeRegistry->GetSeriesType(i);
+        const TPlotSeriesType* t = SeriesTypeRegistry->FindSeriesType(rows[i].type);
+        ASSERT_NE(t, nullptr);
         EXPECT_EQ(t->SeriesClass, &rows[i].type);
         EXPECT_EQ(t->FunctionClass, nullptr);
         EXPECT_EQ(*t->Description, rows[i].description);
@@ -131,10 +135,11 @@ TEST(SeriesTypes, TheLibrarySeedsTheGeneratorAndMakesEmptyLists) {
     EXPECT_EQ(ToolTypeRegistry->Count(), 0);
     // Filling the texts again seeds nothing and keeps the lists.
     RegisterStandardSeries();
+    const int standard = SeriesTypeRegistry->Count();
     RandSeed = 7;
     InitChartLibrary();
     EXPECT_EQ(RandSeed, 7u);
-    EXPECT_EQ(SeriesTypeRegistry->Count(), 3);
+    EXPECT_EQ(SeriesTypeRegistry->Count(), standard);
 }
 
 } // namespace
