@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
 #include "chart/base/chartinit.h"
-#include "chart/functions/basicfunctions.h"
 #include "chart/series/registry.h"
 #include "io/procimageio.h"
 #include "io/quant/quantizer.h"
@@ -38,9 +37,8 @@ void InitLibraries() {
     FillDialogWords();
     // The chart's texts, before any chart exists.
     InitChartLibrary();
-    // The series types the chart editors offer, then the functions.
+    // The series types and functions the chart editors offer.
     RegisterStandardSeries();
-    RegisterBasicFunctions();
     // The I/O components' "Advanced" save parameters open it.
     InstallIOPreviewsDialog();
     // SANE has no source chooser of its own: a list of the scanners' names.

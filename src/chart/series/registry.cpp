@@ -3,6 +3,7 @@
 #include "chart/canvas/plotcanvas3d.h"
 #include "chart/control/axispanel.h"
 #include "chart/series/series.h"
+#include "chart/functions/basicfunctions.h"
 #include "chart/types/bar.h"
 #include "chart/types/area.h"
 #include "chart/types/arrow.h"
@@ -82,7 +83,8 @@ void RegisterStandardSeries() {
     RegisterSeriesType(TFastLineSeries::StaticClass(), msgGalleryFastLine, msgGalleryStandard, 2);
     RegisterSeriesType(THorizLineSeries::StaticClass(), msgGalleryHorizLine, msgGalleryStandard, 1);
     RegisterSeriesType(THorizAreaSeries::StaticClass(), msgGalleryHorizArea, msgGalleryStandard, 1);
-    // The calculated functions take their rows here, before the types below.
+    // The calculated functions take their rows between these types.
+    RegisterBasicFunctions();
     RegisterSeriesType(TBubbleSeries::StaticClass(), msgGalleryBubble, msgGalleryStandard, 1);
     RegisterSeriesType(TArrowSeries::StaticClass(), msgGalleryArrow, msgGalleryExtended, 2);
     RegisterSeriesType(TGanttSeries::StaticClass(), msgGalleryGantt, msgGalleryStandard, 1);

@@ -5,6 +5,7 @@
 #include "chart/functions/basicfunctions.h"
 #include "chart/series/registry.h"
 #include "chart/testpanel.h"
+#include "chart/types/area.h"
 #include "chart/types/bar.h"
 #include "chart/types/line.h"
 
@@ -215,12 +216,16 @@ TEST(BasicFunctions, NegativePeriodIsRefused) {
     }
 }
 
-TEST(BasicFunctions, RegisterAfterTheSeriesTypesWithTheirEditors) {
+TEST(BasicFunctions, RegisterAmongTheSeriesTypesWithTheirEditors) {
     test::EnsureChartLibrary();
     RegisterStandardSeries();
-    const int series = SeriesTypeRegistry->Count();
+    const int count = SeriesTypeRegistry->Count();
+    // Once only, however often they are asked for.
     RegisterBasicFunctions();
-    RegisterBasicFunctions();
+    RegisterStandardSeries();
+    EXPECT_EQ(SeriesTypeRegistry->Count(), count);
+    int series = 0;
+    while (series < count && !SeriesTypeRegistry->GetSeriesType(series)->FunctionClass) ++series;
     const struct {
         const TClassInfo& type;
         const char* description;
@@ -235,7 +240,10 @@ TEST(BasicFunctions, RegisterAfterTheSeriesTypesWithTheirEditors) {
         {TAveragePlotFunction::StaticClass(), "Average", "TAverageFuncEditor"},
         {TCustomPlotFunction::StaticClass(), "y = f(x)", "TCustomFunctionEditor"},
     };
-    ASSERT_EQ(SeriesTypeRegistry->Count(), series + 8);
+    ASSERT_LE(series + 8, count);
+    // Between the standard types and the bubble.
+    ASSERT_GT(series, 0);
+    EXPECT_EQ(SeriesTypeRegistry->GetSeriesType(series - 1)->SeriesClass, &THorizAreaSeries::StaticClass());
     for (int i = 0; i < 8; ++i) {
         const TPlotSeriesType* t = SeriesTypeRegistry->GetSeriesType(series + i);
         EXPECT_EQ(t->FunctionClass, &rows[i].type);

@@ -9,6 +9,8 @@
 #include "chart/types/area.h"
 #include "chart/types/fastline.h"
 #include "chart/types/line.h"
+#include "chart/types/pie.h"
+#include "chart/types/bubble.h"
 #include "chart/types/point.h"
 #include "platform/random.h"
 
@@ -23,10 +25,14 @@ TEST(SeriesTypes, RegistrationKeepsTheFirstEntryOfAClass) {
     ASSERT_GE(count, 8);
     // Again, and with another text: nothing changes.
     RegisterStandardSeries();
-    EXPECT_EQ(RegisterSeriesType(TFastLineSeries::StaticClass(), msgGalleryLine, msgGalleryExtended, 1), 5);
+    const TPlotSeriesType* fast = SeriesTypeRegistry->FindSeriesType(TFastLineSeries::StaticClass());
+    int fastRow = 0;
+    while (SeriesTypeRegistry->GetSeriesType(fastRow) != fast) ++fastRow;
+    EXPECT_EQ(RegisterSeriesType(TFastLineSeries::StaticClass(), msgGalleryLine, msgGalleryExtended, 1), fastRow);
     EXPECT_EQ(SeriesTypeRegistry->Count(), count);
 
-    // The gallery's order (the pie's place after Point is still empty).
+    // The gallery's order: the standard types, the pie among them, then the
+    // calculated functions, then the types that follow them.
     const struct {
         const TClassInfo& type;
         const char* description;
@@ -37,6 +43,7 @@ TEST(SeriesTypes, RegistrationKeepsTheFirstEntryOfAClass) {
         {THorizBarSeries::StaticClass(), "Horizontal\rBar", 2},
         {TAreaSeries::StaticClass(), "Area", 2},
         {TPointSeries::StaticClass(), "Point", 2},
+        {TPieSeries::StaticClass(), "Pie", 1},
         {TFastLineSeries::StaticClass(), "Fast Line", 2},
         {THorizLineSeries::StaticClass(), "Horizontal\rLine", 1},
         {THorizAreaSeries::StaticClass(), "Horizontal\rArea", 1},
@@ -52,6 +59,10 @@ TEST(SeriesTypes, RegistrationKeepsTheFirstEntryOfAClass) {
         // Streams find the class by name.
         EXPECT_EQ(GetClass(rows[i].type.Name), &rows[i].type);
     }
+    const int functions = int(std::size(rows));
+    for (int i = functions; i < functions + 8; ++i) EXPECT_NE(SeriesTypeRegistry->GetSeriesType(i)->FunctionClass, nullptr) << i;
+    EXPECT_EQ(SeriesTypeRegistry->GetSeriesType(functions + 8)->SeriesClass, &TBubbleSeries::StaticClass());
+    EXPECT_EQ(count, functions + 8 + 4);
     EXPECT_EQ(SeriesTypeRegistry->FindSeriesType(TChartSeries::StaticClass()), nullptr);
     EXPECT_EQ(ToolTypeRegistry->Count(), 0);
 }
@@ -141,10 +152,11 @@ TEST(SeriesTypes, TheLibrarySeedsTheGeneratorAndMakesEmptyLists) {
     EXPECT_EQ(ToolTypeRegistry->Count(), 0);
     // Filling the texts again seeds nothing and keeps the lists.
     RegisterStandardSeries();
+    const int standard = SeriesTypeRegistry->Count();
     RandSeed = 7;
     InitChartLibrary();
     EXPECT_EQ(RandSeed, 7u);
-    EXPECT_EQ(SeriesTypeRegistry->Count(), 8);
+    EXPECT_EQ(SeriesTypeRegistry->Count(), standard);
 }
 
 } // namespace
