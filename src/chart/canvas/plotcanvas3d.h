@@ -2,9 +2,10 @@
 // The chart's drawing canvas: selects the chart's pens, brushes and fonts
 // into a drawing device, keeps an off-screen buffer so that a repaint after
 // no change only copies the last picture, and takes every chart coordinate
-// with a depth. Operations at a depth pass their points through ProjectXYZ;
-// until the 3D projection exists it leaves them as they are, so everything
-// draws flat.
+// with a depth. Operations at a depth pass their points through ProjectXYZ:
+// unchanged in a flat drawing, by an oblique projection (the default 3D
+// view), or rotated about the centre with an optional perspective. The
+// solids (solids.cpp) are filled faces of projected points.
 //
 // Every coordinate reaching the device is clamped to +-kMaxPixel; computed
 // positions go through ClampPixel (NaN gives 0).

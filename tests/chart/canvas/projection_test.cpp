@@ -80,6 +80,11 @@ TEST(Projection, CoefficientsPerspectiveAndCentre) {
     EXPECT_TRUE(v.canvas.IsPerspective());
     EXPECT_DOUBLE_EQ(v.canvas.PerspectiveFactor(), 30 * 0.8 / 150 / 200);
     EXPECT_DOUBLE_EQ(v.canvas.ZoomFactor(), 0.8);
+    // At 90 degrees the cosine is below 0.01: OrthoY 1, not the tangent.
+    v.Oblique(90);
+    v.Begin();
+    EXPECT_EQ(v.canvas.OrthoY(), 1);
+    EXPECT_EQ(v.canvas.OrthoX(), 1);
 
     // Centres truncate toward zero; the depth centre rounds halves to even.
     struct Case {
