@@ -156,6 +156,13 @@ TEST(BasicFunctions, FollowTheirSourceAndTheirSettings) {
     // Copying flags and clearing reach a function's parent too.
     source->ClearPoints();
     EXPECT_EQ(parent->ValuesCount(), 0);
+    // Given to another series, the function leaves the first one.
+    auto* other = new TBarSeries;
+    other->SetParentChart(&panel);
+    f->SetParentSeries(other);
+    EXPECT_EQ(parent->Function(), nullptr);
+    EXPECT_EQ(other->Function(), f);
+    EXPECT_EQ(f->ParentSeries(), other);
 }
 
 TEST(BasicFunctions, CustomFunctionAsksForEachX) {
