@@ -22,6 +22,13 @@
 #include <sstream>
 #include <string>
 
+namespace sx::histtest {
+std::string OutputPath(const std::string& name) {
+    QDir().mkpath(SELTRIX_BINARY_DIR "/test-output");
+    return SELTRIX_BINARY_DIR "/test-output/" + name;
+}
+} // namespace sx::histtest
+
 namespace sx::histogramchart_test {
 namespace {
 

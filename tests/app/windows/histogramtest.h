@@ -14,10 +14,9 @@
 
 namespace sx::histtest {
 
-inline std::string OutputPath(const std::string& name) {
-    QDir().mkpath(SELTRIX_BINARY_DIR "/test-output");
-    return SELTRIX_BINARY_DIR "/test-output/" + name;
-}
+// In test-output/ of the build folder (defined in histogramchart_test.cpp,
+// so that only that file takes the build folder's path).
+std::string OutputPath(const std::string& name);
 
 // What command said on both streams, without the trailing blank.
 inline std::string Shell(const std::string& command) {
