@@ -47,7 +47,7 @@ TEST_F(SeltrixChartSample, BadArgumentsAreRefused) {
         int status;
         const char* said;
     } cases[] = {
-        {"unknown type", "Pie3000 --png OUT", 1, "no series type 'Pie3000' (types: Bar"},
+        {"unknown type", "Pie3000 --png OUT", 1, "no series type 'Pie3000' (types: Line, Bar"},
         {"no output", "Bar --3d", 2, "usage"},
         {"two types", "Bar 'Fast Line' --png OUT", 2, "usage"},
         {"unknown option", "Bar --4d --png OUT", 2, "usage"},

@@ -197,7 +197,8 @@ TEST(Chart3D, BarsStandInTheBoxOfWalls) {
     const int xc = (left + right) / 2, yc = (top + bottom) / 2;
     EXPECT_EQ(image.pixel(c.At(xc, yc, b.StartZ)), qRgb(255, 0, 0));
     EXPECT_EQ(image.pixel(c.At(right, yc, zm)), qRgb(127, 0, 0));
-    EXPECT_EQ(image.pixel(c.At(xc, top, zm)), qRgb(191, 0, 0));
+    // (A quarter in: the mark's callout rises from the middle of the top.)
+    EXPECT_EQ(image.pixel(c.At((3 * left + right) / 4, top, zm)), qRgb(191, 0, 0));
     // The left wall light yellow down its middle (grid dots aside), the
     // floor white between the bars.
     EXPECT_GT(Share(image, c.At(r.Left, r.Top + 5, w / 2), c.At(r.Left, r.Bottom - 5, w / 2), qRgb(255, 255, 128)), 0.7);
