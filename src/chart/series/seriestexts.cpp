@@ -6,6 +6,7 @@
 #include "chart/series/series.h"
 #include "platform/datetime.h"
 #include "platform/formatfloat.h"
+#include "chart/series/sampledraws.h"
 #include "platform/random.h"
 
 #include <algorithm>
@@ -15,20 +16,6 @@
 namespace sx {
 
 namespace {
-// The local date of today, without its time.
-double Today() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    double today = 0;
-    TryEncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, today);
-    return today;
-}
-
-// Random(k) of the shared generator; a span below 1 draws 0 (and still
-// advances the generator, as every draw does).
-int RandomBelow(int64_t k) { return RandomInt(static_cast<int32_t>(std::clamp<int64_t>(k, 0, INT32_MAX))); }
-
 std::string Joined(const std::string& a, char separator, const std::string& b) { return a + separator + b; }
 } // namespace
 
@@ -141,7 +128,7 @@ void TChartSeries::FillWithSamples(int n) {
 TChartSeries::TSampleBounds TChartSeries::SampleBounds(int n) const {
     // Without a chart: values 0..1000 over the positions 0..n-1, or over n
     // days from today for date-time positions.
-    double minX = FXValues->DateTime() ? Today() : 0.0;
+    double minX = FXValues->DateTime() ? samples::Today() : 0.0;
     double maxX = minX + n - 1;
     double minY = 0, maxY = 1000;
     TCustomAxisPanel* chart = ParentChart();
@@ -174,11 +161,11 @@ int TChartSeries::AddRandomValues(int n) {
     const TSampleBounds b = SampleBounds(n);
     const int64_t span = Round(std::clamp(b.SpanY, -2147483647.0, 2147483647.0));
     const int64_t q = span / 4;
-    double y = b.MinY + RandomBelow(span);
+    double y = b.MinY + samples::Below(span);
     double x = b.MinX;
     int last = -1;
     for (int i = 0; i < n; ++i) {
-        y = std::fabs(y + RandomBelow(q) - static_cast<double>(q / 2));
+        y = std::fabs(y + samples::Below(q) - static_cast<double>(q / 2));
         last = FYMandatory ? AddXYPoint(x, y) : AddXYPoint(y, x);
         x += b.StepX;
     }

@@ -3,7 +3,7 @@
 #include "chart/base/chartmessages.h"
 #include "chart/canvas/plotcanvas3d.h"
 #include "chart/control/axispanel.h"
-#include "chart/types/sampledraws.h"
+#include "chart/series/sampledraws.h"
 #include "chart/types/seriesprops.h"
 
 #include <cmath>

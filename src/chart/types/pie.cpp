@@ -5,7 +5,7 @@
 #include "chart/canvas/plotcanvas3d.h"
 #include "chart/control/axispanel.h"
 #include "chart/control/chart.h"
-#include "chart/types/sampledraws.h"
+#include "chart/series/sampledraws.h"
 
 #include <algorithm>
 #include <cmath>

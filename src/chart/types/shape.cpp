@@ -4,7 +4,7 @@
 #include "chart/base/plotutils.h"
 #include "chart/canvas/plotcanvas3d.h"
 #include "chart/control/axispanel.h"
-#include "chart/types/sampledraws.h"
+#include "chart/series/sampledraws.h"
 
 #include <algorithm>
 #include <array>

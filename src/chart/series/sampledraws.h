@@ -1,5 +1,5 @@
 #pragma once
-// What the sample values of the newer series types draw from: the shared
+// What the series' sample values draw from: the shared
 // random generator and today's date.
 #include "platform/datetime.h"
 #include "platform/random.h"
