@@ -69,8 +69,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <malloc.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -496,16 +498,16 @@ int main(int argc, char** argv) {
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
 
-    SeriesFill();
-    LineRecorded();
-    FillsAndBlends();
-    AxisPositionsAgainstOracle();
-    RubberBandStep();
-    FastLine();
-    Bars3D();
-    BarMarks();
-    LineSeries();
-    AverageByPeriod();
+    // A name on the command line runs only that figure (for profiling).
+    const std::pair<const char*, void (*)()> figures[] = {
+        {"SeriesFill", SeriesFill},   {"LineRecorded", LineRecorded},
+        {"FillsAndBlends", FillsAndBlends}, {"AxisPositionsAgainstOracle", AxisPositionsAgainstOracle},
+        {"RubberBandStep", RubberBandStep}, {"FastLine", FastLine},
+        {"Bars3D", Bars3D},           {"BarMarks", BarMarks},
+        {"LineSeries", LineSeries},   {"AverageByPeriod", AverageByPeriod},
+    };
+    for (const auto& [name, run] : figures)
+        if (argc < 2 || std::strcmp(argv[1], name) == 0) run();
 
     sx::ShutdownChartLibrary();
     return 0;

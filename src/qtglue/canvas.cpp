@@ -296,17 +296,39 @@ bool TCanvas::SetPixelsDirectly(const QPolygon& pixels) {
         format != QImage::Format_ARGB32_Premultiplied)
         return false;
     QRect area = image->rect();
+    QRegion clip;
     if (FPainter.hasClipping()) {
-        // In device pixels: the painter's transform is reset here.
-        const QRegion clip = FPainter.clipRegion();
-        if (clip.rectCount() > 1) return false;
+        // In device pixels: the painter's transform is identity here.
+        clip = FPainter.clipRegion();
         area &= clip.boundingRect();
     }
     const uint32_t colour = FGdiPen.Color.rgba();
     uchar* bits = image->bits();
     const qsizetype line = image->bytesPerLine();
-    for (const QPoint& p : pixels)
-        if (area.contains(p)) reinterpret_cast<uint32_t*>(bits + p.y() * line)[p.x()] = colour;
+    if (clip.rectCount() <= 1) {
+        for (const QPoint& p : pixels)
+            if (area.contains(p)) reinterpret_cast<uint32_t*>(bits + p.y() * line)[p.x()] = colour;
+        return true;
+    }
+    // A region of many rectangles (the slanted chart box of a 3D chart):
+    // its rectangles lie in bands from top to bottom, each band's of one
+    // height, so a pixel's band is found by halving and then its few
+    // rectangles are tried; a line's pixels come row after row, so the last
+    // band found is tried first.
+    const QRect* first = clip.begin();
+    const QRect* last = clip.end();
+    const QRect* band = first;
+    for (const QPoint& p : pixels) {
+        const int x = p.x(), y = p.y();
+        if (x < area.left() || x > area.right() || y < area.top() || y > area.bottom()) continue;
+        if (band == last || y < band->top() || y > band->bottom())
+            band = std::partition_point(first, last, [y](const QRect& b) { return b.bottom() < y; });
+        for (const QRect* r = band; r != last && r->top() <= y; ++r)
+            if (x >= r->left() && x <= r->right()) {
+                reinterpret_cast<uint32_t*>(bits + y * line)[x] = colour;
+                break;
+            }
+    }
     return true;
 }
 
@@ -314,6 +336,13 @@ void TCanvas::DrawPixels(const QPolygon& on, const QPolygon& off) {
     if (on.isEmpty() && (off.isEmpty() || !FBkOpaque)) return;
     QColor forced;
     if (!BeginRop(forced)) return;
+    // Stored straight into the image, the painter's state is not touched:
+    // no saving it for each of a chart's thousands of outlines.
+    if (!forced.isValid() && (off.isEmpty() || !FBkOpaque) && FPainter.worldTransform().isIdentity() &&
+        SetPixelsDirectly(on)) {
+        EndRop();
+        return;
+    }
     FPainter.save();
     FPainter.resetTransform();
     if (!on.isEmpty() && (forced.isValid() || !SetPixelsDirectly(on))) {
@@ -551,7 +580,21 @@ void TCanvas::Polygon(const QPolygon& points) {
         return;
     }
     Shape(path, path, true, false);
+    const std::vector<int> pattern = PixelPattern(FGdiPen.Style);
+    int period = 0;
+    for (int n : pattern) period += n;
     int step = 0;
+    // With a copying pen whose pixels all take one colour, the order of the
+    // edges cannot show: every edge's pixels, then one drawing (a 3D bar
+    // chart outlines thousands of faces). Otherwise edge by edge, so that
+    // where edges cross the later one wins as before.
+    if (FRop2 == 13 && (period == 0 || !FBkOpaque)) {
+        QPolygon on, off;
+        for (qsizetype i = 0; i < points.size(); ++i)
+            CollectPixelLine(points[i], points[(i + 1) % points.size()], step, pattern, period, on, off);
+        DrawPixels(on, off);
+        return;
+    }
     for (qsizetype i = 0; i < points.size(); ++i) PixelLine(points[i], points[(i + 1) % points.size()], step);
 }
 

@@ -37,6 +37,8 @@ TEST(CanvasLines, StoredPixelsEqualThePaintersPixels) {
         std::nullopt,
         QRegion(10, 10, 50, 40),
         QRegion(10, 10, 20, 20) + QRegion(50, 40, 30, 30),
+        QRegion(5, 5, 20, 60) + QRegion(40, 10, 15, 50) + QRegion(70, 0, 20, 80),
+        QRegion(QPolygon({QPoint(5, 70), QPoint(20, 5), QPoint(90, 10), QPoint(80, 75)})),
     };
     for (const auto& clip : clips) {
         const QImage painted = Drawn(QImage::Format_RGB888, clip);
