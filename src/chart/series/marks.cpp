@@ -300,60 +300,6 @@ std::vector<std::string> MarkLines(const std::string& text) {
 
 TPoint Moved(TPoint p, int64_t dx, int64_t dy) { return {ClampPixel(double(p.X + dx)), ClampPixel(double(p.Y + dy))}; }
 
-// The symbol's pen and brush in the point's colour where the symbol has
-// none of its own.
-void PreparePointerCanvas(const TSeriesPointer& pointer, TPlotCanvas3D& canvas, TColor colour) {
-    const TChartPen& pen = *pointer.PenIfAny();
-    canvas.SelectPenColor(pen, pen.Color() == clPlotColor ? colour : pen.Color());
-    const TChartBrush& brush = *pointer.BrushIfAny();
-    TColor fill = brush.Color();
-    if (fill == clPlotColor) fill = brush.Style() == bsSolid ? colour : clBlack;
-    canvas.AssignBrushColor(brush, fill, colour);
-}
-
-// The callout's symbol at (x, y), flat.
-void DrawFlatSymbol(TPlotCanvas3D& c, TSeriesPointerStyle style, int x, int y, int hw, int hh) {
-    const int l = x - hw, r = x + hw, t = y - hh, b = y + hh;
-    switch (style) {
-    case psRectangle: c.Rectangle(l, t, r + 1, b + 1); break;
-    case psCircle: c.Ellipse(l, t, r, b); break;
-    case psTriangle:
-    case psDownTriangle: {
-        const int h = style == psTriangle ? hh : -hh;
-        const TPoint p[] = {{l, y + h}, {r, y + h}, {x, y - h}};
-        c.Polygon(p);
-        break;
-    }
-    case psStar:
-    case psCross:
-        c.DrawLine(x, t, x, b + 1);
-        c.DrawLine(l, y, r + 1, y);
-        if (style == psCross) break;
-        [[fallthrough]];
-    case psDiagCross:
-        c.DrawLine(l, t, r + 1, b + 1);
-        c.DrawLine(r, t, l - 1, b + 1);
-        break;
-    case psDiamond: {
-        const TPoint p[] = {{l, y}, {x, t}, {r, y}, {x, b}};
-        c.Polygon(p);
-        break;
-    }
-    case psSmallDot: c.SetPixel(x, y, c.Brush().Color); break;
-    case psNothing: break;
-    case psLeftTriangle: {
-        const TPoint p[] = {{l, y}, {r, b}, {r, t}};
-        c.Polygon(p);
-        break;
-    }
-    case psRightTriangle: {
-        const TPoint p[] = {{r, y}, {l, b}, {l, t}};
-        c.Polygon(p);
-        break;
-    }
-    }
-}
-
 bool Intersect(const TRect& a, const TRect& b) {
     return std::max(a.Left, b.Left) < std::min(a.Right, b.Right) &&
            std::max(a.Top, b.Top) < std::min(a.Bottom, b.Bottom);
@@ -367,7 +313,7 @@ void TCallout::DrawCallout(TColor colour, TPoint from, TPoint to, int z) {
     const bool in3D = ParentChart()->View3D();
     if (FArrow->Visible()) {
         c.ClearBrush();
-        PreparePointerCanvas(*this, c, colour);
+        PrepareCanvas(c, colour);
         c.SelectPen(*FArrow);
         if (FArrowHead == ahNone) {
             if (in3D) c.LineAtDepth(from.X, from.Y, to.X, to.Y, z);
@@ -377,10 +323,10 @@ void TCallout::DrawCallout(TColor colour, TPoint from, TPoint to, int z) {
         }
     }
     if (FArrowHead == ahNone && Visible()) {
-        PreparePointerCanvas(*this, c, colour);
+        PrepareCanvas(c, colour);
         int x = from.X, y = from.Y;
         if (in3D) c.ProjectXYZ(x, y, z);
-        DrawFlatSymbol(c, Style(), x, y, HorizSize(), VertSize());
+        DrawShape(c, false, x, y, HorizSize(), VertSize(), colour, Style());
     }
 }
 
