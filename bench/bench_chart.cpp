@@ -271,19 +271,22 @@ void RubberBandStep() {
     std::printf("  ratio with the copy    %9.4f\n", (t[1] + t[2]) / t[0]);
 }
 
-// An axis panel that only lends its axes and canvas to the series.
+// An axis panel that only lends its axes and canvas to the series: flat,
+// its chart rectangle the whole w x h picture.
 class TBenchChart final : public sx::TCustomAxisPanel {
 public:
+    TBenchChart(int w, int h) {
+        SetView3D(false);
+        ChartRect = {0, 0, w, h};
+        ChartWidth = w;
+        ChartHeight = h;
+    }
     void DrawPanelContents(const sx::TRect&) override {}
 };
 
 void FastLine() {
     constexpr int W = 1000, H = 600, N = 1000000;
-    TBenchChart chart;
-    chart.SetView3D(false);
-    chart.ChartRect = {0, 0, W, H};
-    chart.ChartWidth = W;
-    chart.ChartHeight = H;
+    TBenchChart chart(W, H);
     auto* line = new sx::TFastLineSeries;
     line->SetParentChart(&chart);
     line->BeginUpdate();
@@ -364,11 +367,7 @@ void Bars3D() {
 // stay within 1.5 x.
 void BarMarks() {
     constexpr int W = 1000, H = 600, N = 5000;
-    TBenchChart chart;
-    chart.SetView3D(false);
-    chart.ChartRect = {0, 0, W, H};
-    chart.ChartWidth = W;
-    chart.ChartHeight = H;
+    TBenchChart chart(W, H);
     auto* bars = new sx::TBarSeries;
     bars->SetParentChart(&chart);
     bars->BeginUpdate();
@@ -404,11 +403,7 @@ void BarMarks() {
 
 void LineSeries() {
     constexpr int W = 1000, H = 600, N = 100000;
-    TBenchChart chart;
-    chart.SetView3D(false);
-    chart.ChartRect = {0, 0, W, H};
-    chart.ChartWidth = W;
-    chart.ChartHeight = H;
+    TBenchChart chart(W, H);
     auto* line = new sx::TLineSeries;
     auto* fast = new sx::TFastLineSeries;
     line->SetParentChart(&chart);
