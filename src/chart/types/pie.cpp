@@ -5,6 +5,7 @@
 #include "chart/canvas/plotcanvas3d.h"
 #include "chart/control/axispanel.h"
 #include "chart/control/chart.h"
+#include "chart/control/legend.h"
 #include "chart/series/sampledraws.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@ constexpr TPropInfo CircledProps[] = {
 using O = TPieOtherSlice;
 constexpr TPropInfo OtherProps[] = {
     Prop<&O::Color, &O::SetColor>("Color", TPropKind::Color, clPlotColor),
+    ObjectProp<&O::Legend, &O::SetLegend, &O::LegendIfAny>("Legend"),
     NamedProp<&O::Style, &O::SetStyle>("Style", TPropKind::Enumeration, OtherStyleNames, poNone),
     Prop<&O::StoredText, &O::SetText>("Text", TPropKind::String, {},
                                       [](const TObject& o) { return !static_cast<const O&>(o).StoredText().empty(); }),
@@ -263,17 +265,63 @@ double TCircledSeries::PointToAngle(int x, int y) const {
 
 // ---------------------------------------------------------------- other slice
 
+namespace {
+std::unique_ptr<TChartLegend> NewOtherLegend(TPieSeries* owner) {
+    auto* chart = owner ? dynamic_cast<TCustomChart*>(owner->ParentChart()) : nullptr;
+    auto legend = std::make_unique<TChartLegend>(chart);
+    legend->SetVisible(false);
+    legend->SetLegendSeries(owner);
+    return legend;
+}
+} // namespace
+
 TPieOtherSlice::TPieOtherSlice(TPieSeries* owner)
     : TPersistent([owner](void*) {
           if (owner) owner->Repaint();
-      }) {}
+      }),
+      FOwner(owner) {}
+
+TPieOtherSlice::~TPieOtherSlice() = default;
 
 std::string TPieOtherSlice::Text() const { return FText.empty() ? ChartMessages[msgOther] : FText; }
+
+TChartLegend& TPieOtherSlice::Legend() {
+    if (!FLegend) FLegend = NewOtherLegend(FOwner);
+    return *FLegend;
+}
+
+void TPieOtherSlice::SetLegend(const TChartLegend* v) {
+    if (!v) {
+        if (!FLegend) return;
+        FLegend.reset();
+        Changed();
+        return;
+    }
+    if (v == FLegend.get()) return;
+    Legend().Assign(*v);
+    FLegend->SetLegendSeries(FOwner);
+    Changed();
+}
+
+void TPieOtherSlice::ChartChanged() {
+    if (!FLegend) return;
+    std::unique_ptr<TChartLegend> moved = NewOtherLegend(FOwner);
+    moved->Assign(*FLegend);
+    FLegend = std::move(moved);
+}
 
 void TPieOtherSlice::Assign(const TPersistent& source) {
     const auto* o = dynamic_cast<const TPieOtherSlice*>(&source);
     if (!o) return;
     FColor = o->FColor;
+    if (o->FLegend) {
+        if (o->FLegend != FLegend) {
+            Legend().Assign(*o->FLegend);
+            FLegend->SetLegendSeries(FOwner);
+        }
+    } else {
+        FLegend.reset();
+    }
     FStyle = o->FStyle;
     FText = o->FText;
     FValue = o->FValue;
@@ -320,7 +368,11 @@ void TPieSeries::Assign(const TPersistent& source) {
     SetColorEachPoint(true);
 }
 
-void TPieSeries::SetParentChart(TCustomAxisPanel* chart) { TCircledSeries::SetParentChart(chart); }
+void TPieSeries::SetParentChart(TCustomAxisPanel* chart) {
+    const bool moving = chart != ParentChart();
+    TCircledSeries::SetParentChart(chart);
+    if (moving) FOtherSlice->ChartChanged();
+}
 
 int TPieSeries::ExplodedSlice(int index) const {
     return index >= 0 && index < int(FExploded.size()) ? FExploded[size_t(index)] : 0;
@@ -364,6 +416,7 @@ void TPieSeries::SortByOrder() {
 }
 
 int TPieSeries::ValuesCount() const {
+    if (FOtherLegendRows) return FGroupedCount;
     const int all = AllPointsCount();
     if (FCountAll || FGroupedCount == 0) return all;
     return all - FGroupedCount;
@@ -373,8 +426,30 @@ int TPieSeries::LegendToValueIndex(int legendIndex) const {
     if (FGroupedCount == 0) return legendIndex;
     int n = -1;
     for (int i = 0; i < AllPointsCount(); ++i)
-        if (!IsGrouped(i) && ++n == legendIndex) return i;
+        if (IsGrouped(i) == FOtherLegendRows && ++n == legendIndex) return i;
     return legendIndex;
+}
+
+const TCustomChartLegend* TPieSeries::OwnLegend() const {
+    // Only for the rows it lists: the chart's legend keeps its own text
+    // style even when the other slice has a legend.
+    return FOtherLegendRows ? FOtherSlice->LegendIfAny() : nullptr;
+}
+
+void TPieSeries::DrawOtherLegend() {
+    if (!FOtherSlice->LegendIfAny() || !ParentChart()) return;
+    TChartLegend* legend = &FOtherSlice->Legend();
+    if (!legend->Visible() || legend->Chart() != ParentChart()) return;
+    TPlotCanvas3D& canvas = ParentChart()->Canvas();
+    // Drawn flat over the plot, as the chart's own legend is.
+    canvas.SuspendProjection();
+    struct Rows {
+        bool& flag;
+        explicit Rows(bool& f) : flag(f) { flag = true; }
+        ~Rows() { flag = false; }
+    } rows(FOtherLegendRows);
+    legend->DrawLegend();
+    canvas.ResumeProjection();
 }
 
 void TPieSeries::BeforeChartDraw() {
@@ -487,6 +562,7 @@ void TPieSeries::DrawValueRange() {
     } else {
         for (int i = 0; i < count; ++i) DrawPoint(i);
     }
+    DrawOtherLegend();
     FCountAll = false;
 }
 

@@ -13,6 +13,7 @@
 
 namespace sx {
 
+class TChartLegend;
 class TView3DOptions;
 
 class TCircledSeries : public TChartSeries {
@@ -92,6 +93,7 @@ class TPieOtherSlice : public TPersistent {
     SX_CLASS_INFO()
 public:
     explicit TPieOtherSlice(TPieSeries* owner = nullptr);
+    ~TPieOtherSlice() override;
 
     TColor Color() const { return FColor; }
     void SetColor(TColor v) { Store(FColor, v); }
@@ -103,9 +105,20 @@ public:
     void SetText(const std::string& v) { Store(FText, v); }
     double Value() const { return FValue; }
     void SetValue(double v) { Store(FValue, v); }
+    // The grouped points' own legend, made on first read: hidden, on the
+    // owner's chart, listing the owner.
+    TChartLegend& Legend();
+    const TChartLegend* LegendIfAny() const { return FLegend.get(); }
+    // Nothing frees it; a legend is copied in and lists the owner.
+    void SetLegend(const TChartLegend* v);
+    // The owner moved to another chart: the legend moves with it, keeping
+    // its settings (it must not outlive the chart it was made for).
+    void ChartChanged();
     void Assign(const TPersistent& source) override;
 
 private:
+    TPieSeries* FOwner;
+    std::unique_ptr<TChartLegend> FLegend;
     TColor FColor = clPlotColor;
     TPieOtherStyle FStyle = poNone;
     std::string FText;
@@ -169,9 +182,12 @@ public:
     void DrawPointMark(int index, const std::string& text, TSeriesMarkPosition& position) override;
     void DrawPoint(int index) override;
     void PrepareLegendSymbol(int legendIndex, TColor& backColour, TBrushStyle& style) override;
-    // Grouped points have no legend row while others are grouped.
+    // Grouped points have no legend row while others are grouped; while
+    // the other slice's legend is drawn, only they have rows, in its text
+    // style.
     int ValuesCount() const override;
     int LegendToValueIndex(int legendIndex) const override;
+    const TCustomChartLegend* OwnLegend() const override;
     double HighestX() const override;
     double HighestY() const override;
     double LowestX() const override;
@@ -191,6 +207,7 @@ public:
 
 private:
     void DrawPie(int index);
+    void DrawOtherLegend();
     void GroupSmallSlices();
     int AllPointsCount() const { return XValues().Count(); }
 
@@ -209,6 +226,7 @@ private:
     // (drawing), ValuesCount answers them all.
     int FGroupedCount = 0;
     bool FCountAll = false;
+    bool FOtherLegendRows = false;
     bool FAnyExploded = false;
     TPoint FPrevEnd{};
 };

@@ -2,12 +2,17 @@
 // slice and its legend rows, exploding, the chart's 3D view while a pie is
 // shown, hit tests, sample values and gallery, and pie_112.png.
 #include "chart/control/chart.h"
+#include "chart/control/legend.h"
 #include "chart/types/pie.h"
 #include "chart/types/typeschart.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -125,6 +130,186 @@ TEST(Pies, SmallSlicesJoinTheOtherSliceAtEachDrawing) {
     EXPECT_EQ(pie->XValues().Count(), 4);
     EXPECT_EQ(pie->ValuesCount(), 4);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(pie->XValues().Value(i), i);
+}
+
+// 50, 45, 3 and 2 labelled a to d; below 10 % joins the other slice.
+TPieSeries* AddGroupedPie(TChart& chart, TColor other = clPlotColor) {
+    auto* pie = new TPieSeries;
+    pie->SetParentChart(&chart);
+    pie->Marks().SetVisible(false);
+    pie->AddValue(50, "a", clRed);
+    pie->AddValue(45, "b", clGreen);
+    pie->AddValue(3, "c", clBlue);
+    pie->AddValue(2, "d", clFuchsia);
+    pie->OtherSlice().SetStyle(poBelowPercent);
+    pie->OtherSlice().SetValue(10);
+    pie->OtherSlice().SetColor(other);
+    return pie;
+}
+
+std::vector<std::string> FirstColumn(const TCustomChartLegend& legend) {
+    std::vector<std::string> texts;
+    for (const TLegendItemText& item : legend.Items()) texts.push_back(item[0]);
+    return texts;
+}
+
+TEST(Pies, TheOtherSliceLegendListsTheGroupedPoints) {
+    using Texts = std::vector<std::string>;
+    const struct {
+        const char* what;
+        double below;
+        std::function<void(TChartLegend&)> set;
+        Texts other, chart;
+    } cases[] = {
+        {"hidden as made", 10, [](TChartLegend&) {}, {}, {"a", "b", "Other"}},
+        {"shown", 10,
+         [](TChartLegend& l) {
+             l.SetVisible(true);
+             l.SetTextStyle(ltsPlain);
+         },
+         {"c", "d"}, {"a", "b", "Other"}},
+        // Its text style is for its own rows only.
+        {"values", 10,
+         [](TChartLegend& l) {
+             l.SetVisible(true);
+             l.SetTextStyle(ltsValue);
+         },
+         {"3", "2"}, {"a", "b", "Other"}},
+        {"inverted", 10,
+         [](TChartLegend& l) {
+             l.SetVisible(true);
+             l.SetTextStyle(ltsPlain);
+             l.SetInverted(true);
+         },
+         {"d", "c"}, {"a", "b", "Other"}},
+        {"nothing grouped", 1,
+         [](TChartLegend& l) {
+             l.SetVisible(true);
+             l.SetTextStyle(ltsPlain);
+         },
+         {}, {"a", "b", "c", "d"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TTraceChart chart;
+        chart.Legend().SetTextStyle(ltsPlain);
+        auto* pie = AddGroupedPie(chart);
+        pie->OtherSlice().SetValue(c.below);
+        TChartLegend& other = pie->OtherSlice().Legend();
+        c.set(other);
+        chart.Draw();
+        EXPECT_EQ(FirstColumn(other), c.other);
+        EXPECT_EQ(FirstColumn(chart.Legend()), c.chart);
+        // Each row drawn once, inside the legend's frame.
+        for (const std::string& text : c.other) {
+            int drawn = 0;
+            for (const std::string& call : chart.Trace.Calls("TextOut")) {
+                const std::string tail = ",\"" + text + "\")";
+                if (call.size() < tail.size() || call.compare(call.size() - tail.size(), tail.size(), tail) != 0)
+                    continue;
+                ++drawn;
+                int x = 0, y = 0;
+                ASSERT_EQ(std::sscanf(call.c_str(), "TextOut(%d,%d", &x, &y), 2) << call;
+                EXPECT_TRUE(x > other.ShapeBounds.Left && x < other.ShapeBounds.Right && y > other.ShapeBounds.Top &&
+                            y < other.ShapeBounds.Bottom)
+                    << call;
+            }
+            EXPECT_EQ(drawn, 1) << text;
+        }
+        // Outside its drawing the series answers for the chart's legend.
+        EXPECT_EQ(pie->ValuesCount(), int(c.chart.size()));
+    }
+}
+
+TEST(Pies, TheOtherSliceLegendBelongsToItsPie) {
+    test::TTraceChart chart;
+    auto* pie = AddGroupedPie(chart);
+    EXPECT_EQ(pie->OtherSlice().LegendIfAny(), nullptr);
+    EXPECT_EQ(pie->OwnLegend(), nullptr);
+    // Made on first read: hidden, on the pie's chart, listing the pie.
+    TChartLegend& made = pie->OtherSlice().Legend();
+    EXPECT_FALSE(made.Visible());
+    EXPECT_EQ(made.Chart(), &chart);
+    EXPECT_EQ(made.LegendSeries(), pie);
+    EXPECT_EQ(pie->OwnLegend(), nullptr) << "outside its drawing";
+
+    // Writing a legend copies it and keeps the pie as its series.
+    TChartLegend model(&chart);
+    model.SetAlignment(laLeft);
+    model.SetVisible(true);
+    pie->OtherSlice().SetLegend(&model);
+    EXPECT_EQ(pie->OtherSlice().LegendIfAny(), &made);
+    EXPECT_EQ(made.Alignment(), laLeft);
+    EXPECT_EQ(made.LegendSeries(), pie);
+
+    // Assign: copied when the source has one, freed when it has none.
+    auto* second = AddGroupedPie(chart);
+    second->OtherSlice().Assign(pie->OtherSlice());
+    ASSERT_NE(second->OtherSlice().LegendIfAny(), nullptr);
+    EXPECT_EQ(second->OtherSlice().LegendIfAny()->Alignment(), laLeft);
+    EXPECT_EQ(second->OtherSlice().Legend().LegendSeries(), second);
+    second->OtherSlice().Assign(TPieOtherSlice());
+    EXPECT_EQ(second->OtherSlice().LegendIfAny(), nullptr);
+
+    // Moving to another chart takes the legend along, settings and all.
+    test::TTraceChart next;
+    pie->SetParentChart(&next);
+    ASSERT_NE(pie->OtherSlice().LegendIfAny(), nullptr);
+    EXPECT_EQ(pie->OtherSlice().Legend().Chart(), &next);
+    EXPECT_EQ(pie->OtherSlice().Legend().Alignment(), laLeft);
+    EXPECT_EQ(pie->OtherSlice().Legend().LegendSeries(), pie);
+    next.Draw();
+    EXPECT_EQ(FirstColumn(pie->OtherSlice().Legend()).size(), 2u);
+    pie->SetParentChart(nullptr);
+    EXPECT_EQ(pie->OtherSlice().Legend().Chart(), nullptr);
+    delete pie;
+
+    second->OtherSlice().Legend();
+    second->OtherSlice().SetLegend(nullptr);
+    EXPECT_EQ(second->OtherSlice().LegendIfAny(), nullptr);
+}
+
+TEST(Pies, ThePictureOfTheOtherSliceLegend) {
+    test::EnsureChartLibrary();
+    TChart chart;
+    chart.resize(500, 300);
+    chart.SetView3D(false);
+    auto* pie = AddGroupedPie(chart, clYellow);
+    TChartLegend& other = pie->OtherSlice().Legend();
+    other.SetVisible(true);
+    other.SetAlignment(laLeft);
+    const QImage image = chart.grab().toImage();
+    ASSERT_TRUE(image.save(test::OutputFile("pie_other_legend.png")));
+    const TRect own = other.ShapeBounds, main = chart.Legend().ShapeBounds;
+    ASSERT_LT(own.Right, main.Left);
+    // Where each colour shows: inside the other legend, inside the chart's
+    // legend, elsewhere (the pie).
+    const auto where = [&](unsigned rgb) {
+        std::array<int, 3> n{};
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                if (test::Rgb(image, x, y) != rgb) continue;
+                const auto in = [&](const TRect& r) { return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom; };
+                ++n[in(own) ? 0 : in(main) ? 1 : 2];
+            }
+        return n;
+    };
+    const struct {
+        const char* what;
+        unsigned rgb;
+        bool other, chart, pie;
+    } cases[] = {
+        {"a grouped point", 0x0000FF, true, false, false},
+        {"the other grouped point", 0xFF00FF, true, false, false},
+        {"the other slice", 0xFFFF00, false, true, true},
+        {"a slice of its own", 0xFF0000, false, true, true},
+    };
+    for (const auto& c : cases) {
+        const std::array<int, 3> n = where(c.rgb);
+        EXPECT_EQ(n[0] > 0, c.other) << c.what;
+        EXPECT_EQ(n[1] > 0, c.chart) << c.what;
+        EXPECT_EQ(n[2] > 0, c.pie) << c.what;
+    }
 }
 
 TEST(Pies, ExplodeBiggestTakesTheFirstOfEqualSlices) {
