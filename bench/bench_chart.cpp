@@ -441,9 +441,9 @@ void LineSeries() {
 }
 
 // A calculated function: an average by period 10 over a 1,000,000-point
-// source refills its line parent (the period driver, one block after
-// another, and the parent's 100,000 points) beside a plain loop that sums
-// the same blocks into two vectors: to stay within 3 x.
+// source refills its line parent (clearing it, the period driver one block
+// after another, and the parent taking its 100,000 points) beside a plain
+// loop that sums the same blocks into two vectors: to stay within 3 x.
 void AverageByPeriod() {
     constexpr int N = 1000000, Period = 10;
     sx::TCustomAxisPanel chart;

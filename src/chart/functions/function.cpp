@@ -94,11 +94,6 @@ void TPlotFunction::PrepareGalleryChart(TCustomAxisPanel& chart) {
     for (TChartSeries* s : chart.SeriesList()) s->PrepareForGallery(true);
 }
 
-TChartValueList& TPlotFunction::ValueListOf(TChartSeries& source) const {
-    const std::string& name = FParent ? FParent->MandatoryValueList().ValueSource() : std::string();
-    return name.empty() ? source.MandatoryValueList() : source.ValueListByName(name);
-}
-
 // ---------------------------------------------------------------- the walk
 
 void TPlotFunction::AddPointsFrom(TChartSeries* source) {
@@ -113,6 +108,11 @@ void TPlotFunction::CalculateSource(TChartSeries& source, TChartValueList& posit
 }
 
 void TPlotFunction::AddFunctionPoint(TChartSeries& source, double position, double value) {
+    if (FPending) {
+        FPending->Positions.push_back(position);
+        FPending->Values.push_back(value);
+        return;
+    }
     if (source.YMandatory()) FParent->AddXYPoint(position, value);
     else FParent->AddXYPoint(value, position);
 }
@@ -133,15 +133,49 @@ void TPlotFunction::CalculateAll(TChartSeries& source, TChartValueList& position
     }
 }
 
+TChartValueList& TPlotFunction::FindValueList(TChartSeries& source) const {
+    const std::string& name = FParent ? FParent->MandatoryValueList().ValueSource() : std::string();
+    return name.empty() ? source.MandatoryValueList() : source.ValueListByName(name);
+}
+
 void TPlotFunction::CalculateByPeriod(TChartSeries& source, TChartValueList& positions) {
     const int n = positions.Count();
     if (n == 0) return;
+    // The walk's points reach the parent together at its end, as many
+    // AddXYPoint calls would (a block's value depends on the source alone),
+    // and its value list is found once.
+    TPendingPoints pending;
+    FPending = &pending;
+    FWalkSource = &source;
+    FWalkList = &FindValueList(source);
+    const auto hand = [&] {
+        FPending = nullptr;
+        FWalkSource = nullptr;
+        const double* p = pending.Positions.data();
+        const double* v = pending.Values.data();
+        const int count = int(pending.Positions.size());
+        if (source.YMandatory()) FParent->AppendXYPoints(p, v, count);
+        else FParent->AppendXYPoints(v, p, count);
+    };
+    try {
+        WalkByPeriod(source, positions, pending);
+    } catch (...) {
+        hand();
+        throw;
+    }
+    hand();
+}
+
+void TPlotFunction::WalkByPeriod(TChartSeries& source, TChartValueList& positions, TPendingPoints& pending) {
+    const int n = positions.Count();
     const double* x = positions.Data();
     int e = 0;
     if (FPeriodStyle == psNumPoints) {
         // A period that rounds to no points takes one point per block;
         // a trailing block shorter than the period is dropped.
         const int64_t size = std::max<int64_t>(1, Round(std::min(FPeriod, double(n) + 1)));
+        pending.Positions.reserve(size_t(n / size));
+        pending.Values.reserve(size_t(n / size));
         while (e <= n - 1) {
             const int64_t last = e + size - 1;
             if (last >= n) break;

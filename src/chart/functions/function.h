@@ -78,13 +78,16 @@ public:
 
     // The source's list named by the ValueSource of the parent's mandatory
     // list; the source's mandatory list when that is empty.
-    TChartValueList& ValueListOf(TChartSeries& source) const;
+    TChartValueList& ValueListOf(TChartSeries& source) const {
+        return &source == FWalkSource ? *FWalkList : FindValueList(source);
+    }
 
     // Period, its style and alignment.
     void Assign(const TPersistent& source) override;
 
 protected:
-    // One result at a position, oriented as the source is.
+    // One result at a position, oriented as the source is (during a walk by
+    // period, handed to the parent at the walk's end).
     void AddFunctionPoint(TChartSeries& source, double position, double value);
     virtual void AddPeriodPoint(TChartSeries& source, int first, int last, double position);
     virtual void CalculateAll(TChartSeries& source, TChartValueList& positions);
@@ -96,11 +99,21 @@ protected:
     bool FNoSourceRequired = false;
 
 private:
+    struct TPendingPoints {
+        std::vector<double> Positions, Values;
+    };
+    TChartValueList& FindValueList(TChartSeries& source) const;
+    void WalkByPeriod(TChartSeries& source, TChartValueList& positions, TPendingPoints& pending);
+
     double FPeriod = 0;
     TFunctionPeriodStyle FPeriodStyle = psNumPoints;
     TFunctionPeriodAlign FPeriodAlign = paCenter;
     TChartSeries* FParent = nullptr;
     bool FUpdating = false;
+    // The walk by period in progress: its points and its value list.
+    TPendingPoints* FPending = nullptr;
+    TChartSeries* FWalkSource = nullptr;
+    TChartValueList* FWalkList = nullptr;
 };
 
 } // namespace sx

@@ -338,6 +338,19 @@ int TChartSeries::AddXYPoint(double x, double y, const std::string& label, TColo
     return index;
 }
 
+void TChartSeries::AppendXYPoints(const double* x, const double* y, int count) {
+    if (count <= 0) return;
+    if (!Updating() || OnBeforeAdd || FValuesList.Count() != 2 || FColors || FLabels.Count() > 0 ||
+        !FXValues->GoLast(x, count)) {
+        for (int i = 0; i < count; ++i) AddXYPoint(x[i], y[i]);
+        return;
+    }
+    FXValues->Append(x, count);
+    FYValues->Append(y, count);
+    FXValues->TempValue = x[count - 1];
+    FYValues->TempValue = y[count - 1];
+}
+
 void TChartSeries::InsertColorAndLabel(int index, TColor colour, const std::string& label) {
     if (FColors) {
         FColors->insert(FColors->begin() + index, colour);

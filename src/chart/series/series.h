@@ -317,6 +317,13 @@ public:
     // -1 when OnBeforeAdd rejects the point. The X list alone decides the
     // position; extra lists insert their TempValue.
     virtual int AddXYPoint(double x, double y, const std::string& label = {}, TColor colour = clPlotColor);
+    // AddXYPoint (x[i], y[i]) for i = 0 .. count-1, no label or colour:
+    // the same points, events and lists, in one step in the plain case
+    // (inside an update, no OnBeforeAdd, only X and Y, no colour or label
+    // lists, every point going last), which function refills meet. Types
+    // that override AddXYPoint have lists of their own, so they never take
+    // the plain case.
+    void AppendXYPoints(const double* x, const double* y, int count);
     // At the next position.
     virtual int AddValue(double value, const std::string& label = {}, TColor colour = clPlotColor);
     // Null points have colour clNone; they keep their values.

@@ -77,6 +77,27 @@ void TChartValueList::Put(int index, double value) {
     Modified();
 }
 
+bool TChartValueList::GoLast(const double* values, int count) const {
+    if (FOrder == loNone || count <= 0) return true;
+    // As AddOrdered compares: a value not above (below) the last goes
+    // before it; NaN never counts as going last.
+    double last = FValues.empty() ? values[0] : FValues.back();
+    for (int i = 0; i < count; ++i) {
+        const double v = values[i];
+        if (!(FOrder == loAscending ? v >= last : v <= last)) return false;
+        last = v;
+    }
+    return true;
+}
+
+void TChartValueList::Append(const double* values, int count) {
+    if (count <= 0) return;
+    // The capacity each single insertion would have reported.
+    while (Count() + count > FCapacity) FCapacity += ValueListStep;
+    FValues.insert(FValues.end(), values, values + count);
+    Modified();
+}
+
 int TChartValueList::AddOrdered(double value) {
     int index = Count();
     if (FOrder != loNone && index > 0) {

@@ -69,6 +69,10 @@ public:
     virtual void ClearValues();
     // At 0..Count, moving later values up.
     virtual void InsertValue(int index, double value);
+    // Whether AddOrdered would put each value at the end, one after another.
+    bool GoLast(const double* values, int count) const;
+    // AddOrdered of values that go last (GoLast), in one step.
+    void Append(const double* values, int count);
     virtual void DeleteValue(int index);
     // The values of the run that exist.
     void DeleteValues(int index, int count);

@@ -447,4 +447,83 @@ TEST(Series, NotANumberAndInfinitiesAreStoredAsGiven) {
     EXPECT_EQ(s.ValuesCount(), 2);
 }
 
+// What one-by-one adding leaves behind, NaN-safe for comparison.
+struct BulkSnapshot {
+    std::vector<std::string> X, Y, Extra, Labels, Events;
+    std::vector<TColor> Colors;
+    int XCapacity = 0, YCapacity = 0;
+    std::string Temp;
+};
+
+std::vector<std::string> BulkTexts(const TChartValueList& l) {
+    std::vector<std::string> out;
+    for (int i = 0; i < l.Count(); ++i) out.push_back(std::to_string(l.Value(i)));
+    return out;
+}
+
+TEST(Series, AddingPointsTogetherEqualsAddingThemOneByOne) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    enum Setup { Plain, Descending, Labelled, Coloured, Told, Refusing, Extra };
+    const struct {
+        const char* what;
+        Setup setup;
+        bool updating;
+        Values before, x;
+    } cases[] = {
+        {"in order", Plain, true, {}, {0, 1, 2, 2, 5}},
+        {"after points of its own", Plain, true, {1, 3}, {3, 4}},
+        {"one going before the last", Plain, true, {1, 3}, {4, 2, 6}},
+        {"not a number", Plain, true, {}, {0, nan, 1}},
+        {"a descending list", Descending, true, {9}, {8, 8, 3}},
+        {"into a descending list out of order", Descending, true, {9}, {8, 10}},
+        {"a label list", Labelled, true, {0}, {1, 2}},
+        {"a colour list", Coloured, true, {0}, {1, 2}},
+        {"outside an update", Told, false, {}, {0, 1, 2}},
+        {"a refusing OnBeforeAdd", Refusing, true, {}, {0, 1, 2, 3}},
+        {"an extra list", Extra, true, {}, {0, 1}},
+        {"past a capacity step", Plain, true, Values(999, 0.0), Values(1502, 1.0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto run = [&](bool together) {
+            TChartSeries s;
+            BulkSnapshot snap;
+            TChartValueList* extra = c.setup == Extra ? new TChartValueList(&s, "Size") : nullptr;
+            if (extra) extra->TempValue = 4;
+            if (c.setup == Descending) s.XValues().SetOrder(loDescending);
+            for (double x : c.before)
+                s.AddXYPoint(x, -x, c.setup == Labelled ? "a" : "", c.setup == Coloured ? clRed : clPlotColor);
+            int seen = 0;
+            s.OnAfterAdd = [&](TChartSeries*, int index) { snap.Events.push_back("after " + std::to_string(index)); };
+            if (c.setup == Refusing) s.OnBeforeAdd = [&](TChartSeries*) { return ++seen % 2 == 0; };
+            if (c.updating) s.BeginUpdate();
+            Values y;
+            for (double x : c.x) y.push_back(2 * x + 1);
+            if (together) s.AppendXYPoints(c.x.data(), y.data(), int(c.x.size()));
+            else
+                for (size_t i = 0; i < c.x.size(); ++i) s.AddXYPoint(c.x[i], y[i]);
+            if (c.updating) s.EndUpdate();
+            snap.X = BulkTexts(s.XValues());
+            snap.Y = BulkTexts(s.YValues());
+            if (extra) snap.Extra = BulkTexts(*extra);
+            snap.Labels = LabelsOf(s);
+            snap.Colors = ColorsOf(s);
+            snap.XCapacity = s.XValues().Capacity();
+            snap.YCapacity = s.YValues().Capacity();
+            snap.Temp = std::to_string(s.XValues().TempValue) + " " + std::to_string(s.YValues().TempValue);
+            return snap;
+        };
+        const BulkSnapshot single = run(false), together = run(true);
+        EXPECT_EQ(together.X, single.X);
+        EXPECT_EQ(together.Y, single.Y);
+        EXPECT_EQ(together.Extra, single.Extra);
+        EXPECT_EQ(together.Labels, single.Labels);
+        EXPECT_EQ(together.Colors, single.Colors);
+        EXPECT_EQ(together.Events, single.Events);
+        EXPECT_EQ(together.XCapacity, single.XCapacity);
+        EXPECT_EQ(together.YCapacity, single.YCapacity);
+        EXPECT_EQ(together.Temp, single.Temp);
+    }
+}
+
 } // namespace
