@@ -42,6 +42,7 @@ using TNotifyEvent = std::function<void(void* sender)>;
 // Bytes a class streams itself (a binary property).
 struct TBinaryValue {
     std::vector<uint8_t> Bytes;
+    friend bool operator==(const TBinaryValue&, const TBinaryValue&) = default;
 };
 
 // A value a class streams itself: an integer, a flag, an identifier (or
