@@ -282,6 +282,7 @@ void TChartSeries::Loaded() {
     if (FLoadedSourceNames.empty()) return;
     std::vector<TComponent*> sources;
     for (const std::string& name : FLoadedSourceNames) {
+        if (name.empty()) continue;
         TComponent* found = Owner() ? Owner()->FindComponent(name) : nullptr;
         if (!found && Owner() && Owner()->Owner()) found = Owner()->Owner()->FindComponent(name);
         if (found && found != this) sources.push_back(found);

@@ -7,7 +7,6 @@
 #include "platform/atomicfile.h"
 #include "platform/streams.h"
 
-#include <mutex>
 
 namespace sx {
 
@@ -47,12 +46,11 @@ void SetSeriesFlags(TCustomAxisPanel& chart, bool force, bool omit) {
 } // namespace
 
 void RegisterNativeChartClasses() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        RegisterClass(TChart::StaticClass());
-        RegisterClass(TChartChart::StaticClass());
-        RegisterClass(TODBCChart::StaticClass());
-    });
+    // Registering again does nothing; the library's end may have emptied
+    // the registry since the last call.
+    RegisterClass(TChart::StaticClass());
+    RegisterClass(TChartChart::StaticClass());
+    RegisterClass(TODBCChart::StaticClass());
 }
 
 void WriteNativeHeader(TStream& stream) {
@@ -61,6 +59,7 @@ void WriteNativeHeader(TStream& stream) {
 }
 
 void WriteNativeChartStream(TCustomAxisPanel& chart, TStream& stream, bool includeData, bool textForm) {
+    RegisterNativeChartClasses();
     TMemoryStream memory;
     TStream& target = textForm ? static_cast<TStream&>(memory) : stream;
     WriteNativeHeader(target);

@@ -26,7 +26,7 @@ public:
     explicit TODBCChart(TComponent* owner = nullptr, QWidget* parent = nullptr) : TChartChart(owner, parent) {}
 };
 
-// Registers the chart classes a native stream may name (once).
+// Registers the chart classes a native stream may name.
 void RegisterNativeChartClasses();
 
 // Writes the chart (binary, or the text form). During the write the chart's

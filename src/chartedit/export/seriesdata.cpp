@@ -9,8 +9,11 @@
 #include "io/metafile/mfwritecore.h"
 #include "platform/atomicfile.h"
 #include "platform/formatfloat.h"
+#include "platform/numtext.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -79,7 +82,58 @@ int TSeriesData::RowCount() const {
 
 std::string TSeriesData::RowText(int) { return {}; }
 
-std::string TSeriesData::Number(double value) { return FloatToStr(value); }
+std::string TSeriesData::Number(double value) {
+    // The general format (15 significant digits, halves away from zero)
+    // from the shortest exact digits: 17 correctly rounded digits decide
+    // the 15th unless they end in "50", where only the exact value can.
+    if (!std::isfinite(value) || value == 0) return FloatToStr(value);
+    char buffer[48];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 16);
+    char d[17];
+    d[0] = buffer[0];
+    std::memcpy(d + 1, buffer + 2, 16);
+    if (d[15] == '5' && d[16] == '0') return FloatToStr(value);
+    int exp = 0;
+    std::from_chars(buffer + 19 + (buffer[19] == '+' ? 1 : 0), r.ptr, exp);
+    if (d[15] >= '5') {
+        int i = 14;
+        while (i >= 0 && d[i] == '9') d[i--] = '0';
+        if (i < 0) {
+            d[0] = '1';
+            ++exp;
+        } else {
+            ++d[i];
+        }
+    }
+    int n = 15;
+    while (n > 1 && d[n - 1] == '0') --n;
+    std::string s;
+    if (value < 0) s += '-';
+    if (exp >= -5 && exp < 15) {
+        if (exp >= 0) {
+            for (int i = 0; i <= exp; ++i) s += i < n ? d[i] : '0';
+            if (n > exp + 1) {
+                s += DecimalSeparator();
+                s.append(d + exp + 1, size_t(n - exp - 1));
+            }
+        } else {
+            s += '0';
+            s += DecimalSeparator();
+            s.append(size_t(-exp - 1), '0');
+            s.append(d, size_t(n));
+        }
+    } else {
+        s += d[0];
+        if (n > 1) {
+            s += DecimalSeparator();
+            s.append(d + 1, size_t(n - 1));
+        }
+        s += 'E';
+        if (exp < 0) s += '-';
+        s += std::to_string(std::abs(exp));
+    }
+    return s;
+}
 
 void TSeriesData::SaveToFile(const std::string& fileName) {
     // Everything is made before the file is touched, so an export that

@@ -4,6 +4,7 @@
 #include "chart/base/chartmessages.h"
 #include "chartedit/export/exporttest.h"
 #include "chartedit/export/seriesdata.h"
+#include "platform/formatfloat.h"
 #include "platform/numtext.h"
 #include "platform/streams.h"
 
@@ -11,8 +12,10 @@
 
 #include <QFile>
 
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 
 namespace seriesdata_test {
 using namespace sx;
@@ -82,6 +85,28 @@ TEST(SeriesDataExport, DecimalCommaIsQuotedWithTheCommaDelimiter) {
     auto e = Make<TSeriesDataText>(chart, {.header = false});
     e->Delimiter = ',';
     EXPECT_EQ(e->AsString(), "\"1,5\"\r\n2\r\n\r\n");
+}
+
+TEST(SeriesDataExport, NumbersAreTheGeneralFormat) {
+    std::vector<double> values = {1234567890123445,  1234567890123455, 999999999999999.5, 1e15,   99999999999999.95,
+                                  0.00001,           0.000099999999999999995, 1e-5 * 0.99999999999999994,
+                                  -2.5e-300,         1.7976931348623157e308, 4.9e-324, 0.1 + 0.2, 123456.789,
+                                  -0.000123456789012345678, 1, 1e14, 1e16};
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 20000; ++i) {
+        const double mantissa = std::uniform_real_distribution<double>(-10, 10)(random);
+        values.push_back(std::ldexp(mantissa, std::uniform_int_distribution<int>(-80, 80)(random)));
+    }
+    for (char separator : {'.', ','}) {
+        ScopedDecimalSeparator scoped(separator);
+        TChart chart;
+        test::AddLines(chart, {{"S", values}});
+        auto e = Make<TSeriesDataText>(chart, {.header = false});
+        e->Delimiter = '\t';
+        std::string expected;
+        for (double v : values) expected += FloatToStr(v) + "\r\n";
+        EXPECT_EQ(e->AsString(), expected + "\r\n") << separator;
+    }
 }
 
 TEST(SeriesDataExport, XmlAndHtml) {
