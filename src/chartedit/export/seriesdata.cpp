@@ -33,18 +33,27 @@ const std::string& ColorsWord() { return ChartMessages[msgSubColors]; }
 // The lists past X and Y.
 int ExtraLists(const TChartSeries& s) { return std::max(0, s.ValuesList().Count() - 2); }
 
+// The table names no character set, so characters past ASCII go as
+// references, which read the same in any.
 std::string HtmlEscaped(const std::string& text) {
     std::string out;
     out.reserve(text.size());
+    bool plain = true;
     for (char c : text) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
-        default: out += c;
+        default: out += c; plain = plain && static_cast<unsigned char>(c) < 0x80;
         }
     }
-    return out;
+    if (plain) return out;
+    std::string referenced;
+    for (uint32_t c : metafile::CodePoints(out)) {
+        if (c < 0x80) referenced += char(c);
+        else referenced += "&#" + std::to_string(c) + ";";
+    }
+    return referenced;
 }
 
 } // namespace

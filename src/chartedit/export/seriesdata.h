@@ -8,7 +8,8 @@
 // - delimited text quotes a field holding the delimiter, a double quote or
 //   a line break (quotes doubled);
 // - XML and HTML escape &, < and > (XML also " in attributes); XML writes
-//   characters outside ISO-8859-1 as character references;
+//   characters outside ISO-8859-1 as character references, HTML those
+//   outside ASCII;
 // - a worksheet has 16-bit rows and columns: more than 65535 of either
 //   raises before any byte is written; text cells keep 255 characters.
 #include "chart/base/plotutils.h"
