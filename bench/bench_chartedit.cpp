@@ -24,7 +24,8 @@ namespace {
 // Series data exports of a 1,000,000-point series against the plain loops
 // that write the same numbers or bytes: text and XML against snprintf
 // ("%.15g") of every value into one string, "Data" and the worksheet
-// against appending the same bytes to a vector.
+// against appending the same bytes to a vector. A worksheet holds at most
+// 65535 rows, so it takes the first 65534 points.
 void SeriesExport() {
     constexpr int N = 1000000;
     sx::TChart chart;
@@ -34,6 +35,10 @@ void SeriesExport() {
     std::uniform_real_distribution<double> value(-1e6, 1e6);
     std::vector<double> values(N);
     for (int i = 0; i < N; ++i) series->AddXYPoint(i, values[size_t(i)] = value(random));
+    constexpr int SheetRows = 65534;
+    auto* sheetSeries = new sx::TLineSeries(&chart);
+    sheetSeries->SetParentChart(&chart);
+    for (int i = 0; i < SheetRows; ++i) sheetSeries->AddXYPoint(i, values[size_t(i)]);
 
     size_t sink = 0;
     auto printed = [&] {
@@ -47,9 +52,10 @@ void SeriesExport() {
         sink += out.size();
         return true;
     };
-    auto appended = [&](size_t bytesPerValue) {
+    auto appended = [&](size_t bytesPerValue, size_t count) {
         std::vector<uint8_t> out;
-        for (double v : values) {
+        for (size_t i = 0; i < count; ++i) {
+            const double v = values[i];
             const auto* b = reinterpret_cast<const uint8_t*>(&v);
             out.insert(out.end(), b, b + 8);
             if (bytesPerValue > 8) out.insert(out.end(), bytesPerValue - 8, 0);
@@ -69,14 +75,14 @@ void SeriesExport() {
             sink += e.AsString().size();
             return true;
         },
-        [&] { return appended(8); },
+        [&] { return appended(8, values.size()); },
         [&] {
             sink += sx::PointDataBytes(*series).size();
             return true;
         },
-        [&] { return appended(19); },
+        [&] { return appended(19, SheetRows); },
         [&] {
-            sx::TSeriesDataXLS e(&chart, series);
+            sx::TSeriesDataXLS e(&chart, sheetSeries);
             sink += e.Bytes().size();
             return true;
         },
