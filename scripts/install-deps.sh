@@ -22,6 +22,7 @@ PACKAGES=(
   locales
   libwmf-bin gsfonts emf2svg librsvg2-bin
   xdg-utils
+  python3-xlrd libxml2-utils
 )
 
 missing=()
