@@ -3,7 +3,10 @@
 #include "chart/base/plotutils.h"
 #include "chart/control/axispanel.h"
 #include "chart/panel/plotpanel.h"
+#include "chart/base/componentstream.h"
 #include "chartedit/export/mail.h"
+#include "chartedit/export/nativefile.h"
+#include "chartedit/export/seriesdata.h"
 #include "platform/clipboard.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
@@ -43,9 +46,17 @@ public:
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
-// The native form of a panel: the one place that reaches the native writer.
-void WriteNativeForm(TCustomPlotPanel&, TStream&, bool, bool) {
-    throw Exception("The native chart file cannot be written yet");
+// Any panel as a component stream without header, or its text form.
+void WritePanelComponent(TCustomPlotPanel& panel, TStream& stream, bool textForm) {
+    TMemoryStream binary;
+    {
+        TWriter writer(textForm ? static_cast<TStream&>(binary) : stream);
+        writer.WriteRootComponent(panel);
+        writer.FlushBuffer();
+    }
+    if (!textForm) return;
+    binary.SetPosition(0);
+    ObjectBinaryToText(binary, stream);
 }
 
 } // namespace
@@ -337,7 +348,7 @@ void TPlotExportFormBase::SaveNativeFile(const std::string& fileName, bool) {
 
 std::unique_ptr<TMemoryStream> TPlotExportFormBase::NativeStream() {
     auto stream = std::make_unique<TMemoryStream>();
-    if (ExportPanel) WriteNativeForm(*ExportPanel, *stream, false, NativeTextForm());
+    if (ExportPanel) WritePanelComponent(*ExportPanel, *stream, NativeTextForm());
     return stream;
 }
 
@@ -353,17 +364,39 @@ bool TPlotExportForm::HasSeries() const {
     return chart && chart->SeriesCount() > 0;
 }
 
-std::unique_ptr<TPlotExportData> TPlotExportForm::CreateDataExporter() { return nullptr; }
+std::unique_ptr<TPlotExportData> TPlotExportForm::CreateDataExporter() {
+    auto* chart = dynamic_cast<TCustomAxisPanel*>(ExportPanel);
+    const int chosen = CBSeries->currentIndex();
+    TChartSeries* series = chosen >= 1 && chosen <= int(FSeriesList.size()) ? FSeriesList[size_t(chosen - 1)].second : nullptr;
+    std::unique_ptr<TSeriesData> exporter;
+    switch (DataFormat()) {
+    case 1: exporter = std::make_unique<TSeriesDataXML>(chart, series); break;
+    case 2: exporter = std::make_unique<TSeriesDataHTML>(chart, series); break;
+    case 3: exporter = std::make_unique<TSeriesDataXLS>(chart, series); break;
+    default: {
+        auto text = std::make_unique<TSeriesDataText>(chart, series);
+        text->Delimiter = SelectedDelimiter();
+        exporter = std::move(text);
+    }
+    }
+    exporter->WithLabels = CBLabels->isChecked();
+    exporter->WithIndex = CBIndex->isChecked();
+    exporter->WithHeader = CBHeader->isChecked();
+    exporter->WithColors = CBColors->isChecked();
+    return exporter;
+}
 
 void TPlotExportForm::SaveNativeFile(const std::string& fileName, bool includeData) {
-    const std::unique_ptr<TMemoryStream> stream = std::make_unique<TMemoryStream>();
-    if (ExportPanel) WriteNativeForm(*ExportPanel, *stream, includeData, NativeTextForm());
-    WriteFileReplacing(fileName, [&](TStream& file) { file.WriteBuffer(stream->Data().data(), stream->Size()); });
+    auto* chart = dynamic_cast<TCustomAxisPanel*>(ExportPanel);
+    if (!chart) return TPlotExportFormBase::SaveNativeFile(fileName, includeData);
+    SaveNativeChartFile(*chart, fileName, includeData, NativeTextForm());
 }
 
 std::unique_ptr<TMemoryStream> TPlotExportForm::NativeStream() {
+    auto* chart = dynamic_cast<TCustomAxisPanel*>(ExportPanel);
+    if (!chart) return TPlotExportFormBase::NativeStream();
     auto stream = std::make_unique<TMemoryStream>();
-    if (ExportPanel) WriteNativeForm(*ExportPanel, *stream, CBNativeData->isChecked(), NativeTextForm());
+    WriteNativeChartStream(*chart, *stream, CBNativeData->isChecked(), NativeTextForm());
     return stream;
 }
 

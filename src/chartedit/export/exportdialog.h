@@ -5,6 +5,7 @@
 // chart has (the data page, the native chart file). The layout is
 // exportdialog.ui; file dialogs, modal runs and messages go through their
 // hooks so tests can answer them.
+#include "chart/base/plotutils.h"
 #include "chartedit/export/exportformat.h"
 #include "ui_exportdialog.h"
 
@@ -19,7 +20,6 @@ namespace sx {
 class TChartSeries;
 class TCustomPlotPanel;
 class TMemoryStream;
-class TPlotExportData;
 
 class TPlotExportFormBase : public QDialog, public Ui::PlotExportForm {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "chartedit/export/mail.h"
 #include "formcheck.h"
 #include "platform/messages.h"
+#include "platform/streams.h"
 #include "qtglue/dialoghooks.h"
 
 #include <QApplication>
@@ -159,6 +160,15 @@ TEST(ExportForm, TheBaseDialogHidesTheDataPage) {
     d.show();
     EXPECT_FALSE(d.PageControl1->isTabVisible(d.PageControl1->indexOf(d.TabData)));
     EXPECT_TRUE(d.CBNativeData->isHidden());
+    const auto head = [](TPlotExportFormBase& form, size_t at, size_t n) {
+        const std::unique_ptr<TMemoryStream> stream = form.NativeStream();
+        const std::vector<uint8_t>& bytes = stream->Data();
+        return bytes.size() < at + n ? std::string() : std::string(bytes.begin() + long(at), bytes.begin() + long(at + n));
+    };
+    // The component stream alone, no native header.
+    EXPECT_EQ(head(d, 0, 4), "TPF0");
+    d.CBNativeFormat->setCurrentIndex(1);
+    EXPECT_EQ(head(d, 0, 6), "object");
     TPlotExportForm full;
     HistogramChart h;
     full.Tag = &h.chart;
@@ -168,6 +178,7 @@ TEST(ExportForm, TheBaseDialogHidesTheDataPage) {
     EXPECT_EQ(full.CBSeries->currentIndex(), 0);
     EXPECT_EQ(full.CBSeries->count(), 1 + 8) << "the series shown in editors";
     EXPECT_EQ(full.CBSeries->itemText(1).toStdString(), h.series.Lines[0]->Title());
+    EXPECT_EQ(head(full, 4, 4), "TPF0") << "behind the native header";
 }
 
 TEST(ExportForm, ButtonsFollowPageFormatAndMail) {
@@ -209,8 +220,19 @@ TEST(ExportForm, ButtonsFollowPageFormatAndMail) {
 }
 
 TEST(ExportForm, DelimitersAndTheDataSaveEntry) {
-    test::EnsureChartLibrary();
+    FixedMail mail(true);
+    ScopedMail use(mail);
+    HistogramChart h;
     TPlotExportForm d;
+    d.Tag = &h.chart;
+    d.show();
+    d.PageControl1->setCurrentWidget(d.TabData);
+    // The first row of points of the text export.
+    const auto firstRow = [&d] {
+        const std::string text = d.CreateDataExporter()->AsString();
+        const size_t start = text.find('\n') + 1;
+        return text.substr(start, text.find('\r', start) - start);
+    };
     const struct {
         int item;
         const char* custom;
@@ -229,6 +251,9 @@ TEST(ExportForm, DelimitersAndTheDataSaveEntry) {
         EXPECT_EQ(d.SelectedDelimiter(), c.delimiter) << c.item;
         EXPECT_EQ(d.DataFilterIndex(), c.entry) << c.item;
         EXPECT_EQ(d.DataExtension(), c.ext) << c.item;
+        const std::string row = firstRow();
+        for (char other : {' ', '\t', ',', ';', '|'})
+            EXPECT_EQ(row.find(other) != std::string::npos, other == c.delimiter) << c.item << " [" << row << "]";
     }
     const struct {
         const char* button;

@@ -105,6 +105,9 @@ TEST(MailExport, TheAttachmentIsNamedAfterTheExportAndHoldsIt) {
              d.CBDelim->setCurrentIndex(4);
          },
          "PlotChart.txt"},
+        {"native",
+         [](TPlotExportForm& d) { d.PageControl1->setCurrentWidget(d.TabNative); },
+         "PlotChart.plot"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -117,7 +120,7 @@ TEST(MailExport, TheAttachmentIsNamedAfterTheExportAndHoldsIt) {
         EXPECT_EQ(f.mail.Files[0], f.Folder() + "/" + c.name);
         EXPECT_EQ(f.mail.Subjects[0], "PlotChart");
         // The same export saved with Save.
-        const std::string saved = f.tmp.filePath("saved").toStdString();
+        const std::string saved = f.tmp.filePath("saved").toStdString() + std::filesystem::path(c.name).extension().string();
         DialogHooks hooks;
         hooks.saveFileDialog = [&](QWidget*, TFileDialogSpec& spec) { return spec.FileName = saved.c_str(), true; };
         ScopedDialogHooks scoped(hooks);
@@ -171,7 +174,8 @@ TEST(MailExport, XdgEmailHandsTheFileToItsHook) {
         const std::string record = bin.filePath("uri").toStdString(), copy = bin.filePath("copy").toStdString();
         const std::string hook = bin.filePath("xdg-email-hook.sh").toStdString();
         std::ofstream(hook) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << record << "'\n"
-                            << "f=$(printf '%s' \"$1\" | sed 's/.*attach=//; s/%2F/\\//g; s/%2f/\\//g')\n"
+                            << "f=$(printf '%s' \"$1\" | sed 's/.*attach=//' | python3 -c "
+                               "'import sys, urllib.parse; print(urllib.parse.unquote(sys.stdin.read()), end=\"\")')\n"
                             << "cp \"$f\" '" << copy << "'\nexit " << hookExit << "\n";
         std::filesystem::permissions(hook, std::filesystem::perms::owner_all);
         DesktopMailSender desktop;
