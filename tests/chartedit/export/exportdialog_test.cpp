@@ -322,7 +322,9 @@ TEST(ExportForm, SavingAPictureAsksWithTheFormatsEntry) {
         EXPECT_EQ(asked.DefaultExt.toStdString(), c.ext);
         EXPECT_TRUE(asked.FileName.isEmpty());
         EXPECT_TRUE(asked.OverwritePrompt);
-        if (c.answer == good) EXPECT_TRUE(std::filesystem::exists(good));
+        if (c.answer == good) {
+            EXPECT_TRUE(std::filesystem::exists(good));
+        }
         if (c.answer.find("no/such") != std::string::npos) {
             ASSERT_EQ(errors.size(), 1u);
             EXPECT_NE(errors[0].find("no/such/folder/x.emf"), std::string::npos) << errors[0];

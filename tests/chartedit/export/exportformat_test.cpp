@@ -159,7 +159,9 @@ TEST(ExportPixels, BitmapsOfEveryDepthReadBackOutside) {
         EXPECT_EQ(differing, 0);
         // The frame is black and the middle block blue in every depth.
         const uint8_t* middle = &seen.rgb[(size_t(40) * 120 + 60) * 3];
-        if (c.bits > 1) EXPECT_EQ(middle[2] & 0xF8, 0xF8) << "blue";
+        if (c.bits > 1) {
+            EXPECT_EQ(middle[2] & 0xF8, 0xF8) << "blue";
+        }
     }
 }
 

@@ -189,8 +189,9 @@ TEST(MailExport, XdgEmailHandsTheFileToItsHook) {
         EXPECT_EQ(uri.rfind("mailto:?subject=PlotChart&attach=", 0), 0u) << uri;
         EXPECT_NE(uri.find("PlotChart.csv"), std::string::npos) << uri;
         EXPECT_EQ(Contents(copy), Contents(file));
-        if (hookExit == 0) EXPECT_TRUE(f.errors.empty());
-        else EXPECT_EQ(f.errors, std::vector<std::string>{"Can not email PlotChart. Mapi Error: 4"});
+        const std::vector<std::string> expected =
+            hookExit == 0 ? std::vector<std::string>{} : std::vector<std::string>{"Can not email PlotChart. Mapi Error: 4"};
+        EXPECT_EQ(f.errors, expected);
         EXPECT_TRUE(std::filesystem::exists(file));
     }
 }
