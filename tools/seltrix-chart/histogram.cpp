@@ -9,6 +9,7 @@
 #include "platform/exceptions.h"
 #include "qtglue/dialoghooks.h"
 #include "qtglue/printsurface.h"
+#include "qtglue/qthooks.h"
 
 #include <QApplication>
 #include <QImage>
@@ -117,6 +118,8 @@ int Histogram(const std::vector<std::string>& args) {
     if (exporting) {
         sx::TPlotExportForm dialog;
         dialog.Tag = &chart;
+        // Errors of a save or a send in a box, as the workbench shows them.
+        sx::InstallQtMessageHooks(&dialog);
         sx::RunModalDialog(&dialog);
         return 0;
     }
