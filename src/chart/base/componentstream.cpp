@@ -333,7 +333,13 @@ TValueType TReader::PeekValueType() {
     return t;
 }
 
-bool TReader::EndOfList() { return PeekValueType() == TValueType::Null; }
+bool TReader::EndOfList() {
+    // Also before a name, whose length byte is no tag.
+    uint8_t b;
+    ReadBuffer(&b, 1);
+    FStream.Seek(-1, TSeekOrigin::Current);
+    return b == 0;
+}
 
 void TReader::ReadListEnd() {
     if (ReadValueType() != TValueType::Null) Malformed("Invalid stream format");

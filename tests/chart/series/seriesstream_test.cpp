@@ -236,16 +236,17 @@ TEST(SeriesData, OtherStoredPropertiesSurviveARoundTrip) {
         {"mark formats at 0 and 2, none at 1",
          [](auto&, TChartSeries& s) {
              s.Marks().Item(0).Font().SetColor(clRed);
-             s.Marks().Item(2).SetVisible(false);
+             s.Marks().Item(2).SetColor(clYellow);
          },
          [](auto&, TChartSeries& s) {
              ASSERT_EQ(s.Marks().Items().Count(), 3);
              EXPECT_EQ(s.Marks().Items().ItemIfAny(1), nullptr);
              EXPECT_EQ(s.Marks().Item(0).Font().Color(), clRed);
-             EXPECT_FALSE(s.Marks().Item(2).Visible());
+             EXPECT_EQ(s.Marks().Item(2).Color(), clYellow);
          }},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         test::TTestPanel panel;
         for (const char* name : {"Src1", "Src2", "From", "To"}) {
             auto* s = new TChartSeries(&panel);
@@ -256,8 +257,7 @@ TEST(SeriesData, OtherStoredPropertiesSurviveARoundTrip) {
         panel.AddCustomAxis();
         Fill(*panel.GetSeries(0), {{0, 1}});
         c.setup(panel, *panel.GetSeries(2));
-        RoundTrip(*panel.GetSeries(2), *panel.GetSeries(3));
-        SCOPED_TRACE(c.what);
+        EXPECT_NO_THROW(RoundTrip(*panel.GetSeries(2), *panel.GetSeries(3)));
         c.check(panel, *panel.GetSeries(3));
     }
 }

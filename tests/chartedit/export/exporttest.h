@@ -2,9 +2,11 @@
 // What the export tests share: an outside tool run on a file we wrote, and
 // a chart with series built from a table.
 #include "chart/control/chart.h"
+#include "chart/series/registry.h"
 #include "chart/types/line.h"
 #include "chartedit/chartedittest.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
 
@@ -17,6 +19,9 @@ struct ToolResult {
     int ExitCode = -1;
     std::string Output; // stdout and stderr together
 };
+
+// The system's Python, where its packages (xlrd) are installed.
+inline QString Python() { return QFile::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
 
 // Runs the program to its end (at most a minute).
 inline ToolResult RunTool(const QString& program, const QStringList& arguments) {
@@ -34,8 +39,11 @@ struct SeriesRow {
     std::vector<double> Positions = {}; // empty: 0, 1, 2 ...
 };
 
-// A chart with a line series per row.
+// A chart with a line series per row; the series types are registered,
+// so that streams name them and exports give their gallery names.
 inline void AddLines(TChart& chart, const std::vector<SeriesRow>& rows) {
+    EnsureChartLibrary();
+    RegisterStandardSeries();
     for (const SeriesRow& row : rows) {
         auto* s = new TLineSeries(&chart);
         s->SetParentChart(&chart);

@@ -238,10 +238,10 @@ TEST(SeriesDataExport, OutsideToolsReadTheFiles) {
         std::string expected; // the tool's output must contain it
     } cases[] = {
         {"the 81-byte worksheet", &small, [](TChart& c) { return Make<TSeriesDataXLS>(c, {}); }, "small.xls",
-         "python3", {"-c", QString::fromStdString(xlrd)}, "1 3 1 ['Y'] 2.0"},
+         test::Python(), {"-c", QString::fromStdString(xlrd)}, "1 3 1 ['Y'] 2.0"},
         {"the histogram's lines with header and index", &histogram,
          [](TChart& c) { return Make<TSeriesDataXLS>(c, {.index = true, .colours = true}); }, "histogram.xls",
-         "python3", {"-c", QString::fromStdString(xlrd)}, "1 257 "},
+         test::Python(), {"-c", QString::fromStdString(xlrd)}, "1 257 "},
         {"XML with & and < in title and labels", &awkward,
          [](TChart& c) { return Make<TSeriesDataXML>(c, {.index = true}); }, "awkward.xml", "xmllint",
          {"--noout"}, ""},
@@ -256,7 +256,7 @@ TEST(SeriesDataExport, OutsideToolsReadTheFiles) {
              e->Delimiter = ',';
              return e;
          },
-         "awkward.csv", "python3", {"-c", QString::fromStdString(csv)}, "3 [3] a,b"},
+         "awkward.csv", test::Python(), {"-c", QString::fromStdString(csv)}, "3 [3] a,b"},
     };
     for (const auto& c : cases) {
         const std::string path = test::OutputPath(std::string("export-") + c.file);
