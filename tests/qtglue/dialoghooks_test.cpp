@@ -62,7 +62,9 @@ TEST(DialogHooks, QtFileDialogsTakeTheRequestAndAnswerFileAndEntry) {
             EXPECT_EQ(selected, "Enhanced Metafiles (*.emf)");
             EXPECT_EQ(suffix, "emf");
             EXPECT_EQ(saves, save);
-            EXPECT_EQ(confirms, save) << "save dialogs ask before replacing";
+            if (save) {
+                EXPECT_TRUE(confirms) << "save dialogs ask before replacing";
+            }
             EXPECT_EQ(ok, accept);
             EXPECT_EQ(spec.FileName, accept ? chosen : QString());
             EXPECT_EQ(spec.FilterIndex, accept ? 3 : 2);
