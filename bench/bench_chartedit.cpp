@@ -8,15 +8,21 @@
 #include <malloc.h>
 #include <utility>
 
+#include "app/windows/histogramchart.h"
 #include "besttime.h"
 #include "chart/base/chartinit.h"
 #include "chart/control/chart.h"
 #include "chart/series/seriesstream.h"
 #include "chart/types/line.h"
+#include "chartedit/export/exportformat.h"
 #include "chartedit/export/seriesdata.h"
+#include "platform/streams.h"
+
+#include <QComboBox>
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -99,6 +105,44 @@ void SeriesExport() {
     }
 }
 
+// A 3000 x 3000 bitmap export at 8 and at 24 bits against drawing the chart
+// into a 24-bit image of that size: the export adds its conversion and the
+// BMP rows, which should stay within half the drawing's time.
+void ExportBitmaps() {
+    sx::TChart chart;
+    const sx::THistogramSeries series = sx::SetupHistogramChart(chart);
+    chart.resize(3000, 3000);
+    sx::TPxHistogram table{};
+    for (int i = 0; i < 256; ++i) table[size_t(i)] = {i * 37 % 251, 255 - i, (i * i) % 199, 128};
+    sx::RedrawHist(chart, series, table, sx::THistogramStyle::Bars, {});
+    sx::TBMPExportFormat at8, at24;
+    for (auto [format, item] : {std::pair{&at8, 3}, {&at24, 6}}) {
+        format->Panel = &chart;
+        format->Width = format->Height = 3000;
+        static_cast<sx::TBMPOptions*>(format->Options(true))->CBColors->setCurrentIndex(item);
+    }
+    size_t bytes8 = 0, bytes24 = 0;
+    const std::vector<double> best = BestInterleaved({
+        [&] { return !chart.RenderToBitmap(chart.Color(), {0, 0, 3000, 3000}, sx::pf24bit).isNull(); },
+        [&] {
+            sx::TMemoryStream s;
+            at8.WriteToStream(s);
+            return (bytes8 = s.Data().size()) > 0;
+        },
+        [&] {
+            sx::TMemoryStream s;
+            at24.WriteToStream(s);
+            return (bytes24 = s.Data().size()) > 0;
+        },
+    });
+    std::printf("bitmap export 3000 x 3000 (best of 3, interleaved): drawing %.4f s\n", best[0]);
+    for (auto [name, i, bytes] : {std::tuple{"8 bits", 1, bytes8}, {"24 bits", 2, bytes24}}) {
+        const double ratio = best[size_t(i)] / best[0];
+        std::printf("  %-7s %8.4f s  ratio %5.2f (within 1.5: %s; %zu bytes)\n", name, best[size_t(i)], ratio,
+                    ratio <= 1.5 ? "yes" : "NO", bytes);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -111,6 +155,7 @@ int main(int argc, char** argv) {
     const std::pair<const char*, void (*)()> figures[] = {
         {"", nullptr},
         {"seriesexport", SeriesExport},
+        {"bitmapexport", ExportBitmaps},
     };
     for (const auto& [name, run] : figures)
         if (run && (argc < 2 || std::strcmp(argv[1], name) == 0)) run();

@@ -21,6 +21,7 @@ PACKAGES=(
   icoutils
   locales
   libwmf-bin gsfonts emf2svg librsvg2-bin
+  xdg-utils
   python3-xlrd libxml2-utils
 )
 

@@ -83,6 +83,8 @@ TEST_F(SeltrixChart, BadInputIsRefused) {
         {"no image", "--png OUT", 2, "usage"},
         {"a preview writes no picture", In() + " --preview --png OUT", 2, "usage"},
         {"shown and previewed", In() + " --show --preview", 2, "usage"},
+        {"the export dialog writes no picture", In() + " --export --png OUT", 2, "usage"},
+        {"exported and previewed", In() + " --export --preview", 2, "usage"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

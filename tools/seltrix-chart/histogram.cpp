@@ -3,10 +3,13 @@
 
 #include "app/windows/histogramchart.h"
 #include "chartedit/components.h"
+#include "chartedit/export/exportdialog.h"
 #include "core/imagingproc.h"
 #include "io/imagingio.h"
 #include "platform/exceptions.h"
+#include "qtglue/dialoghooks.h"
 #include "qtglue/printsurface.h"
+#include "qtglue/qthooks.h"
 
 #include <QApplication>
 #include <QImage>
@@ -20,9 +23,9 @@
 namespace {
 
 const std::string kUsage = "IMAGE [--bars] [--channels rgbk] [--size WxH] (--png|--bmp|--wmf|--emf|--pdf FILE | "
-                           "--show | --preview [--pdf FILE]): the red, green, blue and gray (k) histograms as lines, "
+                           "--show | --preview [--pdf FILE] | --export): the red, green, blue and gray (k) histograms as lines, "
                            "or bars; 600x400 by default; --preview opens the print preview, whose Print writes the "
-                           "PDF file when no printer is installed";
+                           "PDF file when no printer is installed; --export opens the export dialog";
 
 int Usage() {
     std::fprintf(stderr, "usage: seltrix-chart histogram %s\n", kUsage.c_str());
@@ -73,7 +76,7 @@ sx::TPxHistogram ReadHistogram(const std::string& file) {
 
 int Histogram(const std::vector<std::string>& args) {
     std::string image, kind, out;
-    bool bars = false, show = false, preview = false;
+    bool bars = false, show = false, preview = false, exporting = false;
     int width = 600, height = 400;
     sx::THistogramChannels channels;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -82,6 +85,7 @@ int Histogram(const std::vector<std::string>& args) {
         if (a == "--bars") bars = true;
         else if (a == "--show") show = true;
         else if (a == "--preview") preview = true;
+        else if (a == "--export") exporting = true;
         else if (a == "--channels") {
             if (!hasValue || !ParseChannels(args[++i], channels)) return Usage();
         } else if (a == "--size") {
@@ -93,9 +97,9 @@ int Histogram(const std::vector<std::string>& args) {
         } else if (a.rfind("--", 0) == 0 || !image.empty()) return Usage();
         else image = a;
     }
-    if (image.empty() || (show && preview)) return Usage();
+    if (image.empty() || int(show) + int(preview) + int(exporting) > 1 || (exporting && !kind.empty())) return Usage();
     // The preview prints to the file --pdf names, or to the printer.
-    if (preview ? !kind.empty() && kind != "pdf" : kind.empty() == !show) return Usage();
+    if (!exporting && (preview ? !kind.empty() && kind != "pdf" : kind.empty() == !show)) return Usage();
 
     // Read first: a bad image leaves no output file behind.
     const sx::TPxHistogram table = ReadHistogram(image);
@@ -109,6 +113,14 @@ int Histogram(const std::vector<std::string>& args) {
         sx::TChartPreviewer previewer;
         previewer.SetChart(&chart);
         previewer.Execute();
+        return 0;
+    }
+    if (exporting) {
+        sx::TPlotExportForm dialog;
+        dialog.Tag = &chart;
+        // Errors of a save or a send in a box, as the workbench shows them.
+        sx::InstallQtMessageHooks(&dialog);
+        sx::RunModalDialog(&dialog);
         return 0;
     }
     if (show) {

@@ -8,6 +8,7 @@
 #include "io/quant/quantizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -439,6 +440,61 @@ void WriteBMPStream(TStream& s, TPxBitmap& bmp, TIOParamsVals& params, TPxProgre
     s.SetPosition(start);
     WriteOrFlag(s, progress, hdr.data(), int64_t(hdr.size()));
     s.SetPosition(end);
+}
+
+void WriteDIBStream(TStream& s, TBitmap& bmp) {
+    static_assert(std::endian::native == std::endian::little, "15- and 16-bit rows are copied as stored");
+    const int w = bmp.Width(), h = bmp.Height();
+    if (w <= 0 || h <= 0) throw EPxImageError("Cannot write an empty image as BMP");
+    const TPixelFormat format = bmp.PixelFormat();
+    if (format == pfCustom) throw EPxImageError("Cannot write a bitmap of a custom pixel format as BMP");
+    const int bits = format == pfDevice ? 32 : format == pf15bit ? 16 : TPixelFormatBits(format);
+    const int stored = format == pfDevice ? 32 : TPixelFormatBits(format);
+    const bool masks = format == pf16bit;
+    const int paletteSize = bits <= 8 ? 1 << bits : 0;
+    const int64_t rowLen = PaddedRowLen(w, bits);
+
+    TBMPFileHeader fh;
+    TBMPInfoHeader ih;
+    ih.Width = w;
+    ih.Height = h;
+    ih.BitsPerPixel = static_cast<uint16_t>(bits);
+    ih.Compression = masks ? BmpBitFields : BmpRGB;
+    ih.ImageSize = static_cast<uint32_t>(rowLen * h);
+    ih.XPixelsPerMeter = ih.YPixelsPerMeter = PpmFromDpi(96);
+    ih.ColorsUsed = static_cast<uint32_t>(paletteSize);
+    const int64_t tableBytes = masks ? 12 : int64_t(paletteSize) * 4;
+    fh.PixelOffset = static_cast<uint32_t>(TBMPFileHeader::Size + ih.HeaderSize + tableBytes);
+    fh.FileSize = static_cast<uint32_t>(std::min<int64_t>(fh.PixelOffset + rowLen * h, UINT32_MAX));
+    std::vector<uint8_t> head(size_t(fh.PixelOffset), 0);
+    fh.Write(head.data());
+    ih.Write(head.data() + TBMPFileHeader::Size);
+    uint8_t* table = head.data() + TBMPFileHeader::Size + ih.HeaderSize;
+    if (masks) {
+        const uint32_t m[3] = {0xF800, 0x07E0, 0x001F};
+        for (int i = 0; i < 3; ++i)
+            for (int b = 0; b < 4; ++b) table[i * 4 + b] = uint8_t(m[i] >> (8 * b));
+    }
+    if (paletteSize > 0) {
+        std::vector<TRGBTriple> pal(size_t(paletteSize), TRGBTriple{0, 0, 0});
+        bmp.GetPaletteEntries(0, paletteSize, pal.data());
+        for (int i = 0; i < paletteSize; ++i) {
+            table[i * 4] = pal[size_t(i)].rgbtBlue;
+            table[i * 4 + 1] = pal[size_t(i)].rgbtGreen;
+            table[i * 4 + 2] = pal[size_t(i)].rgbtRed;
+        }
+    }
+    s.WriteBuffer(head.data(), int64_t(head.size()));
+
+    std::vector<uint8_t> out(size_t(rowLen), 0);
+    const size_t used = size_t((int64_t(w) * stored + 7) / 8);
+    for (int y = h - 1; y >= 0; --y) {
+        std::memcpy(out.data(), bmp.ScanLine(y), used);
+        // The device format may keep an alpha byte there.
+        if (bits == 32)
+            for (int x = 0; x < w; ++x) out[size_t(x) * 4 + 3] = 0;
+        s.WriteBuffer(out.data(), rowLen);
+    }
 }
 
 void ReadBMPCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProgressRec& progress,
