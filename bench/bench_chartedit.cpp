@@ -17,9 +17,14 @@
 #include "chart/control/chart.h"
 #include "chart/series/registry.h"
 #include "chart/series/series.h"
+#include "chart/series/seriesstream.h"
 #include "chart/types/fastline.h"
+#include "chart/types/line.h"
 #include "chartedit/charteditinit.h"
+#include "chartedit/export/seriesdata.h"
 #include "chartedit/grid/chartgrid.h"
+
+#include <random>
 
 namespace {
 
@@ -53,6 +58,78 @@ void GridOpening() {
                 t[0], t[1], t[0] > 0 ? t[1] / t[0] : -1.0);
 }
 
+// Series data exports of a 1,000,000-point series against the plain loops
+// that write the same numbers or bytes: text and XML against snprintf
+// ("%.15g") of every value into one string, "Data" and the worksheet
+// against appending the same bytes to a vector.
+void SeriesExport() {
+    constexpr int N = 1000000;
+    sx::TChart chart;
+    auto* series = new sx::TLineSeries(&chart);
+    series->SetParentChart(&chart);
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> value(-1e6, 1e6);
+    std::vector<double> values(N);
+    for (int i = 0; i < N; ++i) series->AddXYPoint(i, values[size_t(i)] = value(random));
+
+    size_t sink = 0;
+    auto printed = [&] {
+        std::string out;
+        char buffer[32];
+        for (double v : values) {
+            const int n = std::snprintf(buffer, sizeof buffer, "%.15g", v);
+            out.append(buffer, size_t(n));
+            out += "\r\n";
+        }
+        sink += out.size();
+        return true;
+    };
+    auto appended = [&](size_t bytesPerValue) {
+        std::vector<uint8_t> out;
+        for (double v : values) {
+            const auto* b = reinterpret_cast<const uint8_t*>(&v);
+            out.insert(out.end(), b, b + 8);
+            if (bytesPerValue > 8) out.insert(out.end(), bytesPerValue - 8, 0);
+        }
+        sink += out.size();
+        return true;
+    };
+    const std::vector<double> t = BestInterleaved({
+        printed,
+        [&] {
+            sx::TSeriesDataText e(&chart, series);
+            sink += e.AsString().size();
+            return true;
+        },
+        [&] {
+            sx::TSeriesDataXML e(&chart, series);
+            sink += e.AsString().size();
+            return true;
+        },
+        [&] { return appended(8); },
+        [&] {
+            sink += sx::PointDataBytes(*series).size();
+            return true;
+        },
+        [&] { return appended(19); },
+        [&] {
+            sx::TSeriesDataXLS e(&chart, series);
+            sink += e.Bytes().size();
+            return true;
+        },
+    });
+    std::printf("series data export, %d points (best of 3, interleaved; %zu bytes made)\n", N, sink);
+    const struct {
+        const char* name;
+        int run, base;
+    } rows[] = {{"text", 1, 0}, {"XML", 2, 0}, {"Data", 4, 3}, {"xls", 6, 5}};
+    for (const auto& r : rows) {
+        const double ratio = t[size_t(r.run)] / t[size_t(r.base)];
+        std::printf("  %-5s %8.4f s  plain loop %8.4f s  ratio %5.2f (within 2: %s)\n", r.name, t[size_t(r.run)],
+                    t[size_t(r.base)], ratio, ratio <= 2 ? "yes" : "NO");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -65,6 +142,7 @@ int main(int argc, char** argv) {
 
     const std::pair<const char*, void (*)()> figures[] = {
         {"grid", GridOpening},
+        {"seriesexport", SeriesExport},
     };
     for (const auto& [name, run] : figures)
         if (run && (argc < 2 || std::strcmp(argv[1], name) == 0)) run();

@@ -21,6 +21,7 @@ PACKAGES=(
   icoutils
   locales
   libwmf-bin gsfonts emf2svg librsvg2-bin
+  python3-xlrd libxml2-utils
 )
 
 missing=()

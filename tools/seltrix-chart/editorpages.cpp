@@ -20,7 +20,7 @@ QWidget* PenPage(sx::TChart& chart, QWidget* parent) { return new sx::TPenDialog
 
 QWidget* GradientPage(sx::TChart& chart, QWidget* parent) {
     auto* editor = new sx::TPlotGradientEditor(parent);
-    editor->Tag = &chart.BackWall().Gradient();
+    editor->Tag = &chart.Legend().Gradient();
     return editor;
 }
 
@@ -32,7 +32,7 @@ QWidget* ShadowPage(sx::TChart& chart, QWidget* parent) {
 }
 
 QWidget* BrushPage(sx::TChart& chart, QWidget* parent) {
-    return new sx::TBrushDialog(parent, &chart.BackWall().Brush());
+    return new sx::TBrushDialog(parent, &chart.Legend().Brush());
 }
 
 QWidget* ShapePage(sx::TChart& chart, QWidget* parent) {
@@ -59,8 +59,8 @@ QWidget* GridPage(sx::TChart& chart, QWidget* parent) {
 } // namespace
 
 SX_CHART_PAGE("pen", "the pen dialog on the legend's frame", PenPage);
-SX_CHART_PAGE("gradient", "the gradient editor on the back wall's gradient", GradientPage);
+SX_CHART_PAGE("gradient", "the gradient editor on the legend's gradient", GradientPage);
 SX_CHART_PAGE("shadow", "the shadow editor on the legend's shadow", ShadowPage);
-SX_CHART_PAGE("brush", "the brush dialog on the back wall's brush", BrushPage);
+SX_CHART_PAGE("brush", "the brush dialog on the legend's brush", BrushPage);
 SX_CHART_PAGE("grid", "the data grid and its navigator on the chart's series", GridPage);
 SX_CHART_PAGE("shape", "the framed-shape editor on the legend", ShapePage);

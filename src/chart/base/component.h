@@ -39,9 +39,16 @@ struct TPropInfo;
 // The same event type as the views use: a listener with the sender.
 using TNotifyEvent = std::function<void(void* sender)>;
 
-// A value a class streams itself: an integer, a flag, an identifier or a
-// list of integers.
-using TDefinedValue = std::variant<int64_t, bool, std::string, std::vector<int64_t>>;
+// Bytes a class streams itself (a binary property).
+struct TBinaryValue {
+    std::vector<uint8_t> Bytes;
+    friend bool operator==(const TBinaryValue&, const TBinaryValue&) = default;
+};
+
+// A value a class streams itself: an integer, a flag, an identifier (or
+// text), a list of integers, a real, a list of texts or bytes.
+using TDefinedValue = std::variant<int64_t, bool, std::string, std::vector<int64_t>, double,
+                                   std::vector<std::string>, TBinaryValue>;
 
 // A property a class streams itself beside its published ones: an obsolete
 // name it still reads, or a value no published property holds.

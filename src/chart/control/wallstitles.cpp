@@ -112,6 +112,15 @@ void TStrings::Assign(const TPersistent& source) {
     TPersistent::Assign(source);
 }
 
+void TStrings::DefineProperties(std::vector<TDefinedProperty>& properties) {
+    TPersistent::DefineProperties(properties);
+    properties.push_back({"Strings",
+                          [this](const TDefinedValue& v) {
+                              if (auto* lines = std::get_if<std::vector<std::string>>(&v)) SetLines(*lines);
+                          },
+                          [this]() -> TDefinedValue { return FLines; }, !FLines.empty()});
+}
+
 // ---------------------------------------------------------------- positioned shapes
 
 TPropValue ShapePositionLeft(const TObject& o) { return int64_t(static_cast<const TPlotCustomShapePosition&>(o).Left()); }

@@ -32,6 +32,8 @@ public:
     void SetText(const std::string& text);
 
     void Assign(const TPersistent& source) override;
+    // The lines as "Strings".
+    void DefineProperties(std::vector<TDefinedProperty>& properties) override;
 
 private:
     std::vector<std::string> FLines;

@@ -191,6 +191,8 @@ public:
     void SetBackColor(TColor v) { SetColor(v); }
     TSeriesMarksGradient& Gradient() { return static_cast<TSeriesMarksGradient&>(TPlotCustomShape::Gradient()); }
 
+    // "Items": the per-point formats (seriesstream.cpp).
+    void DefineProperties(std::vector<TDefinedProperty>& properties) override;
     TMarksItems& Items() { return FItems; }
     const TMarksItems& Items() const { return FItems; }
     TSeriesMarksPositions& Positions() { return FPositions; }

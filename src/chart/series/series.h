@@ -151,6 +151,8 @@ public:
     virtual void BeforeChartDraw() {}
     // The element's part, the legend flag, title, style and identifier.
     void Assign(const TPersistent& source) override;
+    // "Identifier" and "Style" (seriesstream.cpp).
+    void DefineProperties(std::vector<TDefinedProperty>& properties) override;
 
 protected:
     // Passes a series event to the chart's listeners; a series without a
@@ -298,6 +300,10 @@ public:
     // Every setting, the sources (or else the points) of another series; a
     // function moves here when this series has none.
     void Assign(const TPersistent& source) override;
+    // "DataSources", the custom axes by index and the points ("Data");
+    // read source names are resolved when loading ends (seriesstream.cpp).
+    void DefineProperties(std::vector<TDefinedProperty>& properties) override;
+    void Loaded() override;
 
     // ---- Value lists
     TChartValueLists& ValuesList() { return FValuesList; }
@@ -529,6 +535,7 @@ private:
     void StopFollowingSources();
 
     std::vector<TComponent*> FDataSources;
+    std::vector<std::string> FLoadedSourceNames;
     TChartSeriesList FDependents;
     TSourceChanges FFollowed{scDeletions, scModifications, scAdditions, scClearing};
     TPlotFunction* FFunction = nullptr;

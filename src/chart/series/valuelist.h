@@ -111,6 +111,8 @@ public:
     // A stored form's obsolete "Multiplier": read and dropped; a value other
     // than 1 tells the user that it is no longer applied.
     void ReadObsoleteMultiplier(double value);
+    // "Multiplier", read only (seriesstream.cpp).
+    void DefineProperties(std::vector<TDefinedProperty>& properties) override;
 
 private:
     // Stores the value at 0..Count, making room as the capacity rules say.

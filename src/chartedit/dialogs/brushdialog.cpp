@@ -31,7 +31,12 @@ QIcon EntrySample(int entry) {
     sample.fill(Qt::white);
     QPainter p(&sample);
     if (entry < kStyleCount) {
-        if (entry == bsClear) return QIcon();
+        if (entry == bsClear) {
+            // No sample, but the text stays where the others' is.
+            QPixmap blank(14, 14);
+            blank.fill(Qt::transparent);
+            return QIcon(blank);
+        }
         p.fillRect(sample.rect(), QBrush(Qt::black, QtBrushOf(entry)));
     } else {
         const QImage pattern = BrushPatternImage(entry - kStyleCount + 1);

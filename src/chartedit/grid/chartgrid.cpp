@@ -6,6 +6,7 @@
 #include "chart/control/axispanel.h"
 #include "chart/series/registry.h"
 #include "chart/series/series.h"
+#include "chart/series/seriesstream.h"
 #include "chart/widgets/plotbutton.h"
 #include "chartedit/grid/navigator.h"
 #include "core/pxhelpers.h"
@@ -42,14 +43,6 @@ std::string Trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r\n");
     if (b == std::string::npos) return {};
     return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-// The X positions are more than 0, 1, 2 ...
-bool HasOwnXValues(const TChartSeries& series) {
-    const TChartValueList& x = series.NotMandatoryValueList();
-    for (int i = 0; i < x.Count(); ++i)
-        if (x.Value(i) != i) return true;
-    return false;
 }
 
 std::string ValueText(const TChartSeries& series, const TChartValueList& list, int point) {
@@ -233,7 +226,7 @@ bool TChartGrid::ShowsXColumn(const TChartSeries& series) const {
     switch (FShowXValues) {
     case cgsYes: return true;
     case cgsNo: return false;
-    default: return HasOwnXValues(series);
+    default: return SeriesHasXValues(series);
     }
 }
 
@@ -329,7 +322,7 @@ std::string TChartGrid::CellText(int col, int row) const {
         return ValueText(*s, s->MandatoryValueList(), i);
     }
     const TGridColumn& c = FColumns[size_t(col)];
-    if (row == 0) return c.FirstOfSeries && c.Series ? c.Series->Title() : "";
+    if (row == 0) return c.FirstOfSeries && c.Series ? GetSeriesTitle(*c.Series) : "";
     if (row == 1) {
         switch (c.Kind) {
         case TGridColumnKind::Index: return "#";

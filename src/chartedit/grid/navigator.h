@@ -85,6 +85,9 @@ public:
     void RepeatTick();
 
     void PlotEvent(TPlotEvent& event) override { PanelEvent(event); }
+    // 241 x 25, the size it is made with.
+    QSize sizeHint() const override { return {241, 25}; }
+    QSize minimumSizeHint() const override { return {kNavMinButtonWidth, kNavMinButtonHeight}; }
 
 protected:
     virtual void CreateButtons();

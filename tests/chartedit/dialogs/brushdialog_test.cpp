@@ -33,7 +33,9 @@ TEST(BrushDialog, EveryControlWithItsCaptionAndStartState) {
     EXPECT_EQ(d.LStyle->item(8)->text(), "Fill 80%");
     EXPECT_EQ(d.LStyle->item(19)->text(), "Diag. Cross small");
     EXPECT_EQ(d.LStyle->currentRow(), int(bsClear));
-    EXPECT_TRUE(d.LStyle->item(bsClear)->icon().isNull());
+    const QImage none = d.LStyle->item(bsClear)->icon().pixmap(14, 14).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < none.height(); ++y)
+        for (int x = 0; x < none.width(); ++x) EXPECT_EQ(qAlpha(none.pixel(x, y)), 0);
     EXPECT_FALSE(d.LStyle->item(13)->icon().isNull());
 }
 

@@ -37,15 +37,17 @@ std::string BrushState(const TChartBrush& b) {
 struct CancelCase {
     const char* name;
     // Runs the dialog (changes, then Cancel); gives the state before, after
-    // and the change handler's count after the run.
-    std::function<void(std::string& before, std::string& after, int& changes)> run;
+    // and as the change handler last saw it.
+    std::function<void(std::string& before, std::string& after, std::string& notified)> run;
 };
 
 TEST(EditorDialogs, CancelAfterSeveralChangesGivesTheObjectBack) {
     const std::vector<CancelCase> cases = {
         {"pen",
-         [](std::string& before, std::string& after, int& changes) {
-             TChartPen pen([&](void*) { ++changes; });
+         [](std::string& before, std::string& after, std::string& notified) {
+             TChartPen* seen = nullptr;
+             TChartPen pen([&](void*) { notified = PenState(*seen); });
+             seen = &pen;
              pen.SetWidth(2);
              before = PenState(pen);
              ScopedDialogHooks hooks(test::ScriptedDialogs([](QDialog* d) {
@@ -56,13 +58,15 @@ TEST(EditorDialogs, CancelAfterSeveralChangesGivesTheObjectBack) {
                  emit pd->CBStyle->activated(5);
                  pd->BCancel->click();
              }));
-             changes = 0;
+             notified.clear();
              EXPECT_FALSE(ShowPenEditor(nullptr, pen));
              after = PenState(pen);
          }},
         {"gradient",
-         [](std::string& before, std::string& after, int& changes) {
-             TPlotGradient gradient([&](void*) { ++changes; });
+         [](std::string& before, std::string& after, std::string& notified) {
+             TPlotGradient* seen = nullptr;
+             TPlotGradient gradient([&](void*) { notified = GradientState(*seen); });
+             seen = &gradient;
              gradient.SetVisible(true);
              before = GradientState(gradient);
              ScopedDialogHooks hooks(test::ScriptedDialogs([](QDialog* d) {
@@ -75,13 +79,15 @@ TEST(EditorDialogs, CancelAfterSeveralChangesGivesTheObjectBack) {
                  gd->TBRadialX->setValue(120);
                  gd->BCancel->click();
              }));
-             changes = 0;
+             notified.clear();
              EXPECT_FALSE(ShowGradientEditor(nullptr, gradient));
              after = GradientState(gradient);
          }},
         {"brush",
-         [](std::string& before, std::string& after, int& changes) {
-             TChartBrush brush([&](void*) { ++changes; });
+         [](std::string& before, std::string& after, std::string& notified) {
+             TChartBrush* seen = nullptr;
+             TChartBrush brush([&](void*) { notified = BrushState(*seen); });
+             seen = &brush;
              brush.SetStyle(bsCross);
              before = BrushState(brush);
              ScopedDialogHooks hooks(test::ScriptedDialogs([](QDialog* d) {
@@ -90,18 +96,17 @@ TEST(EditorDialogs, CancelAfterSeveralChangesGivesTheObjectBack) {
                  bd->LStyle->setCurrentRow(10); // "Fill 40%"
                  bd->BCancel->click();
              }));
-             changes = 0;
+             notified.clear();
              EXPECT_FALSE(ShowBrushEditor(nullptr, brush));
              after = BrushState(brush);
          }},
     };
     for (const CancelCase& c : cases) {
-        std::string before, after;
-        int changes = 0;
-        c.run(before, after, changes);
+        std::string before, after, notified;
+        c.run(before, after, notified);
         EXPECT_EQ(after, before) << c.name;
         // The last call is the restore's, so the chart repaints as it was.
-        EXPECT_GT(changes, 0) << c.name;
+        EXPECT_EQ(notified, before) << c.name;
     }
 }
 

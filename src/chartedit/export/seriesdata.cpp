@@ -1,0 +1,475 @@
+#include "chartedit/export/seriesdata.h"
+
+#include "chart/base/chartmessages.h"
+#include "chart/control/axispanel.h"
+#include "chart/series/registry.h"
+#include "chart/series/series.h"
+#include "chart/series/seriesstream.h"
+#include "core/pxhelpers.h"
+#include "io/metafile/mfwritecore.h"
+#include "platform/atomicfile.h"
+#include "platform/formatfloat.h"
+#include "platform/numtext.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace sx {
+
+namespace {
+
+constexpr const char* CRLF = "\r\n";
+constexpr int MaxSheetLimit = 65535;
+constexpr size_t MaxCellText = 255;
+
+// The column words of the chart's string tables.
+const std::string& IndexWord() { return ChartMessages[msgExportIndex]; }
+const std::string& TextWord() { return ChartMessages[msgExportText]; }
+const std::string& ColorsWord() { return ChartMessages[msgSubColors]; }
+
+// The lists past X and Y.
+int ExtraLists(const TChartSeries& s) { return std::max(0, s.ValuesList().Count() - 2); }
+
+// The table names no character set, so characters past ASCII go as
+// references, which read the same in any.
+std::string HtmlEscaped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool plain = true;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c; plain = plain && static_cast<unsigned char>(c) < 0x80;
+        }
+    }
+    if (plain) return out;
+    std::string referenced;
+    for (uint32_t c : metafile::CodePoints(out)) {
+        if (c < 0x80) referenced += char(c);
+        else referenced += "&#" + std::to_string(c) + ";";
+    }
+    return referenced;
+}
+
+} // namespace
+
+std::string ColorToHtml(TColor colour) {
+    const uint32_t rgb = uint32_t(ColorToRGB(colour));
+    char text[8];
+    std::snprintf(text, sizeof text, "#%.2X%.2X%.2X", rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF);
+    return text;
+}
+
+// ---------------------------------------------------------------- base
+
+TSeriesData::TSeriesData(TCustomAxisPanel* chart, TChartSeries* series) : SourceChart(chart), SourceSeries(series) {}
+
+std::vector<TChartSeries*> TSeriesData::ExportedSeries() const {
+    if (SourceSeries) return {SourceSeries};
+    if (!SourceChart) return {};
+    return SourceChart->SeriesList();
+}
+
+void TSeriesData::PrepareColumns() {
+    const TChartSeries* reference = SourceSeries;
+    if (!reference && SourceChart && SourceChart->SeriesCount() > 0) reference = SourceChart->GetSeries(0);
+    Columns = reference ? SeriesDataFlags(*reference) : 0;
+    if (!WithLabels) Columns &= ~unsigned(sdLabels);
+    if (!WithColors) Columns &= ~unsigned(sdPointColors);
+}
+
+int TSeriesData::RowCount() const {
+    int rows = 0;
+    for (const TChartSeries* s : ExportedSeries()) rows = std::max(rows, s->GetPointCount());
+    return rows;
+}
+
+std::string TSeriesData::RowText(int) { return {}; }
+
+std::string TSeriesData::Number(double value) {
+    // The general format (15 significant digits, halves away from zero)
+    // from the shortest exact digits: 17 correctly rounded digits decide
+    // the 15th unless they end in "50", where only the exact value can.
+    if (!std::isfinite(value) || value == 0) return FloatToStr(value);
+    char buffer[48];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific, 16);
+    char d[17];
+    d[0] = buffer[0];
+    std::memcpy(d + 1, buffer + 2, 16);
+    if (d[15] == '5' && d[16] == '0') return FloatToStr(value);
+    int exp = 0;
+    std::from_chars(buffer + 19 + (buffer[19] == '+' ? 1 : 0), r.ptr, exp);
+    if (d[15] >= '5') {
+        int i = 14;
+        while (i >= 0 && d[i] == '9') d[i--] = '0';
+        if (i < 0) {
+            d[0] = '1';
+            ++exp;
+        } else {
+            ++d[i];
+        }
+    }
+    int n = 15;
+    while (n > 1 && d[n - 1] == '0') --n;
+    std::string s;
+    if (value < 0) s += '-';
+    if (exp >= -5 && exp < 15) {
+        if (exp >= 0) {
+            for (int i = 0; i <= exp; ++i) s += i < n ? d[i] : '0';
+            if (n > exp + 1) {
+                s += DecimalSeparator();
+                s.append(d + exp + 1, size_t(n - exp - 1));
+            }
+        } else {
+            s += '0';
+            s += DecimalSeparator();
+            s.append(size_t(-exp - 1), '0');
+            s.append(d, size_t(n));
+        }
+    } else {
+        s += d[0];
+        if (n > 1) {
+            s += DecimalSeparator();
+            s.append(d + 1, size_t(n - 1));
+        }
+        s += 'E';
+        if (exp < 0) s += '-';
+        s += std::to_string(std::abs(exp));
+    }
+    return s;
+}
+
+void TSeriesData::SaveToFile(const std::string& fileName) {
+    // Everything is made before the file is touched, so an export that
+    // raises leaves an existing file as it was.
+    TMemoryStream bytes;
+    SaveToStream(bytes);
+    TAtomicFileStream file(fileName);
+    file.WriteBuffer(bytes.Memory(), bytes.Size());
+    file.Commit();
+}
+
+// ---------------------------------------------------------------- text
+
+TSeriesDataText::TSeriesDataText(TCustomAxisPanel* chart, TChartSeries* series) : TSeriesData(chart, series) {}
+
+void TSeriesDataText::AddField(std::string& line, bool& first, const std::string& field) const {
+    if (!first) line += Delimiter;
+    first = false;
+    // A field that holds the delimiter, a quote or a line break is quoted,
+    // so that columns cannot shift.
+    if (field.find_first_of(std::string{Delimiter, '"', '\r', '\n'}) == std::string::npos) {
+        line += field;
+        return;
+    }
+    line += '"';
+    for (char c : field) {
+        if (c == '"') line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+std::string TSeriesDataText::HeaderText() {
+    std::string line;
+    bool first = true;
+    if (WithIndex) AddField(line, first, IndexWord());
+    if (Columns & sdLabels) AddField(line, first, TextWord());
+    if (Columns & sdPointColors) AddField(line, first, ColorsWord());
+    for (TChartSeries* s : ExportedSeries()) {
+        const TChartValueLists& lists = s->ValuesList();
+        if (Columns & sdXValues) AddField(line, first, s->NotMandatoryValueList().Name());
+        if (lists.Count() == 2) {
+            AddField(line, first, GetSeriesTitle(*s));
+        } else {
+            AddField(line, first, s->MandatoryValueList().Name());
+            for (int k = 2; k < lists.Count(); ++k) AddField(line, first, lists[k].Name());
+        }
+    }
+    return line;
+}
+
+std::string TSeriesDataText::RowText(int index) {
+    std::string line;
+    bool first = true;
+    if (WithIndex) AddField(line, first, std::to_string(index));
+    bool firstSeries = true;
+    for (TChartSeries* s : ExportedSeries()) {
+        const bool labelAndColour = firstSeries;
+        firstSeries = false;
+        if (index >= s->GetPointCount()) {
+            int fields = 1 + ExtraLists(*s) + ((Columns & sdXValues) ? 1 : 0);
+            if (labelAndColour) fields += ((Columns & sdLabels) ? 1 : 0) + ((Columns & sdPointColors) ? 1 : 0);
+            for (int f = 0; f < fields; ++f) AddField(line, first, {});
+            continue;
+        }
+        if (labelAndColour && (Columns & sdLabels)) AddField(line, first, s->Labels().GetLabel(index));
+        if (labelAndColour && (Columns & sdPointColors)) AddField(line, first, ColorToHtml(s->PointColor(index)));
+        if (Columns & sdXValues) AddField(line, first, Number(s->NotMandatoryValueList().Value(index)));
+        AddField(line, first, Number(s->MandatoryValueList().Value(index)));
+        const TChartValueLists& lists = s->ValuesList();
+        for (int k = 2; k < lists.Count(); ++k) AddField(line, first, Number(lists[k].Value(index)));
+    }
+    return line;
+}
+
+std::string TSeriesDataText::AsString() {
+    PrepareColumns();
+    std::string text;
+    if (WithHeader) text += HeaderText() + CRLF;
+    for (int i = 0, rows = RowCount(); i < rows; ++i) {
+        text += RowText(i);
+        text += CRLF;
+    }
+    text += CRLF;
+    return text;
+}
+
+// ---------------------------------------------------------------- XML
+
+TSeriesDataXML::TSeriesDataXML(TCustomAxisPanel* chart, TChartSeries* series) : TSeriesData(chart, series) {
+    WithHeader = true;
+}
+
+std::string TSeriesDataXML::Attribute(const std::string& text) const {
+    std::string out;
+    out.reserve(text.size());
+    bool plain = true;
+    for (unsigned char c : text) plain = plain && c < 0x80;
+    if (plain) {
+        for (char c : text) {
+            switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+            }
+        }
+        return out;
+    }
+    // With the declaration the file is ISO-8859-1, whose characters go as
+    // bytes; everything else (and all without it) as a reference.
+    for (uint32_t c : metafile::CodePoints(text)) {
+        if (c < 0x80) {
+            out += Attribute(std::string(1, char(c)));
+        } else if (c <= 0xFF && WithHeader) {
+            out += char(c);
+        } else {
+            out += "&#" + std::to_string(c) + ";";
+        }
+    }
+    return out;
+}
+
+std::string TSeriesDataXML::SeriesText(TChartSeries& s) {
+    std::string text = "<series title=\"" + Attribute(GetSeriesTitle(s)) + "\" type=\"" +
+                       Attribute(GetSeriesTypeName(s)) + "\" color=\"" + ColorToHtml(s.SeriesColor()) + "\">" + CRLF;
+    const int count = s.GetPointCount();
+    text += "<points count=\"" + std::to_string(count) + "\">" + CRLF;
+    const TChartValueLists& lists = s.ValuesList();
+    const TChartValueList& x = s.NotMandatoryValueList();
+    const TChartValueList& y = s.MandatoryValueList();
+    for (int i = 0; i < count; ++i) {
+        text += "<point ";
+        if (WithIndex) text += "index=\"" + std::to_string(i) + "\"";
+        auto attribute = [&](const std::string& name, const std::string& value) {
+            text += ' ';
+            text += name;
+            text += "=\"";
+            text += value;
+            text += '"';
+        };
+        if (Columns & sdLabels) attribute("text", Attribute(s.Labels().GetLabel(i)));
+        if (Columns & sdPointColors) attribute("color", ColorToHtml(s.PointColor(i)));
+        if (Columns & sdXValues) attribute(Attribute(x.Name()), Number(x.Value(i)));
+        attribute(Attribute(y.Name()), Number(y.Value(i)));
+        for (int k = 2; k < lists.Count(); ++k) attribute(Attribute(lists[k].Name()), Number(lists[k].Value(i)));
+        text += "/>";
+        text += CRLF;
+    }
+    text += std::string("</points>") + CRLF + "</series>" + CRLF + CRLF;
+    return text;
+}
+
+std::string TSeriesDataXML::AsString() {
+    PrepareColumns();
+    std::string text;
+    if (WithHeader) text += std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + CRLF;
+    if (SourceSeries) return text + SeriesText(*SourceSeries);
+    text += std::string("<chart>") + CRLF;
+    for (TChartSeries* s : ExportedSeries()) text += SeriesText(*s);
+    return text + "</chart>";
+}
+
+// ---------------------------------------------------------------- HTML
+
+namespace {
+std::string Cell(const std::string& text) { return "<td>" + HtmlEscaped(text) + "</td>"; }
+} // namespace
+
+std::string TSeriesDataHTML::HeaderRow() {
+    std::string row = "<tr>";
+    if (WithIndex) row += Cell(IndexWord());
+    for (TChartSeries* s : ExportedSeries()) {
+        if (Columns & sdLabels) row += Cell(TextWord());
+        if (Columns & sdPointColors) row += Cell(ColorsWord());
+        const TChartValueLists& lists = s->ValuesList();
+        if (Columns & sdXValues) row += Cell(s->NotMandatoryValueList().Name());
+        if (lists.Count() == 2) {
+            row += Cell(GetSeriesTitle(*s));
+        } else {
+            row += Cell(s->MandatoryValueList().Name());
+            for (int k = 2; k < lists.Count(); ++k) row += Cell(lists[k].Name());
+        }
+    }
+    return row + "</tr>";
+}
+
+std::string TSeriesDataHTML::RowText(int index) {
+    std::string row = "<tr>";
+    if (WithIndex) row += Cell(std::to_string(index));
+    for (TChartSeries* s : ExportedSeries()) {
+        const TChartValueLists& lists = s->ValuesList();
+        if (index >= s->GetPointCount()) {
+            int cells = 1 + ExtraLists(*s);
+            for (unsigned bit : {sdLabels, sdPointColors, sdXValues}) cells += (Columns & bit) ? 1 : 0;
+            for (int c = 0; c < cells; ++c) row += "<td></td>";
+            continue;
+        }
+        if (Columns & sdLabels) row += Cell(s->Labels().GetLabel(index));
+        if (Columns & sdPointColors) row += Cell(ColorToHtml(s->PointColor(index)));
+        if (Columns & sdXValues) row += Cell(Number(s->NotMandatoryValueList().Value(index)));
+        row += Cell(Number(s->MandatoryValueList().Value(index)));
+        for (int k = 2; k < lists.Count(); ++k) row += Cell(Number(lists[k].Value(index)));
+    }
+    return row + "</tr>";
+}
+
+std::string TSeriesDataHTML::AsString() {
+    PrepareColumns();
+    std::string text = std::string("<table border=\"1\">") + CRLF;
+    if (WithHeader) text += HeaderRow() + CRLF;
+    for (int i = 0, rows = RowCount(); i < rows; ++i) text += RowText(i) + CRLF;
+    return text + CRLF + "</table>";
+}
+
+// ---------------------------------------------------------------- worksheet
+
+namespace {
+
+class TSheetWriter {
+public:
+    explicit TSheetWriter(std::vector<uint8_t>& out) : Out(out) {}
+
+    void Record(uint16_t type, std::initializer_list<uint16_t> words) {
+        Word(type);
+        Word(uint16_t(words.size() * 2));
+        for (uint16_t w : words) Word(w);
+    }
+    void Number(int row, int col, double value) {
+        CellHead(0x0003, 15, row, col);
+        const size_t at = Out.size();
+        Out.resize(at + 8);
+        std::memcpy(Out.data() + at, &value, 8);
+    }
+    void Text(int row, int col, const std::string& utf8) {
+        std::string text = ToCp1252(utf8);
+        if (text.size() > MaxCellText) text.resize(MaxCellText);
+        CellHead(0x0004, uint16_t(8 + text.size()), row, col);
+        Out.push_back(uint8_t(text.size()));
+        Out.insert(Out.end(), text.begin(), text.end());
+    }
+    void Blank(int row, int col) { CellHead(0x0001, 7, row, col); }
+
+private:
+    void Word(uint16_t w) {
+        Out.push_back(uint8_t(w));
+        Out.push_back(uint8_t(w >> 8));
+    }
+    void CellHead(uint16_t type, uint16_t length, int row, int col) {
+        Word(type);
+        Word(length);
+        Word(uint16_t(row));
+        Word(uint16_t(col));
+        Out.insert(Out.end(), 3, 0);
+    }
+    std::vector<uint8_t>& Out;
+};
+
+} // namespace
+
+std::vector<uint8_t> TSeriesDataXLS::Bytes() {
+    PrepareColumns();
+    const std::vector<TChartSeries*> series = ExportedSeries();
+    const int rows = RowCount() + (WithHeader ? 1 : 0);
+    const int k = SourceSeries ? 1 : (SourceChart ? SourceChart->SeriesCount() : 0);
+    int64_t columns = WithIndex ? 1 : 0;
+    for (unsigned bit : {sdLabels, sdPointColors, sdXValues})
+        if (Columns & bit) columns += k;
+    for (const TChartSeries* s : series) columns += s->ValuesList().Count() - 1;
+    if (rows > MaxSheetLimit || columns > MaxSheetLimit)
+        throw ChartException("Too many rows or columns for an Excel worksheet: " + std::to_string(rows) + " rows, " +
+                             std::to_string(columns) + " columns (at most 65535 each)");
+
+    std::vector<uint8_t> out;
+    out.reserve(64 + size_t(rows) * size_t(columns) * 19);
+    TSheetWriter sheet(out);
+    sheet.Record(0x0809, {0, 0x0010, 0, 0});
+    sheet.Record(0x0200, {0, uint16_t(rows), 0, uint16_t(columns), 0});
+    int row = 0;
+    if (WithHeader) {
+        int col = 0;
+        if (WithIndex) sheet.Text(row, col++, IndexWord());
+        for (const TChartSeries* s : series) {
+            if (Columns & sdLabels) sheet.Text(row, col++, TextWord());
+            if (Columns & sdPointColors) sheet.Text(row, col++, ColorsWord());
+            if (Columns & sdXValues) sheet.Text(row, col++, s->NotMandatoryValueList().Name());
+            const TChartValueLists& lists = s->ValuesList();
+            for (int l = 1; l < lists.Count(); ++l) sheet.Text(row, col++, lists[l].Name());
+        }
+        ++row;
+    }
+    for (int i = 0, n = RowCount(); i < n; ++i, ++row) {
+        int col = 0;
+        if (WithIndex) sheet.Number(row, col++, i);
+        for (const TChartSeries* s : series) {
+            const TChartValueLists& lists = s->ValuesList();
+            if (i >= s->GetPointCount()) {
+                if (Columns & sdLabels) sheet.Text(row, col++, {});
+                if (Columns & sdPointColors) sheet.Text(row, col++, {});
+                if (Columns & sdXValues) sheet.Blank(row, col++);
+                for (int l = 1; l < lists.Count(); ++l) sheet.Blank(row, col++);
+                continue;
+            }
+            if (Columns & sdLabels) sheet.Text(row, col++, s->Labels().GetLabel(i));
+            if (Columns & sdPointColors) sheet.Text(row, col++, ColorToHtml(s->PointColor(i)));
+            if (Columns & sdXValues) sheet.Number(row, col++, s->NotMandatoryValueList().Value(i));
+            if (s->IsNullPoint(i)) {
+                for (int l = 1; l < lists.Count(); ++l) sheet.Blank(row, col++);
+                continue;
+            }
+            sheet.Number(row, col++, s->MandatoryValueList().Value(i));
+            for (int l = 2; l < lists.Count(); ++l) sheet.Number(row, col++, lists[l].Value(i));
+        }
+    }
+    out.insert(out.end(), {0x0A, 0x00, 0x00, 0x00});
+    return out;
+}
+
+std::string TSeriesDataXLS::AsString() {
+    const std::vector<uint8_t> bytes = Bytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void TSeriesDataXLS::SaveToStream(TStream& stream) {
+    const std::vector<uint8_t> bytes = Bytes();
+    stream.WriteBuffer(bytes.data(), int64_t(bytes.size()));
+}
+
+} // namespace sx

@@ -1,0 +1,150 @@
+// The component stream's tagged values, written and read back, their text
+// form, and what a reader says of broken bytes.
+#include "chart/base/componentstream.h"
+#include "platform/streams.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace componentstream_test {
+using namespace sx;
+
+std::string Hex(const std::vector<uint8_t>& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (uint8_t b : bytes) {
+        if (!s.empty()) s += ' ';
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+std::vector<uint8_t> Bytes(const std::function<void(TWriter&)>& write) {
+    TMemoryStream stream;
+    {
+        TWriter writer(stream);
+        write(writer);
+    }
+    return stream.Data();
+}
+
+TEST(ComponentStream, TaggedValues) {
+    const struct {
+        const char* what;
+        TDefinedValue value;
+        std::string hex;
+    } cases[] = {
+        {"int8", int64_t(-5), "02 fb"},
+        {"int16", int64_t(300), "03 2c 01"},
+        {"int32", int64_t(-70000), "04 90 ee fe ff"},
+        {"int64", int64_t(1) << 40, "13 00 00 00 00 00 01 00 00"},
+        {"false", false, "08"},
+        {"true", true, "09"},
+        {"short text", std::string("ab"), "06 02 61 62"},
+        {"UTF-8 text", std::string("\xC3\xA9"), "14 02 00 00 00 c3 a9"},
+        {"extended 1.5", 1.5, "05 00 00 00 00 00 00 00 c0 ff 3f"},
+        {"extended -2", -2.0, "05 00 00 00 00 00 00 00 80 00 c0"},
+        {"list of integers", std::vector<int64_t>{1, 2}, "01 02 01 02 02 00"},
+        {"list of texts", std::vector<std::string>{"a"}, "01 06 01 61 00"},
+        {"bytes", TBinaryValue{{7, 8}}, "0a 02 00 00 00 07 08"},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> bytes = Bytes([&](TWriter& w) { w.WriteDefinedValue(c.value); });
+        EXPECT_EQ(Hex(bytes), c.hex) << c.what;
+        TMemoryStream stream(bytes);
+        TReader reader(stream);
+        EXPECT_TRUE(reader.ReadDefinedValue() == c.value) << c.what;
+        EXPECT_EQ(stream.Position(), stream.Size()) << c.what;
+    }
+}
+
+TEST(ComponentStream, ExtendedKeepsEveryDouble) {
+    const double cases[] = {0.0, -0.0, 1e-310, std::numeric_limits<double>::denorm_min(), 1e308, -123.456,
+                            std::numeric_limits<double>::infinity(), 0.1};
+    for (double v : cases) {
+        uint8_t e[10];
+        DoubleToExtended(v, e);
+        const double back = ExtendedToDouble(e);
+        EXPECT_EQ(std::signbit(back), std::signbit(v)) << v;
+        EXPECT_EQ(back, v) << v;
+    }
+    uint8_t e[10];
+    DoubleToExtended(std::nan(""), e);
+    EXPECT_TRUE(std::isnan(ExtendedToDouble(e)));
+}
+
+TEST(ComponentStream, TextForm) {
+    const std::vector<uint8_t> bytes = Bytes([](TWriter& w) {
+        w.WriteSignature();
+        w.WriteStr("TThing");
+        w.WriteStr("");
+        w.WriteStr("Count");
+        w.WriteInteger(-3);
+        w.WriteStr("Kind");
+        w.WriteIdent("tkBig");
+        w.WriteStr("On");
+        w.WriteBoolean(true);
+        w.WriteStr("Caption");
+        w.WriteString("it's \xE2\x82\xAC");
+        w.WriteStr("Ratio");
+        w.WriteFloat(0.25);
+        w.WriteStr("Flags");
+        w.WriteSet({"fA", "fB"});
+        w.WriteStr("Lines");
+        w.WriteDefinedValue(std::vector<std::string>{"a", "b"});
+        w.WriteStr("Data");
+        w.WriteBinary({0x00, 0xAB});
+        w.WriteListEnd();
+        w.WriteStr("TPart");
+        w.WriteStr("Part1");
+        w.WriteListEnd();
+        w.WriteListEnd();
+        w.WriteListEnd();
+    });
+    TMemoryStream in(bytes), out;
+    ObjectBinaryToText(in, out);
+    EXPECT_EQ(std::string(out.Data().begin(), out.Data().end()),
+              "object TThing\r\n"
+              "  Count = -3\r\n"
+              "  Kind = tkBig\r\n"
+              "  On = True\r\n"
+              "  Caption = 'it''s '#8364\r\n"
+              "  Ratio = 0.25\r\n"
+              "  Flags = [fA, fB]\r\n"
+              "  Lines = (\r\n"
+              "    'a'\r\n"
+              "    'b')\r\n"
+              "  Data = {\r\n"
+              "    00AB}\r\n"
+              "  object Part1: TPart\r\n"
+              "  end\r\n"
+              "end");
+}
+
+TEST(ComponentStream, BrokenBytesRaiseReadErrors) {
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"nothing", {}},
+        {"an unknown tag", {0x15}},
+        {"a binary longer than the stream", {0x0A, 0xFF, 0xFF, 0xFF, 0x7F, 1}},
+        {"a negative length", {0x0C, 0xFF, 0xFF, 0xFF, 0xFF}},
+        {"a wide string past the end", {0x12, 0x10, 0, 0, 0, 0x41, 0}},
+        {"a list without its end", {0x01, 0x02, 0x01}},
+        {"lists nested without end", std::vector<uint8_t>(100000, 0x01)},
+    };
+    for (const auto& c : cases) {
+        TMemoryStream stream(c.bytes);
+        TReader reader(stream);
+        EXPECT_THROW(reader.SkipValue(), EReadError) << c.what;
+    }
+    TMemoryStream notSigned(std::vector<uint8_t>{'T', 'P', 'F', '1'});
+    EXPECT_THROW(TReader(notSigned).ReadSignature(), EReadError);
+}
+
+} // namespace componentstream_test

@@ -1,0 +1,270 @@
+// Series data exports: delimited text, XML, HTML and the Excel worksheet,
+// as golden output, and each file read back by an outside tool.
+#include "app/windows/histogramchart.h"
+#include "chart/base/chartmessages.h"
+#include "chartedit/export/exporttest.h"
+#include "chartedit/export/seriesdata.h"
+#include "platform/formatfloat.h"
+#include "platform/numtext.h"
+#include "platform/streams.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+
+namespace seriesdata_test {
+using namespace sx;
+using test::SeriesRow;
+
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string s;
+    for (unsigned char b : bytes) {
+        if (!s.empty()) s += ' ';
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+struct Options {
+    bool header = true, index = false, labels = true, colours = false;
+    int series = -1; // -1: all
+};
+
+template <class T> std::unique_ptr<T> Make(TChart& chart, const Options& o) {
+    auto e = std::make_unique<T>(&chart, o.series < 0 ? nullptr : chart.GetSeries(o.series));
+    e->WithHeader = o.header;
+    e->WithIndex = o.index;
+    e->WithLabels = o.labels;
+    e->WithColors = o.colours;
+    return e;
+}
+
+TEST(SeriesDataExport, DelimitedText) {
+    const struct {
+        const char* what;
+        std::vector<SeriesRow> rows;
+        Options options;
+        char delimiter;
+        std::string expected;
+    } cases[] = {
+        {"labels and a title", {{"S", {1, 2.5}, {"a", "b"}}}, {}, '\t', "Text\tS\r\na\t1\r\nb\t2.5\r\n\r\n"},
+        {"no header", {{"S", {1, 2.5}, {"a", "b"}}}, {.header = false}, '\t', "a\t1\r\nb\t2.5\r\n\r\n"},
+        {"labels left out", {{"S", {1}, {"a"}}}, {.labels = false}, '\t', "S\r\n1\r\n\r\n"},
+        {"index, positions and colours", {{"S", {7, 8}, {}, {0, 5}}}, {.index = true, .colours = true, .series = 0},
+         ';', "Index;X;S\r\n0;0;7\r\n1;5;8\r\n\r\n"},
+        {"unequal series keep every delimiter", {{"A", {1, 2, 3}, {"p", "q", "r"}}, {"B", {4}}}, {}, ',',
+         "Text,A,B\r\np,1,4\r\nq,2,\r\nr,3,\r\n\r\n"},
+        {"a shorter first series leaves its label field", {{"A", {1}, {"p", "q"}}, {"B", {4, 5}}}, {}, ',',
+         "Text,A,B\r\np,1,4\r\n,,5\r\n\r\n"},
+        {"an empty first label keeps its delimiter", {{"S", {1, 2}, {"", "b"}}}, {.header = false}, ' ',
+         " 1\r\nb 2\r\n\r\n"},
+        {"fields with the delimiter, quotes or line breaks are quoted",
+         {{"S,T", {1, 2, 3}, {"x,y", "say \"hi\"", "two\rlines"}}}, {}, ',',
+         "Text,\"S,T\"\r\n\"x,y\",1\r\n\"say \"\"hi\"\"\",2\r\n\"two\rlines\",3\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        TChart chart;
+        test::AddLines(chart, c.rows);
+        auto e = Make<TSeriesDataText>(chart, c.options);
+        e->Delimiter = c.delimiter;
+        EXPECT_EQ(e->AsString(), c.expected) << c.what;
+    }
+}
+
+TEST(SeriesDataExport, DecimalCommaIsQuotedWithTheCommaDelimiter) {
+    ScopedDecimalSeparator comma(',');
+    TChart chart;
+    test::AddLines(chart, {{"S", {1.5, 2}}});
+    auto e = Make<TSeriesDataText>(chart, {.header = false});
+    e->Delimiter = ',';
+    EXPECT_EQ(e->AsString(), "\"1,5\"\r\n2\r\n\r\n");
+}
+
+TEST(SeriesDataExport, NumbersAreTheGeneralFormat) {
+    std::vector<double> values = {1234567890123445,  1234567890123455, 999999999999999.5, 1e15,   99999999999999.95,
+                                  0.00001,           0.000099999999999999995, 1e-5 * 0.99999999999999994,
+                                  -2.5e-300,         1.7976931348623157e308, 4.9e-324, 0.1 + 0.2, 123456.789,
+                                  -0.000123456789012345678, 1, 1e14, 1e16};
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 20000; ++i) {
+        const double mantissa = std::uniform_real_distribution<double>(-10, 10)(random);
+        values.push_back(std::ldexp(mantissa, std::uniform_int_distribution<int>(-80, 80)(random)));
+    }
+    for (char separator : {'.', ','}) {
+        ScopedDecimalSeparator scoped(separator);
+        TChart chart;
+        test::AddLines(chart, {{"S", values}});
+        auto e = Make<TSeriesDataText>(chart, {.header = false});
+        e->Delimiter = '\t';
+        std::string expected;
+        for (double v : values) expected += FloatToStr(v) + "\r\n";
+        EXPECT_EQ(e->AsString(), expected + "\r\n") << separator;
+    }
+}
+
+TEST(SeriesDataExport, XmlAndHtml) {
+    const std::vector<SeriesRow> one = {{"S", {1, 2.5}, {"a", "b"}}};
+    const std::vector<SeriesRow> two = {{"A", {1, 2, 3}}, {"B", {4, 5, 6, 7, 8}}};
+    const std::string series =
+        "<series title=\"S\" type=\"Line\" color=\"#FF0000\">\r\n<points count=\"2\">\r\n";
+    const struct {
+        const char* what;
+        std::vector<SeriesRow> rows;
+        Options options;
+        bool xml;
+        std::string expected;
+    } cases[] = {
+        {"XML with the index", one, {.index = true, .series = 0}, true,
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n" + series +
+             "<point index=\"0\" text=\"a\" Y=\"1\"/>\r\n<point index=\"1\" text=\"b\" Y=\"2.5\"/>\r\n"
+             "</points>\r\n</series>\r\n\r\n"},
+        {"XML without the index or declaration", one, {.header = false, .series = 0}, true,
+         series + "<point  text=\"a\" Y=\"1\"/>\r\n<point  text=\"b\" Y=\"2.5\"/>\r\n</points>\r\n</series>\r\n\r\n"},
+        {"XML of every series", {{"S", {1}}}, {.header = false, .labels = false}, true,
+         "<chart>\r\n<series title=\"S\" type=\"Line\" color=\"#FF0000\">\r\n<points count=\"1\">\r\n"
+         "<point  Y=\"1\"/>\r\n</points>\r\n</series>\r\n\r\n</chart>"},
+        {"HTML of 3 and 5 points", two, {}, false,
+         "<table border=\"1\">\r\n<tr><td>A</td><td>B</td></tr>\r\n"
+         "<tr><td>1</td><td>4</td></tr>\r\n<tr><td>2</td><td>5</td></tr>\r\n<tr><td>3</td><td>6</td></tr>\r\n"
+         "<tr><td></td><td>7</td></tr>\r\n<tr><td></td><td>8</td></tr>\r\n\r\n</table>"},
+        {"HTML with index and labels", {{"S<1>", {1}, {"a&b"}}}, {.index = true}, false,
+         "<table border=\"1\">\r\n<tr><td>Index</td><td>Text</td><td>S&lt;1&gt;</td></tr>\r\n"
+         "<tr><td>0</td><td>a&amp;b</td><td>1</td></tr>\r\n\r\n</table>"},
+    };
+    for (const auto& c : cases) {
+        TChart chart;
+        test::AddLines(chart, c.rows);
+        for (TChartSeries* s : chart.SeriesList()) s->SetSeriesColor(clRed);
+        const std::string text = c.xml ? Make<TSeriesDataXML>(chart, c.options)->AsString()
+                                       : Make<TSeriesDataHTML>(chart, c.options)->AsString();
+        EXPECT_EQ(text, c.expected) << c.what;
+    }
+}
+
+TEST(SeriesDataExport, ColorToHtml) {
+    const struct {
+        TColor colour;
+        const char* text;
+    } cases[] = {{clRed, "#FF0000"}, {clLime, "#00FF00"}, {clNavy, "#000080"}, {TColor(0x123456), "#563412"}};
+    for (const auto& c : cases) EXPECT_EQ(ColorToHtml(c.colour), c.text);
+}
+
+TEST(SeriesDataExport, Worksheet) {
+    const std::string bof = "09 08 08 00 00 00 10 00 00 00 00 00";
+    const std::string eof = "0a 00 00 00";
+    const struct {
+        const char* what;
+        std::vector<SeriesRow> rows;
+        Options options;
+        std::function<void(TChart&)> change;
+        std::string hex;
+    } cases[] = {
+        {"header Y and two numbers (81 bytes)", {{"S", {1.5, 2.0}}}, {}, {},
+         bof + " 00 02 0a 00 00 00 03 00 00 00 01 00 00 00" + " 04 00 09 00 00 00 00 00 00 00 00 01 59" +
+             " 03 00 0f 00 01 00 00 00 00 00 00 00 00 00 00 00 00 f8 3f" +
+             " 03 00 0f 00 02 00 00 00 00 00 00 00 00 00 00 00 00 00 40 " + eof},
+        {"a null point gives blank cells", {{"S", {1.5}}}, {.header = false},
+         [](TChart& c) { c.GetSeries(0)->SetPointColor(0, clNone); },
+         bof + " 00 02 0a 00 00 00 01 00 00 00 01 00 00 00" + " 01 00 07 00 00 00 00 00 00 00 00 " + eof},
+        {"index numbers and a label", {{"S", {4}, {"a"}}}, {.header = false, .index = true}, {},
+         bof + " 00 02 0a 00 00 00 01 00 00 00 03 00 00 00" +
+             " 03 00 0f 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00" +
+             " 04 00 09 00 00 00 01 00 00 00 00 01 61" +
+             " 03 00 0f 00 00 00 02 00 00 00 00 00 00 00 00 00 00 10 40 " + eof},
+    };
+    for (const auto& c : cases) {
+        TChart chart;
+        test::AddLines(chart, c.rows);
+        if (c.change) c.change(chart);
+        EXPECT_EQ(Hex(Make<TSeriesDataXLS>(chart, c.options)->AsString()), c.hex) << c.what;
+    }
+}
+
+TEST(SeriesDataExport, TooManyRowsLeaveAnExistingFileAlone) {
+    const std::string path = test::OutputPath("export-too-many-rows.xls");
+    {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    TChart chart;
+    auto* s = new TLineSeries(&chart);
+    s->SetParentChart(&chart);
+    for (int i = 0; i < 70000; ++i) s->AddXYPoint(i, i);
+    auto e = Make<TSeriesDataXLS>(chart, {});
+    EXPECT_THROW(e->SaveToFile(path), ChartException);
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), "old");
+}
+
+TEST(SeriesDataExport, OutsideToolsReadTheFiles) {
+    // The histogram chart: eight series, the line quartet filled.
+    TChart histogram;
+    const THistogramSeries hs = SetupHistogramChart(histogram);
+    TPxHistogram table{};
+    for (int i = 0; i < 256; ++i) table[size_t(i)] = {i, 2 * i, 3 * i, 4 * i};
+    RedrawHist(histogram, hs, table, THistogramStyle::Lines, {});
+    TChart small;
+    test::AddLines(small, {{"S", {1.5, 2.0}}});
+    TChart awkward;
+    test::AddLines(awkward, {{"Tom & <Jerry> \"x\" \xE2\x82\xAC \xC3\xA9", {1, 2}, {"a,b", "\xE4\xB8\xAD & <"}},
+                             {"B", {3}, {}}});
+
+    const std::string xlrd =
+        "import sys, xlrd\n"
+        "b = xlrd.open_workbook(sys.argv[1], encoding_override='cp1252')\n"
+        "s = b.sheet_by_index(0)\n"
+        "print(b.nsheets, s.nrows, s.ncols, [c.value for c in s.row(0)], s.cell_value(s.nrows - 1, s.ncols - 1))\n";
+    const std::string csv =
+        "import sys, csv\n"
+        "rows = list(csv.reader(open(sys.argv[1], newline='')))\n"
+        "rows = [r for r in rows if r]\n"
+        "print(len(rows), sorted(set(len(r) for r in rows)), rows[1][0])\n";
+    const struct {
+        const char* what;
+        TChart* chart;
+        std::function<std::unique_ptr<TSeriesData>(TChart&)> make;
+        const char* file;
+        QString program;
+        QStringList arguments;
+        std::string expected; // the tool's output must contain it
+    } cases[] = {
+        {"the 81-byte worksheet", &small, [](TChart& c) { return Make<TSeriesDataXLS>(c, {}); }, "small.xls",
+         "python3", {"-c", QString::fromStdString(xlrd)}, "1 3 1 ['Y'] 2.0"},
+        {"the histogram's lines with header and index", &histogram,
+         [](TChart& c) { return Make<TSeriesDataXLS>(c, {.index = true, .colours = true}); }, "histogram.xls",
+         "python3", {"-c", QString::fromStdString(xlrd)}, "1 257 "},
+        {"XML with & and < in title and labels", &awkward,
+         [](TChart& c) { return Make<TSeriesDataXML>(c, {.index = true}); }, "awkward.xml", "xmllint",
+         {"--noout"}, ""},
+        {"XML without its declaration", &awkward,
+         [](TChart& c) { return Make<TSeriesDataXML>(c, {.header = false}); }, "awkward-plain.xml", "xmllint",
+         {"--noout"}, ""},
+        {"HTML", &awkward, [](TChart& c) { return Make<TSeriesDataHTML>(c, {.index = true}); }, "awkward.htm",
+         "xmllint", {"--html", "--noout"}, ""},
+        {"comma text whose labels hold commas", &awkward,
+         [](TChart& c) {
+             auto e = Make<TSeriesDataText>(c, {});
+             e->Delimiter = ',';
+             return e;
+         },
+         "awkward.csv", "python3", {"-c", QString::fromStdString(csv)}, "3 [3] a,b"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = test::OutputPath(std::string("export-") + c.file);
+        c.make(*c.chart)->SaveToFile(path);
+        const test::ToolResult r = test::RunTool(c.program, QStringList(c.arguments) << QString::fromStdString(path));
+        EXPECT_EQ(r.ExitCode, 0) << c.what << "\n" << r.Output;
+        EXPECT_NE(r.Output.find(c.expected), std::string::npos) << c.what << "\n" << r.Output;
+    }
+}
+
+} // namespace seriesdata_test
