@@ -40,7 +40,7 @@ void GridOpening() {
         sx::TChart* chart = charts.back().get();
         sx::TChartSeries* series = sx::CreateNewSeries(chart, chart, sx::TFastLineSeries::StaticClass());
         series->BeginUpdate();
-        for (int i = 0; i < n; ++i) series->AddXYPoint(i * 2.0, (i * 7919) % 1000);
+        for (int i = 0; i < n; ++i) series->AddXYPoint(i * 2.0, double((int64_t(i) * 7919) % 1000));
         series->EndUpdate();
         runs.push_back([series] {
             sx::TChartGrid grid;
