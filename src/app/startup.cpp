@@ -1,7 +1,7 @@
 #include "app/startup.h"
 
 #include "chart/base/chartinit.h"
-#include "chart/series/registry.h"
+#include "chartedit/gallery/gallerydialog.h"
 #include "io/procimageio.h"
 #include "io/quant/quantizer.h"
 #include "io/scan/twainparams.h"
@@ -37,8 +37,9 @@ void InitLibraries() {
     FillDialogWords();
     // The chart's texts, before any chart exists.
     InitChartLibrary();
-    // The series types and functions the chart editors offer.
-    RegisterStandardSeries();
+    // The gallery registers the series types and functions the chart
+    // editors offer, and installs the series list's hooks.
+    InitGallery();
     // The I/O components' "Advanced" save parameters open it.
     InstallIOPreviewsDialog();
     // SANE has no source chooser of its own: a list of the scanners' names.
@@ -54,6 +55,9 @@ void InitLibraries() {
     InstallPreviewsDialog();
 }
 
-void DoneLibraries() { ShutdownChartLibrary(); }
+void DoneLibraries() {
+    DoneGallery();
+    ShutdownChartLibrary();
+}
 
 } // namespace sx
