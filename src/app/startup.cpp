@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "chart/base/chartinit.h"
+#include "chartedit/charteditinit.h"
 #include "chartedit/gallery/gallerydialog.h"
 #include "io/procimageio.h"
 #include "io/quant/quantizer.h"
@@ -40,6 +41,8 @@ void InitLibraries() {
     // The gallery registers the series types and functions the chart
     // editors offer, and installs the series list's hooks.
     InitGallery();
+    // The editors' pictures.
+    InitChartEditLibrary();
     // The I/O components' "Advanced" save parameters open it.
     InstallIOPreviewsDialog();
     // SANE has no source chooser of its own: a list of the scanners' names.

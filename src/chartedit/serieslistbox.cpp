@@ -5,6 +5,7 @@
 #include "chart/canvas/qpdevice.h"
 #include "chart/series/registry.h"
 #include "chart/widgets/plotbutton.h"
+#include "chartedit/dialogs/editorutils.h"
 #include "chartedit/gallery/gallerydialog.h"
 #include "platform/messages.h"
 
@@ -21,12 +22,6 @@ namespace sx {
 
 namespace {
 constexpr int SeriesRole = Qt::UserRole + 1;
-
-// Asks before deleting; Yes deletes. (Stands in for the editors' shared
-// delete question until they share it.)
-bool ConfirmSeriesDelete(const std::string& what) {
-    return MessageDlg(ChartMessage(msgDeleteItem, {what}), TMsgDlgType::Confirmation, mbYes | mbNo) == mrYes;
-}
 
 class TSeriesItemDelegate : public QStyledItemDelegate {
 public:
@@ -213,7 +208,7 @@ bool TChartListBox::DeleteSelected() {
     if (chosen.empty()) return false;
     if (AskDelete) {
         const std::string what = chosen.size() > 1 ? ChartMessages[msgSelectedSeries] : GetSeriesTitle(*chosen.front());
-        if (!ConfirmSeriesDelete(what)) return false;
+        if (!ConfirmDelete(what, this)) return false;
     }
     // Each removal takes its row away through the chart's event.
     for (TChartSeries* s : chosen) delete s;

@@ -1,24 +1,11 @@
 #include "chartedit/gallery/selectlistform.h"
 
-#include <QStyle>
+#include "chartedit/dialogs/editorutils.h"
+
+#include <QImage>
+#include <QPixmap>
 
 namespace sx {
-
-void MoveSelectedListItems(QListWidget& from, QListWidget& to) {
-    for (int i = 0; i < from.count();) {
-        if (from.item(i)->isSelected()) {
-            QListWidgetItem* item = from.takeItem(i);
-            item->setSelected(false);
-            to.addItem(item);
-        } else {
-            ++i;
-        }
-    }
-}
-
-void MoveAllListItems(QListWidget& from, QListWidget& to) {
-    while (from.count() > 0) to.addItem(from.takeItem(0));
-}
 
 TSelectListForm::TSelectListForm(QWidget* parent) : QDialog(parent) {
     setupUi(this);
@@ -26,9 +13,11 @@ TSelectListForm::TSelectListForm(QWidget* parent) : QDialog(parent) {
         setWindowFlags(Qt::Widget);
         setGeometry(parent->rect());
     }
-    // Stand-in arrow glyphs until the editors' arrow bitmaps are shared.
-    BMoveUP->setIcon(style()->standardIcon(QStyle::SP_ArrowUp));
-    BMoveDown->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    QImage up, down;
+    if (LoadArrowBitmaps(up, down)) {
+        BMoveUP->setIcon(QPixmap::fromImage(up));
+        BMoveDown->setIcon(QPixmap::fromImage(down));
+    }
     connect(BRightOne, &QPushButton::clicked, this, [this] { MoveRightOne(); });
     connect(BRightAll, &QPushButton::clicked, this, [this] { MoveRightAll(); });
     connect(BLeftOne, &QPushButton::clicked, this, [this] { MoveLeftOne(); });
@@ -70,23 +59,23 @@ void TSelectListForm::Moved() {
 }
 
 void TSelectListForm::MoveRightOne() {
-    MoveSelectedListItems(*FromList, *ToList);
+    MoveSelectedItems(FromList, ToList);
     if (FromList->count() == 0) ToList->setFocus();
     Moved();
 }
 
 void TSelectListForm::MoveRightAll() {
-    MoveAllListItems(*FromList, *ToList);
+    MoveAllItems(FromList, ToList);
     Moved();
 }
 
 void TSelectListForm::MoveLeftOne() {
-    MoveSelectedListItems(*ToList, *FromList);
+    MoveSelectedItems(ToList, FromList);
     Moved();
 }
 
 void TSelectListForm::MoveLeftAll() {
-    MoveAllListItems(*ToList, *FromList);
+    MoveAllItems(ToList, FromList);
     Moved();
 }
 

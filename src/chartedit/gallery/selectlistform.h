@@ -35,8 +35,4 @@ private:
     void Exchange(int delta);
 };
 
-// Moves the selected items of from (with their data) to the end of to.
-void MoveSelectedListItems(QListWidget& from, QListWidget& to);
-void MoveAllListItems(QListWidget& from, QListWidget& to);
-
 } // namespace sx

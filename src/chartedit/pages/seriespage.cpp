@@ -3,12 +3,13 @@
 #include "chart/base/plotutils.h"
 #include "chart/functions/function.h"
 #include "chart/series/registry.h"
+#include "chartedit/dialogs/editorutils.h"
+#include "chartedit/dialogs/shapeeditor.h"
+#include "chartedit/grid/chartgrid.h"
 #include "chartedit/serieslistbox.h"
 #include "platform/messages.h"
 
-#include <QHeaderView>
 #include <QSignalBlocker>
-#include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -19,30 +20,12 @@
 namespace sx {
 
 namespace {
-// Stand-ins for the property dialogs' shared helpers (value formats and
-// cursor names) until those are shared by the editors.
-const std::array<const char*, 9> StandardValueFormats{
-    "#,##0.###", "0", "0.0", "0.#", "#.#", "#,##0.00;(#,##0.00)", "00e-0", "#.0 \"x10\" E+0", "#.# x10E-#"};
-
-const std::array<std::pair<const char*, int>, 22> CursorNames{{
-    {"AppStart", -19}, {"Arrow", -2},     {"Cross", -3},     {"Default", 0},    {"Drag", -12},   {"HandPoint", -21},
-    {"Help", -20},     {"HourGlass", -11}, {"HSplit", -14},  {"IBeam", -4},     {"MultiDrag", -16}, {"No", -18},
-    {"NoDrop", -13},   {"None", -1},      {"PlotHand", 2020}, {"SizeAll", -22}, {"SizeNESW", -6}, {"SizeNS", -7},
-    {"SizeNWSE", -8},  {"SizeWE", -9},    {"SQLWait", -17},  {"UpArrow", -10},
-}};
-
-// A plain table of the points until the chart data grid is shared.
-QWidget* CreateSeriesDataGrid(QWidget* parent, TChartSeries& series) {
-    auto* grid = new QTableWidget(series.ValuesCount(), 3, parent);
+// The chart data grid on the series, for "Manual".
+QWidget* CreateSeriesDataGrid(QWidget* parent, TCustomAxisPanel* chart, TChartSeries& series) {
+    auto* grid = new TChartGrid(parent);
     grid->setObjectName("DataGrid");
-    grid->setHorizontalHeaderLabels({"Label", "X", "Y"});
-    grid->verticalHeader()->setVisible(false);
-    for (int i = 0; i < series.ValuesCount(); ++i) {
-        grid->setItem(i, 0, new QTableWidgetItem(QString::fromStdString(series.Labels().GetLabel(i))));
-        grid->setItem(i, 1, new QTableWidgetItem(QString::number(series.XValues().Value(i))));
-        grid->setItem(i, 2, new QTableWidgetItem(QString::number(series.YValues().Value(i))));
-    }
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->SetChart(chart);
+    grid->SetSeries(&series);
     return grid;
 }
 
@@ -87,6 +70,7 @@ void TFormPlotSeries::Notification(TComponent* component, TOperation operation) 
         EditedSeries = nullptr;
         FPrevious = nullptr;
         BColor->Series = nullptr;
+        if (FMarksEditor) FMarksEditor->RefreshControls(nullptr);
         FreeEditorForms();
         {
             const QSignalBlocker quiet(CBSeries);
@@ -285,7 +269,7 @@ void TFormPlotSeries::FillGeneral() {
     CBShowInLegend->setChecked(s.ShowInLegend());
     CBAutoDepth->setChecked(s.Depth() == -1);
     SEDepth->setValue(s.Depth() == -1 ? 0 : s.Depth());
-    for (const char* f : StandardValueFormats) CBFormat->addItem(f);
+    AddValueFormats(CBFormat);
     const QString value = QString::fromStdString(LocalizeNumberFormat(s.ValueFormat()));
     if (CBFormat->findText(value) < 0) CBFormat->addItem(value);
     CBFormat->setEditText(value);
@@ -307,9 +291,7 @@ void TFormPlotSeries::FillGeneral() {
     CBSort->setCurrentIndex(order == loAscending ? 0 : order == loDescending ? 1 : 2);
     const bool few = s.ValuesList().Count() < 3;
     for (QWidget* w : std::initializer_list<QWidget*>{LSort, CBSort, LDepth, SEDepth, CBAutoDepth}) w->setVisible(few);
-    CBCursor->clear();
-    for (const auto& [name, number] : CursorNames) CBCursor->addItem(name, number);
-    CBCursor->setCurrentIndex(CBCursor->findData(s.Cursor()));
+    FillCursorCombo(CBCursor, s.Cursor());
     FPageChanging = was;
 }
 
@@ -321,6 +303,9 @@ void TFormPlotSeries::FillMarks() {
     TSeriesMarks& m = EditedSeries->Marks();
     const bool was = FPageChanging;
     FPageChanging = true;
+    // The framed-shape editor's tabs join "Style" and "Arrows" on first use.
+    if (!FMarksEditor) FMarksEditor = EmbedShapeEditor(PageMarks, &m);
+    else FMarksEditor->RefreshControls(&m);
     RGMarkStyle->setCurrentIndex(int(m.Style()));
     SEArrowLength->setValue(m.Callout().Length());
     SEArrowDistance->setValue(m.Callout().Distance());
@@ -352,7 +337,7 @@ void TFormPlotSeries::RebuildDataArea() {
     if (!EditedSeries) return;
     switch (FDataStyle) {
     case dsManual:
-        FDataGrid = CreateSeriesDataGrid(PanelData, *EditedSeries);
+        FDataGrid = CreateSeriesDataGrid(PanelData, EditedSeries->ParentChart(), *EditedSeries);
         PanelData->layout()->addWidget(FDataGrid);
         break;
     case dsRandom: {
@@ -466,7 +451,11 @@ void TFormPlotSeries::ConnectHandlers() {
         }
     });
     connect(CBCursor, &QComboBox::activated, this, [this](int i) {
-        if (EditedSeries && i >= 0) EditedSeries->SetCursor(CBCursor->itemData(i).toInt());
+        if (EditedSeries && i >= 0)
+            EditedSeries->SetCursor(CursorFromName(EditedSeries->Cursor(), CBCursor->itemText(i).toStdString()));
+    });
+    connect(BArrowPen, &QPushButton::clicked, this, [this] {
+        if (EditedSeries) ShowPenEditor(this, EditedSeries->Marks().Callout().Arrow());
     });
     connect(CBPersistent, &QCheckBox::clicked, this, [this](bool on) {
         if (!EditedSeries) return;
@@ -553,6 +542,7 @@ void TFormPlotSeries::PlotEvent(TPlotEvent& event) {
             BColor->Series = nullptr;
             delete FDataGrid;
             FDataGrid = nullptr;
+            if (FMarksEditor) FMarksEditor->RefreshControls(nullptr);
             // The chart still lists the dying series while it tells: the
             // next one is taken once it is gone.
             QTimer::singleShot(0, this, [this] {

@@ -14,6 +14,7 @@
 namespace sx {
 
 class TChartListBox;
+class TFormPlotShape;
 
 class TFormPlotSeries : public QDialog, public Ui::FormPlotSeries, public TComponent, public TPlotEventListener {
     Q_OBJECT
@@ -50,7 +51,7 @@ public:
     // The caption of the active tab; empty with none.
     QString ActiveCaption() const;
     bool TabShown(QWidget* tab) const;
-    // The data grid shown for "Manual" (a plain table until the data grid is shared).
+    // The data grid shown for "Manual".
     QWidget* DataGrid() const { return FDataGrid; }
 
     void PlotEvent(TPlotEvent& event) override;
@@ -75,6 +76,7 @@ private:
     TCustomAxisPanel* FChart = nullptr;
     std::vector<QWidget*> FEditorForms;
     QWidget* FDataGrid = nullptr;
+    TFormPlotShape* FMarksEditor = nullptr;
     int FDataStyle = -1;
     bool FUpdating = true;
     bool FPageChanging = false;
