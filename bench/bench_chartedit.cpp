@@ -24,6 +24,7 @@
 #include "chartedit/charteditinit.h"
 #include "chartedit/export/exportformat.h"
 #include "chartedit/export/seriesdata.h"
+#include "chartedit/gallery/gallerydialog.h"
 #include "chartedit/grid/chartgrid.h"
 #include "platform/streams.h"
 
@@ -180,6 +181,29 @@ void ExportBitmaps() {
         std::printf("  %-7s %8.4f s  ratio %5.2f (within 1.5: %s; %zu bytes)\n", name, best[size_t(i)], ratio,
                     ratio <= 1.5 ? "yes" : "NO", bytes);
     }
+// Opening the gallery on "Standard": the dialog made, its twelve live sample
+// charts built and each drawn once, against drawing one gallery chart.
+void GalleryOpen() {
+    sx::InitGallery();
+    sx::TChartGalleryPanel panel;
+    panel.resize(440, 300);
+    panel.FillPage("Standard");
+    sx::TGalleryChart* one = panel.Charts().front();
+    const std::vector<double> t = BestInterleaved({
+        [] {
+            sx::TPlotGallery gallery;
+            gallery.resize(460, 380);
+            gallery.TypesChanged();
+            for (sx::TGalleryChart* c : gallery.ChartGalleryPanel1->Charts()) c->grab();
+            return gallery.ChartGalleryPanel1->Charts().size() == 12;
+        },
+        [one] {
+            one->grab();
+            return true;
+        },
+    });
+    std::printf("gallery: open on Standard %.2f ms, one chart %.3f ms, ratio %.1f (goal within 15)\n", t[0] * 1e3,
+                t[1] * 1e3, t[1] > 0 ? t[0] / t[1] : 0.0);
 }
 
 } // namespace
@@ -193,6 +217,7 @@ int main(int argc, char** argv) {
     mallopt(M_TRIM_THRESHOLD, 512 << 20);
 
     const std::pair<const char*, void (*)()> figures[] = {
+        {"gallery", GalleryOpen},
         {"grid", GridOpening},
         {"seriesexport", SeriesExport},
         {"bitmapexport", ExportBitmaps},

@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
 #include "chart/base/chartinit.h"
-#include "chart/series/registry.h"
 #include "chartedit/charteditinit.h"
+#include "chartedit/gallery/gallerydialog.h"
 #include "io/procimageio.h"
 #include "io/quant/quantizer.h"
 #include "io/scan/twainparams.h"
@@ -38,8 +38,9 @@ void InitLibraries() {
     FillDialogWords();
     // The chart's texts, before any chart exists.
     InitChartLibrary();
-    // The series types and functions the chart editors offer.
-    RegisterStandardSeries();
+    // The gallery registers the series types and functions the chart
+    // editors offer, and installs the series list's hooks.
+    InitGallery();
     // The editors' pictures.
     InitChartEditLibrary();
     // The I/O components' "Advanced" save parameters open it.
@@ -57,6 +58,9 @@ void InitLibraries() {
     InstallPreviewsDialog();
 }
 
-void DoneLibraries() { ShutdownChartLibrary(); }
+void DoneLibraries() {
+    DoneGallery();
+    ShutdownChartLibrary();
+}
 
 } // namespace sx

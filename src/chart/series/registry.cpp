@@ -4,6 +4,7 @@
 #include "chart/control/axispanel.h"
 #include "chart/series/series.h"
 #include "chart/functions/basicfunctions.h"
+#include "chart/functions/function.h"
 #include "chart/types/bar.h"
 #include "chart/types/area.h"
 #include "chart/types/arrow.h"
@@ -14,6 +15,8 @@
 #include "chart/types/pie.h"
 #include "chart/types/point.h"
 #include "chart/types/shape.h"
+
+#include <algorithm>
 
 namespace sx {
 
@@ -98,7 +101,22 @@ std::string GetSeriesTypeName(const TChartSeries& series) {
 
 std::string NewSeriesName(const TComponent* owner) { return UniqueComponentName(owner, "Series"); }
 
-TChartSeries* CreateNewSeries(TComponent* owner, TCustomAxisPanel* chart, const TClassInfo& seriesClass) {
+TPlotFunction* CreateSeriesFunction(TChartSeries& series, const TClassInfo& functionClass) {
+    TObject* made = functionClass.Create ? functionClass.Create() : nullptr;
+    auto* f = dynamic_cast<TPlotFunction*>(made);
+    if (!f) {
+        delete made;
+        return nullptr;
+    }
+    TComponent* owner = series.Owner();
+    if (owner) owner->InsertComponent(f);
+    series.AssignFunction(f);
+    f->SetName(UniqueComponentName(owner, "PlotFunction"));
+    return f;
+}
+
+TChartSeries* CreateNewSeries(TComponent* owner, TCustomAxisPanel* chart, const TClassInfo& seriesClass,
+                              const TClassInfo* functionClass) {
     if (!owner) owner = chart;
     if (chart)
         for (TChartSeries* s : chart->SeriesList())
@@ -115,7 +133,78 @@ TChartSeries* CreateNewSeries(TComponent* owner, TCustomAxisPanel* chart, const 
     if (owner) owner->InsertComponent(series);
     series->SetName(NewSeriesName(owner));
     if (chart) series->SetParentChart(chart);
+    if (functionClass) CreateSeriesFunction(*series, *functionClass);
     return series;
+}
+
+TChartSeries* CloneSeries(TChartSeries& series) {
+    const TPlotFunction* f = series.Function();
+    TChartSeries* clone = CreateNewSeries(series.Owner(), series.ParentChart(), series.ClassType(),
+                                          f ? &f->ClassType() : nullptr);
+    if (!clone) return nullptr;
+    clone->Assign(series);
+    if (f && clone->Function()) clone->Function()->Assign(*f);
+    return clone;
+}
+
+void ChangeSeriesClass(TChartSeries*& series, const TClassInfo& newClass) {
+    if (!series || &series->ClassType() == &newClass) return;
+    TChartSeries* made = CreateNewSeries(series->Owner(), series->ParentChart(), newClass);
+    if (!made) return;
+    ReplaceSeries(series, made);
+    series = made;
+}
+
+void ReplaceSeries(TChartSeries*& oldSeries, TChartSeries*& newSeries) {
+    if (!oldSeries || !newSeries || oldSeries == newSeries) return;
+    TChartSeries* old = oldSeries;
+    TChartSeries* made = newSeries;
+    made->Assign(*old);
+    made->AfterDrawValues = old->AfterDrawValues;
+    made->BeforeDrawValues = old->BeforeDrawValues;
+    made->OnAfterAdd = old->OnAfterAdd;
+    made->OnBeforeAdd = old->OnBeforeAdd;
+    made->OnClearValues = old->OnClearValues;
+    made->OnClick = old->OnClick;
+    made->OnDblClick = old->OnDblClick;
+    made->OnGetMarkText = old->OnGetMarkText;
+    const std::string name = old->Name();
+    // Every series fed by the old one is fed by the new one instead.
+    while (!old->Dependents().empty()) {
+        TChartSeries* d = old->Dependents().front();
+        // The new series takes the old one's place among the sources.
+        std::vector<TComponent*> sources;
+        for (TComponent* c : d->DataSources()) {
+            if (c == old) c = made;
+            if (std::find(sources.begin(), sources.end(), c) == sources.end()) sources.push_back(c);
+        }
+        try {
+            d->SetDataSources(sources);
+        } catch (const ChartException&) {
+            // Refused (its function does not take the new type): it still
+            // leaves the old series, which is about to go.
+            d->RemoveDataSource(old);
+        }
+    }
+    // No tool types exist, so no tool can point at the old series.
+    TCustomAxisPanel* chart = made->ParentChart();
+    if (chart && old->ParentChart() == chart) {
+        const int at = chart->SeriesIndexOf(old), now = chart->SeriesIndexOf(made);
+        // The new series was appended: one exchange leaves every other series in place.
+        if (at >= 0 && now >= 0) chart->ExchangeSeriesAt(at, now);
+    }
+    TComponent* owner = old->Owner();
+    delete old;
+    oldSeries = nullptr;
+    // The new series may have gone to the chart: it takes the old one's
+    // owner too, where the old name is free now.
+    if (owner && made->Owner() != owner) {
+        made->SetName("");
+        owner->InsertComponent(made);
+    }
+    made->SetName(name);
+    if (chart) chart->BroadcastSeriesEvent(made, seTitleChanged);
+    if (made->DataSource()) made->ReloadData();
 }
 
 namespace {

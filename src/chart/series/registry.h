@@ -19,6 +19,7 @@ namespace sx {
 class TChartSeries;
 class TCustomAxisPanel;
 class TPlotCanvas3D;
+class TPlotFunction;
 
 class TPlotSeriesType : public TObject {
 public:
@@ -94,8 +95,25 @@ std::string GetSeriesTypeName(const TChartSeries& series);
 std::string NewSeriesName(const TComponent* owner);
 // A new series of the class, named NewSeriesName of its owner, on the chart.
 // Its owner is the one given, else the chart; a chart that owns any of its
-// series owns the new one too. Nothing for a class that cannot be made.
-TChartSeries* CreateNewSeries(TComponent* owner, TCustomAxisPanel* chart, const TClassInfo& seriesClass);
+// series owns the new one too. With a function class the series gets a new
+// function (CreateSeriesFunction). Nothing for a class that cannot be made.
+TChartSeries* CreateNewSeries(TComponent* owner, TCustomAxisPanel* chart, const TClassInfo& seriesClass,
+                              const TClassInfo* functionClass = nullptr);
+// A function of the class, owned by the series' owner, attached to the
+// series and named "PlotFunction" and the lowest free number; nothing for a
+// class that cannot be made.
+TPlotFunction* CreateSeriesFunction(TChartSeries& series, const TClassInfo& functionClass);
+// A new series of the same class (and function class) on the same chart,
+// with every setting and point of series.
+TChartSeries* CloneSeries(TChartSeries& series);
+// Replaces series by a new one of the class (ReplaceSeries); series then
+// refers to the new one. Nothing when it has that class already or the
+// class cannot be made.
+void ChangeSeriesClass(TChartSeries*& series, const TClassInfo& newClass);
+// newSeries takes old's settings, points, eight handlers (not the mouse
+// enter and leave ones), dependents, place in the chart's list and name;
+// old is freed and cleared. Nothing when both are the same.
+void ReplaceSeries(TChartSeries*& oldSeries, TChartSeries*& newSeries);
 // The series' legend symbol for the whole series drawn into r on canvas.
 void PaintSeriesSymbol(TChartSeries& series, TPlotCanvas3D& canvas, const TRect& r);
 

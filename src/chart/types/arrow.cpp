@@ -104,7 +104,8 @@ void TArrowSeries::PrepareForGallery(bool colours) {
 }
 
 bool TArrowSeries::DiffersFrom(const TChartSeries& source) const {
-    return source.InheritsFrom(ClassType()) || TPointSeries::DiffersFrom(source);
+    // Only a series of its own class can stand in for it (the gallery greys the others).
+    return source.InheritsFrom(ClassType());
 }
 
 } // namespace sx

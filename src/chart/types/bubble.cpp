@@ -116,7 +116,8 @@ int TBubbleSeries::AddRandomValues(int n) {
 }
 
 bool TBubbleSeries::DiffersFrom(const TChartSeries& source) const {
-    return source.InheritsFrom(ClassType()) || TPointSeries::DiffersFrom(source);
+    // Only a series of its own class can stand in for it (the gallery greys the others).
+    return source.InheritsFrom(ClassType());
 }
 
 } // namespace sx

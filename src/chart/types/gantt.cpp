@@ -131,7 +131,8 @@ void TGanttSeries::PrepareForGallery(bool colours) {
 }
 
 bool TGanttSeries::DiffersFrom(const TChartSeries& source) const {
-    return source.InheritsFrom(ClassType()) || TPointSeries::DiffersFrom(source);
+    // Only a series of its own class can stand in for it (the gallery greys the others).
+    return source.InheritsFrom(ClassType());
 }
 
 } // namespace sx

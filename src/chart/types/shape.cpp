@@ -341,6 +341,7 @@ void TChartShape::PrepareForGallery(bool colours) {
     }
 }
 
-bool TChartShape::DiffersFrom(const TChartSeries&) const { return true; }
+// Only another shape can stand in for a shape (the gallery greys the others).
+bool TChartShape::DiffersFrom(const TChartSeries& source) const { return source.InheritsFrom(StaticClass()); }
 
 } // namespace sx

@@ -12,6 +12,7 @@
 #include "chart/types/pie.h"
 #include "chart/types/bubble.h"
 #include "chart/types/point.h"
+#include "chart/functions/basicfunctions.h"
 #include "platform/random.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,113 @@ TEST(SeriesTypes, SymbolsArePaintedOnAnyCanvas) {
     EXPECT_TRUE(chart.Trace.Calls("LineTo").empty());
     line.SetParentChart(nullptr);
     canvas.AttachDevice(nullptr);
+}
+
+TEST(SeriesTypes, ChangingTheClassKeepsNamePointsHandlersPlaceAndDependents) {
+    // Each handler records its name when called (the series' end clears
+    // points too, so this outlives them).
+    std::vector<std::string> heard;
+    test::TTestPanel chart;
+    TComponent form;
+    auto* first = CreateNewSeries(&form, &chart, TBarSeries::StaticClass());
+    TChartSeries* line = CreateNewSeries(&form, &chart, TLineSeries::StaticClass());
+    auto* last = CreateNewSeries(&form, &chart, TBarSeries::StaticClass());
+    line->SetTitle("Costs");
+    line->SetSeriesColor(clRed);
+    line->AddXYPoint(1, 10, "a");
+    line->AddXYPoint(2, 20, "b");
+    const auto note = [&heard](const char* what) { return [&heard, what](auto&&...) { heard.push_back(what); }; };
+    line->AfterDrawValues = note("AfterDrawValues");
+    line->BeforeDrawValues = note("BeforeDrawValues");
+    line->OnAfterAdd = note("OnAfterAdd");
+    line->OnBeforeAdd = [&heard](TChartSeries*) {
+        heard.push_back("OnBeforeAdd");
+        return true;
+    };
+    line->OnClearValues = note("OnClearValues");
+    line->OnClick = note("OnClick");
+    line->OnDblClick = note("OnDblClick");
+    line->OnGetMarkText = note("OnGetMarkText");
+    line->OnMouseEnter = note("OnMouseEnter");
+    line->OnMouseLeave = note("OnMouseLeave");
+    // A series fed by the line, through a function.
+    TChartSeries* sum = CreateNewSeries(&form, &chart, TLineSeries::StaticClass(), &TAddPlotFunction::StaticClass());
+    sum->SetDataSource(line);
+
+    TChartSeries* changed = line;
+    ChangeSeriesClass(changed, TBarSeries::StaticClass());
+    ASSERT_NE(changed, line);
+    EXPECT_EQ(changed->ClassType().Name, std::string("TBarSeries"));
+    EXPECT_EQ(changed->Name(), "Series2");
+    EXPECT_EQ(changed->Title(), "Costs");
+    EXPECT_EQ(changed->SeriesColor(), clRed);
+    EXPECT_EQ(changed->Owner(), &form);
+    ASSERT_EQ(changed->ValuesCount(), 2);
+    EXPECT_EQ(changed->YValues().Value(1), 20);
+    EXPECT_EQ(changed->Labels().GetLabel(0), "a");
+    EXPECT_EQ(chart.SeriesList(), (std::vector<TChartSeries*>{first, changed, last, sum}));
+    EXPECT_EQ(sum->DataSources(), (std::vector<TComponent*>{changed}));
+    EXPECT_EQ(changed->Dependents(), (TChartSeriesList{sum}));
+
+    changed->FireBeforeDrawValues();
+    changed->FireAfterDrawValues();
+    changed->AddXYPoint(3, 30);
+    changed->OnClick(changed, 0, mbLeft, {}, 0, 0);
+    changed->OnDblClick(changed, 0, mbLeft, {}, 0, 0);
+    (void)changed->MarkText(0);
+    changed->ClearPoints();
+    EXPECT_FALSE(changed->OnMouseEnter);
+    EXPECT_FALSE(changed->OnMouseLeave);
+    for (const char* h : {"AfterDrawValues", "BeforeDrawValues", "OnAfterAdd", "OnBeforeAdd", "OnClearValues", "OnClick",
+                          "OnDblClick", "OnGetMarkText"})
+        EXPECT_NE(std::find(heard.begin(), heard.end(), h), heard.end()) << h;
+
+    // The same class again: nothing happens.
+    TChartSeries* same = changed;
+    ChangeSeriesClass(same, TBarSeries::StaticClass());
+    EXPECT_EQ(same, changed);
+    // Replacing a series by itself does nothing.
+    ReplaceSeries(same, changed);
+    EXPECT_EQ(chart.SeriesCount(), 4);
+}
+
+TEST(SeriesTypes, ClonesAndNewFunctionsTakeTheirOwnNames) {
+    test::TTestPanel chart;
+    TComponent form;
+    TChartSeries* area = CreateNewSeries(&form, &chart, TAreaSeries::StaticClass());
+    area->SetTitle("Stock");
+    area->SetDepth(12);
+    area->Marks().SetVisible(true);
+    for (double y : {4.0, 8.0, 2.0}) area->AddValue(y);
+
+    TChartSeries* clone = CloneSeries(*area);
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->ClassType().Name, std::string("TAreaSeries"));
+    EXPECT_EQ(clone->Name(), "Series2");
+    EXPECT_EQ(clone->Owner(), &form);
+    EXPECT_EQ(clone->ParentChart(), &chart);
+    EXPECT_EQ(clone->Title(), "Stock");
+    EXPECT_EQ(clone->Depth(), 12);
+    EXPECT_TRUE(clone->Marks().Visible());
+    ASSERT_EQ(clone->ValuesCount(), 3);
+    EXPECT_EQ(clone->YValues().Value(1), 8);
+    EXPECT_EQ(area->ValuesCount(), 3);
+
+    // A series made with a function class gets its own function; a clone
+    // of it gets another one of the same class and period.
+    TChartSeries* average =
+        CreateNewSeries(&form, &chart, TLineSeries::StaticClass(), &TAveragePlotFunction::StaticClass());
+    ASSERT_NE(average->Function(), nullptr);
+    EXPECT_EQ(average->Function()->Name(), "PlotFunction1");
+    EXPECT_EQ(average->Function()->Owner(), &form);
+    average->Function()->SetPeriod(3);
+    TChartSeries* twin = CloneSeries(*average);
+    ASSERT_NE(twin->Function(), nullptr);
+    EXPECT_NE(twin->Function(), average->Function());
+    EXPECT_EQ(twin->Function()->ClassType().Name, std::string("TAveragePlotFunction"));
+    EXPECT_EQ(twin->Function()->Name(), "PlotFunction2");
+    EXPECT_EQ(twin->Function()->Period(), 3);
+    EXPECT_EQ(average->Function()->Period(), 3);
 }
 
 TEST(SeriesTypes, TheLibrarySeedsTheGeneratorAndMakesEmptyLists) {

@@ -4,6 +4,7 @@
 #include "chart/types/arrow.h"
 #include "chart/types/bubble.h"
 #include "chart/types/gantt.h"
+#include "chart/types/line.h"
 #include "chart/types/typeschart.h"
 
 #include <gtest/gtest.h>
@@ -80,9 +81,13 @@ TEST(GanttArrowBubble, DefaultsOfEachType) {
     Calls names;
     arrow.FillSubGallery([&](const std::string& n) { names.push_back(n); });
     EXPECT_EQ(names, (Calls{"Normal", "Colors", "Marks", "Hollow", "No Border", "Gradient", "Point 2D"}));
-    // A series of the same class always differs; another class as before.
+    // A series of the same class always differs; another class never does.
     EXPECT_TRUE(gantt.DiffersFrom(gantt));
     EXPECT_TRUE(bubble.DiffersFrom(bubble));
+    const TLineSeries line;
+    EXPECT_FALSE(gantt.DiffersFrom(line));
+    EXPECT_FALSE(bubble.DiffersFrom(line));
+    EXPECT_FALSE(arrow.DiffersFrom(line));
 }
 
 TEST(GanttArrowBubble, TheAxesTakeInEveryEndAndRadius) {
