@@ -18,7 +18,7 @@ struct Named {
     bool enabled = true;
 };
 
-inline void ExpectWidgets(QDialog& d, const std::vector<Named>& table) {
+inline void ExpectWidgets(QWidget& d, const std::vector<Named>& table) {
     for (const Named& n : table) {
         auto* w = d.findChild<QWidget*>(n.name);
         ASSERT_NE(w, nullptr) << n.name;
