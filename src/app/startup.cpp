@@ -2,6 +2,7 @@
 
 #include "chart/base/chartinit.h"
 #include "chart/series/registry.h"
+#include "chartedit/charteditinit.h"
 #include "io/procimageio.h"
 #include "io/quant/quantizer.h"
 #include "io/scan/twainparams.h"
@@ -39,6 +40,8 @@ void InitLibraries() {
     InitChartLibrary();
     // The series types and functions the chart editors offer.
     RegisterStandardSeries();
+    // The editors' pictures.
+    InitChartEditLibrary();
     // The I/O components' "Advanced" save parameters open it.
     InstallIOPreviewsDialog();
     // SANE has no source chooser of its own: a list of the scanners' names.

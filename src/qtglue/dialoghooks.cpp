@@ -3,6 +3,8 @@
 #include "qtglue/printsurface.h"
 
 #include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -31,7 +33,54 @@ bool QtPrintDialog(QWidget* parent) {
     return RunModalDialog(&d) == QDialog::Accepted;
 }
 
+bool QtFileDialog(QWidget* parent, TFileDialogSpec& spec, QFileDialog::AcceptMode mode) {
+    QFileDialog d(parent, spec.Title, spec.InitialDir);
+    // Qt's own dialog: the same on every desktop, and runs through the runner.
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    d.setAcceptMode(mode);
+    d.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (mode == QFileDialog::AcceptSave && !spec.OverwritePrompt) d.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = QtNameFilters(spec.Filter);
+    if (!filters.isEmpty()) {
+        d.setNameFilters(filters);
+        if (spec.FilterIndex >= 1 && spec.FilterIndex <= filters.size())
+            d.selectNameFilter(filters[spec.FilterIndex - 1]);
+    }
+    d.setDefaultSuffix(spec.DefaultExt);
+    if (!spec.FileName.isEmpty()) d.selectFile(spec.FileName);
+    if (RunModalDialog(&d) != QDialog::Accepted) return false;
+    const QStringList files = d.selectedFiles();
+    if (files.isEmpty() || files.front().isEmpty()) return false;
+    spec.FileName = files.front();
+    const int chosen = int(filters.indexOf(d.selectedNameFilter()));
+    if (chosen >= 0) spec.FilterIndex = chosen + 1;
+    return true;
+}
+
+bool QtFontDialog(QWidget* parent, QFont& font, QColor&) {
+    QFontDialog d(font, parent);
+    if (RunModalDialog(&d) != QDialog::Accepted) return false;
+    font = d.currentFont();
+    return true;
+}
+
 } // namespace
+
+QStringList QtNameFilters(const QString& filter) {
+    QStringList out;
+    if (filter.isEmpty()) return out;
+    const QStringList parts = filter.split(u'|');
+    for (qsizetype i = 0; i < parts.size(); i += 2) {
+        const QString text = parts[i].trimmed();
+        QString patterns = i + 1 < parts.size() ? parts[i + 1].trimmed() : QString();
+        patterns.replace(u';', u' ');
+        patterns = patterns.simplified();
+        if (patterns.isEmpty()) patterns = QStringLiteral("*");
+        const QString tail = u'(' + patterns + u')';
+        out << (text.endsWith(tail) ? text : (text.isEmpty() ? tail : text + u' ' + tail));
+    }
+    return out;
+}
 
 void SetDialogHooks(DialogHooks hooks) { Hooks() = std::move(hooks); }
 DialogHooks GetDialogHooks() { return Hooks(); }
@@ -52,6 +101,24 @@ bool RunPrintDialog(QWidget* parent) {
     // A copy: the hook may replace the hooks while it runs.
     if (const auto hook = Hooks().printDialog) return hook(parent);
     return QtPrintDialog(parent);
+}
+
+bool RunOpenFileDialog(QWidget* parent, TFileDialogSpec& spec) {
+    // A copy: the hook may replace the hooks while it runs.
+    if (const auto hook = Hooks().openFileDialog) return hook(parent, spec);
+    return QtFileDialog(parent, spec, QFileDialog::AcceptOpen);
+}
+
+bool RunSaveFileDialog(QWidget* parent, TFileDialogSpec& spec) {
+    // A copy: the hook may replace the hooks while it runs.
+    if (const auto hook = Hooks().saveFileDialog) return hook(parent, spec);
+    return QtFileDialog(parent, spec, QFileDialog::AcceptSave);
+}
+
+bool RunFontDialog(QWidget* parent, QFont& font, QColor& colour) {
+    // A copy: the hook may replace the hooks while it runs.
+    if (const auto hook = Hooks().fontDialog) return hook(parent, font, colour);
+    return QtFontDialog(parent, font, colour);
 }
 
 int RunModalDialog(QDialog* dialog) {

@@ -1,9 +1,12 @@
 #pragma once
 // The dialogs a component opens as replaceable hooks: the colour dialog,
-// the printer setup and print dialogs, and one runner for any modal
-// QDialog. Qt's dialogs by default; tests install their own to fill and
+// the printer setup and print dialogs, the open and save file dialogs, the
+// font dialog, and one runner for any modal QDialog. Qt's dialogs by default; tests install their own to fill and
 // answer them, as they do with the message hooks (platform/messages.h).
 #include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -16,6 +19,27 @@ namespace sx {
 // The colour dialog's sixteen custom colours.
 using TCustomColors = std::array<QColor, 16>;
 
+// A file dialog's request and, on OK, its answer.
+struct TFileDialogSpec {
+    QString Title;
+    // "Description|*.ext|Description|*.a;*.b": pairs of text and patterns.
+    QString Filter;
+    // The 1-based entry preselected; on OK the entry the user chose.
+    int FilterIndex = 1;
+    // Without the dot; given to a name typed without extension.
+    QString DefaultExt;
+    // The start name; on OK the chosen file.
+    QString FileName;
+    QString InitialDir;
+    // Save dialogs ask before replacing an existing file.
+    bool OverwritePrompt = true;
+};
+
+// The pairs of a "Description|*.ext|..." filter as Qt's name filters
+// ("Description (*.ext)"); a description that already ends in its
+// patterns keeps them once.
+QStringList QtNameFilters(const QString& filter);
+
 struct DialogHooks {
     // Runs a colour dialog starting at colour with the custom colours; on
     // OK returns true with colour and custom as the user left them.
@@ -24,6 +48,12 @@ struct DialogHooks {
     std::function<bool(QWidget* parent)> printerSetup;
     // The print dialog on CurrentPrinter(); true on OK.
     std::function<bool(QWidget* parent)> printDialog;
+    // The open and save file dialogs; true on OK with the answer in spec.
+    std::function<bool(QWidget* parent, TFileDialogSpec& spec)> openFileDialog;
+    std::function<bool(QWidget* parent, TFileDialogSpec& spec)> saveFileDialog;
+    // The font dialog starting at font and colour; on OK true with both as
+    // chosen (Qt's own dialog has no colour and keeps it).
+    std::function<bool(QWidget* parent, QFont& font, QColor& colour)> fontDialog;
     // Shows a modal dialog and returns its result (QDialog::exec by default).
     std::function<int(QDialog* dialog)> execDialog;
 };
@@ -35,6 +65,9 @@ DialogHooks GetDialogHooks();
 bool RunColorDialogHook(QWidget* parent, QColor& colour, TCustomColors& custom);
 bool RunPrinterSetup(QWidget* parent);
 bool RunPrintDialog(QWidget* parent);
+bool RunOpenFileDialog(QWidget* parent, TFileDialogSpec& spec);
+bool RunSaveFileDialog(QWidget* parent, TFileDialogSpec& spec);
+bool RunFontDialog(QWidget* parent, QFont& font, QColor& colour);
 int RunModalDialog(QDialog* dialog);
 
 // Installs hooks for the lifetime of the object and restores the previous ones.

@@ -5,6 +5,7 @@
 // for pictures.
 #include "chart/base/chartinit.h"
 #include "chart/panel/extendedpanel.h"
+#include "chartedit/charteditinit.h"
 #include "printcheck.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ inline void EnsureChartLibrary() {
         new QApplication(argc, argv);
     }
     InitChartLibrary();
+    InitChartEditLibrary();
 }
 
 inline std::string Str(const TRect& r) {

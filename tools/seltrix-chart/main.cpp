@@ -33,9 +33,14 @@ int main(int argc, char** argv) {
         PrintHelp();
         return argc < 2 ? 2 : 0;
     }
-    // Files need no display; only --show and --preview do.
+    // Files need no display; only --show, --preview and page do.
     bool show = false;
     for (int i = 2; i < argc; ++i) show = show || std::string(argv[i]) == "--show" || std::string(argv[i]) == "--preview";
+    // A page is shown unless it is grabbed.
+    if (std::string(argv[1]) == "page") {
+        show = true;
+        for (int i = 2; i < argc; ++i) show = show && std::string(argv[i]) != "--grab";
+    }
     if (!show && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     sx::InitLibraries();

@@ -1,0 +1,12 @@
+#include "chartedit/charteditinit.h"
+
+#include <QtGlobal>
+
+// Q_INIT_RESOURCE names a function of the global namespace.
+static void InitChartEditResources() { Q_INIT_RESOURCE(chartedit); }
+
+namespace sx {
+
+void InitChartEditLibrary() { InitChartEditResources(); }
+
+} // namespace sx

@@ -1,0 +1,106 @@
+#include "qtglue/dialoghooks.h"
+
+#include "qtapp.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QTemporaryDir>
+
+namespace dialoghooks_test {
+using namespace sx;
+
+TEST(DialogHooks, PipeFiltersBecomeQtNameFilters) {
+    const struct {
+        const char* filter;
+        QStringList expected;
+    } cases[] = {
+        {"", {}},
+        {"Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf",
+         {"Bitmaps (*.bmp)", "Enhanced Metafiles (*.emf)", "Metafiles (*.wmf)"}},
+        {"Space delimited text files|*.txt|Comma delimited text files|*.csv",
+         {"Space delimited text files (*.txt)", "Comma delimited text files (*.csv)"}},
+        {"Pictures|*.bmp;*.png", {"Pictures (*.bmp *.png)"}},
+        {"All files", {"All files (*)"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(QtNameFilters(c.filter), c.expected) << c.filter;
+}
+
+// Qt's file dialogs, answered through the runner of modal dialogs: the
+// request reaches the dialog and the user's file and entry come back.
+TEST(DialogHooks, QtFileDialogsTakeTheRequestAndAnswerFileAndEntry) {
+    EnsureQApplication();
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath("chart.wmf");
+    for (const bool save : {true, false}) {
+        for (const bool accept : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "save " << save << " accept " << accept);
+            QStringList filters;
+            QString selected, suffix;
+            bool confirms = false, saves = false;
+            DialogHooks hooks;
+            hooks.execDialog = [&](QDialog* d) {
+                auto* fd = qobject_cast<QFileDialog*>(d);
+                if (!fd) return int(QDialog::Rejected);
+                filters = fd->nameFilters();
+                selected = fd->selectedNameFilter();
+                suffix = fd->defaultSuffix();
+                saves = fd->acceptMode() == QFileDialog::AcceptSave;
+                confirms = !fd->testOption(QFileDialog::DontConfirmOverwrite);
+                fd->selectNameFilter(filters.value(2));
+                fd->selectFile(chosen);
+                return int(accept ? QDialog::Accepted : QDialog::Rejected);
+            };
+            ScopedDialogHooks scoped(hooks);
+            TFileDialogSpec spec;
+            spec.Filter = "Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf";
+            spec.FilterIndex = 2;
+            spec.DefaultExt = "emf";
+            const bool ok = save ? RunSaveFileDialog(nullptr, spec) : RunOpenFileDialog(nullptr, spec);
+            EXPECT_EQ(filters.size(), 3);
+            EXPECT_EQ(selected, "Enhanced Metafiles (*.emf)");
+            EXPECT_EQ(suffix, "emf");
+            EXPECT_EQ(saves, save);
+            if (save) EXPECT_TRUE(confirms);
+            EXPECT_EQ(ok, accept);
+            EXPECT_EQ(spec.FileName, accept ? chosen : QString());
+            EXPECT_EQ(spec.FilterIndex, accept ? 3 : 2);
+        }
+    }
+}
+
+TEST(DialogHooks, FontDialogKeepsTheFontOnCancelAndHooksReplaceIt) {
+    EnsureQApplication();
+    QFont picked("Serif", 17);
+    for (const bool accept : {true, false}) {
+        DialogHooks hooks;
+        hooks.execDialog = [&](QDialog* d) {
+            if (auto* fd = qobject_cast<QFontDialog*>(d)) fd->setCurrentFont(picked);
+            return int(accept ? QDialog::Accepted : QDialog::Rejected);
+        };
+        ScopedDialogHooks scoped(hooks);
+        QFont font("Sans", 9);
+        QColor colour(Qt::red);
+        EXPECT_EQ(RunFontDialog(nullptr, font, colour), accept);
+        EXPECT_EQ(font.pointSize(), accept ? 17 : 9);
+        EXPECT_EQ(colour, QColor(Qt::red));
+    }
+    DialogHooks own;
+    own.fontDialog = [](QWidget*, QFont& f, QColor& c) { return f.setPointSize(30), c = Qt::blue, true; };
+    own.saveFileDialog = [](QWidget*, TFileDialogSpec& s) { return s.FileName = "x.bmp", true; };
+    {
+        ScopedDialogHooks scoped(own);
+        QFont font;
+        QColor colour;
+        ASSERT_TRUE(RunFontDialog(nullptr, font, colour));
+        EXPECT_EQ(font.pointSize(), 30);
+        EXPECT_EQ(colour, QColor(Qt::blue));
+        TFileDialogSpec spec;
+        ASSERT_TRUE(RunSaveFileDialog(nullptr, spec));
+        EXPECT_EQ(spec.FileName, "x.bmp");
+    }
+    EXPECT_FALSE(GetDialogHooks().fontDialog);
+}
+
+} // namespace dialoghooks_test
