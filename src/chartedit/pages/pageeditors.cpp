@@ -1,9 +1,19 @@
 #include "chartedit/pages/pageeditors.h"
 
+#include "chart/base/drawsettings.h"
+#include "chart/base/gradientsettings.h"
+#include "chart/base/picture.h"
+#include "chartedit/dialogs/editorutils.h"
+
 namespace sx {
 
 TPageEditors& PageEditors() {
-    static TPageEditors editors;
+    static TPageEditors editors{
+        [](QWidget* owner, TChartPen& pen) { return ShowPenEditor(owner, pen); },
+        [](QWidget* owner, TChartBrush& brush) { return ShowBrushEditor(owner, brush); },
+        [](QWidget* owner, TPlotGradient& gradient) { return ShowGradientEditor(owner, gradient); },
+        [](QWidget* owner, TPicture& picture) { TogglePicture(owner, picture); },
+    };
     return editors;
 }
 

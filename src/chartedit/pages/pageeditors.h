@@ -1,7 +1,8 @@
 #pragma once
-// The pen, brush and gradient editors and the picture browser the pages open from their buttons,
-// reached through one replaceable set of hooks so that the pages do not
-// depend on the dialogs' own classes. Empty hooks open nothing.
+// The pen, brush and gradient editors and the picture browser that the
+// pages open from their buttons, through one replaceable set of hooks (the
+// modal dialogs of chartedit/dialogs by default) so that tests can answer
+// them. Empty hooks open nothing.
 #include <functional>
 
 class QWidget;
