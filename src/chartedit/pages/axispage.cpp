@@ -5,6 +5,7 @@
 #include "chart/base/plotutils.h"
 #include "chart/control/chart.h"
 #include "chartedit/dialogs/editorutils.h"
+#include "chartedit/dialogs/fonteditor.h"
 #include "chartedit/pages/axisdialogs.h"
 #include "platform/datetime.h"
 #include "platform/exceptions.h"
@@ -60,6 +61,8 @@ TFormPlotAxis::TFormPlotAxis(QWidget* owner, TChartAxis* axis)
     : QWidget(owner), FAxis(axis), FChart(dynamic_cast<TCustomChart*>(axis->ParentChart())) {
     setupUi(this);
     CBUnits->addItems({"Percent", "Pixels"});
+    FTitleFont = CreateFontEditor(TabTitleFont);
+    FLabelsFont = CreateFontEditor(TabLabelsFont);
     connect(LBAxes, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!FChangingPage) AxisChoice(row);
     });
@@ -376,6 +379,7 @@ void TFormPlotAxis::RefreshTitle() {
     SETitleAngle->setValue(FAxis->Title().Angle());
     SETitleSize->setValue(FAxis->TitleSize());
     CBTitleVisible->setChecked(FAxis->Title().Visible());
+    FTitleFont->RefreshControls(&FAxis->Title().Font());
 }
 
 void TFormPlotAxis::RefreshLabels() {
@@ -389,6 +393,7 @@ void TFormPlotAxis::RefreshLabels() {
     SELabSize->setValue(FAxis->LabelsSize());
     CBMultiline->setChecked(FAxis->LabelsMultiLine());
     CBExponent->setChecked(FAxis->LabelsExponent());
+    FLabelsFont->RefreshControls(&FAxis->LabelsFont());
 
     CBFormat->clear();
     std::string current;

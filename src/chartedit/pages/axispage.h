@@ -16,6 +16,7 @@ namespace sx {
 class TChartAxis;
 class TCustomChart;
 class TCustomAxisPanel;
+class TPlotFontEditor;
 
 // "Left Axis", "Right Axis", "Top Axis", "Bottom Axis", with depth "Depth
 // Axis", then "Custom " + k for each custom axis k.
@@ -53,6 +54,8 @@ private:
 
     TChartAxis* FAxis;
     TCustomChart* FChart;
+    TPlotFontEditor* FTitleFont;
+    TPlotFontEditor* FLabelsFont;
     bool FChangingPage = true;
     bool FScalesFilling = false;
 };

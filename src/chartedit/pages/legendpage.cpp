@@ -1,6 +1,8 @@
 #include "chartedit/pages/legendpage.h"
 
 #include "chart/control/legend.h"
+#include "chartedit/dialogs/editorutils.h"
+#include "chartedit/dialogs/shapeeditor.h"
 #include "chartedit/pages/pageeditors.h"
 
 namespace sx {
@@ -14,6 +16,8 @@ TFormPlotLegend::TFormPlotLegend(QWidget* owner, TChartLegend* legend) : QWidget
                              "Percent", "X and Value", "X and Percent"});
     CBWidthUnits->addItems({"Percent", "Pixels"});
     CBSymPos->addItems({"Left", "Right"});
+    // The frame, text, gradient and shadow tabs follow the page's own.
+    if (FLegend) FShapeEditor = EmbedShapeEditor(PageControl1, FLegend);
     PageControl1->setCurrentWidget(TabStyle);
 
     // Each control writes at once, unless the page is loading it.
@@ -119,6 +123,7 @@ void TFormPlotLegend::Load() {
     BSymBorder->setEnabled(!l.Symbol().DefaultPen());
     CheckSquared();
     CheckCustom();
+    if (FShapeEditor) FShapeEditor->RefreshControls(FLegend);
     FFilling = false;
 }
 

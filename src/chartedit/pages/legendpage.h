@@ -9,6 +9,7 @@
 namespace sx {
 
 class TChartLegend;
+class TFormPlotShape;
 
 class TFormPlotLegend : public QWidget, public Ui::FormPlotLegend {
     Q_OBJECT
@@ -28,6 +29,7 @@ private:
     void MarginChange(int value);
 
     TChartLegend* FLegend = nullptr;
+    TFormPlotShape* FShapeEditor = nullptr;
     bool FFilling = true;
 };
 

@@ -4,6 +4,9 @@
 #include "chart/base/picture.h"
 #include "chart/panel/extendedpanel.h"
 #include "chart/widgets/plotbutton.h"
+#include "chartedit/dialogs/editorutils.h"
+#include "chartedit/dialogs/gradienteditor.h"
+#include "chartedit/dialogs/shadoweditor.h"
 #include "chartedit/pages/pageeditors.h"
 
 namespace sx {
@@ -11,6 +14,8 @@ namespace sx {
 TFormPlotPanel::TFormPlotPanel(QWidget* owner, TCustomPlotPanelExtended* chart) : QWidget(owner), FChart(chart) {
     setupUi(this);
     for (QComboBox* c : {CBInner, CBOuter}) c->addItems({"None", "Lowered", "Raised"});
+    EmbedEditorForm(new TPlotGradientEditor(TabGradient, &FChart->Gradient()), TabGradient, nullptr);
+    CreateShadowEditor(TabShadow)->RefreshShadow(&FChart->Shadow());
     PageControl1->setCurrentWidget(TabBackground);
 
     connect(CBDefault, &QCheckBox::toggled, this, [this](bool on) {

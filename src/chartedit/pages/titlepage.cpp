@@ -2,6 +2,8 @@
 
 #include "chart/control/chart.h"
 #include "chart/control/wallstitles.h"
+#include "chartedit/dialogs/editorutils.h"
+#include "chartedit/dialogs/shapeeditor.h"
 
 #include <QStringList>
 
@@ -11,6 +13,7 @@ TFormPlotTitle::TFormPlotTitle(QWidget* owner, TChartTitle* title, TCustomChart*
     : QWidget(owner), FChart(chart), FTitle(title) {
     setupUi(this);
     CBTitles->addItems({"Title", "SubTitle", "SubFoot", "Foot"});
+    FShapeEditor = EmbedShapeEditor(PageControlTitle, FTitle);
     PageControlTitle->setCurrentWidget(TabStyle);
     connect(CBTitles, &QComboBox::activated, this, [this](int i) { TitleChoice(i); });
     connect(MText, &QPlainTextEdit::textChanged, this, [this] { MemoChange(); });
@@ -71,6 +74,7 @@ void TFormPlotTitle::LoadTitle() {
     for (const std::string& line : FTitle->Text().Lines()) lines << QString::fromStdString(line);
     MText->setPlainText(lines.join('\n'));
     FFillingMemo = false;
+    FShapeEditor->RefreshControls(FTitle);
     FFilling = false;
 }
 

@@ -10,6 +10,7 @@ namespace sx {
 
 class TChartTitle;
 class TCustomChart;
+class TFormPlotShape;
 
 class TFormPlotTitle : public QWidget, public Ui::FormPlotTitle {
     Q_OBJECT
@@ -30,6 +31,7 @@ private:
 
     TCustomChart* FChart;
     TChartTitle* FTitle;
+    TFormPlotShape* FShapeEditor = nullptr;
     bool FFillingMemo = false;
     bool FFilling = true;
 };

@@ -142,6 +142,8 @@ TEST(LegendPage, MarginFollowsTheAlignmentOnTheNextShow) {
     p.page->SEMargin->setValue(20);
     EXPECT_EQ(l.VertMargin(), 20);
     EXPECT_EQ(l.HorizMargin(), 29);
+    ASSERT_EQ(p.page->PageControl1->count(), 7) << "the shape editor's tabs follow";
+    EXPECT_EQ(p.page->PageControl1->tabText(3), "Format");
 }
 
 TEST(LegendPage, CustomPositionAndSquaredSymbolRules) {

@@ -51,6 +51,10 @@ TEST(TitlePage, EveryControlWithItsCaptionAndStartState) {
                                       });
     EXPECT_EQ(p.page->PageControlTitle->currentWidget(), p.page->TabStyle);
     EXPECT_EQ(p.page->PageControlTitle->tabText(1), "Position");
+    // The framed-shape editor's tabs follow the page's own.
+    ASSERT_EQ(p.page->PageControlTitle->count(), 6);
+    EXPECT_EQ(p.page->PageControlTitle->tabText(2), "Format");
+    EXPECT_EQ(p.page->PageControlTitle->tabText(5), "Shadow");
     EXPECT_EQ(p.page->SELeft->minimum(), -1000);
     EXPECT_EQ(p.page->SETop->maximum(), 1000);
     ASSERT_EQ(p.page->CBTitles->count(), 4);
