@@ -33,27 +33,27 @@ bool QtPrintDialog(QWidget* parent) {
     return RunModalDialog(&d) == QDialog::Accepted;
 }
 
-bool QtFileDialog(QWidget* parent, TFileDialogSpec& spec, QFileDialog::AcceptMode mode) {
-    QFileDialog d(parent, spec.Title, spec.InitialDir);
+bool QtFileDialog(QWidget* parent, TFileDialogRequest& request, QFileDialog::AcceptMode mode) {
+    QFileDialog d(parent, request.Title, request.InitialDir);
     // Qt's own dialog: the same on every desktop, and runs through the runner.
     d.setOption(QFileDialog::DontUseNativeDialog);
     d.setAcceptMode(mode);
     d.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    if (mode == QFileDialog::AcceptSave && !spec.OverwritePrompt) d.setOption(QFileDialog::DontConfirmOverwrite);
-    const QStringList filters = QtNameFilters(spec.Filter);
+    if (mode == QFileDialog::AcceptSave && !request.OverwritePrompt) d.setOption(QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = QtNameFilters(request.Filter);
     if (!filters.isEmpty()) {
         d.setNameFilters(filters);
-        if (spec.FilterIndex >= 1 && spec.FilterIndex <= filters.size())
-            d.selectNameFilter(filters[spec.FilterIndex - 1]);
+        if (request.FilterIndex >= 1 && request.FilterIndex <= filters.size())
+            d.selectNameFilter(filters[request.FilterIndex - 1]);
     }
-    d.setDefaultSuffix(spec.DefaultExt);
-    if (!spec.FileName.isEmpty()) d.selectFile(spec.FileName);
+    d.setDefaultSuffix(request.DefaultExt);
+    if (!request.FileName.isEmpty()) d.selectFile(request.FileName);
     if (RunModalDialog(&d) != QDialog::Accepted) return false;
     const QStringList files = d.selectedFiles();
     if (files.isEmpty() || files.front().isEmpty()) return false;
-    spec.FileName = files.front();
+    request.FileName = files.front();
     const int chosen = int(filters.indexOf(d.selectedNameFilter()));
-    if (chosen >= 0) spec.FilterIndex = chosen + 1;
+    if (chosen >= 0) request.FilterIndex = chosen + 1;
     return true;
 }
 
@@ -103,16 +103,16 @@ bool RunPrintDialog(QWidget* parent) {
     return QtPrintDialog(parent);
 }
 
-bool RunOpenFileDialog(QWidget* parent, TFileDialogSpec& spec) {
+bool RunOpenFileDialog(QWidget* parent, TFileDialogRequest& request) {
     // A copy: the hook may replace the hooks while it runs.
-    if (const auto hook = Hooks().openFileDialog) return hook(parent, spec);
-    return QtFileDialog(parent, spec, QFileDialog::AcceptOpen);
+    if (const auto hook = Hooks().openFileDialog) return hook(parent, request);
+    return QtFileDialog(parent, request, QFileDialog::AcceptOpen);
 }
 
-bool RunSaveFileDialog(QWidget* parent, TFileDialogSpec& spec) {
+bool RunSaveFileDialog(QWidget* parent, TFileDialogRequest& request) {
     // A copy: the hook may replace the hooks while it runs.
-    if (const auto hook = Hooks().saveFileDialog) return hook(parent, spec);
-    return QtFileDialog(parent, spec, QFileDialog::AcceptSave);
+    if (const auto hook = Hooks().saveFileDialog) return hook(parent, request);
+    return QtFileDialog(parent, request, QFileDialog::AcceptSave);
 }
 
 bool RunFontDialog(QWidget* parent, QFont& font, QColor& colour) {

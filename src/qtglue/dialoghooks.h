@@ -20,7 +20,7 @@ namespace sx {
 using TCustomColors = std::array<QColor, 16>;
 
 // A file dialog's request and, on OK, its answer.
-struct TFileDialogSpec {
+struct TFileDialogRequest {
     QString Title;
     // "Description|*.ext|Description|*.a;*.b": pairs of text and patterns.
     QString Filter;
@@ -48,9 +48,9 @@ struct DialogHooks {
     std::function<bool(QWidget* parent)> printerSetup;
     // The print dialog on CurrentPrinter(); true on OK.
     std::function<bool(QWidget* parent)> printDialog;
-    // The open and save file dialogs; true on OK with the answer in spec.
-    std::function<bool(QWidget* parent, TFileDialogSpec& spec)> openFileDialog;
-    std::function<bool(QWidget* parent, TFileDialogSpec& spec)> saveFileDialog;
+    // The open and save file dialogs; true on OK with the answer in request.
+    std::function<bool(QWidget* parent, TFileDialogRequest& request)> openFileDialog;
+    std::function<bool(QWidget* parent, TFileDialogRequest& request)> saveFileDialog;
     // The font dialog starting at font and colour; on OK true with both as
     // chosen (Qt's own dialog has no colour and keeps it).
     std::function<bool(QWidget* parent, QFont& font, QColor& colour)> fontDialog;
@@ -65,8 +65,8 @@ DialogHooks GetDialogHooks();
 bool RunColorDialogHook(QWidget* parent, QColor& colour, TCustomColors& custom);
 bool RunPrinterSetup(QWidget* parent);
 bool RunPrintDialog(QWidget* parent);
-bool RunOpenFileDialog(QWidget* parent, TFileDialogSpec& spec);
-bool RunSaveFileDialog(QWidget* parent, TFileDialogSpec& spec);
+bool RunOpenFileDialog(QWidget* parent, TFileDialogRequest& request);
+bool RunSaveFileDialog(QWidget* parent, TFileDialogRequest& request);
 bool RunFontDialog(QWidget* parent, QFont& font, QColor& colour);
 int RunModalDialog(QDialog* dialog);
 

@@ -53,11 +53,11 @@ TEST(DialogHooks, QtFileDialogsTakeTheRequestAndAnswerFileAndEntry) {
                 return int(accept ? QDialog::Accepted : QDialog::Rejected);
             };
             ScopedDialogHooks scoped(hooks);
-            TFileDialogSpec spec;
-            spec.Filter = "Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf";
-            spec.FilterIndex = 2;
-            spec.DefaultExt = "emf";
-            const bool ok = save ? RunSaveFileDialog(nullptr, spec) : RunOpenFileDialog(nullptr, spec);
+            TFileDialogRequest request;
+            request.Filter = "Bitmaps (*.bmp)|*.bmp|Enhanced Metafiles (*.emf)|*.emf|Metafiles (*.wmf)|*.wmf";
+            request.FilterIndex = 2;
+            request.DefaultExt = "emf";
+            const bool ok = save ? RunSaveFileDialog(nullptr, request) : RunOpenFileDialog(nullptr, request);
             EXPECT_EQ(filters.size(), 3);
             EXPECT_EQ(selected, "Enhanced Metafiles (*.emf)");
             EXPECT_EQ(suffix, "emf");
@@ -66,8 +66,8 @@ TEST(DialogHooks, QtFileDialogsTakeTheRequestAndAnswerFileAndEntry) {
                 EXPECT_TRUE(confirms) << "save dialogs ask before replacing";
             }
             EXPECT_EQ(ok, accept);
-            EXPECT_EQ(spec.FileName, accept ? chosen : QString());
-            EXPECT_EQ(spec.FilterIndex, accept ? 3 : 2);
+            EXPECT_EQ(request.FileName, accept ? chosen : QString());
+            EXPECT_EQ(request.FilterIndex, accept ? 3 : 2);
         }
     }
 }
@@ -90,7 +90,7 @@ TEST(DialogHooks, FontDialogKeepsTheFontOnCancelAndHooksReplaceIt) {
     }
     DialogHooks own;
     own.fontDialog = [](QWidget*, QFont& f, QColor& c) { return f.setPointSize(30), c = Qt::blue, true; };
-    own.saveFileDialog = [](QWidget*, TFileDialogSpec& s) { return s.FileName = "x.bmp", true; };
+    own.saveFileDialog = [](QWidget*, TFileDialogRequest& s) { return s.FileName = "x.bmp", true; };
     {
         ScopedDialogHooks scoped(own);
         QFont font;
@@ -98,9 +98,9 @@ TEST(DialogHooks, FontDialogKeepsTheFontOnCancelAndHooksReplaceIt) {
         ASSERT_TRUE(RunFontDialog(nullptr, font, colour));
         EXPECT_EQ(font.pointSize(), 30);
         EXPECT_EQ(colour, QColor(Qt::blue));
-        TFileDialogSpec spec;
-        ASSERT_TRUE(RunSaveFileDialog(nullptr, spec));
-        EXPECT_EQ(spec.FileName, "x.bmp");
+        TFileDialogRequest request;
+        ASSERT_TRUE(RunSaveFileDialog(nullptr, request));
+        EXPECT_EQ(request.FileName, "x.bmp");
     }
     EXPECT_FALSE(GetDialogHooks().fontDialog);
 }

@@ -95,6 +95,8 @@ int Page(const std::vector<std::string>& args) {
             dialog->show();
         });
     }
+    // Fixed-layout pages have no size hint; keep the size their form gives them.
+    if (!widget->layout()) widget->setMinimumSize(widget->size());
     row->addWidget(widget, 0, Qt::AlignTop);
     window.show();
     if (grab.empty()) return QApplication::exec();

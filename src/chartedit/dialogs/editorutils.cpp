@@ -105,9 +105,9 @@ bool ShowFontDialog(QWidget* owner, TFont& font) {
 }
 
 std::string BrowsePictureFile(QWidget* owner) {
-    TFileDialogSpec spec;
-    spec.Filter = QString::fromStdString(BuildFilter(false));
-    return RunOpenFileDialog(EditorOwnerForm(owner), spec) ? spec.FileName.toStdString() : std::string();
+    TFileDialogRequest request;
+    request.Filter = QString::fromStdString(BuildFilter(false));
+    return RunOpenFileDialog(EditorOwnerForm(owner), request) ? request.FileName.toStdString() : std::string();
 }
 
 void LoadPictureFile(TPicture& picture, const std::string& fileName) {

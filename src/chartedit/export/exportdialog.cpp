@@ -275,30 +275,30 @@ void TPlotExportFormBase::SaveData(const std::string& fileName) {
 
 void TPlotExportFormBase::BSaveClick() {
     QWidget* page = PageControl1->currentWidget();
-    TFileDialogSpec spec;
+    TFileDialogRequest request;
     if (page == TabPicture) {
         TPlotExportFormat* format = SelectedFormat();
         if (!format) return;
-        spec.Filter = QString::fromStdString(FPictureFilter);
-        spec.FilterIndex = format->GetFilterIndex();
-        spec.DefaultExt = QString::fromStdString(format->FileExtension());
-        if (!RunSaveFileDialog(this, spec)) return;
-        SavePicture(spec.FileName.toStdString());
+        request.Filter = QString::fromStdString(FPictureFilter);
+        request.FilterIndex = format->GetFilterIndex();
+        request.DefaultExt = QString::fromStdString(format->FileExtension());
+        if (!RunSaveFileDialog(this, request)) return;
+        SavePicture(request.FileName.toStdString());
     } else if (page == TabNative) {
-        spec.Filter = QString::fromStdString(NativeFilter);
-        spec.DefaultExt = QString::fromStdString(NativeExtension);
-        if (!RunSaveFileDialog(this, spec)) return;
-        const std::string name = ChangeFileExt(spec.FileName.toStdString(), ".plot");
+        request.Filter = QString::fromStdString(NativeFilter);
+        request.DefaultExt = QString::fromStdString(NativeExtension);
+        if (!RunSaveFileDialog(this, request)) return;
+        const std::string name = ChangeFileExt(request.FileName.toStdString(), ".plot");
         TWaitCursor wait;
         SaveNativeFile(name, CBNativeData->isChecked());
     } else if (page == TabData) {
-        spec.Filter = DataFilter;
-        spec.FilterIndex = DataFilterIndex();
-        spec.DefaultExt = "txt";
-        if (!RunSaveFileDialog(this, spec)) return;
+        request.Filter = DataFilter;
+        request.FilterIndex = DataFilterIndex();
+        request.DefaultExt = "txt";
+        if (!RunSaveFileDialog(this, request)) return;
         // A text entry keeps the chosen delimiter.
-        SetDataFormat(spec.FilterIndex > 4 ? spec.FilterIndex - 4 : 0);
-        SaveData(spec.FileName.toStdString());
+        SetDataFormat(request.FilterIndex > 4 ? request.FilterIndex - 4 : 0);
+        SaveData(request.FileName.toStdString());
     }
 }
 

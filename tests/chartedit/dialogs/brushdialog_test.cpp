@@ -81,8 +81,8 @@ TEST(BrushDialog, BrowseLoadsAPictureClearEmptiesABrokenOneLeavesTheBrush) {
     d.show();
     QString chosen;
     DialogHooks hooks = GetDialogHooks();
-    hooks.openFileDialog = [&](QWidget*, TFileDialogSpec& spec) {
-        spec.FileName = chosen;
+    hooks.openFileDialog = [&](QWidget*, TFileDialogRequest& request) {
+        request.FileName = chosen;
         return !chosen.isEmpty();
     };
     ScopedDialogHooks scoped(hooks);

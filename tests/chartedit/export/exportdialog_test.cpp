@@ -306,11 +306,11 @@ TEST(ExportForm, SavingAPictureAsksWithTheFormatsEntry) {
         d.LBFormat->setCurrentRow(c.row);
         if (c.row == 1) static_cast<TEMFOptions*>(d.Formats()[1]->Options())->CBEnhanced->setChecked(c.enhanced);
         EXPECT_EQ(d.PageOptions->currentWidget(), d.TabOptions);
-        TFileDialogSpec asked;
+        TFileDialogRequest asked;
         DialogHooks hooks;
-        hooks.saveFileDialog = [&](QWidget*, TFileDialogSpec& spec) {
-            asked = spec;
-            spec.FileName = QString::fromStdString(c.answer);
+        hooks.saveFileDialog = [&](QWidget*, TFileDialogRequest& request) {
+            asked = request;
+            request.FileName = QString::fromStdString(c.answer);
             return !c.answer.empty();
         };
         ScopedDialogHooks scoped(hooks);

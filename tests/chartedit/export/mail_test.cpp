@@ -122,7 +122,7 @@ TEST(MailExport, TheAttachmentIsNamedAfterTheExportAndHoldsIt) {
         // The same export saved with Save.
         const std::string saved = f.tmp.filePath("saved").toStdString() + std::filesystem::path(c.name).extension().string();
         DialogHooks hooks;
-        hooks.saveFileDialog = [&](QWidget*, TFileDialogSpec& spec) { return spec.FileName = saved.c_str(), true; };
+        hooks.saveFileDialog = [&](QWidget*, TFileDialogRequest& request) { return request.FileName = saved.c_str(), true; };
         ScopedDialogHooks scoped(hooks);
         f.d.BSave->click();
         EXPECT_EQ(Contents(saved), f.mail.Bodies[0]);
