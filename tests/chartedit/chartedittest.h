@@ -35,10 +35,10 @@ inline std::string Str(const TRect& r) {
            std::to_string(r.Bottom);
 }
 
-inline std::string OutputPath(const std::string& name) {
-    QDir().mkpath(SELTRIX_BINARY_DIR "/test-output");
-    return SELTRIX_BINARY_DIR "/test-output/" + name;
-}
+// test-output/NAME in the build folder (made if missing); defined in
+// testoutput.cpp, so that the files including this header do not depend on
+// the checkout's folder.
+std::string OutputPath(const std::string& name);
 
 // A chart that draws a thick black frame round its whole picture and a blue
 // block in its middle; it counts its repaints.

@@ -374,10 +374,14 @@ void TClampedWindow::Row(const TWindowFilter& f, const TRGBTripleDynamicArray& i
             if (WindowBodyCovers(f.Rule, r, N)) {
                 WindowBodyRow(f.Rule, r, N, rows, dst, r, w - 1 - r, f.Beta, f.Threshold);
             } else {
+                // The table rows exist only for what the body leaves: each is a
+                // large copy to compile, and the covered ones would never run.
                 DispatchRule(f.Rule, [&](auto rc) {
                     constexpr TWindowRule rule = decltype(rc)::value;
-                    if (r == 1) InteriorRow<N, 1, rule>(rows, dst, 1, w - 2, f.Beta, f.Threshold);
-                    else InteriorRow<N, 2, rule>(rows, dst, 2, w - 3, f.Beta, f.Threshold);
+                    if constexpr (!WindowBodyCoversNorm(rule, N)) {
+                        if (r == 1) InteriorRow<N, 1, rule>(rows, dst, 1, w - 2, f.Beta, f.Threshold);
+                        else InteriorRow<N, 2, rule>(rows, dst, 2, w - 3, f.Beta, f.Threshold);
+                    }
                 });
             }
             for (int x = 0; x < r; ++x) dst[x] = DirectPixel<N>(f, in, x, y, FScratch);

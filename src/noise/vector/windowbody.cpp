@@ -21,10 +21,7 @@ const double* L2RootTable() {
 } // namespace windowdetail
 
 bool WindowBodyCovers(TWindowRule rule, int radius, TDistanceNorm norm) {
-    if (radius != 1 && radius != 2) return false;
-    const bool normalised = rule == TWindowRule::FastCentre;
-    // The normalised squared L2 is not the double quotient for every value.
-    return norm == NormL1 || norm == NormL2 || norm == NormLmax || (norm == NormSquaredL2 && !normalised);
+    return (radius == 1 || radius == 2) && WindowBodyCoversNorm(rule, norm);
 }
 
 void WindowBodyRow(TWindowRule rule, int radius, TDistanceNorm norm, const TRGBTriple* const* rows,

@@ -19,6 +19,13 @@
 
 namespace sx {
 
+// Whether the body covers this norm for this rule at radius 1 and 2.
+constexpr bool WindowBodyCoversNorm(TWindowRule rule, TDistanceNorm norm) {
+    // The normalised squared L2 is not the double quotient for every value.
+    return norm == NormL1 || norm == NormL2 || norm == NormLmax ||
+           (norm == NormSquaredL2 && rule != TWindowRule::FastCentre);
+}
+
 // Whether the body covers this radius and norm for this rule.
 bool WindowBodyCovers(TWindowRule rule, int radius, TDistanceNorm norm);
 

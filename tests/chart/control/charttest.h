@@ -55,9 +55,9 @@ private:
     TPlotDevice* FResting = nullptr;
 };
 
-inline QString OutputFile(const std::string& name) {
-    QDir().mkpath(SELTRIX_BINARY_DIR "/test-output");
-    return QString::fromStdString(SELTRIX_BINARY_DIR "/test-output/" + name);
-}
+// test-output/NAME in the build folder (made if missing); defined in
+// testoutput.cpp, so that the files including this header do not depend on
+// the checkout's folder.
+QString OutputFile(const std::string& name);
 
 } // namespace sx::test

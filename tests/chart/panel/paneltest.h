@@ -32,9 +32,9 @@ public:
     }
 };
 
-inline std::string OutputPath(const std::string& name) {
-    QDir().mkpath(SELTRIX_BINARY_DIR "/test-output");
-    return SELTRIX_BINARY_DIR "/test-output/" + name;
-}
+// test-output/NAME in the build folder (made if missing); defined in
+// testoutput.cpp, so that the files including this header do not depend on
+// the checkout's folder.
+std::string OutputPath(const std::string& name);
 
 } // namespace sx::test

@@ -53,14 +53,18 @@ inline QImage Ours(const std::vector<uint8_t>& b, metafile::TMfPicture* played =
     return out;
 }
 
+// test-output/ in the build folder, made if missing. Each test program that
+// includes this header defines it in one file (its testoutput.cpp), so that
+// the files including the header do not depend on the checkout's folder.
+std::string OutputFolder();
+
 // Saves the file as test-output/NAME.wmf (or .emf) with our raster beside
 // it, has the outside tools render it, and returns our raster.
 inline QImage Check(std::string name, bool emf, const std::vector<uint8_t>& b,
                     metafile::TMfPicture* played = nullptr) {
     for (char& ch : name)
         if (ch == ' ' || ch == ',' || ch == ':') ch = '_';
-    QDir().mkpath(SELTRIX_BINARY_DIR "/test-output");
-    const std::string path = SELTRIX_BINARY_DIR "/test-output/" + name + (emf ? ".emf" : ".wmf");
+    const std::string path = OutputFolder() + name + (emf ? ".emf" : ".wmf");
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
     const QImage ours = Ours(b, played);
     ours.save(QString::fromStdString(path + ".ours.png"));
