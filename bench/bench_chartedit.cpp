@@ -181,6 +181,8 @@ void ExportBitmaps() {
         std::printf("  %-7s %8.4f s  ratio %5.2f (within 1.5: %s; %zu bytes)\n", name, best[size_t(i)], ratio,
                     ratio <= 1.5 ? "yes" : "NO", bytes);
     }
+}
+
 // Opening the gallery on "Standard": the dialog made, its twelve live sample
 // charts built and each drawn once, against drawing one gallery chart.
 void GalleryOpen() {

@@ -373,10 +373,10 @@ public:
         for (uint16_t w : words) Word(w);
     }
     void Number(int row, int col, double value) {
-        CellHead(0x0003, 15, row, col);
-        const size_t at = Out.size();
-        Out.resize(at + 8);
-        std::memcpy(Out.data() + at, &value, 8);
+        // The most frequent record, written in one step.
+        uint8_t cell[19] = {0x03, 0x00, 15, 0x00, uint8_t(row), uint8_t(row >> 8), uint8_t(col), uint8_t(col >> 8)};
+        std::memcpy(cell + 11, &value, 8);
+        Out.insert(Out.end(), cell, cell + sizeof cell);
     }
     void Text(int row, int col, const std::string& utf8) {
         std::string text = ToCp1252(utf8);
