@@ -2,6 +2,7 @@
 // form, and what a reader says of broken bytes.
 #include "chart/base/componentstream.h"
 #include "platform/streams.h"
+#include "hexbytes.h"
 
 #include <gtest/gtest.h>
 
@@ -12,16 +13,7 @@
 namespace componentstream_test {
 using namespace sx;
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (uint8_t b : bytes) {
-        if (!s.empty()) s += ' ';
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
-}
+using sx::test::Hex;
 
 std::vector<uint8_t> Bytes(const std::function<void(TWriter&)>& write) {
     TMemoryStream stream;

@@ -9,6 +9,7 @@
 #include "chart/types/line.h"
 #include "platform/messages.h"
 #include "platform/streams.h"
+#include "hexbytes.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +18,7 @@
 namespace seriesstream_test {
 using namespace sx;
 
-std::string Hex(const std::vector<uint8_t>& bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string s;
-    for (uint8_t b : bytes) {
-        if (!s.empty()) s += ' ';
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
-}
+using sx::test::Hex;
 
 struct Point {
     double x, y;
