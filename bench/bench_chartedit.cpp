@@ -200,8 +200,8 @@ void GalleryOpen() {
             return gallery.ChartGalleryPanel1->Charts().size() == 12;
         },
         [one] {
-            one->grab();
-            return true;
+            // A full drawing of the chart; a grab of a drawn chart only copies its buffer.
+            return !one->RenderToBitmap(one->Color(), {0, 0, one->width(), one->height()}, sx::pf24bit).isNull();
         },
     });
     std::printf("gallery: open on Standard %.2f ms, one chart %.3f ms, ratio %.1f (goal within 15)\n", t[0] * 1e3,
