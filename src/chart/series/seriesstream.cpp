@@ -129,6 +129,13 @@ std::vector<uint8_t> PointDataBytes(const TChartSeries& series) {
     out.reserve(5 + record * size_t(count));
     Put<uint8_t>(out, flags);
     Put<int32_t>(out, count);
+    if (record == 8) {
+        // Nothing but the values: their bytes in one copy.
+        const size_t at = out.size();
+        out.resize(at + 8 * size_t(count));
+        if (count > 0) std::memcpy(out.data() + at, values.Data(), 8 * size_t(count));
+        return out;
+    }
     for (int i = 0; i < count; ++i) {
         if (flags & sdXValues) Put<double>(out, positions.Value(i));
         Put<double>(out, values.Value(i));
