@@ -74,10 +74,11 @@ bool SeriesHasXValues(const TChartSeries& series) {
     const int count = series.GetPointCount();
     if (!series.XValuesMatter || count == 0) return false;
     const TChartValueList& positions = series.NotMandatoryValueList();
-    if (positions.Value(0) != 0 || positions.Value(count - 1) != count - 1) return true;
-    const int checked = std::min(count, 10001);
-    for (int i = 0; i < checked; ++i)
-        if (positions.Value(i) != i) return true;
+    // Every position is compared: one odd position past the first few
+    // thousand would otherwise be lost when the points are stored.
+    const double* x = positions.Data();
+    for (int i = 0; i < count; ++i)
+        if (x[i] != i) return true;
     return false;
 }
 

@@ -27,8 +27,7 @@ enum TSeriesDataFlag : uint8_t {
 };
 
 // Positions other than 0, 1, 2 ... (never for series whose positions do not
-// matter, or without points). The first 10001 positions and the last one
-// are compared with their index.
+// matter, or without points). Every position is compared with its index.
 bool SeriesHasXValues(const TChartSeries& series);
 // A point with a stored colour other than clPlotColor and the series
 // colour (every point is looked at, so a late colour is not lost).

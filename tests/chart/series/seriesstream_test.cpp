@@ -83,7 +83,7 @@ TEST(SeriesData, FlagTests) {
         {"positions that do not matter", {{4, 1}, {9, 1}}, false, false, false, false},
         {"a colour on point 20000", lateColour, true, false, true, false},
         {"a label on point 200", lateLabel, true, false, false, true},
-        {"a position beyond the first 10001", lateX, true, false, false, false},
+        {"a position beyond the first 10001 is not lost", lateX, true, true, false, false},
     };
     for (const auto& c : cases) {
         TChartSeries s;
