@@ -1,6 +1,7 @@
 // The series list: its columns, filling from the chart and following its
 // series events, renaming, reordering and dropping, deleting with one
-// question, and adding or changing types only with the gallery's hooks.
+// question, adding or changing types only with the gallery's hooks, and
+// the class icons of every registered type.
 #include "chart/control/chart.h"
 #include "chart/series/registry.h"
 #include "chart/types/bar.h"
@@ -12,6 +13,9 @@
 #include "platform/messages.h"
 
 #include <QApplication>
+#include <map>
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace sx::serieslistbox_test {
@@ -248,6 +252,53 @@ TEST(SeriesListBox, DeletingAsksOnceAndHooksAddOrChangeTypes) {
     ASSERT_NE(clone, nullptr);
     EXPECT_EQ(f.chart.SeriesCount(), 3);
     InitGallery();
+}
+
+TEST(SeriesListBox, EveryRegisteredClassHasItsOwnIconAndRowsDrawIt) {
+    test::EnsureChartLibrary();
+    InitGallery();
+    ASSERT_NE(SeriesTypeRegistry, nullptr);
+    // One picture per registered series and function class, no two alike.
+    std::vector<const TClassInfo*> seriesClasses;
+    std::map<std::string, QImage> icons;
+    for (int i = 0; i < SeriesTypeRegistry->Count(); ++i) {
+        const TPlotSeriesType* t = SeriesTypeRegistry->Item(i);
+        const TClassInfo& c = t->FunctionClass ? *t->FunctionClass : *t->SeriesClass;
+        QImage icon;
+        ASSERT_TRUE(LoadClassBitmap(c, icon)) << c.Name;
+        EXPECT_EQ(icon.size(), QSize(16, 16)) << c.Name;
+        icon = icon.convertToFormat(QImage::Format_ARGB32);
+        EXPECT_TRUE(icon.pixelColor(0, 0).alpha() == 0 || icon.pixelColor(15, 0).alpha() == 0) << c.Name;
+        for (const auto& [other, seen] : icons) EXPECT_NE(seen, icon) << c.Name << " looks like " << other;
+        icons[c.Name] = icon;
+        if (t->SeriesClass && !t->FunctionClass) seriesClasses.push_back(t->SeriesClass);
+    }
+    // A row per series type: its icon column holds the picture over the
+    // list's background, pixel for pixel.
+    TChart chart;
+    TComponent form;
+    for (const TClassInfo* c : seriesClasses) CreateNewSeries(&form, &chart, *c);
+    TChartListBox list{nullptr, &form};
+    list.SetChart(&chart);
+    list.resize(300, int(seriesClasses.size()) * TChartListBox::ItemHeight + 8);
+    QApplication::processEvents();
+    const QImage shot = list.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(shot.save(QString::fromStdString(test::OutputPath("series_list_icons.png"))));
+    const QColor base = list.palette().color(QPalette::Base);
+    for (int row = 0; row < list.count(); ++row) {
+        const std::string name = list.SeriesAt(row)->ClassName();
+        const QImage& icon = icons[name];
+        const QPoint corner = list.visualItemRect(list.item(row)).topLeft() +
+                              QPoint(list.ColumnLeft(TChartListBox::colIcon), 0) +
+                              list.viewport()->geometry().topLeft();
+        int differing = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const QColor want = icon.pixelColor(x, y).alpha() ? icon.pixelColor(x, y) : base;
+                differing += shot.pixelColor(corner + QPoint(x, y)).rgb() != want.rgb();
+            }
+        EXPECT_EQ(differing, 0) << name;
+    }
 }
 
 } // namespace sx::serieslistbox_test
