@@ -8,11 +8,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <cstring>
+#include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 namespace sx {
 
@@ -25,16 +28,21 @@ int Distance(const TRGBTriple& a, const TRGBTriple& b) {
     return r * r + g * g + bl * bl;
 }
 
+// A pixel of either source as a 0xRRGGBB key and as a triple.
+uint32_t KeyOf(const TRGBTriple& c) { return uint32_t(c.rgbtRed) << 16 | uint32_t(c.rgbtGreen) << 8 | c.rgbtBlue; }
+uint32_t KeyOf(QRgb c) { return c & 0xFFFFFFu; }
+TRGBTriple TripleOf(uint32_t key) { return {uint8_t(key), uint8_t(key >> 8), uint8_t(key >> 16)}; }
+
 // Nearest palette entry of a colour, remembered per colour: a chart has few
 // colours and long runs of one.
 class TNearest {
 public:
     explicit TNearest(std::vector<TRGBTriple> palette) : FPalette(std::move(palette)) {}
-    uint8_t operator()(const TRGBTriple& c) {
-        const uint32_t key = uint32_t(c.rgbtRed) << 16 | uint32_t(c.rgbtGreen) << 8 | c.rgbtBlue;
+    uint8_t operator()(uint32_t key) {
         if (key == FLastKey) return FLast;
         const auto found = FCache.find(key);
         if (found != FCache.end()) return FLastKey = key, FLast = found->second;
+        const TRGBTriple c = TripleOf(key);
         int best = 0, bestDistance = Distance(c, FPalette[0]);
         for (int i = 1; i < int(FPalette.size()) && bestDistance > 0; ++i) {
             const int d = Distance(c, FPalette[size_t(i)]);
@@ -90,9 +98,13 @@ std::vector<TRGBTriple> ExportPalette(TPixelFormat format) {
     return p;
 }
 
-std::unique_ptr<TBitmap> ConvertToPixelFormat(TBitmap& source, TPixelFormat format) {
+namespace {
+
+// The conversion of rows of either pixel kind (blue, green, red triples or
+// 32-bit 0xAARRGGBB words): rowOf(y) gives row y.
+template <class TPixel, class TRows>
+std::unique_ptr<TBitmap> ConvertRows(int w, int h, TPixelFormat format, TRows rowOf) {
     if (format == pfDevice || format == pfCustom) format = pf24bit;
-    const int w = source.Width(), h = source.Height();
     auto out = NewMemoryTBitmap();
     out->SetPixelFormat(format);
     out->SetSize(w, h);
@@ -100,26 +112,26 @@ std::unique_ptr<TBitmap> ConvertToPixelFormat(TBitmap& source, TPixelFormat form
     if (!palette.empty()) out->SetPaletteEntries(0, int(palette.size()), palette.data());
     TNearest nearest(palette.empty() ? std::vector<TRGBTriple>{TRGBTriple{}} : palette);
     for (int y = 0; y < h; ++y) {
-        const auto* in = reinterpret_cast<const TRGBTriple*>(source.ScanLine(y));
+        const TPixel* in = rowOf(y);
         uint8_t* row = out->ScanLine(y);
         switch (format) {
         case pf1bit:
             std::memset(row, 0, size_t((w + 7) / 8));
             for (int x = 0; x < w; ++x)
-                if (nearest(in[x])) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                if (nearest(KeyOf(in[x]))) row[x >> 3] |= uint8_t(0x80 >> (x & 7));
             break;
         case pf4bit:
             std::memset(row, 0, size_t((w + 1) / 2));
-            for (int x = 0; x < w; ++x) row[x >> 1] |= uint8_t(nearest(in[x]) << ((x & 1) ? 0 : 4));
+            for (int x = 0; x < w; ++x) row[x >> 1] |= uint8_t(nearest(KeyOf(in[x])) << ((x & 1) ? 0 : 4));
             break;
         case pf8bit:
-            for (int x = 0; x < w; ++x) row[x] = nearest(in[x]);
+            for (int x = 0; x < w; ++x) row[x] = nearest(KeyOf(in[x]));
             break;
         case pf15bit:
         case pf16bit: {
             const bool six = format == pf16bit;
             for (int x = 0; x < w; ++x) {
-                const TRGBTriple& c = in[x];
+                const TRGBTriple c = TripleOf(KeyOf(in[x]));
                 const uint16_t v = six ? uint16_t((c.rgbtRed >> 3) << 11 | (c.rgbtGreen >> 2) << 5 | c.rgbtBlue >> 3)
                                        : uint16_t((c.rgbtRed >> 3) << 10 | (c.rgbtGreen >> 3) << 5 | c.rgbtBlue >> 3);
                 std::memcpy(row + 2 * x, &v, 2);
@@ -128,16 +140,32 @@ std::unique_ptr<TBitmap> ConvertToPixelFormat(TBitmap& source, TPixelFormat form
         }
         case pf32bit:
             for (int x = 0; x < w; ++x) {
-                row[4 * x] = in[x].rgbtBlue;
-                row[4 * x + 1] = in[x].rgbtGreen;
-                row[4 * x + 2] = in[x].rgbtRed;
-                row[4 * x + 3] = 0;
+                const uint32_t v = KeyOf(in[x]); // blue, green, red and a zero byte
+                std::memcpy(row + 4 * x, &v, 4);
             }
             break;
-        default: std::memcpy(row, in, size_t(w) * 3); break;
+        default:
+            if constexpr (std::is_same_v<TPixel, TRGBTriple>) {
+                std::memcpy(row, in, size_t(w) * 3);
+            } else {
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t v = in[x];
+                    row[3 * x] = uint8_t(v);
+                    row[3 * x + 1] = uint8_t(v >> 8);
+                    row[3 * x + 2] = uint8_t(v >> 16);
+                }
+            }
+            break;
         }
     }
     return out;
+}
+
+} // namespace
+
+std::unique_ptr<TBitmap> ConvertToPixelFormat(TBitmap& source, TPixelFormat format) {
+    return ConvertRows<TRGBTriple>(source.Width(), source.Height(), format,
+                                   [&](int y) { return reinterpret_cast<const TRGBTriple*>(source.ScanLine(y)); });
 }
 
 // ---- TPlotExportFormat
@@ -212,14 +240,16 @@ TPixelFormat TBMPExportFormat::ChosenFormat() {
 std::unique_ptr<TBitmap> TBMPExportFormat::Bitmap() {
     const TPixelFormat format = ChosenFormat();
     const int w = Width > 0 ? Width : Panel->Width(), h = Height > 0 ? Height : Panel->Height();
-    const QImage image = Panel->RenderToBitmap(Panel->Color(), {0, 0, w, h}, pf24bit);
-    auto rgb = NewMemoryTBitmap();
-    rgb->SetPixelFormat(pf24bit);
-    rgb->SetSize(image.width(), image.height());
-    const size_t rowBytes = size_t(image.width()) * 3;
-    for (int y = 0; y < image.height(); ++y) std::memcpy(rgb->ScanLine(y), image.constScanLine(y), rowBytes);
-    if (format == pf24bit) return rgb;
-    return ConvertToPixelFormat(*rgb, format);
+    // The drawing's own rows feed the conversion: no 24-bit copy of the
+    // whole picture in between (the same channels, so the same bytes).
+    const QImage image = Panel->RenderToBitmap(Panel->Color(), {0, 0, w, h}, pfDevice);
+    if (image.format() == QImage::Format_BGR888)
+        return ConvertRows<TRGBTriple>(image.width(), image.height(), format, [&](int y) {
+            return reinterpret_cast<const TRGBTriple*>(image.constScanLine(y));
+        });
+    const QImage rgb32 = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    return ConvertRows<QRgb>(rgb32.width(), rgb32.height(), format,
+                             [&](int y) { return reinterpret_cast<const QRgb*>(rgb32.constScanLine(y)); });
 }
 
 void TBMPExportFormat::WriteToStream(TStream& stream) {

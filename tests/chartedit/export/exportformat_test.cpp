@@ -1,5 +1,6 @@
-// Picture formats: the nearest-colour conversion, the BMP of every pixel
-// format read back by ImageMagick, the clipboard and the missing panel.
+// Picture formats: the nearest-colour conversion (also straight from the
+// drawing), the BMP of every pixel format read back by ImageMagick, the
+// clipboard and the missing panel.
 #include "chartedit/chartedittest.h"
 #include "chartedit/export/exportformat.h"
 #include "platform/clipboard.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 
 namespace exportformat_test {
 using namespace sx;
@@ -163,6 +165,52 @@ TEST(ExportPixels, BitmapsOfEveryDepthReadBackOutside) {
             EXPECT_EQ(middle[2] & 0xF8, 0xF8) << "blue";
         }
     }
+}
+
+// The export converts the drawing's own rows; the same picture taken as a
+// 24-bit bitmap first and then converted gives the same bytes in every
+// depth. The gradient gives thousands of colours, the series long runs.
+TEST(ExportPixels, ExportEqualsTheConversionOfTheTwentyFourBitDrawing) {
+    SmallChart chart(150, 90);
+    chart.Gradient().SetStartColor(TColor(0x2040F0));
+    chart.Gradient().SetEndColor(TColor(0xF0E010));
+    chart.Gradient().SetVisible(true);
+    const QImage drawn = chart.RenderToBitmap(chart.Color(), {0, 0, 150, 90}, pf24bit);
+    ASSERT_EQ(drawn.format(), QImage::Format_BGR888);
+    auto rgb = NewMemoryTBitmap();
+    rgb->SetPixelFormat(pf24bit);
+    rgb->SetSize(150, 90);
+    for (int y = 0; y < 90; ++y) std::memcpy(rgb->ScanLine(y), drawn.constScanLine(y), 150 * 3);
+    const struct {
+        int item;
+        bool mono;
+        TPixelFormat format;
+        int bits;
+    } cases[] = {{0, false, pf24bit, 24}, {1, false, pf1bit, 1},   {0, true, pf1bit, 1},   {2, false, pf4bit, 4},
+                 {3, false, pf8bit, 8},   {4, false, pf15bit, 16}, {5, false, pf16bit, 16}, {6, false, pf24bit, 24},
+                 {7, false, pf32bit, 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "item " << c.item << " mono " << c.mono);
+        TBMPExportFormat format;
+        format.Panel = &chart;
+        auto* options = static_cast<TBMPOptions*>(format.Options(true));
+        options->CBColors->setCurrentIndex(c.item);
+        options->CBMono->setChecked(c.mono);
+        const auto ours = format.Bitmap();
+        const auto want = ConvertToPixelFormat(*rgb, c.format);
+        ASSERT_EQ(ours->PixelFormat(), want->PixelFormat());
+        ASSERT_EQ(ours->Width(), 150);
+        ASSERT_EQ(ours->Height(), 90);
+        const size_t rowBytes = (size_t(150) * size_t(c.bits) + 7) / 8;
+        int differingRows = 0;
+        for (int y = 0; y < 90; ++y) differingRows += std::memcmp(ours->ScanLine(y), want->ScanLine(y), rowBytes) != 0;
+        EXPECT_EQ(differingRows, 0);
+    }
+    // The gradient really gives the nearest-colour search many colours.
+    std::set<uint32_t> colours;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 150; ++x) colours.insert(drawn.pixel(x, y));
+    EXPECT_GT(colours.size(), 60u);
 }
 
 class DibClipboard : public TClipboard {
