@@ -12,6 +12,7 @@
 #include "platform/numtext.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -363,9 +364,12 @@ std::string TSeriesDataHTML::AsString() {
 
 namespace {
 
+// Writes through a cursor into a buffer grown in large steps, so that a
+// cell costs a few stores and no call; Finish cuts the buffer to what was
+// written.
 class TSheetWriter {
 public:
-    explicit TSheetWriter(std::vector<uint8_t>& out) : Out(out) {}
+    explicit TSheetWriter(std::vector<uint8_t>& out) : Out(out), Used(out.size()) {}
 
     void Record(uint16_t type, std::initializer_list<uint16_t> words) {
         Word(type);
@@ -373,33 +377,50 @@ public:
         for (uint16_t w : words) Word(w);
     }
     void Number(int row, int col, double value) {
-        // The most frequent record, written in one step.
-        uint8_t cell[19] = {0x03, 0x00, 15, 0x00, uint8_t(row), uint8_t(row >> 8), uint8_t(col), uint8_t(col >> 8)};
+        // The most frequent record. Its head is one word built in a
+        // register: filled byte by byte on the stack and read back whole,
+        // it stalls on every cell.
+        static_assert(std::endian::native == std::endian::little, "the head word is stored as it lies in memory");
+        const uint64_t head = 0x0003u | uint64_t(15) << 16 | uint64_t(uint16_t(row)) << 32 | uint64_t(uint16_t(col)) << 48;
+        uint8_t* cell = Grow(19);
+        std::memcpy(cell, &head, 8);
+        std::memset(cell + 8, 0, 3);
         std::memcpy(cell + 11, &value, 8);
-        Out.insert(Out.end(), cell, cell + sizeof cell);
     }
     void Text(int row, int col, const std::string& utf8) {
         std::string text = ToCp1252(utf8);
         if (text.size() > MaxCellText) text.resize(MaxCellText);
         CellHead(0x0004, uint16_t(8 + text.size()), row, col);
-        Out.push_back(uint8_t(text.size()));
-        Out.insert(Out.end(), text.begin(), text.end());
+        *Grow(1) = uint8_t(text.size());
+        if (!text.empty()) std::memcpy(Grow(text.size()), text.data(), text.size());
     }
     void Blank(int row, int col) { CellHead(0x0001, 7, row, col); }
+    void Bytes(std::initializer_list<uint8_t> bytes) {
+        std::memcpy(Grow(bytes.size()), bytes.begin(), bytes.size());
+    }
+    void Finish() { Out.resize(Used); }
 
 private:
+    uint8_t* Grow(size_t n) {
+        if (Out.size() - Used < n) Out.resize(Used + std::max<size_t>(n, std::max<size_t>(Out.size() / 2, 4096)));
+        uint8_t* p = Out.data() + Used;
+        Used += n;
+        return p;
+    }
     void Word(uint16_t w) {
-        Out.push_back(uint8_t(w));
-        Out.push_back(uint8_t(w >> 8));
+        uint8_t* p = Grow(2);
+        p[0] = uint8_t(w);
+        p[1] = uint8_t(w >> 8);
     }
     void CellHead(uint16_t type, uint16_t length, int row, int col) {
         Word(type);
         Word(length);
         Word(uint16_t(row));
         Word(uint16_t(col));
-        Out.insert(Out.end(), 3, 0);
+        std::memset(Grow(3), 0, 3);
     }
     std::vector<uint8_t>& Out;
+    size_t Used;
 };
 
 } // namespace
@@ -435,11 +456,42 @@ std::vector<uint8_t> TSeriesDataXLS::Bytes() {
         }
         ++row;
     }
+    // Each series' value lists as plain arrays, read directly below the
+    // shortest list's count (Value checks the index on every cell).
+    struct TSheetSeries {
+        const TChartValueList* x;
+        std::vector<const TChartValueList*> values; // the mandatory list, then the rest from the third on
+        std::vector<const double*> data;
+        int direct;
+    };
+    std::vector<TSheetSeries> sheetSeries;
+    for (const TChartSeries* s : series) {
+        const TChartValueLists& lists = s->ValuesList();
+        TSheetSeries t{&s->NotMandatoryValueList(), {&s->MandatoryValueList()}, {}, 0};
+        for (int l = 2; l < lists.Count(); ++l) t.values.push_back(&lists[l]);
+        t.direct = t.x->Count();
+        for (const TChartValueList* v : t.values) {
+            t.data.push_back(v->Data());
+            t.direct = std::min(t.direct, v->Count());
+        }
+        sheetSeries.push_back(std::move(t));
+    }
     for (int i = 0, n = RowCount(); i < n; ++i, ++row) {
         int col = 0;
         if (WithIndex) sheet.Number(row, col++, i);
-        for (const TChartSeries* s : series) {
+        for (size_t k = 0; k < series.size(); ++k) {
+            const TChartSeries* s = series[k];
+            const TSheetSeries& t = sheetSeries[k];
             const TChartValueLists& lists = s->ValuesList();
+            if (i < t.direct && !(Columns & (sdLabels | sdPointColors)) && i < s->GetPointCount()) {
+                if (Columns & sdXValues) sheet.Number(row, col++, t.x->Data()[i]);
+                if (s->IsNullPoint(i)) {
+                    for (size_t l = 0; l < t.data.size(); ++l) sheet.Blank(row, col++);
+                    continue;
+                }
+                for (const double* d : t.data) sheet.Number(row, col++, d[i]);
+                continue;
+            }
             if (i >= s->GetPointCount()) {
                 if (Columns & sdLabels) sheet.Text(row, col++, {});
                 if (Columns & sdPointColors) sheet.Text(row, col++, {});
@@ -458,7 +510,8 @@ std::vector<uint8_t> TSeriesDataXLS::Bytes() {
             for (int l = 2; l < lists.Count(); ++l) sheet.Number(row, col++, lists[l].Value(i));
         }
     }
-    out.insert(out.end(), {0x0A, 0x00, 0x00, 0x00});
+    sheet.Bytes({0x0A, 0x00, 0x00, 0x00});
+    sheet.Finish();
     return out;
 }
 

@@ -1,7 +1,10 @@
 // Series data exports: delimited text, XML, HTML and the Excel worksheet,
-// as golden output, and each file read back by an outside tool.
+// as golden output (the worksheet's numbers also against the series'
+// values), and each file read back by an outside tool.
 #include "app/windows/histogramchart.h"
 #include "chart/base/chartmessages.h"
+#include "chart/series/seriesstream.h"
+#include "chart/types/bubble.h"
 #include "chartedit/export/exporttest.h"
 #include "chartedit/export/seriesdata.h"
 #include "platform/formatfloat.h"
@@ -184,6 +187,58 @@ TEST(SeriesDataExport, Worksheet) {
         test::AddLines(chart, c.rows);
         if (c.change) c.change(chart);
         EXPECT_EQ(Hex(Make<TSeriesDataXLS>(chart, c.options)->AsString()), c.hex) << c.what;
+    }
+}
+
+// The worksheet's numeric cells against cells built from the series' own
+// values: series of unequal lengths, null points, X values, a third value
+// list, with and without the index column.
+TEST(SeriesDataExport, WorksheetNumbersMatchTheSeriesValues) {
+    TChart chart;
+    test::AddLines(chart, {{"A", {1.5, -2, 3.25, 4, 5}, {}, {0.5, 1, 7, 9, 11}}, {"B", {10, 20}}});
+    chart.GetSeries(0)->SetPointColor(2, clNone);
+    auto* bubble = new TBubbleSeries(&chart);
+    bubble->SetParentChart(&chart);
+    for (int i = 0; i < 4; ++i) bubble->AddBubblePoint(i, 100 + i, 0.25 * i);
+    bubble->SetPointColor(1, clNone);
+    auto record = [](std::string& out, uint16_t type, int row, int col, const double* value) {
+        const uint16_t length = value ? 15 : 7;
+        const uint8_t head[] = {uint8_t(type), uint8_t(type >> 8), uint8_t(length), uint8_t(length >> 8),
+                                uint8_t(row),  uint8_t(row >> 8),  uint8_t(col),    uint8_t(col >> 8), 0, 0, 0};
+        out.append(reinterpret_cast<const char*>(head), sizeof head);
+        if (value) out.append(reinterpret_cast<const char*>(value), 8);
+    };
+    for (bool index : {false, true}) {
+        auto e = Make<TSeriesDataXLS>(chart, {.header = false, .index = index});
+        const std::string bytes = e->AsString();
+        std::string want;
+        for (int i = 0; i < 5; ++i) {
+            int col = 0;
+            const double at = i;
+            if (index) record(want, 3, i, col++, &at);
+            for (TChartSeries* s : chart.SeriesList()) {
+                const TChartValueLists& lists = s->ValuesList();
+                const bool x = e->Columns & sdXValues;
+                if (i >= s->GetPointCount()) {
+                    for (int l = x ? 0 : 1; l < lists.Count(); ++l) record(want, 1, i, col++, nullptr);
+                    continue;
+                }
+                const double px = s->NotMandatoryValueList().Value(i), py = s->MandatoryValueList().Value(i);
+                if (x) record(want, 3, i, col++, &px);
+                if (s->IsNullPoint(i)) {
+                    for (int l = 1; l < lists.Count(); ++l) record(want, 1, i, col++, nullptr);
+                    continue;
+                }
+                record(want, 3, i, col++, &py);
+                for (int l = 2; l < lists.Count(); ++l) {
+                    const double v = lists[l].Value(i);
+                    record(want, 3, i, col++, &v);
+                }
+            }
+        }
+        EXPECT_TRUE(e->Columns & sdXValues);
+        ASSERT_EQ(bytes.size(), 26 + want.size() + 4) << index;
+        EXPECT_EQ(Hex(bytes.substr(26, want.size())), Hex(want)) << index;
     }
 }
 
