@@ -148,11 +148,12 @@ std::unique_ptr<TBitmap> ConvertRows(int w, int h, TPixelFormat format, TRows ro
             if constexpr (std::is_same_v<TPixel, TRGBTriple>) {
                 std::memcpy(row, in, size_t(w) * 3);
             } else {
-                for (int x = 0; x < w; ++x) {
-                    const uint32_t v = in[x];
-                    row[3 * x] = uint8_t(v);
-                    row[3 * x + 1] = uint8_t(v >> 8);
-                    row[3 * x + 2] = uint8_t(v >> 16);
+                // Four bytes a pixel, the fourth overwritten by the next
+                // pixel's blue; the last pixel stores its three.
+                for (int x = 0; x + 1 < w; ++x) std::memcpy(row + 3 * x, &in[x], 4);
+                if (w > 0) {
+                    const uint32_t v = in[w - 1];
+                    std::memcpy(row + 3 * (w - 1), &v, 3);
                 }
             }
             break;
