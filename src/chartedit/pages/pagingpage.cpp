@@ -8,6 +8,7 @@
 #include "qtglue/dialoghooks.h"
 #include "qtglue/printsurface.h"
 
+#include <QLineEdit>
 #include <QPrinter>
 
 #include <algorithm>
@@ -80,12 +81,13 @@ void TChartPageNavigator::Print() {
     SetPrintDialogPageLimits(1, count);
     const bool ok = RunPrintDialog(this);
     SetPrintDialogPageLimits(0, 0);
-    if (!ok) return;
     int from = 1, to = count;
     if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
         from = std::clamp(printer.fromPage(), 1, count);
         to = std::clamp(printer.toPage() > 0 ? printer.toPage() : count, from, count);
     }
+    printer.setPrintRange(QPrinter::AllPages);
+    if (!ok) return;
     chart->PrintPages(from, to);
 }
 
@@ -122,7 +124,10 @@ void ShowChartPreview(QWidget* owner, TCustomPlotPanel* chart) {
 TFormPlotPage::TFormPlotPage(QWidget* owner, TCustomChart* chart) : QWidget(owner) {
     setupUi(this);
     Navigator->SetChart(chart);
-    connect(SEPointsPerPage, &QSpinBox::textChanged, this, [this] { PointsPerPageChanged(); });
+    connect(SEPointsPerPage, &QSpinBox::valueChanged, this, [this] { PointsPerPageChanged(); });
+    // The edit's own text too: the spin box says nothing while it is empty.
+    connect(SEPointsPerPage->findChild<QLineEdit*>(), &QLineEdit::textChanged, this,
+            [this] { PointsPerPageChanged(); });
     connect(CBScaleLast, &QCheckBox::clicked, this, [this](bool on) { Chart()->SetScaleLastPage(on); });
     connect(CBCurrentLegend, &QCheckBox::clicked, this,
             [this](bool on) { Chart()->Legend().SetCurrentPage(on); });
@@ -162,8 +167,12 @@ void TFormPlotPage::ShowPageNumber() {
 void TFormPlotPage::PointsPerPageChanged() {
     if (!FShowing) return;
     // An emptied box means no paging.
-    const bool empty = SEPointsPerPage->cleanText().trimmed().isEmpty();
-    Chart()->SetMaxPointsPerPage(empty ? 0 : SEPointsPerPage->value());
+    if (SEPointsPerPage->cleanText().trimmed().isEmpty()) {
+        // Shown as 0 too, or leaving the box would bring the old count back.
+        const QSignalBlocker quiet(SEPointsPerPage);
+        SEPointsPerPage->setValue(0);
+    }
+    Chart()->SetMaxPointsPerPage(SEPointsPerPage->value());
     ShowPageNumber();
 }
 
