@@ -160,6 +160,8 @@ void TSeriesPointerEditor::LoadFromTag() {
         CBColorEach->show();
         CBColorEach->setChecked(series->ColorEachPoint());
     } else {
+        // Nothing with a pointer: nothing to edit.
+        setEnabled(false);
         FFilling = false;
         return;
     }
@@ -285,6 +287,8 @@ void ShowPointerDialog(QWidget* owner, TSeriesPointer& pointer) {
     ok->setDefault(true);
     QObject::connect(ok, &QPushButton::clicked, dialog.get(), &QDialog::accept);
     column->addWidget(ok, 0, Qt::AlignRight);
+    // Sized first, so that it is centred on its owner as a whole.
+    dialog->adjustSize();
     PrepareEditorDialog(dialog.get(), owner);
     RunModalDialog(dialog.get());
 }

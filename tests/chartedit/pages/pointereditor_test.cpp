@@ -3,6 +3,7 @@
 // page that hold it.
 #include "chart/series/marks.h"
 #include "chart/types/bubble.h"
+#include "chart/types/fastline.h"
 #include "chart/types/point.h"
 #include "chartedit/dialogs/dialogscript.h"
 #include "chartedit/pages/pointereditor.h"
@@ -182,6 +183,13 @@ TEST(PointerEditor, PointerPagesBelongToTheSeriesPage) {
     QWidget alone;
     TSeriesPointer pointer;
     EXPECT_EQ(AddPointerPage(&alone, &pointer, "Point"), nullptr);
+    // A series without a pointer leaves the page inert.
+    TFastLineSeries line;
+    TSeriesPointerEditor inert;
+    SetFormTag(&inert, &line);
+    inert.show();
+    EXPECT_FALSE(inert.isEnabled());
+    EXPECT_EQ(inert.EditedPointer, nullptr);
     // A point series' own page is the pointer page; the bubble's its own.
     test::TypePageFixture points(TPointSeries::StaticClass());
     EXPECT_EQ(points.Tabs(), "Format|General|Marks|Data Source|");
