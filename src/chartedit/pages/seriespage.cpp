@@ -6,6 +6,7 @@
 #include "chartedit/dialogs/editorutils.h"
 #include "chartedit/dialogs/shapeeditor.h"
 #include "chartedit/grid/chartgrid.h"
+#include "chartedit/pages/pointereditor.h"
 #include "chartedit/serieslistbox.h"
 #include "platform/messages.h"
 
@@ -321,6 +322,8 @@ void TFormPlotSeries::FillMarks() {
         for (TChartSeries* s : chart->SeriesList()) all = all && s->Marks().Visible();
     CBAllSeriesVisible->setChecked(all);
     MultiLineRule();
+    // The callout's dialog is the pointer page, once that is registered.
+    BPointer->setEnabled(GetClass("TSeriesPointerEditor") != nullptr);
     FPageChanging = was;
 }
 
@@ -456,6 +459,9 @@ void TFormPlotSeries::ConnectHandlers() {
     });
     connect(BArrowPen, &QPushButton::clicked, this, [this] {
         if (EditedSeries) ShowPenEditor(this, EditedSeries->Marks().Callout().Arrow());
+    });
+    connect(BPointer, &QPushButton::clicked, this, [this] {
+        if (EditedSeries) ShowPointerDialog(this, EditedSeries->Marks().Callout());
     });
     connect(CBPersistent, &QCheckBox::clicked, this, [this](bool on) {
         if (!EditedSeries) return;
