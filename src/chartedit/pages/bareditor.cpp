@@ -51,6 +51,7 @@ TBarSeriesEditor::TBarSeriesEditor(QWidget* parent) : QWidget(parent) {
     connect(BGradient, &QPushButton::clicked, this, [this] {
         if (FBar) ShowGradientEditor(this, FBar->Gradient(), true, true);
     });
+    StyleRule();
 }
 
 void TBarSeriesEditor::Write(const std::function<void(TCustomBarSeries&)>& write) {
@@ -123,6 +124,7 @@ TStackBarSeriesEditor::TStackBarSeriesEditor(QWidget* parent) : QWidget(parent) 
             s.SetYOrigin(TryStrToFloat(text.toStdString(), v) ? v : s.YOrigin());
         });
     });
+    StackGroupRule();
 }
 
 void TStackBarSeriesEditor::Write(const std::function<void(TCustomBarSeries&)>& write) {
