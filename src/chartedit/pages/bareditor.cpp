@@ -18,6 +18,8 @@ SX_DEFINE_CLASS(TStackBarSeriesEditor, TObject)
 
 TBarSeriesEditor::TBarSeriesEditor(QWidget* parent) : QWidget(parent) {
     setupUi(this);
+    // The page around it grows to the form rather than cutting it.
+    setMinimumSize(size());
     CBBarStyle->addItems({"Rectangle", "Pyramid", "Invert. Pyramid", "Cylinder", "Ellipse", "Arrow", "Rect. Gradient",
                           "Cone", "Bevel"});
     connect(CBBarStyle, &QComboBox::currentIndexChanged, this, [this](int i) {
@@ -104,6 +106,8 @@ void TBarSeriesEditor::StyleRule() {
 
 TStackBarSeriesEditor::TStackBarSeriesEditor(QWidget* parent) : QWidget(parent) {
     setupUi(this);
+    // The page around it grows to the form rather than cutting it.
+    setMinimumSize(size());
     CBMultiBar->addItems({"None", "Side", "Stacked", "Stacked 100%", "Side All", "Self Stack"});
     connect(CBMultiBar, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i < 0) return;

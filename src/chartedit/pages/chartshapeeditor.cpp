@@ -21,6 +21,8 @@ SX_DEFINE_CLASS(TChartShapeEditor, TObject)
 
 TChartShapeEditor::TChartShapeEditor(QWidget* parent) : QWidget(parent) {
     setupUi(this);
+    // The page around it grows to the form rather than cutting it.
+    setMinimumSize(size());
     CBStyle->addItems({"Rectangle", "Circle", "Vertical Line", "Horiz. Line", "Triangle", "Invert. Triangle", "Line",
                        "Diamond", "Cube", "Cross", "Diagonal Cross", "Star", "Pyramid", "Invert. Pyramid"});
     CBUnits->addItems({"Pixels", "Axis", "Axis Origin"});

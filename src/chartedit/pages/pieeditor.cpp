@@ -24,6 +24,8 @@ SX_DEFINE_CLASS(TPieSeriesEditor, TObject)
 
 TCircledSeriesEditor::TCircledSeriesEditor(QWidget* parent) : QWidget(parent) {
     setupUi(this);
+    // The page around it grows to the form rather than cutting it.
+    setMinimumSize(size());
     // The circle has no gradient of its own to edit.
     BCircleGradient->hide();
     connect(CBCircled, &QCheckBox::toggled, this,
@@ -38,7 +40,8 @@ TCircledSeriesEditor::TCircledSeriesEditor(QWidget* parent) : QWidget(parent) {
     const auto radius = [this](QSpinBox* box, QCheckBox* automatic, void (TCircledSeries::*set)(int)) {
         connect(box, &QSpinBox::valueChanged, this, [this, automatic, set](int v) {
             Write([v, set](TCircledSeries& s) { (s.*set)(v); });
-            if (!FFilling && v == 0) automatic->setChecked(true);
+            // "Auto" says whether the radius is left to the chart.
+            if (!FFilling) automatic->setChecked(v == 0);
         });
         connect(automatic, &QCheckBox::toggled, this, [this, box](bool on) {
             if (!FFilling && on) box->setValue(0);
@@ -97,6 +100,8 @@ void TCircledSeriesEditor::Load() {
 
 TPieSeriesEditor::TPieSeriesEditor(QWidget* parent) : QWidget(parent) {
     setupUi(this);
+    // The page around it grows to the form rather than cutting it.
+    setMinimumSize(size());
     CBOther->addItems({"None", "Below %", "Below Value"});
     connect(SEExplode, &QSpinBox::valueChanged, this,
             [this](int v) { Write([v](TPieSeries& s) { s.SetExplodeBiggest(v); }); });
@@ -178,10 +183,14 @@ void TPieSeriesEditor::OtherRule() {
 void TPieSeriesEditor::ShowOtherLegend() {
     if (!FPie) return;
     auto dialog = std::make_unique<QDialog>();
-    PrepareEditorDialog(dialog.get(), this);
     dialog->setWindowTitle("Legend");
+    auto* page = new TFormPlotLegend(dialog.get(), &FPie->OtherSlice().Legend());
+    // The page's form has no layout to ask: the dialog takes its size.
+    page->setMinimumSize(page->size());
     auto* column = new QVBoxLayout(dialog.get());
-    column->addWidget(new TFormPlotLegend(dialog.get(), &FPie->OtherSlice().Legend()));
+    column->addWidget(page);
+    dialog->adjustSize();
+    PrepareEditorDialog(dialog.get(), this);
     RunModalDialog(dialog.get());
 }
 

@@ -87,15 +87,14 @@ TEST(PieEditor, CircledTabHasNoColourControlsAndEditsTheCircle) {
     EXPECT_TRUE(p.series->Circled());
     c->SERotation->setValue(90);
     EXPECT_EQ(p.series->RotationAngle(), 90);
-    // A radius unticks nothing by itself; 0 ticks "Auto", ticking "Auto" puts 0.
+    // A radius unticks "Auto", 0 ticks it, ticking "Auto" puts 0.
     ASSERT_TRUE(c->CBAutoXRadius->isChecked());
-    c->CBAutoXRadius->click();
     c->SEXRadius->setValue(120);
     EXPECT_EQ(p.series->CustomXRadius(), 120);
+    EXPECT_FALSE(c->CBAutoXRadius->isChecked());
     c->CBAutoXRadius->click();
     EXPECT_EQ(p.series->CustomXRadius(), 0);
     EXPECT_EQ(c->SEXRadius->value(), 0);
-    c->CBAutoYRadius->click();
     c->SEYRadius->setValue(80);
     c->SEYRadius->setValue(0);
     EXPECT_TRUE(c->CBAutoYRadius->isChecked());
@@ -194,6 +193,9 @@ TEST(PieEditor, LegendAndShadowRunModally) {
     ScopedDialogHooks hooks(test::ScriptedDialogs([&](QDialog* d) {
         if (auto* legend = d->findChild<TFormPlotLegend*>()) {
             seen.push_back("legend");
+            // Sized by the page, not shrunk to the empty layout's hint.
+            EXPECT_GE(d->width(), legend->width());
+            EXPECT_GE(legend->height(), 200);
             EXPECT_EQ(legend->Legend(), &p.series->OtherSlice().Legend());
             legend->CBInverted->click();
         } else {
