@@ -1,6 +1,7 @@
 #include "chartedit/charteditinit.h"
 
 #include "chartedit/pages/pointereditor.h"
+#include "chartedit/pages/typeforms.h"
 
 #include <QtGlobal>
 
@@ -12,6 +13,7 @@ namespace sx {
 void InitChartEditLibrary() {
     InitChartEditResources();
     RegisterPointerAndLinePages();
+    RegisterBarPieShapeForms();
 }
 
 } // namespace sx

@@ -6,6 +6,7 @@
 #include "chart/series/registry.h"
 #include "chart/series/series.h"
 #include "platform/exceptions.h"
+#include "qtglue/qthooks.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -77,6 +78,8 @@ int Page(const std::vector<std::string>& args) {
 
     QWidget window;
     window.setWindowTitle(QString::fromStdString("page " + name));
+    // The pages' messages show as boxes, as in the workbench.
+    sx::InstallQtMessageHooks(&window);
     auto* row = new QHBoxLayout(&window);
     auto* chart = new sx::TChart();
     chart->setMinimumSize(480, 360);

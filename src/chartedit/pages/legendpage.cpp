@@ -75,12 +75,6 @@ TFormPlotLegend::TFormPlotLegend(QWidget* owner, TChartLegend* legend) : QWidget
         connect(button, &QRadioButton::clicked, this, [this, align] {
             if (FLegend) FLegend->SetAlignment(align);
         });
-    connect(BDivLines, &QPushButton::clicked, this, [this] {
-        if (FLegend) EditPagePen(this, FLegend->DividingLines());
-    });
-    connect(BSymBorder, &QPushButton::clicked, this, [this] {
-        if (FLegend) EditPagePen(this, FLegend->Symbol().Pen());
-    });
 }
 
 void TFormPlotLegend::MarginChange(int value) {
@@ -121,6 +115,8 @@ void TFormPlotLegend::Load() {
     CBSquared->setChecked(l.Symbol().Squared());
     CBDefBorder->setChecked(l.Symbol().DefaultPen());
     BSymBorder->setEnabled(!l.Symbol().DefaultPen());
+    BDivLines->LinkPen(&l.DividingLines());
+    BSymBorder->LinkPen(&l.Symbol().Pen());
     CheckSquared();
     CheckCustom();
     if (FShapeEditor) FShapeEditor->RefreshControls(FLegend);

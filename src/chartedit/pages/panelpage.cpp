@@ -60,7 +60,6 @@ TFormPlotPanel::TFormPlotPanel(QWidget* owner, TCustomPlotPanelExtended* chart) 
     connect(SERound, &QSpinBox::valueChanged, this, [this](int v) {
         if (FShowing) FChart->SetBorderRound(v);
     });
-    connect(BBorder, &QPushButton::clicked, this, [this] { EditPagePen(this, FChart->Border()); });
 }
 
 void TFormPlotPanel::showEvent(QShowEvent* e) {
@@ -78,6 +77,7 @@ void TFormPlotPanel::Load() {
     QRadioButton* const modes[] = {RBStretch, RBTile, RBCenter};
     modes[FChart->BackImageMode()]->setChecked(true);
     CBInside->setChecked(FChart->BackImageInside());
+    BBorder->LinkPen(&FChart->Border());
     BColor->update();
     CheckBackImage();
     CheckDefaultColor();

@@ -20,7 +20,6 @@ TFormPlotWall::TFormPlotWall(QWidget* owner, TChartWall* wall) : QWidget(owner),
     connect(CBTransparent, &QCheckBox::clicked, this, [this](bool on) { FWall->SetTransparent(on); });
     connect(CBDark3D, &QCheckBox::clicked, this, [this](bool on) { FWall->SetDark3D(on); });
     connect(CBVisible, &QCheckBox::clicked, this, [this](bool on) { FWall->SetVisible(on); });
-    connect(BBorder, &QPushButton::clicked, this, [this] { EditPagePen(this, FWall->Pen()); });
     connect(BPattern, &QPushButton::clicked, this, [this] { EditPageBrush(this, FWall->Brush()); });
     connect(BGradient, &QPushButton::clicked, this, [this] { GradientClick(); });
 }
@@ -62,6 +61,7 @@ void TFormPlotWall::LoadWall() {
     CBVisible->setChecked(FWall->Visible());
     SETransparency->setValue(FWall->Transparency());
     BColor->LinkProperty(FWall, "Color");
+    BBorder->LinkPen(&FWall->Pen());
     BColor->update();
     BGradient->show();
     FFilling = false;

@@ -4,6 +4,8 @@
 #include "chart/control/chart.h"
 #include "chart/control/legend.h"
 #include "chartedit/chartedittest.h"
+#include "chartedit/dialogs/dialogscript.h"
+#include "chartedit/dialogs/pendialog.h"
 #include "chartedit/pages/legendpage.h"
 #include "chartedit/pages/pageeditors.h"
 #include "formcheck.h"
@@ -43,7 +45,7 @@ TEST(LegendPage, EveryControlWithItsCaptionAndStartState) {
                                        {"LTextStyle", "QLabel", "Text St&yle:"},
                                        {"CBLegendStyle", "QComboBox", ""},
                                        {"CBBoxes", "QCheckBox", "C&heck boxes"},
-                                       {"BDivLines", "QPushButton", "&Dividing Lines..."},
+                                       {"BDivLines", "sx::TButtonPen", "&Dividing Lines..."},
                                        {"LSpacing", "QLabel", "V&ert. Spacing:"},
                                        {"SESpacing", "QSpinBox", "0"},
                                        {"CBFontColor", "QCheckBox", "&Font Series Color"},
@@ -72,7 +74,7 @@ TEST(LegendPage, EveryControlWithItsCaptionAndStartState) {
                                        {"CBSymVisible", "QCheckBox", "&Visible"},
                                        {"CBSquared", "QCheckBox", "&Squared"},
                                        {"CBDefBorder", "QCheckBox", "&Default border"},
-                                       {"BSymBorder", "QPushButton", "&Border..."},
+                                       {"BSymBorder", "sx::TButtonPen", "&Border..."},
                                    });
     struct Range {
         QSpinBox* box;
@@ -172,16 +174,14 @@ TEST(LegendPage, CustomPositionAndSquaredSymbolRules) {
     EXPECT_FALSE(g.SESymWidth->isEnabled());
     EXPECT_FALSE(g.CBWidthUnits->isEnabled());
 
-    int pens = 0;
-    TPageEditors fake;
-    fake.pen = [&](QWidget*, TChartPen& pen) {
-        ++pens;
-        EXPECT_EQ(&pen, &l.DividingLines());
-        return true;
-    };
-    ScopedPageEditors editors(fake);
+    // The pen buttons open the pen dialog on their own pens.
+    EXPECT_EQ(g.BSymBorder->LinkedPen(), &l.Symbol().Pen());
+    std::vector<const TPen*> pens;
+    ScopedDialogHooks dialogs(test::ScriptedDialogs([&](QDialog* d) {
+        if (auto* pen = dynamic_cast<TPenDialog*>(d)) pens.push_back(pen->EditedPen);
+    }));
     g.BDivLines->click();
-    EXPECT_EQ(pens, 1);
+    EXPECT_EQ(pens, (std::vector<const TPen*>{&l.DividingLines()}));
 }
 
 TEST(LegendPage, Picture) {

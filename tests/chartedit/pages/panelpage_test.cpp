@@ -49,7 +49,7 @@ TEST(PanelPage, EveryControlWithItsCaptionAndStartState) {
                                           {"SESeparation", "QSpinBox", "0"},
                                           {"LRound", "QLabel", "&Round border:"},
                                           {"SERound", "QSpinBox", "0"},
-                                          {"BBorder", "QPushButton", "&Border..."},
+                                          {"BBorder", "sx::TButtonPen", "&Border..."},
                                       });
     EXPECT_EQ(p.page->PageControl1->currentWidget(), p.page->TabBackground);
     EXPECT_EQ(p.page->PageControl1->tabText(2), "Gradient");
@@ -96,6 +96,7 @@ TEST(PanelPage, BordersWriteThePanel) {
     EXPECT_EQ(p.chart.BevelWidth(), 6);
     EXPECT_EQ(p.chart.BorderWidth(), 3);
     EXPECT_EQ(p.chart.BorderRound(), 25);
+    EXPECT_EQ(p.page->BBorder->LinkedPen(), &p.chart.Border());
 }
 
 TEST(PanelPage, BackImageControlsFollowTheImage) {

@@ -98,8 +98,27 @@ TEST(SeriesPage, EveryControlWithItsCaptionAndStartState) {
     EXPECT_EQ(f.page.CBArrowHead->itemText(2), "Solid");
 }
 
+// The type forms out of the class registry while a test looks at the page alone.
+struct WithoutTypeForms {
+    WithoutTypeForms() {
+        for (const char* name : {"TCustomSeriesEditor", "TAreaSeriesEditor", "TBarSeriesEditor", "TStackBarSeriesEditor",
+                                 "TPieSeriesEditor", "TCircledSeriesEditor", "TFastLineSeriesEditor",
+                                 "TChartShapeEditor", "TGanttSeriesEditor", "TArrowSeriesEditor",
+                                 "TSeriesPointerEditor", "TBubbleSeriesEditor"})
+            if (const TClassInfo* c = GetClass(name)) {
+                taken.push_back(c);
+                UnRegisterClass(*c);
+            }
+    }
+    ~WithoutTypeForms() {
+        for (const TClassInfo* c : taken) RegisterClass(*c);
+    }
+    std::vector<const TClassInfo*> taken;
+};
+
 TEST(SeriesPage, TabsAndControlsFollowTheSeries) {
     PageFixture f;
+    const WithoutTypeForms bare;
     f.chart.AddCustomAxis();
     f.chart.AddCustomAxis();
     f.chart.CustomAxis(0)->SetHorizontal(false);

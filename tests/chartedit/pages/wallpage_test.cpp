@@ -32,7 +32,7 @@ TEST(WallPage, EveryControlWithItsCaptionAndStartState) {
                                        {"CBView3DWalls", "QCheckBox", "&Visible Walls"},
                                        {"TabWalls", "QTabBar", ""},
                                        {"BColor", "sx::TButtonColor", "&Color..."},
-                                       {"BBorder", "QPushButton", "B&order..."},
+                                       {"BBorder", "sx::TButtonPen", "B&order..."},
                                        {"BPattern", "QPushButton", "&Pattern..."},
                                        {"BGradient", "QPushButton", "&Gradient..."},
                                        {"LSize", "QLabel", "Siz&e:"},
@@ -67,6 +67,7 @@ TEST(WallPage, ShowsAndSwitchesTheEditedWall) {
         EXPECT_EQ(p.page->Wall(), c.pick(p.chart));
         EXPECT_EQ(p.page->CBTransparent->isChecked(), p.page->Wall()->Transparent()) << c.tab;
         EXPECT_EQ(p.page->CBVisible->isChecked(), p.page->Wall()->Visible()) << c.tab;
+        EXPECT_EQ(p.page->BBorder->LinkedPen(), &p.page->Wall()->Pen()) << c.tab;
     }
     // Another tab edits another wall, loaded from it.
     Page p;
