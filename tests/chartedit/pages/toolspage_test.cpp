@@ -130,6 +130,8 @@ TEST(ToolsPage, EmptyRegistryListsNothingAndAddsNothing) {
     EXPECT_TRUE(p.Listed().isEmpty());
     EXPECT_FALSE(p.page.BDelete->isEnabled());
     EXPECT_FALSE(p.page.CBActive->isEnabled());
+    EXPECT_FALSE(p.page.BMoveUp->isEnabled());
+    EXPECT_FALSE(p.page.BMoveDown->isEnabled());
     QStringList tabs;
     std::vector<int> counts;
     p.galleryAct = [&](TPlotToolsGallery& g) {
