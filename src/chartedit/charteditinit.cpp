@@ -2,6 +2,7 @@
 
 #include "chartedit/pages/pointereditor.h"
 #include "chartedit/pages/typeforms.h"
+#include "chartedit/pages/functioneditor.h"
 
 #include <QtGlobal>
 
@@ -14,6 +15,7 @@ void InitChartEditLibrary() {
     InitChartEditResources();
     RegisterPointerAndLinePages();
     RegisterBarPieShapeForms();
+    RegisterFunctionEditors();
 }
 
 } // namespace sx
