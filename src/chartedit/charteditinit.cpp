@@ -1,5 +1,7 @@
 #include "chartedit/charteditinit.h"
 
+#include "chartedit/editorform.h"
+
 #include <QtGlobal>
 
 // Q_INIT_RESOURCE names a function of the global namespace.
@@ -7,6 +9,9 @@ static void InitChartEditResources() { Q_INIT_RESOURCE(chartedit); }
 
 namespace sx {
 
-void InitChartEditLibrary() { InitChartEditResources(); }
+void InitChartEditLibrary() {
+    InitChartEditResources();
+    RegisterEditorForm();
+}
 
 } // namespace sx
