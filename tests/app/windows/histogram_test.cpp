@@ -133,7 +133,7 @@ TEST_F(HistogramWindow, FormActionsAndPopupMenu) {
         {"AZoom100", "Zoom Reset", "", false, true},
         {"ALegend", "Show Legend", "", false, true},
         {"-", "", "", false, false},
-        {"AChartEdit", "&Edit", "", false, false},
+        {"AChartEdit", "&Edit", "", false, true},
         {"Action1", "Action1", "", false, false},
     };
     const QList<QAction*> items = h->Popup1->actions();
