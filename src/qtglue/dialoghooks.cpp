@@ -27,9 +27,12 @@ bool QtColorDialog(QWidget* parent, QColor& colour, TCustomColors& custom) {
     return true;
 }
 
+int gMinPage = 0, gMaxPage = 0;
+
 bool QtPrintDialog(QWidget* parent) {
     // Qt's dialog writes its choices into the printer only on OK.
     QPrintDialog d(&CurrentPrinter(), parent);
+    if (gMaxPage > 0) d.setMinMax(gMinPage, gMaxPage);
     return RunModalDialog(&d) == QDialog::Accepted;
 }
 
@@ -95,6 +98,11 @@ bool RunPrinterSetup(QWidget* parent) {
     // A copy: the hook may replace the hooks while it runs.
     if (const auto hook = Hooks().printerSetup) return hook(parent);
     return QtPrintDialog(parent);
+}
+
+void SetPrintDialogPageLimits(int minPage, int maxPage) {
+    gMinPage = minPage;
+    gMaxPage = maxPage;
 }
 
 bool RunPrintDialog(QWidget* parent) {

@@ -65,6 +65,9 @@ DialogHooks GetDialogHooks();
 bool RunColorDialogHook(QWidget* parent, QColor& colour, TCustomColors& custom);
 bool RunPrinterSetup(QWidget* parent);
 bool RunPrintDialog(QWidget* parent);
+// The pages Qt's print dialog lets the user choose from (0, 0: no limits;
+// the printer's own range otherwise).
+void SetPrintDialogPageLimits(int minPage, int maxPage);
 bool RunOpenFileDialog(QWidget* parent, TFileDialogRequest& request);
 bool RunSaveFileDialog(QWidget* parent, TFileDialogRequest& request);
 bool RunFontDialog(QWidget* parent, QFont& font, QColor& colour);
