@@ -1,6 +1,7 @@
 #include "chartedit/charteditinit.h"
 
 #include "chartedit/editorform.h"
+#include "chartedit/pages/functioneditor.h"
 
 #include <QtGlobal>
 
@@ -12,6 +13,7 @@ namespace sx {
 void InitChartEditLibrary() {
     InitChartEditResources();
     RegisterEditorForm();
+    RegisterFunctionEditors();
 }
 
 } // namespace sx

@@ -3,6 +3,7 @@
 #include "chart/base/plotutils.h"
 #include "chart/functions/function.h"
 #include "chart/series/registry.h"
+#include "chartedit/dialogs/basesourceeditor.h"
 #include "chartedit/dialogs/editorutils.h"
 #include "chartedit/dialogs/shapeeditor.h"
 #include "chartedit/grid/chartgrid.h"
@@ -53,6 +54,7 @@ TFormPlotSeries::TFormPlotSeries(QWidget* parent) : QDialog(parent) {
 
 TFormPlotSeries::~TFormPlotSeries() {
     FDestroying = true;
+    FreeSourceEditor();
     FreeEditorForms();
     SetChartListened(nullptr);
     BColor->Series = nullptr;
@@ -327,6 +329,7 @@ void TFormPlotSeries::FillMarks() {
 int TFormPlotSeries::ChosenDataStyle() const { return CBDataSourceStyle->currentIndex(); }
 
 void TFormPlotSeries::RebuildDataArea() {
+    if (!FreeSourceEditor()) return;
     BNew->hide();
     BEdit->hide();
     BDelete->hide();
@@ -353,9 +356,25 @@ void TFormPlotSeries::RebuildDataArea() {
         break;
     }
     default:
-        // The function editor takes this area once function editors exist.
+        // The function editor, registered by its class name.
+        FSourceEditor = dynamic_cast<TBaseSourceEditor*>(CreateObjectOfClass("TPlotFuncEditor"));
+        if (FSourceEditor) {
+            FSourceEditor->setParent(PanelData, Qt::Widget);
+            FSourceEditor->Tag = EditedSeries;
+            PanelData->layout()->addWidget(FSourceEditor);
+            ApplyControlHook(FSourceEditor);
+            FSourceEditor->show();
+        }
         break;
     }
+}
+
+bool TFormPlotSeries::FreeSourceEditor() {
+    if (!FSourceEditor) return true;
+    if (!FDestroying && !FSourceEditor->CanClose()) return false;
+    delete FSourceEditor;
+    FSourceEditor = nullptr;
+    return true;
 }
 
 void TFormPlotSeries::RemoveSourceAndFunction() {
@@ -370,6 +389,8 @@ void TFormPlotSeries::RemoveSourceAndFunction() {
 
 void TFormPlotSeries::DataSourceChosen() {
     if (!EditedSeries) return;
+    // Dropped without asking: the user chose another kind of data.
+    if (FSourceEditor) FSourceEditor->BApply->setEnabled(false);
     switch (ChosenDataStyle()) {
     case dsManual:
         RemoveSourceAndFunction();

@@ -13,6 +13,7 @@
 
 namespace sx {
 
+class TBaseSourceEditor;
 class TChartListBox;
 class TFormPlotShape;
 
@@ -77,6 +78,10 @@ private:
     std::vector<QWidget*> FEditorForms;
     QWidget* FDataGrid = nullptr;
     TFormPlotShape* FMarksEditor = nullptr;
+    // The data-source area's editor (the function editor); false when it
+    // would not close.
+    bool FreeSourceEditor();
+    TBaseSourceEditor* FSourceEditor = nullptr;
     int FDataStyle = -1;
     bool FUpdating = true;
     bool FPageChanging = false;
