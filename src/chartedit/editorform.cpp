@@ -3,15 +3,18 @@
 #include "chart/base/chartmessages.h"
 #include "chart/control/chart.h"
 #include "chart/series/registry.h"
-#include "chart/types/pie.h"
 #include "chartedit/dialogs/basesourceeditor.h"
 #include "chartedit/dialogs/editorutils.h"
 #include "chartedit/export/exportdialog.h"
 #include "chartedit/pages/axispage.h"
+#include "chartedit/pages/generalpage.h"
 #include "chartedit/pages/legendpage.h"
+#include "chartedit/pages/pagingpage.h"
 #include "chartedit/pages/panelpage.h"
 #include "chartedit/pages/seriespage.h"
+#include "chartedit/pages/threedpage.h"
 #include "chartedit/pages/titlepage.h"
+#include "chartedit/pages/toolspage.h"
 #include "chartedit/pages/wallpage.h"
 #include "chartedit/preview/chartpreview.h"
 
@@ -57,9 +60,24 @@ QWidget* Embed(QWidget* tab, QWidget* page) {
     return page;
 }
 
-// The pages other branches of the editor supply are not linked in yet:
-// their tabs stay empty.
-QWidget* PendingPage(TChartEditForm&, QWidget*) { return nullptr; }
+QWidget* MakeGeneralPage(TChartEditForm& form, QWidget* tab) {
+    return Embed(tab, new TFormPlotGeneral(tab, form.Chart()));
+}
+QWidget* MakePagingPage(TChartEditForm& form, QWidget* tab) { return Embed(tab, new TFormPlotPage(tab, form.Chart())); }
+QWidget* Make3DPage(TChartEditForm& form, QWidget* tab) { return Embed(tab, new TFormPlot3D(tab, form.Chart())); }
+// Told each time whether rotation applies, then it re-enables its controls.
+void ThreeDShown(TChartEditForm& form, QWidget* page) {
+    auto* threeD = static_cast<TFormPlot3D*>(page);
+    threeD->AllowRotation = TFormPlot3D::RotationAllowed(*form.Chart());
+    threeD->CheckRotation();
+}
+
+QWidget* MakeToolsPage(TChartEditForm& form, QWidget* tab) {
+    auto* page = new TFormPlotTools(tab);
+    page->Tag = form.Chart();
+    return Embed(tab, page);
+}
+void ToolsShown(TChartEditForm&, QWidget* page) { static_cast<TFormPlotTools*>(page)->Resync(); }
 
 QWidget* MakeSeriesPage(TChartEditForm& form, QWidget* tab) {
     auto* page = new TFormPlotSeries(tab);
@@ -116,18 +134,18 @@ const TEditorPage kPages[] = {
     {"TabChart", "Chart", false, -1, nullptr, nullptr},
     {"TabSeries", "Series", false, -1, MakeSeriesPage, [](TChartEditForm& f, QWidget*) { f.OpenSeriesPage(); }},
     {"TabData", "Data", false, cetSeriesData, nullptr, [](TChartEditForm& f, QWidget*) { f.PrepareData(); }},
-    {"TabTools", "Tools", false, cetTools, PendingPage, nullptr},
+    {"TabTools", "Tools", false, cetTools, MakeToolsPage, ToolsShown},
     {"TabExport", "Export", false, cetExport, MakeExportPage, ExportShown},
     {"TabPrint", "Print", false, cetPrintPreview, MakePrintPage, PrintShown},
     {"TabSeriesList", "Series", true, cetMain, nullptr, nullptr},
-    {"TabGeneral", "General", true, cetGeneral, PendingPage, nullptr},
+    {"TabGeneral", "General", true, cetGeneral, MakeGeneralPage, nullptr},
     {"TabAxis", "Axis", true, cetAxis, MakeAxisPage, nullptr},
     {"TabTitles", "Titles", true, cetTitles, MakeTitlePage, nullptr},
     {"TabLegend", "Legend", true, cetLegend, MakeLegendPage, nullptr},
     {"TabPanel", "Panel", true, cetPanel, MakePanelPage, nullptr},
-    {"TabPaging", "Paging", true, cetPaging, PendingPage, nullptr},
+    {"TabPaging", "Paging", true, cetPaging, MakePagingPage, nullptr},
     {"TabWalls", "Walls", true, cetWalls, MakeWallPage, nullptr},
-    {"Tab3D", "3D", true, cet3D, PendingPage, nullptr},
+    {"Tab3D", "3D", true, cet3D, Make3DPage, ThreeDShown},
 };
 
 bool XValuesAreIndexes(const TChartSeries& s) {
@@ -339,11 +357,6 @@ void TChartEditForm::MainPageChange() {
 void TChartEditForm::SubPageChange() {
     HighLight(SubPage, -1);
     if (FChart) PageShows(SubPage);
-}
-
-bool TChartEditForm::Full3D() const {
-    TChartSeries* first = FChart ? FChart->FirstActiveSeries() : nullptr;
-    return !(dynamic_cast<TPieSeries*>(first) && !FChart->Canvas().SupportsSolid3D());
 }
 
 // ---- Showing and closing

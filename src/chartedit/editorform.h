@@ -102,8 +102,6 @@ public:
     void BChangeTypeSeriesClick();
     // Whether the data page's "XYZ series" may be on.
     bool Data3DAllowed() const;
-    // Whether the 3D page offers rotation and elevation.
-    bool Full3D() const;
 
     // Made by the page rows.
     TFormPlotSeries* FSeriesPage = nullptr;

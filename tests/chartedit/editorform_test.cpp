@@ -7,6 +7,7 @@
 #include "chart/series/registry.h"
 #include "chart/types/bar.h"
 #include "chart/types/line.h"
+#include "chart/types/pie.h"
 #include "chartedit/chartedittest.h"
 #include "chartedit/export/exporttest.h"
 #include "chartedit/editorform.h"
@@ -15,6 +16,7 @@
 #include "chartedit/gallery/gallerypanel.h"
 #include "chartedit/grid/chartgrid.h"
 #include "chartedit/pages/seriespage.h"
+#include "chartedit/pages/threedpage.h"
 #include "chartedit/preview/chartpreview.h"
 #include "chartedit/serieslistbox.h"
 #include "formcheck.h"
@@ -420,6 +422,25 @@ TEST(EditorForm, EachPageIsMadeOnceWhenItsTabFirstShows) {
                 EXPECT_EQ(tab->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1) << p.Name;
             }
         }
+    }
+}
+
+TEST(EditorForm, The3DPageIsToldEachTimeWhetherItMayRotate) {
+    Editor e(0);
+    TChartSeries* pie = CreateNewSeries(&e.owner, &e.chart, TPieSeries::StaticClass());
+    CreateNewSeries(&e.owner, &e.chart, TLineSeries::StaticClass());
+    e.Show();
+    const TEditorPage& threeD = *TChartEditForm::PageOf(cet3D);
+    const struct {
+        bool pieActive, rotates;
+    } rows[] = {{true, false}, {false, true}, {true, false}};
+    for (const auto& r : rows) {
+        pie->SetActive(r.pieActive);
+        e.form->SubPage->setCurrentWidget(e.form->TabAxis);
+        e.form->ShowPage(threeD);
+        auto* page = dynamic_cast<TFormPlot3D*>(e.form->PageIn(threeD));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->AllowRotation, r.rotates) << r.pieActive;
     }
 }
 
