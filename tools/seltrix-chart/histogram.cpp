@@ -163,6 +163,8 @@ int Histogram(const std::vector<std::string>& args) {
     // Read first: a bad image leaves no output file behind.
     const sx::TPxHistogram table = ReadHistogram(image);
     sx::TChart chart;
+    // As the workbench's window names it; the editor's caption shows it.
+    chart.SetName("Chart1");
     const sx::THistogramSeries series = sx::SetupHistogramChart(chart);
     chart.resize(width, height);
     sx::RedrawHist(chart, series, table, bars ? sx::THistogramStyle::Bars : sx::THistogramStyle::Lines, channels);
