@@ -22,11 +22,13 @@
 #include "chart/types/fastline.h"
 #include "chart/types/line.h"
 #include "chartedit/charteditinit.h"
+#include "chartedit/components.h"
 #include "chartedit/export/exportformat.h"
 #include "chartedit/export/seriesdata.h"
 #include "chartedit/gallery/gallerydialog.h"
 #include "chartedit/grid/chartgrid.h"
 #include "platform/streams.h"
+#include "qtglue/dialoghooks.h"
 
 #include <QComboBox>
 
@@ -208,6 +210,41 @@ void GalleryOpen() {
                 t[1] * 1e3, t[1] > 0 ? t[0] / t[1] : 0.0);
 }
 
+// Opening the chart editor on the histogram chart (four lines of 256
+// points shown, four bar series empty): the form made, shown on its series
+// list and drawn once, then closed and freed, against one full redraw of
+// that chart. Goal: within 20 redraws.
+void EditorOpen() {
+    sx::InitGallery();
+    sx::TChart chart;
+    chart.SetName("Chart1");
+    const sx::THistogramSeries series = sx::SetupHistogramChart(chart);
+    chart.resize(600, 400);
+    sx::TPxHistogram table{};
+    for (int i = 0; i < 256; ++i) table[size_t(i)] = {(i * 13) % 97, (i * 7) % 61, 30 + i % 5, 40 + i % 9};
+    sx::RedrawHist(chart, series, table, sx::THistogramStyle::Lines, {});
+    sx::TChartEditor editor;
+    editor.SetChart(&chart);
+    sx::DialogHooks hooks;
+    bool drawn = false;
+    hooks.execDialog = [&drawn](QDialog* d) {
+        d->show();
+        drawn = !d->grab().isNull();
+        return int(QDialog::Rejected);
+    };
+    const sx::ScopedDialogHooks scripted(hooks);
+    const std::vector<double> t = BestInterleaved({
+        [&] {
+            drawn = false;
+            editor.Execute();
+            return drawn;
+        },
+        [&] { return !chart.RenderToBitmap(chart.Color(), chart.PanelRect(), sx::pf24bit).isNull(); },
+    });
+    std::printf("editor: open on the histogram chart %.2f ms, one redraw %.3f ms, ratio %.1f (goal within 20)\n",
+                t[0] * 1e3, t[1] * 1e3, t[1] > 0 ? t[0] / t[1] : 0.0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -223,6 +260,7 @@ int main(int argc, char** argv) {
         {"grid", GridOpening},
         {"seriesexport", SeriesExport},
         {"bitmapexport", ExportBitmaps},
+        {"editor", EditorOpen},
     };
     for (const auto& [name, run] : figures)
         if (run && (argc < 2 || std::strcmp(argv[1], name) == 0)) run();

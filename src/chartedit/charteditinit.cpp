@@ -2,6 +2,7 @@
 
 #include "chartedit/pages/pointereditor.h"
 #include "chartedit/pages/typeforms.h"
+#include "chartedit/editorform.h"
 #include "chartedit/pages/functioneditor.h"
 
 #include <QtGlobal>
@@ -15,6 +16,7 @@ void InitChartEditLibrary() {
     InitChartEditResources();
     RegisterPointerAndLinePages();
     RegisterBarPieShapeForms();
+    RegisterEditorForm();
     RegisterFunctionEditors();
 }
 

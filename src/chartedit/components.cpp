@@ -1,5 +1,7 @@
 #include "chartedit/components.h"
 
+#include "chart/control/chart.h"
+#include "chartedit/editorform.h"
 #include "chartedit/preview/chartpreview.h"
 #include "qtglue/dialoghooks.h"
 
@@ -9,6 +11,7 @@ namespace sx {
 
 SX_DEFINE_CLASS(TCustomChartEditor, TComponent)
 SX_DEFINE_CLASS(TChartPreviewer, TCustomChartEditor)
+SX_DEFINE_CLASS(TChartEditor, TCustomChartEditor)
 
 TCustomChartEditor::~TCustomChartEditor() {
     if (FChart) RemoveFreeNotification(FChart);
@@ -24,6 +27,82 @@ void TCustomChartEditor::SetChart(TEditedChart* chart) {
 void TCustomChartEditor::Notification(TComponent* component, TOperation operation) {
     TComponent::Notification(component, operation);
     if (operation == opRemove && component == FChart) FChart = nullptr;
+}
+
+TChartEditor::~TChartEditor() {
+    if (FSeries) RemoveFreeNotification(FSeries);
+}
+
+void TChartEditor::SetSeries(TChartSeries* series) {
+    if (series == FSeries) return;
+    if (FSeries) RemoveFreeNotification(FSeries);
+    FSeries = series;
+    if (!FSeries) return;
+    FreeNotification(FSeries);
+    if (TEditedChart* owner = FSeries->ParentChart(); owner && owner != Chart()) SetChart(owner);
+}
+
+void TChartEditor::SetChart(TEditedChart* chart) {
+    TCustomChartEditor::SetChart(chart);
+    if (FSeries && FSeries->ParentChart() != chart) SetSeries(nullptr);
+}
+
+void TChartEditor::Notification(TComponent* component, TOperation operation) {
+    TCustomChartEditor::Notification(component, operation);
+    if (operation == opRemove && component == FSeries) FSeries = nullptr;
+}
+
+void TChartEditor::Execute() {
+    TEditedChart* chart = Chart();
+    if (!chart) return;
+    auto form = std::make_unique<TChartEditForm>();
+    FDialog = form.get();
+    form->RememberPosition = RememberPosition;
+    form->setWindowTitle(QString::fromStdString(Title));
+    form->SetChart(dynamic_cast<TCustomChart*>(chart));
+    form->Options = Options;
+    form->HighLightTabs = HighLightTabs;
+    form->SetEditSeries(Series());
+    form->SetupHelp();
+    form->DefaultTab = DefaultTab;
+    form->HideTabs = HideTabs;
+    form->LBSeries->OnChangeOrder = OnChangeSeriesOrder;
+
+    // Every way out: the repaint switch back, the close event, the form
+    // freed (also when the close event raises), the chart's mouse press
+    // that opened the editor cancelled.
+    const bool repaint = chart->RepaintEnabled;
+    bool switched = false;
+    auto cleanUp = [&] {
+        struct TFree {
+            TChartEditor& self;
+            std::unique_ptr<TChartEditForm>& form;
+            ~TFree() {
+                form.reset();
+                self.FDialog = nullptr;
+                if (TEditedChart* c = self.Chart()) c->CancelMouse = true;
+            }
+        } release{*this, form};
+        if (switched) {
+            if (TEditedChart* c = Chart()) {
+                c->RepaintEnabled = repaint;
+                c->Invalidate();
+            }
+        }
+        if (OnClose) OnClose(form.get());
+    };
+    try {
+        if (OnShow) OnShow(form.get());
+        if (!AutoRepaint) {
+            chart->RepaintEnabled = false;
+            switched = true;
+        }
+        RunModalDialog(form.get());
+    } catch (...) {
+        cleanUp();
+        throw;
+    }
+    cleanUp();
 }
 
 void TChartPreviewer::Execute() {

@@ -11,7 +11,10 @@
 
 namespace sx {
 
+class TChartEditForm;
+class TChartListBox;
 class TChartPreview;
+class TChartSeries;
 
 // The chart the dialogs work on: any chart panel.
 using TEditedChart = TCustomPlotPanel;
@@ -37,6 +40,58 @@ protected:
 
 private:
     TEditedChart* FChart = nullptr;
+};
+
+// The editor's pages, in the order of the editor's default-page choice.
+enum TChartEditorTab : uint8_t {
+    cetMain, cetGeneral, cetAxis, cetTitles, cetLegend, cetPanel, cetPaging, cetWalls, cet3D,
+    cetSeriesGeneral, cetSeriesMarks, cetAllSeries, cetSeriesData, cetExport, cetTools, cetPrintPreview,
+};
+using TChartEditorHiddenTabs = TSet<TChartEditorTab>;
+
+enum TChartEditorOption : uint8_t { ceAdd, ceDelete, ceChange, ceClone, ceDataSource, ceTitle, ceHelp };
+using TChartEditorOptions = TSet<TChartEditorOption>;
+inline constexpr TChartEditorOptions DefaultChartEditorOptions{ceAdd,        ceDelete, ceChange, ceClone,
+                                                               ceDataSource, ceTitle,  ceHelp};
+
+// (list, moved series, the one it changed place with)
+using TChangeOrderEvent = std::function<void(TChartListBox*, TChartSeries*, TChartSeries*)>;
+
+class TChartEditor : public TCustomChartEditor {
+    SX_CLASS_INFO()
+public:
+    explicit TChartEditor(TComponent* owner = nullptr) : TCustomChartEditor(owner) {}
+    ~TChartEditor() override;
+
+    bool AutoRepaint = true;
+    TChartEditorTab DefaultTab = cetMain;
+    TChartEditorHiddenTabs HideTabs;
+    bool HighLightTabs = false;
+    TChartEditorOptions Options = DefaultChartEditorOptions;
+    bool RememberPosition = false;
+    TChangeOrderEvent OnChangeSeriesOrder;
+
+    // A series opened at once; cleared when it is freed.
+    TChartSeries* Series() const { return FSeries; }
+    // A series of another chart makes its chart the Chart.
+    void SetSeries(TChartSeries* series);
+    // A chart that does not own Series clears it.
+    void SetChart(TEditedChart* chart) override;
+
+    // The open dialog, or none.
+    TChartEditForm* Dialog() const { return FDialog; }
+
+    // Nothing without a chart. Otherwise the editor form, set up from the
+    // properties, shown modally and freed; the chart's CancelMouse is set
+    // so that the double click that opened it starts no zoom.
+    void Execute() override;
+
+protected:
+    void Notification(TComponent* component, TOperation operation) override;
+
+private:
+    TChartSeries* FSeries = nullptr;
+    TChartEditForm* FDialog = nullptr;
 };
 
 enum TChartPreviewOption : uint8_t {

@@ -3,6 +3,7 @@
 
 #include "app/windows/histogramchart.h"
 #include "chartedit/components.h"
+#include "chartedit/editorform.h"
 #include "chartedit/export/exportdialog.h"
 #include "core/imagingproc.h"
 #include "io/imagingio.h"
@@ -12,7 +13,9 @@
 #include "qtglue/qthooks.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QImage>
+#include <QMouseEvent>
 #include <QPrinter>
 
 #include <cstdio>
@@ -23,9 +26,12 @@
 namespace {
 
 const std::string kUsage = "IMAGE [--bars] [--channels rgbk] [--size WxH] (--png|--bmp|--wmf|--emf|--pdf FILE | "
-                           "--show | --preview [--pdf FILE] | --export): the red, green, blue and gray (k) histograms as lines, "
-                           "or bars; 600x400 by default; --preview opens the print preview, whose Print writes the "
-                           "PDF file when no printer is installed; --export opens the export dialog";
+                           "--show | --preview [--pdf FILE] | --export | --edit [--pdf FILE] | --grab-pages DIR): the red, green, blue "
+                           "and gray (k) histograms as lines, or bars; 600x400 by default; --preview opens the print "
+                           "preview, whose Print writes the PDF file when no printer is installed; --export opens the "
+                           "export dialog; --edit opens the chart editor (its Print tab prints to the --pdf file); "
+                           "--show opens the editor on a double click; --grab-pages saves every tab of the editor "
+                           "as DIR/NN-Caption.png";
 
 int Usage() {
     std::fprintf(stderr, "usage: seltrix-chart histogram %s\n", kUsage.c_str());
@@ -74,9 +80,52 @@ sx::TPxHistogram ReadHistogram(const std::string& file) {
     return table;
 }
 
+// A left double click on the chart opens the editor; the chart never sees
+// that press, so it starts no zoom.
+struct TEditOnDoubleClick : QObject {
+    explicit TEditOnDoubleClick(sx::TChartEditor& editor) : Editor(editor) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::MouseButtonDblClick ||
+            static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+            return false;
+        Editor.Execute();
+        return true;
+    }
+    sx::TChartEditor& Editor;
+};
+
+// Every shown tab of the editor on the chart, as DIR/NN-Caption.png (a
+// sub-page's caption after "Chart-").
+int GrabPages(sx::TChartEditor& editor, const std::string& dir) {
+    if (!QDir().mkpath(QString::fromStdString(dir))) throw sx::EInOutError("cannot make " + dir);
+    bool failed = false;
+    sx::DialogHooks hooks = sx::GetDialogHooks();
+    hooks.execDialog = [&](QDialog* dialog) {
+        auto& form = *static_cast<sx::TChartEditForm*>(dialog);
+        form.show();
+        int n = 0;
+        for (const sx::TEditorPage& page : sx::EditorPages()) {
+            if (!form.TabShown(page) || std::string(page.Name) == "TabChart") continue;
+            form.ShowPage(page);
+            for (int i = 0; i < 3; ++i) QApplication::processEvents();
+            char name[16];
+            std::snprintf(name, sizeof name, "%02d-", ++n);
+            const std::string caption = (page.Sub ? std::string("Chart-") : std::string()) + page.Caption;
+            const std::string file = dir + "/" + name + caption + ".png";
+            if (!form.grab().save(QString::fromStdString(file), "PNG")) failed = true;
+            else std::printf("%s\n", file.c_str());
+        }
+        return int(QDialog::Rejected);
+    };
+    const sx::ScopedDialogHooks grabbing(hooks);
+    editor.Execute();
+    if (failed) throw sx::EInOutError("cannot write the pictures in " + dir);
+    return 0;
+}
+
 int Histogram(const std::vector<std::string>& args) {
-    std::string image, kind, out;
-    bool bars = false, show = false, preview = false, exporting = false;
+    std::string image, kind, out, grabDir;
+    bool bars = false, show = false, preview = false, exporting = false, editing = false;
     int width = 600, height = 400;
     sx::THistogramChannels channels;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -86,6 +135,11 @@ int Histogram(const std::vector<std::string>& args) {
         else if (a == "--show") show = true;
         else if (a == "--preview") preview = true;
         else if (a == "--export") exporting = true;
+        else if (a == "--edit") editing = true;
+        else if (a == "--grab-pages") {
+            if (!hasValue) return Usage();
+            grabDir = args[++i];
+        }
         else if (a == "--channels") {
             if (!hasValue || !ParseChannels(args[++i], channels)) return Usage();
         } else if (a == "--size") {
@@ -97,13 +151,20 @@ int Histogram(const std::vector<std::string>& args) {
         } else if (a.rfind("--", 0) == 0 || !image.empty()) return Usage();
         else image = a;
     }
-    if (image.empty() || int(show) + int(preview) + int(exporting) > 1 || (exporting && !kind.empty())) return Usage();
-    // The preview prints to the file --pdf names, or to the printer.
-    if (!exporting && (preview ? !kind.empty() && kind != "pdf" : kind.empty() == !show)) return Usage();
+    const bool grabbing = !grabDir.empty();
+    if (image.empty() || int(show) + int(preview) + int(exporting) + int(editing) + int(grabbing) > 1 ||
+        ((exporting || grabbing) && !kind.empty()))
+        return Usage();
+    // The preview and the editor print to the file --pdf names, or to the printer.
+    if (!exporting && !grabbing &&
+        (preview || editing ? !kind.empty() && kind != "pdf" : kind.empty() == !show))
+        return Usage();
 
     // Read first: a bad image leaves no output file behind.
     const sx::TPxHistogram table = ReadHistogram(image);
     sx::TChart chart;
+    // As the workbench's window names it; the editor's caption shows it.
+    chart.SetName("Chart1");
     const sx::THistogramSeries series = sx::SetupHistogramChart(chart);
     chart.resize(width, height);
     sx::RedrawHist(chart, series, table, bars ? sx::THistogramStyle::Bars : sx::THistogramStyle::Lines, channels);
@@ -115,6 +176,16 @@ int Histogram(const std::vector<std::string>& args) {
         previewer.Execute();
         return 0;
     }
+    if (editing && !out.empty()) sx::CurrentPrinter().setOutputFileName(QString::fromStdString(out));
+    sx::TChartEditor editor;
+    editor.SetChart(&chart);
+    if (editing) {
+        // A page's refused change shows its message in a box.
+        sx::InstallQtMessageHooks(nullptr);
+        editor.Execute();
+        return 0;
+    }
+    if (grabbing) return GrabPages(editor, grabDir);
     if (exporting) {
         sx::TPlotExportForm dialog;
         dialog.Tag = &chart;
@@ -124,6 +195,9 @@ int Histogram(const std::vector<std::string>& args) {
         return 0;
     }
     if (show) {
+        sx::InstallQtMessageHooks(&chart);
+        TEditOnDoubleClick opener(editor);
+        chart.installEventFilter(&opener);
         chart.setWindowTitle("Histogram");
         chart.show();
         return QApplication::exec();

@@ -33,10 +33,11 @@ int main(int argc, char** argv) {
         PrintHelp();
         return argc < 2 ? 2 : 0;
     }
-    // Files need no display; only --show, --preview, --export and page do.
+    // Files need no display; only --show, --preview, --export, --edit and page do.
     bool show = false;
     for (int i = 2; i < argc; ++i) show = show || std::string(argv[i]) == "--show" || std::string(argv[i]) == "--preview" ||
-                                   std::string(argv[i]) == "--export";
+                                   std::string(argv[i]) == "--export" ||
+                                   std::string(argv[i]) == "--edit";
     // A page is shown unless it is grabbed.
     if (std::string(argv[1]) == "page") {
         show = true;

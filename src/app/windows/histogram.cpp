@@ -67,6 +67,8 @@ TfHistogram::TfHistogram(TMainForm* frame) : QDialog(frame), FFrame(frame) {
     ColorDialog1->setObjectName("ColorDialog1");
     ChartPreviewer1 = std::make_unique<TChartPreviewer>();
     ChartPreviewer1->SetChart(Chart1);
+    ChartEditor1 = std::make_unique<TChartEditor>();
+    ChartEditor1->SetChart(Chart1);
 
     BuildActions();
     ComboBox2->setCurrentIndex(1); // "Lines"
@@ -86,7 +88,8 @@ void TfHistogram::BuildActions() {
         {"ABackground", [this] { ABackgroundExecute(); }},
         {"AZoom100", [this] { AZoom100Execute(); }},
         {"ALegend", [this] { ALegendExecute(); }},
-        // "&Edit" waits for the chart editor; "Action1" has no command.
+        {"AChartEdit", [this] { AChartEditExecute(); }},
+        // "Action1" has no command.
     };
     Popup1 = new QMenu(this);
     Popup1->setObjectName("Popup1");
@@ -193,6 +196,8 @@ void TfHistogram::APrintExecute() {
 
 void TfHistogram::APreviewExecute() { ChartPreviewer1->Execute(); }
 
+void TfHistogram::AChartEditExecute() { ChartEditor1->Execute(); }
+
 void TfHistogram::ABackgroundExecute() {
     ColorDialog1->setCurrentColor(QColorOf(Chart1->Color()));
     if (FFrame->RunDialog(ColorDialog1) != QDialog::Accepted) return;
@@ -220,8 +225,10 @@ bool TfHistogram::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
     case QEvent::MouseButtonDblClick:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) Action("AChartEdit")->trigger();
-        break;
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) break;
+        Action("AChartEdit")->trigger();
+        // Its press would start a zoom whose release went to the editor.
+        return true;
     case QEvent::ContextMenu: {
         auto* c = static_cast<QContextMenuEvent*>(event);
         if (c->reason() != QContextMenuEvent::Mouse) Popup1->popup(c->globalPos());

@@ -27,12 +27,13 @@ class QMenu;
 namespace sx {
 
 class IPxView;
+class TChartEditor;
 class TChartPreviewer;
 class TMainForm;
 
 // One action of the window, in the pop-up menu's order; a row with the name
-// "-" is a separator. An action the window gives no command ("&Edit" until
-// there is a chart editor, "Action1") shows disabled.
+// "-" is a separator. An action the window gives no command ("Action1")
+// shows disabled.
 struct THistogramActionDef {
     enum TPicture { None, Save };
     std::string_view name;
@@ -57,6 +58,7 @@ public:
     QFileDialog* SaveDialog1 = nullptr;
     QColorDialog* ColorDialog1 = nullptr;
     std::unique_ptr<TChartPreviewer> ChartPreviewer1;
+    std::unique_ptr<TChartEditor> ChartEditor1;
 
     QAction* Action(const std::string& name) const;
     // The PDF file a print goes to when the printer has none; empty cancels.
@@ -72,6 +74,7 @@ public:
     void ASaveExecute();
     void APrintExecute();
     void APreviewExecute();
+    void AChartEditExecute();
     void ABackgroundExecute();
     void AZoom100Execute();
     void ALegendExecute();

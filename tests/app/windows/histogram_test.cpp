@@ -6,6 +6,7 @@
 #include "app/windows/histogram.h"
 #include "app/windows/histogramtest.h"
 #include "chartedit/components.h"
+#include "chartedit/editorform.h"
 #include "chartedit/preview/chartpreview.h"
 #include "core/pxbitmap.h"
 #include "formcheck.h"
@@ -19,10 +20,12 @@
 #include "view/imagingview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QColorDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTest>
@@ -133,7 +136,7 @@ TEST_F(HistogramWindow, FormActionsAndPopupMenu) {
         {"AZoom100", "Zoom Reset", "", false, true},
         {"ALegend", "Show Legend", "", false, true},
         {"-", "", "", false, false},
-        {"AChartEdit", "&Edit", "", false, false},
+        {"AChartEdit", "&Edit", "", false, true},
         {"Action1", "Action1", "", false, false},
     };
     const QList<QAction*> items = h->Popup1->actions();
@@ -390,6 +393,27 @@ TEST_F(HistogramWindow, PreviewShowsTheWindowsChart) {
     EXPECT_EQ(previewed, h->Chart1);
     EXPECT_TRUE(h->Chart1->CancelMouse);
     EXPECT_EQ(h->ChartPreviewer1->Dialog(), nullptr) << "freed";
+}
+
+TEST_F(HistogramWindow, EditAndTheChartsDoubleClickOpenTheEditor) {
+    FillColour(child->Bitmap(), 8, 8, 10, 20, 30);
+    Show();
+    std::vector<TCustomChart*> edited;
+    DialogHooks hooks;
+    hooks.execDialog = [&](QDialog* d) {
+        if (auto* f = qobject_cast<TChartEditForm*>(d)) edited.push_back(f->Chart());
+        return int(QDialog::Rejected);
+    };
+    ScopedDialogHooks scripted(hooks);
+    h->Action("AChartEdit")->trigger();
+    const QPoint at(h->Chart1->ChartXCenter, h->Chart1->ChartYCenter);
+    QTest::mouseClick(h->Chart1, Qt::LeftButton, {}, at);
+    // The second press; its release would go to the editor.
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, h->Chart1->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(h->Chart1, &twice);
+    EXPECT_EQ(edited, (std::vector<TCustomChart*>{h->Chart1, h->Chart1}));
+    EXPECT_EQ(h->ChartEditor1->Dialog(), nullptr) << "freed";
+    EXPECT_FALSE(h->Chart1->Zoom().InProgress) << "the double click starts no zoom";
 }
 
 TEST_F(HistogramWindow, TheWindowsKeysAndItsPopupMenu) {
