@@ -7,7 +7,6 @@
 #include "chart/series/registry.h"
 #include "chartedit/gallery/selectlistform.h"
 #include "chartedit/pages/axisdialogs.h"
-#include "platform/exceptions.h"
 #include "platform/formatfloat.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
@@ -19,7 +18,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace sx {
 
@@ -94,7 +92,6 @@ void TBaseFunctionEditor::EnableApply() {
 bool TBaseFunctionEditor::CloseQuery() {
     TPlotFunction* f = EditedFunction;
     TChartSeries* series = Host ? Host->EditedSeries : nullptr;
-    std::unique_ptr<TPlotFunction> made;
     if (!f) {
         const TClassInfo* functionClass = Host ? Host->SelectedClass() : nullptr;
         if (!series || !functionClass) return true;
