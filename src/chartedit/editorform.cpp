@@ -321,10 +321,26 @@ void TChartEditForm::PageShows(QTabWidget* control) {
             if (!FChart) return;
             page = row.Create(*this, tab);
             FPages.emplace_back(&row, page);
+            GrowToFit(page, tab);
         }
         if (row.Shown) row.Shown(*this, page);
         return;
     }
+}
+
+// Our pages can need more room than the form's classic size: the form grows
+// (never shrinks, and stays on the screen) so a page opened is not cut off.
+void TChartEditForm::GrowToFit(QWidget* page, QWidget* tab) {
+    if (!page) return;
+    const QRect drawn = page->childrenRect();
+    const QSize need = page->minimumSizeHint()
+                           .expandedTo(page->minimumSize())
+                           .expandedTo(QSize(drawn.right() + 1, drawn.bottom() + 1));
+    const QSize lack = (need - tab->size()).expandedTo(QSize(0, 0));
+    if (lack.width() == 0 && lack.height() == 0) return;
+    QSize want = size() + lack;
+    if (QScreen* s = screen()) want = want.boundedTo(s->availableGeometry().size());
+    resize(want.expandedTo(size()));
 }
 
 void TChartEditForm::HighLight(QTabWidget* control, int leaving) {

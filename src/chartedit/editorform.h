@@ -114,6 +114,7 @@ protected:
 
 private:
     void PageShows(QTabWidget* control);
+    void GrowToFit(QWidget* page, QWidget* tab);
     void HighLight(QTabWidget* control, int leaving);
     // Whether the series page lets the user leave it.
     bool SeriesPageMayLeave();

@@ -420,6 +420,10 @@ TEST(EditorForm, EachPageIsMadeOnceWhenItsTabFirstShows) {
                 EXPECT_TRUE(made->isVisible()) << p.Name;
                 EXPECT_FALSE(made->isWindow()) << p.Name;
                 EXPECT_EQ(tab->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1) << p.Name;
+                // The form grew for the page: nothing of it is cut off.
+                const QRect drawn = made->childrenRect();
+                EXPECT_GE(tab->width(), drawn.right() + 1) << p.Name;
+                EXPECT_GE(tab->height(), drawn.bottom() + 1) << p.Name;
             }
         }
     }

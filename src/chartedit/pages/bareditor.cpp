@@ -57,13 +57,7 @@ TBarSeriesEditor::TBarSeriesEditor(QWidget* parent) : QWidget(parent) {
 }
 
 void TBarSeriesEditor::Write(const std::function<void(TCustomBarSeries&)>& write) {
-    if (FFilling || !FBar) return;
-    try {
-        write(*FBar);
-    } catch (const std::exception& e) {
-        ShowMessage(e.what());
-        Load();
-    }
+    typeform::GuardedWrite(FFilling, FBar, write, [this] { Load(); });
 }
 
 void TBarSeriesEditor::showEvent(QShowEvent* event) {
@@ -132,13 +126,7 @@ TStackBarSeriesEditor::TStackBarSeriesEditor(QWidget* parent) : QWidget(parent) 
 }
 
 void TStackBarSeriesEditor::Write(const std::function<void(TCustomBarSeries&)>& write) {
-    if (FFilling || !FBar) return;
-    try {
-        write(*FBar);
-    } catch (const std::exception& e) {
-        ShowMessage(e.what());
-        Load();
-    }
+    typeform::GuardedWrite(FFilling, FBar, write, [this] { Load(); });
 }
 
 void TStackBarSeriesEditor::showEvent(QShowEvent* event) {

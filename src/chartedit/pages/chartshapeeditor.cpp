@@ -80,13 +80,7 @@ TChartShapeEditor::TChartShapeEditor(QWidget* parent) : QWidget(parent) {
 }
 
 void TChartShapeEditor::Write(const std::function<void(TChartShape&)>& write) {
-    if (FFilling || !FShape) return;
-    try {
-        write(*FShape);
-    } catch (const std::exception& e) {
-        ShowMessage(e.what());
-        Load();
-    }
+    typeform::GuardedWrite(FFilling, FShape, write, [this] { Load(); });
 }
 
 void TChartShapeEditor::showEvent(QShowEvent* event) {

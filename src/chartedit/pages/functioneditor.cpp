@@ -89,6 +89,26 @@ void TBaseFunctionEditor::EnableApply() {
     if (!FFilling && Host) Host->BApply->setEnabled(true);
 }
 
+namespace {
+
+// Stores in one update, so the function recalculates once (also after a
+// refused value), then gives a series without a function this one.
+template <class Store>
+bool StoreAndAssign(TPlotFunction& f, TChartSeries* series, const Store& store) {
+    f.BeginUpdate();
+    try {
+        store();
+    } catch (...) {
+        f.EndUpdate();
+        throw;
+    }
+    f.EndUpdate();
+    if (series && !series->Function()) series->AssignFunction(&f);
+    return true;
+}
+
+} // namespace
+
 bool TBaseFunctionEditor::CloseQuery() {
     TPlotFunction* f = EditedFunction;
     TChartSeries* series = Host ? Host->EditedSeries : nullptr;
@@ -99,16 +119,7 @@ bool TBaseFunctionEditor::CloseQuery() {
         if (!f) return true;
         EditedFunction = f;
     }
-    f->BeginUpdate();
-    try {
-        StoreControls();
-    } catch (...) {
-        f->EndUpdate();
-        throw;
-    }
-    f->EndUpdate();
-    if (series && !series->Function()) series->AssignFunction(f);
-    return true;
+    return StoreAndAssign(*f, series, [this] { StoreControls(); });
 }
 
 // ---------------------------------------------------------------- period options
@@ -227,18 +238,11 @@ bool TCustomFunctionEditor::CloseQuery() {
         f = new TCustomPlotFunction(series->Owner());
         EditedFunction = f;
     }
-    f->BeginUpdate();
-    try {
+    return StoreAndAssign(*f, series, [&] {
         f->SetStartX(start);
         f->SetPeriod(step);
         f->SetNumPoints(count);
-    } catch (...) {
-        f->EndUpdate();
-        throw;
-    }
-    f->EndUpdate();
-    if (series && !series->Function()) series->AssignFunction(f);
-    return true;
+    });
 }
 
 // ---------------------------------------------------------------- function editor

@@ -64,13 +64,7 @@ TCircledSeriesEditor::TCircledSeriesEditor(QWidget* parent) : QWidget(parent) {
 }
 
 void TCircledSeriesEditor::Write(const std::function<void(TCircledSeries&)>& write) {
-    if (FFilling || !FCircled) return;
-    try {
-        write(*FCircled);
-    } catch (const std::exception& e) {
-        ShowMessage(e.what());
-        Load();
-    }
+    typeform::GuardedWrite(FFilling, FCircled, write, [this] { Load(); });
 }
 
 void TCircledSeriesEditor::TransparentRule(bool transparent) { CBTransparent->setEnabled(!transparent); }
@@ -131,13 +125,7 @@ TPieSeriesEditor::TPieSeriesEditor(QWidget* parent) : QWidget(parent) {
 }
 
 void TPieSeriesEditor::Write(const std::function<void(TPieSeries&)>& write) {
-    if (FFilling || !FPie) return;
-    try {
-        write(*FPie);
-    } catch (const std::exception& e) {
-        ShowMessage(e.what());
-        Load();
-    }
+    typeform::GuardedWrite(FFilling, FPie, write, [this] { Load(); });
 }
 
 void TPieSeriesEditor::showEvent(QShowEvent* event) {

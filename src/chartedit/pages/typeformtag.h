@@ -1,7 +1,11 @@
 #pragma once
 // What the series-type forms of the series page share: the object the page
 // tagged a form with, and the page a form sits in (to add its own tabs).
+#include "platform/messages.h"
+
 #include <QWidget>
+
+#include <exception>
 
 namespace sx {
 
@@ -20,6 +24,20 @@ inline void SetTag(QWidget* form, TObject* tag) {
 }
 
 TFormPlotSeries* SeriesPageOf(QWidget* form);
+
+// A control's write to the form's object; none while the form fills its
+// controls or has no object. A refused write shows its message and reloads
+// the controls, so they show the object's real values again.
+template <class T, class Write, class Reload>
+void GuardedWrite(bool filling, T* object, const Write& write, const Reload& reload) {
+    if (filling || !object) return;
+    try {
+        write(*object);
+    } catch (const std::exception& e) {
+        ShowMessage(e.what());
+        reload();
+    }
+}
 
 } // namespace typeform
 } // namespace sx

@@ -164,8 +164,8 @@ TEST(SeriesPage, TabsAndControlsFollowTheSeries) {
     f.empty->SetSeriesStyle({tssHideSource});
     f.Edit(f.empty);
     EXPECT_FALSE(f.page.TabShown(f.page.TabDataSource));
-    // A line series has a page of its own: "Format" takes the hidden tab's place.
-    EXPECT_EQ(f.page.PageSeries->currentWidget(), f.page.TheTabSheet);
+    // No type form registered here: "General" takes the hidden tab's place.
+    EXPECT_EQ(f.page.PageSeries->currentWidget(), f.page.TabGeneral);
     f.empty->SetSeriesStyle({});
     f.page.PageSeries->setCurrentWidget(f.page.TabMarks);
     f.Edit(f.bar);
