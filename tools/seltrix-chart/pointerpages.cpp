@@ -4,12 +4,13 @@
 
 #include "chart/control/chart.h"
 #include "chartedit/pages/pointereditor.h"
+#include "chartedit/pages/typeformtag.h"
 
 namespace {
 
 QWidget* PointerPage(sx::TChart& chart, QWidget* parent) {
     auto* page = new sx::TSeriesPointerEditor(parent);
-    if (chart.SeriesCount() > 0) sx::SetFormTag(page, chart.GetSeries(0));
+    if (chart.SeriesCount() > 0) sx::typeform::SetTag(page, chart.GetSeries(0));
     return page;
 }
 

@@ -4,6 +4,7 @@
 #include "chartedit/dialogs/gradienteditor.h"
 #include "chartedit/pages/pageeditors.h"
 #include "chartedit/pages/pointereditor.h"
+#include "chartedit/pages/typeformtag.h"
 #include "chartedit/pages/seriespage.h"
 #include "core/pxhelpers.h"
 
@@ -47,12 +48,12 @@ TAreaSeriesEditor::TAreaSeriesEditor(QWidget* parent) : QWidget(parent) {
 
 void TAreaSeriesEditor::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    FSeries = dynamic_cast<TAreaSeries*>(FormTag(this));
+    FSeries = dynamic_cast<TAreaSeries*>(typeform::TagOf(this));
     if (!FSeries) return;
     Load();
     if (!parentWidget()) return;
     if (!FPointerPage) FPointerPage = AddPointerPage(this, &FSeries->Pointer(), "Point");
-    if (TFormPlotSeries* page = SeriesPageOf(this); page && !FGradientPage) {
+    if (TFormPlotSeries* page = typeform::SeriesPageOf(this); page && !FGradientPage) {
         auto* gradient = new TPlotGradientEditor(nullptr, &FSeries->Gradient());
         page->AddEditorPage(gradient, 2, "Gradient", &FSeries->Gradient());
         FGradientPage = gradient;

@@ -3,6 +3,7 @@
 #include "chart/types/arrow.h"
 #include "chartedit/pages/pageeditors.h"
 #include "chartedit/pages/pointereditor.h"
+#include "chartedit/pages/typeformtag.h"
 
 namespace sx {
 
@@ -30,7 +31,7 @@ TArrowSeriesEditor::TArrowSeriesEditor(QWidget* parent) : QWidget(parent) {
 
 void TArrowSeriesEditor::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    FSeries = dynamic_cast<TArrowSeries*>(FormTag(this));
+    FSeries = dynamic_cast<TArrowSeries*>(typeform::TagOf(this));
     if (!FSeries) return;
     FFilling = true;
     SEArrowWidth->setValue(FSeries->ArrowWidth());

@@ -2,6 +2,7 @@
 
 #include "chart/types/fastline.h"
 #include "chartedit/pages/pointereditor.h"
+#include "chartedit/pages/typeformtag.h"
 
 namespace sx {
 
@@ -33,7 +34,7 @@ TFastLineSeriesEditor::TFastLineSeriesEditor(QWidget* parent) : TPenDialog(paren
 }
 
 void TFastLineSeriesEditor::showEvent(QShowEvent* event) {
-    FSeries = dynamic_cast<TFastLineSeries*>(FormTag(this));
+    FSeries = dynamic_cast<TFastLineSeries*>(typeform::TagOf(this));
     if (FSeries) {
         FLoading = true;
         EditedPen = &FSeries->LinePen();

@@ -2,6 +2,7 @@
 
 #include "chart/types/gantt.h"
 #include "chartedit/pages/pointereditor.h"
+#include "chartedit/pages/typeformtag.h"
 
 namespace sx {
 
@@ -20,7 +21,7 @@ TGanttSeriesEditor::TGanttSeriesEditor(QWidget* parent) : QWidget(parent) {
 
 void TGanttSeriesEditor::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    FSeries = dynamic_cast<TGanttSeries*>(FormTag(this));
+    FSeries = dynamic_cast<TGanttSeries*>(typeform::TagOf(this));
     if (!FSeries) return;
     FFilling = true;
     SEPointVertSize->setValue(FSeries->Pointer().VertSize());

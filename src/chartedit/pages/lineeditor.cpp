@@ -4,6 +4,7 @@
 #include "chart/types/line.h"
 #include "chartedit/pages/pageeditors.h"
 #include "chartedit/pages/pointereditor.h"
+#include "chartedit/pages/typeformtag.h"
 
 namespace sx {
 
@@ -38,7 +39,7 @@ TCustomSeriesEditor::TCustomSeriesEditor(QWidget* parent) : QWidget(parent) {
 
 void TCustomSeriesEditor::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    FSeries = dynamic_cast<TCustomSeries*>(FormTag(this));
+    FSeries = dynamic_cast<TCustomSeries*>(typeform::TagOf(this));
     if (!FSeries) return;
     Load();
     // Tab switches show the page again: the pointer tab is added once.

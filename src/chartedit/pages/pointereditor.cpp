@@ -1,4 +1,5 @@
 #include "chartedit/pages/pointereditor.h"
+#include "chartedit/pages/typeformtag.h"
 
 #include "chart/base/drawsettings.h"
 #include "chart/control/axispanel.h"
@@ -28,18 +29,6 @@
 #include <memory>
 
 namespace sx {
-
-TObject* FormTag(const QWidget* form) { return static_cast<TObject*>(form->property("tagObject").value<void*>()); }
-
-void SetFormTag(QWidget* form, TObject* tag) {
-    form->setProperty("tagObject", QVariant::fromValue(static_cast<void*>(tag)));
-}
-
-TFormPlotSeries* SeriesPageOf(QWidget* form) {
-    for (QWidget* w = form ? form->parentWidget() : nullptr; w; w = w->parentWidget())
-        if (auto* page = qobject_cast<TFormPlotSeries*>(w)) return page;
-    return nullptr;
-}
 
 bool WriteOrTell(const std::function<void()>& write) {
     try {
@@ -147,7 +136,7 @@ void TSeriesPointerEditor::showEvent(QShowEvent* event) {
 }
 
 void TSeriesPointerEditor::LoadFromTag() {
-    TObject* tag = FormTag(this);
+    TObject* tag = typeform::TagOf(this);
     if (!tag) return;
     FFilling = true;
     if (auto* pointer = dynamic_cast<TSeriesPointer*>(tag)) {
@@ -265,7 +254,7 @@ void TBubbleSeriesEditor::LoadFromTag() {
 // ---- Pages and the dialog
 
 TSeriesPointerEditor* AddPointerPage(QWidget* form, TSeriesPointer* pointer, const QString& caption) {
-    TFormPlotSeries* page = SeriesPageOf(form);
+    TFormPlotSeries* page = typeform::SeriesPageOf(form);
     if (!page) return nullptr;
     auto* editor = new TSeriesPointerEditor;
     page->AddEditorPage(editor, 1, caption, pointer);
@@ -278,7 +267,7 @@ void ShowPointerDialog(QWidget* owner, TSeriesPointer& pointer) {
     dialog->setWindowTitle("Pointer");
     auto* column = new QVBoxLayout(dialog.get());
     auto* editor = new TSeriesPointerEditor(dialog.get());
-    SetFormTag(editor, &pointer);
+    typeform::SetTag(editor, &pointer);
     editor->CBInflate->hide();
     editor->CBColorEach->hide();
     column->addWidget(editor);

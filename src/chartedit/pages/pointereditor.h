@@ -20,11 +20,6 @@ class TSeriesPointer;
 
 class TFormPlotSeries;
 
-// The object a page edits, as the series page hands it over.
-TObject* FormTag(const QWidget* form);
-void SetFormTag(QWidget* form, TObject* tag);
-// The series page a form sits in, or none.
-TFormPlotSeries* SeriesPageOf(QWidget* form);
 // Runs a property write; a refused value is shown with ShowMessage and
 // false returned.
 bool WriteOrTell(const std::function<void()>& write);

@@ -1,4 +1,5 @@
 #include "chartedit/pages/seriespage.h"
+#include "chartedit/pages/typeformtag.h"
 
 #include "chart/base/plotutils.h"
 #include "chart/functions/function.h"
@@ -209,7 +210,7 @@ QWidget* TFormPlotSeries::AddEditorForm(QWidget* form, QWidget* tab, TObject* ta
     if (!tab->layout()) new QVBoxLayout(tab);
     form->setParent(tab);
     form->setWindowFlags(Qt::Widget);
-    form->setProperty("tagObject", QVariant::fromValue(static_cast<void*>(tag)));
+    typeform::SetTag(form, tag);
     tab->layout()->addWidget(form);
     FEditorForms.push_back(form);
     ApplyControlHook(form);

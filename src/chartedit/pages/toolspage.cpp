@@ -1,4 +1,5 @@
 #include "chartedit/pages/toolspage.h"
+#include "chartedit/pages/typeformtag.h"
 
 #include "chart/base/plotutils.h"
 #include "chart/control/charttool.h"
@@ -142,7 +143,7 @@ void TFormPlotTools::ToolSelected() {
         const std::string name = tool->EditorClassName();
         TObject* made = name.empty() ? nullptr : CreateObjectOfClass(name);
         if (auto* form = dynamic_cast<QWidget*>(made)) {
-            form->setProperty("tagObject", QVariant::fromValue(static_cast<void*>(tool)));
+            typeform::SetTag(form, tool);
             ApplyControlHook(form);
             EmbedEditorForm(form, P1, tool);
             FEditor = form;

@@ -11,6 +11,7 @@
 #include "chartedit/dialogs/pendialog.h"
 #include "chartedit/pages/lineeditor.h"
 #include "chartedit/pages/pointereditor.h"
+#include "chartedit/pages/typeformtag.h"
 #include "formcheck.h"
 #include "typepagetest.h"
 
@@ -98,7 +99,7 @@ TEST(LineEditor, ControlsWriteTheSeries) {
     EXPECT_EQ(s.ColorEachLine(), !eachLine);
     EXPECT_EQ(s.Dark3D(), !dark);
     EXPECT_TRUE(s.ColorEachPoint());
-    EXPECT_EQ(FormTag(e->PointerPage()), &s.Pointer());
+    EXPECT_EQ(typeform::TagOf(e->PointerPage()), &s.Pointer());
 }
 
 TEST(LineEditor, BorderColourBecomesTheSeriesColourOfAFlatChart) {

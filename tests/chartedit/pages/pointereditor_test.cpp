@@ -7,6 +7,7 @@
 #include "chart/types/point.h"
 #include "chartedit/dialogs/dialogscript.h"
 #include "chartedit/pages/pointereditor.h"
+#include "chartedit/pages/typeformtag.h"
 #include "formcheck.h"
 #include "typepagetest.h"
 
@@ -21,7 +22,7 @@ struct PointerFixture {
         test::EnsureChartLibrary();
         chart.SetView3D(view3D);
         series.SetParentChart(&chart);
-        SetFormTag(&editor, &series);
+        typeform::SetTag(&editor, &series);
         editor.show();
     }
     TChart chart;
@@ -144,7 +145,7 @@ TEST(PointerEditor, BubblePageHidesSizesAndVisibleAndWritesTransparency) {
     TBubbleSeries bubble;
     bubble.SetParentChart(&chart);
     TBubbleSeriesEditor e;
-    SetFormTag(&e, &bubble);
+    typeform::SetTag(&e, &bubble);
     e.show();
     EXPECT_FALSE(e.CBDrawPoint->isVisible());
     EXPECT_FALSE(e.SEPointHorizSize->isVisible());
@@ -186,7 +187,7 @@ TEST(PointerEditor, PointerPagesBelongToTheSeriesPage) {
     // A series without a pointer leaves the page inert.
     TFastLineSeries line;
     TSeriesPointerEditor inert;
-    SetFormTag(&inert, &line);
+    typeform::SetTag(&inert, &line);
     inert.show();
     EXPECT_FALSE(inert.isEnabled());
     EXPECT_EQ(inert.EditedPointer, nullptr);
