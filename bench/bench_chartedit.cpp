@@ -73,7 +73,9 @@ void GridOpening() {
 // that write the same numbers or bytes: text and XML against snprintf
 // ("%.15g") of every value into one string, "Data" and the worksheet
 // against appending the same bytes to a vector. A worksheet holds at most
-// 65535 rows, so it takes the first 65534 points.
+// 65535 rows, so it takes the first 65534 points; its rows are one number
+// cell each (19 bytes: positions 0, 1, 2 ... are no column), the loop
+// appends as many per value, and the run fails when the sizes part.
 void SeriesExport() {
     constexpr int N = 1000000;
     sx::TChart chart;
@@ -84,6 +86,7 @@ void SeriesExport() {
     std::vector<double> values(N);
     for (int i = 0; i < N; ++i) series->AddXYPoint(i, values[size_t(i)] = value(random));
     constexpr int SheetRows = 65534;
+    constexpr size_t SheetRowBytes = 19, SheetRecordBytes = 12 + 14 + 4; // beginning, dimensions, end
     auto* sheetSeries = new sx::TLineSeries(&chart);
     sheetSeries->SetParentChart(&chart);
     for (int i = 0; i < SheetRows; ++i) sheetSeries->AddXYPoint(i, values[size_t(i)]);
@@ -128,11 +131,12 @@ void SeriesExport() {
             sink += sx::PointDataBytes(*series).size();
             return true;
         },
-        [&] { return appended(19, SheetRows); },
+        [&] { return appended(SheetRowBytes, SheetRows); },
         [&] {
             sx::TSeriesDataXLS e(&chart, sheetSeries);
-            sink += e.Bytes().size();
-            return true;
+            const size_t bytes = e.Bytes().size();
+            sink += bytes;
+            return bytes == SheetRecordBytes + SheetRowBytes * size_t(SheetRows);
         },
     });
     std::printf("series data export, %d points (best of 3, interleaved; %zu bytes made)\n", N, sink);
@@ -142,8 +146,8 @@ void SeriesExport() {
     } rows[] = {{"text", 1, 0}, {"XML", 2, 0}, {"Data", 4, 3}, {"xls", 6, 5}};
     for (const auto& r : rows) {
         const double ratio = t[size_t(r.run)] / t[size_t(r.base)];
-        std::printf("  %-5s %8.4f s  plain loop %8.4f s  ratio %5.2f (within 2: %s)\n", r.name, t[size_t(r.run)],
-                    t[size_t(r.base)], ratio, ratio <= 2 ? "yes" : "NO");
+        std::printf("  %-5s %9.3f ms  plain loop %9.3f ms  ratio %5.2f (within 2: %s)\n", r.name,
+                    t[size_t(r.run)] * 1e3, t[size_t(r.base)] * 1e3, ratio, ratio <= 2 ? "yes" : "NO");
     }
 }
 
