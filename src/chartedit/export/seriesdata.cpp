@@ -364,9 +364,35 @@ std::string TSeriesDataHTML::AsString() {
 
 namespace {
 
-// Writes through a cursor into a buffer grown in large steps, so that a
-// cell costs a few stores and no call; Finish cuts the buffer to what was
-// written.
+// The head of a number or blank cell as one little-endian word: record
+// type, length, row and column. Built in a register: filled byte by byte
+// on the stack and read back whole, it stalls on every cell.
+static_assert(std::endian::native == std::endian::little, "cell heads are stored as they lie in memory");
+constexpr uint64_t NumberHead = 0x0003u | uint64_t(15) << 16;
+constexpr uint64_t BlankHead = 0x0001u | uint64_t(7) << 16;
+constexpr size_t NumberBytes = 19, BlankBytes = 11;
+constexpr uint64_t RowBits(int row) { return uint64_t(uint16_t(row)) << 32; }
+constexpr uint64_t ColumnBits(int col) { return uint64_t(uint16_t(col)) << 48; }
+
+// A number cell at p (head, three attribute bytes of zero, the value);
+// the next cell's place.
+inline uint8_t* PutNumber(uint8_t* p, uint64_t head, double value) {
+    const uint64_t zero = 0;
+    std::memcpy(p, &head, 8);
+    std::memcpy(p + 8, &zero, 8); // the attribute bytes; the value overwrites the rest
+    std::memcpy(p + 11, &value, 8);
+    return p + NumberBytes;
+}
+
+inline uint8_t* PutBlank(uint8_t* p, uint64_t head) {
+    std::memcpy(p, &head, 8);
+    std::memset(p + 8, 0, 3);
+    return p + BlankBytes;
+}
+
+// Writes through a cursor into one buffer, so that a cell costs a few
+// stores and no call; End cuts the buffer to what was written and adds
+// the end record.
 class TSheetWriter {
 public:
     explicit TSheetWriter(std::vector<uint8_t>& out) : Out(out), Used(out.size()) {}
@@ -377,58 +403,89 @@ public:
         for (uint16_t w : words) Word(w);
     }
     void Number(int row, int col, double value) {
-        // The most frequent record. Its head is one word built in a
-        // register: filled byte by byte on the stack and read back whole,
-        // it stalls on every cell.
-        static_assert(std::endian::native == std::endian::little, "the head word is stored as it lies in memory");
-        const uint64_t head = 0x0003u | uint64_t(15) << 16 | uint64_t(uint16_t(row)) << 32 | uint64_t(uint16_t(col)) << 48;
-        uint8_t* cell = Grow(19);
-        std::memcpy(cell, &head, 8);
-        std::memset(cell + 8, 0, 3);
-        std::memcpy(cell + 11, &value, 8);
+        PutNumber(Grow(NumberBytes), NumberHead | RowBits(row) | ColumnBits(col), value);
     }
     void Text(int row, int col, const std::string& utf8) {
         std::string text = ToCp1252(utf8);
         if (text.size() > MaxCellText) text.resize(MaxCellText);
-        CellHead(0x0004, uint16_t(8 + text.size()), row, col);
-        *Grow(1) = uint8_t(text.size());
-        if (!text.empty()) std::memcpy(Grow(text.size()), text.data(), text.size());
+        uint8_t* p = Grow(12 + text.size());
+        const uint64_t head = 0x0004u | uint64_t(8 + text.size()) << 16 | RowBits(row) | ColumnBits(col);
+        std::memcpy(p, &head, 8);
+        std::memset(p + 8, 0, 3);
+        p[11] = uint8_t(text.size());
+        if (!text.empty()) std::memcpy(p + 12, text.data(), text.size());
     }
-    void Blank(int row, int col) { CellHead(0x0001, 7, row, col); }
-    void Bytes(std::initializer_list<uint8_t> bytes) {
-        std::memcpy(Grow(bytes.size()), bytes.begin(), bytes.size());
-    }
-    void Finish() { Out.resize(Used); }
-
-private:
+    void Blank(int row, int col) { PutBlank(Grow(BlankBytes), BlankHead | RowBits(row) | ColumnBits(col)); }
+    // Room for n bytes written by the caller.
     uint8_t* Grow(size_t n) {
-        if (Out.size() - Used < n) Out.resize(Used + std::max<size_t>(n, std::max<size_t>(Out.size() / 2, 4096)));
+        if (Out.size() - Used < n) {
+            // Within the reserved room a step only zero-fills, so it stays
+            // small; past it the buffer grows by half.
+            const size_t need = Used + n, room = Out.capacity();
+            const size_t step = std::max(need, Used + (size_t(1) << 16));
+            Out.resize(need <= room ? std::min(step, room) : std::max(step, room + room / 2));
+        }
         uint8_t* p = Out.data() + Used;
         Used += n;
         return p;
     }
+    void End() {
+        Out.resize(Used);
+        Out.insert(Out.end(), {0x0A, 0x00, 0x00, 0x00});
+    }
+
+private:
     void Word(uint16_t w) {
         uint8_t* p = Grow(2);
         p[0] = uint8_t(w);
         p[1] = uint8_t(w >> 8);
     }
-    void CellHead(uint16_t type, uint16_t length, int row, int col) {
-        Word(type);
-        Word(length);
-        Word(uint16_t(row));
-        Word(uint16_t(col));
-        std::memset(Grow(3), 0, 3);
-    }
     std::vector<uint8_t>& Out;
     size_t Used;
 };
+
+// What the cell loop needs of a series, found once.
+struct TSheetSeries {
+    const TChartSeries* series;
+    int count; // its points
+    int direct; // rows read straight from the arrays (every list that long)
+    const double* x;
+    std::vector<const double*> values; // the mandatory list, then the rest from the third on
+    // Without a colour list a point's colour is the palette's or the
+    // series' own for every point, so whether points are null is known
+    // without asking each one.
+    enum { NoNulls, AllNull, PerPoint } nulls;
+};
+
+TSheetSeries SheetSeries(const TChartSeries& s) {
+    const TChartValueLists& lists = s.ValuesList();
+    TSheetSeries t{&s, s.GetPointCount(), 0, s.NotMandatoryValueList().Data(), {}, TSheetSeries::PerPoint};
+    t.direct = std::min(t.count, s.NotMandatoryValueList().Count());
+    t.values.push_back(s.MandatoryValueList().Data());
+    t.direct = std::min(t.direct, s.MandatoryValueList().Count());
+    for (int l = 2; l < lists.Count(); ++l) {
+        t.values.push_back(lists[l].Data());
+        t.direct = std::min(t.direct, lists[l].Count());
+    }
+    if (!s.HasColorList()) {
+        if (!s.ColorEachPoint()) {
+            t.nulls = s.SeriesColor() == clNone ? TSheetSeries::AllNull : TSheetSeries::NoNulls;
+        } else {
+            bool paletteNull = false;
+            for (int i = 0; i < 20; ++i) paletteNull = paletteNull || PaletteColor(i) == clNone;
+            t.nulls = paletteNull ? TSheetSeries::PerPoint : TSheetSeries::NoNulls;
+        }
+    }
+    return t;
+}
 
 } // namespace
 
 std::vector<uint8_t> TSeriesDataXLS::Bytes() {
     PrepareColumns();
     const std::vector<TChartSeries*> series = ExportedSeries();
-    const int rows = RowCount() + (WithHeader ? 1 : 0);
+    const int points = RowCount();
+    const int rows = points + (WithHeader ? 1 : 0);
     const int k = SourceSeries ? 1 : (SourceChart ? SourceChart->SeriesCount() : 0);
     int64_t columns = WithIndex ? 1 : 0;
     for (unsigned bit : {sdLabels, sdPointColors, sdXValues})
@@ -439,7 +496,7 @@ std::vector<uint8_t> TSeriesDataXLS::Bytes() {
                              std::to_string(columns) + " columns (at most 65535 each)");
 
     std::vector<uint8_t> out;
-    out.reserve(64 + size_t(rows) * size_t(columns) * 19);
+    out.reserve(64 + size_t(rows) * size_t(columns) * NumberBytes);
     TSheetWriter sheet(out);
     sheet.Record(0x0809, {0, 0x0010, 0, 0});
     sheet.Record(0x0200, {0, uint16_t(rows), 0, uint16_t(columns), 0});
@@ -456,43 +513,48 @@ std::vector<uint8_t> TSeriesDataXLS::Bytes() {
         }
         ++row;
     }
-    // Each series' value lists as plain arrays, read directly below the
-    // shortest list's count (Value checks the index on every cell).
-    struct TSheetSeries {
-        const TChartValueList* x;
-        std::vector<const TChartValueList*> values; // the mandatory list, then the rest from the third on
-        std::vector<const double*> data;
-        int direct;
-    };
     std::vector<TSheetSeries> sheetSeries;
-    for (const TChartSeries* s : series) {
-        const TChartValueLists& lists = s->ValuesList();
-        TSheetSeries t{&s->NotMandatoryValueList(), {&s->MandatoryValueList()}, {}, 0};
-        for (int l = 2; l < lists.Count(); ++l) t.values.push_back(&lists[l]);
-        t.direct = t.x->Count();
-        for (const TChartValueList* v : t.values) {
-            t.data.push_back(v->Data());
-            t.direct = std::min(t.direct, v->Count());
-        }
-        sheetSeries.push_back(std::move(t));
+    for (const TChartSeries* s : series) sheetSeries.push_back(SheetSeries(*s));
+
+    // The rows where every cell is a number or blank known without asking
+    // the point: the columns as arrays (null for a blank), each row written
+    // into room taken once.
+    int arrayRows = (Columns & (sdLabels | sdPointColors)) ? 0 : points;
+    std::vector<const double*> cells;
+    for (const TSheetSeries& t : sheetSeries) {
+        arrayRows = std::min(arrayRows, t.nulls == TSheetSeries::PerPoint ? 0 : t.direct);
+        if (Columns & sdXValues) cells.push_back(t.x);
+        for (const double* v : t.values) cells.push_back(t.nulls == TSheetSeries::AllNull ? nullptr : v);
     }
-    for (int i = 0, n = RowCount(); i < n; ++i, ++row) {
+    if (arrayRows > 0) {
+        size_t rowBytes = WithIndex ? NumberBytes : 0;
+        for (const double* c : cells) rowBytes += c ? NumberBytes : BlankBytes;
+        uint8_t* p = sheet.Grow(rowBytes * size_t(arrayRows));
+        if (!WithIndex && cells.size() == 1 && cells[0]) {
+            // One column of numbers, the most common export.
+            const double* v = cells[0];
+            for (int i = 0; i < arrayRows; ++i, ++row) p = PutNumber(p, NumberHead | RowBits(row), v[i]);
+        } else {
+            for (int i = 0; i < arrayRows; ++i, ++row) {
+                int col = 0;
+                const uint64_t at = RowBits(row);
+                if (WithIndex) p = PutNumber(p, NumberHead | at | ColumnBits(col++), i);
+                for (const double* c : cells) {
+                    const uint64_t head = at | ColumnBits(col++);
+                    p = c ? PutNumber(p, NumberHead | head, c[i]) : PutBlank(p, BlankHead | head);
+                }
+            }
+        }
+    }
+
+    // The rest cell by cell.
+    for (int i = arrayRows; i < points; ++i, ++row) {
         int col = 0;
         if (WithIndex) sheet.Number(row, col++, i);
-        for (size_t k = 0; k < series.size(); ++k) {
-            const TChartSeries* s = series[k];
-            const TSheetSeries& t = sheetSeries[k];
+        for (const TSheetSeries& t : sheetSeries) {
+            const TChartSeries* s = t.series;
             const TChartValueLists& lists = s->ValuesList();
-            if (i < t.direct && !(Columns & (sdLabels | sdPointColors)) && i < s->GetPointCount()) {
-                if (Columns & sdXValues) sheet.Number(row, col++, t.x->Data()[i]);
-                if (s->IsNullPoint(i)) {
-                    for (size_t l = 0; l < t.data.size(); ++l) sheet.Blank(row, col++);
-                    continue;
-                }
-                for (const double* d : t.data) sheet.Number(row, col++, d[i]);
-                continue;
-            }
-            if (i >= s->GetPointCount()) {
+            if (i >= t.count) {
                 if (Columns & sdLabels) sheet.Text(row, col++, {});
                 if (Columns & sdPointColors) sheet.Text(row, col++, {});
                 if (Columns & sdXValues) sheet.Blank(row, col++);
@@ -501,17 +563,21 @@ std::vector<uint8_t> TSeriesDataXLS::Bytes() {
             }
             if (Columns & sdLabels) sheet.Text(row, col++, s->Labels().GetLabel(i));
             if (Columns & sdPointColors) sheet.Text(row, col++, ColorToHtml(s->PointColor(i)));
-            if (Columns & sdXValues) sheet.Number(row, col++, s->NotMandatoryValueList().Value(i));
+            const bool direct = i < t.direct;
+            if (Columns & sdXValues) sheet.Number(row, col++, direct ? t.x[i] : s->NotMandatoryValueList().Value(i));
             if (s->IsNullPoint(i)) {
                 for (int l = 1; l < lists.Count(); ++l) sheet.Blank(row, col++);
+                continue;
+            }
+            if (direct) {
+                for (const double* v : t.values) sheet.Number(row, col++, v[i]);
                 continue;
             }
             sheet.Number(row, col++, s->MandatoryValueList().Value(i));
             for (int l = 2; l < lists.Count(); ++l) sheet.Number(row, col++, lists[l].Value(i));
         }
     }
-    sheet.Bytes({0x0A, 0x00, 0x00, 0x00});
-    sheet.Finish();
+    sheet.End();
     return out;
 }
 

@@ -15,6 +15,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -190,6 +191,46 @@ TEST(SeriesDataExport, Worksheet) {
     }
 }
 
+// The data cells a worksheet should hold, built from the series' own
+// values and asked point by point whether it is null.
+std::string SheetCells(TChart& chart, bool index, bool x, int firstRow) {
+    auto record = [](std::string& out, uint16_t type, int row, int col, const double* value) {
+        const uint16_t length = value ? 15 : 7;
+        const uint8_t head[] = {uint8_t(type), uint8_t(type >> 8), uint8_t(length), uint8_t(length >> 8),
+                                uint8_t(row),  uint8_t(row >> 8),  uint8_t(col),    uint8_t(col >> 8), 0, 0, 0};
+        out.append(reinterpret_cast<const char*>(head), sizeof head);
+        if (value) out.append(reinterpret_cast<const char*>(value), 8);
+    };
+    int rows = 0;
+    for (TChartSeries* s : chart.SeriesList()) rows = std::max(rows, s->GetPointCount());
+    std::string want;
+    for (int i = 0; i < rows; ++i) {
+        const int row = firstRow + i;
+        int col = 0;
+        const double at = i;
+        if (index) record(want, 3, row, col++, &at);
+        for (TChartSeries* s : chart.SeriesList()) {
+            const TChartValueLists& lists = s->ValuesList();
+            if (i >= s->GetPointCount()) {
+                for (int l = x ? 0 : 1; l < lists.Count(); ++l) record(want, 1, row, col++, nullptr);
+                continue;
+            }
+            const double px = s->NotMandatoryValueList().Value(i), py = s->MandatoryValueList().Value(i);
+            if (x) record(want, 3, row, col++, &px);
+            if (s->IsNullPoint(i)) {
+                for (int l = 1; l < lists.Count(); ++l) record(want, 1, row, col++, nullptr);
+                continue;
+            }
+            record(want, 3, row, col++, &py);
+            for (int l = 2; l < lists.Count(); ++l) {
+                const double v = lists[l].Value(i);
+                record(want, 3, row, col++, &v);
+            }
+        }
+    }
+    return want;
+}
+
 // The worksheet's numeric cells against cells built from the series' own
 // values: series of unequal lengths, null points, X values, a third value
 // list, with and without the index column.
@@ -201,44 +242,63 @@ TEST(SeriesDataExport, WorksheetNumbersMatchTheSeriesValues) {
     bubble->SetParentChart(&chart);
     for (int i = 0; i < 4; ++i) bubble->AddBubblePoint(i, 100 + i, 0.25 * i);
     bubble->SetPointColor(1, clNone);
-    auto record = [](std::string& out, uint16_t type, int row, int col, const double* value) {
-        const uint16_t length = value ? 15 : 7;
-        const uint8_t head[] = {uint8_t(type), uint8_t(type >> 8), uint8_t(length), uint8_t(length >> 8),
-                                uint8_t(row),  uint8_t(row >> 8),  uint8_t(col),    uint8_t(col >> 8), 0, 0, 0};
-        out.append(reinterpret_cast<const char*>(head), sizeof head);
-        if (value) out.append(reinterpret_cast<const char*>(value), 8);
-    };
     for (bool index : {false, true}) {
         auto e = Make<TSeriesDataXLS>(chart, {.header = false, .index = index});
         const std::string bytes = e->AsString();
-        std::string want;
-        for (int i = 0; i < 5; ++i) {
-            int col = 0;
-            const double at = i;
-            if (index) record(want, 3, i, col++, &at);
-            for (TChartSeries* s : chart.SeriesList()) {
-                const TChartValueLists& lists = s->ValuesList();
-                const bool x = e->Columns & sdXValues;
-                if (i >= s->GetPointCount()) {
-                    for (int l = x ? 0 : 1; l < lists.Count(); ++l) record(want, 1, i, col++, nullptr);
-                    continue;
-                }
-                const double px = s->NotMandatoryValueList().Value(i), py = s->MandatoryValueList().Value(i);
-                if (x) record(want, 3, i, col++, &px);
-                if (s->IsNullPoint(i)) {
-                    for (int l = 1; l < lists.Count(); ++l) record(want, 1, i, col++, nullptr);
-                    continue;
-                }
-                record(want, 3, i, col++, &py);
-                for (int l = 2; l < lists.Count(); ++l) {
-                    const double v = lists[l].Value(i);
-                    record(want, 3, i, col++, &v);
-                }
-            }
-        }
+        const std::string want = SheetCells(chart, index, e->Columns & sdXValues, 0);
         EXPECT_TRUE(e->Columns & sdXValues);
         ASSERT_EQ(bytes.size(), 26 + want.size() + 4) << index;
         EXPECT_EQ(Hex(bytes.substr(26, want.size())), Hex(want)) << index;
+    }
+}
+
+// Series without a colour list have their null points decided once, not
+// per cell: the same charts whose series carry a colour list (nothing
+// changed in what they show) must give the same bytes, and both the cells
+// built point by point.
+TEST(SeriesDataExport, WorksheetCellsWithoutAColourListMatchCellByCell) {
+    auto bubble = [](TChart& chart, int points) {
+        auto* b = new TBubbleSeries(&chart);
+        b->SetParentChart(&chart);
+        for (int i = 0; i < points; ++i) b->AddBubblePoint(i, 100 + i, 0.5 * i);
+    };
+    const struct {
+        const char* what;
+        std::vector<SeriesRow> rows;
+        Options options;
+        std::function<void(TChart&)> change;
+    } cases[] = {
+        {"one column of numbers", {{"S", {1.5, -2, 3.25}}}, {.header = false}, {}},
+        {"one column below a header", {{"S", {1.5, -2, 3.25}}}, {}, {}},
+        {"the index column", {{"S", {1.5, -2}}}, {.header = false, .index = true}, {}},
+        {"X values and a shorter second series", {{"A", {1, 2, 3, 4}, {}, {0.5, 1, 7, 9}}, {"B", {10, 20}}},
+         {.index = true}, {}},
+        {"a third value list beside a longer line", {{"A", {1, 2, 3, 4, 5}}}, {.header = false},
+         [&](TChart& c) { bubble(c, 3); }},
+        {"a series whose colour is none: every point null", {{"A", {1, 2, 3}}, {"B", {4, 5, 6}, {}, {0, 3, 4}}},
+         {.header = false, .index = true}, [](TChart& c) { c.GetSeries(1)->SetSeriesColor(clNone); }},
+        {"colours from the palette", {{"A", {1, 2, 3}}}, {.header = false},
+         [](TChart& c) { c.GetSeries(0)->SetColorEachPoint(true); }},
+        {"an empty series first", {{"A", {}}, {"B", {1, 2}}}, {.header = false}, {}},
+    };
+    for (const auto& c : cases) {
+        TChart bare, listed;
+        for (TChart* chart : {&bare, &listed}) {
+            test::AddLines(*chart, c.rows);
+            if (c.change) c.change(*chart);
+        }
+        for (TChartSeries* s : listed.SeriesList()) {
+            if (s->GetPointCount() > 0) s->SetPointColor(0, s->PointColor(0));
+            ASSERT_EQ(s->HasColorList(), s->GetPointCount() > 0) << c.what;
+        }
+        for (TChartSeries* s : bare.SeriesList()) ASSERT_FALSE(s->HasColorList()) << c.what;
+        auto e = Make<TSeriesDataXLS>(bare, c.options);
+        const std::string bytes = e->AsString();
+        EXPECT_EQ(Hex(bytes), Hex(Make<TSeriesDataXLS>(listed, c.options)->AsString())) << c.what;
+        const std::string want =
+            SheetCells(bare, c.options.index, e->Columns & sdXValues, c.options.header ? 1 : 0);
+        ASSERT_GE(bytes.size(), want.size() + 4) << c.what;
+        EXPECT_EQ(Hex(bytes.substr(bytes.size() - 4 - want.size(), want.size())), Hex(want)) << c.what;
     }
 }
 
