@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <vector>
 
 namespace sx {
 
@@ -187,10 +188,33 @@ void TComponent::Notification(TComponent*, TOperation) {}
 
 std::string UniqueComponentName(const TComponent* owner, const std::string& base) {
     if (!owner) return base + "1";
-    for (long n = 1;; ++n) {
-        std::string name = base + std::to_string(n);
-        if (!owner->FindComponent(name)) return name;
+    // One pass over the owner's names collects the numbers taken: a name
+    // takes n when it is base (any case) followed by n as written, so that
+    // a gallery of many charts does not search its names once per number.
+    std::vector<long> taken;
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+        const std::string_view name = owner->Components(i)->Name();
+        if (name.size() <= base.size() || !SameText(name.substr(0, base.size()), base)) continue;
+        const std::string_view digits = name.substr(base.size());
+        if (digits.size() > 18 || digits.front() < '1' || digits.front() > '9') continue;
+        long n = 0;
+        bool number = true;
+        for (char c : digits) {
+            if (c < '0' || c > '9') {
+                number = false;
+                break;
+            }
+            n = n * 10 + (c - '0');
+        }
+        if (number) taken.push_back(n);
     }
+    std::sort(taken.begin(), taken.end());
+    long n = 1;
+    for (long t : taken) {
+        if (t > n) break;
+        if (t == n) ++n;
+    }
+    return base + std::to_string(n);
 }
 
 bool LoadClassBitmap(const TClassInfo& info, QImage& bitmap) {

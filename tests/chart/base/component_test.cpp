@@ -335,6 +335,10 @@ TEST(Components, UniqueComponentNameTakesTheSmallestFreeNumber) {
         {{"series1", "Series3"}, true, "Series2"}, // names compare without case
         {{}, true, "Series1"},
         {{"Series1"}, false, "Series1"},
+        {{"Series3", "Series1", "Series2"}, true, "Series4"},       // in any order
+        {{"Series01", "Series1x", "Series", "Serie1"}, true, "Series1"}, // none of these takes 1
+        {{"SERIES1", "series2", "Series4", "Series10"}, true, "Series3"},
+        {{"Series99999999999999999999"}, true, "Series1"},
     };
     for (const auto& c : cases) {
         TComponent owner;
