@@ -10,7 +10,8 @@ namespace sx {
 
 namespace {
 
-constexpr TParamDesc kRgbMedianRectParams[] = {kParamX1, kParamY1, kParamX2, kParamY2, kParamPasses, kParamTemp, kParamMaskSize};
+constexpr TParamDesc kRgbMedianRectParams[] = {kParamX1,     kParamY1,   kParamX2,      kParamY2,
+                                               kParamPasses, kParamTemp, kParamMaskSize};
 constexpr TParamDesc kRgbMedianWholeParams[] = {kParamPasses, kParamMaskSize, kParamTemp};
 constexpr TNamePartDesc kRgbMedianParts[] = {{"_Temp=", "Temp"}, {"_A=", "MaskSize"}, kPartIter};
 

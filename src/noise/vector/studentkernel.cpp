@@ -21,7 +21,8 @@ constexpr int kMaxSquared = 255 * 255 * 3;
 const std::vector<KernelReal>& LogTable() {
     static const std::vector<KernelReal> table = [] {
         std::vector<KernelReal> t(kMaxSquared + 1);
-        for (int d = 0; d <= kMaxSquared; ++d) t[static_cast<size_t>(d)] = std::log10(1 + KernelReal(static_cast<double>(d) / 255));
+        for (int d = 0; d <= kMaxSquared; ++d)
+            t[static_cast<size_t>(d)] = std::log10(1 + KernelReal(static_cast<double>(d) / 255));
         return t;
     }();
     return table;

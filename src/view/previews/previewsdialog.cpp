@@ -537,8 +537,10 @@ void TfPreviews::SetLanguage(TMsgLanguage language) {
         if (p.Word >= 0) PageControl1->setTabText(p.Tag - 1, DialogWordText(p.Word, language));
     SaveTitle = DialogWordText(89, language);
     LoadTitle = DialogWordText(88, language);
-    SetItems(CheckListBox1, {DialogWordText(15, language), DialogWordText(16, language), DialogWordText(17, language), DialogWordText(27, language)});
-    SetItems(ListBox2, {DialogWordText(75, language), DialogWordText(76, language), DialogWordText(77, language), DialogWordText(78, language)});
+    SetItems(CheckListBox1, {DialogWordText(15, language), DialogWordText(16, language), DialogWordText(17, language),
+                             DialogWordText(27, language)});
+    SetItems(ListBox2, {DialogWordText(75, language), DialogWordText(76, language), DialogWordText(77, language),
+                        DialogWordText(78, language)});
 }
 
 void TfPreviews::SetPreviewFont(const TPxFont& font) {
