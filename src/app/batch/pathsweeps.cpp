@@ -29,14 +29,14 @@ TSweepRow SweepCalls(TSweepRow r, std::string_view member, std::vector<TMemberAr
 TSweepRow PathSweep(std::string_view action, std::string_view caption, int steps, std::string_view member,
                     std::string_view title = {}, std::vector<TMemberArg> args = {}) {
     return SweepCalls({.Action = action,
-                  .Caption = caption,
-                  .Swept = TSwept::AlphaBeta,
-                  .Steps = TSweepSteps::On,
-                  .StepLimits = {.Spin = "SESteps", .Max = steps},
-                  .Statistic = !title.empty(),
-                  .Title = title,
-                  .Header = kRows},
-                 member, std::move(args));
+                       .Caption = caption,
+                       .Swept = TSwept::AlphaBeta,
+                       .Steps = TSweepSteps::On,
+                       .StepLimits = {.Spin = "SESteps", .Max = steps},
+                       .Statistic = !title.empty(),
+                       .Title = title,
+                       .Header = kRows},
+                      member, std::move(args));
 }
 
 // The walks of a fixed length: alpha and beta, no statistics.
@@ -49,10 +49,10 @@ TSweepRow AdaptiveSweep(std::string_view action, std::string_view caption, std::
                         std::vector<TMemberArg> args = {}) {
     args.push_back({"Gamma", "Beta"});
     return SweepCalls({.Action = action,
-                  .Caption = caption,
-                  .StepLimits = {.Spin = "SESteps", .Value = 2},
-                  .Texts = {{"GBBeta", "Gamma setings"}, {"CBBetaIncrement", "Gamma"}}},
-                 member, std::move(args));
+                       .Caption = caption,
+                       .StepLimits = {.Spin = "SESteps", .Value = 2},
+                       .Texts = {{"GBBeta", "Gamma setings"}, {"CBBetaIncrement", "Gamma"}}},
+                      member, std::move(args));
 }
 
 } // namespace
@@ -73,11 +73,11 @@ std::vector<TSweepRow> PathSweepRows() {
                       "DirDPA1stAdaptive"),
         PathSweep("NoiseBatchGPA_last", {}, 4, "DPALast", "DPA_last"),
         SweepCalls({.Action = "NoiseBatchGPA2_last_AdaptiveBeta",
-               .Caption = "SAW2 Adaptive Beta, Batch Parameters",
-               .Statistic = true,
-               .Title = "DPA_last Adaptive",
-               .Header = kGammaRows},
-              "DPALast2StepsAdaptive", {{"Gamma", "Beta"}}),
+                    .Caption = "SAW2 Adaptive Beta, Batch Parameters",
+                    .Statistic = true,
+                    .Title = "DPA_last Adaptive",
+                    .Header = kGammaRows},
+                   "DPALast2StepsAdaptive", {{"Gamma", "Beta"}}),
         [] {
             TSweepRow r = PathSweep("NoiseBatchEscapingParticleRGBVector", {}, 4, "EscapingPath");
             r.StepLimits.Min = 1;

@@ -12,7 +12,7 @@ namespace sx {
 namespace {
 
 constexpr TParamDesc kMedianRectParams[] = {kParamX1,     kParamY1, kParamX2,       kParamY2,
-                                      kParamPasses, kParamTemp,    kParamMaskSize, kParamNorm};
+                                            kParamPasses, kParamTemp,    kParamMaskSize, kParamNorm};
 constexpr TParamDesc kMedianWholeParams[] = {kParamPasses, kParamMaskSize, kParamTemp, kParamNorm};
 constexpr TNamePartDesc kMedianParts[] = {{"_Temp=", "Temp"}, {"_A=", "MaskSize"}, kPartIter};
 

@@ -13,14 +13,14 @@ namespace {
 
 constexpr TParamDesc kParamAnisoLambda{"Lambda", TParamKind::Real, -kAnyReal, kAnyReal, 1};
 constexpr TParamDesc kAnisoBodyParams[] = {kParamPasses, kParamAlpha,     kParamBeta,
-                                      kParamAnisoLambda, kParamAlphaMult, kParamNorm};
+                                           kParamAnisoLambda, kParamAlphaMult, kParamNorm};
 constexpr TParamDesc kAnisoDispatchParams[] = {kParamPasses, kParamSteps,     kParamAlpha, kParamBeta,
-                                          kParamAnisoLambda, kParamAlphaMult, kParamNorm};
+                                               kParamAnisoLambda, kParamAlphaMult, kParamNorm};
 constexpr TNamePartDesc kAnisoParts[] = {kPartBeta, {"_Lambda=", "Lambda"}, kPartAlpha, kPartIter};
 
 // A body: (Passes, ToFile, Alpha, Beta, Lambda, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName).
 using TAnisoBody = void (P::*)(int, bool, double, double, double, bool, const std::string&, TDistanceNorm, bool,
-                          const std::string&);
+                               const std::string&);
 
 template <TAnisoBody Body>
 void CallAnisoBody(P& p, const C& c) {

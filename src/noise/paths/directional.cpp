@@ -135,7 +135,7 @@ void RunDirectional(P& proc, TDirectional& kernel, TFilterRun& run, const TBetaS
 constexpr TParamDesc kParamMode{"Mode", TParamKind::Byte, 0, 255, 1};
 constexpr TParamDesc kDirBodyParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm, kParamMode};
 constexpr TParamDesc kDirDispatchParams[] = {kParamPasses, kParamSteps, kParamAlpha, kParamBeta, kParamAlphaMult,
-                                          kParamNorm};
+                                             kParamNorm};
 constexpr TParamDesc kDirAdaptiveBodyParams[] = {kParamPasses, kParamGamma, kParamNorm, kParamMode};
 constexpr TParamDesc kDirAdaptiveDispatchParams[] = {kParamPasses, kParamSteps, kParamGamma, kParamNorm};
 constexpr TNamePartDesc kDirParts[] = {kPartBeta, kPartAlpha, kPartIter};

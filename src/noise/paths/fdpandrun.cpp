@@ -13,12 +13,12 @@ namespace {
 constexpr TParamDesc kFdpandTestParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm};
 // The detector's defaults are those of its dialog and tool button.
 constexpr TParamDesc kFdpandNdParams[] = {{"Kappa", TParamKind::Byte, 0, 255, 3},
-                                    {"Thr", TParamKind::Int, 0, 4294967295.0, 50},
-                                    kParamAlpha,
-                                    kParamBeta,
-                                    kParamPasses,
-                                    kParamAlphaMult,
-                                    kParamNorm};
+                                          {"Thr", TParamKind::Int, 0, 4294967295.0, 50},
+                                          kParamAlpha,
+                                          kParamBeta,
+                                          kParamPasses,
+                                          kParamAlphaMult,
+                                          kParamNorm};
 constexpr TNamePartDesc kFdpandParts[] = {kPartBeta, kPartAlpha, kPartIter};
 
 constexpr TMemberDesc kFDPA2StepsTest{

@@ -15,15 +15,15 @@ namespace sx {
 namespace {
 
 constexpr TParamDesc kFdpaBodyParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm,
-                                      kParamMaskSize};
+                                          kParamMaskSize};
 constexpr TParamDesc kFdpaDispatchParams[] = {kParamPasses, kParamSteps, kParamAlpha, kParamBeta, kParamAlphaMult,
-                                          kParamNorm,   kParamMaskSize};
+                                              kParamNorm,   kParamMaskSize};
 // No "_A=": runs that differ only in MaskSize write the same names.
 constexpr TNamePartDesc kFdpaParts[] = {kPartBeta, kPartAlpha, kPartIter};
 
 // A body: (Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, MaskSize, CalcStat, OrgFileName).
 using TFdpaBody = void (P::*)(int, bool, double, double, bool, const std::string&, TDistanceNorm, uint8_t, bool,
-                          const std::string&);
+                              const std::string&);
 
 template <TFdpaBody Body>
 void CallFdpaBody(P& p, const C& c) {

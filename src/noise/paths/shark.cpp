@@ -39,7 +39,7 @@ int Adjust(int v, int lo, int hi, TAxis rule) {
 int Squared(int x, int y) { return TImagingProcNoise::SharkSquaredPixelDistance(0, 0, x, y); }
 
 TSharkTable BuildSharkTable(const TSharkFilter& f, int left, int right, int top, int bottom,
-                       const pathbands::TBandPlanes& planes, int cols) {
+                            const pathbands::TBandPlanes& planes, int cols) {
     const bool runAway = f.Body == TSharkBody::Shark1;
     const int k = runAway ? 3 : f.Steps;
     const TBorders& rule = runAway ? kRunAway : kEscaping;

@@ -62,7 +62,7 @@ inline double VdfTerm(TRGBTriple a, TRGBTriple b, double beta) {
 
 template <TMeasure M>
 void FilterVdfRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int r, double beta,
-               TVDFScratch& sc) {
+                  TVDFScratch& sc) {
     constexpr bool ddf = M == TMeasure::AngleL2;
     const int w = in.Cols(), h = in.Rows(), m = 2 * r + 1, n = m * m;
     const int mc = std::min(m, w);

@@ -17,7 +17,7 @@ namespace {
 // Thresholded and weighted medians: (X1, Y1, X2, Y2,) Passes, Norm, MaskSize, Beta;
 // the weight or threshold follows the pass number in the file names.
 constexpr TParamDesc kWeightedRectParams[] = {kParamX1,   kParamY1,       kParamX2,      kParamY2,
-                                      kParamPasses, kParamNorm, kParamMaskSize, kParamBeta};
+                                              kParamPasses, kParamNorm, kParamMaskSize, kParamBeta};
 constexpr TParamDesc kWeightedWholeParams[] = {kParamPasses, kParamNorm, kParamMaskSize, kParamBeta};
 constexpr TNamePartDesc kMaskIterBeta[] = {{"_A=", "MaskSize"}, kPartIter, {"_Beta=", "Beta"}};
 // Fast modified medians: (X1, Y1, X2, Y2,) Passes, Beta, MaskSize, Norm
