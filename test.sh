@@ -18,7 +18,7 @@ export CCACHE_NOHASHDIR=1       # the same, for objects with debug information
 jobs=$(nproc)
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
   -DSELTRIX_SANITIZE=ON -DSELTRIX_STALE_ROW_CHECK=ON -DSELTRIX_BENCH=OFF \
-  -DSELTRIX_UNITY_TESTS=64 -DSELTRIX_TESTS_PER_SUITE=8 >/dev/null
+  -DSELTRIX_UNITY_TESTS=64 -DSELTRIX_UNITY_LIBS=16 -DSELTRIX_TESTS_PER_SUITE=8 >/dev/null
 cmake --build build/asan -j "$jobs"
 cd build/asan
 ctest --output-on-failure -j "$jobs" --timeout 600 "$@"

@@ -21,6 +21,13 @@ set(SELTRIX_QT_PCH <QtCore/QObject> <QtCore/QString> <QtGui/QImage> <QtGui/QPain
     <QtWidgets/QApplication> <QtWidgets/QDialog> <QtWidgets/QWidget>)
 set(SELTRIX_STD_PCH <algorithm> <cstdint> <functional> <map> <memory> <string> <vector>)
 
+# Most of a library file's compile time goes to the inline functions and
+# templates of the headers it includes, compiled again in every file.
+# SELTRIX_UNITY_LIBS above 1 compiles up to that many files of a library as
+# one translation unit (./test.sh); file-local names stay unique across a
+# library for it.
+set(SELTRIX_UNITY_LIBS 0 CACHE STRING "Files of a library compiled as one translation unit")
+
 function(seltrix_library name)
   cmake_parse_arguments(ARG "QT" "" "DEPS;PRIVATE_DEPS;OPTIONS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
@@ -39,6 +46,9 @@ function(seltrix_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${name} PRIVATE ${SELTRIX_WARNINGS} ${ARG_OPTIONS})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(SELTRIX_UNITY_LIBS GREATER 1)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${SELTRIX_UNITY_LIBS})
+  endif()
   if(ARG_QT)
     # Dialogs with a fixed layout are Designer forms (*.ui) compiled by uic; a
     # dialog's header includes its form, so users of the library see them too.
@@ -230,6 +240,8 @@ function(seltrix_isa_builds target)
     string(TOLOWER ${level} ISA_NAMESPACE)
     set(out ${CMAKE_CURRENT_BINARY_DIR}/isa/${kernel}_${ISA_NAMESPACE}.cpp)
     configure_file(${PROJECT_SOURCE_DIR}/cmake/isabuild.cpp.in ${out} @ONLY)
+    # Each build defines the same macros for its instruction set.
+    set_source_files_properties(${out} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     target_sources(${target} PRIVATE ${out})
   endforeach()
 endfunction()

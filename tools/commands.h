@@ -52,4 +52,4 @@ struct Registrar {
 #define SX_TOOL_CAT2(a, b) a##b
 #define SX_TOOL_CAT(a, b) SX_TOOL_CAT2(a, b)
 #define SX_TOOL_COMMAND(name, usage, fn) \
-    static ::sxtool::Registrar SX_TOOL_CAT(sx_tool_reg_, __LINE__)(name, usage, fn)
+    static ::sxtool::Registrar SX_TOOL_CAT(sx_tool_reg_, __COUNTER__)(name, usage, fn)

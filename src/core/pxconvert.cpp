@@ -33,7 +33,7 @@ const char* FormatName(TPxBitmapPixelFormat format) {
     return "unknown";
 }
 
-[[noreturn]] void Refuse(TPxBitmapPixelFormat format, const std::string& why) {
+[[noreturn]] void RefuseConversion(TPxBitmapPixelFormat format, const std::string& why) {
     throw EInvalidOperation(std::string("Cannot convert the image to ") + FormatName(format) + ": " + why);
 }
 
@@ -188,13 +188,13 @@ std::unique_ptr<TPxQuantizerBase> NewPxQuantizer(TPxBitmap& bitmap, TRGBTriple* 
 void TPxBitmap::ConvertPixelFormat(TPxBitmapPixelFormat format) {
     if (format == FPixelFormat) return;
     // Refuse what cannot be produced before anything changes.
-    if (format < Pixel1Bit || format > Pixel24RGB) Refuse(format, "not a pixel format of an image");
+    if (format < Pixel1Bit || format > Pixel24RGB) RefuseConversion(format, "not a pixel format of an image");
     if (format == Pixel1Bit && FBWConversion > 1)
-        Refuse(format, "unknown black and white conversion " + std::to_string(FBWConversion));
+        RefuseConversion(format, "unknown black and white conversion " + std::to_string(FBWConversion));
     if (format == Pixel8Palette && FPixelFormat == Pixel24RGB && !HasPxQuantizer())
-        Refuse(format, "no colour quantizer is installed");
+        RefuseConversion(format, "no colour quantizer is installed");
     if (format == Pixel16Gray && FLocation == LocationTBitmap)
-        Refuse(format, "a platform bitmap holds at most 8 bits of gray");
+        RefuseConversion(format, "a platform bitmap holds at most 8 bits of gray");
 
     if (FLocation == LocationTBitmap) {
         // Convert a copy in plain storage, then re-format the platform bitmap

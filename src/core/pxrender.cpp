@@ -19,7 +19,7 @@ namespace {
 constexpr int kNoClip = 2147483646;
 
 // d + floor((s - d) x a / 256): the arithmetic shift floors negative products.
-inline uint8_t Blend(int d, int s, int a) { return static_cast<uint8_t>(d + (((s - d) * a) >> 8)); }
+inline uint8_t OpacityBlend(int d, int s, int a) { return static_cast<uint8_t>(d + (((s - d) * a) >> 8)); }
 
 } // namespace
 
@@ -166,14 +166,14 @@ void RenderToTBitmap(TPxBitmap& bitmap, const TPxRenderTarget& dest,
             uint8_t* d = out + 3 * i;
             if (format == Pixel1Bit) {
                 const int v = (in[s >> 3] & (0x80 >> (s & 7))) ? 255 : 0;
-                d[0] = Blend(d[0], v, w);
-                d[1] = Blend(d[1], v, w);
-                d[2] = Blend(d[2], v, w);
+                d[0] = OpacityBlend(d[0], v, w);
+                d[1] = OpacityBlend(d[1], v, w);
+                d[2] = OpacityBlend(d[2], v, w);
             } else {
                 const uint8_t* p = in + static_cast<size_t>(s) * 3;
-                d[0] = Blend(d[0], p[0], w);
-                d[1] = Blend(d[1], p[1], w);
-                d[2] = Blend(d[2], p[2], w);
+                d[0] = OpacityBlend(d[0], p[0], w);
+                d[1] = OpacityBlend(d[1], p[1], w);
+                d[2] = OpacityBlend(d[2], p[2], w);
             }
         }
     }

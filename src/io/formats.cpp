@@ -1,5 +1,6 @@
 #include "io/formats.h"
 
+#include "io/asciicase.h"
 #include "io/codecs/bmp/bmp.h"
 #include "io/codecs/gif/gif.h"
 #include "io/codecs/ico/ico.h"
@@ -31,11 +32,6 @@ int ScreenDpiY = 96;
 int64_t IOMaxImageBytes = int64_t(2) << 30;
 
 namespace {
-
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::unique_ptr<std::vector<TPxFileFormatRec>>& Registry() {
     static std::unique_ptr<std::vector<TPxFileFormatRec>> reg;
@@ -157,10 +153,10 @@ std::vector<std::string> SplitExts(const std::string& list) {
 
 TPxFileFormatRec* FindByExt(const std::string& ext, std::string TPxFileFormatRec::*list) {
     EnsureRegistry();
-    std::string e = Lower(ext);
+    std::string e = AsciiLower(ext);
     for (auto& r : *Registry())
         for (const auto& x : SplitExts(r.*list))
-            if (!x.empty() && Lower(x) == e) return &r;
+            if (!x.empty() && AsciiLower(x) == e) return &r;
     return nullptr;
 }
 
@@ -290,7 +286,7 @@ std::string ExtractFileExtLower(const std::string& fileName) {
     size_t slash = fileName.find_last_of('/');
     size_t dot = fileName.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    return Lower(fileName.substr(dot));
+    return AsciiLower(fileName.substr(dot));
 }
 
 TPxFileFormatId DetectFileFormat(const std::string& fileName, bool checkExtension) {

@@ -6,13 +6,13 @@
 namespace sx {
 
 namespace {
-using L = long double;
+using StatReal = long double;
 
 // Round to nearest, halves to even (the default rounding mode). rint, not
 // nearbyint: the same value, without saving and restoring the floating-point
 // environment, which made the extended nearbyint cost more than a whole
 // merge of SHARK-VMF.
-L RoundEven(L v) { return std::rint(v); }
+StatReal RoundEven(StatReal v) { return std::rint(v); }
 } // namespace
 
 void DiffusionGradient(TPixelGradient& g, TRGBTriple p1, TRGBTriple p2) {
@@ -22,7 +22,7 @@ void DiffusionGradient(TPixelGradient& g, TRGBTriple p1, TRGBTriple p2) {
     g.Magnitude = GradientMagnitude(g.dR * g.dR + g.dG * g.dG + g.dB * g.dB);
 }
 
-double GradientMagnitude(int squared) { return static_cast<double>(std::sqrt(L(squared) / 3)); }
+double GradientMagnitude(int squared) { return static_cast<double>(std::sqrt(StatReal(squared) / 3)); }
 
 namespace {
 
@@ -48,9 +48,9 @@ double AdaptiveBetaWindow(int x, int y, const TRGBTripleDynamicArray& img, int m
         sg += p->rgbtGreen;
         sb += p->rgbtBlue;
     }
-    const int mr = static_cast<int>(RoundEven(L(sr) / kCount));
-    const int mg = static_cast<int>(RoundEven(L(sg) / kCount));
-    const int mb = static_cast<int>(RoundEven(L(sb) / kCount));
+    const int mr = static_cast<int>(RoundEven(StatReal(sr) / kCount));
+    const int mg = static_cast<int>(RoundEven(StatReal(sg) / kCount));
+    const int mb = static_cast<int>(RoundEven(StatReal(sb) / kCount));
     double d = 0;
     for (const TRGBTriple* p : win) {
         const int dr = p->rgbtRed - mr, dg = p->rgbtGreen - mg, db = p->rgbtBlue - mb;
@@ -64,9 +64,9 @@ double AdaptiveBetaWindow(int x, int y, const TRGBTripleDynamicArray& img, int m
 } // namespace
 
 double AdaptiveBetaOfSpread(double spread, int count, double gamma) {
-    const double sigma = static_cast<double>(std::sqrt(L(spread) / count / 3));
+    const double sigma = static_cast<double>(std::sqrt(StatReal(spread) / count / 3));
     if (sigma == 0) return 999;
-    return static_cast<double>(L(gamma) * 255 / sigma);
+    return static_cast<double>(StatReal(gamma) * 255 / sigma);
 }
 
 double AdaptiveBeta(int x, int y, const TRGBTripleDynamicArray& img, int maxX, int maxY, double gamma) {
@@ -103,7 +103,7 @@ void PixelVectorMean(const TRGBTripleVector& v, TRGBTriple& res) {
         sg += p.rgbtGreen;
         sb += p.rgbtBlue;
     }
-    const L n = static_cast<L>(v.size());
+    const StatReal n = static_cast<StatReal>(v.size());
     res.rgbtRed = static_cast<uint8_t>(RoundEven(sr / n));
     res.rgbtGreen = static_cast<uint8_t>(RoundEven(sg / n));
     res.rgbtBlue = static_cast<uint8_t>(RoundEven(sb / n));

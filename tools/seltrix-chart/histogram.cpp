@@ -25,7 +25,7 @@
 
 namespace {
 
-const std::string kUsage = "IMAGE [--bars] [--channels rgbk] [--size WxH] (--png|--bmp|--wmf|--emf|--pdf FILE | "
+const std::string kHistogramUsage = "IMAGE [--bars] [--channels rgbk] [--size WxH] (--png|--bmp|--wmf|--emf|--pdf FILE | "
                            "--show | --preview [--pdf FILE] | --export | --edit [--pdf FILE] | --grab-pages DIR): the red, green, blue "
                            "and gray (k) histograms as lines, or bars; 600x400 by default; --preview opens the print "
                            "preview, whose Print writes the PDF file when no printer is installed; --export opens the "
@@ -33,8 +33,8 @@ const std::string kUsage = "IMAGE [--bars] [--channels rgbk] [--size WxH] (--png
                            "--show opens the editor on a double click; --grab-pages saves every tab of the editor "
                            "as DIR/NN-Caption.png";
 
-int Usage() {
-    std::fprintf(stderr, "usage: seltrix-chart histogram %s\n", kUsage.c_str());
+int HistogramUsage() {
+    std::fprintf(stderr, "usage: seltrix-chart histogram %s\n", kHistogramUsage.c_str());
     return 2;
 }
 
@@ -137,28 +137,28 @@ int Histogram(const std::vector<std::string>& args) {
         else if (a == "--export") exporting = true;
         else if (a == "--edit") editing = true;
         else if (a == "--grab-pages") {
-            if (!hasValue) return Usage();
+            if (!hasValue) return HistogramUsage();
             grabDir = args[++i];
         }
         else if (a == "--channels") {
-            if (!hasValue || !ParseChannels(args[++i], channels)) return Usage();
+            if (!hasValue || !ParseChannels(args[++i], channels)) return HistogramUsage();
         } else if (a == "--size") {
-            if (!hasValue || !ParseSize(args[++i], width, height)) return Usage();
+            if (!hasValue || !ParseSize(args[++i], width, height)) return HistogramUsage();
         } else if (a == "--png" || a == "--bmp" || a == "--wmf" || a == "--emf" || a == "--pdf") {
-            if (!hasValue || !kind.empty()) return Usage();
+            if (!hasValue || !kind.empty()) return HistogramUsage();
             kind = a.substr(2);
             out = args[++i];
-        } else if (a.rfind("--", 0) == 0 || !image.empty()) return Usage();
+        } else if (a.rfind("--", 0) == 0 || !image.empty()) return HistogramUsage();
         else image = a;
     }
     const bool grabbing = !grabDir.empty();
     if (image.empty() || int(show) + int(preview) + int(exporting) + int(editing) + int(grabbing) > 1 ||
         ((exporting || grabbing) && !kind.empty()))
-        return Usage();
+        return HistogramUsage();
     // The preview and the editor print to the file --pdf names, or to the printer.
     if (!exporting && !grabbing &&
         (preview || editing ? !kind.empty() && kind != "pdf" : kind.empty() == !show))
-        return Usage();
+        return HistogramUsage();
 
     // Read first: a bad image leaves no output file behind.
     const sx::TPxHistogram table = ReadHistogram(image);
@@ -228,4 +228,4 @@ int Histogram(const std::vector<std::string>& args) {
 
 } // namespace
 
-SX_TOOL_COMMAND("histogram", kUsage, Histogram);
+SX_TOOL_COMMAND("histogram", kHistogramUsage, Histogram);

@@ -37,11 +37,11 @@ std::string PageNames() {
     return all;
 }
 
-const std::string kUsage = "NAME [--sample TYPE] [--grab FILE]: one editor dialog or page beside a sample chart "
+const std::string kPageUsage = "NAME [--sample TYPE] [--grab FILE]: one editor dialog or page beside a sample chart "
                            "of TYPE (\"Line\" by default); --grab writes the window as a PNG instead of showing it";
 
-int Usage() {
-    std::fprintf(stderr, "usage: seltrix-chart page %s\npages: %s\n", kUsage.c_str(), PageNames().c_str());
+int PageUsage() {
+    std::fprintf(stderr, "usage: seltrix-chart page %s\npages: %s\n", kPageUsage.c_str(), PageNames().c_str());
     return 2;
 }
 
@@ -62,17 +62,17 @@ int Page(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--sample" || a == "--grab") {
-            if (i + 1 >= args.size()) return Usage();
+            if (i + 1 >= args.size()) return PageUsage();
             (a == "--sample" ? sample : grab) = args[++i];
         } else if (a.rfind("--", 0) == 0 || !name.empty()) {
-            return Usage();
+            return PageUsage();
         } else {
             name = a;
         }
     }
     const auto& pages = sxtool::ChartPages();
     auto page = std::find_if(pages.begin(), pages.end(), [&](const auto& p) { return p.name == name; });
-    if (page == pages.end()) return Usage();
+    if (page == pages.end()) return PageUsage();
     const sx::TPlotSeriesType* type = FindType(sample);
     if (!type) throw sx::EInOutError("no series type '" + sample + "'");
 
@@ -117,4 +117,4 @@ int Page(const std::vector<std::string>& args) {
 
 } // namespace
 
-SX_TOOL_COMMAND("page", kUsage, Page);
+SX_TOOL_COMMAND("page", kPageUsage, Page);

@@ -35,4 +35,4 @@ struct ChartPageRegistrar {
 #define SX_CHART_PAGE_CAT2(a, b) a##b
 #define SX_CHART_PAGE_CAT(a, b) SX_CHART_PAGE_CAT2(a, b)
 #define SX_CHART_PAGE(name, what, fn) \
-    static ::sxtool::ChartPageRegistrar SX_CHART_PAGE_CAT(sx_chart_page_, __LINE__)(name, what, fn)
+    static ::sxtool::ChartPageRegistrar SX_CHART_PAGE_CAT(sx_chart_page_, __COUNTER__)(name, what, fn)

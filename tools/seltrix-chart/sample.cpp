@@ -18,11 +18,11 @@
 
 namespace {
 
-const std::string kUsage = "TYPE [--3d] (--png FILE | --show): one series of a registered type (\"Bar\", "
+const std::string kSampleUsage = "TYPE [--3d] (--png FILE | --show): one series of a registered type (\"Bar\", "
                            "\"Fast Line\"...) with its sample values, 600x400, flat unless --3d";
 
-int Usage() {
-    std::fprintf(stderr, "usage: seltrix-chart sample %s\n", kUsage.c_str());
+int SampleUsage() {
+    std::fprintf(stderr, "usage: seltrix-chart sample %s\n", kSampleUsage.c_str());
     return 2;
 }
 
@@ -33,7 +33,7 @@ std::string OneLine(std::string text) {
 }
 
 // The registered series type (not a function) described by name.
-const sx::TPlotSeriesType* FindType(const std::string& name) {
+const sx::TPlotSeriesType* FindSampleType(const std::string& name) {
     if (!sx::SeriesTypeRegistry) return nullptr;
     for (int i = 0; i < sx::SeriesTypeRegistry->Count(); ++i) {
         const sx::TPlotSeriesType* t = sx::SeriesTypeRegistry->GetSeriesType(i);
@@ -61,13 +61,13 @@ int Sample(const std::vector<std::string>& args) {
         if (a == "--3d") view3D = true;
         else if (a == "--show") show = true;
         else if (a == "--png") {
-            if (i + 1 >= args.size() || !png.empty()) return Usage();
+            if (i + 1 >= args.size() || !png.empty()) return SampleUsage();
             png = args[++i];
-        } else if (a.rfind("--", 0) == 0 || named) return Usage();
+        } else if (a.rfind("--", 0) == 0 || named) return SampleUsage();
         else typeName = a, named = true;
     }
-    if (!named || png.empty() == !show) return Usage();
-    const sx::TPlotSeriesType* type = FindType(typeName);
+    if (!named || png.empty() == !show) return SampleUsage();
+    const sx::TPlotSeriesType* type = FindSampleType(typeName);
     if (!type) throw sx::EInOutError("no series type '" + typeName + "' (types: " + TypeNames() + ")");
 
     sx::TChart chart;
@@ -94,4 +94,4 @@ int Sample(const std::vector<std::string>& args) {
 
 } // namespace
 
-SX_TOOL_COMMAND("sample", kUsage, Sample);
+SX_TOOL_COMMAND("sample", kSampleUsage, Sample);

@@ -20,13 +20,13 @@ namespace {
 
 using sx::TPxBitmap;
 
-std::unique_ptr<TPxBitmap> Load(const std::string& name) {
+std::unique_ptr<TPxBitmap> LoadBitmap(const std::string& name) {
     auto bmp = std::make_unique<TPxBitmap>();
     sxtool::LoadImage(*bmp, name);
     return bmp;
 }
 
-int Usage(const char* command, const char* text) {
+int CommandUsage(const char* command, const char* text) {
     std::fprintf(stderr, "usage: seltrix-filter %s %s\n", command, text);
     return 2;
 }
@@ -51,9 +51,9 @@ uint32_t ParseSeed(const std::string& text) {
 
 // The batch row of IMG measured against the reference REF.
 int RunMeasure(const std::vector<std::string>& args) {
-    if (args.size() != 2) return Usage("--measure", kMeasureUsage);
-    auto ref = Load(args[0]);
-    auto img = Load(args[1]);
+    if (args.size() != 2) return CommandUsage("--measure", kMeasureUsage);
+    auto ref = LoadBitmap(args[0]);
+    auto img = LoadBitmap(args[1]);
     sx::TQualityMeasures m;
     if (!sx::MeasureImages(*ref, *img, false, {}, m)) return 1;
     std::printf("Image;NMSE;RMSE;SNR;PSNR;NCD\n%s\n", sx::BatchStatRow(args[1], m).c_str());
@@ -73,7 +73,7 @@ int RunNoise(const std::vector<std::string>& argsIn) {
             args.push_back(argsIn[i]);
         }
     }
-    if (args.size() < 4) return Usage("--noise", kNoiseUsage);
+    if (args.size() < 4) return CommandUsage("--noise", kNoiseUsage);
     const std::string model = args[0];
     std::vector<double> v;
     for (size_t i = 4; i < args.size(); ++i) v.push_back(sx::StrToFloat(args[i]));
@@ -81,9 +81,9 @@ int RunNoise(const std::vector<std::string>& argsIn) {
                         : model == "impulsive" || model == "correlated" ? 2
                         : model == "impulsive2" ? 4
                                                 : 0;
-    if (want == 0 || v.size() != want) return Usage("--noise", kNoiseUsage);
+    if (want == 0 || v.size() != want) return CommandUsage("--noise", kNoiseUsage);
     const uint32_t seed = ParseSeed(args[3]);
-    auto bmp = Load(args[1]);
+    auto bmp = LoadBitmap(args[1]);
     bmp->SetPixelFormat(sx::Pixel24RGB); // the generators work on triples
     sx::RandSeed = seed;
     const auto ch = static_cast<sx::TNoiseChannel>(channel);

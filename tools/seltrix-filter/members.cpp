@@ -56,7 +56,7 @@ std::string Describe(const TParamDesc& p) {
     return s + (std::isnan(p.Default) ? ", required" : ", default " + Number(p.Default));
 }
 
-std::string Usage(const TMemberDesc& m) {
+std::string MemberUsage(const TMemberDesc& m) {
     std::string s = "IN OUT [--threads N] [--verbose] [--to-file NAME] [--stat REF]";
     for (const TParamDesc& p : m.Params) s += " " + Upper(p.Name);
     return s + ": " + m.Summary;
@@ -100,7 +100,7 @@ void CheckRectangle(const std::vector<double>& v, int width, int height) {
 
 int UsageError(const TMemberDesc& m, const std::string& why) {
     if (!why.empty()) std::fprintf(stderr, "seltrix-filter %s: %s\n", m.Name, why.c_str());
-    std::fprintf(stderr, "usage: seltrix-filter %s %s\n", m.Name, Usage(m).c_str());
+    std::fprintf(stderr, "usage: seltrix-filter %s %s\n", m.Name, MemberUsage(m).c_str());
     return 2;
 }
 
@@ -176,7 +176,7 @@ int RunMember(const TMemberDesc& m, const std::vector<std::string>& argsIn) {
 const bool kRegistered = [] {
     for (const TMemberDesc* m : sx::FilterMembers())
         sxtool::Commands().push_back(
-            {m->Name, Usage(*m), [m](const std::vector<std::string>& args) { return RunMember(*m, args); },
+            {m->Name, MemberUsage(*m), [m](const std::vector<std::string>& args) { return RunMember(*m, args); },
              Details(*m)});
     return true;
 }();

@@ -8,17 +8,17 @@ namespace sx {
 
 namespace {
 
-using P = TImagingProcNoise;
-using V = TSweepValues;
+using SweepProc = TImagingProcNoise;
+using SweepValues = TSweepValues;
 
 constexpr std::string_view kRows = "Beta;Alpha;iter;NMSE;RMSE;SNR;PSNR;NCD";
 constexpr std::string_view kGammaRows = "Gamma;iter;NMSE;RMSE;SNR;PSNR;NCD";
 constexpr std::string_view kLambdaRows = "Beta;Lambda;Alpha;iter;NMSE;RMSE;SNR;PSNR;NCD";
 
 // A row that calls one member with each step's values.
-TSweepRow Calls(TSweepRow r, std::string_view member, std::vector<TMemberArg> args = {}) {
+TSweepRow SweepCalls(TSweepRow r, std::string_view member, std::vector<TMemberArg> args = {}) {
     r.Members = {member};
-    r.Whole = [member, args = std::move(args)](P& p, const V& v) {
+    r.Whole = [member, args = std::move(args)](SweepProc& p, const SweepValues& v) {
         CallMember(p, member, v, args, v.CalcStat, v.OrgFileName);
     };
     return r;
@@ -28,31 +28,31 @@ TSweepRow Calls(TSweepRow r, std::string_view member, std::vector<TMemberArg> ar
 // title is given.
 TSweepRow PathSweep(std::string_view action, std::string_view caption, int steps, std::string_view member,
                     std::string_view title = {}, std::vector<TMemberArg> args = {}) {
-    return Calls({.Action = action,
-                  .Caption = caption,
-                  .Swept = TSwept::AlphaBeta,
-                  .Steps = TSweepSteps::On,
-                  .StepLimits = {.Spin = "SESteps", .Max = steps},
-                  .Statistic = !title.empty(),
-                  .Title = title,
-                  .Header = kRows},
-                 member, std::move(args));
+    return SweepCalls({.Action = action,
+                       .Caption = caption,
+                       .Swept = TSwept::AlphaBeta,
+                       .Steps = TSweepSteps::On,
+                       .StepLimits = {.Spin = "SESteps", .Max = steps},
+                       .Statistic = !title.empty(),
+                       .Title = title,
+                       .Header = kRows},
+                      member, std::move(args));
 }
 
 // The walks of a fixed length: alpha and beta, no statistics.
 TSweepRow WalkSweep(std::string_view action, TSweepSteps steps, std::string_view member) {
-    return Calls({.Action = action, .Swept = TSwept::AlphaBeta, .Steps = steps}, member);
+    return SweepCalls({.Action = action, .Swept = TSwept::AlphaBeta, .Steps = steps}, member);
 }
 
 // The adaptive members sweep the gamma on two steps.
 TSweepRow AdaptiveSweep(std::string_view action, std::string_view caption, std::string_view member,
                         std::vector<TMemberArg> args = {}) {
     args.push_back({"Gamma", "Beta"});
-    return Calls({.Action = action,
-                  .Caption = caption,
-                  .StepLimits = {.Spin = "SESteps", .Value = 2},
-                  .Texts = {{"GBBeta", "Gamma setings"}, {"CBBetaIncrement", "Gamma"}}},
-                 member, std::move(args));
+    return SweepCalls({.Action = action,
+                       .Caption = caption,
+                       .StepLimits = {.Spin = "SESteps", .Value = 2},
+                       .Texts = {{"GBBeta", "Gamma setings"}, {"CBBetaIncrement", "Gamma"}}},
+                      member, std::move(args));
 }
 
 } // namespace
@@ -72,12 +72,12 @@ std::vector<TSweepRow> PathSweepRows() {
         AdaptiveSweep("NoiseBatchDIR_GPA_1st_BetaAdapt", "Directional GPA_1st - Adaptive Beta, Batch Parameters",
                       "DirDPA1stAdaptive"),
         PathSweep("NoiseBatchGPA_last", {}, 4, "DPALast", "DPA_last"),
-        Calls({.Action = "NoiseBatchGPA2_last_AdaptiveBeta",
-               .Caption = "SAW2 Adaptive Beta, Batch Parameters",
-               .Statistic = true,
-               .Title = "DPA_last Adaptive",
-               .Header = kGammaRows},
-              "DPALast2StepsAdaptive", {{"Gamma", "Beta"}}),
+        SweepCalls({.Action = "NoiseBatchGPA2_last_AdaptiveBeta",
+                    .Caption = "SAW2 Adaptive Beta, Batch Parameters",
+                    .Statistic = true,
+                    .Title = "DPA_last Adaptive",
+                    .Header = kGammaRows},
+                   "DPALast2StepsAdaptive", {{"Gamma", "Beta"}}),
         [] {
             TSweepRow r = PathSweep("NoiseBatchEscapingParticleRGBVector", {}, 4, "EscapingPath");
             r.StepLimits.Min = 1;
@@ -108,7 +108,7 @@ std::vector<TSweepRow> PathSweepRows() {
         }(),
         // The conduction function in place of the norm and the direction
         // enabled; beta2 read again before every step.
-        Calls({.Action = "NoiseBatchAnisotropicDiffusion",
+        SweepCalls({.Action = "NoiseBatchAnisotropicDiffusion",
                                  .Swept = TSwept::LambdaAlphaBeta,
                                  .Statistic = true,
                                  .Texts = {{"Label4", "Cn:"}},

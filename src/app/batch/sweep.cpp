@@ -51,7 +51,7 @@ void FollowTick(QCheckBox* increment, std::initializer_list<QWidget*> boxes) {
     for (QWidget* w : boxes) w->setEnabled(increment->isChecked());
 }
 
-void SetUp(TDialogSetup& s, TFFilterTestPar& d, const TSweepRow& row) {
+void SetUpSweep(TDialogSetup& s, TFFilterTestPar& d, const TSweepRow& row) {
     if (!row.Caption.empty()) s.Caption(row.Caption);
     for (QWidget* w : std::initializer_list<QWidget*>{d.GBBeta, d.EBetaStart, d.CBBetaIncrement, d.SENPass, d.CB_Norm})
         w->setEnabled(true);
@@ -94,7 +94,7 @@ void SetUp(TDialogSetup& s, TFFilterTestPar& d, const TSweepRow& row) {
     for (std::string_view n : row.OffAfter) s.EnableAfter(n, false);
 }
 
-TSweepValues ReadValues(TFFilterTestPar& d, const TSweepRow& row) {
+TSweepValues ReadSweepValues(TFFilterTestPar& d, const TSweepRow& row) {
     TSweepValues v;
     v.Passes = d.SENPass->value();
     v.Steps = d.SESteps->value();
@@ -139,7 +139,7 @@ void ExecuteSweep(TMainForm& form, const TSweepRow& row) {
     if (!form.ActiveChild()) return; // the sweeps need an image window
     TFFilterTestPar& d = *form.FFilterTestPar();
     TDialogSetup setup(d);
-    SetUp(setup, d, row);
+    SetUpSweep(setup, d, row);
     AbortRequested = false;
     // Open without modality after a sweep with statistics: shown modally now.
     d.hide();
@@ -187,7 +187,7 @@ void ExecuteSweep(TMainForm& form, const TSweepRow& row) {
         if (row.Swept != TSwept::Beta) status = "Alpha=" + Number(v.Alpha) + "  " + status;
         if (row.Swept == TSwept::LambdaAlphaBeta) status += "  Lambda=" + Number(v.Lambda);
         form.SetStatusText(1, status);
-        TSweepValues now = ReadValues(d, row);
+        TSweepValues now = ReadSweepValues(d, row);
         now.Alpha = v.Alpha;
         now.Beta = v.Beta;
         now.Lambda = v.Lambda;

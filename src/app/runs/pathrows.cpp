@@ -9,15 +9,15 @@ namespace sx {
 
 namespace {
 
-using P = TImagingProcNoise;
-using V = TRunValues;
+using PathProc = TImagingProcNoise;
+using PathValues = TRunValues;
 
 using Names = std::vector<std::string_view>;
 
 // A row that calls one member with the run's values.
 TRunRow Calls(TRunRow r, std::string_view member, std::vector<TMemberArg> args = {}) {
     r.Members = {member};
-    r.Whole = [member, args = std::move(args)](P& p, const V& v) { CallMember(p, member, v, args); };
+    r.Whole = [member, args = std::move(args)](PathProc& p, const PathValues& v) { CallMember(p, member, v, args); };
     return r;
 }
 
@@ -154,7 +154,7 @@ std::vector<TRunRow> PathRunRows() {
             // median dispatcher, for the step counts it has.
             TRunRow r = SharkRow("NoiseSHARK_AMF", "SHARK - AMF Filter");
             r.Members = {"SHARKVMF_2Steps", "SHARKVMF_3Steps"};
-            r.Whole = [](P& p, const V& v) {
+            r.Whole = [](PathProc& p, const PathValues& v) {
                 if (v.Steps == 2) CallMember(p, "SHARKVMF_2Steps", v, {{"UseMean", {}, 1}});
                 else if (v.Steps == 3) CallMember(p, "SHARKVMF_3Steps", v, {{"UseMean", {}, 1}});
                 else ShowNotImplemented();

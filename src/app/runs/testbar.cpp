@@ -31,8 +31,8 @@ namespace sx {
 
 namespace {
 
-using P = TImagingProcNoise;
-using V = TRunValues;
+using BarProc = TImagingProcNoise;
+using BarValues = TRunValues;
 
 const TRunRow& RunRowOf(std::string_view action) {
     for (const TRunRow& r : RunRows())
@@ -43,7 +43,7 @@ const TRunRow& RunRowOf(std::string_view action) {
 // A run's row with another member in place of its own.
 TRunRow CallingInstead(TRunRow r, std::string_view member, std::vector<TMemberArg> args = {}) {
     r.Members = {member};
-    r.Whole = [member, args = std::move(args)](P& p, const V& v) { CallMember(p, member, v, args); };
+    r.Whole = [member, args = std::move(args)](BarProc& p, const BarValues& v) { CallMember(p, member, v, args); };
     return r;
 }
 
@@ -94,7 +94,7 @@ const TSweepRow& FmvmfSweep() {
         .Statistic = true,
         .Title = "FMVMF_TEST",
         .Header = "Beta;iter;NMSE;RMSE;SNR;PSNR;NCD",
-        .Whole = [](P& p, const TSweepValues& v) { CallMember(p, "FMVMFTest", v, {}, v.CalcStat, v.OrgFileName); },
+        .Whole = [](BarProc& p, const TSweepValues& v) { CallMember(p, "FMVMFTest", v, {}, v.CalcStat, v.OrgFileName); },
         .Rect = TSweepRectMember(RunRowOf("NoiseFMVMF").Rect),
         .Members = {"FMVMFTest"}};
     return row;
@@ -108,7 +108,7 @@ void CorrelatedImpulses(TMainForm& f) {
     TMDIChild* c = f.ActiveChild();
     if (!c) return;
     TRunGuard guard(f);
-    P& p = *c->ImagingProc1;
+    BarProc& p = *c->ImagingProc1;
     p.PushUndo(UndoBitmap);
     TFAddNoiseDLG& d = *f.FAddNoiseDLG();
     if (f.RunDialog(&d) == QDialog::Accepted) {
@@ -125,7 +125,7 @@ void TenFastMedians(TMainForm& f) {
     TMDIChild* c = f.ActiveChild();
     if (!c) return;
     TRunGuard guard(f);
-    P& p = *c->ImagingProc1;
+    BarProc& p = *c->ImagingProc1;
     p.PushUndo(UndoBitmap);
     p.EscPressed = false;
     const uint32_t t0 = GetTickCount();
@@ -140,7 +140,7 @@ void TenFastMedians(TMainForm& f) {
 void TimingTest(TMainForm& f, TVmfTimingCells cells, int passes) {
     TMDIChild* c = f.ActiveChild();
     if (!c) return;
-    P& p = *c->ImagingProc1;
+    BarProc& p = *c->ImagingProc1;
     p.RewrapAttachedBitmap();
     TPxBitmap& b = *p.GetPxBitmap();
     if (b.GetWidth() <= 0 || b.GetHeight() <= 0) return;
@@ -180,7 +180,7 @@ constexpr TTestButton kRankEnd[] = {{"ToolButton51", "", "51"},
                                     {"ToolButton49", "", "49"}};
 
 // A 16 x 16 picture: the letters on a coloured tile.
-QIcon Picture(const char* letters, QColor tile) {
+QIcon BarPicture(const char* letters, QColor tile) {
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -208,7 +208,7 @@ void TMainForm::BuildTestBar() {
     auto add = [this](QToolBar* bar, const TTestButton& t, QColor tile) {
         auto* button = new QToolButton(bar);
         button->setObjectName(t.Name);
-        button->setIcon(Picture(t.Picture, tile));
+        button->setIcon(BarPicture(t.Picture, tile));
         button->setToolTip(t.Hint);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         bar->addWidget(button);
@@ -231,7 +231,7 @@ void TMainForm::BuildTestBar() {
     SetHandler("ToolButton56", [this] { TimingTest(*this, TVmfTimingCells::Packed, 100); });
 
     QAction* show = findChild<QAction*>("TBShowTestBar");
-    show->setIcon(Picture("T", QColor(245, 225, 140)));
+    show->setIcon(BarPicture("T", QColor(245, 225, 140)));
     // The standard bar ends with a button that has no command.
     QToolBar* standard = ToolBar("TBStandard");
     auto* spare = new QToolButton(standard);

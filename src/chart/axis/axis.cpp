@@ -4,6 +4,7 @@
 
 #include "chart/base/chartmessages.h"
 #include "chart/base/plotutils.h"
+#include "chart/base/prophelpers.h"
 #include "chart/control/axispanel.h"
 #include "chart/series/series.h"
 #include "platform/datetime.h"
@@ -14,10 +15,9 @@
 namespace sx {
 
 namespace {
-template <class C> const C& As(const TObject& o) { return static_cast<const C&>(o); }
 
 using AT = TChartAxisTitle;
-constexpr TPropInfo TitleProps[] = {
+constexpr TPropInfo AxisTitleProps[] = {
     Prop<&AT::Angle, &AT::SetAngle>("Angle", TPropKind::Integer, {},
                                     [](const TObject& o) { return As<AT>(o).Angle() != As<AT>(o).DefaultAngle(); }),
     Prop<&AT::Caption, &AT::SetCaption>("Caption", TPropKind::String, {},
@@ -30,77 +30,77 @@ constexpr const char* LabelAlignNames[] = {"alDefault", "alOpposite"};
 constexpr const char* LabelStyleNames[] = {"talAuto", "talNone", "talValue", "talMark", "talText"};
 constexpr const char* UnitNames[] = {"muPercent", "muPixels"};
 
-using A = TChartAxis;
+using Axis = TChartAxis;
 constexpr TPropInfo AxisProps[] = {
-    Prop<&A::Automatic, &A::SetAutomatic>("Automatic", TPropKind::Boolean, 1),
-    Prop<&A::AutomaticMaximum, &A::SetAutomaticMaximum>("AutomaticMaximum", TPropKind::Boolean, 1),
-    Prop<&A::AutomaticMinimum, &A::SetAutomaticMinimum>("AutomaticMinimum", TPropKind::Boolean, 1),
-    ObjectProp<&A::Axis, &A::SetAxis, &A::AxisIfAny>("Axis"),
-    Prop<&A::AxisValuesFormat, &A::SetAxisValuesFormat>(
+    Prop<&Axis::Automatic, &Axis::SetAutomatic>("Automatic", TPropKind::Boolean, 1),
+    Prop<&Axis::AutomaticMaximum, &Axis::SetAutomaticMaximum>("AutomaticMaximum", TPropKind::Boolean, 1),
+    Prop<&Axis::AutomaticMinimum, &Axis::SetAutomaticMinimum>("AutomaticMinimum", TPropKind::Boolean, 1),
+    ObjectProp<&Axis::Axis, &Axis::SetAxis, &Axis::AxisIfAny>("Axis"),
+    Prop<&Axis::AxisValuesFormat, &Axis::SetAxisValuesFormat>(
         "AxisValuesFormat", TPropKind::String, {},
-        [](const TObject& o) { return As<A>(o).AxisValuesFormat() != ChartMessages[msgValueFormat]; }),
-    Prop<&A::DateTimeFormat, &A::SetDateTimeFormat>("DateTimeFormat", TPropKind::String, {},
-                                                    [](const TObject& o) { return !As<A>(o).DateTimeFormat().empty(); }),
-    Prop<&A::EndPosition, &A::SetEndPosition>("EndPosition", TPropKind::Float, {},
-                                              [](const TObject& o) { return As<A>(o).EndPosition() != 100; }),
-    Prop<&A::ExactDateTime, &A::SetExactDateTime>("ExactDateTime", TPropKind::Boolean, 1),
-    ObjectProp<&A::Grid, &A::SetGrid, &A::GridIfAny>("Grid"),
-    Prop<&A::GridCentered, &A::SetGridCentered>("GridCentered", TPropKind::Boolean, 0),
-    Prop<&A::Horizontal, &A::SetHorizontal>("Horizontal", TPropKind::Boolean, {},
-                                            [](const TObject& o) { return As<A>(o).IsCustomAxis(); }),
-    Prop<&A::Increment, &A::SetIncrement>("Increment", TPropKind::Float, {},
-                                          [](const TObject& o) { return As<A>(o).Increment() != 0; }),
-    Prop<&A::Inverted, &A::SetInverted>("Inverted", TPropKind::Boolean, 0),
-    Prop<&A::Labels, &A::SetLabels>("Labels", TPropKind::Boolean, 1),
-    NamedProp<&A::LabelsAlign, &A::SetLabelsAlign>("LabelsAlign", TPropKind::Enumeration, LabelAlignNames, alDefault),
-    Prop<&A::LabelsAngle, &A::SetLabelsAngle>("LabelsAngle", TPropKind::Integer, 0),
-    Prop<&A::LabelsExponent, &A::SetLabelsExponent>("LabelsExponent", TPropKind::Boolean, 0),
-    ObjectProp<&A::LabelsFont, &A::SetLabelsFont, &A::LabelsFontIfAny>("LabelsFont"),
-    Prop<&A::LabelsMultiLine, &A::SetLabelsMultiLine>("LabelsMultiLine", TPropKind::Boolean, 0),
-    Prop<&A::LabelsOnAxis, &A::SetLabelsOnAxis>("LabelsOnAxis", TPropKind::Boolean, 1),
-    Prop<&A::LabelsSeparation, &A::SetLabelsSeparation>("LabelsSeparation", TPropKind::Integer, 10),
-    Prop<&A::LabelsSize, &A::SetLabelsSize>("LabelsSize", TPropKind::Integer, 0),
-    NamedProp<&A::LabelStyle, &A::SetLabelStyle>("LabelStyle", TPropKind::Enumeration, LabelStyleNames, talAuto),
-    Prop<&A::Logarithmic, &A::SetLogarithmic>("Logarithmic", TPropKind::Boolean, 0),
-    Prop<&A::LogarithmicBase, &A::SetLogarithmicBase>("LogarithmicBase", TPropKind::Float, {},
-                                                      [](const TObject& o) { return As<A>(o).LogarithmicBase() != 10; }),
-    Prop<&A::Maximum, &A::SetMaximum>("Maximum", TPropKind::Float, {},
+        [](const TObject& o) { return As<Axis>(o).AxisValuesFormat() != ChartMessages[msgValueFormat]; }),
+    Prop<&Axis::DateTimeFormat, &Axis::SetDateTimeFormat>("DateTimeFormat", TPropKind::String, {},
+                                                    [](const TObject& o) { return !As<Axis>(o).DateTimeFormat().empty(); }),
+    Prop<&Axis::EndPosition, &Axis::SetEndPosition>("EndPosition", TPropKind::Float, {},
+                                              [](const TObject& o) { return As<Axis>(o).EndPosition() != 100; }),
+    Prop<&Axis::ExactDateTime, &Axis::SetExactDateTime>("ExactDateTime", TPropKind::Boolean, 1),
+    ObjectProp<&Axis::Grid, &Axis::SetGrid, &Axis::GridIfAny>("Grid"),
+    Prop<&Axis::GridCentered, &Axis::SetGridCentered>("GridCentered", TPropKind::Boolean, 0),
+    Prop<&Axis::Horizontal, &Axis::SetHorizontal>("Horizontal", TPropKind::Boolean, {},
+                                            [](const TObject& o) { return As<Axis>(o).IsCustomAxis(); }),
+    Prop<&Axis::Increment, &Axis::SetIncrement>("Increment", TPropKind::Float, {},
+                                          [](const TObject& o) { return As<Axis>(o).Increment() != 0; }),
+    Prop<&Axis::Inverted, &Axis::SetInverted>("Inverted", TPropKind::Boolean, 0),
+    Prop<&Axis::Labels, &Axis::SetLabels>("Labels", TPropKind::Boolean, 1),
+    NamedProp<&Axis::LabelsAlign, &Axis::SetLabelsAlign>("LabelsAlign", TPropKind::Enumeration, LabelAlignNames, alDefault),
+    Prop<&Axis::LabelsAngle, &Axis::SetLabelsAngle>("LabelsAngle", TPropKind::Integer, 0),
+    Prop<&Axis::LabelsExponent, &Axis::SetLabelsExponent>("LabelsExponent", TPropKind::Boolean, 0),
+    ObjectProp<&Axis::LabelsFont, &Axis::SetLabelsFont, &Axis::LabelsFontIfAny>("LabelsFont"),
+    Prop<&Axis::LabelsMultiLine, &Axis::SetLabelsMultiLine>("LabelsMultiLine", TPropKind::Boolean, 0),
+    Prop<&Axis::LabelsOnAxis, &Axis::SetLabelsOnAxis>("LabelsOnAxis", TPropKind::Boolean, 1),
+    Prop<&Axis::LabelsSeparation, &Axis::SetLabelsSeparation>("LabelsSeparation", TPropKind::Integer, 10),
+    Prop<&Axis::LabelsSize, &Axis::SetLabelsSize>("LabelsSize", TPropKind::Integer, 0),
+    NamedProp<&Axis::LabelStyle, &Axis::SetLabelStyle>("LabelStyle", TPropKind::Enumeration, LabelStyleNames, talAuto),
+    Prop<&Axis::Logarithmic, &Axis::SetLogarithmic>("Logarithmic", TPropKind::Boolean, 0),
+    Prop<&Axis::LogarithmicBase, &Axis::SetLogarithmicBase>("LogarithmicBase", TPropKind::Float, {},
+                                                      [](const TObject& o) { return As<Axis>(o).LogarithmicBase() != 10; }),
+    Prop<&Axis::Maximum, &Axis::SetMaximum>("Maximum", TPropKind::Float, {},
                                       [](const TObject& o) {
-                                          return !As<A>(o).Automatic() && !As<A>(o).AutomaticMaximum();
+                                          return !As<Axis>(o).Automatic() && !As<Axis>(o).AutomaticMaximum();
                                       }),
-    Prop<&A::MaximumOffset, &A::SetMaximumOffset>("MaximumOffset", TPropKind::Integer, 0),
-    Prop<&A::Minimum, &A::SetMinimum>("Minimum", TPropKind::Float, {},
+    Prop<&Axis::MaximumOffset, &Axis::SetMaximumOffset>("MaximumOffset", TPropKind::Integer, 0),
+    Prop<&Axis::Minimum, &Axis::SetMinimum>("Minimum", TPropKind::Float, {},
                                       [](const TObject& o) {
-                                          return !As<A>(o).Automatic() && !As<A>(o).AutomaticMinimum();
+                                          return !As<Axis>(o).Automatic() && !As<Axis>(o).AutomaticMinimum();
                                       }),
-    Prop<&A::MinimumOffset, &A::SetMinimumOffset>("MinimumOffset", TPropKind::Integer, 0),
-    ObjectProp<&A::MinorGrid, &A::SetMinorGrid, &A::MinorGridIfAny>("MinorGrid"),
-    Prop<&A::MinorTickCount, &A::SetMinorTickCount>("MinorTickCount", TPropKind::Integer, 3),
-    Prop<&A::MinorTickLength, &A::SetMinorTickLength>("MinorTickLength", TPropKind::Integer, 2),
-    ObjectProp<&A::MinorTicks, &A::SetMinorTicks, &A::MinorTicksIfAny>("MinorTicks"),
-    Prop<&A::OtherSide, &A::SetOtherSide>("OtherSide", TPropKind::Boolean, {},
-                                          [](const TObject& o) { return As<A>(o).OtherSide() != As<A>(o).OtherSideDefault(); }),
-    Prop<&A::PositionPercent, &A::SetPositionPercent>("PositionPercent", TPropKind::Float, {},
-                                                      [](const TObject& o) { return As<A>(o).PositionPercent() != 0; }),
-    NamedProp<&A::PositionUnits, &A::SetPositionUnits>("PositionUnits", TPropKind::Enumeration, UnitNames, muPercent),
-    Prop<&A::RoundFirstLabel, &A::SetRoundFirstLabel>("RoundFirstLabel", TPropKind::Boolean, 1),
-    Prop<&A::StartPosition, &A::SetStartPosition>("StartPosition", TPropKind::Float, {},
-                                                  [](const TObject& o) { return As<A>(o).StartPosition() != 0; }),
-    Prop<&A::TickInnerLength, &A::SetTickInnerLength>("TickInnerLength", TPropKind::Integer, 0),
-    Prop<&A::TickLength, &A::SetTickLength>("TickLength", TPropKind::Integer, 4),
-    Prop<&A::TickOnLabelsOnly, &A::SetTickOnLabelsOnly>("TickOnLabelsOnly", TPropKind::Boolean, 1),
-    ObjectProp<&A::Ticks, &A::SetTicks, &A::TicksIfAny>("Ticks"),
-    ObjectProp<&A::TicksInner, &A::SetTicksInner, &A::TicksInnerIfAny>("TicksInner"),
-    ObjectProp<&A::Title, &A::SetTitle, &A::TitleIfAny>("Title"),
-    Prop<&A::TitleSize, &A::SetTitleSize>("TitleSize", TPropKind::Integer, 0),
-    Prop<&A::Visible, &A::SetVisible>("Visible", TPropKind::Boolean, {},
-                                      [](const TObject& o) { return As<A>(o).Visible() != As<A>(o).VisibleDefault(); }),
-    Prop<&A::ZPosition, &A::SetZPosition>("ZPosition", TPropKind::Float, {},
-                                          [](const TObject& o) { return As<A>(o).ZPosition() != As<A>(o).ZPositionDefault(); }),
+    Prop<&Axis::MinimumOffset, &Axis::SetMinimumOffset>("MinimumOffset", TPropKind::Integer, 0),
+    ObjectProp<&Axis::MinorGrid, &Axis::SetMinorGrid, &Axis::MinorGridIfAny>("MinorGrid"),
+    Prop<&Axis::MinorTickCount, &Axis::SetMinorTickCount>("MinorTickCount", TPropKind::Integer, 3),
+    Prop<&Axis::MinorTickLength, &Axis::SetMinorTickLength>("MinorTickLength", TPropKind::Integer, 2),
+    ObjectProp<&Axis::MinorTicks, &Axis::SetMinorTicks, &Axis::MinorTicksIfAny>("MinorTicks"),
+    Prop<&Axis::OtherSide, &Axis::SetOtherSide>("OtherSide", TPropKind::Boolean, {},
+                                          [](const TObject& o) { return As<Axis>(o).OtherSide() != As<Axis>(o).OtherSideDefault(); }),
+    Prop<&Axis::PositionPercent, &Axis::SetPositionPercent>("PositionPercent", TPropKind::Float, {},
+                                                      [](const TObject& o) { return As<Axis>(o).PositionPercent() != 0; }),
+    NamedProp<&Axis::PositionUnits, &Axis::SetPositionUnits>("PositionUnits", TPropKind::Enumeration, UnitNames, muPercent),
+    Prop<&Axis::RoundFirstLabel, &Axis::SetRoundFirstLabel>("RoundFirstLabel", TPropKind::Boolean, 1),
+    Prop<&Axis::StartPosition, &Axis::SetStartPosition>("StartPosition", TPropKind::Float, {},
+                                                  [](const TObject& o) { return As<Axis>(o).StartPosition() != 0; }),
+    Prop<&Axis::TickInnerLength, &Axis::SetTickInnerLength>("TickInnerLength", TPropKind::Integer, 0),
+    Prop<&Axis::TickLength, &Axis::SetTickLength>("TickLength", TPropKind::Integer, 4),
+    Prop<&Axis::TickOnLabelsOnly, &Axis::SetTickOnLabelsOnly>("TickOnLabelsOnly", TPropKind::Boolean, 1),
+    ObjectProp<&Axis::Ticks, &Axis::SetTicks, &Axis::TicksIfAny>("Ticks"),
+    ObjectProp<&Axis::TicksInner, &Axis::SetTicksInner, &Axis::TicksInnerIfAny>("TicksInner"),
+    ObjectProp<&Axis::Title, &Axis::SetTitle, &Axis::TitleIfAny>("Title"),
+    Prop<&Axis::TitleSize, &Axis::SetTitleSize>("TitleSize", TPropKind::Integer, 0),
+    Prop<&Axis::Visible, &Axis::SetVisible>("Visible", TPropKind::Boolean, {},
+                                      [](const TObject& o) { return As<Axis>(o).Visible() != As<Axis>(o).VisibleDefault(); }),
+    Prop<&Axis::ZPosition, &Axis::SetZPosition>("ZPosition", TPropKind::Float, {},
+                                          [](const TObject& o) { return As<Axis>(o).ZPosition() != As<Axis>(o).ZPositionDefault(); }),
 };
 } // namespace
 
-SX_DEFINE_CLASS(TChartAxisTitle, TPersistent, TitleProps)
+SX_DEFINE_CLASS(TChartAxisTitle, TPersistent, AxisTitleProps)
 SX_DEFINE_CLASS(TChartAxis, TPersistent, AxisProps)
 SX_DEFINE_CLASS(TChartDepthAxis, TChartAxis)
 

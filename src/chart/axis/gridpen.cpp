@@ -3,11 +3,11 @@
 namespace sx {
 
 namespace {
-using G = TAxisGridPen;
+using GridPen = TAxisGridPen;
 constexpr TPropInfo GridPenProps[] = {
-    Prop<&G::ZPosition, &G::SetZPosition>("ZPosition", TPropKind::Float, {},
+    Prop<&GridPen::ZPosition, &GridPen::SetZPosition>("ZPosition", TPropKind::Float, {},
                                           [](const TObject& o) {
-                                              const auto& g = static_cast<const G&>(o);
+                                              const auto& g = static_cast<const GridPen&>(o);
                                               return g.ZPosition() != g.DefaultZPosition();
                                           }),
 };

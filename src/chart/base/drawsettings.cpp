@@ -2,6 +2,7 @@
 
 #include "chart/base/chartmath.h"
 #include "chart/base/chartmessages.h"
+#include "chart/base/prophelpers.h"
 #include "platform/numtext.h"
 #include "platform/system.h"
 
@@ -49,11 +50,8 @@ constexpr const char* PenModeNames[] = {"pmBlack", "pmWhite",       "pmNop",    
                                         "pmMergeNotPen", "pmMaskNotPen", "pmMerge", "pmNotMerge",
                                         "pmMask",  "pmNotMask",     "pmXor",        "pmNotXor"};
 constexpr const char* EndStyleNames[] = {"esRound", "esSquare", "esFlat"};
-constexpr const char* BrushStyleNames[] = {"bsSolid",     "bsClear",     "bsHorizontal", "bsVertical",
-                                           "bsFDiagonal", "bsBDiagonal", "bsCross",      "bsDiagCross"};
 constexpr const char* FontStyleNames[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
 
-template <class C> constexpr const C& As(const TObject& o) { return static_cast<const C&>(o); }
 
 constexpr TPropInfo PenProps[] = {
     Prop<&TPen::Color, &TPen::SetColor>("Color", TPropKind::Color, clBlack),

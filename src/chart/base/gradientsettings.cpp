@@ -1,21 +1,21 @@
 #include "chart/base/gradientsettings.h"
 
+#include "chart/base/prophelpers.h"
+
 namespace sx {
 
 namespace {
-constexpr const char* DirectionNames[] = {"gdTopBottom",  "gdBottomTop",   "gdLeftRight",      "gdRightLeft",
-                                      "gdFromCenter", "gdFromTopLeft", "gdFromBottomLeft", "gdRadial"};
 
-using G = TCustomPlotGradient;
+using CustomGradient = TCustomPlotGradient;
 constexpr TPropInfo GradientProps[] = {
-    Prop<&G::Balance, &G::SetBalance>("Balance", TPropKind::Integer, 50),
-    NamedProp<&G::Direction, &G::SetDirection>("Direction", TPropKind::Enumeration, DirectionNames, gdTopBottom),
-    Prop<&G::EndColor, &G::SetEndColor>("EndColor", TPropKind::Color, clYellow),
-    Prop<&G::MidColor, &G::SetMidColor>("MidColor", TPropKind::Color, clNone),
-    Prop<&G::RadialX, &G::SetRadialX>("RadialX", TPropKind::Integer, 0),
-    Prop<&G::RadialY, &G::SetRadialY>("RadialY", TPropKind::Integer, 0),
-    Prop<&G::StartColor, &G::SetStartColor>("StartColor", TPropKind::Color, clWhite),
-    Prop<&G::Visible, &G::SetVisible>("Visible", TPropKind::Boolean, 0),
+    Prop<&CustomGradient::Balance, &CustomGradient::SetBalance>("Balance", TPropKind::Integer, 50),
+    NamedProp<&CustomGradient::Direction, &CustomGradient::SetDirection>("Direction", TPropKind::Enumeration, GradientDirectionNames, gdTopBottom),
+    Prop<&CustomGradient::EndColor, &CustomGradient::SetEndColor>("EndColor", TPropKind::Color, clYellow),
+    Prop<&CustomGradient::MidColor, &CustomGradient::SetMidColor>("MidColor", TPropKind::Color, clNone),
+    Prop<&CustomGradient::RadialX, &CustomGradient::SetRadialX>("RadialX", TPropKind::Integer, 0),
+    Prop<&CustomGradient::RadialY, &CustomGradient::SetRadialY>("RadialY", TPropKind::Integer, 0),
+    Prop<&CustomGradient::StartColor, &CustomGradient::SetStartColor>("StartColor", TPropKind::Color, clWhite),
+    Prop<&CustomGradient::Visible, &CustomGradient::SetVisible>("Visible", TPropKind::Boolean, 0),
 };
 constexpr TPropInfo FontGradientProps[] = {
     Prop<&TPlotFontGradient::Outline, &TPlotFontGradient::SetOutline>("Outline", TPropKind::Boolean, 0),

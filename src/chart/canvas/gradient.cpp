@@ -1,5 +1,6 @@
 #include "chart/canvas/gradient.h"
 
+#include "chart/canvas/pixelvalues.h"
 #include "core/pxhelpers.h"
 
 #include <algorithm>
@@ -9,30 +10,29 @@ namespace sx {
 
 namespace {
 
-TColor Resolved(TColor c) { return ColorToRGB(c) & 0xFFFFFF; }
 
 // Channels beyond a byte keep their low byte, as the platform's RGB does.
 TColor Rgb(int64_t r, int64_t g, int64_t b) { return TColor((r & 0xFF) | (g & 0xFF) << 8 | (b & 0xFF) << 16); }
 
-TRect Ordered(TRect r) {
+TRect OrderedRect(TRect r) {
     if (r.Right < r.Left) std::swap(r.Left, r.Right);
     if (r.Bottom < r.Top) std::swap(r.Top, r.Bottom);
     return r;
 }
 
-TRect Clamped(const TRect& r) {
+TRect ClampedRect(const TRect& r) {
     return {ClampPixel(r.Left), ClampPixel(r.Top), ClampPixel(r.Right), ClampPixel(r.Bottom)};
 }
 
 TColor Grey(TColor c) {
-    const TColor rgb = Resolved(c);
+    const TColor rgb = ResolvedRgb(c);
     const int g = ((rgb & 0xFF) + ((rgb >> 8) & 0xFF) + ((rgb >> 16) & 0xFF)) / 3;
     return Rgb(g, g, g);
 }
 
 // The radial form: ellipses from the outside in, on the end colour.
 void DrawRadial(const TCustomPlotGradient& g, TPlotCanvas3D& canvas, TRect r) {
-    r = Ordered(Clamped(r));
+    r = OrderedRect(ClampedRect(r));
     canvas.ClipToRect(r);
     const int w = r.Right - r.Left, h = r.Bottom - r.Top;
     int a = std::min(255, std::max(w, h));
@@ -61,7 +61,7 @@ void DrawRadial(const TCustomPlotGradient& g, TPlotCanvas3D& canvas, TRect r) {
     pen.Style = gdi::PS_NULL;
     canvas.SetDevicePen(pen);
     TDeviceBrush brush;
-    brush.Color = Resolved(ec);
+    brush.Color = ResolvedRgb(ec);
     canvas.SetDeviceBrush(brush);
     canvas.FillRect(r);
     // k keeps the value of the full count.
@@ -98,7 +98,7 @@ double BalancedFraction(int n, int balance, int i) {
 
 void TPlotCanvas3D::GradientFill(const TRect& rect, TColor start, TColor end, TGradientDirection direction,
                                  int balance) {
-    const TRect r = Ordered(Px(rect));
+    const TRect r = OrderedRect(Px(rect));
     if (direction == gdRadial) {
         TPlotGradient radial;
         radial.SetDirection(gdRadial);
@@ -108,7 +108,7 @@ void TPlotCanvas3D::GradientFill(const TRect& rect, TColor start, TColor end, TG
         return;
     }
     if (direction != gdTopBottom && direction != gdLeftRight) std::swap(start, end);
-    const TColor s = Resolved(start), e = Resolved(end);
+    const TColor s = ResolvedRgb(start), e = ResolvedRgb(end);
     const int sr = s & 0xFF, sg = (s >> 8) & 0xFF, sb = (s >> 16) & 0xFF;
     const int dr = (e & 0xFF) - sr, dg = ((e >> 8) & 0xFF) - sg, db = ((e >> 16) & 0xFF) - sb;
     const TDeviceBrush saved = FDevice->Brush();
@@ -213,7 +213,7 @@ void TCustomPlotGradient::Draw(TPlotCanvas3D& canvas, const TRect& rect, int rou
         mid = Grey(mid);
     }
     if (roundCornerSize > 0) canvas.ClipRoundRect(rect, roundCornerSize);
-    const TRect r = Ordered(Clamped(rect));
+    const TRect r = OrderedRect(ClampedRect(rect));
     if (FDirection == gdRadial) {
         DrawRadial(*this, canvas, r);
     } else if (FUseMiddle) {

@@ -21,9 +21,9 @@ namespace mf = metafile;
 
 namespace {
 
-mf::TPointL L(TPoint p) { return {p.X, p.Y}; }
-mf::TRectL L(const TRect& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
-std::vector<mf::TPointL> L(std::span<const TPoint> points) {
+mf::TPointL ToMf(TPoint p) { return {p.X, p.Y}; }
+mf::TRectL ToMf(const TRect& r) { return {r.Left, r.Top, r.Right, r.Bottom}; }
+std::vector<mf::TPointL> ToMf(std::span<const TPoint> points) {
     std::vector<mf::TPointL> out;
     out.reserve(points.size());
     for (TPoint p : points) out.push_back({p.X, p.Y});
@@ -94,7 +94,7 @@ std::pair<int, int> Pixels(double a, double b) {
     return {ClampPixel(std::ceil(a - 0.5)), ClampPixel(std::ceil(b - 0.5))};
 }
 
-TSpans Intersect(const TSpans& a, const TSpans& b) {
+TSpans IntersectSpans(const TSpans& a, const TSpans& b) {
     TSpans out;
     for (size_t i = 0, j = 0; i < a.size() && j < b.size();) {
         const int l = std::max(a[i].first, b[j].first), r = std::min(a[i].second, b[j].second);
@@ -214,7 +214,7 @@ std::vector<TRect> RegionRects(const TDeviceRegion& region, int width, int heigh
         const double middle = (double(y) + bottom) / 2;
         TSpans spans{{box.Left, box.Right}};
         for (const TClipShape& s : region.Shapes) {
-            spans = Intersect(spans, RowSpans(s, middle));
+            spans = IntersectSpans(spans, RowSpans(s, middle));
             if (spans.empty()) break;
         }
         for (const auto& [l, r] : spans) rects.push_back({l, y, r, bottom});
@@ -387,7 +387,7 @@ void TMetafileDevice::WriteClip() {
         const std::vector<TRect> rects = RegionRects(*FClip, FWriter.Width(), FWriter.Height(), step);
         std::vector<mf::TRectL> list;
         list.reserve(rects.size());
-        for (const TRect& r : rects) list.push_back(L(r));
+        for (const TRect& r : rects) list.push_back(ToMf(r));
         try {
             FWriter.SelectClipRegion(list);
             return;
@@ -424,38 +424,38 @@ void TMetafileDevice::LineTo(int x, int y) {
 
 void TMetafileDevice::Polyline(std::span<const TPoint> points) {
     if (FInPath) FShadow->Polyline(points);
-    else FWriter.Polyline(L(points));
+    else FWriter.Polyline(ToMf(points));
 }
 
 void TMetafileDevice::Polygon(std::span<const TPoint> points) {
     if (FInPath) return FShadow->Polygon(points);
     SetFillMode(mf::ALTERNATE);
-    FWriter.Polygon(L(points));
+    FWriter.Polygon(ToMf(points));
 }
 
 void TMetafileDevice::Rectangle(const TRect& r) {
     if (FInPath) FShadow->Rectangle(r);
-    else FWriter.Rectangle(L(r));
+    else FWriter.Rectangle(ToMf(r));
 }
 
 void TMetafileDevice::RoundRect(const TRect& r, int cornerW, int cornerH) {
     if (FInPath) FShadow->RoundRect(r, cornerW, cornerH);
-    else FWriter.RoundRect(L(r), cornerW, cornerH);
+    else FWriter.RoundRect(ToMf(r), cornerW, cornerH);
 }
 
 void TMetafileDevice::Ellipse(const TRect& r) {
     if (FInPath) FShadow->Ellipse(r);
-    else FWriter.Ellipse(L(r));
+    else FWriter.Ellipse(ToMf(r));
 }
 
 void TMetafileDevice::Arc(const TRect& r, TPoint start, TPoint end) {
     if (FInPath) FShadow->Arc(r, start, end);
-    else FWriter.Arc(L(r), L(start), L(end));
+    else FWriter.Arc(ToMf(r), ToMf(start), ToMf(end));
 }
 
 void TMetafileDevice::Pie(const TRect& r, TPoint start, TPoint end) {
     if (FInPath) FShadow->Pie(r, start, end);
-    else FWriter.Pie(L(r), L(start), L(end));
+    else FWriter.Pie(ToMf(r), ToMf(start), ToMf(end));
 }
 
 void TMetafileDevice::ArcTo(const TRect& r, TPoint start, TPoint end, TArcDirection direction) {
@@ -467,12 +467,12 @@ void TMetafileDevice::ArcTo(const TRect& r, TPoint start, TPoint end, TArcDirect
     // counter-clockwise in the file), then the position at its end.
     const TPoint from = ArcPoint(r, start);
     FWriter.LineTo(from.X, from.Y);
-    if (direction == TArcDirection::Clockwise) FWriter.Arc(L(r), L(end), L(start));
-    else FWriter.Arc(L(r), L(start), L(end));
+    if (direction == TArcDirection::Clockwise) FWriter.Arc(ToMf(r), ToMf(end), ToMf(start));
+    else FWriter.Arc(ToMf(r), ToMf(start), ToMf(end));
     FWriter.MoveTo(FPos.X, FPos.Y);
 }
 
-void TMetafileDevice::PatBlt(const TRect& r) { FWriter.PatBlt(L(r)); }
+void TMetafileDevice::PatBlt(const TRect& r) { FWriter.PatBlt(ToMf(r)); }
 void TMetafileDevice::SetPixel(int x, int y, TColor colour) { FWriter.SetPixel(x, y, uint32_t(colour)); }
 
 void TMetafileDevice::TextOut(int x, int y, std::string_view utf8) {
@@ -521,7 +521,7 @@ void TMetafileDevice::StretchImage(const TRect& r, const TDeviceImage& image) {
     if (image.Empty()) return;
     TPxBitmap bitmap;
     BitmapOf(image, bitmap);
-    FWriter.StretchDib(L(r), bitmap);
+    FWriter.StretchDib(ToMf(r), bitmap);
 }
 
 void TMetafileDevice::CopyFrom(int x, int y, TPlotDevice& source) {
@@ -591,7 +591,7 @@ void TMetafileDevice::WritePath(TPathUse use) {
     const TClipShape shape = TakePathShape(*FShadow);
     std::vector<std::vector<mf::TPointL>> figures;
     for (const auto& poly : shape.Polygons)
-        if (poly.size() >= 2) figures.push_back(L(poly));
+        if (poly.size() >= 2) figures.push_back(ToMf(poly));
     auto closed = [](const std::vector<mf::TPointL>& f) {
         return f.size() > 2 && f.front().X == f.back().X && f.front().Y == f.back().Y;
     };

@@ -1,5 +1,6 @@
 #include "chart/canvas/plotcanvas3d.h"
 
+#include "chart/canvas/pixelvalues.h"
 #include "chart/canvas/qpdevice.h"
 #include "core/pxhelpers.h"
 
@@ -20,7 +21,6 @@ constexpr int RopOfMode[] = {gdi::R2_BLACK,       gdi::R2_WHITE,       gdi::R2_N
                              gdi::R2_MERGENOTPEN, gdi::R2_MASKNOTPEN,  gdi::R2_MERGEPEN,    gdi::R2_NOTMERGEPEN,
                              gdi::R2_MASKPEN,     gdi::R2_NOTMASKPEN,  gdi::R2_XORPEN,      gdi::R2_NOTXORPEN};
 
-TColor Resolved(TColor c) { return ColorToRGB(c) & 0xFFFFFF; }
 
 constexpr double kRadPerDegree = std::numbers::pi / 180;
 constexpr long double kRadPerDegreeL = std::numbers::pi_v<long double> / 180;
@@ -53,9 +53,9 @@ int TPlotCanvas3D::FontSize() const {
     return MulDiv(std::abs(FDevice->Font().Height), 72, ppi > 0 ? ppi : 96);
 }
 
-void TPlotCanvas3D::SetBkColor(TColor colour) { FDevice->SetBkColor(Resolved(colour)); }
+void TPlotCanvas3D::SetBkColor(TColor colour) { FDevice->SetBkColor(ResolvedRgb(colour)); }
 
-void TPlotCanvas3D::SetPixel(int x, int y, TColor colour) { FDevice->SetPixel(Px(x), Px(y), Resolved(colour)); }
+void TPlotCanvas3D::SetPixel(int x, int y, TColor colour) { FDevice->SetPixel(Px(x), Px(y), ResolvedRgb(colour)); }
 
 void TPlotCanvas3D::SetMonochrome(bool value) {
     if (FMonochrome == value) return;
@@ -98,17 +98,17 @@ void TPlotCanvas3D::AssignBrushColor(const TChartBrush& brush, TColor colour, TC
         ClearBrush();
         TDeviceBrush b;
         b.Style = gdi::BS_PATTERN;
-        b.Color = Resolved(colour);
+        b.Color = ResolvedRgb(colour);
         b.Pattern = std::make_shared<TDeviceImage>(DeviceImageOf(picture->Image()));
         FDevice->SelectBrush(b);
-        FDevice->SetTextColor(Resolved(colour));
+        FDevice->SetTextColor(ResolvedRgb(colour));
         FDevice->SetBkMode(gdi::OPAQUE);
-        FDevice->SetBkColor(Resolved(back));
+        FDevice->SetBkColor(ResolvedRgb(back));
         return;
     }
     TDeviceBrush b = FDevice->Brush();
     b.Pattern.reset();
-    b.Color = Resolved(colour);
+    b.Color = ResolvedRgb(colour);
     const TBrushStyle style = brush.Style();
     b.Style = style == bsSolid ? gdi::BS_SOLID : style == bsClear ? gdi::BS_NULL : gdi::BS_HATCHED;
     if (b.Style == gdi::BS_HATCHED) b.Hatch = uint32_t(style - bsHorizontal);
@@ -117,7 +117,7 @@ void TPlotCanvas3D::AssignBrushColor(const TChartBrush& brush, TColor colour, TC
         FDevice->SetBkMode(gdi::TRANSPARENT);
     } else {
         FDevice->SetBkMode(gdi::OPAQUE);
-        FDevice->SetBkColor(Resolved(back));
+        FDevice->SetBkColor(ResolvedRgb(back));
     }
 }
 
@@ -126,7 +126,7 @@ void TPlotCanvas3D::SelectPen(const TPen& pen) { SelectPenColor(pen, pen.Color()
 void TPlotCanvas3D::SelectPenColor(const TPen& pen, TColor colour) {
     if (FMonochrome) colour = clBlack;
     TDevicePen p;
-    p.Color = Resolved(colour);
+    p.Color = ResolvedRgb(colour);
     p.Style = uint32_t(pen.Style());
     p.Width = pen.Width();
     const auto* chartPen = dynamic_cast<const TChartPen*>(&pen);
@@ -184,14 +184,14 @@ int TPlotCanvas3D::TextHeight(const std::string& text) {
 }
 
 TColor TPlotCanvas3D::DarkenColor(TColor colour, int amount) {
-    const TColor c = Resolved(colour);
+    const TColor c = ResolvedRgb(colour);
     const int r = std::max((c & 0xFF) - amount, 0), g = std::max(((c >> 8) & 0xFF) - amount, 0),
               b = std::max(((c >> 16) & 0xFF) - amount, 0);
     return TColor(r | g << 8 | b << 16);
 }
 
 TColor TPlotCanvas3D::LightenColor(TColor colour, int amount) {
-    const TColor c = Resolved(colour);
+    const TColor c = ResolvedRgb(colour);
     const int r = std::min((c & 0xFF) + amount, 255), g = std::min(((c >> 8) & 0xFF) + amount, 255),
               b = std::min(((c >> 16) & 0xFF) + amount, 255);
     return TColor(r | g << 8 | b << 16);

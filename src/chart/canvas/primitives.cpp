@@ -4,6 +4,7 @@
 #include "chart/canvas/plotcanvas3d.h"
 
 #include "chart/canvas/blend.h"
+#include "chart/canvas/pixelvalues.h"
 #include "core/pxhelpers.h"
 
 #include <algorithm>
@@ -16,16 +17,11 @@ namespace sx {
 
 namespace {
 
-TColor Resolved(TColor c) { return ColorToRGB(c) & 0xFFFFFF; }
-
 // The one clip region saved by the last clip, for RemoveClip.
 std::optional<TDeviceRegion>& SavedClip() {
     static std::optional<TDeviceRegion> saved;
     return saved;
 }
-
-// A rounded offset, kept where a sum with a pixel position cannot overflow.
-int64_t Offset(double v) { return std::clamp<int64_t>(Round(v), -2 * int64_t(kMaxPixel), 2 * int64_t(kMaxPixel)); }
 
 int Tenths(double degrees) { return int(std::clamp<int64_t>(Round(degrees * 10), -3600000, 3600000)); }
 
@@ -59,11 +55,11 @@ void TPlotCanvas3D::TextOut(int x, int y, const std::string& text) {
         std::unique_ptr<TPlotBlend> blend;
         if (shadow->Transparency() > 0)
             blend = BeginBlending(TextBounds(Px(sx), Px(sy), text), shadow->Transparency());
-        FDevice->SetTextColor(Resolved(shadow->Color()));
+        FDevice->SetTextColor(ResolvedRgb(shadow->Color()));
         FDevice->TextOut(Px(sx), Px(sy), text);
         if (blend) EndBlending(std::move(blend));
     }
-    FDevice->SetTextColor(Resolved(FFontColor));
+    FDevice->SetTextColor(ResolvedRgb(FFontColor));
     const TChartHiddenPen* outline = FLastFont ? FLastFont->OutLineIfAny() : nullptr;
     const TPlotFontGradient* gradient = FLastFont ? FLastFont->GradientIfAny() : nullptr;
     if ((outline && outline->Visible()) || (gradient && gradient->Visible())) {
@@ -84,7 +80,7 @@ void TPlotCanvas3D::FancyTextOut(int x, int y, const std::string& text, const TC
         FDevice->SelectPen(clear);
     }
     TDeviceBrush b;
-    b.Color = Resolved(FFontColor);
+    b.Color = ResolvedRgb(FFontColor);
     SetDeviceBrush(b);
     FDevice->SetBkMode(gdi::TRANSPARENT);
     auto glyphs = [&] {
@@ -162,12 +158,12 @@ void TPlotCanvas3D::BevelFrame(TRect& r, TColor topLeft, TColor bottomRight, int
     --r.Right;
     --r.Bottom;
     for (int i = 0; i < width; ++i) {
-        pen.Color = Resolved(topLeft);
+        pen.Color = ResolvedRgb(topLeft);
         FDevice->SelectPen(pen);
         FDevice->MoveTo(r.Left, r.Bottom);
         FDevice->LineTo(r.Left, r.Top);
         FDevice->LineTo(r.Right, r.Top);
-        pen.Color = Resolved(bottomRight);
+        pen.Color = ResolvedRgb(bottomRight);
         FDevice->SelectPen(pen);
         FDevice->LineTo(r.Right, r.Bottom);
         FDevice->LineTo(Px(int64_t(r.Left) - 1), r.Bottom);
@@ -181,14 +177,14 @@ void TPlotCanvas3D::DonutSlice(int xc, int yc, int xRadius, int yRadius, double 
                                double holePercent) {
     xc = Px(xc), yc = Px(yc), xRadius = Px(xRadius), yRadius = Px(yRadius);
     auto at = [&](double rx, double ry, double a) {
-        return TPoint{Px(xc + Offset(rx * std::cos(a))), Px(yc - Offset(ry * std::sin(a)))};
+        return TPoint{Px(xc + PixelOffset(rx * std::cos(a))), Px(yc - PixelOffset(ry * std::sin(a)))};
     };
     const double irx = xRadius * holePercent / 100, iry = yRadius * holePercent / 100;
     const TPoint outerStart = at(xRadius, yRadius, startAngle), outerEnd = at(xRadius, yRadius, endAngle);
     const TPoint innerStart = at(irx, iry, startAngle), innerEnd = at(irx, iry, endAngle);
     const TRect outer{Px(int64_t(xc) - xRadius), Px(int64_t(yc) - yRadius), Px(int64_t(xc) + xRadius),
                       Px(int64_t(yc) + yRadius)};
-    const int64_t ix = Offset(irx), iy = Offset(iry);
+    const int64_t ix = PixelOffset(irx), iy = PixelOffset(iry);
     const TRect inner{Px(xc - ix), Px(yc - iy), Px(xc + ix), Px(yc + iy)};
     FDevice->BeginPath();
     FDevice->MoveTo(outerStart.X, outerStart.Y);
@@ -209,7 +205,7 @@ void TPlotCanvas3D::Arrow(bool filled, TPoint from, TPoint to, int headWidth, in
     const double c = dx / length, s = dy / length;
     // A point of the arrow's frame: along the arrow from `from`, across it.
     auto point = [&](double along, double across) {
-        return ProjectPoint(Px(from.X + Offset(along * c - across * s)), Px(from.Y + Offset(along * s + across * c)),
+        return ProjectPoint(Px(from.X + PixelOffset(along * c - across * s)), Px(from.Y + PixelOffset(along * s + across * c)),
                             z);
     };
     const double base = length - head, half = headWidth / 2.0, quarter = headWidth / 4.0;
@@ -296,7 +292,7 @@ TColor TPlotCanvas3D::GetPixelAtDepth(int x, int y, int z) {
 void TPlotCanvas3D::PixelAtDepth(int x, int y, int z, TColor colour) {
     ProjectXYZ(x, y, z);
     if (FDevice->Pen().Width == 1) {
-        FDevice->SetPixel(x, y, Resolved(colour));
+        FDevice->SetPixel(x, y, ResolvedRgb(colour));
     } else {
         FDevice->MoveTo(x, y);
         FDevice->LineTo(x, y);
@@ -346,8 +342,8 @@ void TPlotCanvas3D::EllipseAtDepth(int left, int top, int right, int bottom, int
     p[0] = ProjectPoint(xc, bottom, z);
     for (int i = 1; i < kPoints; ++i) {
         const double a = i * std::numbers::pi / 20;
-        p[size_t(i)] = ProjectPoint(Px(xc + Offset(std::trunc(double(rx) * std::sin(a)))),
-                                    Px(yc + Offset(std::trunc(double(ry) * std::cos(a)))), z);
+        p[size_t(i)] = ProjectPoint(Px(xc + PixelOffset(std::trunc(double(rx) * std::sin(a)))),
+                                    Px(yc + PixelOffset(std::trunc(double(ry) * std::cos(a)))), z);
     }
     if (FDevice->Brush().Style != gdi::BS_NULL) {
         const TDevicePen pen = FDevice->Pen();
@@ -365,7 +361,7 @@ void TPlotCanvas3D::EllipseAtDepth(int left, int top, int right, int bottom, int
 }
 
 void TPlotCanvas3D::SolidCircle(int x, int y, int z, double radius) {
-    const int64_t r = Offset(radius);
+    const int64_t r = PixelOffset(radius);
     EllipseAtDepth(Px(x - r), Px(y - r), Px(x + r), Px(y + r), z);
 }
 
@@ -441,7 +437,7 @@ void TPlotCanvas3D::TriangleAtDepth(TPoint p0, TPoint p1, TPoint p2, int z) {
 void TPlotCanvas3D::Triangle3D(const std::array<TPoint3D, 3>& points, const std::array<TColor, 3>& colours) {
     if (FDevice->Brush().Style != gdi::BS_NULL) {
         TDeviceBrush b = FDevice->Brush();
-        b.Color = Resolved(colours[0]);
+        b.Color = ResolvedRgb(colours[0]);
         SetDeviceBrush(b);
     }
     TPoint p[3];

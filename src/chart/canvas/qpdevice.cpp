@@ -15,7 +15,7 @@ namespace sx {
 
 namespace {
 
-QColor Rgb(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+QColor RawQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 QPoint Q(TPoint p) { return QPoint(p.X, p.Y); }
 
@@ -143,7 +143,7 @@ std::unique_ptr<TPlotDevice> TQtDevice::CreateCompatible(int width, int height) 
 void TQtDevice::SelectPen(const TDevicePen& pen) {
     FPen = pen;
     TCanvasPen p;
-    p.Color = Rgb(pen.Color);
+    p.Color = RawQColor(pen.Color);
     p.Width = pen.Width;
     p.Style = StyleOf(pen.Style);
     p.Geometric = pen.Geometric;
@@ -164,12 +164,12 @@ void TQtDevice::SelectBrush(const TDeviceBrush& brush) {
     FBrush = brush;
     switch (brush.Style) {
     case gdi::BS_NULL: FCanvas->SetBrushClear(); break;
-    case gdi::BS_HATCHED: FCanvas->SetBrushHatch(Rgb(brush.Color), HatchOf(brush.Hatch)); break;
+    case gdi::BS_HATCHED: FCanvas->SetBrushHatch(RawQColor(brush.Color), HatchOf(brush.Hatch)); break;
     case gdi::BS_PATTERN:
         if (brush.Pattern && !brush.Pattern->Empty()) FCanvas->SetBrushPattern(QImageOf(*brush.Pattern));
         else FCanvas->SetBrushClear();
         break;
-    default: FCanvas->SetBrushColor(Rgb(brush.Color)); break;
+    default: FCanvas->SetBrushColor(RawQColor(brush.Color)); break;
     }
 }
 
@@ -193,11 +193,11 @@ void TQtDevice::SelectFont(const TDeviceFont& font) {
     FCanvas->SetTextAngle(font.Escapement / 10.0);
 }
 
-void TQtDevice::SetTextColor(TColor colour) { FTextColor = colour, FCanvas->SetTextColor(Rgb(colour)); }
+void TQtDevice::SetTextColor(TColor colour) { FTextColor = colour, FCanvas->SetTextColor(RawQColor(colour)); }
 void TQtDevice::SetTextAlign(uint32_t flags) { FTextAlign = flags, FCanvas->SetTextAlign(flags); }
 void TQtDevice::SetTextCharExtra(int extra) { FCharExtra = extra, FCanvas->SetTextCharExtra(extra); }
 void TQtDevice::SetBkMode(int mode) { FBkMode = mode, FCanvas->SetBkOpaque(mode == gdi::OPAQUE); }
-void TQtDevice::SetBkColor(TColor colour) { FBkColor = colour, FCanvas->SetBkColor(Rgb(colour)); }
+void TQtDevice::SetBkColor(TColor colour) { FBkColor = colour, FCanvas->SetBkColor(RawQColor(colour)); }
 void TQtDevice::SetROP2(int mode) { FRop2 = mode, FCanvas->SetRop2(mode); }
 
 void TQtDevice::SetMapMode(int mode) {
@@ -263,7 +263,7 @@ void TQtDevice::ArcTo(const TRect& r, TPoint start, TPoint end, TArcDirection di
     FPos = {FCanvas->Position().x(), FCanvas->Position().y()};
 }
 void TQtDevice::PatBlt(const TRect& r) { FCanvas->FillRect(r.Left, r.Top, r.Right, r.Bottom); }
-void TQtDevice::SetPixel(int x, int y, TColor colour) { FCanvas->SetPixel(x, y, Rgb(colour)); }
+void TQtDevice::SetPixel(int x, int y, TColor colour) { FCanvas->SetPixel(x, y, RawQColor(colour)); }
 
 TColor TQtDevice::GetPixel(int x, int y) {
     const QColor c = FCanvas->Pixel(x, y);

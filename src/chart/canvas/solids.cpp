@@ -5,6 +5,7 @@
 // faces are shaded by darkening the face colour.
 #include "chart/canvas/plotcanvas3d.h"
 
+#include "chart/canvas/pixelvalues.h"
 #include "chart/canvas/qpdevice.h"
 #include "core/pxhelpers.h"
 
@@ -27,9 +28,6 @@ int64_t Turn(TPoint p, TPoint pivot, TPoint r) {
 
 // Halves truncating toward zero, in 64 bits.
 int Half(int64_t v) { return int(v / 2); }
-
-// A rounded offset from a pixel position, kept where the sum cannot overflow.
-int64_t Offset(double v) { return std::clamp<int64_t>(Round(v), -2 * int64_t(kMaxPixel), 2 * int64_t(kMaxPixel)); }
 
 constexpr int kMaxRasterSide = 4096;
 
@@ -106,16 +104,16 @@ void TPlotCanvas3D::Cone(bool vertical, int left, int top, int right, int bottom
         narrowAt = std::max(left, right);
     }
     const double share = conePercent / 100.0;
-    const int64_t narrowRadius = Offset(radius * share), narrowDepthRadius = Offset(depthRadius * share);
+    const int64_t narrowRadius = PixelOffset(radius * share), narrowDepthRadius = PixelOffset(depthRadius * share);
     constexpr int kPoints = 16;
     const int offset = vertical ? -4 : -5;
     // (across, depth) of each angle on both ends.
     std::array<TPoint, kPoints> wide{}, narrow{};
     for (int k = 0; k < kPoints; ++k) {
         const double a = (k + offset) * std::numbers::pi / 8, s = std::sin(a), c = std::cos(a);
-        wide[size_t(k)] = {Clamped(centre + Offset(s * radius)), Clamped(depthCentre - Offset(c * depthRadius))};
-        narrow[size_t(k)] = {Clamped(centre + Offset(s * double(narrowRadius))),
-                             Clamped(depthCentre - Offset(c * double(narrowDepthRadius)))};
+        wide[size_t(k)] = {Clamped(centre + PixelOffset(s * radius)), Clamped(depthCentre - PixelOffset(c * depthRadius))};
+        narrow[size_t(k)] = {Clamped(centre + PixelOffset(s * double(narrowRadius))),
+                             Clamped(depthCentre - PixelOffset(c * double(narrowDepthRadius)))};
     }
     // A point of the solid at an axis position.
     auto P = [&](TPoint section, int at) {
@@ -213,7 +211,7 @@ void TPlotCanvas3D::PieSlice3D(int xc, int yc, int xRadius, int yRadius, int z0,
     const double innerX = xRadius * (donutPercent / 100.0), innerY = yRadius * (donutPercent / 100.0);
     auto arcPoint = [&](double rx, double ry, int i) {
         const double a = startAngle + i * span / (n - 1);
-        return TPoint{Clamped(xc + Offset(rx * std::cos(a))), Clamped(yc - Offset(ry * std::sin(a)))};
+        return TPoint{Clamped(xc + PixelOffset(rx * std::cos(a))), Clamped(yc - PixelOffset(ry * std::sin(a)))};
     };
     std::vector<TPoint> front(static_cast<size_t>(n)), back(static_cast<size_t>(n)), innerFront, innerBack;
     for (int i = 0; i < n; ++i) {
@@ -347,11 +345,11 @@ void TPlotCanvas3D::StretchDrawAtDepth(const TRect& r, const TPicture* graphic, 
     TDeviceBrush brush;
     int cellTop = r.Top;
     for (int row = 0; row < ph; ++row) {
-        const int cellBottom = Clamped(r.Top + Offset((row + 1) * h / ph));
+        const int cellBottom = Clamped(r.Top + PixelOffset((row + 1) * h / ph));
         int cellLeft = r.Left;
         const uchar* line = pixels.constScanLine(row);
         for (int col = 0; col < pw; ++col) {
-            const int cellRight = Clamped(r.Left + Offset((col + 1) * w / pw));
+            const int cellRight = Clamped(r.Left + PixelOffset((col + 1) * w / pw));
             const uchar* px = line + 3 * col;
             brush.Color = TColor(px[0] | px[1] << 8 | px[2] << 16);
             SetDeviceBrush(brush);

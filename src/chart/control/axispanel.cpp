@@ -11,15 +11,15 @@
 namespace sx {
 
 namespace {
-using P = TCustomAxisPanel;
+using AxisPanel = TCustomAxisPanel;
 constexpr TPropInfo AxisPanelProps[] = {
-    Prop<&P::AxisBehind, &P::SetAxisBehind>("AxisBehind", TPropKind::Boolean, 1),
-    Prop<&P::AxisVisible, &P::SetAxisVisible>("AxisVisible", TPropKind::Boolean, 1),
-    Prop<&P::ClipPoints, &P::SetClipPoints>("ClipPoints", TPropKind::Boolean, 1),
-    Prop<&P::MaxPointsPerPage, &P::SetMaxPointsPerPage>("MaxPointsPerPage", TPropKind::Integer, 0),
-    Prop<&P::Page, &P::SetPage>("Page", TPropKind::Integer, 1),
-    Prop<&P::ScaleLastPage, &P::SetScaleLastPage>("ScaleLastPage", TPropKind::Boolean, 1),
-    Prop<&P::View3DWalls, &P::SetView3DWalls>("View3DWalls", TPropKind::Boolean, 1),
+    Prop<&AxisPanel::AxisBehind, &AxisPanel::SetAxisBehind>("AxisBehind", TPropKind::Boolean, 1),
+    Prop<&AxisPanel::AxisVisible, &AxisPanel::SetAxisVisible>("AxisVisible", TPropKind::Boolean, 1),
+    Prop<&AxisPanel::ClipPoints, &AxisPanel::SetClipPoints>("ClipPoints", TPropKind::Boolean, 1),
+    Prop<&AxisPanel::MaxPointsPerPage, &AxisPanel::SetMaxPointsPerPage>("MaxPointsPerPage", TPropKind::Integer, 0),
+    Prop<&AxisPanel::Page, &AxisPanel::SetPage>("Page", TPropKind::Integer, 1),
+    Prop<&AxisPanel::ScaleLastPage, &AxisPanel::SetScaleLastPage>("ScaleLastPage", TPropKind::Boolean, 1),
+    Prop<&AxisPanel::View3DWalls, &AxisPanel::SetView3DWalls>("View3DWalls", TPropKind::Boolean, 1),
 };
 } // namespace
 

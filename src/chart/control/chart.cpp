@@ -13,20 +13,20 @@ namespace {
 
 constexpr const char* MouseButtonNames[] = {"mbLeft", "mbRight", "mbMiddle"};
 
-using C = TCustomChart;
+using Chart = TCustomChart;
 constexpr TPropInfo ChartProps[] = {
-    ObjectProp<&C::BackWall, &C::SetBackWall, &C::BackWallIfAny>("BackWall"),
-    ObjectProp<&C::BottomWall, &C::SetBottomWall, &C::BottomWallIfAny>("BottomWall"),
-    ObjectProp<&C::Foot, &C::SetFoot, &C::FootIfAny>("Foot"),
-    ObjectProp<&C::Frame, &C::SetFrame, &C::FrameIfAny>("Frame"),
-    ObjectProp<&C::LeftWall, &C::SetLeftWall, &C::LeftWallIfAny>("LeftWall"),
-    ObjectProp<&C::Legend, &C::SetLegend, &C::LegendIfAny>("Legend"),
-    ObjectProp<&C::RightWall, &C::SetRightWall, &C::RightWallIfAny>("RightWall"),
-    NamedProp<&C::ScrollMouseButton, &C::SetScrollMouseButton>("ScrollMouseButton", TPropKind::Enumeration,
+    ObjectProp<&Chart::BackWall, &Chart::SetBackWall, &Chart::BackWallIfAny>("BackWall"),
+    ObjectProp<&Chart::BottomWall, &Chart::SetBottomWall, &Chart::BottomWallIfAny>("BottomWall"),
+    ObjectProp<&Chart::Foot, &Chart::SetFoot, &Chart::FootIfAny>("Foot"),
+    ObjectProp<&Chart::Frame, &Chart::SetFrame, &Chart::FrameIfAny>("Frame"),
+    ObjectProp<&Chart::LeftWall, &Chart::SetLeftWall, &Chart::LeftWallIfAny>("LeftWall"),
+    ObjectProp<&Chart::Legend, &Chart::SetLegend, &Chart::LegendIfAny>("Legend"),
+    ObjectProp<&Chart::RightWall, &Chart::SetRightWall, &Chart::RightWallIfAny>("RightWall"),
+    NamedProp<&Chart::ScrollMouseButton, &Chart::SetScrollMouseButton>("ScrollMouseButton", TPropKind::Enumeration,
                                                                MouseButtonNames, mbRight),
-    ObjectProp<&C::SubFoot, &C::SetSubFoot, &C::SubFootIfAny>("SubFoot"),
-    ObjectProp<&C::SubTitle, &C::SetSubTitle, &C::SubTitleIfAny>("SubTitle"),
-    ObjectProp<&C::Title, &C::SetTitle, &C::TitleIfAny>("Title"),
+    ObjectProp<&Chart::SubFoot, &Chart::SetSubFoot, &Chart::SubFootIfAny>("SubFoot"),
+    ObjectProp<&Chart::SubTitle, &Chart::SetSubTitle, &Chart::SubTitleIfAny>("SubTitle"),
+    ObjectProp<&Chart::Title, &Chart::SetTitle, &Chart::TitleIfAny>("Title"),
 };
 
 } // namespace

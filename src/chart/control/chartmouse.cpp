@@ -2,6 +2,7 @@
 // scrolling, and clicks routed to the part of the chart under the mouse.
 #include "chart/base/plotutils.h"
 #include "chart/control/chart.h"
+#include "chart/panel/guarded.h"
 
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -12,17 +13,7 @@ namespace sx {
 
 namespace {
 
-// Qt's event handlers must not throw: a failure ends the event with a word
-// on the debugger output, as the panel's own mouse handlers do.
-template <class F> void Guarded(const char* where, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        qWarning("[%s] %s", where, e.what());
-    }
-}
-
-TShiftState ShiftOf(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons) {
+TShiftState ShiftStateOf(Qt::KeyboardModifiers keys, Qt::MouseButtons buttons) {
     TShiftState s;
     if (keys & Qt::ShiftModifier) s.Include(ssShift);
     if (keys & Qt::AltModifier) s.Include(ssAlt);
@@ -371,7 +362,7 @@ bool TCustomChart::DoMouseWheelUp(TShiftState shift, TPoint mousePos) {
 void TCustomChart::wheelEvent(QWheelEvent* event) {
     Guarded("MouseWheel", [&] {
         const QPoint at = event->position().toPoint();
-        if (DoMouseWheel(ShiftOf(event->modifiers(), event->buttons()), event->angleDelta().y(), {at.x(), at.y()}))
+        if (DoMouseWheel(ShiftStateOf(event->modifiers(), event->buttons()), event->angleDelta().y(), {at.x(), at.y()}))
             event->accept();
     });
 }
@@ -379,7 +370,7 @@ void TCustomChart::wheelEvent(QWheelEvent* event) {
 void TCustomChart::mouseDoubleClickEvent(QMouseEvent* event) {
     // The second press of a double click.
     Guarded("MouseDown", [&] {
-        TShiftState shift = ShiftOf(event->modifiers(), event->buttons());
+        TShiftState shift = ShiftStateOf(event->modifiers(), event->buttons());
         shift.Include(ssDouble);
         const TMouseButton button = event->button() == Qt::RightButton    ? mbRight
                                     : event->button() == Qt::MiddleButton ? mbMiddle

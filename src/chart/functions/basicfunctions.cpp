@@ -9,14 +9,14 @@
 namespace sx {
 
 namespace {
-using A = TAveragePlotFunction;
+using AverageFn = TAveragePlotFunction;
 constexpr TPropInfo AverageProps[] = {
-    Prop<&A::IncludeNulls, &A::SetIncludeNulls>("IncludeNulls", TPropKind::Boolean, 1),
+    Prop<&AverageFn::IncludeNulls, &AverageFn::SetIncludeNulls>("IncludeNulls", TPropKind::Boolean, 1),
 };
-using C = TCustomPlotFunction;
+using CustomFn = TCustomPlotFunction;
 constexpr TPropInfo CustomProps[] = {
-    Prop<&C::NumPoints, &C::SetNumPoints>("NumPoints", TPropKind::Integer, 100),
-    Prop<&C::StartX, &C::SetStartX>("StartX", TPropKind::Float),
+    Prop<&CustomFn::NumPoints, &CustomFn::SetNumPoints>("NumPoints", TPropKind::Integer, 100),
+    Prop<&CustomFn::StartX, &CustomFn::SetStartX>("StartX", TPropKind::Float),
 };
 
 // The values of a block first..last of one list, clipped to the list; an

@@ -15,11 +15,11 @@ namespace {
 constexpr const char* PeriodStyleNames[] = {"psNumPoints", "psRange"};
 constexpr const char* PeriodAlignNames[] = {"paFirst", "paCenter", "paLast"};
 
-using F = TPlotFunction;
+using PlotFn = TPlotFunction;
 constexpr TPropInfo FunctionProps[] = {
-    Prop<&F::Period, &F::SetPeriod>("Period", TPropKind::Float),
-    NamedProp<&F::PeriodAlign, &F::SetPeriodAlign>("PeriodAlign", TPropKind::Enumeration, PeriodAlignNames, paCenter),
-    NamedProp<&F::PeriodStyle, &F::SetPeriodStyle>("PeriodStyle", TPropKind::Enumeration, PeriodStyleNames,
+    Prop<&PlotFn::Period, &PlotFn::SetPeriod>("Period", TPropKind::Float),
+    NamedProp<&PlotFn::PeriodAlign, &PlotFn::SetPeriodAlign>("PeriodAlign", TPropKind::Enumeration, PeriodAlignNames, paCenter),
+    NamedProp<&PlotFn::PeriodStyle, &PlotFn::SetPeriodStyle>("PeriodStyle", TPropKind::Enumeration, PeriodStyleNames,
                                                    psNumPoints),
 };
 

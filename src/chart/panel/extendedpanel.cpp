@@ -1,5 +1,7 @@
 #include "chart/panel/extendedpanel.h"
 
+#include "chart/base/prophelpers.h"
+#include "chart/canvas/pixelvalues.h"
 #include "core/pxhelpers.h"
 
 #include <QPalette>
@@ -12,8 +14,6 @@ namespace {
 
 constexpr const char* DirectionNames[] = {"tzdHorizontal", "tzdVertical", "tzdBoth"};
 constexpr const char* ButtonNames[] = {"mbLeft", "mbRight", "mbMiddle"};
-constexpr const char* BrushStyleNames[] = {"bsSolid",     "bsClear",     "bsHorizontal", "bsVertical",
-                                           "bsFDiagonal", "bsBDiagonal", "bsCross",      "bsDiagCross"};
 constexpr const char* ShiftNames[] = {"ssShift", "ssAlt", "ssCtrl", "ssLeft", "ssRight", "ssMiddle", "ssDouble"};
 
 using Z = TPlotZoom;
@@ -36,7 +36,6 @@ constexpr TPropInfo ZoomPenProps[] = {
     Prop<&TPen::Color, &TPen::SetColor>("Color", TPropKind::Color, clWhite),
 };
 
-TColor Rgb(TColor c) { return ColorToRGB(c) & 0xFFFFFF; }
 
 } // namespace
 
@@ -134,7 +133,7 @@ void TCustomPlotPanelExtended::DrawPanelFrame(TRect rect) {
             const QColor q = parentWidget()->palette().color(QPalette::Window);
             under.Color = TColor(q.red() | q.green() << 8 | q.blue() << 16);
         } else {
-            under.Color = Rgb(Color());
+            under.Color = ResolvedRgb(Color());
         }
         c.SetDeviceBrush(under);
         c.FillRect(rect);
@@ -154,7 +153,7 @@ void TCustomPlotPanelExtended::FillBackground(const TRect& rect) {
     }
     if ((Printing && !PlotPanelSettings().PrintBackground) || Color() == clNone) return;
     TDeviceBrush brush;
-    brush.Color = Rgb(Color());
+    brush.Color = ResolvedRgb(Color());
     Canvas().SetDeviceBrush(brush);
     Canvas().FillRect(rect);
 }
@@ -216,16 +215,16 @@ void TCustomPlotPanelExtended::DrawZoomRectangle() {
     // The band's mix mode, pen and brush must not reach the next drawing
     // into the same buffer.
     const TDeviceState saved = c.Device()->SaveState();
-    const TColor back = Rgb(BackgroundColor());
+    const TColor back = ResolvedRgb(BackgroundColor());
     const TColor flip = 0xFFFFFF - back;
     const TPlotZoomBrush* brush = FZoom->BrushIfAny();
     // A hatch in the background's colour comes out black (white on black).
-    if (brush) c.AssignBrushColor(*brush, Rgb(brush->Color()) ^ flip, back);
+    if (brush) c.AssignBrushColor(*brush, ResolvedRgb(brush->Color()) ^ flip, back);
     else c.ClearBrush();
     TChartPen pen;
     pen.Assign(FZoom->Pen());
     pen.SetMode(pmNotXor);
-    c.SelectPenColor(pen, Rgb(pen.Color()) ^ flip);
+    c.SelectPenColor(pen, ResolvedRgb(pen.Color()) ^ flip);
     if (!brush || brush->Style() == bsClear) c.SetBkMode(gdi::TRANSPARENT);
     c.Rectangle(FZoom->X0, FZoom->Y0, FZoom->X1, FZoom->Y1);
     c.Device()->RestoreState(saved);

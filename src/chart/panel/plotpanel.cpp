@@ -4,6 +4,7 @@
 #include "chart/canvas/metafiledevice.h"
 #include "chart/canvas/qpdevice.h"
 #include "chart/canvas/recordcanvas.h"
+#include "chart/panel/guarded.h"
 #include "core/pxbitmap.h"
 #include "core/pxhelpers.h"
 #include "core/pxprogress.h"
@@ -54,16 +55,6 @@ TShiftState ShiftOf(const QMouseEvent& e) {
     if (e.buttons() & Qt::RightButton) s.Include(ssRight);
     if (e.buttons() & Qt::MiddleButton) s.Include(ssMiddle);
     return s;
-}
-
-// Qt's event handlers must not throw: a failure ends the event with a word
-// on the debugger output, as a failed drawing of the image view does.
-template <class F> void Guarded(const char* where, F&& f) {
-    try {
-        f();
-    } catch (const std::exception& e) {
-        qWarning("[%s] %s", where, e.what());
-    }
 }
 
 int Sum(int64_t a, int64_t b) { return ClampPixel(double(a + b)); }

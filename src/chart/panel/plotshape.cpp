@@ -12,17 +12,17 @@ namespace sx {
 
 namespace {
 
-using S = TPlotCustomShape;
+using PlotShape = TPlotCustomShape;
 constexpr TPropInfo ShapeProps[] = {
-    NamedProp<&S::Bevel, &S::SetBevel>("Bevel", TPropKind::Enumeration, BevelCutNames, bvNone),
-    RangeProp<&S::BevelWidth, &S::SetBevelWidth>("BevelWidth", 1, INT32_MAX, 2),
-    Prop<&S::Color, &S::SetColor>("Color", TPropKind::Color, clWhite),
-    ObjectProp<&S::Font, &S::SetFont, &S::FontIfAny>("Font"),
-    ObjectProp<&S::Gradient, &S::SetGradient, &S::GradientIfAny>("Gradient"),
-    ObjectProp<&S::Shadow, &S::SetShadow, &S::ShadowIfAny>("Shadow"),
-    NamedProp<&S::ShapeStyle, &S::SetShapeStyle>("ShapeStyle", TPropKind::Enumeration, ShapeStyleNames,
+    NamedProp<&PlotShape::Bevel, &PlotShape::SetBevel>("Bevel", TPropKind::Enumeration, BevelCutNames, bvNone),
+    RangeProp<&PlotShape::BevelWidth, &PlotShape::SetBevelWidth>("BevelWidth", 1, INT32_MAX, 2),
+    Prop<&PlotShape::Color, &PlotShape::SetColor>("Color", TPropKind::Color, clWhite),
+    ObjectProp<&PlotShape::Font, &PlotShape::SetFont, &PlotShape::FontIfAny>("Font"),
+    ObjectProp<&PlotShape::Gradient, &PlotShape::SetGradient, &PlotShape::GradientIfAny>("Gradient"),
+    ObjectProp<&PlotShape::Shadow, &PlotShape::SetShadow, &PlotShape::ShadowIfAny>("Shadow"),
+    NamedProp<&PlotShape::ShapeStyle, &PlotShape::SetShapeStyle>("ShapeStyle", TPropKind::Enumeration, ShapeStyleNames,
                                                  fosRectangle),
-    Prop<&S::Transparent, &S::SetTransparent>("Transparent", TPropKind::Boolean, 0),
+    Prop<&PlotShape::Transparent, &PlotShape::SetTransparent>("Transparent", TPropKind::Boolean, 0),
 };
 
 struct TColorName {
@@ -81,7 +81,7 @@ constexpr TColorName ColorNames[] = {
     {"clInfoBk", clInfoBk},
 };
 
-bool SameText(std::string_view a, std::string_view b) {
+bool SameIdent(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
@@ -102,7 +102,7 @@ SX_DEFINE_CLASS(TPlotShape, TPlotCustomShape, ShapeProps)
 
 bool IdentToColor(std::string_view ident, TColor& colour) {
     for (const TColorName& c : ColorNames)
-        if (SameText(ident, c.Name)) {
+        if (SameIdent(ident, c.Name)) {
             colour = c.Colour;
             return true;
         }

@@ -1,5 +1,6 @@
 #include "chart/series/marks.h"
 
+#include "chart/base/prophelpers.h"
 #include "chart/canvas/plotcanvas3d.h"
 #include "chart/control/axispanel.h"
 #include "chart/series/series.h"
@@ -16,42 +17,40 @@ constexpr const char* MarksStyleNames[] = {
     "smsValue",        "smsPercent", "smsLabel",          "smsLabelPercent",      "smsLabelValue",
     "smsLegend",       "smsPercentTotal", "smsLabelPercentTotal", "smsXValue", "smsXY",
 };
-constexpr const char* DirectionNames[] = {"gdTopBottom",  "gdBottomTop",   "gdLeftRight",      "gdRightLeft",
-                                          "gdFromCenter", "gdFromTopLeft", "gdFromBottomLeft", "gdRadial"};
-constexpr TStoredRule Never = [](const TObject&) { return false; };
+constexpr TStoredRule NeverStored = [](const TObject&) { return false; };
 
-using G = TCustomPlotGradient;
+using MarksGradient = TCustomPlotGradient;
 constexpr TPropInfo MarksGradientProps[] = {
-    NamedProp<&G::Direction, &G::SetDirection>("Direction", TPropKind::Enumeration, DirectionNames, gdRightLeft),
-    Prop<&G::EndColor, &G::SetEndColor>("EndColor", TPropKind::Color, clWhite),
-    Prop<&G::StartColor, &G::SetStartColor>("StartColor", TPropKind::Color, clSilver),
+    NamedProp<&MarksGradient::Direction, &MarksGradient::SetDirection>("Direction", TPropKind::Enumeration, GradientDirectionNames, gdRightLeft),
+    Prop<&MarksGradient::EndColor, &MarksGradient::SetEndColor>("EndColor", TPropKind::Color, clWhite),
+    Prop<&MarksGradient::StartColor, &MarksGradient::SetStartColor>("StartColor", TPropKind::Color, clSilver),
 };
 
-using C = TCallout;
+using Callout = TCallout;
 constexpr TPropInfo CalloutProps[] = {
-    ObjectProp<&C::Arrow, &C::SetArrow, &C::ArrowIfAny>("Arrow"),
-    NamedProp<&C::ArrowHead, &C::SetArrowHead>("ArrowHead", TPropKind::Enumeration, ArrowHeadNames, ahNone),
-    Prop<&C::ArrowHeadSize, &C::SetArrowHeadSize>("ArrowHeadSize", TPropKind::Integer, 8),
-    Prop<&C::Distance, &C::SetDistance>("Distance", TPropKind::Integer, 0),
-    Prop<&C::Draw3D, &C::SetDraw3D>("Draw3D", TPropKind::Boolean, 0),
-    Prop<&C::Visible, &C::SetVisible>("Visible", TPropKind::Boolean, 1),
+    ObjectProp<&Callout::Arrow, &Callout::SetArrow, &Callout::ArrowIfAny>("Arrow"),
+    NamedProp<&Callout::ArrowHead, &Callout::SetArrowHead>("ArrowHead", TPropKind::Enumeration, ArrowHeadNames, ahNone),
+    Prop<&Callout::ArrowHeadSize, &Callout::SetArrowHeadSize>("ArrowHeadSize", TPropKind::Integer, 8),
+    Prop<&Callout::Distance, &Callout::SetDistance>("Distance", TPropKind::Integer, 0),
+    Prop<&Callout::Draw3D, &Callout::SetDraw3D>("Draw3D", TPropKind::Boolean, 0),
+    Prop<&Callout::Visible, &Callout::SetVisible>("Visible", TPropKind::Boolean, 1),
 };
 constexpr TPropInfo MarksCalloutProps[] = {
     Prop<&TMarksCallout::Length, &TMarksCallout::SetLength>("Length", TPropKind::Integer, 8),
-    Prop<&C::Visible, &C::SetVisible>("Visible", TPropKind::Boolean, 0),
+    Prop<&Callout::Visible, &Callout::SetVisible>("Visible", TPropKind::Boolean, 0),
 };
 
-using S = TPlotCustomShape;
+using MarksShape = TPlotCustomShape;
 constexpr TPropInfo MarksItemProps[] = {
-    NamedProp<&S::Bevel, &S::SetBevel>("Bevel", TPropKind::Enumeration, BevelCutNames, bvNone),
-    RangeProp<&S::BevelWidth, &S::SetBevelWidth>("BevelWidth", 1, INT32_MAX, 2),
-    Prop<&S::Color, &S::SetColor>("Color", TPropKind::Color, clInfoBk),
-    ObjectProp<&S::Font, &S::SetFont, &S::FontIfAny>("Font"),
-    ObjectProp<&S::Gradient, &S::SetGradient, &S::GradientIfAny>("Gradient"),
-    ObjectProp<&S::Shadow, &S::SetShadow, &S::ShadowIfAny>("Shadow"),
-    NamedProp<&S::ShapeStyle, &S::SetShapeStyle>("ShapeStyle", TPropKind::Enumeration, ShapeStyleNames, fosRectangle),
-    RangeProp<&S::Transparency, &S::SetTransparency>("Transparency", 0, 100, 0),
-    Prop<&S::Transparent, &S::SetTransparent>("Transparent", TPropKind::Boolean, 0),
+    NamedProp<&MarksShape::Bevel, &MarksShape::SetBevel>("Bevel", TPropKind::Enumeration, BevelCutNames, bvNone),
+    RangeProp<&MarksShape::BevelWidth, &MarksShape::SetBevelWidth>("BevelWidth", 1, INT32_MAX, 2),
+    Prop<&MarksShape::Color, &MarksShape::SetColor>("Color", TPropKind::Color, clInfoBk),
+    ObjectProp<&MarksShape::Font, &MarksShape::SetFont, &MarksShape::FontIfAny>("Font"),
+    ObjectProp<&MarksShape::Gradient, &MarksShape::SetGradient, &MarksShape::GradientIfAny>("Gradient"),
+    ObjectProp<&MarksShape::Shadow, &MarksShape::SetShadow, &MarksShape::ShadowIfAny>("Shadow"),
+    NamedProp<&MarksShape::ShapeStyle, &MarksShape::SetShapeStyle>("ShapeStyle", TPropKind::Enumeration, ShapeStyleNames, fosRectangle),
+    RangeProp<&MarksShape::Transparency, &MarksShape::SetTransparency>("Transparency", 0, 100, 0),
+    Prop<&MarksShape::Transparent, &MarksShape::SetTransparent>("Transparent", TPropKind::Boolean, 0),
 };
 
 using M = TSeriesMarks;
@@ -64,7 +63,7 @@ constexpr TPropInfo MarksProps[] = {
     Prop<&M::MultiLine, &M::SetMultiLine>("MultiLine", TPropKind::Boolean, 0),
     Prop<&M::Color, &M::SetColor>("Color", TPropKind::Color, clInfoBk),
     // The same colour under its other name, stored once.
-    Prop<&M::BackColor, &M::SetBackColor>("BackColor", TPropKind::Color, clInfoBk, Never),
+    Prop<&M::BackColor, &M::SetBackColor>("BackColor", TPropKind::Color, clInfoBk, NeverStored),
     Prop<&M::Transparent, &M::SetTransparent>("Transparent", TPropKind::Boolean, 0),
     ObjectProp<&M::Shadow, &M::SetShadow, &M::ShadowIfAny>("Shadow"),
     ObjectProp<&M::Gradient, &M::SetGradient, &M::GradientIfAny>("Gradient"),
@@ -73,10 +72,10 @@ constexpr TPropInfo MarksProps[] = {
     // stores them.
     [] {
         TPropInfo p = ObjectProp<&M::Arrow, &M::SetArrow, &M::ArrowIfAny>("Arrow");
-        p.Stored = Never;
+        p.Stored = NeverStored;
         return p;
     }(),
-    Prop<&M::ArrowLength, &M::SetArrowLength>("ArrowLength", TPropKind::Integer, 8, Never),
+    Prop<&M::ArrowLength, &M::SetArrowLength>("ArrowLength", TPropKind::Integer, 8, NeverStored),
     NamedProp<&M::Bevel, &M::SetBevel>("Bevel", TPropKind::Enumeration, BevelCutNames, bvNone),
     RangeProp<&M::BevelWidth, &M::SetBevelWidth>("BevelWidth", 1, INT32_MAX, 2),
     ObjectProp<&M::Brush, &M::SetBrush, &M::BrushIfAny>("Brush"),

@@ -15,18 +15,18 @@ constexpr const char* PointerStyleNames[] = {
     "psStar",      "psDiamond",  "psSmallDot", "psNothing",      "psLeftTriangle", "psRightTriangle",
 };
 
-using P = TSeriesPointer;
+using Pointer = TSeriesPointer;
 constexpr TPropInfo PointerProps[] = {
-    ObjectProp<&P::Brush, &P::SetBrush, &P::BrushIfAny>("Brush"),
-    Prop<&P::Dark3D, &P::SetDark3D>("Dark3D", TPropKind::Boolean, 1),
-    Prop<&P::Draw3D, &P::SetDraw3D>("Draw3D", TPropKind::Boolean, 1),
-    ObjectProp<&P::Gradient, &P::SetGradient, &P::GradientIfAny>("Gradient"),
-    Prop<&P::HorizSize, &P::SetHorizSize>("HorizSize", TPropKind::Integer, 4),
-    Prop<&P::InflateMargins, &P::SetInflateMargins>("InflateMargins", TPropKind::Boolean, 1),
-    ObjectProp<&P::Pen, &P::SetPen, &P::PenIfAny>("Pen"),
-    NamedProp<&P::Style, &P::SetStyle>("Style", TPropKind::Enumeration, PointerStyleNames, psRectangle),
-    Prop<&P::VertSize, &P::SetVertSize>("VertSize", TPropKind::Integer, 4),
-    Prop<&P::Visible, &P::SetVisible>("Visible", TPropKind::Boolean),
+    ObjectProp<&Pointer::Brush, &Pointer::SetBrush, &Pointer::BrushIfAny>("Brush"),
+    Prop<&Pointer::Dark3D, &Pointer::SetDark3D>("Dark3D", TPropKind::Boolean, 1),
+    Prop<&Pointer::Draw3D, &Pointer::SetDraw3D>("Draw3D", TPropKind::Boolean, 1),
+    ObjectProp<&Pointer::Gradient, &Pointer::SetGradient, &Pointer::GradientIfAny>("Gradient"),
+    Prop<&Pointer::HorizSize, &Pointer::SetHorizSize>("HorizSize", TPropKind::Integer, 4),
+    Prop<&Pointer::InflateMargins, &Pointer::SetInflateMargins>("InflateMargins", TPropKind::Boolean, 1),
+    ObjectProp<&Pointer::Pen, &Pointer::SetPen, &Pointer::PenIfAny>("Pen"),
+    NamedProp<&Pointer::Style, &Pointer::SetStyle>("Style", TPropKind::Enumeration, PointerStyleNames, psRectangle),
+    Prop<&Pointer::VertSize, &Pointer::SetVertSize>("VertSize", TPropKind::Integer, 4),
+    Prop<&Pointer::Visible, &Pointer::SetVisible>("Visible", TPropKind::Boolean),
 };
 } // namespace
 

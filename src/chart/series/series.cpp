@@ -2,6 +2,7 @@
 
 #include "chart/base/chartmessages.h"
 #include "chart/base/plotutils.h"
+#include "chart/base/prophelpers.h"
 #include "chart/control/axispanel.h"
 #include "chart/functions/function.h"
 
@@ -14,7 +15,6 @@ namespace {
 constexpr const char* HorizAxisNames[] = {"aTopAxis", "aBottomAxis", "aBothHorizAxis", "aCustomHorizAxis"};
 constexpr const char* VertAxisNames[] = {"aLeftAxis", "aRightAxis", "aBothVertAxis", "aCustomVertAxis"};
 
-template <class C> const C& As(const TObject& o) { return static_cast<const C&>(o); }
 
 using E = TCustomChartElement;
 constexpr TPropInfo ElementProps[] = {
@@ -28,29 +28,29 @@ constexpr TPropInfo CustomSeriesProps[] = {
                                     [](const TObject& o) { return !As<CS>(o).Title().empty(); }),
 };
 
-using S = TChartSeries;
-constexpr auto XValuesOf = static_cast<TChartValueList& (S::*)()>(&S::XValues);
-constexpr auto YValuesOf = static_cast<TChartValueList& (S::*)()>(&S::YValues);
+using Series = TChartSeries;
+constexpr auto XValuesOf = static_cast<TChartValueList& (Series::*)()>(&Series::XValues);
+constexpr auto YValuesOf = static_cast<TChartValueList& (Series::*)()>(&Series::YValues);
 constexpr TPropInfo SeriesProps[] = {
-    Prop<&S::ColorEachPoint, &S::SetColorEachPoint>("ColorEachPoint", TPropKind::Boolean, 0),
-    Prop<&S::ColorSource, &S::SetColorSource>("ColorSource", TPropKind::String, {},
-                                              [](const TObject& o) { return !As<S>(o).ColorSource().empty(); }),
-    Prop<&S::Cursor, &S::SetCursor>("Cursor", TPropKind::Integer, 0),
-    Prop<&S::Depth, &S::SetDepth>("Depth", TPropKind::Integer, -1),
-    NamedProp<&S::HorizAxis, &S::SetHorizAxis>("HorizAxis", TPropKind::Enumeration, HorizAxisNames, aBottomAxis),
-    ObjectProp<&S::Marks, &S::SetMarks, &S::MarksIfAny>("Marks"),
-    Prop<&S::PercentFormat, &S::SetPercentFormat>(
+    Prop<&Series::ColorEachPoint, &Series::SetColorEachPoint>("ColorEachPoint", TPropKind::Boolean, 0),
+    Prop<&Series::ColorSource, &Series::SetColorSource>("ColorSource", TPropKind::String, {},
+                                              [](const TObject& o) { return !As<Series>(o).ColorSource().empty(); }),
+    Prop<&Series::Cursor, &Series::SetCursor>("Cursor", TPropKind::Integer, 0),
+    Prop<&Series::Depth, &Series::SetDepth>("Depth", TPropKind::Integer, -1),
+    NamedProp<&Series::HorizAxis, &Series::SetHorizAxis>("HorizAxis", TPropKind::Enumeration, HorizAxisNames, aBottomAxis),
+    ObjectProp<&Series::Marks, &Series::SetMarks, &Series::MarksIfAny>("Marks"),
+    Prop<&Series::PercentFormat, &Series::SetPercentFormat>(
         "PercentFormat", TPropKind::String, {},
-        [](const TObject& o) { return As<S>(o).PercentFormat() != ChartMessages[msgPercentFormat]; }),
-    Prop<&S::SeriesColor, &S::SetSeriesColor>("SeriesColor", TPropKind::Color, clPlotColor),
-    Prop<&S::ValueFormat, &S::SetValueFormat>(
+        [](const TObject& o) { return As<Series>(o).PercentFormat() != ChartMessages[msgPercentFormat]; }),
+    Prop<&Series::SeriesColor, &Series::SetSeriesColor>("SeriesColor", TPropKind::Color, clPlotColor),
+    Prop<&Series::ValueFormat, &Series::SetValueFormat>(
         "ValueFormat", TPropKind::String, {},
-        [](const TObject& o) { return As<S>(o).ValueFormat() != ChartMessages[msgValueFormat]; }),
-    NamedProp<&S::VertAxis, &S::SetVertAxis>("VertAxis", TPropKind::Enumeration, VertAxisNames, aLeftAxis),
-    Prop<&S::XLabelsSource, &S::SetXLabelsSource>(
-        "XLabelsSource", TPropKind::String, {}, [](const TObject& o) { return !As<S>(o).XLabelsSource().empty(); }),
-    ObjectProp<XValuesOf, &S::SetXValues, &S::XValuesIfAny>("XValues"),
-    ObjectProp<YValuesOf, &S::SetYValues, &S::YValuesIfAny>("YValues"),
+        [](const TObject& o) { return As<Series>(o).ValueFormat() != ChartMessages[msgValueFormat]; }),
+    NamedProp<&Series::VertAxis, &Series::SetVertAxis>("VertAxis", TPropKind::Enumeration, VertAxisNames, aLeftAxis),
+    Prop<&Series::XLabelsSource, &Series::SetXLabelsSource>(
+        "XLabelsSource", TPropKind::String, {}, [](const TObject& o) { return !As<Series>(o).XLabelsSource().empty(); }),
+    ObjectProp<XValuesOf, &Series::SetXValues, &Series::XValuesIfAny>("XValues"),
+    ObjectProp<YValuesOf, &Series::SetYValues, &Series::YValuesIfAny>("YValues"),
 };
 
 // Ends an update however the work between ends.

@@ -12,18 +12,18 @@ namespace sx {
 namespace {
 constexpr const char* OrderNames[] = {"loNone", "loAscending", "loDescending"};
 
-using L = TChartValueList;
+using ValueList = TChartValueList;
 constexpr TPropInfo ValueListProps[] = {
-    Prop<&L::DateTime, &L::SetDateTime>("DateTime", TPropKind::Boolean, 0,
+    Prop<&ValueList::DateTime, &ValueList::SetDateTime>("DateTime", TPropKind::Boolean, 0,
                                         [](const TObject& o) {
-                                            const auto& l = static_cast<const L&>(o);
+                                            const auto& l = static_cast<const ValueList&>(o);
                                             return l.DateTime() != l.DefaultDateTime();
                                         }),
-    Prop<&L::Name, &L::SetName>("Name", TPropKind::String),
-    NamedProp<&L::Order, &L::SetOrder>("Order", TPropKind::Enumeration, OrderNames, loNone),
-    Prop<&L::ValueSource, &L::SetValueSource>(
+    Prop<&ValueList::Name, &ValueList::SetName>("Name", TPropKind::String),
+    NamedProp<&ValueList::Order, &ValueList::SetOrder>("Order", TPropKind::Enumeration, OrderNames, loNone),
+    Prop<&ValueList::ValueSource, &ValueList::SetValueSource>(
         "ValueSource", TPropKind::String, {},
-        [](const TObject& o) { return !static_cast<const L&>(o).ValueSource().empty(); }),
+        [](const TObject& o) { return !static_cast<const ValueList&>(o).ValueSource().empty(); }),
 };
 
 [[noreturn]] void IndexError(int index) {

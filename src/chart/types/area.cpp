@@ -12,7 +12,7 @@ namespace sx {
 namespace {
 namespace p = seriesprops;
 constexpr const char* MultiAreaNames[] = {"maNone", "maStacked", "maStacked100"};
-using A = TAreaSeries;
+using AreaSeries = TAreaSeries;
 constexpr TPropInfo AreaProps[] = {
     p::AreaBrush,
     p::AreaChartBrush,
@@ -24,13 +24,13 @@ constexpr TPropInfo AreaProps[] = {
     p::DrawArea,
     p::Gradient,
     p::InvertedStairs,
-    NamedProp<&A::MultiArea, &A::SetMultiArea>("MultiArea", TPropKind::Enumeration, MultiAreaNames, maNone),
+    NamedProp<&AreaSeries::MultiArea, &AreaSeries::SetMultiArea>("MultiArea", TPropKind::Enumeration, MultiAreaNames, maNone),
     p::Pointer,
     p::Stairs,
     p::Transparency,
-    Prop<&A::UseYOrigin, &A::SetUseYOrigin>("UseYOrigin", TPropKind::Boolean, 0),
-    Prop<&A::YOrigin, &A::SetYOrigin>("YOrigin", TPropKind::Float, {},
-                                      [](const TObject& o) { return static_cast<const A&>(o).YOrigin() != 0; }),
+    Prop<&AreaSeries::UseYOrigin, &AreaSeries::SetUseYOrigin>("UseYOrigin", TPropKind::Boolean, 0),
+    Prop<&AreaSeries::YOrigin, &AreaSeries::SetYOrigin>("YOrigin", TPropKind::Float, {},
+                                      [](const TObject& o) { return static_cast<const AreaSeries&>(o).YOrigin() != 0; }),
 };
 
 TAreaSeries& Area(TCustomSeries& s) { return static_cast<TAreaSeries&>(s); }

@@ -11,10 +11,10 @@
 namespace sx {
 
 namespace {
-using A = TArrowSeries;
+using Arrow = TArrowSeries;
 constexpr TPropInfo ArrowProps[] = {
-    Prop<&A::ArrowHeight, &A::SetArrowHeight>("ArrowHeight", TPropKind::Integer, 4),
-    Prop<&A::ArrowWidth, &A::SetArrowWidth>("ArrowWidth", TPropKind::Integer, 4),
+    Prop<&Arrow::ArrowHeight, &Arrow::SetArrowHeight>("ArrowHeight", TPropKind::Integer, 4),
+    Prop<&Arrow::ArrowWidth, &Arrow::SetArrowWidth>("ArrowWidth", TPropKind::Integer, 4),
     seriesprops::Pointer,
 };
 // The point series' variants before its pointer styles.

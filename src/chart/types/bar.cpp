@@ -18,31 +18,31 @@ constexpr const char* BarStyleNames[] = {"bsRectangle", "bsPyramid",      "bsInv
                                          "bsArrow",     "bsRectGradient", "bsCone",       "bsBevel"};
 constexpr const char* MultiBarNames[] = {"mbNone", "mbSide", "mbStacked", "mbStacked100", "mbSideAll", "mbSelfStack"};
 
-using G = TBarSeriesGradient;
-constexpr TPropInfo GradientProps[] = {
-    Prop<&G::Relative, &G::SetRelative>("Relative", TPropKind::Boolean, 0),
+using BarGradient = TBarSeriesGradient;
+constexpr TPropInfo BarGradientProps[] = {
+    Prop<&BarGradient::Relative, &BarGradient::SetRelative>("Relative", TPropKind::Boolean, 0),
 };
 
-using B = TCustomBarSeries;
-constexpr auto GradientOf = static_cast<TBarSeriesGradient& (B::*)()>(&B::Gradient);
+using Bar = TCustomBarSeries;
+constexpr auto BarGradientOf = static_cast<TBarSeriesGradient& (Bar::*)()>(&Bar::Gradient);
 constexpr TPropInfo CustomBarProps[] = {
-    Prop<&B::AutoBarSize, &B::SetAutoBarSize>("AutoBarSize", TPropKind::Boolean, 0),
-    Prop<&B::AutoMarkPosition, &B::SetAutoMarkPosition>("AutoMarkPosition", TPropKind::Boolean, 1),
-    NamedProp<&B::BarStyle, &B::SetBarStyle>("BarStyle", TPropKind::Enumeration, BarStyleNames, bsRectangle),
-    Prop<&B::BarWidthPercent, &B::SetBarWidthPercent>("BarWidthPercent", TPropKind::Integer, 70),
-    Prop<&B::BevelSize, &B::SetBevelSize>("BevelSize", TPropKind::Integer, 1),
-    Prop<&B::Dark3D, &B::SetDark3D>("Dark3D", TPropKind::Boolean, 1),
-    ObjectProp<GradientOf, &B::SetGradient, &B::GradientIfAny>("Gradient"),
-    NamedProp<&B::MultiBar, &B::SetMultiBar>("MultiBar", TPropKind::Enumeration, MultiBarNames, mbSide),
-    Prop<&B::OffsetPercent, &B::SetOffsetPercent>("OffsetPercent", TPropKind::Integer, 0),
-    Prop<&B::SideMargins, &B::SetSideMargins>("SideMargins", TPropKind::Boolean, 1),
-    Prop<&B::StackGroup, &B::SetStackGroup>("StackGroup", TPropKind::Integer, 0),
-    Prop<&B::UseYOrigin, &B::SetUseYOrigin>("UseYOrigin", TPropKind::Boolean, 1),
-    Prop<&B::YOrigin, &B::SetYOrigin>("YOrigin", TPropKind::Float, {},
-                                      [](const TObject& o) { return static_cast<const B&>(o).YOrigin() != 0; }),
+    Prop<&Bar::AutoBarSize, &Bar::SetAutoBarSize>("AutoBarSize", TPropKind::Boolean, 0),
+    Prop<&Bar::AutoMarkPosition, &Bar::SetAutoMarkPosition>("AutoMarkPosition", TPropKind::Boolean, 1),
+    NamedProp<&Bar::BarStyle, &Bar::SetBarStyle>("BarStyle", TPropKind::Enumeration, BarStyleNames, bsRectangle),
+    Prop<&Bar::BarWidthPercent, &Bar::SetBarWidthPercent>("BarWidthPercent", TPropKind::Integer, 70),
+    Prop<&Bar::BevelSize, &Bar::SetBevelSize>("BevelSize", TPropKind::Integer, 1),
+    Prop<&Bar::Dark3D, &Bar::SetDark3D>("Dark3D", TPropKind::Boolean, 1),
+    ObjectProp<BarGradientOf, &Bar::SetGradient, &Bar::GradientIfAny>("Gradient"),
+    NamedProp<&Bar::MultiBar, &Bar::SetMultiBar>("MultiBar", TPropKind::Enumeration, MultiBarNames, mbSide),
+    Prop<&Bar::OffsetPercent, &Bar::SetOffsetPercent>("OffsetPercent", TPropKind::Integer, 0),
+    Prop<&Bar::SideMargins, &Bar::SetSideMargins>("SideMargins", TPropKind::Boolean, 1),
+    Prop<&Bar::StackGroup, &Bar::SetStackGroup>("StackGroup", TPropKind::Integer, 0),
+    Prop<&Bar::UseYOrigin, &Bar::SetUseYOrigin>("UseYOrigin", TPropKind::Boolean, 1),
+    Prop<&Bar::YOrigin, &Bar::SetYOrigin>("YOrigin", TPropKind::Float, {},
+                                      [](const TObject& o) { return static_cast<const Bar&>(o).YOrigin() != 0; }),
 };
 constexpr TPropInfo BarProps[] = {
-    Prop<&B::CustomBarWidth, &B::SetCustomBarWidth>("CustomBarWidth", TPropKind::Integer, 0),
+    Prop<&Bar::CustomBarWidth, &Bar::SetCustomBarWidth>("CustomBarWidth", TPropKind::Integer, 0),
 };
 using H = THorizBarSeries;
 constexpr TPropInfo HorizBarProps[] = {
@@ -52,7 +52,7 @@ constexpr TPropInfo HorizBarProps[] = {
 bool Stacked(TMultiBar m) { return m == mbStacked || m == mbStacked100; }
 } // namespace
 
-SX_DEFINE_CLASS(TBarSeriesGradient, TCustomPlotGradient, GradientProps)
+SX_DEFINE_CLASS(TBarSeriesGradient, TCustomPlotGradient, BarGradientProps)
 SX_DEFINE_CLASS(TCustomBarSeries, TChartSeries, CustomBarProps)
 SX_DEFINE_CLASS(TBarSeries, TCustomBarSeries, BarProps)
 SX_DEFINE_CLASS(THorizBarSeries, TCustomBarSeries, HorizBarProps)

@@ -13,11 +13,11 @@
 namespace sx {
 
 namespace {
-using B = TBubbleSeries;
+using Bubble = TBubbleSeries;
 constexpr TPropInfo BubbleProps[] = {
-    Prop<&B::ColorEachPoint, &B::SetColorEachPoint>("ColorEachPoint", TPropKind::Boolean, 1),
+    Prop<&Bubble::ColorEachPoint, &Bubble::SetColorEachPoint>("ColorEachPoint", TPropKind::Boolean, 1),
     seriesprops::Pointer,
-    Prop<&B::Squared, &B::SetSquared>("Squared", TPropKind::Boolean, 1),
+    Prop<&Bubble::Squared, &Bubble::SetSquared>("Squared", TPropKind::Boolean, 1),
     seriesprops::Transparency,
 };
 } // namespace

@@ -11,19 +11,19 @@
 namespace sx {
 
 namespace {
-using L = TCustomLineSeries;
-constexpr auto LinePenOf = static_cast<TChartPen& (L::*)()>(&L::LinePen);
+using CustomLine = TCustomLineSeries;
+constexpr auto LinePenOf = static_cast<TChartPen& (CustomLine::*)()>(&CustomLine::LinePen);
 constexpr TPropInfo CustomLineProps[] = {
-    ObjectProp<LinePenOf, &L::SetLinePen, &L::LinePenIfAny>("LinePen"),
+    ObjectProp<LinePenOf, &CustomLine::SetLinePen, &CustomLine::LinePenIfAny>("LinePen"),
 };
 
-using F = TFastLineSeries;
+using FastLine = TFastLineSeries;
 constexpr TPropInfo FastLineProps[] = {
-    Prop<&F::AutoRepaint, &F::SetAutoRepaint>("AutoRepaint", TPropKind::Boolean, 1),
-    Prop<&F::DrawAllPoints, &F::SetDrawAllPoints>("DrawAllPoints", TPropKind::Boolean, 1),
-    Prop<&F::IgnoreNulls, &F::SetIgnoreNulls>("IgnoreNulls", TPropKind::Boolean, 1),
-    Prop<&F::InvertedStairs, &F::SetInvertedStairs>("InvertedStairs", TPropKind::Boolean, 0),
-    Prop<&F::Stairs, &F::SetStairs>("Stairs", TPropKind::Boolean, 0),
+    Prop<&FastLine::AutoRepaint, &FastLine::SetAutoRepaint>("AutoRepaint", TPropKind::Boolean, 1),
+    Prop<&FastLine::DrawAllPoints, &FastLine::SetDrawAllPoints>("DrawAllPoints", TPropKind::Boolean, 1),
+    Prop<&FastLine::IgnoreNulls, &FastLine::SetIgnoreNulls>("IgnoreNulls", TPropKind::Boolean, 1),
+    Prop<&FastLine::InvertedStairs, &FastLine::SetInvertedStairs>("InvertedStairs", TPropKind::Boolean, 0),
+    Prop<&FastLine::Stairs, &FastLine::SetStairs>("Stairs", TPropKind::Boolean, 0),
 };
 
 // A pen of width w needs w - (w - 2) / 2 pixels beside the outermost points.

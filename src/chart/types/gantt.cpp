@@ -11,11 +11,11 @@
 namespace sx {
 
 namespace {
-using G = TGanttSeries;
-constexpr auto ConnectingPenOf = static_cast<TChartPen& (G::*)()>(&G::ConnectingPen);
+using Gantt = TGanttSeries;
+constexpr auto ConnectingPenOf = static_cast<TChartPen& (Gantt::*)()>(&Gantt::ConnectingPen);
 constexpr TPropInfo GanttProps[] = {
-    Prop<&G::ColorEachPoint, &G::SetColorEachPoint>("ColorEachPoint", TPropKind::Boolean, 1),
-    ObjectProp<ConnectingPenOf, &G::SetConnectingPen, &G::ConnectingPenIfAny>("ConnectingPen"),
+    Prop<&Gantt::ColorEachPoint, &Gantt::SetColorEachPoint>("ColorEachPoint", TPropKind::Boolean, 1),
+    ObjectProp<ConnectingPenOf, &Gantt::SetConnectingPen, &Gantt::ConnectingPenIfAny>("ConnectingPen"),
     seriesprops::Pointer,
 };
 

@@ -21,12 +21,12 @@ constexpr const char* OtherStyleNames[] = {"poNone", "poBelowPercent", "poBelowV
 // Rounded halves to even, clamped; NaN and infinities land on the clamp.
 int RoundPixel(double v) { return std::isfinite(v) ? ClampPixel(std::nearbyint(v)) : ClampPixel(v); }
 
-using C = TCircledSeries;
+using Circled = TCircledSeries;
 constexpr TPropInfo CircledProps[] = {
-    Prop<&C::Circled, &C::SetCircled>("Circled", TPropKind::Boolean, 0),
-    Prop<&C::CustomXRadius, &C::SetCustomXRadius>("CustomXRadius", TPropKind::Integer, 0),
-    Prop<&C::CustomYRadius, &C::SetCustomYRadius>("CustomYRadius", TPropKind::Integer, 0),
-    Prop<&C::RotationAngle, &C::SetRotationAngle>("RotationAngle", TPropKind::Integer, 0),
+    Prop<&Circled::Circled, &Circled::SetCircled>("Circled", TPropKind::Boolean, 0),
+    Prop<&Circled::CustomXRadius, &Circled::SetCustomXRadius>("CustomXRadius", TPropKind::Integer, 0),
+    Prop<&Circled::CustomYRadius, &Circled::SetCustomYRadius>("CustomYRadius", TPropKind::Integer, 0),
+    Prop<&Circled::RotationAngle, &Circled::SetRotationAngle>("RotationAngle", TPropKind::Integer, 0),
 };
 using O = TPieOtherSlice;
 constexpr TPropInfo OtherProps[] = {
@@ -37,19 +37,19 @@ constexpr TPropInfo OtherProps[] = {
                                       [](const TObject& o) { return !static_cast<const O&>(o).StoredText().empty(); }),
     Prop<&O::Value, &O::SetValue>("Value", TPropKind::Float),
 };
-using P = TPieSeries;
-constexpr auto OtherOf = static_cast<TPieOtherSlice& (P::*)()>(&P::OtherSlice);
-constexpr auto ShadowOf = static_cast<TPlotShadow& (P::*)()>(&P::Shadow);
+using Pie = TPieSeries;
+constexpr auto OtherOf = static_cast<TPieOtherSlice& (Pie::*)()>(&Pie::OtherSlice);
+constexpr auto ShadowOf = static_cast<TPlotShadow& (Pie::*)()>(&Pie::Shadow);
 constexpr TPropInfo PieProps[] = {
-    Prop<&P::AngleSize, &P::SetAngleSize>("AngleSize", TPropKind::Integer, 360),
-    Prop<&P::AutoMarkPosition, &P::SetAutoMarkPosition>("AutoMarkPosition", TPropKind::Boolean, 1),
-    Prop<&P::CircleBackColor, &P::SetCircleBackColor>("CircleBackColor", TPropKind::Color, clPlotColor),
-    Prop<&P::Dark3D, &P::SetDark3D>("Dark3D", TPropKind::Boolean, 1),
-    Prop<&P::DarkPen, &P::SetDarkPen>("DarkPen", TPropKind::Boolean, 0),
-    Prop<&P::ExplodeBiggest, &P::SetExplodeBiggest>("ExplodeBiggest", TPropKind::Integer, 0),
-    ObjectProp<OtherOf, &P::SetOtherSlice, &P::OtherSliceIfAny>("OtherSlice"),
-    ObjectProp<ShadowOf, &P::SetShadow, &P::ShadowIfAny>("Shadow"),
-    Prop<&P::UsePatterns, &P::SetUsePatterns>("UsePatterns", TPropKind::Boolean, 0),
+    Prop<&Pie::AngleSize, &Pie::SetAngleSize>("AngleSize", TPropKind::Integer, 360),
+    Prop<&Pie::AutoMarkPosition, &Pie::SetAutoMarkPosition>("AutoMarkPosition", TPropKind::Boolean, 1),
+    Prop<&Pie::CircleBackColor, &Pie::SetCircleBackColor>("CircleBackColor", TPropKind::Color, clPlotColor),
+    Prop<&Pie::Dark3D, &Pie::SetDark3D>("Dark3D", TPropKind::Boolean, 1),
+    Prop<&Pie::DarkPen, &Pie::SetDarkPen>("DarkPen", TPropKind::Boolean, 0),
+    Prop<&Pie::ExplodeBiggest, &Pie::SetExplodeBiggest>("ExplodeBiggest", TPropKind::Integer, 0),
+    ObjectProp<OtherOf, &Pie::SetOtherSlice, &Pie::OtherSliceIfAny>("OtherSlice"),
+    ObjectProp<ShadowOf, &Pie::SetShadow, &Pie::ShadowIfAny>("Shadow"),
+    Prop<&Pie::UsePatterns, &Pie::SetUsePatterns>("UsePatterns", TPropKind::Boolean, 0),
 };
 
 constexpr TChartMessage SampleLabels[] = {msgPieCars,  msgPiePhones,    msgPieTables, msgPieMonitors,

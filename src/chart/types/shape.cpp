@@ -20,22 +20,22 @@ constexpr const char* ShapeStyleNames[] = {
 constexpr const char* XYStyleNames[] = {"xysPixels", "xysAxis", "xysAxisOrigin"};
 constexpr const char* VertAlignNames[] = {"vaTop", "vaCenter", "vaBottom"};
 
-using S = TChartShape;
-constexpr auto FontOf = static_cast<TPlotFont& (S::*)()>(&S::Font);
-constexpr auto GradientOf = static_cast<TPlotGradient& (S::*)()>(&S::Gradient);
-constexpr TPropInfo ShapeProps[] = {
-    NamedProp<&S::Alignment, &S::SetAlignment>("Alignment", TPropKind::Enumeration, AlignmentNames, taCenter),
-    ObjectProp<FontOf, &S::SetFont, &S::FontIfAny>("Font"),
-    ObjectProp<GradientOf, &S::SetGradient, &S::GradientIfAny>("Gradient"),
-    Prop<&S::RoundRectangle, &S::SetRoundRectangle>("RoundRectangle", TPropKind::Boolean, 0),
-    NamedProp<&S::Style, &S::SetStyle>("Style", TPropKind::Enumeration, ShapeStyleNames, chasCircle),
-    Prop<&S::Transparent, &S::SetTransparent>("Transparent", TPropKind::Boolean, 0),
-    NamedProp<&S::VertAlign, &S::SetVertAlign>("VertAlign", TPropKind::Enumeration, VertAlignNames, vaCenter),
-    NamedProp<&S::XYStyle, &S::SetXYStyle>("XYStyle", TPropKind::Enumeration, XYStyleNames, xysAxis),
-    Prop<&S::X0, &S::SetX0>("X0", TPropKind::Float),
-    Prop<&S::X1, &S::SetX1>("X1", TPropKind::Float),
-    Prop<&S::Y0, &S::SetY0>("Y0", TPropKind::Float),
-    Prop<&S::Y1, &S::SetY1>("Y1", TPropKind::Float),
+using ChartShape = TChartShape;
+constexpr auto ShapeFontOf = static_cast<TPlotFont& (ChartShape::*)()>(&ChartShape::Font);
+constexpr auto ShapeGradientOf = static_cast<TPlotGradient& (ChartShape::*)()>(&ChartShape::Gradient);
+constexpr TPropInfo ChartShapeProps[] = {
+    NamedProp<&ChartShape::Alignment, &ChartShape::SetAlignment>("Alignment", TPropKind::Enumeration, AlignmentNames, taCenter),
+    ObjectProp<ShapeFontOf, &ChartShape::SetFont, &ChartShape::FontIfAny>("Font"),
+    ObjectProp<ShapeGradientOf, &ChartShape::SetGradient, &ChartShape::GradientIfAny>("Gradient"),
+    Prop<&ChartShape::RoundRectangle, &ChartShape::SetRoundRectangle>("RoundRectangle", TPropKind::Boolean, 0),
+    NamedProp<&ChartShape::Style, &ChartShape::SetStyle>("Style", TPropKind::Enumeration, ShapeStyleNames, chasCircle),
+    Prop<&ChartShape::Transparent, &ChartShape::SetTransparent>("Transparent", TPropKind::Boolean, 0),
+    NamedProp<&ChartShape::VertAlign, &ChartShape::SetVertAlign>("VertAlign", TPropKind::Enumeration, VertAlignNames, vaCenter),
+    NamedProp<&ChartShape::XYStyle, &ChartShape::SetXYStyle>("XYStyle", TPropKind::Enumeration, XYStyleNames, xysAxis),
+    Prop<&ChartShape::X0, &ChartShape::SetX0>("X0", TPropKind::Float),
+    Prop<&ChartShape::X1, &ChartShape::SetX1>("X1", TPropKind::Float),
+    Prop<&ChartShape::Y0, &ChartShape::SetY0>("Y0", TPropKind::Float),
+    Prop<&ChartShape::Y1, &ChartShape::SetY1>("Y1", TPropKind::Float),
 };
 
 // Gallery variants 1..13: the style each one shows.
@@ -50,7 +50,7 @@ constexpr TChartMessage VariantCaptions[] = {
 };
 } // namespace
 
-SX_DEFINE_CLASS(TChartShape, TChartSeries, ShapeProps)
+SX_DEFINE_CLASS(TChartShape, TChartSeries, ChartShapeProps)
 
 TChartShape::TChartShape(TComponent* owner) : TChartSeries(owner) {
     const auto repaint = [this](void*) { Repaint(); };

@@ -4,6 +4,7 @@
 #include "chart/base/chartmessages.h"
 #include "chart/base/plotutils.h"
 #include "chart/control/chart.h"
+#include "chartedit/pages/pagetext.h"
 #include "platform/datetime.h"
 #include "platform/exceptions.h"
 #include "platform/formatfloat.h"
@@ -25,9 +26,6 @@ const char* const kStepCaptions[kIncrementCaptionCount] = {
     "Six Months",      "One Year",
 };
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-std::string TimeText(double value) { return FormatDateTime("tt", value); }
 std::string DateText(double value) { return FormatDateTime("ddddd", value); }
 
 void ShowReason(const std::exception& e) { ShowMessage(ChartMessage(msgIncorrectValue, {e.what()})); }

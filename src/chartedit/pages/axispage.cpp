@@ -7,6 +7,7 @@
 #include "chartedit/dialogs/editorutils.h"
 #include "chartedit/dialogs/fonteditor.h"
 #include "chartedit/pages/axisdialogs.h"
+#include "chartedit/pages/pagetext.h"
 #include "platform/datetime.h"
 #include "platform/exceptions.h"
 #include "platform/formatfloat.h"
@@ -21,9 +22,6 @@ namespace sx {
 
 namespace {
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-std::string TimeText(double v) { return FormatDateTime("tt", v); }
 std::string DateTimeText(double v) { return FormatDateTime("", v); }
 
 // Value formats are stored with "," and "." and shown with the local

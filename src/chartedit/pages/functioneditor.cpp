@@ -7,6 +7,7 @@
 #include "chart/series/registry.h"
 #include "chartedit/gallery/selectlistform.h"
 #include "chartedit/pages/axisdialogs.h"
+#include "chartedit/pages/pagetext.h"
 #include "platform/formatfloat.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
@@ -28,7 +29,6 @@ SX_DEFINE_CLASS(TCustomFunctionEditor, TBaseFunctionEditor)
 SX_DEFINE_CLASS(TPlotFuncEditor, TObject)
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
 enum TCalcStyle { csAllPoints, csNumPoints, csRange };

@@ -5,6 +5,7 @@
 #include "chart/control/charttool.h"
 #include "chart/series/registry.h"
 #include "chartedit/dialogs/editorutils.h"
+#include "chartedit/pages/pagetext.h"
 #include "qtglue/dialoghooks.h"
 
 #include <QImage>
@@ -16,7 +17,6 @@
 namespace sx {
 
 namespace {
-QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 template <class T> T* ItemObject(const QListWidgetItem* item) {
     return item ? static_cast<T*>(item->data(Qt::UserRole).value<void*>()) : nullptr;

@@ -23,7 +23,7 @@ TPreviewChartPen::TPreviewChartPen(TNotifyEvent onChange) : TChartPen(std::move(
 
 namespace {
 
-bool HasPrinter(const TPrinter& p) { return p.PageWidth() > 0 && p.PageHeight() > 0; }
+bool HasPageSize(const TPrinter& p) { return p.PageWidth() > 0 && p.PageHeight() > 0; }
 
 // The waiting cursor while printing, back to normal on every path.
 struct TBusyCursor {
@@ -98,7 +98,7 @@ void TPlotPreviewPanel::Notification(TComponent* component, TOperation operation
 
 void TPlotPreviewPanel::ApplyOrientation() {
     TPrinter& printer = Printer();
-    if (FOrientation == ppoDefault || !HasPrinter(printer)) return;
+    if (FOrientation == ppoDefault || !HasPageSize(printer)) return;
     printer.SetOrientation(FOrientation == ppoLandscape ? TPrinterOrientation::Landscape
                                                         : TPrinterOrientation::Portrait);
 }
@@ -109,7 +109,7 @@ void TPlotPreviewPanel::CalcPaperRect() {
     const int cw = client.Right - client.Left, ch = client.Bottom - client.Top;
     int64_t w = 0, h = 0;
     const TPrinter& printer = Printer();
-    if (HasPrinter(printer)) {
+    if (HasPageSize(printer)) {
         w = printer.PageWidth();
         h = printer.PageHeight();
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -137,7 +137,7 @@ void TPlotPreviewPanel::CalcPaperRect() {
 TRect TPlotPreviewPanel::ChartRectOf(TCustomPlotPanel* chart) {
     TRect m{15, 15, 15, 15};
     if (chart) {
-        if (chart->PrintProportional() && HasPrinter(Printer())) chart->PrintMargins = chart->CalcProportionalMargins();
+        if (chart->PrintProportional() && HasPageSize(Printer())) chart->PrintMargins = chart->CalcProportionalMargins();
         m = chart->PrintMargins;
     }
     const int pw = FPaper.Right - FPaper.Left, ph = FPaper.Bottom - FPaper.Top;
@@ -331,7 +331,7 @@ void TPlotPreviewPanel::Print() {
     TBusyCursor busy;
     ApplyOrientation();
     TPrinter& printer = Printer();
-    if (!HasPrinter(printer)) throw ChartException(ChartMessage(msgNoPrinter));
+    if (!HasPageSize(printer)) throw ChartException(ChartMessage(msgNoPrinter));
     if (!Title.empty()) printer.SetTitle(Title);
     else if (!FCharts.front()->Name().empty()) printer.SetTitle(FCharts.front()->Name());
     printer.BeginDoc();

@@ -7,7 +7,7 @@ namespace sx {
 
 namespace {
 
-constexpr uint64_t kGranularity = 65536;
+constexpr uint64_t kSlotGranularity = 65536;
 constexpr uint32_t kHeaderBytes = sizeof(TPxDibInfo);
 
 TPixelFormat FormatOfBits(int bits) { return bits == 1 ? pf1bit : pf24bit; }
@@ -17,7 +17,7 @@ uint64_t RowLen64(int width, int bits) { return (uint64_t(uint32_t(width)) * uin
 
 // Bytes of a slot for rows of that size, or 0 when it would pass 32 bits.
 uint64_t SlotBytes(uint64_t used) {
-    const uint64_t slot = (used + kGranularity - 1) & ~(kGranularity - 1);
+    const uint64_t slot = (used + kSlotGranularity - 1) & ~(kSlotGranularity - 1);
     return slot > UINT32_MAX ? 0 : slot;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/pxbitmap.h"
 #include "core/util/dialogwords.h"
+#include "io/asciicase.h"
 #include "io/formats.h"
 #include "io/imagingio.h"
 #include "io/ioparams.h"
@@ -13,10 +14,6 @@ namespace sx {
 
 namespace {
 
-std::string Lower(std::string s) {
-    for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
 std::string Upper(std::string s) {
     for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
@@ -60,7 +57,7 @@ std::string BuildFilter(bool saveDialog) {
         if (saveDialog ? !FormatCanWrite(r) : !FormatCanRead(r)) continue;
         const std::vector<std::string> exts = Split(r.Extensions, ';');
         std::string patterns;
-        for (const std::string& e : exts) patterns += (patterns.empty() ? "*." : ";*.") + Lower(e);
+        for (const std::string& e : exts) patterns += (patterns.empty() ? "*." : ";*.") + AsciiLower(e);
         all += (all.empty() ? "" : ";") + patterns;
         entries += "|" + r.FullName + " (" + Upper(r.Extensions) + ")|" + patterns;
     }
@@ -113,7 +110,7 @@ std::string RenameForType(const std::string& name, const std::string& patterns) 
 }
 
 int AdvancedPages(const std::string& ext) {
-    std::string e = Lower(ext);
+    std::string e = AsciiLower(ext);
     if (!e.empty() && e[0] == '.') e.erase(0, 1);
     struct Row {
         const char* exts;

@@ -12,14 +12,14 @@ namespace sx {
 
 namespace {
 
-using P = TSaveParamsPage;
+using SavePage = TSaveParamsPage;
 
 struct TChoiceList {
     std::vector<std::string> Names;
     std::vector<TColourDepth> Depths;
 };
 
-const TChoiceList& Choices(P page, bool simplified) {
+const TChoiceList& Choices(SavePage page, bool simplified) {
     static const TChoiceList none;
     static const TChoiceList tiff{{"B/W", "16", "256", "65536", "16M"}, {{1, 1}, {4, 1}, {8, 1}, {16, 1}, {8, 3}}};
     static const TChoiceList tiffSimple{{"2", "16", "256", "16777216"}, {{1, 1}, {4, 1}, {8, 1}, {8, 3}}};
@@ -30,12 +30,12 @@ const TChoiceList& Choices(P page, bool simplified) {
     static const TChoiceList pcx{{"B/W", "16", "256", "16M"}, {{1, 1}, {4, 1}, {8, 1}, {8, 3}}};
     static const TChoiceList pngTga{{"B/W", "256", "16M"}, {{1, 1}, {8, 1}, {8, 3}}};
     switch (page) {
-    case P::TIFF: return simplified ? tiffSimple : tiff;
-    case P::GIF: return gif;
-    case P::BMP: return bmp;
-    case P::PCX: return pcx;
-    case P::PNG:
-    case P::TGA: return pngTga;
+    case SavePage::TIFF: return simplified ? tiffSimple : tiff;
+    case SavePage::GIF: return gif;
+    case SavePage::BMP: return bmp;
+    case SavePage::PCX: return pcx;
+    case SavePage::PNG:
+    case SavePage::TGA: return pngTga;
     default: return none;
     }
 }
@@ -47,16 +47,16 @@ bool IsFax(uint8_t compression) { return compression >= 1 && compression <= 4; }
 
 constexpr uint8_t kBlackIsZero = 1, kRGBPalette = 3, kCMYK = 5, kYCbCr = 6;
 
-TPxFileFormatId FormatOf(P page) {
+TPxFileFormatId FormatOf(SavePage page) {
     switch (page) {
-    case P::JPEG: return iffJPEG;
-    case P::TIFF: return iffTIFF;
-    case P::GIF: return iffGIF;
-    case P::BMP: return iffBMP;
-    case P::PCX: return iffPCX;
-    case P::PNG: return iffPNG;
-    case P::TGA: return iffTGA;
-    case P::JPEG2000: return iffJP2;
+    case SavePage::JPEG: return iffJPEG;
+    case SavePage::TIFF: return iffTIFF;
+    case SavePage::GIF: return iffGIF;
+    case SavePage::BMP: return iffBMP;
+    case SavePage::PCX: return iffPCX;
+    case SavePage::PNG: return iffPNG;
+    case SavePage::TGA: return iffTGA;
+    case SavePage::JPEG2000: return iffJP2;
     }
     return iffUnknown;
 }
@@ -65,29 +65,29 @@ TPxFileFormatId FormatOf(P page) {
 
 TIOPreviewsPageSet PageBitOfFormat(TPxFileFormatId id) {
     switch (id) {
-    case iffTIFF: return PageBit(P::TIFF);
-    case iffGIF: return PageBit(P::GIF);
-    case iffJPEG: return PageBit(P::JPEG);
-    case iffPCX: return PageBit(P::PCX);
-    case iffBMP: return PageBit(P::BMP);
-    case iffPNG: return PageBit(P::PNG);
-    case iffTGA: return PageBit(P::TGA);
+    case iffTIFF: return PageBit(SavePage::TIFF);
+    case iffGIF: return PageBit(SavePage::GIF);
+    case iffJPEG: return PageBit(SavePage::JPEG);
+    case iffPCX: return PageBit(SavePage::PCX);
+    case iffBMP: return PageBit(SavePage::BMP);
+    case iffPNG: return PageBit(SavePage::PNG);
+    case iffTGA: return PageBit(SavePage::TGA);
     case iffJP2:
-    case iffJ2K: return PageBit(P::JPEG2000);
+    case iffJ2K: return PageBit(SavePage::JPEG2000);
     default: return 0;
     }
 }
 
-const std::vector<std::string>& ColourChoices(P page, bool simplified) { return Choices(page, simplified).Names; }
+const std::vector<std::string>& ColourChoices(SavePage page, bool simplified) { return Choices(page, simplified).Names; }
 
-TColourDepth ColourChoiceDepth(P page, bool simplified, int choice, int tiffPhotometric) {
-    if (page == P::TIFF && !simplified && tiffPhotometric == kCMYK) return {8, 4};
+TColourDepth ColourChoiceDepth(SavePage page, bool simplified, int choice, int tiffPhotometric) {
+    if (page == SavePage::TIFF && !simplified && tiffPhotometric == kCMYK) return {8, 4};
     const auto& depths = Choices(page, simplified).Depths;
     if (depths.empty()) return {8, 3};
     return depths[static_cast<size_t>(std::clamp(choice, 0, static_cast<int>(depths.size()) - 1))];
 }
 
-int ColourChoiceOf(P page, bool simplified, TColourDepth depth) {
+int ColourChoiceOf(SavePage page, bool simplified, TColourDepth depth) {
     const auto& depths = Choices(page, simplified).Depths;
     if (depths.empty()) return 0;
     for (size_t i = 0; i < depths.size(); ++i)
@@ -145,12 +145,12 @@ bool TIOPreviewsModel::SetPages(TIOPreviewsPageSet pages) {
     return FPages != ownFormat && !VisiblePages().empty();
 }
 
-std::vector<P> TIOPreviewsModel::VisiblePages() const {
-    std::vector<P> pages;
+std::vector<SavePage> TIOPreviewsModel::VisiblePages() const {
+    std::vector<SavePage> pages;
     const TPxFileFormatRec* gif = FindFileFormat(iffGIF);
     for (int i = 0; i < kSaveParamsPages; ++i) {
-        const P page = static_cast<P>(i);
-        if (page == P::GIF && !(gif && FormatCanWrite(*gif))) continue;
+        const SavePage page = static_cast<SavePage>(i);
+        if (page == SavePage::GIF && !(gif && FormatCanWrite(*gif))) continue;
         if ((FPages & IOPreviewsPage(ioppgAll)) || (FPages & PageBit(page))) pages.push_back(page);
     }
     return pages;
@@ -161,7 +161,7 @@ void TIOPreviewsModel::SetSource(TPxBitmap& picture) {
     FCompressedSize = -1;
 }
 
-void TIOPreviewsModel::ShowPage(P page) {
+void TIOPreviewsModel::ShowPage(SavePage page) {
     FPage = page;
     FPageShown = true;
     LoadWork();
@@ -173,7 +173,7 @@ void TIOPreviewsModel::LoadWork() {
     if (FParams) FWork.Assign(*FParams);
     const TColourDepth depth{FWork.FBitsPerSample, FWork.FSamplesPerPixel};
     FColourChoice = ColourChoiceOf(FPage, Simplified, depth);
-    if (FPage == P::TIFF && !Simplified) {
+    if (FPage == SavePage::TIFF && !Simplified) {
         const uint8_t photometric = FWork.FTIFFPhotometric;
         if (photometric <= kBlackIsZero) FColourChoice = FWork.FBitsPerSample == 1 ? 0 : 2;
         else if (photometric <= 4 && FColourChoice == 0) FColourChoice = 4;
@@ -198,13 +198,13 @@ void TIOPreviewsModel::ChooseColours(int choice) {
     if (count == 0) return;
     FColourChoice = std::clamp(choice, 0, count - 1);
     uint8_t& photometric = FWork.FTIFFPhotometric;
-    if (FPage == P::TIFF && !Simplified) {
+    if (FPage == SavePage::TIFF && !Simplified) {
         if (FColourChoice == 0 && photometric > kBlackIsZero) photometric = kBlackIsZero;
         else if (FColourChoice == 1) photometric = kRGBPalette;
         else if (FColourChoice == 2 && (photometric == 2 || photometric > kRGBPalette)) photometric = kRGBPalette;
     }
     TakeColourDepth();
-    if (FPage == P::TIFF && Simplified) {
+    if (FPage == SavePage::TIFF && Simplified) {
         uint8_t& compression = FWork.FTIFFCompression;
         if (FWork.FBitsPerSample > 1 && IsFax(compression)) compression = 0;
         if (compression == 7 && FWork.FBitsPerSample != 8 && FWork.FSamplesPerPixel != 3) compression = 0;
@@ -262,7 +262,7 @@ void TIOPreviewsModel::Apply() {
         d.FDepthChosen = true;
     };
     switch (FPage) {
-    case P::JPEG:
+    case SavePage::JPEG:
         d.FJpegQuality = s.FJpegQuality;
         d.FJpegColorSpace = s.FJpegColorSpace;
         d.FJpegDCTMethod = s.FJpegDCTMethod;
@@ -270,7 +270,7 @@ void TIOPreviewsModel::Apply() {
         d.FJpegSmooth = s.FJpegSmooth;
         d.FJpegProgressive = s.FJpegProgressive;
         break;
-    case P::TIFF:
+    case SavePage::TIFF:
         d.FTIFFCompression = s.FTIFFCompression;
         d.FTIFFImageIndex = s.FTIFFImageIndex;
         d.FTIFFPhotometric = s.FTIFFPhotometric;
@@ -283,7 +283,7 @@ void TIOPreviewsModel::Apply() {
         d.FTIFFPageCount = s.FTIFFPageCount;
         depth();
         break;
-    case P::GIF:
+    case SavePage::GIF:
         d.FGIFImageIndex = s.FGIFImageIndex;
         d.FGIFXPos = s.FGIFXPos;
         d.FGIFYPos = s.FGIFYPos;
@@ -295,29 +295,29 @@ void TIOPreviewsModel::Apply() {
         // A GIF choice is one sample: left at 3, the save would clamp it to 24 bits.
         depth();
         break;
-    case P::BMP:
+    case SavePage::BMP:
         d.FBMPCompression = s.FBMPCompression;
         depth();
         break;
-    case P::PCX:
+    case SavePage::PCX:
         d.FPCXCompression = s.FPCXCompression;
         depth();
         break;
-    case P::PNG:
+    case SavePage::PNG:
         d.FPNGBackground = s.FPNGBackground;
         d.FPNGInterlaced = s.FPNGInterlaced;
         d.FPNGFilter = s.FPNGFilter;
         d.FPNGCompression = s.FPNGCompression;
         depth();
         break;
-    case P::TGA:
+    case SavePage::TGA:
         d.FTGABackground = s.FTGABackground;
         d.FTGACompressed = s.FTGACompressed;
         d.FTGAJobName = s.FTGAJobName;
         d.FTGAImageID = s.FTGAImageID;
         depth();
         break;
-    case P::JPEG2000:
+    case SavePage::JPEG2000:
         d.FBitsPerSample = 8;
         d.FSamplesPerPixel = FJ2000Photometric == 0 ? 1 : 3;
         d.FDepthChosen = true;
@@ -336,7 +336,7 @@ void TIOPreviewsModel::MakePreview() {
     FPreviewError.clear();
     FCompressedSize = -1;
     TIOParamsVals& pp = FPreviewIO.Params;
-    const bool readBack = FPage == P::JPEG || FPage == P::JPEG2000;
+    const bool readBack = FPage == SavePage::JPEG || FPage == SavePage::JPEG2000;
     FPasses = readBack ? 2 : 1;
     FProgressOffset = 0;
     try {
@@ -344,7 +344,7 @@ void TIOPreviewsModel::MakePreview() {
         pp.Assign(FWork);
         pp.FDepthChosen = true;
         pp.FreeColorMap();
-        if (FPage == P::JPEG2000) {
+        if (FPage == SavePage::JPEG2000) {
             pp.FJ2000ColorSpace = static_cast<uint8_t>(FJ2000Photometric);
             pp.FBitsPerSample = 8;
             pp.FSamplesPerPixel = 3;
@@ -389,9 +389,9 @@ void TIOPreviewsModel::Imitate(TPxBitmap& picture) {
     // Up to 256 colours the writer builds a palette.
     const bool small = bits >= 1 && samples >= 1 && bits * samples <= 8;
     const int colours = small ? IntPower2(bits, samples) : 0;
-    if (FPage == P::TIFF && photometric <= kBlackIsZero && bits == 8 && samples == 1) {
+    if (FPage == SavePage::TIFF && photometric <= kBlackIsZero && bits == 8 && samples == 1) {
         FProc.ConvertToGray();
-    } else if ((FPage == P::TIFF && photometric < kCMYK) || FPage == P::GIF || FPage == P::PNG || FPage == P::TGA) {
+    } else if ((FPage == SavePage::TIFF && photometric < kCMYK) || FPage == SavePage::GIF || FPage == SavePage::PNG || FPage == SavePage::TGA) {
         if (small) {
             std::vector<TRGBTriple> palette(static_cast<size_t>(colours));
             FProc.ConvertToPalette(colours, palette, threshold);
@@ -399,7 +399,7 @@ void TIOPreviewsModel::Imitate(TPxBitmap& picture) {
         } else {
             pp.FreeColorMap();
         }
-    } else if ((FPage == P::BMP || FPage == P::PCX) && small) {
+    } else if ((FPage == SavePage::BMP || FPage == SavePage::PCX) && small) {
         FProc.ConvertTo(colours, threshold);
     }
     picture.Assign(work);

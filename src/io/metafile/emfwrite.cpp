@@ -15,13 +15,6 @@ namespace sx::metafile {
 
 namespace {
 
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-    for (int k = 0; k < 4; ++k) b.push_back(uint8_t(v >> 8 * k));
-}
-void Put16(std::vector<uint8_t>& b, uint16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
 void PutRect(std::vector<uint8_t>& b, const TRectL& r) {
     for (int32_t v : {r.Left, r.Top, r.Right, r.Bottom}) Put32(b, uint32_t(v));
 }
@@ -45,7 +38,7 @@ TRectL BoundsOf(std::span<const TPointL> points) {
 // The reference device: a screen of 96 dots per inch, 1920 x 1440 pixels
 // in 508 x 381 mm, so that a pixel is exactly 25.4 / 96 mm.
 constexpr int32_t DevicePx[2] = {1920, 1440}, DeviceMm[2] = {508, 381};
-constexpr size_t HeaderSize = 108;
+constexpr size_t EmfHeaderSize = 108;
 
 } // namespace
 
@@ -400,11 +393,11 @@ void TEmfWriter::Finish() {
     CheckOpen();
     std::vector<uint8_t> eof;
     for (uint32_t f : {uint32_t(EMR_EOF), 20u, 0u, 16u, 20u}) Put32(eof, f);
-    const uint64_t bytes = HeaderSize + FBody.size() + eof.size();
+    const uint64_t bytes = EmfHeaderSize + FBody.size() + eof.size();
     if (bytes > 0xFFFFFFFFu) throw EInvalidOperation("Metafile: an EMF passes 4 GB");
     std::vector<uint8_t> head;
     Put32(head, EMR_HEADER);
-    Put32(head, uint32_t(HeaderSize));
+    Put32(head, uint32_t(EmfHeaderSize));
     PutRect(head, {0, 0, FWidth - 1, FHeight - 1});
     // The frame in 0.01 mm: a pixel is 2540 / 96 of them.
     PutRect(head, {0, 0, int32_t((int64_t(FWidth) * 2540 + 48) / 96), int32_t((int64_t(FHeight) * 2540 + 48) / 96)});

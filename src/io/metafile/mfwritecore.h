@@ -11,6 +11,16 @@
 
 namespace sx::metafile {
 
+// Little-endian fields appended to a record.
+inline void Put16(std::vector<uint8_t>& b, uint16_t v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+inline void Put32(std::vector<uint8_t>& b, uint32_t v) {
+    Put16(b, uint16_t(v));
+    Put16(b, uint16_t(v >> 16));
+}
+
 // The code points of UTF-8 text; a malformed sequence gives U+FFFD.
 std::vector<uint32_t> CodePoints(std::string_view utf8);
 

@@ -101,11 +101,11 @@ TWmfBox BoxOf(const uint8_t* data, size_t size, const TWmfLayout& layout) {
 
 int Scaled(double units, int dpi, double inch) { return int(std::lround(std::fabs(units) * dpi / inch)); }
 
-TRect RectAt(const TRecord& r, size_t at) { // bottom, right, top, left
+TRect WmfRectAt(const TRecord& r, size_t at) { // bottom, right, top, left
     return TRect{double(r.I16(at + 6)), double(r.I16(at + 4)), double(r.I16(at + 2)), double(r.I16(at))};
 }
 
-std::vector<TMfPoint> Points(const TRecord& r, size_t at, size_t n) {
+std::vector<TMfPoint> WmfPoints(const TRecord& r, size_t at, size_t n) {
     const uint8_t* p = r.Bytes(at, n * 4);
     std::vector<TMfPoint> points(n);
     for (size_t i = 0; i < n; ++i)
@@ -186,27 +186,27 @@ void TWmfPlay::Record(const TRecord& r, uint16_t function) {
     case META_RESTOREDC: P.Restore(r.I16(0)); break;
     case META_MOVETO: P.MoveTo({double(r.I16(2)), double(r.I16(0))}); break;
     case META_LINETO: P.LineTo({double(r.I16(2)), double(r.I16(0))}); break;
-    case META_EXCLUDECLIPRECT: P.ClipRect(RectAt(r, 0), true); break;
-    case META_INTERSECTCLIPRECT: P.ClipRect(RectAt(r, 0), false); break;
+    case META_EXCLUDECLIPRECT: P.ClipRect(WmfRectAt(r, 0), true); break;
+    case META_INTERSECTCLIPRECT: P.ClipRect(WmfRectAt(r, 0), false); break;
     case META_OFFSETCLIPRGN: P.OffsetClip(r.I16(2), r.I16(0)); break;
     case META_SELECTCLIPREGION: P.Select(r.U16(0), r.CName()); break;
-    case META_RECTANGLE: P.Rectangle(RectAt(r, 0)); break;
-    case META_ELLIPSE: P.Ellipse(RectAt(r, 0)); break;
-    case META_ROUNDRECT: P.RoundRect(RectAt(r, 4), r.I16(2), r.I16(0)); break;
+    case META_RECTANGLE: P.Rectangle(WmfRectAt(r, 0)); break;
+    case META_ELLIPSE: P.Ellipse(WmfRectAt(r, 0)); break;
+    case META_ROUNDRECT: P.RoundRect(WmfRectAt(r, 4), r.I16(2), r.I16(0)); break;
     case META_ARC:
     case META_PIE:
     case META_CHORD: {
         const auto kind = function == META_ARC   ? TMfPlayer::TArcKind::Arc
                           : function == META_PIE ? TMfPlayer::TArcKind::Pie
                                                  : TMfPlayer::TArcKind::Chord;
-        P.Arc(kind, RectAt(r, 8), {double(r.I16(6)), double(r.I16(4))}, {double(r.I16(2)), double(r.I16(0))});
+        P.Arc(kind, WmfRectAt(r, 8), {double(r.I16(6)), double(r.I16(4))}, {double(r.I16(2)), double(r.I16(0))});
         break;
     }
     case META_POLYGON:
     case META_POLYLINE: {
         const int16_t n = r.I16(0);
         if (n < 0) Fail(r.Name() + " has a negative point count");
-        P.Poly(Points(r, 2, size_t(n)), function == META_POLYGON);
+        P.Poly(WmfPoints(r, 2, size_t(n)), function == META_POLYGON);
         break;
     }
     case META_POLYPOLYGON: {
@@ -214,7 +214,7 @@ void TWmfPlay::Record(const TRecord& r, uint16_t function) {
         std::vector<uint32_t> counts(polys);
         size_t total = 0;
         for (size_t i = 0; i < polys; ++i) total += counts[i] = r.U16(2 + 2 * i);
-        P.PolyPoly(Points(r, 2 + 2 * size_t(polys), total), counts, true);
+        P.PolyPoly(WmfPoints(r, 2 + 2 * size_t(polys), total), counts, true);
         break;
     }
     case META_SETPIXEL: P.Pixel({double(r.I16(6)), double(r.I16(4))}, r.U32(0)); break;

@@ -19,15 +19,6 @@ uint16_t C(int64_t v) { return uint16_t(int16_t(std::clamp<int64_t>(v, -WmfCoord
 uint16_t Lo(uint32_t v) { return uint16_t(v); }
 uint16_t Hi(uint32_t v) { return uint16_t(v >> 16); }
 
-void Put16(std::vector<uint8_t>& b, uint16_t v) {
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-    Put16(b, Lo(v));
-    Put16(b, Hi(v));
-}
-
 constexpr size_t MaxRecordWords = 0xFFFF;
 
 } // namespace

@@ -30,7 +30,7 @@ using codec::Le32;
 
 constexpr uint32_t Fcc(const char (&s)[5]) { return MakeFourCC(std::string_view(s, 4)); }
 
-[[noreturn]] void Fail(const std::string& what) { throw EPxImageError("AVI: " + what); }
+[[noreturn]] void AviFail(const std::string& what) { throw EPxImageError("AVI: " + what); }
 
 // A code for a message: its four characters when they are printable.
 std::string CodeName(uint32_t c) {
@@ -46,7 +46,7 @@ std::string CodeName(uint32_t c) {
 bool Printable(uint32_t c) { return CodeName(c).size() == 4 && c != 0; }
 
 // Four characters compared without regard to case ("MJPG", "mjpg").
-uint32_t Upper(uint32_t c) {
+uint32_t UpperFcc(uint32_t c) {
     uint32_t r = 0;
     for (int i = 0; i < 4; ++i) {
         uint8_t ch = static_cast<uint8_t>(c >> (8 * i));
@@ -198,7 +198,7 @@ struct TAviReader::TImpl {
 
     void ReadAt(int64_t pos, void* dst, int64_t n) {
         FStream.SetPosition(pos);
-        if (FStream.Read(dst, n) != n) Fail("the file ends early");
+        if (FStream.Read(dst, n) != n) AviFail("the file ends early");
     }
 
     // The chunk at pos, inside a parent ending at end. A chunk running past the
@@ -213,12 +213,12 @@ struct TAviReader::TImpl {
         c.Data = pos + 8;
         if (c.Data + int64_t(c.Size) > end) {
             if (!clampToFile || end != FFileSize)
-                Fail("chunk \"" + CodeName(c.Id) + "\" of " + std::to_string(c.Size) + " bytes at " +
+                AviFail("chunk \"" + CodeName(c.Id) + "\" of " + std::to_string(c.Size) + " bytes at " +
                      std::to_string(pos) + " runs past its end");
             c.Size = static_cast<uint32_t>(end - c.Data);
         }
         if (c.Id == Fcc("RIFF") || c.Id == Fcc("LIST")) {
-            if (c.Size < 4) Fail("list \"" + CodeName(c.Id) + "\" at " + std::to_string(pos) + " is too short");
+            if (c.Size < 4) AviFail("list \"" + CodeName(c.Id) + "\" at " + std::to_string(pos) + " is too short");
             ReadAt(c.Data, h + 8, 4);
             c.ListType = Le32(h + 8);
         }
@@ -238,9 +238,9 @@ struct TAviReader::TImpl {
     void Open() {
         const int64_t base = FStream.Position();
         FFileSize = FStream.Size();
-        if (FFileSize - base < 12) Fail("not a RIFF AVI file");
+        if (FFileSize - base < 12) AviFail("not a RIFF AVI file");
         const TChunk riff = ChunkAt(base, FFileSize, true);
-        if (riff.Id != Fcc("RIFF") || riff.ListType != Fcc("AVI ")) Fail("not a RIFF AVI file");
+        if (riff.Id != Fcc("RIFF") || riff.ListType != Fcc("AVI ")) AviFail("not a RIFF AVI file");
 
         TChunk header{}, movie{}, index{};
         std::vector<TChunk> extraMovies; // of the "AVIX" parts of large files
@@ -259,9 +259,9 @@ struct TAviReader::TImpl {
             });
             return true;
         });
-        if (!header.Id) Fail("no header list");
+        if (!header.Id) AviFail("no header list");
         ReadHeaders(header);
-        if (!movie.Id) Fail("no movie list");
+        if (!movie.Id) AviFail("no movie list");
 
         // The index covers only the first part of a file in parts: those are walked.
         if (!index.Id || !extraMovies.empty() || !ReadIndex(index, movie)) {
@@ -296,8 +296,8 @@ struct TAviReader::TImpl {
             uint8_t h[36];
             ReadAt(strh.Data, h, 36);
             if (Le32(h) != Fcc("vids")) return true;
-            if (!strf.Id) Fail("the video stream has no format");
-            if (strf.Size < 40) Fail("the video format of " + std::to_string(strf.Size) + " bytes is too short");
+            if (!strf.Id) AviFail("the video stream has no format");
+            if (strf.Size < 40) AviFail("the video format of " + std::to_string(strf.Size) + " bytes is too short");
             // A format larger than the largest header with masks and a full palette is cut there.
             FFormat.resize(std::min<uint32_t>(strf.Size, 124 + 12 + 1024));
             ReadAt(strf.Data, FFormat.data(), int64_t(FFormat.size()));
@@ -312,7 +312,7 @@ struct TAviReader::TImpl {
             found = true;
             return false;
         });
-        if (!found) Fail("no video stream");
+        if (!found) AviFail("no video stream");
         if (FDelay < 0) FDelay = period >= 1000 ? static_cast<int>(period / 1000) : 100;
         CheckFormat();
     }
@@ -322,16 +322,16 @@ struct TAviReader::TImpl {
         const int32_t w = static_cast<int32_t>(Le32(f + 4)), h = static_cast<int32_t>(Le32(f + 8));
         FBitCount = Le16(f + 14);
         FCompression = Le32(f + 16);
-        if (Upper(FCompression) == Fcc("MJPG")) {
+        if (UpperFcc(FCompression) == Fcc("MJPG")) {
             FJpeg = true;
             FBitCount = 24;
         } else if (FCompression != 0 && FCompression != 3 && !FindYuvFormat(FCompression)) {
             // Name the codec by the format's code, else by the stream header's.
             const uint32_t code = Printable(FCompression) || !Printable(FHandler) ? FCompression : FHandler;
-            Fail("compression \"" + CodeName(code) + "\" is not supported");
+            AviFail("compression \"" + CodeName(code) + "\" is not supported");
         }
         if (w <= 0 || h == 0 || h == INT32_MIN)
-            Fail("frame size " + std::to_string(w) + " x " + std::to_string(h));
+            AviFail("frame size " + std::to_string(w) + " x " + std::to_string(h));
         FWidth = w;
         FHeight = h < 0 ? -h : h;
         codec::CheckImageSize(FWidth, FHeight, 24, "AVI");
@@ -396,7 +396,7 @@ struct TAviReader::TImpl {
             }
             const int64_t pos = origin + int64_t(offset);
             if (pos + 8 + int64_t(size) > FFileSize)
-                Fail("index entry " + std::to_string(i) + " lies past the end of the file");
+                AviFail("index entry " + std::to_string(i) + " lies past the end of the file");
             Add(id, pos, size);
         }
         return origin >= 0;
@@ -406,16 +406,16 @@ struct TAviReader::TImpl {
     // stream and the palette state are the reader's: one thread at a time.
     void Prepare(int index, TJob& job) {
         if (index < 0 || size_t(index) >= FFrames.size())
-            Fail("frame " + std::to_string(index) + " of " + std::to_string(FFrames.size()));
+            AviFail("frame " + std::to_string(index) + " of " + std::to_string(FFrames.size()));
         // A dropped frame (an empty chunk) shows the one before it.
         int i = index;
         while (i >= 0 && FFrames[size_t(i)].Size == 0) --i;
-        if (i < 0) Fail("frame " + std::to_string(index) + " is empty");
+        if (i < 0) AviFail("frame " + std::to_string(index) + " is empty");
         const TFrame& fr = FFrames[size_t(i)];
         uint8_t h[8];
         ReadAt(fr.Pos, h, 8);
         if (!IsFrame(Le32(h)))
-            Fail("index entry of frame " + std::to_string(i) + " points at \"" + CodeName(Le32(h)) + "\"");
+            AviFail("index entry of frame " + std::to_string(i) + " points at \"" + CodeName(Le32(h)) + "\"");
         job.Source = i;
         job.Bytes.resize(fr.Size);
         ReadAt(fr.Pos + 8, job.Bytes.data(), fr.Size);
@@ -431,7 +431,7 @@ struct TAviReader::TImpl {
             return ReadDIBToPxBitmap(job.Format.data(), job.Format.size(), bitmap,
                                      TDibBits{job.Bytes.data(), job.Bytes.size()});
         } catch (const EDibError& e) {
-            Fail("frame " + std::to_string(job.Source) + ": " + e.what());
+            AviFail("frame " + std::to_string(job.Source) + ": " + e.what());
         }
     }
 
@@ -572,18 +572,18 @@ struct TAviReader::TImpl {
         const std::string where = "palette change " + std::to_string(k) + " at " + std::to_string(c.Pos);
         uint8_t h[8];
         ReadAt(c.Pos, h, 8);
-        if (!IsPaletteChange(Le32(h))) Fail("index entry of " + where + " points at \"" + CodeName(Le32(h)) + "\"");
-        if (c.Size < 4) Fail(where + " is too short");
+        if (!IsPaletteChange(Le32(h))) AviFail("index entry of " + where + " points at \"" + CodeName(Le32(h)) + "\"");
+        if (c.Size < 4) AviFail(where + " is too short");
         uint8_t head[4];
         ReadAt(c.Pos + 8, head, 4);
         const size_t first = head[0], count = head[1] == 0 ? 256 : head[1];
         if (c.Size < 4 + 4 * count)
-            Fail(where + " holds " + std::to_string((c.Size - 4) / 4) + " of its " + std::to_string(count) + " entries");
+            AviFail(where + " holds " + std::to_string((c.Size - 4) / 4) + " of its " + std::to_string(count) + " entries");
         const uint8_t* f = FFormat.data();
         const uint32_t headerSize = Le32(f), used = Le32(f + 32);
         const size_t entries = used != 0 ? used : size_t(1) << FBitCount;
         if (first + count > entries)
-            Fail(where + " sets entries " + std::to_string(first) + " to " + std::to_string(first + count - 1) +
+            AviFail(where + " sets entries " + std::to_string(first) + " to " + std::to_string(first + count - 1) +
                  " of a palette of " + std::to_string(entries));
         std::vector<uint8_t> quads(4 * count);
         ReadAt(c.Pos + 12, quads.data(), int64_t(quads.size()));
@@ -611,7 +611,7 @@ struct TAviReader::TImpl {
             args.paramsOnly = true;
             ReadJPEGStream(m, nullptr, bitmap, params, progress, args, false);
             if (params.FWidth != FWidth || params.FHeight != FHeight)
-                Fail("frame " + std::to_string(i) + " is " + std::to_string(params.FWidth) + " x " +
+                AviFail("frame " + std::to_string(i) + " is " + std::to_string(params.FWidth) + " x " +
                      std::to_string(params.FHeight) + ", the stream " + std::to_string(FWidth) + " x " +
                      std::to_string(FHeight));
             args.paramsOnly = false;
@@ -619,9 +619,9 @@ struct TAviReader::TImpl {
             ReadJPEGStream(m, nullptr, bitmap, params, progress, args, false);
         } catch (const EPxImageError& e) {
             if (std::string_view(e.what()).starts_with("AVI: ")) throw;
-            Fail("frame " + std::to_string(i) + ": " + e.what());
+            AviFail("frame " + std::to_string(i) + ": " + e.what());
         }
-        if (stopped) Fail("frame " + std::to_string(i) + " is cut short");
+        if (stopped) AviFail("frame " + std::to_string(i) + " is cut short");
         return 24;
     }
 };

@@ -3,6 +3,7 @@
 #include "noise/diffusion/anisodiffusion.h"
 
 #include "noise/imagingprocnoise.h"
+#include "noise/memberaliases.h"
 #include "noise/numformat.h"
 #include "noise/paths/pathframe.h"
 #include "noise/pixelstats.h"
@@ -161,9 +162,6 @@ void DiffusionRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out,
 
 namespace {
 
-using P = TImagingProcNoise;
-using C = TMemberCall;
-
 constexpr TParamDesc kParamK{"Beta", TParamKind::Real, -kAnyReal, kAnyReal, 30};
 constexpr TParamDesc kParamBeta2{"Beta2", TParamKind::Real, -kAnyReal, kAnyReal, 1.1};
 constexpr TParamDesc kParamLambda{"Lambda", TParamKind::Real, -kAnyReal, kAnyReal, 0.1};
@@ -172,12 +170,12 @@ constexpr TParamDesc kParamDirection{"DiffDirection", TParamKind::Int, 0, 2, 0};
 constexpr TParamDesc kParams[] = {kParamPasses, kParamAlpha,     kParamK,        kParamBeta2,
                                   kParamLambda, kParamAlphaMult, kParamFunction, kParamDirection};
 // Beta2 is named for the functions that have a second threshold and for 4 and 5.
-constexpr TNamePartDesc kParts[] = {
+constexpr TNamePartDesc kDiffusionParts[] = {
     kPartBeta, {"_Beta2=", "Beta2", false, nullptr, nullptr, "DiffFunction", 1}, {"_Lambda=", "Lambda"}, kPartAlpha,
     kPartIter};
 
 constexpr TMemberDesc kAnisotropicDiffusion{
-    "AnisotropicDiffusion", "Aniso", "anisotropic diffusion over the eight neighbours", kParams, kParts,
+    "AnisotropicDiffusion", "Aniso", "anisotropic diffusion over the eight neighbours", kParams, kDiffusionParts,
     [](P& p, const C& c) {
         p.AnisotropicDiffusion(c.Int(0), c.ToFile, c.Real(1), c.Real(2), c.Real(3), c.Real(4), c.Bool(5),
                                c.OutFileName, c.Int(6), c.Int(7), c.CalcStat, c.OrgFileName);

@@ -1,6 +1,7 @@
 // The per-channel fuzzy median members of the noise processor.
 #include "noise/fuzzy/fuzzymedian_rgb.h"
 #include "noise/imagingprocnoise.h"
+#include "noise/memberaliases.h"
 #include "noise/rowpool.h"
 
 #include <vector>
@@ -9,19 +10,17 @@ namespace sx {
 
 namespace {
 
-using P = TImagingProcNoise;
-using C = TMemberCall;
-
-constexpr TParamDesc kRectParams[] = {kParamX1, kParamY1, kParamX2, kParamY2, kParamPasses, kParamTemp, kParamMaskSize};
-constexpr TParamDesc kWholeParams[] = {kParamPasses, kParamMaskSize, kParamTemp};
-constexpr TNamePartDesc kParts[] = {{"_Temp=", "Temp"}, {"_A=", "MaskSize"}, kPartIter};
+constexpr TParamDesc kRgbMedianRectParams[] = {kParamX1,     kParamY1,   kParamX2,      kParamY2,
+                                               kParamPasses, kParamTemp, kParamMaskSize};
+constexpr TParamDesc kRgbMedianWholeParams[] = {kParamPasses, kParamMaskSize, kParamTemp};
+constexpr TNamePartDesc kRgbMedianParts[] = {{"_Temp=", "Temp"}, {"_A=", "MaskSize"}, kPartIter};
 
 constexpr TMemberDesc kFuzzyMedianRGBChannels{
-    "FuzzyMedianRGBChannels", "Fuzzy median", "per-channel fuzzy median", kWholeParams, kParts,
+    "FuzzyMedianRGBChannels", "Fuzzy median", "per-channel fuzzy median", kRgbMedianWholeParams, kRgbMedianParts,
     [](P& p, const C& c) { p.FuzzyMedianRGBChannels(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName); }};
 constexpr TMemberDesc kFuzzyMedianRGBChannelsRect{
     "FuzzyMedianRGBChannelsRect", "Fuzzy median RGB channels", "per-channel fuzzy median of a rectangle (ends included)",
-    kRectParams, kParts,
+    kRgbMedianRectParams, kRgbMedianParts,
     [](P& p, const C& c) {
         p.FuzzyMedianRGBChannelsRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Real(5), c.Byte(6), c.ToFile,
                                      c.OutFileName);

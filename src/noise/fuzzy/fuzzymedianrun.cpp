@@ -1,6 +1,7 @@
 // The fuzzy vector median members of the noise processor.
 #include "noise/fuzzy/fuzzymedian.h"
 #include "noise/imagingprocnoise.h"
+#include "noise/memberaliases.h"
 #include "noise/rowpool.h"
 
 #include <algorithm>
@@ -10,20 +11,17 @@ namespace sx {
 
 namespace {
 
-using P = TImagingProcNoise;
-using C = TMemberCall;
-
-constexpr TParamDesc kRectParams[] = {kParamX1,     kParamY1, kParamX2,       kParamY2,
-                                      kParamPasses, kParamTemp,    kParamMaskSize, kParamNorm};
-constexpr TParamDesc kWholeParams[] = {kParamPasses, kParamMaskSize, kParamTemp, kParamNorm};
-constexpr TNamePartDesc kParts[] = {{"_Temp=", "Temp"}, {"_A=", "MaskSize"}, kPartIter};
+constexpr TParamDesc kMedianRectParams[] = {kParamX1,     kParamY1, kParamX2,       kParamY2,
+                                            kParamPasses, kParamTemp,    kParamMaskSize, kParamNorm};
+constexpr TParamDesc kMedianWholeParams[] = {kParamPasses, kParamMaskSize, kParamTemp, kParamNorm};
+constexpr TNamePartDesc kMedianParts[] = {{"_Temp=", "Temp"}, {"_A=", "MaskSize"}, kPartIter};
 
 constexpr TMemberDesc kFuzzyVectorMedian{
-    "FuzzyVectorMedian", "Fuzzy Vector Median ", "fuzzy vector median", kWholeParams, kParts,
+    "FuzzyVectorMedian", "Fuzzy Vector Median ", "fuzzy vector median", kMedianWholeParams, kMedianParts,
     [](P& p, const C& c) { p.FuzzyVectorMedian(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName, c.Int(3)); }};
 constexpr TMemberDesc kFuzzyVectorMedianRect{
-    "FuzzyVectorMedianRect", "Fuzzy Vector Median", "fuzzy vector median of a rectangle (ends included)", kRectParams,
-    kParts,
+    "FuzzyVectorMedianRect", "Fuzzy Vector Median", "fuzzy vector median of a rectangle (ends included)", kMedianRectParams,
+    kMedianParts,
     [](P& p, const C& c) {
         p.FuzzyVectorMedianRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Real(5), c.Byte(6), c.ToFile,
                                 c.OutFileName, c.Int(7));

@@ -4,6 +4,7 @@
 // of weights, a pixel takes one exponential per path; on L1 and Lmax an
 // integer cost met before at the same pixel reuses its weight.
 #include "noise/imagingprocnoise.h"
+#include "noise/memberaliases.h"
 #include "noise/paths/adaptiveframe.h"
 #include "noise/paths/pathengine.h"
 #include "noise/paths/pathplanes.h"
@@ -14,9 +15,6 @@
 namespace sx {
 
 namespace {
-
-using P = TImagingProcNoise;
-using C = TMemberCall;
 
 // The weights of the integer costs met at one pixel, by cost: a pixel's
 // paths share few distinct costs on images with smooth parts.
@@ -123,24 +121,24 @@ void RunAdaptiveDpa(P& proc, const TMemberDesc& member, TPathAttach attach, cons
     proc.RunFilterOnCopies(run, in, out);
 }
 
-constexpr TParamDesc kBodyParams[] = {kParamPasses, kParamGamma, kParamNorm};
-constexpr TParamDesc kDispatchParams[] = {kParamPasses, kParamSteps, kParamGamma, kParamNorm};
+constexpr TParamDesc kGammaBodyParams[] = {kParamPasses, kParamGamma, kParamNorm};
+constexpr TParamDesc kGammaDispatchParams[] = {kParamPasses, kParamSteps, kParamGamma, kParamNorm};
 constexpr TNamePartDesc kLastParts[] = {kPartGamma, kPartIter};
 // The first body names Gamma "_Beta=".
 constexpr TNamePartDesc kFirstParts[] = {{"_Beta=", "Gamma"}, kPartIter};
 
 constexpr TMemberDesc kDPALast2StepsAdaptive{
     "DPALast2StepsAdaptive", "DPA Last 2 Adaptive", "DPA (last) on two-step paths, beta per pixel from Gamma",
-    kBodyParams, kLastParts, [](P& p, const C& c) {
+    kGammaBodyParams, kLastParts, [](P& p, const C& c) {
         p.DPALast2StepsAdaptive(c.Int(0), c.ToFile, c.Real(1), c.OutFileName, c.Int(2), c.CalcStat, c.OrgFileName);
     }};
 constexpr TMemberDesc kDPA1st2StepsAdaptive{
     "DPA1st2StepsAdaptive", "DPA first 2 steps", "DPA (1st) on two-step paths, beta per pixel from Gamma",
-    kBodyParams, kFirstParts,
+    kGammaBodyParams, kFirstParts,
     [](P& p, const C& c) { p.DPA1st2StepsAdaptive(c.Int(0), c.ToFile, c.Real(1), c.OutFileName, c.Int(2)); }};
 constexpr TMemberDesc kDPA1stAdaptive{
     "DPA1stAdaptive", "DPA first 2 steps", "DPA (1st), beta per pixel from Gamma, on STEPS steps (2 only)",
-    kDispatchParams, kFirstParts, [](P& p, const C& c) {
+    kGammaDispatchParams, kFirstParts, [](P& p, const C& c) {
         p.DPA1stAdaptive(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName, c.Int(3));
     }};
 

@@ -3,6 +3,7 @@
 // self-avoiding paths. The four bodies and their step dispatcher are rows of
 // the path engine with the blend on; at Lambda 1 they give DPA (1st)'s bytes.
 #include "noise/imagingprocnoise.h"
+#include "noise/memberaliases.h"
 #include "noise/numformat.h"
 #include "noise/paths/pathengine.h"
 
@@ -10,42 +11,39 @@ namespace sx {
 
 namespace {
 
-using P = TImagingProcNoise;
-using C = TMemberCall;
-
-constexpr TParamDesc kParamLambda{"Lambda", TParamKind::Real, -kAnyReal, kAnyReal, 1};
-constexpr TParamDesc kBodyParams[] = {kParamPasses, kParamAlpha,     kParamBeta,
-                                      kParamLambda, kParamAlphaMult, kParamNorm};
-constexpr TParamDesc kDispatchParams[] = {kParamPasses, kParamSteps,     kParamAlpha, kParamBeta,
-                                          kParamLambda, kParamAlphaMult, kParamNorm};
-constexpr TNamePartDesc kParts[] = {kPartBeta, {"_Lambda=", "Lambda"}, kPartAlpha, kPartIter};
+constexpr TParamDesc kParamAnisoLambda{"Lambda", TParamKind::Real, -kAnyReal, kAnyReal, 1};
+constexpr TParamDesc kAnisoBodyParams[] = {kParamPasses, kParamAlpha,     kParamBeta,
+                                           kParamAnisoLambda, kParamAlphaMult, kParamNorm};
+constexpr TParamDesc kAnisoDispatchParams[] = {kParamPasses, kParamSteps,     kParamAlpha, kParamBeta,
+                                               kParamAnisoLambda, kParamAlphaMult, kParamNorm};
+constexpr TNamePartDesc kAnisoParts[] = {kPartBeta, {"_Lambda=", "Lambda"}, kPartAlpha, kPartIter};
 
 // A body: (Passes, ToFile, Alpha, Beta, Lambda, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName).
-using TBody = void (P::*)(int, bool, double, double, double, bool, const std::string&, TDistanceNorm, bool,
-                          const std::string&);
+using TAnisoBody = void (P::*)(int, bool, double, double, double, bool, const std::string&, TDistanceNorm, bool,
+                               const std::string&);
 
-template <TBody Body>
-void CallBody(P& p, const C& c) {
+template <TAnisoBody Body>
+void CallAnisoBody(P& p, const C& c) {
     (p.*Body)(c.Int(0), c.ToFile, c.Real(1), c.Real(2), c.Real(3), c.Bool(4), c.OutFileName, c.Int(5), c.CalcStat,
               c.OrgFileName);
 }
 
 constexpr TMemberDesc kAnisoDPA1st1Step{"AnisoDPA1st1Step", "Aniso DPA first 1 step",
                                         "DPA (1st) blended with the centre by LAMBDA, paths of one step",
-                                        kBodyParams, kParts, CallBody<&P::AnisoDPA1st1Step>};
+                                        kAnisoBodyParams, kAnisoParts, CallAnisoBody<&P::AnisoDPA1st1Step>};
 constexpr TMemberDesc kAnisoDPA1st2Steps{"AnisoDPA1st2Steps", "Aniso DPA first 2 steps",
                                          "DPA (1st) blended with the centre by LAMBDA, paths of two steps",
-                                         kBodyParams, kParts, CallBody<&P::AnisoDPA1st2Steps>};
+                                         kAnisoBodyParams, kAnisoParts, CallAnisoBody<&P::AnisoDPA1st2Steps>};
 constexpr TMemberDesc kAnisoDPA1st3Steps{"AnisoDPA1st3Steps", "Aniso DPA first 3 steps",
                                          "DPA (1st) blended with the centre by LAMBDA, paths of three steps",
-                                         kBodyParams, kParts, CallBody<&P::AnisoDPA1st3Steps>};
+                                         kAnisoBodyParams, kAnisoParts, CallAnisoBody<&P::AnisoDPA1st3Steps>};
 constexpr TMemberDesc kAnisoDPA1st4Steps{"AnisoDPA1st4Steps", "Aniso DPA first 4 steps",
                                          "DPA (1st) blended with the centre by LAMBDA, paths of four steps",
-                                         kBodyParams, kParts, CallBody<&P::AnisoDPA1st4Steps>};
+                                         kAnisoBodyParams, kAnisoParts, CallAnisoBody<&P::AnisoDPA1st4Steps>};
 // The dispatcher carries the caption of its default step count's body.
 constexpr TMemberDesc kAnisoDPA1st{
     "AnisoDPA1st", "Aniso DPA first 2 steps",
-    "DPA (1st) blended with the centre by LAMBDA, paths of STEPS (1..4) steps", kDispatchParams, kParts,
+    "DPA (1st) blended with the centre by LAMBDA, paths of STEPS (1..4) steps", kAnisoDispatchParams, kAnisoParts,
     [](P& p, const C& c) {
         p.AnisoDPA1st(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.Real(4), c.ToFile, c.Bool(5), c.OutFileName,
                       c.Int(6), c.CalcStat, c.OrgFileName);
@@ -100,7 +98,7 @@ void TImagingProcNoise::AnisoDPA1st4Steps(int Passes, bool ToFile, double Alpha,
 void TImagingProcNoise::AnisoDPA1st(int Passes, uint8_t Steps, double Alpha, double Beta, double Lambda, bool ToFile,
                                     bool AlphaMult, const std::string& OutFileName, TDistanceNorm Norm, bool CalcStat,
                                     const std::string& OrgFileName) {
-    auto body = [&](TBody b) {
+    auto body = [&](TAnisoBody b) {
         return [&, b] {
             (this->*b)(Passes, ToFile, Alpha, Beta, Lambda, AlphaMult, OutFileName, Norm, CalcStat, OrgFileName);
         };

@@ -5,6 +5,7 @@
 // costs come first, each two look-ups in the band's distance planes; then
 // the weights in the order S, N, W, E, SW, NE, NW, SE.
 #include "noise/imagingprocnoise.h"
+#include "noise/memberaliases.h"
 #include "noise/paths/adaptiveframe.h"
 #include "noise/paths/pathengine.h"
 #include "noise/paths/pathplanes.h"
@@ -15,9 +16,6 @@
 namespace sx {
 
 namespace {
-
-using P = TImagingProcNoise;
-using C = TMemberCall;
 
 // The images the held centre needs: 2 pixels on each side of it.
 constexpr int kDirMinSide = 6;
@@ -135,13 +133,13 @@ void RunDirectional(P& proc, TDirectional& kernel, TFilterRun& run, const TBetaS
 }
 
 constexpr TParamDesc kParamMode{"Mode", TParamKind::Byte, 0, 255, 1};
-constexpr TParamDesc kBodyParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm, kParamMode};
-constexpr TParamDesc kDispatchParams[] = {kParamPasses, kParamSteps, kParamAlpha, kParamBeta, kParamAlphaMult,
-                                          kParamNorm};
-constexpr TParamDesc kAdaptiveBodyParams[] = {kParamPasses, kParamGamma, kParamNorm, kParamMode};
-constexpr TParamDesc kAdaptiveDispatchParams[] = {kParamPasses, kParamSteps, kParamGamma, kParamNorm};
-constexpr TNamePartDesc kParts[] = {kPartBeta, kPartAlpha, kPartIter};
-constexpr TNamePartDesc kAdaptiveParts[] = {kPartGamma, kPartIter};
+constexpr TParamDesc kDirBodyParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm, kParamMode};
+constexpr TParamDesc kDirDispatchParams[] = {kParamPasses, kParamSteps, kParamAlpha, kParamBeta, kParamAlphaMult,
+                                             kParamNorm};
+constexpr TParamDesc kDirAdaptiveBodyParams[] = {kParamPasses, kParamGamma, kParamNorm, kParamMode};
+constexpr TParamDesc kDirAdaptiveDispatchParams[] = {kParamPasses, kParamSteps, kParamGamma, kParamNorm};
+constexpr TNamePartDesc kDirParts[] = {kPartBeta, kPartAlpha, kPartIter};
+constexpr TNamePartDesc kDirAdaptiveParts[] = {kPartGamma, kPartIter};
 
 // Both modes are captioned "last".
 constexpr const char* kCaption = "DIR DPA last 2 steps";
@@ -149,47 +147,47 @@ constexpr const char* kAdaptiveCaption = "DIR DPA last";
 
 constexpr TMemberDesc kDirDPA2Steps{
     "DirDPA2Steps", kCaption, "directional DPA on the eight straight two-step paths (MODE 1: first pixel, else last)",
-    kBodyParams, kParts, [](P& p, const C& c) {
+    kDirBodyParams, kDirParts, [](P& p, const C& c) {
         p.DirDPA2Steps(c.Int(0), c.ToFile, c.Real(1), c.Real(2), c.Bool(3), c.OutFileName, c.Int(4), c.Byte(5),
                        c.CalcStat, c.OrgFileName);
     }};
 constexpr TMemberDesc kDirDPA1st{
-    "DirDPA1st", kCaption, "directional DPA (1st) on STEPS steps (2 only)", kDispatchParams, kParts,
+    "DirDPA1st", kCaption, "directional DPA (1st) on STEPS steps (2 only)", kDirDispatchParams, kDirParts,
     [](P& p, const C& c) {
         p.DirDPA1st(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5),
                     c.CalcStat, c.OrgFileName);
     }};
 constexpr TMemberDesc kDirDPA1stNoStat{
     "DirDPA1stNoStat", kCaption, "directional DPA (1st) on STEPS steps (2 only), without statistics",
-    kDispatchParams, kParts, [](P& p, const C& c) {
+    kDirDispatchParams, kDirParts, [](P& p, const C& c) {
         p.DirDPA1stNoStat(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5));
     }};
 constexpr TMemberDesc kDirDPALast{
-    "DirDPALast", kCaption, "directional DPA (last) on STEPS steps (2 only)", kDispatchParams, kParts,
+    "DirDPALast", kCaption, "directional DPA (last) on STEPS steps (2 only)", kDirDispatchParams, kDirParts,
     [](P& p, const C& c) {
         p.DirDPALast(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5),
                      c.CalcStat, c.OrgFileName);
     }};
 constexpr TMemberDesc kDirDPALastNoStat{
     "DirDPALastNoStat", kCaption, "directional DPA (last) on STEPS steps (2 only), without statistics",
-    kDispatchParams, kParts, [](P& p, const C& c) {
+    kDirDispatchParams, kDirParts, [](P& p, const C& c) {
         p.DirDPALastNoStat(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5));
     }};
 constexpr TMemberDesc kDirDPA2StepsAdaptive{
     "DirDPA2StepsAdaptive", kAdaptiveCaption,
-    "directional DPA, beta per pixel from Gamma (MODE 1: first pixel, else last)", kAdaptiveBodyParams,
-    kAdaptiveParts, [](P& p, const C& c) {
+    "directional DPA, beta per pixel from Gamma (MODE 1: first pixel, else last)", kDirAdaptiveBodyParams,
+    kDirAdaptiveParts, [](P& p, const C& c) {
         p.DirDPA2StepsAdaptive(c.Int(0), c.ToFile, c.Real(1), c.OutFileName, c.Int(2), c.Byte(3));
     }};
 constexpr TMemberDesc kDirDPA1stAdaptive{
     "DirDPA1stAdaptive", kAdaptiveCaption, "directional DPA (1st), beta per pixel from Gamma, on STEPS steps (2 only)",
-    kAdaptiveDispatchParams, kAdaptiveParts, [](P& p, const C& c) {
+    kDirAdaptiveDispatchParams, kDirAdaptiveParts, [](P& p, const C& c) {
         p.DirDPA1stAdaptive(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName, c.Int(3));
     }};
 constexpr TMemberDesc kDirDPALastAdaptive{
     "DirDPALastAdaptive", kAdaptiveCaption,
-    "directional DPA (last), beta per pixel from Gamma, on STEPS steps (2 only)", kAdaptiveDispatchParams,
-    kAdaptiveParts, [](P& p, const C& c) {
+    "directional DPA (last), beta per pixel from Gamma, on STEPS steps (2 only)", kDirAdaptiveDispatchParams,
+    kDirAdaptiveParts, [](P& p, const C& c) {
         p.DirDPALastAdaptive(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName, c.Int(3));
     }};
 

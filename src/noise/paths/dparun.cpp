@@ -3,6 +3,7 @@
 // DPA (1st) under its own captions: the engine forms every prefix cost once
 // anyway.
 #include "noise/imagingprocnoise.h"
+#include "noise/memberaliases.h"
 #include "noise/paths/dparows.h"
 #include "noise/paths/pathengine.h"
 
@@ -12,8 +13,6 @@ namespace sx {
 
 namespace {
 
-using P = TImagingProcNoise;
-using C = TMemberCall;
 using dparows::TBody;
 using dparows::CallBody;
 using dparows::kBodyParams;

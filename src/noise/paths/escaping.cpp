@@ -3,13 +3,11 @@
 #include "noise/paths/walks.h"
 
 #include "noise/imagingprocnoise.h"
+#include "noise/memberaliases.h"
 
 namespace sx {
 
 namespace {
-
-using P = TImagingProcNoise;
-using C = TMemberCall;
 
 constexpr TMemberDesc kEscapingPath2Steps{
     "EscapingPath2Steps", "ESC_last 2 steps", "paths of two steps that leave the centre's 3 x 3 window",

@@ -1,6 +1,7 @@
 // FDPA2StepsTest and FDPA_ND: the unrolled two-step window filter of
 // fdpand.h in the filter frame, on copies framed in black.
 #include "noise/imagingprocnoise.h"
+#include "noise/memberaliases.h"
 #include "noise/paths/fdpand.h"
 
 #include <utility>
@@ -9,29 +10,26 @@ namespace sx {
 
 namespace {
 
-using P = TImagingProcNoise;
-using C = TMemberCall;
-
-constexpr TParamDesc kTestParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm};
+constexpr TParamDesc kFdpandTestParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm};
 // The detector's defaults are those of its dialog and tool button.
-constexpr TParamDesc kNdParams[] = {{"Kappa", TParamKind::Byte, 0, 255, 3},
-                                    {"Thr", TParamKind::Int, 0, 4294967295.0, 50},
-                                    kParamAlpha,
-                                    kParamBeta,
-                                    kParamPasses,
-                                    kParamAlphaMult,
-                                    kParamNorm};
-constexpr TNamePartDesc kParts[] = {kPartBeta, kPartAlpha, kPartIter};
+constexpr TParamDesc kFdpandNdParams[] = {{"Kappa", TParamKind::Byte, 0, 255, 3},
+                                          {"Thr", TParamKind::Int, 0, 4294967295.0, 50},
+                                          kParamAlpha,
+                                          kParamBeta,
+                                          kParamPasses,
+                                          kParamAlphaMult,
+                                          kParamNorm};
+constexpr TNamePartDesc kFdpandParts[] = {kPartBeta, kPartAlpha, kPartIter};
 
 constexpr TMemberDesc kFDPA2StepsTest{
-    "FDPA2StepsTest", "FDPA 2 steps", "unrolled two-step FDPA on the 3 x 3 window, L1, framed in black", kTestParams,
-    kParts, [](P& p, const C& c) {
+    "FDPA2StepsTest", "FDPA 2 steps", "unrolled two-step FDPA on the 3 x 3 window, L1, framed in black", kFdpandTestParams,
+    kFdpandParts, [](P& p, const C& c) {
         p.FDPA2StepsTest(c.Int(0), c.ToFile, c.Real(1), c.Real(2), c.Bool(3), c.OutFileName, c.Int(4), c.CalcStat,
                          c.OrgFileName);
     }};
 constexpr TMemberDesc kFDPA_ND{
     "FDPA_ND", "FDPA 2 steps", "unrolled two-step FDPA of the pixels with more than KAPPA window pixels farther than THR",
-    kNdParams, kParts, [](P& p, const C& c) {
+    kFdpandNdParams, kFdpandParts, [](P& p, const C& c) {
         p.FDPA_ND(c.Byte(0), static_cast<uint32_t>(c.Real(1)), c.Real(2), c.Real(3), c.Int(4), c.ToFile, c.Bool(5),
                   c.OutFileName, c.Int(6), c.CalcStat, c.OrgFileName);
     }};

@@ -2,6 +2,7 @@
 // of the path engine, and the adaptive FDPA, whose beta belongs to each
 // pixel; with their step dispatchers.
 #include "noise/imagingprocnoise.h"
+#include "noise/memberaliases.h"
 #include "noise/numformat.h"
 #include "noise/paths/fdpaadaptive.h"
 #include "noise/paths/pathengine.h"
@@ -13,36 +14,33 @@ namespace sx {
 
 namespace {
 
-using P = TImagingProcNoise;
-using C = TMemberCall;
-
-constexpr TParamDesc kBodyParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm,
-                                      kParamMaskSize};
-constexpr TParamDesc kDispatchParams[] = {kParamPasses, kParamSteps, kParamAlpha, kParamBeta, kParamAlphaMult,
-                                          kParamNorm,   kParamMaskSize};
+constexpr TParamDesc kFdpaBodyParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm,
+                                          kParamMaskSize};
+constexpr TParamDesc kFdpaDispatchParams[] = {kParamPasses, kParamSteps, kParamAlpha, kParamBeta, kParamAlphaMult,
+                                              kParamNorm,   kParamMaskSize};
 // No "_A=": runs that differ only in MaskSize write the same names.
-constexpr TNamePartDesc kParts[] = {kPartBeta, kPartAlpha, kPartIter};
+constexpr TNamePartDesc kFdpaParts[] = {kPartBeta, kPartAlpha, kPartIter};
 
 // A body: (Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, MaskSize, CalcStat, OrgFileName).
-using TBody = void (P::*)(int, bool, double, double, bool, const std::string&, TDistanceNorm, uint8_t, bool,
-                          const std::string&);
+using TFdpaBody = void (P::*)(int, bool, double, double, bool, const std::string&, TDistanceNorm, uint8_t, bool,
+                              const std::string&);
 
-template <TBody Body>
-void CallBody(P& p, const C& c) {
+template <TFdpaBody Body>
+void CallFdpaBody(P& p, const C& c) {
     (p.*Body)(c.Int(0), c.ToFile, c.Real(1), c.Real(2), c.Bool(3), c.OutFileName, c.Int(4), c.Byte(5), c.CalcStat,
               c.OrgFileName);
 }
 
 constexpr TMemberDesc kFDPA2Steps{"FDPA2Steps", "FDPA 2 steps", "DPA (last) on two-step paths within the window",
-                                  kBodyParams, kParts, CallBody<&P::FDPA2Steps>};
+                                  kFdpaBodyParams, kFdpaParts, CallFdpaBody<&P::FDPA2Steps>};
 constexpr TMemberDesc kFDPA3Steps{"FDPA3Steps", "FDPA 3 steps", "DPA (last) on three-step paths within the window",
-                                  kBodyParams, kParts, CallBody<&P::FDPA3Steps>};
+                                  kFdpaBodyParams, kFdpaParts, CallFdpaBody<&P::FDPA3Steps>};
 constexpr TMemberDesc kFDPA4Steps{"FDPA4Steps", "FDPA 4 steps", "DPA (last) on four-step paths within the window",
-                                  kBodyParams, kParts, CallBody<&P::FDPA4Steps>};
+                                  kFdpaBodyParams, kFdpaParts, CallFdpaBody<&P::FDPA4Steps>};
 // Steps 1 names its files and caption as JumpingParticle does.
 constexpr TMemberDesc kFDPA{"FDPA", "FDPA 2 steps",
                             "DPA (last) on paths of STEPS steps within the window (1 is JumpingParticle, 2..4)",
-                            kDispatchParams, kParts, [](P& p, const C& c) {
+                            kFdpaDispatchParams, kFdpaParts, [](P& p, const C& c) {
                                 p.FDPA(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName,
                                        c.Int(5), c.Byte(6), c.CalcStat, c.OrgFileName);
                             }};
@@ -134,7 +132,7 @@ void TImagingProcNoise::FDPA4Steps(int Passes, bool ToFile, double Alpha, double
 void TImagingProcNoise::FDPA(int Passes, uint8_t Steps, double Alpha, double Beta, bool ToFile, bool AlphaMult,
                              const std::string& OutFileName, TDistanceNorm Norm, uint8_t MaskSize, bool CalcStat,
                              const std::string& OrgFileName) {
-    auto body = [&](TBody b) {
+    auto body = [&](TFdpaBody b) {
         return [&, b] {
             (this->*b)(Passes, ToFile, Alpha, Beta, AlphaMult, OutFileName, Norm, MaskSize, CalcStat, OrgFileName);
         };

@@ -1,6 +1,7 @@
 // The fuzzy-DPA test filters 1 to 4 on two and three steps, their step
 // dispatchers and single-run wrappers.
 #include "noise/imagingprocnoise.h"
+#include "noise/memberaliases.h"
 #include "noise/paths/dparows.h"
 #include "noise/paths/fuzzydpa.h"
 
@@ -10,8 +11,6 @@ namespace sx {
 
 namespace {
 
-using P = TImagingProcNoise;
-using C = TMemberCall;
 using dparows::TBody;
 using dparows::CallBody;
 using dparows::kBodyParams;

@@ -1,34 +1,32 @@
 // The one-step path members of the noise processor.
 #include "noise/imagingprocnoise.h"
+#include "noise/memberaliases.h"
 #include "noise/paths/jumpingparticle.h"
 
 namespace sx {
 
 namespace {
 
-using P = TImagingProcNoise;
-using C = TMemberCall;
-
 constexpr TParamDesc kVectorParams[] = {kParamPasses, kParamMaskSize, kParamAlpha, kParamBeta, kParamAlphaMult,
                                         kParamNorm};
 constexpr TParamDesc kChannelParams[] = {kParamPasses, kParamMaskSize, kParamAlpha, kParamBeta, kParamAlphaMult};
-constexpr TNamePartDesc kParts[] = {kPartBeta, kPartAlpha, {"_A=", "MaskSize"}, kPartIter};
+constexpr TNamePartDesc kJumpingParts[] = {kPartBeta, kPartAlpha, {"_A=", "MaskSize"}, kPartIter};
 
 constexpr TMemberDesc kJumpingParticle{
-    "JumpingParticle", "Jumping Particle", "one-step digital-path filter (jumping particle)", kVectorParams, kParts,
+    "JumpingParticle", "Jumping Particle", "one-step digital-path filter (jumping particle)", kVectorParams, kJumpingParts,
     [](P& p, const C& c) {
         p.JumpingParticle(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5),
                           c.CalcStat, c.OrgFileName);
     }};
 constexpr TMemberDesc kJumpingParticleNoStat{
     "JumpingParticleNoStat", "Jumping Particle", "one-step digital-path filter without statistics", kVectorParams,
-    kParts, [](P& p, const C& c) {
+    kJumpingParts, [](P& p, const C& c) {
         p.JumpingParticleNoStat(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName,
                                 c.Int(5));
     }};
 constexpr TMemberDesc kJumpingParticleRGBChannels{
     "JumpingParticleRGBChannels", "Jumping Particle", "one-step path filter per colour channel", kChannelParams,
-    kParts, [](P& p, const C& c) {
+    kJumpingParts, [](P& p, const C& c) {
         p.JumpingParticleRGBChannels(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName);
     }};
 

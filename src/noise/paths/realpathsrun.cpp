@@ -1,6 +1,7 @@
 // The real-valued path members of the noise processor: the one-step filter
 // and DPA (last) on two and three steps, and their step dispatcher.
 #include "noise/imagingprocnoise.h"
+#include "noise/memberaliases.h"
 #include "noise/paths/dparows.h"
 #include "noise/paths/realpaths.h"
 
@@ -10,8 +11,6 @@ namespace sx {
 
 namespace {
 
-using P = TImagingProcNoise;
-using C = TMemberCall;
 using dparows::CallBody;
 using dparows::kBodyParams;
 using dparows::kDispatchParams;

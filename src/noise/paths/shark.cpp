@@ -38,8 +38,8 @@ int Adjust(int v, int lo, int hi, TAxis rule) {
 
 int Squared(int x, int y) { return TImagingProcNoise::SharkSquaredPixelDistance(0, 0, x, y); }
 
-TSharkTable BuildTable(const TSharkFilter& f, int left, int right, int top, int bottom,
-                       const pathbands::TBandPlanes& planes, int cols) {
+TSharkTable BuildSharkTable(const TSharkFilter& f, int left, int right, int top, int bottom,
+                            const pathbands::TBandPlanes& planes, int cols) {
     const bool runAway = f.Body == TSharkBody::Shark1;
     const int k = runAway ? 3 : f.Steps;
     const TBorders& rule = runAway ? kRunAway : kEscaping;
@@ -124,7 +124,7 @@ void TSharkEngine::Prepare(const TSharkFilter& filter, int cols, int rows) {
     FAnyPath = false;
     for (const auto& x : FClasses.X.Near)
         for (const auto& y : FClasses.Y.Near) {
-            FTables.push_back(BuildTable(FFilter, x.Lo, x.Hi, y.Lo, y.Hi, FPlanes, cols));
+            FTables.push_back(BuildSharkTable(FFilter, x.Lo, x.Hi, y.Lo, y.Hi, FPlanes, cols));
             FAnyPath = FAnyPath || FTables.back().Paths.PathCount() > 0;
         }
 }

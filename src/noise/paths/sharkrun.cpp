@@ -1,23 +1,21 @@
 // The escaping-path sharpening members of the noise processor and their
 // step dispatchers.
 #include "noise/imagingprocnoise.h"
+#include "noise/memberaliases.h"
 #include "noise/paths/shark.h"
 
 namespace sx {
 
 namespace {
 
-using P = TImagingProcNoise;
-using C = TMemberCall;
-
 constexpr TParamDesc kParamUseMean{"UseMean", TParamKind::Bool, 0, 1, 0};
-constexpr TParamDesc kBodyParams[] = {kParamPasses, kParamNorm};
+constexpr TParamDesc kSharkBodyParams[] = {kParamPasses, kParamNorm};
 constexpr TParamDesc kVmfParams[] = {kParamPasses, kParamNorm, kParamUseMean};
-constexpr TParamDesc kDispatchParams[] = {kParamPasses, kParamSteps, kParamNorm};
-constexpr TNamePartDesc kParts[] = {kPartIter};
+constexpr TParamDesc kSharkDispatchParams[] = {kParamPasses, kParamSteps, kParamNorm};
+constexpr TNamePartDesc kSharkParts[] = {kPartIter};
 
 template <void (P::*Body)(int, bool, const std::string&, TDistanceNorm)>
-void CallBody(P& p, const C& c) {
+void CallSharkBody(P& p, const C& c) {
     (p.*Body)(c.Int(0), c.ToFile, c.OutFileName, c.Int(1));
 }
 template <void (P::*Body)(int, bool, const std::string&, TDistanceNorm, bool)>
@@ -27,27 +25,27 @@ void CallVmf(P& p, const C& c) {
 
 constexpr TMemberDesc kSHARK2_2Steps{"SHARK2_2Steps", "SHARK2 2 steps",
                                      "sharpening by the first step of the least costly escaping path of two steps",
-                                     kBodyParams, kParts, CallBody<&P::SHARK2_2Steps>};
+                                     kSharkBodyParams, kSharkParts, CallSharkBody<&P::SHARK2_2Steps>};
 constexpr TMemberDesc kSHARK2_3Steps{"SHARK2_3Steps", "SHARK2 3steps",
                                      "sharpening by the first step of the least costly escaping path of three steps",
-                                     kBodyParams, kParts, CallBody<&P::SHARK2_3Steps>};
+                                     kSharkBodyParams, kSharkParts, CallSharkBody<&P::SHARK2_3Steps>};
 constexpr TMemberDesc kSHARKVMF_2Steps{"SHARKVMF_2Steps", "SHARK VMF 2 steps",
                                        "sharpening by the merged least costly escaping path of two steps",
-                                       kVmfParams, kParts, CallVmf<&P::SHARKVMF_2Steps>};
+                                       kVmfParams, kSharkParts, CallVmf<&P::SHARKVMF_2Steps>};
 constexpr TMemberDesc kSHARKVMF_3Steps{"SHARKVMF_3Steps", "SHARK VMF 3 steps",
                                        "sharpening by the merged least costly escaping path of three steps",
-                                       kVmfParams, kParts, CallVmf<&P::SHARKVMF_3Steps>};
+                                       kVmfParams, kSharkParts, CallVmf<&P::SHARKVMF_3Steps>};
 constexpr TMemberDesc kSHARK1{"SHARK1", "SHARK1 3",
                               "sharpening by the first step of the least costly run-away path of three steps",
-                              kBodyParams, kParts, CallBody<&P::SHARK1>};
+                              kSharkBodyParams, kSharkParts, CallSharkBody<&P::SHARK1>};
 // The dispatchers carry the caption of their default step count's body.
 constexpr TMemberDesc kSHARK2{"SHARK2", "SHARK2 2 steps", "SHARK2 on escaping paths of STEPS steps (2, 3)",
-                              kDispatchParams, kParts, [](P& p, const C& c) {
+                              kSharkDispatchParams, kSharkParts, [](P& p, const C& c) {
                                   p.SHARK2(c.Int(0), c.Byte(1), c.ToFile, c.OutFileName, c.Int(2));
                               }};
 constexpr TMemberDesc kSHARKVMF{"SHARKVMF", "SHARK VMF 2 steps",
-                                "SHARK-VMF (median merge) on escaping paths of STEPS steps (2, 3)", kDispatchParams,
-                                kParts, [](P& p, const C& c) {
+                                "SHARK-VMF (median merge) on escaping paths of STEPS steps (2, 3)", kSharkDispatchParams,
+                                kSharkParts, [](P& p, const C& c) {
                                     p.SHARKVMF(c.Int(0), c.Byte(1), c.ToFile, c.OutFileName, c.Int(2));
                                 }};
 

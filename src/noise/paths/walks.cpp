@@ -3,6 +3,7 @@
 #include "noise/paths/walks.h"
 
 #include "noise/imagingprocnoise.h"
+#include "noise/memberaliases.h"
 
 namespace sx {
 
@@ -12,9 +13,6 @@ void RunWalk(TImagingProcNoise& proc, const TMemberDesc& member, const TWalkRow&
 }
 
 namespace {
-
-using P = TImagingProcNoise;
-using C = TMemberCall;
 
 constexpr TMemberDesc kNormalWalk2Steps{"NormalWalk2Steps", "Normal Walk 2", "walks of two steps that only must move",
                                         kWalkBodyParams, kWalkParts, CallWalkBody<&P::NormalWalk2Steps>};

@@ -1,5 +1,6 @@
 // The mean and crossing level median mean members of the noise processor.
 #include "noise/vector/amf.h"
+#include "noise/memberaliases.h"
 #include "noise/imagingprocnoise.h"
 #include "noise/rowpool.h"
 
@@ -8,9 +9,6 @@
 namespace sx {
 
 namespace {
-
-using P = TImagingProcNoise;
-using C = TMemberCall;
 
 constexpr TParamDesc kAmfRectParams[] = {kParamX1, kParamY1, kParamX2, kParamY2, kParamPasses, kParamMaskSize};
 constexpr TParamDesc kAmfParams[] = {kParamPasses, kParamMaskSize};

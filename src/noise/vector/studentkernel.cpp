@@ -10,7 +10,7 @@ namespace sx {
 
 namespace {
 
-using L = long double;
+using KernelReal = long double;
 
 constexpr int kMaxSquared = 255 * 255 * 3;
 
@@ -18,10 +18,11 @@ constexpr int kMaxSquared = 255 * 255 * 3;
 // the kernel forms it. The kernel is the shape factor times this value,
 // rounded to double, so a run only multiplies and the results match the
 // kernel bit for bit.
-const std::vector<L>& LogTable() {
-    static const std::vector<L> table = [] {
-        std::vector<L> t(kMaxSquared + 1);
-        for (int d = 0; d <= kMaxSquared; ++d) t[static_cast<size_t>(d)] = std::log10(1 + L(static_cast<double>(d) / 255));
+const std::vector<KernelReal>& LogTable() {
+    static const std::vector<KernelReal> table = [] {
+        std::vector<KernelReal> t(kMaxSquared + 1);
+        for (int d = 0; d <= kMaxSquared; ++d)
+            t[static_cast<size_t>(d)] = std::log10(1 + KernelReal(static_cast<double>(d) / 255));
         return t;
     }();
     return table;
@@ -32,13 +33,13 @@ const std::vector<L>& LogTable() {
 double StudentKernel(TRGBTriple a, TRGBTriple b, double s, double nu) {
     if (a == b) return 0;
     const double q = DistSquaredL2(a, b) / s;
-    return static_cast<double>((L(nu) + 3) / 2 * std::log10(1 + L(q)));
+    return static_cast<double>((KernelReal(nu) + 3) / 2 * std::log10(1 + KernelReal(q)));
 }
 
 void StudentKernelRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int r, double beta,
                       TStudentScratch& sc) {
-    const L* logs = LogTable().data();
-    const L factor = (L(beta) + 3) / 2;
+    const KernelReal* logs = LogTable().data();
+    const KernelReal factor = (KernelReal(beta) + 3) / 2;
     // Equal pixels give 0 for any factor.
     auto kernel = [&](TRGBTriple a, TRGBTriple b) {
         const int d = SquaredL2Int(a, b);

@@ -1,5 +1,6 @@
 // The heavy-tailed kernel test members of the noise processor.
 #include "noise/imagingprocnoise.h"
+#include "noise/memberaliases.h"
 #include "noise/rowpool.h"
 #include "noise/vector/studentkernel.h"
 
@@ -9,17 +10,14 @@ namespace sx {
 
 namespace {
 
-using P = TImagingProcNoise;
-using C = TMemberCall;
-
-constexpr TParamDesc kParams[] = {kParamPasses, kParamBeta};
-constexpr TNamePartDesc kParts[] = {{"_V=", "Beta"}, kPartIter};
+constexpr TParamDesc kStudentParams[] = {kParamPasses, kParamBeta};
+constexpr TNamePartDesc kStudentParts[] = {{"_V=", "Beta"}, kPartIter};
 // Test filters: no caption, the undo entry keeps the one the caller gave it.
 constexpr TMemberDesc kStudentKernelTestR1{
-    "StudentKernelTestR1", nullptr, "least summed Student kernel in the 3 x 3 window", kParams, kParts,
+    "StudentKernelTestR1", nullptr, "least summed Student kernel in the 3 x 3 window", kStudentParams, kStudentParts,
     [](P& p, const C& c) { p.StudentKernelTestR1(c.Int(0), c.ToFile, c.Real(1), c.OutFileName); }};
 constexpr TMemberDesc kStudentKernelTestR2{
-    "StudentKernelTestR2", nullptr, "least summed Student kernel in the 5 x 5 window", kParams, kParts,
+    "StudentKernelTestR2", nullptr, "least summed Student kernel in the 5 x 5 window", kStudentParams, kStudentParts,
     [](P& p, const C& c) { p.StudentKernelTestR2(c.Int(0), c.ToFile, c.Real(1), c.OutFileName); }};
 
 void RunStudentKernelTest(TImagingProcNoise& proc, const TMemberDesc& member, int r, int Passes, bool ToFile,

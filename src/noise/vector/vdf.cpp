@@ -54,15 +54,15 @@ inline int ChooseImpulse(int n, const int* slot, int centre, TermFn&& term) {
 }
 
 template <TMeasure M>
-inline double Term(TRGBTriple a, TRGBTriple b, double beta) {
+inline double VdfTerm(TRGBTriple a, TRGBTriple b, double beta) {
     if constexpr (M == TMeasure::Angle || M == TMeasure::AngleL2) return VectorAngle(a, b);
     else if constexpr (M == TMeasure::AngleMagnitude) return VectorAngleMagnitude(a, b);
     else return VectorDirectionWeight(a, b, beta);
 }
 
 template <TMeasure M>
-void FilterRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int r, double beta,
-               TVDFScratch& sc) {
+void FilterVdfRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int r, double beta,
+                  TVDFScratch& sc) {
     constexpr bool ddf = M == TMeasure::AngleL2;
     const int w = in.Cols(), h = in.Rows(), m = 2 * r + 1, n = m * m;
     const int mc = std::min(m, w);
@@ -89,7 +89,7 @@ void FilterRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, in
     double* P2 = sc.Pairs2.data();
     int* colAt = sc.ColAt.data();
     auto put = [&](int s, int t, TRGBTriple p, TRGBTriple q) {
-        const double v = Term<M>(p, q, beta);
+        const double v = VdfTerm<M>(p, q, beta);
         P[s * ns + t] = v;
         P[t * ns + s] = v;
         if constexpr (ddf) {
@@ -127,13 +127,13 @@ void FilterRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, in
             if (table)
                 win = ChooseImpulse(n, slots, centre, [&](int k, int i) { return P[slots[k] * ns + slots[i]]; });
             else
-                win = ChooseImpulse(n, slots, centre, [&](int k, int i) { return Term<M>(px(k), px(i), beta); });
+                win = ChooseImpulse(n, slots, centre, [&](int k, int i) { return VdfTerm<M>(px(k), px(i), beta); });
         } else {
             if (table)
                 win = ChooseVdf<ddf>(n, [&](int k, int i) { return P[slots[k] * ns + slots[i]]; },
                                      [&](int k, int i) { return P2[slots[k] * ns + slots[i]]; });
             else
-                win = ChooseVdf<ddf>(n, [&](int k, int i) { return Term<M>(px(k), px(i), beta); },
+                win = ChooseVdf<ddf>(n, [&](int k, int i) { return VdfTerm<M>(px(k), px(i), beta); },
                                      [&](int k, int i) { return DistL2(px(k), px(i)); });
         }
         dst[x] = px(win);
@@ -145,15 +145,15 @@ void FilterRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, in
 void VDFRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int m, TVDFType type,
             TVDFScratch& scratch) {
     switch (type) {
-    case BVDF: FilterRow<TMeasure::Angle>(in, out, y, m, 0, scratch); break;
-    case DDF: FilterRow<TMeasure::AngleL2>(in, out, y, m, 0, scratch); break;
-    default: FilterRow<TMeasure::AngleMagnitude>(in, out, y, m, 0, scratch); break;
+    case BVDF: FilterVdfRow<TMeasure::Angle>(in, out, y, m, 0, scratch); break;
+    case DDF: FilterVdfRow<TMeasure::AngleL2>(in, out, y, m, 0, scratch); break;
+    default: FilterVdfRow<TMeasure::AngleMagnitude>(in, out, y, m, 0, scratch); break;
     }
 }
 
 void VectorDirectionImpulseRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int m,
                                double beta, TVDFScratch& scratch) {
-    FilterRow<TMeasure::Weight>(in, out, y, m, beta, scratch);
+    FilterVdfRow<TMeasure::Weight>(in, out, y, m, beta, scratch);
 }
 
 } // namespace sx

@@ -1,5 +1,6 @@
 // The vector directional and vector angle impulse members of the noise processor.
 #include "noise/imagingprocnoise.h"
+#include "noise/memberaliases.h"
 #include "noise/rowpool.h"
 #include "noise/vector/vdf.h"
 
@@ -9,9 +10,6 @@
 namespace sx {
 
 namespace {
-
-using P = TImagingProcNoise;
-using C = TMemberCall;
 
 constexpr TParamDesc kFilterType{"FilterType", TParamKind::Byte, 0, 255, DDF};
 constexpr TParamDesc kVdfParams[] = {kParamPasses, kParamMaskSize, kFilterType};

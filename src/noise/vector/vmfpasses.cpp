@@ -17,7 +17,7 @@ namespace {
 
 // Work done ahead of the rows asked for: some tens of milliseconds, so that
 // progress reports and the stop test still come often.
-constexpr double kAheadSeconds = 0.025;
+constexpr double kPassAheadSeconds = 0.025;
 
 // Rows y0..y1 - 1 in bands. A band computes the field rows at its edges
 // again, so bands are few and tall: one per thread, up to four per thread
@@ -222,7 +222,7 @@ void TVmfPasses::Rows(int y0, int y1, const TAreaRows& area) {
     // threads work even when the rows come a few at a time.
     int end = y1;
     if (FRowSeconds > 0) {
-        const double ahead = std::min<double>(Height(), kAheadSeconds / FRowSeconds);
+        const double ahead = std::min<double>(Height(), kPassAheadSeconds / FRowSeconds);
         end = std::max(y1, std::min(Height(), y0 + static_cast<int>(ahead)));
     } else {
         end = std::max(y1, std::min(Height(), y0 + 8 * FilterThreadCount()));

@@ -5,6 +5,7 @@
 #include "noise/imagingprocnoise.h"
 
 #include "noise/distances.h"
+#include "noise/memberaliases.h"
 #include "noise/numformat.h"
 #include "noise/vector/vmfpasses.h"
 
@@ -14,9 +15,6 @@
 namespace sx {
 
 namespace {
-
-using P = TImagingProcNoise;
-using C = TMemberCall;
 
 constexpr TParamDesc kRectParams[] = {kParamX1, kParamY1, kParamX2, kParamY2, kParamPasses, kParamNorm, kParamMaskSize};
 constexpr TParamDesc kWholeParams[] = {kParamPasses, kParamNorm, kParamMaskSize};

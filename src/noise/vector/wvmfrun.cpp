@@ -3,6 +3,7 @@
 // run in the filter frame.
 #include "noise/imagingprocnoise.h"
 
+#include "noise/memberaliases.h"
 #include "noise/vector/clampedwindow.h"
 #include "noise/rowpool.h"
 
@@ -13,14 +14,11 @@ namespace sx {
 
 namespace {
 
-using P = TImagingProcNoise;
-using C = TMemberCall;
-
 // Thresholded and weighted medians: (X1, Y1, X2, Y2,) Passes, Norm, MaskSize, Beta;
 // the weight or threshold follows the pass number in the file names.
-constexpr TParamDesc kRectParams[] = {kParamX1,   kParamY1,       kParamX2,      kParamY2,
-                                      kParamPasses, kParamNorm, kParamMaskSize, kParamBeta};
-constexpr TParamDesc kWholeParams[] = {kParamPasses, kParamNorm, kParamMaskSize, kParamBeta};
+constexpr TParamDesc kWeightedRectParams[] = {kParamX1,   kParamY1,       kParamX2,      kParamY2,
+                                              kParamPasses, kParamNorm, kParamMaskSize, kParamBeta};
+constexpr TParamDesc kWeightedWholeParams[] = {kParamPasses, kParamNorm, kParamMaskSize, kParamBeta};
 constexpr TNamePartDesc kMaskIterBeta[] = {{"_A=", "MaskSize"}, kPartIter, {"_Beta=", "Beta"}};
 // Fast modified medians: (X1, Y1, X2, Y2,) Passes, Beta, MaskSize, Norm
 // (whole image: Passes, MaskSize, Beta, Norm); the weight comes first in the
@@ -51,16 +49,16 @@ void FastWholeEntry(P& p, const C& c) {
 }
 
 constexpr TMemberDesc kTVMFRect{"TVMFRect", "TVMF", "thresholded vector median of a rectangle (BETA 0..100)",
-                                kRectParams, kMaskIterBeta, RectEntry<&P::TVMFRect>, true};
-constexpr TMemberDesc kTVMF{"TVMF", "TVMF", "thresholded vector median (BETA 0..100)", kWholeParams, kMaskIterBeta,
+                                kWeightedRectParams, kMaskIterBeta, RectEntry<&P::TVMFRect>, true};
+constexpr TMemberDesc kTVMF{"TVMF", "TVMF", "thresholded vector median (BETA 0..100)", kWeightedWholeParams, kMaskIterBeta,
                             WholeEntry<&P::TVMF>};
-constexpr TMemberDesc kCWVMFRect{"CWVMFRect", "CWVMF", "centre-weighted vector median of a rectangle", kRectParams,
+constexpr TMemberDesc kCWVMFRect{"CWVMFRect", "CWVMF", "centre-weighted vector median of a rectangle", kWeightedRectParams,
                                  kMaskIterBeta, RectEntry<&P::CWVMFRect>, true};
-constexpr TMemberDesc kCWVMF{"CWVMF", "CWVMF", "centre-weighted vector median", kWholeParams, kMaskIterBeta,
+constexpr TMemberDesc kCWVMF{"CWVMF", "CWVMF", "centre-weighted vector median", kWeightedWholeParams, kMaskIterBeta,
                              WholeEntry<&P::CWVMF>};
-constexpr TMemberDesc kWVMFRect{"WVMFRect", "WVMF", "weighted vector median of a rectangle", kRectParams,
+constexpr TMemberDesc kWVMFRect{"WVMFRect", "WVMF", "weighted vector median of a rectangle", kWeightedRectParams,
                                 kMaskIterBeta, RectEntry<&P::WVMFRect>, true};
-constexpr TMemberDesc kWVMF{"WVMF", "WVMF", "weighted vector median", kWholeParams, kMaskIterBeta,
+constexpr TMemberDesc kWVMF{"WVMF", "WVMF", "weighted vector median", kWeightedWholeParams, kMaskIterBeta,
                             WholeEntry<&P::WVMF>};
 constexpr TMemberDesc kFMVMFRect{"FMVMFRect", "FMVMF", "fast modified vector median of a rectangle",
                                  kFastRectParams, kBetaMaskIter, FastRectEntry<&P::FMVMFRect>, true};

@@ -4,6 +4,7 @@
 #include "core/util/files.h"
 #include "io/imagingio.h"
 #include "io/mio/pxmio.h"
+#include "view/dialogwordtext.h"
 #include "view/imagingview.h"
 #include "view/thumbnails/mview.h"
 
@@ -27,12 +28,6 @@
 namespace sx {
 
 namespace {
-
-QString Word(int index, TMsgLanguage language) {
-    std::string text;
-    GetDialogWord(index, language, text);
-    return QString::fromStdString(text);
-}
 
 // The registry's entries as Qt name filters: the description, then the
 // patterns in brackets, which is where Qt looks for them.
@@ -163,10 +158,10 @@ TOpenImagingDialog::TOpenImagingDialog(QWidget* parent) : QFileDialog(parent) {
 TOpenImagingDialog::~TOpenImagingDialog() = default;
 
 void TOpenImagingDialog::SetTexts() {
-    PreviewButton->setToolTip(Word(0, MsgLanguage));
-    PlayButton->setToolTip(Word(87, MsgLanguage));
-    AdvancedButton->setText(Word(45, MsgLanguage) + "...");
-    PreviewCheck->setText(Word(0, MsgLanguage));
+    PreviewButton->setToolTip(DialogWordText(0, MsgLanguage));
+    PlayButton->setToolTip(DialogWordText(87, MsgLanguage));
+    AdvancedButton->setText(DialogWordText(45, MsgLanguage) + "...");
+    PreviewCheck->setText(DialogWordText(0, MsgLanguage));
 }
 
 bool TOpenImagingDialog::Execute() {

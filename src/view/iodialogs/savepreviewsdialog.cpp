@@ -65,7 +65,7 @@ std::function<std::vector<std::string>(bool)> Fixed(std::vector<std::string> ite
     return [items = std::move(items)](bool) { return items; };
 }
 
-F Make(P page, Mode mode, const char* name, int word, const char* after, int group, K kind) {
+F MakeField(P page, Mode mode, const char* name, int word, const char* after, int group, K kind) {
     F f;
     f.Page = page;
     f.Mode = mode;
@@ -92,7 +92,7 @@ std::function<void(M&, const std::string&)> SetS(std::string TIOParamsVals::*fie
 
 F Int(P page, Mode mode, const char* name, int word, const char* after, int group, K kind, auto field, int min = 0,
       int max = 0, bool affects = true) {
-    F f = Make(page, mode, name, word, after, group, kind);
+    F f = MakeField(page, mode, name, word, after, group, kind);
     f.Min = min;
     f.Max = max;
     f.GetInt = Get(field);
@@ -108,7 +108,7 @@ F Combo(P page, Mode mode, const char* name, int word, std::vector<std::string> 
 }
 
 F Text(P page, const char* name, int word, int group, std::string TIOParamsVals::*field) {
-    F f = Make(page, Mode::Full, name, word, ":", group, K::Text);
+    F f = MakeField(page, Mode::Full, name, word, ":", group, K::Text);
     f.GetText = GetS(field);
     f.SetText = SetS(field);
     f.Affects = false;
@@ -116,14 +116,14 @@ F Text(P page, const char* name, int word, int group, std::string TIOParamsVals:
 }
 
 F Colour(P page, const char* name, int word, TRGBTriple TIOParamsVals::*field) {
-    F f = Make(page, Mode::Full, name, word, ":", -1, K::Colour);
+    F f = MakeField(page, Mode::Full, name, word, ":", -1, K::Colour);
     f.Colour = field;
     return f;
 }
 
 // The colour choices of a page, through the model's rules.
 F Colours(P page) {
-    F f = Make(page, Mode::Both, "Colors", 58, ":", -1, K::Combo);
+    F f = MakeField(page, Mode::Both, "Colors", 58, ":", -1, K::Combo);
     f.Items = [page](bool simplified) { return ColourChoices(page, simplified); };
     f.GetInt = [](M& m) { return m.ColourChoice(); };
     f.SetInt = [](M& m, int v) { m.ChooseColours(v); };
@@ -138,7 +138,7 @@ F Quality() {
 }
 
 F Rate() {
-    F f = Make(P::JPEG2000, Mode::Both, "Rate", 123, ":", -1, K::TrackEdit);
+    F f = MakeField(P::JPEG2000, Mode::Both, "Rate", 123, ":", -1, K::TrackEdit);
     f.Max = 1000;
     f.GetInt = [](M& m) { return static_cast<int>(std::lround(m.Work().FJ2000Rate * 1000)); };
     f.SetInt = [](M& m, int v) { m.SetJ2000RateText(std::to_string(v)); };
@@ -160,14 +160,14 @@ const std::vector<F>& Fields() {
         f.push_back(Int(P::JPEG, Mode::Full, "OptimalHuffman", 42, "", -1, K::Check, &T::FJpegOptimalHuffman));
         f.push_back(Int(P::JPEG, Mode::Full, "Progressive", 46, "", -1, K::Check, &T::FJpegProgressive));
         // TIFF
-        F compression = Make(P::TIFF, Mode::Both, "Compression", 47, ":", -1, K::Combo);
+        F compression = MakeField(P::TIFF, Mode::Both, "Compression", 47, ":", -1, K::Combo);
         compression.Items = [](bool simplified) { return TIFFCompressionChoices(simplified); };
         compression.GetInt = [](M& m) { return m.TIFFCompressionChoice(); };
         compression.SetInt = [](M& m, int v) { m.ChooseTIFFCompression(v); };
         compression.Reacts = true;
         f.push_back(compression);
         f.push_back(Int(P::TIFF, Mode::Full, "ImageIndex", 48, ":", -1, K::Spin, &T::FTIFFImageIndex, 0, 1000, false));
-        F photometric = Make(P::TIFF, Mode::Full, "Photometric", 49, ":", -1, K::Combo);
+        F photometric = MakeField(P::TIFF, Mode::Full, "Photometric", 49, ":", -1, K::Combo);
         photometric.Items = Fixed({"WHITEISZERO/Gray", "BLACKISZERO/Gray", "RGB", "RGBPALETTE", "TRANSPMASK", "CMYK",
                                    "YCBCR", "CIELAB"});
         photometric.GetInt = Get(&T::FTIFFPhotometric);
@@ -218,7 +218,7 @@ const std::vector<F>& Fields() {
         f.push_back(Text(P::TGA, "Description", 52, -1, &T::FTGAImageID));
         // JPEG 2000
         f.push_back(Rate());
-        F j2000 = Make(P::JPEG2000, Mode::Full, "Photometric", 49, ":", -1, K::Combo);
+        F j2000 = MakeField(P::JPEG2000, Mode::Full, "Photometric", 49, ":", -1, K::Combo);
         j2000.Items = Fixed({"GrayScale", "RGB", "YCbCr"});
         j2000.GetInt = [](M& m) { return m.J2000Photometric(); };
         j2000.SetInt = [](M& m, int v) { m.ChooseJ2000Photometric(v); };

@@ -13,6 +13,7 @@
 #include "view/controls/histogrambox.h"
 #include "view/controls/hsvbox.h"
 #include "view/controls/rulerbox.h"
+#include "view/dialogwordtext.h"
 #include "view/imagingview.h"
 
 #include <QApplication>
@@ -63,22 +64,15 @@ public:
 QString Num(int v) { return QString::number(v); }
 int Typed(const QLineEdit* e, int bad) { return TypedInt(e->text().toStdString(), bad); }
 
-// The caption of a word, text as it is when the word is empty.
-QString Word(int index, TMsgLanguage language) {
-    std::string text;
-    GetDialogWord(index, language, text);
-    return QString::fromStdString(text);
-}
-
 // The words of the form: a caption (or a hint) from a word with what
 // comes before and after it.
-struct TWordRow {
+struct TPreviewWordRow {
     const char* Name;
     int Index;
     const char* Before;
     const char* After;
 };
-constexpr TWordRow kWords[] = {
+constexpr TPreviewWordRow kWords[] = {
     {"Label1", 1, "", ":"}, {"Label2", 2, "", ":"}, {"Button1", 3, "", ""}, {"Button2", 4, "", ""},
     {"Button3", 0, "", ""}, {"Label3", 7, "", ""}, {"Label22", 8, "", ":"}, {"Label10", 9, "", " (H):"},
     {"Label4", 9, "", " (H):"}, {"Label11", 10, "", " (S):"}, {"Label5", 10, "", " (S):"},
@@ -534,17 +528,19 @@ QWidget* TfPreviews::BuildPage(TPreviewTag tag) {
 // ---- What the processor sets.
 
 void TfPreviews::SetLanguage(TMsgLanguage language) {
-    setWindowTitle(Word(0, language));
-    for (const TWordRow& w : kWords)
-        if (QWidget* c = Child<QWidget>(w.Name)) SetCaption(c, w.Before + Word(w.Index, language) + w.After);
-    SpeedButton1->setToolTip(Word(5, language));
-    Button6->setToolTip(Word(6, language));
+    setWindowTitle(DialogWordText(0, language));
+    for (const TPreviewWordRow& w : kWords)
+        if (QWidget* c = Child<QWidget>(w.Name)) SetCaption(c, w.Before + DialogWordText(w.Index, language) + w.After);
+    SpeedButton1->setToolTip(DialogWordText(5, language));
+    Button6->setToolTip(DialogWordText(6, language));
     for (const TPreviewPage& p : PreviewPages())
-        if (p.Word >= 0) PageControl1->setTabText(p.Tag - 1, Word(p.Word, language));
-    SaveTitle = Word(89, language);
-    LoadTitle = Word(88, language);
-    SetItems(CheckListBox1, {Word(15, language), Word(16, language), Word(17, language), Word(27, language)});
-    SetItems(ListBox2, {Word(75, language), Word(76, language), Word(77, language), Word(78, language)});
+        if (p.Word >= 0) PageControl1->setTabText(p.Tag - 1, DialogWordText(p.Word, language));
+    SaveTitle = DialogWordText(89, language);
+    LoadTitle = DialogWordText(88, language);
+    SetItems(CheckListBox1, {DialogWordText(15, language), DialogWordText(16, language), DialogWordText(17, language),
+                             DialogWordText(27, language)});
+    SetItems(ListBox2, {DialogWordText(75, language), DialogWordText(76, language), DialogWordText(77, language),
+                        DialogWordText(78, language)});
 }
 
 void TfPreviews::SetPreviewFont(const TPxFont& font) {

@@ -20,7 +20,7 @@ using namespace bmp;
 
 namespace {
 
-constexpr const char* kFmt = "BMP";
+constexpr const char* kBmpFmt = "BMP";
 
 
 // Half-to-even rounding, as the rest of the system rounds.
@@ -110,7 +110,7 @@ bool IsBMPStream(TStream& stream) {
 void ReadBMPStream(TStream& s, TPxBitmap& bmp, int64_t size, TIOParamsVals& params, TPxProgressRec& progress,
                    bool paramsOnly) {
     const int64_t start = s.Position();
-    BoundedReader rd(s, s.Size() - start, kFmt);
+    BoundedReader rd(s, s.Size() - start, kBmpFmt);
     if (rd.Left() < TBMPFileHeader::Size) throw EPxImageError("Not a BMP file (too short)");
     uint8_t raw[TBMPInfoHeader::ReadSize] = {};
     rd.Read(raw, TBMPFileHeader::Size);
@@ -189,7 +189,7 @@ void ReadBMPStream(TStream& s, TPxBitmap& bmp, int64_t size, TIOParamsVals& para
     }
     if (paramsOnly) return;
 
-    CheckImageSize(width, height, bits == 1 ? 1 : 24, kFmt);
+    CheckImageSize(width, height, bits == 1 ? 1 : 24, kBmpFmt);
     const bool rle8 = bits == 8 && compression == BmpRLE8, rle4 = bits == 4 && compression == BmpRLE4;
     const bool plain = (compression == BmpRGB && (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24)) ||
                        (compression == BmpBitFields && bits == 16) || bits == 32;
@@ -203,7 +203,7 @@ void ReadBMPStream(TStream& s, TPxBitmap& bmp, int64_t size, TIOParamsVals& para
         int64_t need = fileRowLen * (height - 1) + (width * bits + 7) / 8;
         if (rd.Left() < need) rd.Truncated();
     }
-    AllocateCleared(bmp, static_cast<int>(width), static_cast<int>(height), bits == 1 ? Pixel1Bit : Pixel24RGB, kFmt);
+    AllocateCleared(bmp, static_cast<int>(width), static_cast<int>(height), bits == 1 ? Pixel1Bit : Pixel24RGB, kBmpFmt);
     progress.Per1 = 100.0 / double(height);
     Target t{bmp, width, height, topDown, params.FColorMap};
 

@@ -18,7 +18,7 @@ constexpr int kRunBits = 13; // the longest run code
 constexpr int kModeBits = 12;
 
 // A lookup entry: code length (0: no code), run length or mode.
-struct TEntry {
+struct TCcittEntry {
     uint8_t len = 0;
     uint8_t mode = 0;
     uint16_t run = 0;
@@ -39,7 +39,7 @@ uint16_t BitsOf(const char* s, int& len) {
 
 // Every code of a table fills the entries that begin with it.
 template <size_t N>
-void Fill(std::array<TEntry, N>& t, int width, const char* bits, TEntry e) {
+void Fill(std::array<TCcittEntry, N>& t, int width, const char* bits, TCcittEntry e) {
     int len = 0;
     const uint32_t v = BitsOf(bits, len);
     e.len = static_cast<uint8_t>(len);
@@ -48,8 +48,8 @@ void Fill(std::array<TEntry, N>& t, int width, const char* bits, TEntry e) {
 }
 
 struct TTables {
-    std::array<TEntry, 1 << kRunBits> run[2]; // white, black
-    std::array<TEntry, 1 << kModeBits> mode;
+    std::array<TCcittEntry, 1 << kRunBits> run[2]; // white, black
+    std::array<TCcittEntry, 1 << kModeBits> mode;
     // Encoding: terminating codes 0..63, make-up codes by run / 64 (1..40).
     TCode term[2][64];
     TCode makeup[2][41];
@@ -58,16 +58,16 @@ struct TTables {
     TTables() {
         for (int c = 0; c < 2; ++c) {
             for (const TRunCode& rc : c ? BlackCodes() : WhiteCodes()) {
-                Fill(run[c], kRunBits, rc.bits, TEntry{0, 0, rc.run});
+                Fill(run[c], kRunBits, rc.bits, TCcittEntry{0, 0, rc.run});
                 int len = 0;
                 const uint16_t v = BitsOf(rc.bits, len);
                 if (rc.run < 64) term[c][rc.run] = {v, static_cast<uint8_t>(len)};
                 else makeup[c][rc.run / 64] = {v, static_cast<uint8_t>(len)};
             }
-            Fill(run[c], kRunBits, kEOL, TEntry{0, 0, kEOLRun});
+            Fill(run[c], kRunBits, kEOL, TCcittEntry{0, 0, kEOLRun});
         }
         for (const TModeCode& m : ModeCodes()) {
-            Fill(mode, kModeBits, m.bits, TEntry{0, static_cast<uint8_t>(m.mode), 0});
+            Fill(mode, kModeBits, m.bits, TCcittEntry{0, static_cast<uint8_t>(m.mode), 0});
             int len = 0;
             const uint16_t v = BitsOf(m.bits, len);
             modeCode[static_cast<int>(m.mode)] = {v, static_cast<uint8_t>(len)};
@@ -172,7 +172,7 @@ int DecodeRun(TCCITTDecodeState& s, int colour) {
     const auto& table = Tables().run[colour];
     int total = 0;
     while (!AtEnd(s)) {
-        const TEntry e = table[Window(s) >> (64 - kRunBits)];
+        const TCcittEntry e = table[Window(s) >> (64 - kRunBits)];
         if (e.len == 0) {
             ++s.FBitPos; // undecodable: skipped a bit at a time
             continue;
@@ -192,7 +192,7 @@ bool Decode1D(uint8_t* row, TCCITTDecodeState& s) {
     bool started = false, makeup = false;
     while (pos < s.FWidth || makeup) {
         if (AtEnd(s)) return Finish(row, s, false, pos);
-        const TEntry e = tables.run[colour][Window(s) >> (64 - kRunBits)];
+        const TCcittEntry e = tables.run[colour][Window(s) >> (64 - kRunBits)];
         if (e.len == 0) {
             ++s.FBitPos;
             continue;
@@ -244,7 +244,7 @@ bool Decode2D(uint8_t* row, TCCITTDecodeState& s, bool group3) {
     while (a0 < width) {
         if (AtEnd(s)) return Finish(row, s, false, a0);
         const uint64_t w = Window(s);
-        const TEntry e = tables.mode[w >> (64 - kModeBits)];
+        const TCcittEntry e = tables.mode[w >> (64 - kModeBits)];
         if (e.len == 0) {
             if ((w >> (64 - 11)) == 0) {
                 // An EOL inside the row ends it; the next row starts with it.

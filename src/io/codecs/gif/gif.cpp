@@ -20,7 +20,7 @@ using namespace codec;
 
 namespace {
 
-constexpr const char* kFmt = "GIF";
+constexpr const char* kGifFmt = "GIF";
 
 // The stream read through a buffer: the walk over a file's blocks reads a
 // byte at a time. Sync hands the stream over at the logical position (to
@@ -138,7 +138,7 @@ TGIFLZWEncodeProc Encoder(const TIOParamsVals& p) { return p.FGIFLZWEncode ? p.F
 // as its entry 0.
 void FillBitmap(TPxBitmap& bitmap, const std::vector<uint8_t>& idx, int w, int h, const std::vector<TRGBTriple>& pal,
                 bool oneBit) {
-    AllocateChecked(bitmap, w, h, oneBit ? Pixel1Bit : Pixel24RGB, kFmt);
+    AllocateChecked(bitmap, w, h, oneBit ? Pixel1Bit : Pixel24RGB, kGifFmt);
     uint8_t lut[256][3];
     for (int i = 0; i < 256; ++i) {
         const TRGBTriple& c = pal[static_cast<size_t>(i) < pal.size() ? i : 0];
@@ -237,8 +237,8 @@ void ReadGIFStream(TStream& stream, TPxBitmap& bitmap, int& imageCount, TIOParam
                     uint8_t codeSize;
                     if (src.Byte(codeSize)) src.SkipSubBlocks();
                 } else {
-                    CheckImageSize(w, h, 24, kFmt); // the bitmap's rows and the index buffer
-                    CheckImageSize(w, h, 8, kFmt);
+                    CheckImageSize(w, h, 24, kGifFmt); // the bitmap's rows and the index buffer
+                    CheckImageSize(w, h, 8, kGifFmt);
                     idx.assign(size_t(w) * size_t(h), 0);
                     const TGIFLZWDecodeProc decode = Decoder(params);
                     src.Sync();
@@ -340,7 +340,7 @@ private:
 // The image's own colours in order of first appearance, with every pixel's
 // entry, while at most n of them are met: one pass over the pixels, looked up
 // in a small hash table. False when the image has more colours.
-bool ExactPalette(TPxBitmap& bitmap, int n, std::vector<TRGBTriple>& pal, std::vector<uint8_t>& idx) {
+bool ExactGifPalette(TPxBitmap& bitmap, int n, std::vector<TRGBTriple>& pal, std::vector<uint8_t>& idx) {
     constexpr uint32_t kEmpty = UINT32_MAX; // no packed colour has its top byte set
     constexpr int kSlotBits = 10;           // four times the largest palette
     std::vector<uint32_t> keys(size_t(1) << kSlotBits, kEmpty);
@@ -406,7 +406,7 @@ void WriteGIFStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, T
             uint8_t* out = idx.data() + size_t(y) * size_t(w);
             for (int x = 0; x < w; ++x) out[x] = (row[x >> 3] >> (7 - (x & 7))) & 1;
         }
-    } else if (!ExactPalette(bitmap, n, pal, idx)) {
+    } else if (!ExactGifPalette(bitmap, n, pal, idx)) {
         // More colours than entries: the colour quantiser.
         pal.resize(static_cast<size_t>(n));
         mapper = std::make_unique<TPxQuantizer>(bitmap, pal.data(), 0x7FFFFFF, n, -1, 0);

@@ -15,7 +15,7 @@ using namespace codec;
 
 namespace {
 
-constexpr const char* kFmt = "JPEG-2000";
+constexpr const char* kJ2kFmt = "JPEG-2000";
 
 bool StartsWith(TStream& s, const uint8_t* magic, int n) {
     const int64_t pos = s.Position();
@@ -92,7 +92,7 @@ TColourSpace ResolveSpace(const opjglue::TImageInfo& info) {
     return space;
 }
 
-[[noreturn]] void Fail(const char* what, const std::string& why) {
+[[noreturn]] void J2kFail(const char* what, const std::string& why) {
     throw EPxImageError(std::string(what) + ": " + why);
 }
 
@@ -178,9 +178,9 @@ void CheckDeclaredTiles(TStream& stream, int64_t size, bool jp2) {
                                  std::to_string(down) + " tiles";
     // Tiles are numbered in 16 bits.
     if (across > 65535 || down > 65535 || across * down > 65535)
-        Fail("Error on reading JPEG-2000", declared + ", more than a code stream can number");
+        J2kFail("Error on reading JPEG-2000", declared + ", more than a code stream can number");
     if (across * down * 14 > uint64_t(length))
-        Fail("Error on reading JPEG-2000", declared + ", which its " + std::to_string(length) + " bytes cannot hold");
+        J2kFail("Error on reading JPEG-2000", declared + ", which its " + std::to_string(length) + " bytes cannot hold");
 }
 
 } // namespace
@@ -220,7 +220,7 @@ void ReadJ2000(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxPro
     CheckDeclaredTiles(stream, size > 0 ? std::min(size, left) : left, jp2);
     opjglue::TDecoder dec(stream, size > 0 ? std::min(size, left) : left, jp2);
     opjglue::TImageInfo info;
-    if (!dec.ReadHeader(info)) Fail("Error on reading JPEG-2000", dec.Message());
+    if (!dec.ReadHeader(info)) J2kFail("Error on reading JPEG-2000", dec.Message());
 
     // A JP2 file's colour space is known once decoded; the header can tell
     // only a bare code stream's.
@@ -236,20 +236,20 @@ void ReadJ2000(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxPro
     params.FreeColorMap();
     if (paramsOnly) return;
 
-    CheckImageSize(width, height, params.FBitsPerSample == 1 && used == 1 ? 1 : 24, kFmt);
+    CheckImageSize(width, height, params.FBitsPerSample == 1 && used == 1 ? 1 : 24, kJ2kFmt);
     // The library decodes every component before we see one.
     int64_t samples = 0;
     for (const auto& k : info.comps) samples += int64_t(k.w) * k.h;
     if (samples > IOMaxImageBytes / 4)
         throw EPxImageError("The JPEG-2000 components need more memory than an image may take");
-    if (!dec.Decode(info)) Fail("Error on reading JPEG-2000", dec.Message());
+    if (!dec.Decode(info)) J2kFail("Error on reading JPEG-2000", dec.Message());
     space = ResolveSpace(info);
     used = space == TColourSpace::Gray ? 1 : 3;
     params.FSamplesPerPixel = used;
     const bool oneBit = params.FBitsPerSample == 1 && used == 1;
 
     const int w = static_cast<int>(width), h = static_cast<int>(height);
-    AllocateChecked(bitmap, w, h, oneBit ? Pixel1Bit : Pixel24RGB, kFmt);
+    AllocateChecked(bitmap, w, h, oneBit ? Pixel1Bit : Pixel24RGB, kJ2kFmt);
     UnwrittenRows unwritten(bitmap);
     std::vector<TPlane> planes;
     for (int c = 0; c < used; ++c) planes.emplace_back(info.comps[size_t(c)], info, w, h);
@@ -303,7 +303,7 @@ void WriteJ2000(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxPr
     const int64_t maxval = (int64_t(1) << bits) - 1;
     opjglue::TEncoder enc(w, h, gray ? 1 : 3, bits);
     int32_t* planes[3] = {enc.Plane(0), enc.Plane(1), enc.Plane(2)};
-    if (!planes[0]) Fail("Error on writing JPEG-2000", enc.Message());
+    if (!planes[0]) J2kFail("Error on writing JPEG-2000", enc.Message());
     progress.Per1 = 100.0 / h;
     for (int y = 0; y < h; ++y) {
         const uint8_t* src = bitmap.Scanline(y);
@@ -331,7 +331,7 @@ void WriteJ2000(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxPr
     const double rate = params.FJ2000Rate;
     options.ratio = rate > 0 && rate < 1 ? 1 / rate : 0;
     options.rlcp = params.FJ2000ScalableBy == 1;
-    if (!enc.Write(stream, options)) Fail("Error on writing JPEG-2000", enc.Message());
+    if (!enc.Write(stream, options)) J2kFail("Error on writing JPEG-2000", enc.Message());
 }
 
 void ReadJ2000Codec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProgressRec& progress,

@@ -83,19 +83,19 @@ std::string Trimmed(const char* msg) {
     return s;
 }
 
-void OnError(const char* msg, void* client) {
+void OnJ2kError(const char* msg, void* client) {
     auto* m = static_cast<TMessages*>(client);
     if (!m->errors.empty()) m->errors += "; ";
     m->errors += Trimmed(msg);
 }
 
-void OnWarning(const char* msg, void* client) { static_cast<TMessages*>(client)->warning = Trimmed(msg); }
+void OnJ2kWarning(const char* msg, void* client) { static_cast<TMessages*>(client)->warning = Trimmed(msg); }
 
 void OnInfo(const char*, void*) {}
 
 void Handlers(opj_codec_t* codec, TMessages& m) {
-    opj_set_error_handler(codec, OnError, &m);
-    opj_set_warning_handler(codec, OnWarning, &m);
+    opj_set_error_handler(codec, OnJ2kError, &m);
+    opj_set_warning_handler(codec, OnJ2kWarning, &m);
     opj_set_info_handler(codec, OnInfo, &m);
 }
 

@@ -19,12 +19,12 @@ namespace sx {
 
 namespace {
 
-struct JobDeleter {
+struct JpegJobDeleter {
     void operator()(jpegglue::Job* j) const { jpegglue::Destroy(j); }
 };
-using JobPtr = std::unique_ptr<jpegglue::Job, JobDeleter>;
+using JpegJobPtr = std::unique_ptr<jpegglue::Job, JpegJobDeleter>;
 
-[[noreturn]] void Fail(const jpegglue::Job* job, const char* what) {
+[[noreturn]] void JpegFail(const jpegglue::Job* job, const char* what) {
     throw EPxImageError(std::string(what) + ": " + jpegglue::Message(job));
 }
 
@@ -124,7 +124,7 @@ void ReadJPEGStream(TStream& stream, TStream* tables, TPxBitmap& bitmap, TIOPara
     params.FJpegMarkers.clear();
     stream.SetPosition(p);
     codec::TStreamReadCtx ctx{&stream, args.size > 0 ? std::max<int64_t>(args.size - (p - start0), 0) : -1};
-    JobPtr job(jpegglue::DecompressCreate(codec::StreamReadCb, &ctx));
+    JpegJobPtr job(jpegglue::DecompressCreate(codec::StreamReadCb, &ctx));
     if (!job) throw EPxImageError("Error on reading JPEG: out of memory");
     if (tables && tables != &stream) {
         tables->SetPosition(0);
@@ -262,18 +262,18 @@ void WriteJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, T
     es.progressive = params.FJpegProgressive;
 
     codec::TStreamWriteCtx ctx{&stream, &progress};
-    JobPtr job(jpegglue::CompressCreate(codec::StreamWriteCb, &ctx));
+    JpegJobPtr job(jpegglue::CompressCreate(codec::StreamWriteCb, &ctx));
     if (!job) throw EPxImageError("Error on creating JPEG: out of memory");
     if (codec::Aborted(progress)) return;
     if (!jpegglue::StartCompress(job.get(), es)) {
         codec::SetAborting(progress);
-        Fail(job.get(), "Error on creating JPEG");
+        JpegFail(job.get(), "Error on creating JPEG");
     }
     for (const TIOMarker& m : params.FJpegMarkers) {
         if (m.Data.size() > 65533) continue; // cannot be one marker segment
         if (!jpegglue::WriteMarker(job.get(), m.Type, m.Data.data(), static_cast<unsigned>(m.Data.size()))) {
             codec::SetAborting(progress);
-            Fail(job.get(), "Error on creating JPEG");
+            JpegFail(job.get(), "Error on creating JPEG");
         }
     }
     const bool direct = bitmap.GetPixelFormat() == Pixel24RGB && !cmyk;
@@ -295,7 +295,7 @@ void WriteJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, T
         }
         if (!jpegglue::WriteScanline(job.get(), row)) {
             codec::SetAborting(progress);
-            Fail(job.get(), "Error on creating JPEG");
+            JpegFail(job.get(), "Error on creating JPEG");
         }
         ++progress.Val;
         codec::Report(progress, static_cast<int>(progress.Val * progress.Per1));
@@ -303,7 +303,7 @@ void WriteJPEGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, T
     }
     if (!jpegglue::FinishCompress(job.get())) {
         codec::SetAborting(progress);
-        Fail(job.get(), "Error on creating JPEG");
+        JpegFail(job.get(), "Error on creating JPEG");
     }
 }
 

@@ -115,7 +115,7 @@ void DestTerm(j_compress_ptr cinfo) {
     if (n > 0) job->write(job->ctx, job->buf, n);
 }
 
-Job* NewJob(bool compress) {
+Job* NewJpegJob(bool compress) {
     Job* job = static_cast<Job*>(std::calloc(1, sizeof(Job)));
     if (!job) return nullptr;
     job->compress = compress;
@@ -130,7 +130,7 @@ Job* NewJob(bool compress) {
 } // namespace
 
 Job* DecompressCreate(ReadFn fn, void* ctx) {
-    Job* job = NewJob(false);
+    Job* job = NewJpegJob(false);
     if (!job) return nullptr;
     job->read = fn;
     job->ctx = ctx;
@@ -242,7 +242,7 @@ bool MarkerAt(const Job* job, int index, int& code, const uint8_t*& data, unsign
 }
 
 Job* CompressCreate(WriteFn fn, void* ctx) {
-    Job* job = NewJob(true);
+    Job* job = NewJpegJob(true);
     if (!job) return nullptr;
     job->write = fn;
     job->ctx = ctx;

@@ -26,7 +26,7 @@ using codec::PutLe16;
 using codec::Report;
 using codec::WriteOrFlag;
 
-constexpr int HeaderSize = 128;
+constexpr int PcxHeaderSize = 128;
 constexpr int PaletteSize = 768;
 
 
@@ -55,7 +55,7 @@ struct TPcxHeader {
         PaletteInfo = Le16(b + 68);
     }
     void Write(uint8_t* b) const {
-        std::memset(b, 0, HeaderSize);
+        std::memset(b, 0, PcxHeaderSize);
         b[0] = Manufacturer;
         b[1] = Version;
         b[2] = Encoding;
@@ -88,7 +88,7 @@ void ToRGB(const TRGBTriple* pal, int count, uint8_t* rgb) {
     }
 }
 
-[[noreturn]] void Fail(const std::string& why) { throw EPxImageError("Error reading PCX: " + why); }
+[[noreturn]] void PcxFail(const std::string& why) { throw EPxImageError("Error reading PCX: " + why); }
 
 } // namespace
 
@@ -159,16 +159,16 @@ void ReadPCXStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
     const int64_t start = stream.Position();
     const int64_t left = stream.Size() - start;
     if (size <= 0) size = left;
-    if (size > left) Fail("the image's size passes the end of the stream");
+    if (size > left) PcxFail("the image's size passes the end of the stream");
     codec::BoundedReader in(stream, size, "PCX");
-    uint8_t raw[HeaderSize];
-    in.Read(raw, HeaderSize);
+    uint8_t raw[PcxHeaderSize];
+    in.Read(raw, PcxHeaderSize);
     TPcxHeader h;
     h.Read(raw);
-    if (h.Manufacturer != 10) Fail("not a PCX image");
-    if (h.BitsPerPixel > 8) Fail(std::to_string(h.BitsPerPixel) + " bits per pixel");
-    if (h.Encoding > 1) Fail("unknown encoding " + std::to_string(h.Encoding));
-    if (h.XMax < h.XMin || h.YMax < h.YMin) Fail("the image's right or bottom edge lies before its left or top");
+    if (h.Manufacturer != 10) PcxFail("not a PCX image");
+    if (h.BitsPerPixel > 8) PcxFail(std::to_string(h.BitsPerPixel) + " bits per pixel");
+    if (h.Encoding > 1) PcxFail("unknown encoding " + std::to_string(h.Encoding));
+    if (h.XMax < h.XMin || h.YMax < h.YMin) PcxFail("the image's right or bottom edge lies before its left or top");
     const int width = h.XMax - h.XMin + 1, height = h.YMax - h.YMin + 1;
     const int bits = h.BitsPerPixel, planes = h.Planes;
 
@@ -180,19 +180,19 @@ void ReadPCXStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
     else if (planes == 1 && bits == 1) need = (width + 7) / 8;
     else if (planes == 3 && bits == 8) need = width;
     else if (planes == 4 && bits == 1) need = (width + 7) / 8;
-    else Fail(std::to_string(planes) + " planes of " + std::to_string(bits) + " bits are not supported");
+    else PcxFail(std::to_string(planes) + " planes of " + std::to_string(bits) + " bits are not supported");
     if (h.BytesPerLine < need)
-        Fail("lines of " + std::to_string(h.BytesPerLine) + " bytes cannot hold " + std::to_string(width) + " pixels");
+        PcxFail("lines of " + std::to_string(h.BytesPerLine) + " bytes cannot hold " + std::to_string(width) + " pixels");
 
     std::vector<TRGBTriple> wide; // the 256-colour palette at the end of the data
     const bool hasWide = planes == 1 && bits > 4;
     if (hasWide) {
-        if (size - PaletteSize < HeaderSize) Fail("no room for the 256-colour palette");
+        if (size - PaletteSize < PcxHeaderSize) PcxFail("no room for the 256-colour palette");
         uint8_t rgb[PaletteSize];
         in.SeekTo(start + size - PaletteSize);
         in.Read(rgb, PaletteSize);
         wide = FromRGB(rgb, 256);
-        in.SeekTo(start + HeaderSize);
+        in.SeekTo(start + PcxHeaderSize);
     }
     const std::vector<TRGBTriple> small = FromRGB(h.Palette.data(), 16);
 
@@ -224,11 +224,11 @@ void ReadPCXStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
     // The data must be able to hold every plane line the header declares
     // before anything is allocated: raw lines byte for byte, run-length lines
     // at most 63 bytes for each two-byte run.
-    const int64_t dataBytes = (hasWide ? size - PaletteSize : size) - HeaderSize;
+    const int64_t dataBytes = (hasWide ? size - PaletteSize : size) - PcxHeaderSize;
     const int64_t lineBytes = int64_t(h.BytesPerLine) * planes * height;
     const int64_t holds = h.Encoding == 1 ? dataBytes / 2 * 63 + dataBytes % 2 : dataBytes;
     if (lineBytes > holds)
-        Fail(std::to_string(dataBytes) + " bytes of image data cannot hold " + std::to_string(width) + " x " +
+        PcxFail(std::to_string(dataBytes) + " bytes of image data cannot hold " + std::to_string(width) + " x " +
              std::to_string(height) + " pixels");
 
     const bool mono = bits == 1 && planes == 1;
@@ -239,7 +239,7 @@ void ReadPCXStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
     codec::UnwrittenRows unwritten(bitmap);
     // The data run up to the palette (or the end).
     const int64_t dataEnd = hasWide ? size - PaletteSize : size;
-    TPcxLineDecoder decoder(stream, dataEnd - HeaderSize, h.Encoding == 1);
+    TPcxLineDecoder decoder(stream, dataEnd - PcxHeaderSize, h.Encoding == 1);
     const int bpl = h.BytesPerLine;
     std::vector<uint8_t> line(static_cast<size_t>(bpl) * planes);
     progress.Per1 = 100.0 / height;
@@ -248,7 +248,7 @@ void ReadPCXStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
         if (Aborted(progress)) return;
         for (int p = 0; p < planes; ++p)
             if (!decoder.DecodeLine(line.data() + size_t(p) * bpl, bpl))
-                Fail("the image data end at row " + std::to_string(y));
+                PcxFail("the image data end at row " + std::to_string(y));
         uint8_t* row = bitmap.Scanline<uint8_t>(y);
         if (mono) {
             std::memcpy(row, line.data(), static_cast<size_t>(need));
@@ -328,9 +328,9 @@ void WritePCXStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, T
             if (d == 4) ToRGB(palette.data(), 16, hd.Palette.data());
         }
     }
-    uint8_t raw[HeaderSize];
+    uint8_t raw[PcxHeaderSize];
     hd.Write(raw);
-    if (!WriteOrFlag(stream, progress, raw, HeaderSize)) return;
+    if (!WriteOrFlag(stream, progress, raw, PcxHeaderSize)) return;
 
     const int bpl = hd.BytesPerLine;
     std::vector<uint8_t> line(static_cast<size_t>(bpl) * 3), enc(static_cast<size_t>(bpl) * 2 + 2);

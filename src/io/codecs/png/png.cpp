@@ -18,12 +18,12 @@ namespace sx {
 
 namespace {
 
-struct JobDeleter {
+struct PngJobDeleter {
     void operator()(pngglue::Job* j) const { pngglue::Destroy(j); }
 };
-using JobPtr = std::unique_ptr<pngglue::Job, JobDeleter>;
+using PngJobPtr = std::unique_ptr<pngglue::Job, PngJobDeleter>;
 
-[[noreturn]] void Fail(const pngglue::Job* job, const char* what) {
+[[noreturn]] void PngFail(const pngglue::Job* job, const char* what) {
     throw EPxImageError(std::string(what) + ": " + pngglue::Message(job));
 }
 
@@ -82,10 +82,10 @@ bool IsPNGStream(TStream& stream) {
 void ReadPNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProgressRec& progress,
                   const TPxReadArgs& args) {
     codec::TStreamReadCtx ctx{&stream, args.size > 0 ? args.size : -1};
-    JobPtr job(pngglue::ReadCreate(codec::StreamReadCb, &ctx));
+    PngJobPtr job(pngglue::ReadCreate(codec::StreamReadCb, &ctx));
     if (!job) throw EPxImageError("Error on reading PNG: out of memory");
     pngglue::ReadInfo ri;
-    if (!pngglue::ReadHeader(job.get(), ri)) Fail(job.get(), "Error on reading PNG");
+    if (!pngglue::ReadHeader(job.get(), ri)) PngFail(job.get(), "Error on reading PNG");
 
     static const int samples[7] = {1, 0, 3, 1, 2, 0, 4};
     params.FWidth = static_cast<int>(ri.width);
@@ -169,7 +169,7 @@ void ReadPNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPx
     // Compositing waits for the end: until then the alpha channel keeps each
     // pixel's own colour and alpha, which a later interlaced pass adds to.
     if (alpha && args.compositeAlpha) CompositeOnto(bitmap, params.FPNGBackground);
-    if (failed) Fail(job.get(), "Error on reading PNG");
+    if (failed) PngFail(job.get(), "Error on reading PNG");
     if (stopped) return;
     // A damaged tail after the last row costs nothing: the pixels are complete.
     pngglue::ReadEnd(job.get());
@@ -243,11 +243,11 @@ void WritePNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
     }
 
     codec::TStreamWriteCtx ctx{&stream, &progress};
-    JobPtr job(pngglue::WriteCreate(codec::StreamWriteCb, &ctx));
+    PngJobPtr job(pngglue::WriteCreate(codec::StreamWriteCb, &ctx));
     if (!job) throw EPxImageError("Error on creating PNG: out of memory");
     if (!pngglue::WriteHeader(job.get(), wi)) {
         if (codec::Aborted(progress)) return;
-        Fail(job.get(), "Error on creating PNG");
+        PngFail(job.get(), "Error on creating PNG");
     }
     std::vector<uint8_t> row(static_cast<size_t>(w) * 4 + 8);
     std::vector<uint8_t> bgr(static_cast<size_t>(w) * 3);
@@ -301,14 +301,14 @@ void WritePNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TP
             }
             if (!pngglue::WriteRow(job.get(), out)) {
                 if (codec::Aborted(progress)) return;
-                Fail(job.get(), "Error on creating PNG");
+                PngFail(job.get(), "Error on creating PNG");
             }
             ++progress.Val;
             codec::Report(progress, static_cast<int>(std::lround(progress.Val * progress.Per1)));
             if (codec::Aborted(progress)) return;
         }
     }
-    if (!pngglue::WriteEnd(job.get()) && !codec::Aborted(progress)) Fail(job.get(), "Error on creating PNG");
+    if (!pngglue::WriteEnd(job.get()) && !codec::Aborted(progress)) PngFail(job.get(), "Error on creating PNG");
 }
 
 } // namespace sx

@@ -26,7 +26,7 @@ namespace {
 
 // Some errors only sum up warnings given just before them ("Invalid IHDR
 // data"): those of the same call go into the message too.
-void OnError(png_structp png, png_const_charp text) {
+void OnPngError(png_structp png, png_const_charp text) {
     Job* job = static_cast<Job*>(png_get_error_ptr(png));
     if (!text) text = "libpng error";
     if (job->warning[0])
@@ -36,7 +36,7 @@ void OnError(png_structp png, png_const_charp text) {
     png_longjmp(png, 1);
 }
 
-void OnWarning(png_structp png, png_const_charp text) {
+void OnPngWarning(png_structp png, png_const_charp text) {
     Job* job = static_cast<Job*>(png_get_error_ptr(png));
     std::snprintf(job->warning, sizeof job->warning, "%s", text ? text : "");
 }
@@ -53,14 +53,14 @@ void OnWrite(png_structp png, png_bytep data, size_t n) {
 
 void OnFlush(png_structp) {}
 
-Job* NewJob(bool writing) {
+Job* NewPngJob(bool writing) {
     Job* job = static_cast<Job*>(std::calloc(1, sizeof(Job)));
     if (!job) return nullptr;
     job->writing = writing;
     if (writing)
-        job->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, job, OnError, OnWarning);
+        job->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, job, OnPngError, OnPngWarning);
     else
-        job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, OnError, OnWarning);
+        job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, OnPngError, OnPngWarning);
     if (job->png) job->info = png_create_info_struct(job->png);
     if (!job->png || !job->info) {
         Destroy(job);
@@ -72,7 +72,7 @@ Job* NewJob(bool writing) {
 } // namespace
 
 Job* ReadCreate(ReadFn fn, void* ctx) {
-    Job* job = NewJob(false);
+    Job* job = NewPngJob(false);
     if (!job) return nullptr;
     job->read = fn;
     job->ctx = ctx;
@@ -155,7 +155,7 @@ bool ReadEnd(Job* job) {
 }
 
 Job* WriteCreate(WriteFn fn, void* ctx) {
-    Job* job = NewJob(true);
+    Job* job = NewPngJob(true);
     if (!job) return nullptr;
     job->write = fn;
     job->ctx = ctx;

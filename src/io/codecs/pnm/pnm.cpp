@@ -14,7 +14,7 @@ using namespace codec;
 
 namespace {
 
-constexpr const char* kFmt = "PBM/PGM/PPM";
+constexpr const char* kPnmFmt = "PBM/PGM/PPM";
 constexpr size_t kMaxToken = 1024;  // longer runs are still consumed, not stored
 constexpr size_t kMaxComment = 4096;
 constexpr int64_t kMaxMaxval = 65535;
@@ -229,12 +229,12 @@ void ReadPXMStream(TStream& stream, TPxBitmap& bmp, TIOParamsVals& params, TPxPr
     if (form == 0) throw EPxImageError("Not a PBM/PGM/PPM file (unknown magic number)");
     params.FBitsPerSample = bitForm ? 1 : 8;
     params.FSamplesPerPixel = (form == 3 || form == 6) ? 3 : 1;
-    if (maxTok.empty() && !bitForm) throw EPxImageError(std::string(kFmt) + ": the maximum value is missing");
+    if (maxTok.empty() && !bitForm) throw EPxImageError(std::string(kPnmFmt) + ": the maximum value is missing");
     if (maxval < 1 || maxval > kMaxMaxval) {
         if (maxTok.size() > 24) maxTok = maxTok.substr(0, 20) + "...";
-        throw EPxImageError(std::string(kFmt) + ": maximum value " + maxTok + " is outside 1..65535");
+        throw EPxImageError(std::string(kPnmFmt) + ": maximum value " + maxTok + " is outside 1..65535");
     }
-    CheckImageSize(width, height, bitForm ? 1 : 24, kFmt);
+    CheckImageSize(width, height, bitForm ? 1 : 24, kPnmFmt);
     progress.Per1 = 100.0 / double(height);
     if (paramsOnly) {
         src.Finish();
@@ -253,8 +253,8 @@ void ReadPXMStream(TStream& stream, TPxBitmap& bmp, TIOParamsVals& params, TPxPr
     // The binary forms fill every row in full; the plain ones build rows bit
     // by bit and sample by sample on a cleared image.
     const TPxBitmapPixelFormat pf = bitForm ? Pixel1Bit : Pixel24RGB;
-    if (form >= 4) AllocateChecked(bmp, static_cast<int>(width), static_cast<int>(height), pf, kFmt);
-    else AllocateCleared(bmp, static_cast<int>(width), static_cast<int>(height), pf, kFmt);
+    if (form >= 4) AllocateChecked(bmp, static_cast<int>(width), static_cast<int>(height), pf, kPnmFmt);
+    else AllocateCleared(bmp, static_cast<int>(width), static_cast<int>(height), pf, kPnmFmt);
     UnwrittenRows unwritten(bmp);
     const int64_t usedBytes = bitForm ? (width + 7) / 8 : width * 3;
     const size_t pad = form >= 4 ? static_cast<size_t>(bmp.GetRowLen() - usedBytes) : 0;

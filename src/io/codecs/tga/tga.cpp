@@ -31,7 +31,7 @@ using codec::PutLe32;
 using codec::Report;
 using codec::WriteOrFlag;
 
-constexpr int HeaderSize = 18;
+constexpr int TgaHeaderSize = 18;
 constexpr int ExtensionSize = 495;
 constexpr int FooterSize = 26;
 constexpr char Signature[] = "TRUEVISION-XFILE."; // 17 characters and a zero byte
@@ -106,7 +106,7 @@ std::array<int, 6> DecodeDate(double date) {
 
 std::string FieldText(const uint8_t* p, int n) { return std::string(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), n)); }
 
-[[noreturn]] void Fail(const std::string& why) { throw EPxImageError("Error reading TGA: " + why); }
+[[noreturn]] void TgaFail(const std::string& why) { throw EPxImageError("Error reading TGA: " + why); }
 
 // Pixel values of one image, raw or in run-length packets; a packet may run
 // on into the next row.
@@ -141,7 +141,7 @@ private:
     void Refill() {
         FEnd = static_cast<int>(FIn.ReadSome(FBuf, sizeof FBuf));
         FPos = 0;
-        if (FEnd == 0) Fail("the image data end early");
+        if (FEnd == 0) TgaFail("the image data end early");
     }
     codec::BoundedReader& FIn;
     int FBytes;
@@ -162,8 +162,8 @@ TRGBTriple From16(int v) {
 
 bool IsTGAStream(TStream& stream) {
     const int64_t p0 = stream.Position();
-    uint8_t b[HeaderSize];
-    const bool got = stream.Read(b, HeaderSize) == HeaderSize;
+    uint8_t b[TgaHeaderSize];
+    const bool got = stream.Read(b, TgaHeaderSize) == TgaHeaderSize;
     stream.SetPosition(p0);
     if (!got) return false;
     TTgaHeader h;
@@ -186,13 +186,13 @@ void ReadTGAStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
     params.FTGABackground = {0, 0, 0};
     params.FTGAAspectRatio = 1.0;
     params.FTGAGamma = 2.2;
-    if (size >= HeaderSize + FooterSize) {
+    if (size >= TgaHeaderSize + FooterSize) {
         uint8_t foot[FooterSize];
         in.SeekTo(start + size - FooterSize);
         in.Read(foot, FooterSize);
         const uint32_t offset = Le32(foot);
         // An extension area outside the image is ignored, never read.
-        if (std::memcmp(foot + 8, Signature, sizeof Signature) == 0 && offset >= HeaderSize &&
+        if (std::memcmp(foot + 8, Signature, sizeof Signature) == 0 && offset >= TgaHeaderSize &&
             int64_t(offset) + ExtensionSize <= size - FooterSize) {
             uint8_t e[ExtensionSize];
             in.SeekTo(start + offset);
@@ -212,12 +212,12 @@ void ReadTGAStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
     }
 
     in.SeekTo(start);
-    uint8_t raw[HeaderSize];
-    in.Read(raw, HeaderSize);
+    uint8_t raw[TgaHeaderSize];
+    in.Read(raw, TgaHeaderSize);
     TTgaHeader h;
     h.Read(raw);
     if (!h.KnownType() || !h.KnownDepth())
-        Fail("image type " + std::to_string(h.ImageType) + " of " + std::to_string(h.Depth) + " bits");
+        TgaFail("image type " + std::to_string(h.ImageType) + " of " + std::to_string(h.Depth) + " bits");
     params.FTGAXPos = h.XOrigin;
     params.FTGAYPos = h.YOrigin;
     std::string id(h.IdLength, '\0');
@@ -269,8 +269,8 @@ void ReadTGAStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
     default: params.FBitsPerSample = 4, params.FSamplesPerPixel = 1; break;
     }
     if (paramsOnly) return;
-    if (h.Depth == 4) Fail("4-bit images are not supported");
-    if (h.Depth == 1 && rle) Fail("run-length coded 1-bit images are not supported");
+    if (h.Depth == 4) TgaFail("4-bit images are not supported");
+    if (h.Depth == 1 && rle) TgaFail("run-length coded 1-bit images are not supported");
 
     const bool mono = h.Depth == 1;
     const int pixelBytes = std::max(h.Depth / 8, 1);
@@ -283,7 +283,7 @@ void ReadTGAStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, in
                       : mono ? int64_t((w + 7) / 8) * height <= available
                              : pixels * pixelBytes <= available;
     if (!fits)
-        Fail(std::to_string(available) + " bytes of image data cannot hold " + std::to_string(w) + " x " +
+        TgaFail(std::to_string(available) + " bytes of image data cannot hold " + std::to_string(w) + " x " +
              std::to_string(height) + " pixels");
     codec::AllocateCleared(bitmap, w, height, mono ? Pixel1Bit : Pixel24RGB, "TGA");
     TPxBitmap* mask = nullptr;
@@ -429,7 +429,7 @@ void WriteTGAStream(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, T
     hd.Height = static_cast<uint16_t>(h);
     hd.Depth = static_cast<uint8_t>(depth);
     hd.Descriptor = static_cast<uint8_t>(0x20 | (depth == 32 ? 8 : 0));
-    std::vector<uint8_t> head(HeaderSize);
+    std::vector<uint8_t> head(TgaHeaderSize);
     hd.Write(head.data());
     head.insert(head.end(), id.begin(), id.end());
     head.push_back(0);

@@ -17,7 +17,7 @@ constexpr int kLongest = kTableSize + 8;
 // Strings are chains of (prefix code, last byte); each entry also keeps its
 // length and first byte, and a string of up to 8 bytes itself, so that most
 // strings go out in one 8-byte copy and the others walk back to one that does.
-struct TEntry {
+struct TLzwEntry {
     uint8_t bytes[8];
     uint16_t prefix;
     uint16_t length;
@@ -41,7 +41,7 @@ struct TDecoder {
     int widenAt = 511; // the count at which the width grows
     int previous = -1;
     bool ended = false;
-    TEntry table[kTableSize];
+    TLzwEntry table[kTableSize];
     std::unique_ptr<uint8_t[]> out;
     int capacity = 0;
     int fill = 0;
@@ -50,7 +50,7 @@ struct TDecoder {
     TDecoder() {
         for (int i = 0; i < 256; ++i) {
             const auto b = static_cast<uint8_t>(i);
-            table[i] = TEntry{{b}, 0, 1, b, b};
+            table[i] = TLzwEntry{{b}, 0, 1, b, b};
         }
     }
 
@@ -88,7 +88,7 @@ struct TDecoder {
     // and 8 bytes, and decoding stops once a row is full, so every string fits;
     // the bytes a short copy writes past the string are not counted.
     void Emit(int code) {
-        const TEntry* e = &table[code];
+        const TLzwEntry* e = &table[code];
         const int n = e->length;
         uint8_t* dst = out.get() + fill;
         fill += n;
@@ -105,8 +105,8 @@ struct TDecoder {
     // A new entry: previous's string plus byte b.
     bool Add(int prev, uint8_t b) {
         if (count >= kTableSize) return false;
-        const TEntry& p = table[prev];
-        TEntry& e = table[count];
+        const TLzwEntry& p = table[prev];
+        TLzwEntry& e = table[count];
         std::memcpy(e.bytes, p.bytes, 8);
         if (p.length < 8) e.bytes[p.length] = b;
         e.prefix = static_cast<uint16_t>(prev);

@@ -21,7 +21,7 @@ namespace sx {
 
 namespace {
 
-constexpr const char* kFmt = "TIFF";
+constexpr const char* kTiffFmt = "TIFF";
 
 // Tags read from a page.
 enum : uint16_t {
@@ -820,12 +820,12 @@ int ReadTIFFStream(TPxBitmap* bitmap, TStream& stream, TIOParamsVals* params, TP
             throw EPxImageError("TIFF: separate planes of " + LayoutName(v) + " are not supported");
         if (v.tileWidth > 65536 || v.tileLength > 65536)
             throw EPxImageError("TIFF: tiles of more than 65536 pixels a side are not supported");
-        if (v.tileWidth > 0 && v.tileLength > 0) codec::CheckImageSize(v.tileWidth, v.tileLength, 24, kFmt);
-        codec::CheckImageSize(v.width, std::min(v.rowsPerStrip, v.length), 24, kFmt);
+        if (v.tileWidth > 0 && v.tileLength > 0) codec::CheckImageSize(v.tileWidth, v.tileLength, 24, kTiffFmt);
+        codec::CheckImageSize(v.width, std::min(v.rowsPerStrip, v.length), 24, kTiffFmt);
         RequireChunks(v, base, stream.Size());
         const bool oneBit = v.bits == 1 && v.samples == 1 && v.photometric != 3 && v.compression != 7;
         codec::AllocateCleared(b, static_cast<int>(v.width), static_cast<int>(v.length),
-                               oneBit ? Pixel1Bit : Pixel24RGB, kFmt);
+                               oneBit ? Pixel1Bit : Pixel24RGB, kTiffFmt);
         TPxBitmap* alpha = nullptr;
         const bool hasAlpha = (v.samples == 4 && v.extraSamples == 2) || (v.samples == 2 && v.bits == 8) ||
                               (v.samples == 4 && v.photometric == 2);
