@@ -453,7 +453,8 @@ struct TSheetSeries {
     std::vector<const double*> values; // the mandatory list, then the rest from the third on
     // Without a colour list a point's colour is the palette's or the
     // series' own for every point, so whether points are null is known
-    // without asking each one.
+    // without asking each one (no series type overrides PointColor; one
+    // that did would need PerPoint here).
     enum { NoNulls, AllNull, PerPoint } nulls;
 };
 
