@@ -1,6 +1,26 @@
 # One static library per subsystem; sources are collected from the folder so
 # that adding a file needs no edit here.
 set(SELTRIX_WARNINGS -Wall -Wextra)
+# ./test.sh turns warnings of the project's own files into errors, so a new
+# warning fails CI.
+option(SELTRIX_WERROR "Treat warnings of the project's own files as errors" OFF)
+if(SELTRIX_WERROR)
+  list(APPEND SELTRIX_WARNINGS -Werror)
+endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 takes "text" + std::string&& (an insert at 0), once inlined in an
+  # optimised build, for an overlapping or oversized copy (GCC bug 105329).
+  list(APPEND SELTRIX_WARNINGS -Wno-restrict -Wno-stringop-overflow)
+endif()
+# A test file is compiled in one translation unit only (alone, or included
+# once by its folder's unity file), so a fixture in its anonymous namespace
+# cannot be defined twice. GCC leaves the main file's types out of its warning
+# about a type with linkage built on such a fixture (a TEST_F's class), but
+# not a unity file's includes.
+set(SELTRIX_TEST_WARNINGS ${SELTRIX_WARNINGS})
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND SELTRIX_TEST_WARNINGS -Wno-subobject-linkage)
+endif()
 
 # Test programs: in a debug build their own files are compiled unoptimised.
 # SELTRIX_UNITY_TESTS above 1 compiles that many files of a folder as one
@@ -12,6 +32,10 @@ set(SELTRIX_UNITY_TESTS 0 CACHE STRING "Files of a test folder compiled as one t
 # suite of more tests is cut into parts of at most that many), run as one
 # process: ./test.sh. 0 gives one entry, and one process, per test.
 set(SELTRIX_TESTS_PER_SUITE 0 CACHE STRING "Most tests of one suite run by one ctest entry; 0: one entry per test")
+# Every ctest entry ends: one that runs longer is stopped and fails. The
+# tests' own waits have shorter deadlines (tests/deadline.h) and say what
+# they waited for.
+set(SELTRIX_TEST_TIMEOUT 300 CACHE STRING "Seconds a ctest entry may run")
 
 # Parsing the Qt headers is much of the compile time of a file of the Qt
 # libraries, so each of them compiles those headers once. (The test programs
@@ -151,12 +175,12 @@ function(seltrix_tests label)
   add_executable(test_${label} ${built} ${srcs})
   target_include_directories(test_${label} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set_target_properties(test_${label} PROPERTIES AUTOMOC ON)
-  target_compile_options(test_${label} PRIVATE ${SELTRIX_WARNINGS}
+  target_compile_options(test_${label} PRIVATE ${SELTRIX_TEST_WARNINGS}
     $<$<CONFIG:Debug>:${SELTRIX_TEST_OPTIMISATION}>)
   if(oracles)
     add_library(test_${label}_oracles STATIC ${oracles})
     target_include_directories(test_${label}_oracles PUBLIC ${PROJECT_SOURCE_DIR}/tests)
-    target_compile_options(test_${label}_oracles PRIVATE ${SELTRIX_WARNINGS})
+    target_compile_options(test_${label}_oracles PRIVATE ${SELTRIX_TEST_WARNINGS})
     target_link_libraries(test_${label}_oracles PUBLIC ${ARG_DEPS})
     target_link_libraries(test_${label} PRIVATE test_${label}_oracles)
   endif()
@@ -175,12 +199,13 @@ function(seltrix_tests label)
 set(SELTRIX_SUITES_LABEL ${label})
 set(SELTRIX_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(SELTRIX_SUITES_MAX ${SELTRIX_TESTS_PER_SUITE})
+set(SELTRIX_SUITES_TIMEOUT ${SELTRIX_TEST_TIMEOUT})
 include([==[${PROJECT_SOURCE_DIR}/cmake/SeltrixSuites.cmake]==])
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
   else()
     gtest_discover_tests(test_${label}
-      PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+      PROPERTIES LABELS ${label} ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT ${SELTRIX_TEST_TIMEOUT}
       DISCOVERY_TIMEOUT 60)
   endif()
 endfunction()

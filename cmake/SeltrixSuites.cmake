@@ -5,16 +5,19 @@
 # once per test. The list is made when the program is newer than it, by asking
 # the program for its tests at the start of the test run (not while building).
 # Set by the including file: SELTRIX_SUITES_PROGRAM, _LABEL, _DIR, _MAX (the
-# most tests in one entry; a larger suite is cut into parts "<suite>.*/<n>").
+# most tests in one entry; a larger suite is cut into parts "<suite>.*/<n>"),
+# _TIMEOUT (seconds an entry may run).
 
 set(_sx_out "${SELTRIX_SUITES_DIR}/test_${SELTRIX_SUITES_LABEL}_suites.cmake")
 if(NOT EXISTS "${SELTRIX_SUITES_PROGRAM}")
   # Like gtest_discover_tests: a test that fails tells that the program is missing.
   add_test(test_${SELTRIX_SUITES_LABEL}_NOT_BUILT test_${SELTRIX_SUITES_LABEL}_NOT_BUILT)
+  set_tests_properties(test_${SELTRIX_SUITES_LABEL}_NOT_BUILT PROPERTIES TIMEOUT ${SELTRIX_SUITES_TIMEOUT})
   return()
 endif()
 
-if(NOT EXISTS "${_sx_out}" OR "${SELTRIX_SUITES_PROGRAM}" IS_NEWER_THAN "${_sx_out}")
+if(NOT EXISTS "${_sx_out}" OR "${SELTRIX_SUITES_PROGRAM}" IS_NEWER_THAN "${_sx_out}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${_sx_out}")
   execute_process(COMMAND "${SELTRIX_SUITES_PROGRAM}" --gtest_list_tests
     WORKING_DIRECTORY "${SELTRIX_SUITES_DIR}" TIMEOUT 60
     OUTPUT_VARIABLE _sx_listing RESULT_VARIABLE _sx_rc)
@@ -73,7 +76,8 @@ if(NOT EXISTS "${_sx_out}" OR "${SELTRIX_SUITES_PROGRAM}" IS_NEWER_THAN "${_sx_o
       string(APPEND _sx_script
         "add_test([==[${_sx_name}]==] [==[${SELTRIX_SUITES_PROGRAM}]==] [==[--gtest_filter=${_sx_filter}]==])\n"
         "set_tests_properties([==[${_sx_name}]==] PROPERTIES LABELS ${SELTRIX_SUITES_LABEL}"
-        " ENVIRONMENT QT_QPA_PLATFORM=offscreen WORKING_DIRECTORY [==[${SELTRIX_SUITES_DIR}]==])\n")
+        " ENVIRONMENT QT_QPA_PLATFORM=offscreen WORKING_DIRECTORY [==[${SELTRIX_SUITES_DIR}]==]"
+        " TIMEOUT \${SELTRIX_SUITES_TIMEOUT})\n")
     endforeach()
   endforeach()
   file(WRITE "${_sx_out}" "${_sx_script}")

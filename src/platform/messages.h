@@ -22,16 +22,17 @@ enum TModalResult : int {
     mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7, mrAll = 8,
 };
 
+// Hooks left out of an initialiser stay empty (the defaults below).
 struct MessageHooks {
     // A plain informational box.
-    std::function<void(const std::string& text)> showMessage;
+    std::function<void(const std::string& text)> showMessage{};
     // A box with a choice of buttons; returns one of TModalResult.
-    std::function<int(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)> messageDlg;
+    std::function<int(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons)> messageDlg{};
     // Lets the user interface process pending events (keys, paints).
-    std::function<void()> processMessages;
+    std::function<void()> processMessages{};
     // Text for the developer, not the user (a worker's swallowed exception, a
     // failed paint); any thread may call it.
-    std::function<void(const std::string& text)> debugOutput;
+    std::function<void(const std::string& text)> debugOutput{};
 };
 
 // Installs hooks; empty members fall back to the headless defaults

@@ -170,7 +170,7 @@ TEST(Forms, StatisticsWindow) {
             w.findChild<QPushButton*>(s.button)->click();
             const QStringList lines = w.Lines();
             ASSERT_EQ(lines.size(), s.lines) << s.button;
-            if (s.lines > 0) EXPECT_TRUE(lines.last().startsWith(s.last)) << s.button;
+            if (s.lines > 0) { EXPECT_TRUE(lines.last().startsWith(s.last)) << s.button; }
         }
         // A failing command reports its message and leaves the window open.
         w.ChooseSaveName = [] { return QString("/nonexistent-folder/out.txt"); };

@@ -635,7 +635,7 @@ TEST(SizedOperations, ASizeThatCannotBeHadLeavesImageAndUndoList) {
             proc.GetUndoCaption(1, caption);
             EXPECT_EQ(caption, "first");
             EXPECT_EQ(view.imageChanges, changes);
-            if (platform) EXPECT_EQ(view.tbitmap->Width(), 12);
+            if (platform) { EXPECT_EQ(view.tbitmap->Width(), 12); }
             // And the image still works: the same operation at a size that can be had.
             proc.ImageResize(13, 9, 0, 0);
             EXPECT_EQ(image.GetWidth(), 13);

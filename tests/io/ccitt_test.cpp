@@ -294,6 +294,6 @@ TEST(CCITT, PagesInTheReader) {
         }
         ASSERT_EQ(b.GetWidth(), 8);
         EXPECT_EQ(Px(b, 7, 0), c.first); // a row cut short is white where its data end
-        if (!c.error) EXPECT_EQ(Px(b, 0, 1), c.first);
+        if (!c.error) { EXPECT_EQ(Px(b, 0, 1), c.first); }
     }
 }

@@ -213,7 +213,7 @@ TEST_F(HttpLoad, HostileServersEndInTimeAndMemory) {
         const auto took = std::chrono::steady_clock::now() - start;
         const int64_t grown = PeakResidentBytes() - before;
         IOMaxImageBytes = cap;
-        if (c.timed) EXPECT_LT(took, std::chrono::seconds(8));
+        if (c.timed) { EXPECT_LT(took, std::chrono::seconds(8)); }
         EXPECT_TRUE(io.Aborting);
         EXPECT_NE(io.LastError().find(c.said), std::string::npos) << io.LastError();
         EXPECT_LT(grown, c.maxPeak);

@@ -95,7 +95,7 @@ TEST(MalformedCorpus, HeadersPastTheirDataAreRefusedBeforeAnythingIsAllocated) {
         io.LoadFromFile((dir / c.file).string());
         EXPECT_TRUE(io.Aborting);
         EXPECT_NE(io.LastError().find(c.message), std::string::npos) << io.LastError();
-        if (measured) EXPECT_LT(PeakResident() - before, int64_t(32) << 20);
+        if (measured) { EXPECT_LT(PeakResident() - before, int64_t(32) << 20); }
     }
 }
 

@@ -131,7 +131,7 @@ TEST(TIFFRead, PagesByIndex) {
         p.FTIFFImageIndex = c.index;
         auto r = Read(file, b, p);
         EXPECT_EQ(r.aborting, !c.loads) << r.error;
-        if (!c.loads) EXPECT_EQ(r.error, "Error reading TIFF: the file holds 3 pages, no page 4");
+        if (!c.loads) { EXPECT_EQ(r.error, "Error reading TIFF: the file holds 3 pages, no page 4"); }
         EXPECT_EQ(p.FTIFFImageCount, 3);
         EXPECT_EQ(b.GetWidth(), c.loads ? 37 : 0);
         if (c.index == 1) {

@@ -87,8 +87,9 @@ TEST(Streams, OnlyRegularFilesOpen) {
                 ADD_FAILURE() << "opened";
             } catch (const EStreamError& e) {
                 // A folder opened for writing is refused by the system itself.
-                if (c.path != dir || mode == TFileStream::fmOpenRead)
+                if (c.path != dir || mode == TFileStream::fmOpenRead) {
                     EXPECT_NE(e.Message().find(c.why), std::string::npos) << e.Message();
+                }
             }
         }
     struct stat st {};

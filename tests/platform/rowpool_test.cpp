@@ -118,7 +118,7 @@ TEST(RowPool, RowsOnThisThreadWhileTheSettingLives) {
     auto elsewhere = [&] {
         std::atomic<int> count{0};
         ParallelRows(0, 999, [&](int, int worker) {
-            for (volatile int k = 0; k < 1000; k = k + 1) {} // long enough for a helper to join
+            for (volatile int k = 0; k < 1000;) k = k + 1; // long enough for a helper to join
             if (worker != 0 || std::this_thread::get_id() != self) count.fetch_add(1);
         });
         ParallelBands(64, [&](int) {

@@ -126,7 +126,7 @@ TEST_F(DriverTest, NoPassRanIsStatusThree) {
         const ToolRun r = Tool(c.args);
         EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
         EXPECT_NE(r.err.find(c.said), std::string::npos) << c.args << "\n" << r.err;
-        if (c.status == 3) EXPECT_NE(r.err.find("no pass of the filter ran"), std::string::npos) << r.err;
+        if (c.status == 3) { EXPECT_NE(r.err.find("no pass of the filter ran"), std::string::npos) << r.err; }
         fs::remove(Out());
     }
 }
@@ -312,7 +312,7 @@ TEST_F(DriverTest, EdgeDetectAndTransform) {
 TEST_F(DriverTest, EffectKernels) {
     const std::string flt = (dir_ / "sharpen.flt").string();
     sx::SaveUserFilter(flt, {{0, -1, 0, -1, 5, -1, 0, -1, 0}, 1});
-    for (const std::string args : {"UserFilter " + In() + " " + Out() + " " + flt,
+    for (const std::string& args : {"UserFilter " + In() + " " + Out() + " " + flt,
                                    "BumpMap " + In() + " " + Out() + " 3 2 4 4 50 16777215",
                                    "Lens " + In() + " " + Out() + " 3 2 6 4 2.5", "Wave " + In() + " " + Out() + " 2 3 90 1",
                                    "Morph " + In() + " " + Out() + " 1 2"}) {

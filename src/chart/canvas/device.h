@@ -87,7 +87,7 @@ struct TDeviceBrush {
     uint32_t Style = gdi::BS_SOLID;
     TColor Color = clWhite;
     uint32_t Hatch = gdi::HS_HORIZONTAL;
-    std::shared_ptr<const TDeviceImage> Pattern;
+    std::shared_ptr<const TDeviceImage> Pattern{};
     friend bool operator==(const TDeviceBrush&, const TDeviceBrush&) = default;
 };
 
@@ -118,7 +118,7 @@ struct TClipShape {
     TKind Kind = Rect;
     TRect Box;
     int CornerW = 0, CornerH = 0;
-    std::vector<std::vector<TPoint>> Polygons;
+    std::vector<std::vector<TPoint>> Polygons{};
     bool Winding = false;
     friend bool operator==(const TClipShape&, const TClipShape&) = default;
 };

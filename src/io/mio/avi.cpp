@@ -135,37 +135,37 @@ void AddMissingHuffmanTables(std::vector<uint8_t>& frame) {
     }
 }
 
-struct TChunk {
-    uint32_t Id = 0;
-    int64_t Data = 0; // position of the data
-    uint32_t Size = 0;
-    uint32_t ListType = 0; // of a "RIFF" or "LIST" chunk
-};
-
-// What one frame decodes from, read on the calling thread.
-struct TJob {
-    int Source = 0; // the chunk shown: an earlier one for a dropped frame
-    std::vector<uint8_t> Bytes;
-    std::vector<uint8_t> Format; // of a palettised stream, as the changes before the frame left it
-};
-
 // Bytes of decoded frames and their chunks that ReadFrames holds at once.
 constexpr uint64_t kWindowBytes = uint64_t(64) << 20;
-
-// A frame of ReadFrames on its way: read, then decoded, then taken.
-struct TSlot {
-    enum : int { Free, Queued, Done };
-    TJob Job;
-    TIOParamsVals Params;
-    TPxBitmap Bitmap;
-    int Bits = 0;
-    std::exception_ptr Error; // of reading or decoding
-    std::atomic<int> State{Free};
-};
 
 } // namespace
 
 struct TAviReader::TImpl {
+    struct TChunk {
+        uint32_t Id = 0;
+        int64_t Data = 0; // position of the data
+        uint32_t Size = 0;
+        uint32_t ListType = 0; // of a "RIFF" or "LIST" chunk
+    };
+
+    // What one frame decodes from, read on the calling thread.
+    struct TJob {
+        int Source = 0; // the chunk shown: an earlier one for a dropped frame
+        std::vector<uint8_t> Bytes;
+        std::vector<uint8_t> Format; // of a palettised stream, as the changes before the frame left it
+    };
+
+    // A frame of ReadFrames on its way: read, then decoded, then taken.
+    struct TSlot {
+        enum : int { Free, Queued, Done };
+        TJob Job;
+        TIOParamsVals Params;
+        TPxBitmap Bitmap;
+        int Bits = 0;
+        std::exception_ptr Error; // of reading or decoding
+        std::atomic<int> State{Free};
+    };
+
     TStream& FStream;
     int64_t FFileSize = 0;
     int FWidth = 0;

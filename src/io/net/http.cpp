@@ -40,7 +40,7 @@ constexpr size_t kBlock = size_t(1) << 20;
 
 struct TTransfer {
     const THttpRequest* request;
-    std::vector<std::vector<uint8_t>> blocks;
+    std::vector<std::vector<uint8_t>> blocks{};
     int64_t received = 0;
     bool tooLarge = false, stopped = false;
 };

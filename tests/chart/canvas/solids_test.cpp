@@ -312,7 +312,7 @@ TEST(Solids, TheBackImageAtADepth) {
         panel.DrawBackImage({0, 0, 100, 60}, 10);
         EXPECT_EQ(trace.Calls("StretchImage").size(), c.stretched) << c.what;
         EXPECT_EQ(trace.Calls("Polygon").size(), c.cells) << c.what;
-        if (c.orthogonal) EXPECT_EQ(trace.Calls("StretchImage")[0], "StretchImage(10,-10,110,50,2x2)");
+        if (c.orthogonal) { EXPECT_EQ(trace.Calls("StretchImage")[0], "StretchImage(10,-10,110,50,2x2)"); }
     }
 }
 

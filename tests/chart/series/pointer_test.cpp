@@ -174,7 +174,7 @@ TEST(SeriesPointer, GradientFillsTheShapeThroughItsClip) {
         EXPECT_EQ(clips.size(), filled ? 1u : 0u) << int(c.style);
         // The clip goes again after the fill.
         EXPECT_EQ(chart.panel.Trace.Calls("SelectClipRegion").size(), filled ? 1u : 0u) << int(c.style);
-        if (filled) EXPECT_NE(clips[0].find(c.clip), std::string::npos) << clips[0];
+        if (filled) { EXPECT_NE(clips[0].find(c.clip), std::string::npos) << clips[0]; }
     }
 }
 

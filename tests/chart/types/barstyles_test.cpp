@@ -205,7 +205,7 @@ TEST(BarStyles, ShapesAtTheSeriesDepths) {
                 }
             }
             EXPECT_EQ(inside > 0, style == bsRectGradient) << int(style);
-            if (style == bsBevel) EXPECT_TRUE(Has(calls, "MoveTo(" + std::to_string(a.X) + "," + std::to_string(b.Y - 1) + ")"));
+            if (style == bsBevel) { EXPECT_TRUE(Has(calls, "MoveTo(" + std::to_string(a.X) + "," + std::to_string(b.Y - 1) + ")")); }
             break;
         }
         case bsPyramid:

@@ -95,7 +95,7 @@ TEST(LineSeries, StacksSumOnlyPositiveValuesBelow) {
         EXPECT_EQ(b->Stacked(), c.stack); // shared with the class
         chart.panel.LayOut();
         EXPECT_EQ(b->YScreenPos(0), c.pixel) << int(c.stack) << " " << c.first << " " << c.second;
-        if (c.stack != cssNone) EXPECT_EQ(b->HighestY(), c.highest);
+        if (c.stack != cssNone) { EXPECT_EQ(b->HighestY(), c.highest); }
     }
 }
 

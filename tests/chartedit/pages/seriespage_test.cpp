@@ -260,7 +260,7 @@ TEST(SeriesPage, RemovingTheEditedSeriesTouchesNothingFreed) {
         EXPECT_NE(f.page.EditedSeries, victim);
         for (int i = 0; i < f.page.CBSeries->count(); ++i)
             EXPECT_NE(f.page.CBSeries->itemData(i).value<void*>(), victim);
-        if (f.page.EditedSeries) EXPECT_EQ(f.page.EditedSeries->ParentChart(), &f.chart);
+        if (f.page.EditedSeries) { EXPECT_EQ(f.page.EditedSeries->ParentChart(), &f.chart); }
         f.page.repaint();
         f.page.PageSeries->setCurrentWidget(f.page.TabGeneral);
         f.page.PageSeries->setCurrentWidget(f.page.TabDataSource);

@@ -71,7 +71,7 @@ TEST(EdgeDetect, HysteresisKeepsWeakerChainCells) {
         EXPECT_LT(Black(without) + 20, Black(with)) << ratio;
         for (size_t y = 0; y < with.size(); ++y)
             for (size_t x = 0; x < with[y].size(); ++x)
-                if (without[y][x] == '0') EXPECT_EQ(with[y][x], '0') << ratio << " at " << x << "," << y;
+                if (without[y][x] == '0') { EXPECT_EQ(with[y][x], '0') << ratio << " at " << x << "," << y; }
     }
 }
 

@@ -217,7 +217,7 @@ TEST(MorphKernel, OneWhitePixel) {
             for (int x = 0; x < 7; ++x) {
                 const bool on = Channel(*b, x, y) == 255;
                 white += on;
-                if (on) EXPECT_TRUE(std::abs(x - 3) <= std::max(c.radius, 0) && std::abs(y - 3) <= std::max(c.radius, 0));
+                if (on) { EXPECT_TRUE(std::abs(x - 3) <= std::max(c.radius, 0) && std::abs(y - 3) <= std::max(c.radius, 0)); }
             }
         EXPECT_EQ(white, c.white) << "type " << c.type << " radius " << c.radius;
     }

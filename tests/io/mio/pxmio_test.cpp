@@ -302,7 +302,7 @@ TEST_F(MultiImageLoad, FailuresLeaveNoEmptyImage) {
         EXPECT_EQ(mio.LastError() != "", c.aborting);
         ASSERT_EQ(view.GetImageCount(), 2 + c.images);
         for (auto& image : view.images) {
-            if (image.tag == 0) EXPECT_TRUE(image.picture);
+            if (image.tag == 0) { EXPECT_TRUE(image.picture); }
         }
         EXPECT_EQ(mio.ParamsCount(), view.GetImageCount());
         ExpectIndexesArePositions(mio);

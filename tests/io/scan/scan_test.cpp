@@ -273,7 +273,7 @@ TEST_F(ScanTest, CancelAndFailuresLeaveTheTarget) {
         EXPECT_EQ(io.GetPxBitmap()->GetWidth(), 3);
         EXPECT_EQ(iotest::Pixels(*io.GetPxBitmap()), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
         EXPECT_EQ(io.Params.FDpiX, 33);
-        if (c.cancel) EXPECT_EQ(reports, 1);
+        if (c.cancel) { EXPECT_EQ(reports, 1); }
     }
 }
 

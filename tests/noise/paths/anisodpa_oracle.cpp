@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace sx::oracle {
 
@@ -33,13 +34,15 @@ TRGBTripleDynamicArray AnisoDpaPass(const TRGBTripleDynamicArray& src, int steps
 }
 
 TRGBTripleDynamicArray DpaFastPass(const TRGBTripleDynamicArray& src, int steps, int norm, double rawBeta) {
+    constexpr int kMaxSteps = 4;
+    if (steps < 1 || steps > kMaxSteps) throw std::invalid_argument("DpaFastPass: 1 to 4 steps");
     const int maxX = src.Cols() - 1, maxY = src.Rows() - 1;
     TRGBTripleDynamicArray out(src.Cols(), src.Rows());
     for (int y = 0; y <= maxY; ++y)
         for (int x = 0; x <= maxX; ++x) {
             double w = 0, sr = 0, sg = 0, sb = 0;
-            int px[5] = {x}, py[5] = {y};
-            double c[5] = {0};
+            int px[kMaxSteps + 1] = {x}, py[kMaxSteps + 1] = {y};
+            double c[kMaxSteps + 1] = {0};
             // Level i: each admissible P_i, its prefix cost c[i] once, then its extensions.
             auto level = [&](auto& self, int i) -> void {
                 for (int dy = -1; dy <= 1; ++dy)
@@ -60,11 +63,13 @@ TRGBTripleDynamicArray DpaFastPass(const TRGBTripleDynamicArray& src, int steps,
                         px[i] = xi;
                         py[i] = yi;
                         c[i] = c[i - 1] + NormDistance(norm, src(px[i - 1], py[i - 1]), src(xi, yi));
-                        if (i < steps) {
+                        // (i < kMaxSteps: the compiler cannot see steps' bound
+                        // through the recursion.)
+                        if (i < steps && i < kMaxSteps) {
                             self(self, i + 1);
                             continue;
                         }
-                        const double wt = PathWeight(rawBeta, c[steps]);
+                        const double wt = PathWeight(rawBeta, c[i]); // i == steps
                         const TRGBTriple a = src(px[1], py[1]);
                         w = w + wt;
                         sr = sr + wt * a.rgbtRed;

@@ -307,7 +307,7 @@ TEST_F(MViewLoader, FinishedLoadsStoreThumbnailsOrThePlaceholder) {
         const TIOParamsVals* record = h.view->GetOwnMIO()->GetParams(i);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->FGIFImageIndex, i);
-        if (i < 2) EXPECT_EQ(record->FFileName, c.file) << i;
+        if (i < 2) { EXPECT_EQ(record->FFileName, c.file) << i; }
         TBitmap* lent = h.view->LockImageBitmap(i);
         ASSERT_NE(lent, nullptr);
         int blue = 0, red = 0; // the placeholder's "?", the handler's fill
@@ -403,7 +403,7 @@ TEST_F(MViewLoader, DestroyingAViewWithLoadsRunningAndQueued) {
         if (pending) std::this_thread::sleep_for(50ms);
         h.reset();
         // The long reads were stopped, not waited for.
-        if (!pending) EXPECT_EQ(gSlow.Aborted(), 2);
+        if (!pending) { EXPECT_EQ(gSlow.Aborted(), 2); }
         EXPECT_EQ(gSlow.Running(), 0);
         QCoreApplication::processEvents();
         gSlow.Reset();

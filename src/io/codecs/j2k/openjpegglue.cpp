@@ -11,7 +11,7 @@
 
 namespace sx::opjglue {
 
-namespace {
+// Members of TDecoder::Impl and TEncoder::Impl, so not file-local.
 
 // The caller's stream as the library sees it: positions count from where
 // the image starts, and a reader never passes `limit` (-1: no limit).
@@ -20,6 +20,18 @@ struct TStreamIO {
     int64_t base;
     int64_t limit;
 };
+
+// Messages of one call: errors first, the last warning when there is none.
+struct TMessages {
+    std::string errors, warning, text;
+    const std::string& Get() {
+        text = !errors.empty() ? errors : warning;
+        if (text.empty()) text = "the JPEG-2000 library gave no reason";
+        return text;
+    }
+};
+
+namespace {
 
 constexpr OPJ_SIZE_T kEnd = static_cast<OPJ_SIZE_T>(-1);
 
@@ -66,16 +78,6 @@ OPJ_OFF_T SkipCb(OPJ_OFF_T n, void* user) {
         return -1;
     }
 }
-
-// Messages of one call: errors first, the last warning when there is none.
-struct TMessages {
-    std::string errors, warning, text;
-    const std::string& Get() {
-        text = !errors.empty() ? errors : warning;
-        if (text.empty()) text = "the JPEG-2000 library gave no reason";
-        return text;
-    }
-};
 
 std::string Trimmed(const char* msg) {
     std::string s = msg ? msg : "";

@@ -278,17 +278,21 @@ class TRowSource {
 public:
     TRowSource(const TTIFFVars& v, const uint8_t* data, int64_t size, int64_t rowBytes, int64_t width)
         : FComp(v.compression), FLzw(v.lzw), FData(data), FEnd(data + size), FH(rowBytes),
-          FRow(static_cast<size_t>(rowBytes)) {
-        if (IsCCITT(FComp)) {
-            FFax.emplace(data, size, static_cast<int>(width), v.fillOrder);
-            FTwoD = FComp == 4 || (FComp == 3 && (v.t4Options & 1));
-        }
-    }
+          FRow(static_cast<size_t>(rowBytes)), FFax(FaxState(v, data, size, width)),
+          FTwoD(FComp == 4 || (FComp == 3 && (v.t4Options & 1))) {}
     ~TRowSource() {
         if (FState) FLzw(nullptr, 0, 0, FState);
     }
     TRowSource(const TRowSource&) = delete;
     TRowSource& operator=(const TRowSource&) = delete;
+
+    // Built here rather than emplaced: GCC takes emplace's reset of the empty
+    // member for a read of uninitialised vectors.
+    static std::optional<TCCITTDecodeState> FaxState(const TTIFFVars& v, const uint8_t* data, int64_t size,
+                                                     int64_t width) {
+        if (!IsCCITT(v.compression)) return std::nullopt;
+        return std::optional<TCCITTDecodeState>(std::in_place, data, size, static_cast<int>(width), v.fillOrder);
+    }
 
     // The next row (H bytes), or nullptr with the reason.
     const uint8_t* Next(const char*& why) {
