@@ -11,6 +11,8 @@
 #include "view/iodialogs/savepreviewsdialog.h"
 #include "view/thumbnails/mview.h"
 
+#include "deadline.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -22,7 +24,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -44,13 +45,10 @@ void WriteImage(const QString& path, int w, int h, uint8_t level) {
 }
 
 // Answers the next modal file dialog once it is up: answer() gets the dialog
-// and accepts or rejects it. Gives up after about five seconds.
-void AnswerNextFileDialog(std::function<void(QFileDialog*)> answer, int triesLeft = 500) {
-    QTimer::singleShot(10, qApp, [answer, triesLeft] {
-        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (d && d->isVisible()) answer(d);
-        else if (triesLeft > 0) AnswerNextFileDialog(answer, triesLeft - 1);
-    });
+// and accepts or rejects it.
+void AnswerNextFileDialog(std::function<void(QFileDialog*)> answer,
+                          deadline::Where where = deadline::Where::current()) {
+    deadline::WhenModal<QFileDialog>(std::move(answer), "a file dialog to answer", deadline::kWait, where);
 }
 
 // A name chosen in the dialog: what was selected goes, the name box holds
@@ -60,11 +58,13 @@ void Type(QFileDialog* d, const QString& name) {
     d->findChild<QLineEdit*>("fileNameEdit")->setText(name);
 }
 
-void Choose(const QString& file) {
-    AnswerNextFileDialog([file](QFileDialog* d) {
-        Type(d, file);
-        static_cast<QDialog*>(d)->accept(); // as the Open button does
-    });
+void Choose(const QString& file, deadline::Where where = deadline::Where::current()) {
+    AnswerNextFileDialog(
+        [file](QFileDialog* d) {
+            Type(d, file);
+            static_cast<QDialog*>(d)->accept(); // as the Open button does
+        },
+        where);
 }
 
 // The PNG type picked in the save dialog's type box, as with the mouse.
@@ -261,9 +261,7 @@ TEST_F(FileDialogTest, OpenPreviewsThenSaveAsInterlacedPNGThroughAdvanced) {
         ChoosePNG(d);
         Type(d, "out");
         EXPECT_TRUE(save->grab().save(grabs + "/workbench_save_dialog.png"));
-        QTimer::singleShot(10, qApp, [grabs] {
-            auto* p = qobject_cast<TfIOPreviews*>(QApplication::activeModalWidget());
-            ASSERT_NE(p, nullptr);
+        deadline::WhenModal<TfIOPreviews>([grabs](TfIOPreviews* p) {
             auto* colours = qobject_cast<QComboBox*>(p->Control(TSaveParamsPage::PNG, "Colors"));
             auto* interlaced = qobject_cast<QCheckBox*>(p->Control(TSaveParamsPage::PNG, "Interlaced"));
             ASSERT_TRUE(colours && interlaced);
@@ -272,7 +270,7 @@ TEST_F(FileDialogTest, OpenPreviewsThenSaveAsInterlacedPNGThroughAdvanced) {
             interlaced->setChecked(true);
             EXPECT_TRUE(p->grab().save(grabs + "/workbench_save_parameters.png"));
             p->OKButton()->click();
-        });
+        }, "the save-parameters dialog that Advanced opens");
         save->AdvancedButton->click();
         static_cast<QDialog*>(d)->accept();
     });

@@ -8,12 +8,13 @@
 #include "view/imagingview.h"
 #include "view/iodialogs/savepreviewsdialog.h"
 
+#include "deadline.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -22,13 +23,9 @@ using namespace sx;
 
 namespace {
 
-// Answers the next save-parameters dialog once it is up; gives up after about five seconds.
-void AnswerNextDialog(std::function<void(TfIOPreviews*)> answer, int triesLeft = 500) {
-    QTimer::singleShot(10, qApp, [answer, triesLeft] {
-        auto* d = qobject_cast<TfIOPreviews*>(QApplication::activeModalWidget());
-        if (d && d->isVisible()) answer(d);
-        else if (triesLeft > 0) AnswerNextDialog(answer, triesLeft - 1);
-    });
+// Answers the next save-parameters dialog once it is up.
+void AnswerNextDialog(std::function<void(TfIOPreviews*)> answer, deadline::Where where = deadline::Where::current()) {
+    deadline::WhenModal<TfIOPreviews>(std::move(answer), "the save-parameters dialog", deadline::kWait, where);
 }
 
 TEST(IOPreviewsInWorkbench, AdvancedChoicesReachTheSavedFile) {

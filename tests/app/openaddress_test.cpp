@@ -4,6 +4,7 @@
 #include "app/childwin.h"
 #include "app/mainform.h"
 #include "core/pxbitmap.h"
+#include "deadline.h"
 #include "frametest.h"
 #include "io/httpserver.h"
 #include "io/imagingio.h"
@@ -25,17 +26,7 @@ using namespace iotest;
 
 namespace {
 
-// Processes events until done() holds; false after 30 s (a bound for a
-// failing test only).
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using deadline::PumpUntil;
 
 class OpenAddress : public FrameTest {
 protected:
@@ -63,7 +54,7 @@ TEST_F(OpenAddress, TheWindowOpensWithTheServedPixels) {
     form->OpenFiles({url});
     // The call returns before the transfer: no window yet.
     EXPECT_EQ(form->ImageWindowCount(), 0);
-    ASSERT_TRUE(PumpUntil([&] { return form->ImageWindowCount() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return form->ImageWindowCount() == 1; }, "the picture's window to open"));
     TMDIChild* c = form->ActiveChild();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->windowTitle(), url);
@@ -105,11 +96,11 @@ TEST_F(OpenAddress, AFailureShowsItsMessageAndOpensNoWindow) {
         form->OpenFiles({QString::fromStdString(c.url)});
         if (c.escape) {
             // Esc in the frame, wherever the focus is, once the bar moved.
-            ASSERT_TRUE(PumpUntil([&] { return form->ProgressBar1()->value() > 0; }));
+            ASSERT_TRUE(PumpUntil([&] { return form->ProgressBar1()->value() > 0; }, "the progress bar to move"));
             QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
             QCoreApplication::sendEvent(form->MdiArea(), &esc);
         }
-        ASSERT_TRUE(PumpUntil([&] { return !shown.empty(); }));
+        ASSERT_TRUE(PumpUntil([&] { return !shown.empty(); }, "the failure's message"));
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_NE(shown[0].find(c.said), std::string::npos) << shown[0];
         QCoreApplication::processEvents();

@@ -2,22 +2,20 @@
 // device names, answered from a timer as a user would answer it.
 #include "io/scan/twainparams.h"
 
+#include "deadline.h"
+
 #include <QApplication>
 #include <QInputDialog>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
 
-// Answers the next modal list dialog once it is up; gives up after about five seconds.
-void AnswerNextInputDialog(std::function<void(QInputDialog*)> answer, int triesLeft = 500) {
-    QTimer::singleShot(10, qApp, [answer, triesLeft] {
-        auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
-        if (d && d->isVisible()) answer(d);
-        else if (triesLeft > 0) AnswerNextInputDialog(answer, triesLeft - 1);
-    });
+// Answers the next modal list dialog once it is up.
+void AnswerNextInputDialog(std::function<void(QInputDialog*)> answer,
+                           deadline::Where where = deadline::Where::current()) {
+    deadline::WhenModal<QInputDialog>(std::move(answer), "the scanner list dialog", deadline::kWait, where);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 // It serves the routes it is given, records every request's head, and as a
 // proxy serves the path of an absolute request line from its own routes.
 // Given ipv6, it listens on ::1 instead (Port() is 0 where that fails).
+#include "deadline.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -232,20 +234,19 @@ private:
 };
 
 // True once something accepts connections on the loopback port, within ms.
-inline bool WaitForPort(int port, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
+inline bool WaitForPort(int port, int ms, deadline::Where where = deadline::Where::current()) {
+    const auto up = [port] {
         const int s = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         a.sin_port = htons(static_cast<uint16_t>(port));
-        const bool up = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        const bool listening = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
         ::close(s);
-        if (up) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+        if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return listening;
+    };
+    return deadline::WaitUntil(up, "a server on port " + std::to_string(port), std::chrono::milliseconds(ms), where);
 }
 
 inline bool OnPath(const std::string& program) {

@@ -1,6 +1,7 @@
 // Asynchronous mode of the I/O component: workers and their reuse, the
 // hand-off of every entry, the view's image handed over on the view's
 // thread, waiting.
+#include "deadline.h"
 #include "fakeview.h"
 #include "httpserver.h"
 #include "iotest.h"
@@ -46,7 +47,7 @@ struct TGate {
     }
     void WaitEntered(int n) {
         std::unique_lock<std::mutex> lock(m);
-        ASSERT_TRUE(cv.wait_for(lock, 10s, [&] { return entered >= n; }));
+        ASSERT_TRUE(deadline::WaitOn(cv, lock, [&] { return entered >= n; }, std::to_string(n) + " reads at the gate"));
     }
     int Left() {
         std::lock_guard<std::mutex> lock(m);
@@ -63,9 +64,8 @@ void GatedRead(TStream&, TPxBitmap& bitmap, TIOParamsVals&, TPxProgressRec& prog
     ++gGate->entered;
     gGate->cv.notify_all();
     // Bounded, so that a read the caller waits for fails the test instead of hanging it.
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (!gGate->open && !codec::Aborted(progress) && std::chrono::steady_clock::now() < deadline)
-        gGate->cv.wait_for(lock, 1ms);
+    deadline::WaitOn(gGate->cv, lock, [&] { return gGate->open || codec::Aborted(progress); },
+                     "the test to open the gate or abort the read", 5s);
     if (gGate->open) Make24(bitmap, 3, 1, {0x010203, 0x040506, 0x070809});
     ++gGate->left;
     gGate->cv.notify_all();

@@ -4,6 +4,8 @@
 // threads woken ahead of a run.
 #include "platform/rowpool.h"
 
+#include "deadline.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -146,20 +148,20 @@ TEST(RowPool, RowsOnThisThreadWhileTheSettingLives) {
 // each run once.
 TEST(RowPool, KeepingThreadsAwakeWaitsForNoRowsAndChangesNoRun) {
     ScopedFilterThreads scoped(4);
-    std::atomic<bool> started{false}, release{false}, gaveUp{false};
+    std::atomic<bool> started{false}, release{false};
     std::thread other([&] {
         ParallelRows(0, 7, [&](int y, int) {
             if (y != 0) return;
             started = true;
-            for (int i = 0; i < 5000 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            gaveUp = !release;
+            deadline::WaitUntil([&] { return release.load(); },
+                                "this caller to be let go (KeepFilterThreadsAwake waited for its rows)");
         });
     });
-    while (!started) std::this_thread::yield();
-    KeepFilterThreadsAwake(50);
+    const bool up = deadline::WaitUntil([&] { return started.load(); }, "the other caller's first row");
+    if (up) KeepFilterThreadsAwake(50);
     release = true;
     other.join();
-    EXPECT_FALSE(gaveUp) << "waited for the other caller's rows";
+    if (!up) return;
 
     for (int pause : {0, 5, 80}) { // awake, asleep again after the idle watch, past the awake span
         std::this_thread::sleep_for(std::chrono::milliseconds(pause));

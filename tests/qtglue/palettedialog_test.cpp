@@ -5,9 +5,10 @@
 #include "core/pxhelpers.h"
 #include "qtapp.h"
 
+#include "deadline.h"
+
 #include <QImage>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QtTest/QTest>
 
 #include <memory>
@@ -81,10 +82,10 @@ TEST_F(PaletteDialogTest, TheCellUnderTheMouseHasABlackBorder) {
 }
 
 TEST_F(PaletteDialogTest, AClickReturnsItsColourAndCancelReturnsNothing) {
-    QTimer::singleShot(0, [&] {
+    deadline::WhenModal<TImagingPaletteDialog>([&](TImagingPaletteDialog*) {
         QTest::mouseMove(&Dialog(), QPoint(16 * 5 + 8, 8));
         QTest::mouseClick(&Dialog(), Qt::LeftButton, {}, QPoint(16 * 5 + 8, 8));
-    });
+    }, "the palette dialog");
     EXPECT_TRUE(Dialog().Execute());
     EXPECT_EQ(Dialog().SelectedIndex(), 5);
     EXPECT_EQ(Dialog().ChosenColor(), TColor(30 | (105 << 8) | (195 << 16)));
@@ -92,11 +93,11 @@ TEST_F(PaletteDialogTest, AClickReturnsItsColourAndCancelReturnsNothing) {
     TImagingPaletteDialog other;
     other.CancelButton->setText("Annulla");
     other.SetPalette(FColors.data(), 3);
-    QTimer::singleShot(0, [&] {
+    deadline::WhenModal<TImagingPaletteDialog>([&](TImagingPaletteDialog*) {
         QTest::mouseClick(&other, Qt::LeftButton, {}, QPoint(300, 100)); // off the cells: nothing chosen
         EXPECT_TRUE(other.isVisible());
         QTest::mouseClick(other.CancelButton, Qt::LeftButton);
-    });
+    }, "the palette dialog with its own Cancel caption");
     EXPECT_FALSE(other.Execute());
     EXPECT_EQ(other.SelectedIndex(), -1);
     EXPECT_EQ(other.CancelButton->text(), "Annulla");

@@ -5,13 +5,14 @@
 #include "io/metafile/mfbuild.h"
 #include "qtapp.h"
 
+#include "deadline.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include <QBuffer>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
@@ -159,9 +160,8 @@ QByteArray RunServing(const QString& program, const QStringList& args, const QBy
     process.start(program, args);
     process.write(input);
     process.closeWriteChannel();
-    QElapsedTimer timer;
-    timer.start();
-    while (!process.waitForFinished(10) && timer.elapsed() < 10000) QCoreApplication::processEvents();
+    const std::string what = program.toStdString() + " to end";
+    if (!deadline::PumpUntil([&] { return process.waitForFinished(10); }, what, std::chrono::seconds(10))) process.kill();
     return process.readAllStandardOutput();
 }
 
@@ -206,15 +206,16 @@ TEST(QtClipboardX11, ExchangesPicturesWithAnotherProgram) {
     xclip.start("xclip", {"-selection", "clipboard", "-t", "image/png", "-i", "-quiet"});
     xclip.write(theirPng);
     xclip.closeWriteChannel();
-    QElapsedTimer timer;
-    timer.start();
-    while (QGuiApplication::clipboard()->ownsClipboard() && timer.elapsed() < 10000) QCoreApplication::processEvents();
+    deadline::PumpUntil([] { return !QGuiApplication::clipboard()->ownsClipboard(); },
+                        "xclip to take the clipboard", std::chrono::seconds(10));
     TImagingProc target;
     target.GetPxBitmap()->Allocate(1, 1, Pixel24RGB);
-    while (target.GetPxBitmap()->GetWidth() == 1 && timer.elapsed() < 10000) {
-        QCoreApplication::processEvents();
-        target.PasteFromClipboard();
-    }
+    deadline::PumpUntil(
+        [&] {
+            target.PasteFromClipboard();
+            return target.GetPxBitmap()->GetWidth() != 1;
+        },
+        "xclip's picture on the clipboard", std::chrono::seconds(10));
     xclip.kill();
     xclip.waitForFinished(2000);
     ExpectImage(*target.GetPxBitmap(), theirs);

@@ -52,7 +52,10 @@ std::string TraceColor(TColor c) {
 std::string TraceRegion(const std::optional<TDeviceRegion>& region) {
     if (!region) return "none";
     std::string text;
-    for (const TClipShape& s : region->Shapes) text += (text.empty() ? "" : " ") + ShapeText(s);
+    for (const TClipShape& s : region->Shapes) {
+        if (!text.empty()) text += ' ';
+        text += ShapeText(s);
+    }
     return text.empty() ? "all" : text;
 }
 

@@ -46,7 +46,10 @@ std::string IncrementText(bool isDateTime, bool exact, const std::string& values
         const double days = std::trunc(value);
         std::string s = IntToStr(static_cast<int64_t>(days));
         const double fraction = value - days;
-        if (fraction != 0) s += " " + TimeText(fraction);
+        if (fraction != 0) {
+            s += ' ';
+            s += TimeText(fraction);
+        }
         return s;
     }
     return TimeText(value);

@@ -3,6 +3,8 @@
 // scanner, three-pass frames, the document feeder, cancel and failures.
 #include "sanetest.h"
 
+#include "deadline.h"
+
 #include "../iotest.h"
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
@@ -308,9 +310,8 @@ TEST_F(ScanTest, AsynchronousAcquireReturnsBeforeTheScanEnds) {
     std::atomic<bool> finishedOnWorker = false;
     const auto caller = std::this_thread::get_id();
     io.OnProgress = [&](void*, int) {
-        // The scan waits here until the call has returned (at most 10 s).
-        for (int i = 0; i < 1000 && !returned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!returned) scannedBeforeReturn = true;
+        // The scan waits here until the call has returned.
+        if (!deadline::WaitUntil([&] { return returned.load(); }, "Acquire to return")) scannedBeforeReturn = true;
     };
     io.OnFinishWork = [&](TImagingIO* sender) {
         ++finishes;

@@ -10,6 +10,8 @@
 #include "view/iodialogs/savepreviewsdialog.h"
 #include "view/thumbnails/mviewtestutil.h"
 
+#include "deadline.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -40,17 +42,24 @@ void WriteImage(const QString& path, int w, int h) {
     ASSERT_FALSE(io.Aborting) << io.LastError();
 }
 
-// Runs answer on the dialog once it is up and modal.
-void WhenUp(QFileDialog* dialog, std::function<void()> answer, int triesLeft = 500) {
-    QTimer::singleShot(10, dialog, [=] {
-        if (dialog->isVisible() && QApplication::activeModalWidget() == dialog)
-            answer();
-        else if (triesLeft > 0)
-            WhenUp(dialog, answer, triesLeft - 1);
-    });
-}
-
 QLineEdit* NameBox(QFileDialog& d) { return d.findChild<QLineEdit*>("fileNameEdit"); }
+
+// Runs answer on the dialog once it is up and modal and, given a file of its
+// folder, once the file is chosen: its name typed in the name box and the
+// dialog giving it as the selection. (selectFile() leaves a focused name box
+// alone, and the dialog then gives nothing: accept() would not close it.)
+void WhenUp(QFileDialog* dialog, std::function<void()> answer, const QString& file = {},
+            deadline::Where where = deadline::Where::current()) {
+    const auto ready = [dialog, file] {
+        if (!dialog->isVisible() || QApplication::activeModalWidget() != dialog) return false;
+        if (file.isEmpty()) return true;
+        NameBox(*dialog)->setText(QFileInfo(file).fileName());
+        return dialog->selectedFiles() == QStringList{file};
+    };
+    const std::string what = file.isEmpty() ? "the file dialog to be up"
+                                            : "the file dialog to be up with " + file.toStdString() + " chosen";
+    deadline::WhenReady(dialog, ready, std::move(answer), what, deadline::kWait, where);
+}
 
 // A type picked in the dialog's type box, as with the mouse.
 void ChooseType(QFileDialog& d, int index) {
@@ -267,9 +276,8 @@ TEST_F(ImagingDialogTest, OpenGivesTheChosenNamesAndTypedAddresses) {
         EXPECT_TRUE(d.PreviewCheck->isVisible());
         EXPECT_FALSE(d.AdvancedButton->isVisible());
         EXPECT_EQ(d.nameFilters().front().left(20), "All graphics (*.tif ");
-        d.selectFile(Path("a.bmp"));
         d.accept();
-    });
+    }, Path("a.bmp"));
     ASSERT_TRUE(d.Execute());
     EXPECT_EQ(d.Files(), QStringList{Path("a.bmp")});
     EXPECT_EQ(d.FileName, Path("a.bmp").toStdString());
@@ -395,14 +403,12 @@ TEST_F(ImagingDialogTest, MultiImageComponentAttached) {
         for (int i = 0; i < 3; ++i) mio->GetParams(i)->FJpegQuality = 70 + i;
         d.FileName = "frames.jpg";
         WhenUp(&d, [&] {
-            QTimer::singleShot(10, &d, [] {
-                auto* p = qobject_cast<TfIOPreviews*>(QApplication::activeModalWidget());
-                ASSERT_NE(p, nullptr);
+            deadline::WhenModal<TfIOPreviews>([](TfIOPreviews* p) {
                 auto* quality = p->Control(TSaveParamsPage::JPEG, "Quality")->findChild<QLineEdit*>("Edit");
                 quality->setText("40");
                 emit quality->textEdited("40");
                 p->OKButton()->click();
-            });
+            }, "the save-parameters dialog that Advanced opens");
             d.AdvancedButton->click();
             EXPECT_EQ(qualities(), (std::vector<int>{40, 40, 40}));
             if (ok) d.accept();

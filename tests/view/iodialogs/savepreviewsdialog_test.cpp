@@ -17,10 +17,11 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
 #include <QToolButton>
 
 #include "qtglue/palettedialog.h"
+
+#include "deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -199,18 +200,10 @@ TEST(SavePreviewsDialog, ColourPanelOffersThePreviewsPalette) {
     ASSERT_EQ(f.dialog->Model().PreviewPalette().size(), 256u);
     const TRGBTriple third = f.dialog->Model().PreviewPalette()[2];
     bool offered = false;
-    QTimer::singleShot(50, [&] {
-        auto* palette = qobject_cast<TImagingPaletteDialog*>(QApplication::activeModalWidget());
-        if (!palette) return;
+    deadline::WhenModal<TImagingPaletteDialog>([&](TImagingPaletteDialog* palette) {
         offered = true;
         QTest::mouseClick(palette, Qt::LeftButton, {}, QPoint(2 * 16 + 8, 8)); // the third cell
-    });
-    QTimer guard; // never hang; gone with the test
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] {
-        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
-    });
-    guard.start(3000);
+    }, "the colour panel of the preview's palette");
     qobject_cast<QPushButton*>(f.dialog->Control(P::PNG, "Background"))->click();
     EXPECT_TRUE(offered);
     const TRGBTriple chosen = f.dialog->Model().Work().FPNGBackground;

@@ -4,6 +4,8 @@
 // the event queue.
 #include "mviewtestutil.h"
 
+#include "deadline.h"
+
 #include "core/pxbitmap.h"
 #include "io/codecutil.h"
 #include "io/formats.h"
@@ -90,8 +92,7 @@ void SlowRead(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProg
         ++gSlow.started;
         gSlow.most = std::max(gSlow.most, ++gSlow.running);
     }
-    const auto held = Clock::now() + 30s;
-    while (gSlow.Held() && Clock::now() < held) std::this_thread::sleep_for(1ms);
+    deadline::WaitUntil([] { return !gSlow.Held(); }, "the test to let the slow read go on");
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
     while (Clock::now() < end && (deaf || !codec::Aborted(progress))) {
         std::this_thread::sleep_for(2ms);
@@ -111,17 +112,7 @@ void SlowRead(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProg
 
 constexpr TPxFileFormatId kSlow = 160;
 
-// Processes events until done() holds; false after 30 s (a bound for a
-// failing test only: sanitizers on a loaded machine are slow).
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = Clock::now() + 30s;
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
+using deadline::PumpUntil;
 
 bool HasPicture(TImagingMView& v, int index) { return v.GetEntry(index)->Picture != nullptr; }
 
@@ -183,7 +174,7 @@ TEST_F(MViewLoader, PoolZeroLoadsWhilePaintingAndTheSelectedImageIsNeverQueued) 
         for (int i : {0, 2, 3, 4, 5}) EXPECT_EQ(HasPicture(*h.view, i), pool == 0) << pool << " image " << i;
         const std::vector<int> queued = h.view->QueuedLoads(), tags = h.view->RunningLoadTags();
         EXPECT_EQ(std::count(queued.begin(), queued.end(), 1) + std::count(tags.begin(), tags.end(), 1), 0);
-        ASSERT_TRUE(PumpUntil([&] { return AllHavePictures(*h.view, 0, 5) && Idle(*h.view); })) << pool;
+        ASSERT_TRUE(PumpUntil([&] { return AllHavePictures(*h.view, 0, 5) && Idle(*h.view); }, "pictures 0 to 5 loaded")) << pool;
         for (int i = 6; i < 9; ++i) EXPECT_FALSE(HasPicture(*h.view, i)) << pool; // never visible
         EXPECT_EQ(gSlow.Started(), 6) << pool;
         gSlow.Reset();
@@ -201,7 +192,7 @@ TEST_F(MViewLoader, AtMostThreadPoolSizeReadsRunAtOnce) {
         h.view->ThreadPoolSize = pool;
         for (int i = 0; i < 9; ++i) h.Add(Slow("b" + std::to_string(i), 20 + i, 10, 10));
         h.Grab();
-        ASSERT_TRUE(PumpUntil([&] { return AllHavePictures(*h.view, 0, 5) && Idle(*h.view); })) << pool;
+        ASSERT_TRUE(PumpUntil([&] { return AllHavePictures(*h.view, 0, 5) && Idle(*h.view); }, "pictures 0 to 5 loaded")) << pool;
         EXPECT_EQ(gSlow.Most(), std::min(pool, 6)) << pool;
         EXPECT_EQ(gSlow.Started(), 6) << pool;
         for (int i = 0; i < 6; ++i) EXPECT_EQ(StoredWidth(*h.view, i), 20 + i) << pool;
@@ -223,7 +214,7 @@ TEST_F(MViewLoader, ScrolledAwayLoadsAreDroppedOrAbortedAndComeBack) {
     for (int i = 0; i < 12; ++i) files.push_back(Slow("s" + std::to_string(i), 8, 6, i < 6 ? 3000 : 5));
     for (const std::string& f : files) h.Add(f);
     h.Grab();
-    ASSERT_TRUE(PumpUntil([&] { return gSlow.Started() == 1; }));
+    ASSERT_TRUE(PumpUntil([&] { return gSlow.Started() == 1; }, "the first read to start"));
     EXPECT_EQ(h.view->RunningLoadTags(), std::vector<int>{0});
     EXPECT_EQ(h.view->QueuedLoads(), (std::vector<int>{1, 2, 3, 4, 5}));
 
@@ -232,7 +223,7 @@ TEST_F(MViewLoader, ScrolledAwayLoadsAreDroppedOrAbortedAndComeBack) {
     // The running load is told to abort; the queued ones are gone.
     EXPECT_EQ(h.view->RunningLoadTags().front(), -2);
     for (int i : h.view->QueuedLoads()) EXPECT_GE(i, 6);
-    ASSERT_TRUE(PumpUntil([&] { return AllHavePictures(*h.view, 6, 11) && Idle(*h.view); }));
+    ASSERT_TRUE(PumpUntil([&] { return AllHavePictures(*h.view, 6, 11) && Idle(*h.view); }, "pictures 6 to 11 loaded"));
     for (int i = 0; i < 6; ++i) EXPECT_FALSE(HasPicture(*h.view, i)) << i;
     EXPECT_EQ(gSlow.Started(), 7);
     {
@@ -245,7 +236,7 @@ TEST_F(MViewLoader, ScrolledAwayLoadsAreDroppedOrAbortedAndComeBack) {
     h.view->SetViewY(0);
     h.Grab();
     EXPECT_FALSE(h.view->QueuedLoads().empty() && h.view->RunningLoadTags().empty());
-    ASSERT_TRUE(PumpUntil([&] { return AllHavePictures(*h.view, 0, 5) && Idle(*h.view); }));
+    ASSERT_TRUE(PumpUntil([&] { return AllHavePictures(*h.view, 0, 5) && Idle(*h.view); }, "pictures 0 to 5 loaded"));
 }
 
 TEST_F(MViewLoader, FinishedLoadsStoreThumbnailsOrThePlaceholder) {
@@ -294,7 +285,7 @@ TEST_F(MViewLoader, FinishedLoadsStoreThumbnailsOrThePlaceholder) {
         handled = true;
     };
     h.Grab();
-    ASSERT_TRUE(PumpUntil([&] { return AllHavePictures(*h.view, 0, 4) && Idle(*h.view); }));
+    ASSERT_TRUE(PumpUntil([&] { return AllHavePictures(*h.view, 0, 4) && Idle(*h.view); }, "pictures 0 to 4 loaded"));
     std::sort(wrong.begin(), wrong.end());
     EXPECT_EQ(wrong, (std::vector<int>{2, 3, 4}));
     for (int i = 0; i < 5; ++i) {
@@ -343,9 +334,9 @@ TEST_F(MViewLoader, ImageIndexesOfLoadsFollowInsertionsAndDeletions) {
         h.Add(Slow("i", 8, 6, 200));
         h.Fill(1);
         h.Grab();
-        ASSERT_TRUE(PumpUntil([&] { return gSlow.Started() == 1; })) << c.name;
+        ASSERT_TRUE(PumpUntil([&] { return gSlow.Started() == 1; }, "the first read to start")) << c.name;
         c.change(*h.view);
-        ASSERT_TRUE(PumpUntil([&] { return Idle(*h.view); })) << c.name;
+        ASSERT_TRUE(PumpUntil([&] { return Idle(*h.view); }, "the loaders to be idle")) << c.name;
         ASSERT_EQ(h.view->GetImageCount(), c.count) << c.name;
         for (int i = 0; i < c.count; ++i) {
             if (!HasPicture(*h.view, i)) {
@@ -368,7 +359,7 @@ TEST_F(MViewLoader, StopLoadersGivesUpAfterTenWaitsAndTheDestructorWaits) {
         auto h = std::make_unique<LoaderHost>();
         for (int i = 0; i < 3; ++i) h->Add(Slow("d" + std::to_string(i), 8, 6, deaf ? 1500 : 30000, deaf));
         h->Grab();
-        ASSERT_TRUE(PumpUntil([&] { return gSlow.Started() == 3; })) << deaf;
+        ASSERT_TRUE(PumpUntil([&] { return gSlow.Started() == 3; }, "three reads to start")) << deaf;
         if (!deaf) gSlow.Close(false);
         const auto t0 = Clock::now();
         h->view->StopLoaders();
@@ -399,7 +390,7 @@ TEST_F(MViewLoader, DestroyingAViewWithLoadsRunningAndQueued) {
         for (int i = 0; i < 12; ++i) h->Add(Slow("x" + std::to_string(i), 8, 6, i < 2 && !pending ? 3000 : 5));
         h->Grab();
         // Pending: loads have finished and posted, and nobody has taken the events yet.
-        ASSERT_TRUE(PumpUntil([&] { return gSlow.Started() >= 2; }));
+        ASSERT_TRUE(PumpUntil([&] { return gSlow.Started() >= 2; }, "two reads to start"));
         if (pending) std::this_thread::sleep_for(50ms);
         h.reset();
         // The long reads were stopped, not waited for.
@@ -420,7 +411,7 @@ TEST_F(MViewLoader, AFifoSourceEndsItsLoadAndTheViewGoesAtOnce) {
     h->Add(Slow("after", 8, 6, 5));
     const auto t0 = Clock::now();
     h->Grab();
-    EXPECT_TRUE(PumpUntil([&] { return Idle(*h->view) && HasPicture(*h->view, 1); }));
+    EXPECT_TRUE(PumpUntil([&] { return Idle(*h->view) && HasPicture(*h->view, 1); }, "the load after the FIFO to end"));
     h->view->StopLoaders();
     h.reset();
     // Without the refusal the first load would wait for a writer for ever.

@@ -5,6 +5,8 @@
 #include "view/thumbnails/mviewtestutil.h"
 #include "view/viewtestutil.h"
 
+#include "deadline.h"
+
 #include <gtest/gtest.h>
 
 #include "core/pxhelpers.h"
@@ -380,7 +382,7 @@ TEST(TransitionEngine, RunsOnTheRealTimer) {
     e.StartTransition(Photo(64, 48, 0), Photo(64, 48, 1), pxttMoveLeftRight1, 60, true);
     const int updates = view->updates;
     ASSERT_TRUE(e.Running());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !e.Running(); }, 30000));
+    EXPECT_TRUE(deadline::PumpUntil([&] { return !e.Running(); }, "the transition to end on its timer"));
     EXPECT_GT(e.FrameCount(), 1);
     EXPECT_EQ(view->GetUpdateLockCount(), 0);
     EXPECT_GT(view->updates, updates);
