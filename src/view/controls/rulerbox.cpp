@@ -79,7 +79,7 @@ std::string RulerLabel(double value, bool hex) {
     const double whole = std::trunc(std::min(std::fabs(value), 4294967295.0));
     char digits[16];
     std::snprintf(digits, sizeof digits, "%llX", static_cast<unsigned long long>(whole));
-    return (value < 0 ? "-" : "") + std::string(digits);
+    return std::string(value < 0 ? "-" : "") + digits;
 }
 
 // ---------------------------------------------------------------- the control

@@ -480,7 +480,10 @@ QWidget* TfIOPreviews::BuildPage(P page) {
         if (field.Group >= 0) {
             auto it = std::find_if(groups.begin(), groups.end(), [&](auto& g) { return g.first == field.Group; });
             if (it == groups.end()) {
-                auto* box = new QGroupBox(Q(" " + Word(field.Group) + " "));
+                std::string title = " ";
+                title += Word(field.Group);
+                title += ' ';
+                auto* box = new QGroupBox(Q(title));
                 columns->addWidget(box);
                 groups.emplace_back(field.Group, new QFormLayout(box));
                 it = groups.end() - 1;
