@@ -163,8 +163,11 @@ void TMDIChild::ReserveForFilters() {
 void TMDIChild::SaveFile(const QString& fileName) {
     ImagingIO1->SaveToFile(fileName.toStdString());
     if (ImagingIO1->Aborting) {
-        std::string why = ImagingIO1->LastError().empty() ? "The file could not be written" : ImagingIO1->LastError();
-        throw Exception(why + ": " + fileName.toStdString());
+        const std::string name = fileName.toStdString();
+        const std::string& why = ImagingIO1->LastError();
+        // The component's message names the file with the system's reason.
+        if (why.find("\"" + name + "\"") != std::string::npos) throw Exception(why);
+        throw Exception((why.empty() ? "The file could not be written" : why) + ": " + name);
     }
 }
 

@@ -82,8 +82,8 @@ TStream& CreateSaveFile(std::optional<TAtomicFileStream>& file, const std::strin
                         std::atomic<bool>& aborting) {
     try {
         file.emplace(fileName);
-    } catch (...) {
-        lastError = "Cannot create \"" + fileName + "\"";
+    } catch (const std::exception& e) {
+        lastError = e.what();
         throw;
     }
     aborting = false;
@@ -92,6 +92,12 @@ TStream& CreateSaveFile(std::optional<TAtomicFileStream>& file, const std::strin
 
 void CommitSave(std::optional<TAtomicFileStream>& file, std::string& lastError, std::atomic<bool>& aborting) {
     if (!file) return;
+    // A write the system refused: its reason tells more than the writer's
+    // own words.
+    if (const int error = file->WriteError(); error != 0) {
+        aborting = true;
+        lastError = FileErrorText("Error writing", file->FileName(), error);
+    }
     if (aborting) {
         file.reset(); // the temporary file goes, the target stays
         return;
@@ -455,7 +461,7 @@ void TImagingIO::SaveBuiltin(TPxFileFormatId id, const std::string* fileName, TS
     }
     CommitSave(file, FLastError, Aborting);
     if (Aborting && FLastError.empty())
-        FLastError = fileName ? "Error writing \"" + *fileName + "\"" : std::string("Error writing the stream");
+        FLastError = fileName ? FileErrorText("Error writing", *fileName, 0) : std::string("Error writing the stream");
 }
 
 // ---- dispatchers

@@ -9,6 +9,8 @@
 #include "view/imagingview.h"
 #include "frametest.h"
 
+#include "filelimit.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -222,6 +224,33 @@ TEST_F(ChildTest, SaveToAnUnwritableFormatKeepsModifiedAndOffersSaveAs) {
     EXPECT_EQ(offered, 1);
     EXPECT_TRUE(c->Modified);
     EXPECT_FALSE(QFile::exists(Path("picture.xyz")));
+}
+
+// A disk that fills part-way: the file and the system's reason, once each;
+// the old file and the folder as they were.
+TEST_F(ChildTest, ASaveOntoAFullDiskSaysWhyAndKeepsTheOldFile) {
+    WriteTestImage(Path("in.bmp"), 16, 12);
+    const std::string file = Path("in.bmp").toStdString();
+    const std::string old = sx::test::FileBytes(file);
+    TMDIChild* c = form->OpenImageWindow(Path("in.bmp"), false);
+    c->Bitmap().Fill(0x102030);
+    c->Modified = true;
+    std::string asked;
+    MessageHooks h;
+    h.messageDlg = [&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+        asked = text;
+        return int(mrNo);
+    };
+    ScopedMessageHooks scoped(h);
+    const auto listing = sx::test::FolderListing(dir.path().toStdString());
+    {
+        const sx::test::TFileSizeLimit full(64);
+        form->Action("FileSave1")->trigger();
+    }
+    EXPECT_EQ(asked, "Error writing \"" + file + "\". File too large\nSave the image under another name?");
+    EXPECT_TRUE(c->Modified);
+    EXPECT_EQ(sx::test::FileBytes(file), old);
+    EXPECT_EQ(sx::test::FolderListing(dir.path().toStdString()), listing);
 }
 
 TEST_F(ChildTest, CloseQueryFollowsTheAnswer) {

@@ -64,7 +64,7 @@ void SaveLinesCrLf(const QString& fileName, const QStringList& lines) {
     for (const QString& l : lines) {
         QByteArray b = l.toUtf8();
         b += "\r\n";
-        if (f.Write(b.constData(), b.size()) != b.size()) throw Exception("Cannot write \"" + fileName.toStdString() + "\"");
+        f.WriteBuffer(b.constData(), b.size());
     }
     f.Commit();
 }

@@ -30,8 +30,7 @@ void TMetafile::SaveToFile(const std::string& fileName) const {
     // half-written file behind.
     TMemoryStream bytes;
     SaveToStream(bytes);
-    TFileStream file(fileName, TFileStream::fmCreate);
-    file.WriteBuffer(bytes.Data().data(), int64_t(bytes.Data().size()));
+    bytes.SaveToFile(fileName);
 }
 
 // ---- TPicture

@@ -61,19 +61,6 @@ int Sum(int64_t a, int64_t b) { return ClampPixel(double(a + b)); }
 
 } // namespace
 
-void WriteFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write) {
-    try {
-        TAtomicFileStream file(fileName);
-        write(file);
-        file.Commit();
-    } catch (const EStreamError& e) {
-        // The message names the file the caller asked for.
-        const std::string message = e.what();
-        if (message.find(fileName) != std::string::npos) throw EWriteError(message);
-        throw EWriteError("Cannot write file \"" + fileName + "\". " + message);
-    }
-}
-
 // ---- TZoomPanning
 
 void TZoomPanning::Activate(int x, int y) {

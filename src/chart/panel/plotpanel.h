@@ -30,11 +30,6 @@ class TCustomPlotPanel;
 class TPrinter;
 class TStream;
 
-// Writes a file through write into a temporary file beside it, then renames
-// that over fileName: a write that fails leaves an existing file as it was
-// and no temporary file behind. Failures raise with the file's name.
-void WriteFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write);
-
 enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
 // Its identifiers, for the property tables.
 inline constexpr const char* BevelCutNames[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};

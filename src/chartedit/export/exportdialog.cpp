@@ -7,6 +7,7 @@
 #include "chartedit/export/mail.h"
 #include "chartedit/export/nativefile.h"
 #include "chartedit/export/seriesdata.h"
+#include "platform/atomicfile.h"
 #include "platform/clipboard.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"

@@ -17,6 +17,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace sx::print_test {
 namespace {
@@ -144,21 +146,38 @@ TEST(PanelPrint, JobsThatFailOrHaveNoPrinter) {
             << size << ": an unnamed panel keeps the title";
     }
 
-    // A file that cannot be written: the job does not start, the error names it.
-    QPrinter unwritable(QPrinter::HighResolution);
-    unwritable.setOutputFormat(QPrinter::PdfFormat);
-    const std::string badName = OutputPath("no such folder/chart.pdf");
-    unwritable.setOutputFileName(QString::fromStdString(badName));
-    TQtPrinter failing(unwritable);
-    SetPrinter(&failing);
-    try {
-        panel.PrintChart();
-        ADD_FAILURE() << "printed into a missing folder";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(std::string(e.what()), "The print job could not be started on " + badName);
+    // A file that cannot be written, or may not be: the job does not start,
+    // the error names the file with the reason, as any save refuses it.
+    const std::string locked = OutputPath("locked_chart.pdf");
+    std::filesystem::remove(locked);
+    std::ofstream(locked) << "older";
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    const struct {
+        std::string name;
+        const char* reason;
+    } refused[] = {{OutputPath("no such folder/chart.pdf"), "No such file or directory"},
+                   {locked, "Permission denied"}};
+    for (const auto& r : refused) {
+        QPrinter unwritable(QPrinter::HighResolution);
+        unwritable.setOutputFormat(QPrinter::PdfFormat);
+        unwritable.setOutputFileName(QString::fromStdString(r.name));
+        TQtPrinter failing(unwritable);
+        SetPrinter(&failing);
+        try {
+            panel.PrintChart();
+            ADD_FAILURE() << "printed into " << r.name;
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + r.name + "\". " + r.reason);
+        }
+        EXPECT_FALSE(failing.Printing());
+        EXPECT_FALSE(panel.Printing);
+        EXPECT_EQ(unwritable.outputFileName().toStdString(), r.name);
     }
-    EXPECT_FALSE(failing.Printing());
-    EXPECT_FALSE(panel.Printing);
+    std::ifstream kept(locked);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "older");
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    std::filesystem::remove(locked);
 
     // A PDF writer that was given no file name is no printer either.
     QPrinter pdf(QPrinter::HighResolution);
