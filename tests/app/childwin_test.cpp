@@ -228,11 +228,13 @@ TEST_F(ChildTest, SaveToAnUnwritableFormatKeepsModifiedAndOffersSaveAs) {
 
 // A disk that fills part-way: the file and the system's reason, once each;
 // the old file and the folder as they were.
-TEST_F(ChildTest, ASaveOntoAFullDiskSaysWhyAndKeepsTheOldFile) {
-    WriteTestImage(Path("in.bmp"), 16, 12);
-    const std::string file = Path("in.bmp").toStdString();
+TEST_F(FrameTest, ASaveOntoAFullDiskSaysWhyAndKeepsTheOldFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteTestImage(dir.filePath("in.bmp"), 16, 12);
+    const std::string file = dir.filePath("in.bmp").toStdString();
     const std::string old = sx::test::FileBytes(file);
-    TMDIChild* c = form->OpenImageWindow(Path("in.bmp"), false);
+    TMDIChild* c = form->OpenImageWindow(dir.filePath("in.bmp"), false);
     c->Bitmap().Fill(0x102030);
     c->Modified = true;
     std::string asked;
