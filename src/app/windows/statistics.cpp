@@ -59,7 +59,7 @@ QString FileNamePart(const QString& path) {
 }
 
 void SaveLinesCrLf(const QString& fileName, const QStringList& lines) {
-    // Written beside the old file and put in its place only when complete.
+    // Written whole, then put in the old file's place.
     TAtomicFileStream f(fileName.toStdString());
     for (const QString& l : lines) {
         QByteArray b = l.toUtf8();

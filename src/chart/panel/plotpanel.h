@@ -221,8 +221,8 @@ public:
     // A bitmap of rect's size (at least 1 x 1) on back colour, the chart drawn
     // into it unbuffered; format as the platform bitmap's (pfDevice: 32 bits).
     QImage RenderToBitmap(TColor backColour, const TRect& rect, TPixelFormat format = pfDevice);
-    // A 24-bit BMP of rect on white, written beside the file and renamed
-    // over it: a failed save leaves an existing file as it was.
+    // A 24-bit BMP of rect on white, written whole before it replaces the
+    // file: a failed save leaves an existing file as it was.
     void SaveBitmapRect(const std::string& fileName, const TRect& rect);
     void SaveToBitmapFile(const std::string& fileName) { SaveBitmapRect(fileName, PanelRect()); }
     // A recording of rect (at least 1 x 1), the chart drawn off-screen into it.
