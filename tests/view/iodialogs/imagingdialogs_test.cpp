@@ -337,6 +337,13 @@ TEST_F(ImagingDialogTest, SaveNamesFollowTheChosenType) {
         EXPECT_EQ(renamed, c.renamed);
         EXPECT_EQ(d.FileName, Path(c.renamed).toStdString());
     }
+    // A name that is no UTF-8, kept as it is: Save As, accepted at once,
+    // gives back the very bytes it was given.
+    d.FileName = dir.path().toStdString() + "/bad\xff\xfe.png";
+    d.FilterIndex = png;
+    WhenUp(&d, [&] { d.accept(); });
+    ASSERT_TRUE(d.Execute());
+    EXPECT_EQ(d.FileName, dir.path().toStdString() + "/bad\xff\xfe.png");
 }
 
 // "Advanced" opens the attached component's save parameters on the typed
