@@ -10,6 +10,7 @@
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 #include "platform/workblocks.h"
+#include "qtglue/filenames.h"
 #include "view/imagingview.h"
 
 #include <QCloseEvent>
@@ -36,10 +37,10 @@ constexpr TColor kWhite = 0xFFFFFF;
 void LoadImageFile(const QString& fileName, TPxBitmap& bitmap) {
     TImagingIO io;
     io.AttachPxBitmap(&bitmap);
-    io.LoadFromFile(fileName.toStdString());
+    io.LoadFromFile(FileNameToBytes(fileName));
     if (io.Aborting) {
         std::string why = io.LastError().empty() ? "The file could not be read" : io.LastError();
-        throw Exception(why + ": " + fileName.toStdString());
+        throw Exception(why + ": " + FileNameCaption(fileName).toStdString());
     }
 }
 
@@ -129,16 +130,27 @@ void TMDIChild::MakeBlank(int width, int height) {
     ImagingView1->Update();
 }
 
+void TMDIChild::SetFileName(const QString& name) {
+    FFileName = name;
+    setWindowTitle(FileNameCaption(name));
+}
+
+void TMDIChild::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::WindowTitleChange && !FFileName.isNull() && windowTitle() != FileNameCaption(FFileName))
+        FFileName = QString();
+    QWidget::changeEvent(e);
+}
+
 void TMDIChild::LoadFile(const QString& fileName) {
-    ImagingIO1->LoadFromFile(fileName.toStdString());
+    ImagingIO1->LoadFromFile(FileNameToBytes(fileName));
     if (ImagingIO1->Aborting) {
         std::string why = ImagingIO1->LastError().empty() ? "The file could not be read" : ImagingIO1->LastError();
-        throw Exception(why + ": " + fileName.toStdString());
+        throw Exception(why + ": " + FileNameCaption(fileName).toStdString());
     }
     // A reader that found no picture gave no error: a window of 0 x 0 pixels
     // would be no image at all, and Save would write it over the file.
     if (Bitmap().GetWidth() <= 0 || Bitmap().GetHeight() <= 0)
-        throw Exception("The file holds no image: " + fileName.toStdString());
+        throw Exception("The file holds no image: " + FileNameCaption(fileName).toStdString());
     ReserveForFilters();
 }
 
@@ -161,13 +173,14 @@ void TMDIChild::ReserveForFilters() {
 }
 
 void TMDIChild::SaveFile(const QString& fileName) {
-    ImagingIO1->SaveToFile(fileName.toStdString());
+    ImagingIO1->SaveToFile(FileNameToBytes(fileName));
     if (ImagingIO1->Aborting) {
-        const std::string name = fileName.toStdString();
+        const std::string name = FileNameToBytes(fileName);
         const std::string& why = ImagingIO1->LastError();
         // The component's message names the file with the system's reason.
         if (why.find("\"" + name + "\"") != std::string::npos) throw Exception(why);
-        throw Exception((why.empty() ? "The file could not be written" : why) + ": " + name);
+        throw Exception((why.empty() ? "The file could not be written" : why) + ": " +
+                        FileNameCaption(fileName).toStdString());
     }
 }
 

@@ -39,6 +39,13 @@ public:
     QSize ViewExtent() const;
     double Zoom() const;
 
+    // The file the window was read from and saves to, every byte of the
+    // name kept (qtglue/filenames.h); the caption shows it without what
+    // cannot be shown (an address's password). A caption set otherwise is
+    // the name.
+    QString FileName() const { return FFileName.isNull() ? windowTitle() : FFileName; }
+    void SetFileName(const QString& name);
+
     // A blank page filled with the window's background (white).
     void MakeBlank(int width, int height);
     // Load and save through the window's I/O component; both raise on failure.
@@ -81,6 +88,7 @@ signals:
     void imageChanged();
 
 protected:
+    void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -90,6 +98,7 @@ private:
     void ReserveForFilters();
 
     TMainForm* FFrame;
+    QString FFileName; // null: the caption is the name
 };
 
 } // namespace sx

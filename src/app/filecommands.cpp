@@ -10,6 +10,7 @@
 #include "noise/imagingprocnoise.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
+#include "qtglue/filenames.h"
 #include "qtglue/printsurface.h"
 #include "view/imagingview.h"
 #include "view/iodialogs/imagingdialogs.h"
@@ -47,9 +48,9 @@ QStringList TMainForm::OpenImageFiles(QWidget*) {
 }
 
 void TMainForm::SaveChild(TMDIChild* child) {
-    if (IsHttpAddress(child->windowTitle()))
+    if (IsHttpAddress(child->FileName()))
         throw Exception("\"" + child->windowTitle().toStdString() + "\" is an address: use Save As");
-    child->SaveFile(child->windowTitle());
+    child->SaveFile(child->FileName());
     SetProgress(0);
     child->Modified = false;
 }
@@ -58,7 +59,7 @@ void TMainForm::FileSaveItemClick() {
     TMDIChild* c = ActiveChild();
     if (!c) return;
     // An image from an address has no file to write back.
-    if (IsHttpAddress(c->windowTitle())) return FileSaveAs();
+    if (IsHttpAddress(c->FileName())) return FileSaveAs();
     try {
         SaveChild(c);
     } catch (const Exception& e) {
@@ -75,20 +76,19 @@ void TMainForm::FileSaveAs() {
     if (!c) return;
     QString name;
     // An address offers its last part as the file name.
-    const QString current =
-        IsHttpAddress(c->windowTitle()) ? QUrl(c->windowTitle()).fileName() : c->windowTitle();
+    const QString current = IsHttpAddress(c->FileName()) ? QUrl(c->FileName()).fileName() : c->FileName();
     if (ChooseSaveName) {
         name = ChooseSaveName(current);
     } else {
         // "Advanced" edits the window's own parameters, which the save then uses.
         TSaveImagingDialog* d = SaveImagingDialog1();
-        d->FileName = current.toStdString();
+        d->FileName = FileNameToBytes(current);
         d->SetAttachedImagingIO(c->ImagingIO1.get());
-        if (d->Execute()) name = QString::fromStdString(d->FileName);
+        if (d->Execute()) name = FileNameFromBytes(d->FileName);
         d->SetAttachedImagingIO(nullptr);
     }
     if (name.isEmpty()) return; // Cancel changes nothing
-    c->setWindowTitle(name);
+    c->SetFileName(name);
     FileSaveItemClick();
 }
 

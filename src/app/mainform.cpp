@@ -6,8 +6,11 @@
 #include "io/codecs/gif/giflzw.h"
 #include "io/codecs/tiff/tifflzw.h"
 #include "io/formats.h"
+#include "io/net/http.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
+#include "platform/streams.h"
+#include "qtglue/filenames.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -32,7 +35,9 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace sx {
 
@@ -457,13 +462,19 @@ QMdiSubWindow* TMainForm::AddChild(TMDIChild* child, bool fitToImage) {
 
 TMDIChild* TMainForm::OpenImageWindow(const QString& fileName, bool blank) {
     auto* child = new TMDIChild(this);
-    child->setWindowTitle(fileName);
-    bool asBlank = blank || !QFileInfo(fileName).isFile();
-    if (asBlank) {
+    child->SetFileName(fileName);
+    // Only a name with no file behind it is a new page.
+    const std::string bytes = FileNameToBytes(fileName);
+    struct stat st {};
+    const bool there = ::stat(bytes.c_str(), &st) == 0 || errno != ENOENT;
+    if (blank || !there) {
         child->MakeBlank(300, 300);
         AddChild(child, false);
     } else {
         try {
+            // A FIFO, socket, device or folder gets the file stream's refusal
+            // ("Not a regular file"), whatever its extension says.
+            if (!S_ISREG(st.st_mode)) TFileStream refused(bytes, TFileStream::fmOpenRead);
             child->LoadFile(fileName);
         } catch (...) {
             // A window that could not be filled is not opened, so that Save
@@ -487,7 +498,8 @@ TMDIChild* TMainForm::OpenImageWindow(const QString& fileName, bool blank) {
 
 void TMainForm::OpenFiles(const QStringList& files) {
     for (const QString& f : files) {
-        if (IsHttpAddress(f)) {
+        // An address of another scheme gets the loader's refusal.
+        if (IsAddress(FileNameToBytes(f))) {
             new TAddressLoad(*this, f); // opens its window when the image has arrived
             continue;
         }

@@ -475,7 +475,7 @@ void TImagingIO::LoadFromURL(const std::string& url) {
     if (!ParseHttpAddress(url, address, error)) {
         // No request: the address is no "http://" one, names no file or does not parse.
         Aborting = true;
-        FLastError = "Cannot load \"" + url + "\": " + error;
+        FLastError = "Cannot load \"" + AddressWithoutPassword(url) + "\": " + error;
         DoFinishWork();
         return;
     }
@@ -492,15 +492,14 @@ void TImagingIO::LoadFromURL(const std::string& url) {
         if (total > 0) codec::Report(progress, static_cast<int>(received * 100 / total));
         return !codec::Aborted(progress);
     };
-    std::vector<uint8_t> body;
+    std::unique_ptr<TStream> body;
     if (!HttpGet(request, body, error)) {
         Aborting = true;
-        FLastError = "Cannot load \"" + request.url + "\": " + error;
+        FLastError = "Cannot load \"" + AddressWithoutPassword(url) + "\": " + error;
         DoFinishWork();
         return;
     }
-    TMemoryStream memory(std::move(body));
-    LoadFromStream(memory);
+    LoadFromStream(*body);
 }
 
 void TImagingIO::LoadFromFile(const std::string& fileName) {
@@ -511,9 +510,8 @@ void TImagingIO::LoadFromFile(const std::string& fileName) {
         DoFinishWork();
         return;
     }
-    std::string head = fileName.substr(0, 7);
-    for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (head == "http://") {
+    // Every address goes to the loader, which names the schemes it refuses.
+    if (IsAddress(fileName)) {
         LoadFromURL(fileName);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/exceptions.h"
+#include "platform/system.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -70,6 +71,20 @@ TFileStream::TFileStream(const std::string& fileName, Mode mode) : fileName_(fil
                            ". " + (dir ? "Is a directory" : "Not a regular file"));
     }
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+}
+
+std::unique_ptr<TFileStream> TFileStream::CreateTemporary() {
+    const std::string dir = TempDirectory();
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (fd < 0) {
+        fd = CreateTempFile("seltrix", true);
+        if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    if (fd < 0) throw EStreamError("Cannot create a temporary file in \"" + dir + "\". " + std::strerror(errno));
+    return std::unique_ptr<TFileStream>(new TFileStream(fd, dir + "(unnamed)"));
 }
 
 TFileStream::~TFileStream() {

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sx {
@@ -44,6 +46,10 @@ class TFileStream : public TStream {
 public:
     enum Mode { fmOpenRead, fmOpenReadWrite, fmCreate };
     TFileStream(const std::string& fileName, Mode mode);
+    // A new empty file without a name in the temporary folder, read and
+    // write, gone with its stream (O_TMPFILE; where the file system has no
+    // unnamed files, a named one removed at once). Raises EStreamError.
+    static std::unique_ptr<TFileStream> CreateTemporary();
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
@@ -56,6 +62,7 @@ public:
     const std::string& FileName() const { return fileName_; }
 
 private:
+    TFileStream(int fd, std::string fileName) : fileName_(std::move(fileName)), fd_(fd) {}
     std::string fileName_;
     int fd_ = -1;
     int writeError_ = 0; // the first failed write's errno

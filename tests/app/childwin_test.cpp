@@ -6,6 +6,7 @@
 #include "noise/imagingprocnoise.h"
 #include "platform/messages.h"
 #include "platform/system.h"
+#include "qtglue/filenames.h"
 #include "view/imagingview.h"
 #include "frametest.h"
 
@@ -24,6 +25,11 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sx;
 
@@ -158,6 +164,85 @@ TEST_F(ChildTest, UnreadableFileOpensNoWindow) {
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_NE(shown[0].find(c.message + ": " + c.file.toStdString()), std::string::npos) << shown[0];
     }
+}
+
+// What a name opens: the file behind it whatever its bytes (from the
+// command line or the open dialog), saved back to that very name; a
+// FIFO or a link to a device gives the file stream's refusal and no window;
+// only a name with no file behind it is a blank page.
+TEST_F(ChildTest, ANameOpensItsFileAMessageOrABlankPage) {
+    const std::string folder = FileNameToBytes(dir.path());
+    const std::string bad = folder + "/bad\xff\xfe.bmp";
+    {
+        TPxBitmap b;
+        b.Allocate(10, 8, Pixel24RGB);
+        FillColour(b, 200, 100, 50);
+        TImagingIO io;
+        io.AttachPxBitmap(&b);
+        io.SaveToFile(bad);
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+    }
+    ASSERT_EQ(::mkfifo((folder + "/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (folder + "/zero.png").c_str()), 0);
+    const auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = listing();
+    std::vector<std::string> shown;
+    MessageHooks h;
+    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+    ScopedMessageHooks scoped(h);
+    const QString badName = FileNameFromBytes(bad);
+    const struct {
+        const char* what;
+        QString name;
+        int width; // 0: no window
+        const char* said;
+    } cases[] = {
+        {"non-UTF-8 name", badName, 10, nullptr},
+        {"FIFO", Path("pipe"), 0, "Not a regular file"},
+        {"device link", Path("zero.png"), 0, "Not a regular file"},
+        {"missing name", Path("missing.png"), 300, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        form->OpenFiles({c.name});
+        if (c.said) {
+            EXPECT_EQ(form->ImageWindowCount(), 0);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_NE(shown[0].find(c.said), std::string::npos) << shown[0];
+            continue;
+        }
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        ASSERT_EQ(form->ImageWindowCount(), 1);
+        EXPECT_EQ(form->ActiveChild()->FileName(), c.name);
+        EXPECT_EQ(form->ActiveChild()->Bitmap().GetWidth(), c.width);
+        form->MdiArea()->closeAllSubWindows();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(listing(), before);
+
+    // The open dialog reaches the same file; the caption shows what cannot
+    // be shown as U+FFFD, and Save writes to the file it came from.
+    form->ChooseOpenFiles = [&] { return QStringList{badName}; };
+    form->Action("FileOpen1")->trigger();
+    ASSERT_EQ(form->ImageWindowCount(), 1);
+    TMDIChild* c = form->ActiveChild();
+    EXPECT_EQ(c->windowTitle(), dir.path() + QString::fromUtf8("/bad\uFFFD\uFFFD.bmp"));
+    EXPECT_EQ(c->FileName(), badName);
+    EXPECT_EQ(c->Bitmap().GetWidth(), 10);
+    FillColour(c->Bitmap(), 1, 2, 3);
+    c->Modified = true;
+    form->Action("FileSave1")->trigger();
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_FALSE(c->Modified);
+    EXPECT_EQ(listing(), before);
+    TPxBitmap back;
+    LoadImageFile(badName, back);
+    EXPECT_TRUE(SamePixels(back, c->Bitmap()));
 }
 
 TEST_F(ChildTest, DroppedFilesOpenInOrderAndAFailureDoesNotStopTheRest) {
