@@ -28,6 +28,10 @@ class TMDIChild;
 class TOpenImagingDialog;
 class TSaveImagingDialog;
 
+// The text of a menu item with a caption of its own that runs action: the
+// caption and, after a tab, the action's key, which QMenu shows at the right.
+QString MenuItemText(const QString& caption, const QAction* action);
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:

@@ -278,8 +278,8 @@ TEST_F(ChildTest, UndoAndRedoMoveSnapshotsAndCaptions) {
     EXPECT_EQ(form->Action("EditUndo")->text(), "&Undo Merge 50");
     EXPECT_EQ(form->Action("EditRedo")->text(), "&Redo Negative");
     const QList<QAction*> edit = form->Menu("&Edit")->actions();
-    EXPECT_EQ(edit.at(0)->text(), "&Undo Merge 50"); // the menu items follow
-    EXPECT_EQ(edit.at(1)->text(), "&Redo Negative");
+    EXPECT_EQ(edit.at(0)->text(), "&Undo Merge 50\tCtrl+Z"); // the menu items follow, showing the keys
+    EXPECT_EQ(edit.at(1)->text(), "&Redo Negative\tCtrl+Y");
     form->Action("EditRedo")->trigger();
     c->Bitmap().GetPixelRGB(0, 0, t);
     EXPECT_EQ(t.rgbtRed, 0x40);
