@@ -500,6 +500,8 @@ void TMainForm::OpenFiles(const QStringList& files) {
         }
         try {
             OpenImageWindow(f, false);
+        } catch (const EAbort&) {
+            return; // Esc stopped a load: the files after it are not opened either
         } catch (const std::exception& e) {
             ShowMessage(e.what());
         }
