@@ -1,10 +1,12 @@
 #include "app/childwin.h"
 
 #include "app/dialogs/twainform.h"
+#include "app/longio.h"
 #include "app/mainform.h"
 #include "core/imagingintf.h"
 #include "core/pxbitmap.h"
 #include "core/colour/colourmodels.h"
+#include "io/formats.h"
 #include "io/imagingio.h"
 #include "noise/imagingprocnoise.h"
 #include "platform/exceptions.h"
@@ -142,22 +144,33 @@ void TMDIChild::changeEvent(QEvent* e) {
 }
 
 void TMDIChild::LoadFile(const QString& fileName) {
-    ImagingIO1->LoadFromFile(FileNameToBytes(fileName));
-    if (ImagingIO1->Aborting) {
+    // Read aside while the frame stays responsive; the window gets the image
+    // only when the whole file was read.
+    TPxBitmap image;
+    const TLongIOResult r =
+        RunLongIO(*FFrame, *ImagingIO1, image, [name = FileNameToBytes(fileName)](TImagingIO& io) { io.LoadFromFile(name); });
+    if (r == TLongIOResult::Stopped) throw EAbort();
+    if (r == TLongIOResult::Failed) {
         std::string why = ImagingIO1->LastError().empty() ? "The file could not be read" : ImagingIO1->LastError();
         throw Exception(why + ": " + FileNameCaption(fileName).toStdString());
     }
     // A reader that found no picture gave no error: a window of 0 x 0 pixels
     // would be no image at all, and Save would write it over the file.
-    if (Bitmap().GetWidth() <= 0 || Bitmap().GetHeight() <= 0)
+    if (image.GetWidth() <= 0 || image.GetHeight() <= 0)
         throw Exception("The file holds no image: " + FileNameCaption(fileName).toStdString());
-    ReserveForFilters();
+    // The formats whose files give the view no resolution leave it alone.
+    const TPxFileFormatRec* row = FindFileFormat(ImagingIO1->Params.FFileType);
+    PutImage(image, !row || row->FileSetsViewDpi);
 }
 
 void TMDIChild::TakeImage(TPxBitmap& image, const TImagingIO& readBy) {
-    image.MoveContentsTo(Bitmap());
     ImagingIO1->AssignParamsFrom(readBy);
-    ImagingView1->SetDPI(ImagingIO1->Params.FDpiX, ImagingIO1->Params.FDpiY);
+    PutImage(image, true);
+}
+
+void TMDIChild::PutImage(TPxBitmap& image, bool setDpi) {
+    image.MoveContentsTo(Bitmap());
+    if (setDpi) ImagingView1->SetDPI(ImagingIO1->Params.FDpiX, ImagingIO1->Params.FDpiY);
     ReserveForFilters();
     ImagingView1->ImageChange();
 }

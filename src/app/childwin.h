@@ -48,11 +48,18 @@ public:
 
     // A blank page filled with the window's background (white).
     void MakeBlank(int width, int height);
-    // Load and save through the window's I/O component; both raise on failure.
+    // Load and save through the window's I/O component; both raise on
+    // failure. A load runs as every long I/O does (app/longio.h) and leaves
+    // the window's image alone unless the whole file was read; Esc ends it
+    // with EAbort.
     void LoadFile(const QString& fileName);
     void SaveFile(const QString& fileName);
     // An image read elsewhere (an address) with its parameters; image is left empty.
     void TakeImage(TPxBitmap& image, const TImagingIO& readBy);
+    // An image read by the window's own I/O component into a bitmap aside
+    // becomes the window's (image is left empty), with the resolution of
+    // the component's parameters when setDpi.
+    void PutImage(TPxBitmap& image, bool setDpi);
 
     int UndoCount() const;
     int RedoCount() const;

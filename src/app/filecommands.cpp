@@ -3,6 +3,7 @@
 #include "app/childwin.h"
 #include "app/dialogs/printdialog.h"
 #include "app/dialogs/twainform.h"
+#include "app/longio.h"
 #include "app/mainform.h"
 #include "core/pxbitmap.h"
 #include "io/formats.h"
@@ -190,14 +191,15 @@ void TMainForm::BindFileCommands() {
 
 void TMainForm::AcquireInto(TMDIChild* child) {
     TImagingIO& io = *child->ImagingIO1;
-    const bool modified = child->Modified;
-    const bool ok = io.Acquire();
+    // Scanned aside while the frame stays responsive: a scan stopped with
+    // Esc, failed or cancelled leaves the window as it was.
+    TPxBitmap scan;
+    const TLongIOResult r = RunLongIO(*this, io, scan, [](TImagingIO& scanner) { scanner.Acquire(); });
     SetProgress(0);
-    if (!ok) {
-        // The view was told of a change even though its image stayed.
-        child->Modified = modified;
+    if (r == TLongIOResult::Stopped) throw EAbort();
+    if (r == TLongIOResult::Failed || scan.GetWidth() <= 0 || scan.GetHeight() <= 0)
         throw Exception(io.LastError().empty() ? "No image was acquired" : io.LastError());
-    }
+    child->PutImage(scan, true);
     // A scan that came short of its lines still gave a picture.
     if (!io.LastError().empty()) ShowMessage(io.LastError());
 }

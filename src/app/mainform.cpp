@@ -131,6 +131,11 @@ void TMainForm::BuildActions() {
     }
 }
 
+QString MenuItemText(const QString& caption, const QAction* action) {
+    const QKeySequence keys = action->shortcut();
+    return keys.isEmpty() ? caption : caption + '\t' + keys.toString(QKeySequence::NativeText);
+}
+
 void TMainForm::BuildMenus() {
     for (const MenuDef& m : MenuBarTable()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.title.data(), int(m.title.size())));
@@ -149,10 +154,12 @@ void TMainForm::BuildMenus() {
                     stack.back()->addAction(a);
                 } else {
                     // A menu item with its own caption that runs the action.
-                    auto* item = new QAction(QString::fromUtf8(it.caption.data(), int(it.caption.size())), stack.back());
+                    // The key stays the action's alone and the item only shows
+                    // it: a copy would match too while the menu bar holds the
+                    // keyboard, and Qt runs neither of two matching shortcuts.
+                    auto* item = new QAction(MenuItemText(QString::fromUtf8(it.caption.data(), int(it.caption.size())), a),
+                                             stack.back());
                     item->setObjectName(a->objectName() + "Item");
-                    item->setShortcut(a->shortcut());
-                    item->setShortcutContext(Qt::WidgetShortcut); // the action itself owns the key
                     item->setStatusTip(a->statusTip());
                     item->setEnabled(a->isEnabled());
                     connect(item, &QAction::triggered, a, &QAction::trigger);
@@ -426,8 +433,8 @@ void TMainForm::updateUndo() {
     redo->setStatusTip("Redo " + rCap);
     redo->setEnabled(rc > 0 && !FBusy && HasHandler("EditRedo"));
     // The menu items carry the action's caption too.
-    if (FUndoItem) FUndoItem->setText(undo->text());
-    if (FRedoItem) FRedoItem->setText(redo->text());
+    if (FUndoItem) FUndoItem->setText(MenuItemText(undo->text(), undo));
+    if (FRedoItem) FRedoItem->setText(MenuItemText(redo->text(), redo));
 }
 
 void TMainForm::SetBusy(bool busy) {
@@ -505,6 +512,8 @@ void TMainForm::OpenFiles(const QStringList& files) {
         }
         try {
             OpenImageWindow(f, false);
+        } catch (const EAbort&) {
+            return; // Esc stopped a load: the files after it are not opened either
         } catch (const std::exception& e) {
             ShowMessage(e.what());
         }

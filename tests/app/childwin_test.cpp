@@ -3,8 +3,11 @@
 #include "core/pxbitmap.h"
 #include "core/pxmask.h"
 #include "io/imagingio.h"
+#include "io/metafile/metafile.h"
+#include "io/metafile/mfwrite.h"
 #include "noise/imagingprocnoise.h"
 #include "platform/messages.h"
+#include "platform/streams.h"
 #include "platform/system.h"
 #include "qtglue/filenames.h"
 #include "view/imagingview.h"
@@ -21,14 +24,18 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace sx;
@@ -74,6 +81,29 @@ bool SamePixels(TPxBitmap& a, TPxBitmap& b) {
             if (p.rgbtRed != q.rgbtRed || p.rgbtGreen != q.rgbtGreen || p.rgbtBlue != q.rgbtBlue) return false;
         }
     return true;
+}
+
+// A WMF of 200 x 100 pixels with lines of text.
+void WriteTextMetafile(const QString& path, int lines) {
+    TFileStream f(path.toStdString(), TFileStream::fmCreate);
+    metafile::TWmfWriter w(f, 200, 100);
+    for (int i = 0; i < lines; ++i) w.TextOut(i % 150, i % 90, "line of text " + std::to_string(i));
+    w.Finish();
+}
+
+// The installed metafile painter, and one in front of it that reports some
+// progress and then waits, a minute at most, for the abort flag before it
+// draws: a key sent on that report lands while the import runs.
+metafile::TMetafilePaintHook gInstalledPainter = nullptr;
+std::atomic<int> gPainterDrew{-1};
+bool PainterWaitingForAbort(const metafile::TMfPicture& picture, TPxBitmap& raster, TPxProgressRec& progress) {
+    if (progress.OnProgress) progress.OnProgress(progress.Sender, 1);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!*progress.Aborting && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const bool drew = gInstalledPainter(picture, raster, progress);
+    gPainterDrew = drew;
+    return drew;
 }
 
 class ChildTest : public FrameTest {
@@ -394,8 +424,8 @@ TEST_F(ChildTest, UndoAndRedoMoveSnapshotsAndCaptions) {
     EXPECT_EQ(form->Action("EditUndo")->text(), "&Undo Merge 50");
     EXPECT_EQ(form->Action("EditRedo")->text(), "&Redo Negative");
     const QList<QAction*> edit = form->Menu("&Edit")->actions();
-    EXPECT_EQ(edit.at(0)->text(), "&Undo Merge 50"); // the menu items follow
-    EXPECT_EQ(edit.at(1)->text(), "&Redo Negative");
+    EXPECT_EQ(edit.at(0)->text(), "&Undo Merge 50\tCtrl+Z"); // the menu items follow, showing the keys
+    EXPECT_EQ(edit.at(1)->text(), "&Redo Negative\tCtrl+Y");
     form->Action("EditRedo")->trigger();
     c->Bitmap().GetPixelRGB(0, 0, t);
     EXPECT_EQ(t.rgbtRed, 0x40);
@@ -423,6 +453,56 @@ TEST_F(ChildTest, EscRequestsAStopAndAnotherKeyWithdrawsIt) {
     c->KeyDown(Qt::Key_A, false);
     EXPECT_FALSE(c->ImagingProc1->EscPressed);
     EXPECT_FALSE(AbortRequested);
+}
+
+// A metafile import runs while the frame takes events: Esc, sent as the
+// progress shows, stops it (the painter hears the abort flag), no window
+// opens and the open image stays as it was. Without Esc the window opens.
+TEST_F(ChildTest, EscStopsAMetafileImportAndNoWindowOpens) {
+    const QString wmf = Path("text.wmf");
+    WriteTextMetafile(wmf, 600); // the painter hears the flag after 256 records
+    TMDIChild* other = form->OpenImageWindow(Path("other.bmp"), true);
+    FillColour(other->Bitmap(), 10, 20, 30);
+    TPxBitmap before;
+    before.Assign(other->Bitmap());
+    gInstalledPainter = metafile::MetafilePaintHook;
+    struct Reinstall {
+        ~Reinstall() { metafile::MetafilePaintHook = gInstalledPainter; }
+    } reinstall;
+    std::vector<std::string> shown;
+    MessageHooks h;
+    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+    ScopedMessageHooks scoped(h);
+    bool sendEsc = false, busy = false;
+    QObject::connect(form->ProgressBar1(), &QProgressBar::valueChanged, form, [&](int value) {
+        if (!sendEsc || value <= 0 || value >= 100) return;
+        sendEsc = false;
+        busy = form->Busy() && !form->Action("ColorsNegative1")->isEnabled();
+        QTest::keyClick(form, Qt::Key_Escape);
+    });
+    for (bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "Esc" : "no key");
+        metafile::MetafilePaintHook = stop ? PainterWaitingForAbort : gInstalledPainter;
+        sendEsc = stop;
+        gPainterDrew = -1;
+        form->OpenFiles({wmf});
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        EXPECT_FALSE(form->Busy());
+        EXPECT_EQ(form->ProgressBar1()->value(), 0);
+        EXPECT_TRUE(SamePixels(other->Bitmap(), before));
+        if (stop) {
+            EXPECT_FALSE(sendEsc) << "the import showed no progress";
+            EXPECT_TRUE(busy) << "image commands were not refused while it ran";
+            EXPECT_EQ(gPainterDrew, 0) << "the painter did not stop";
+            EXPECT_EQ(form->ImageWindowCount(), 1);
+            EXPECT_EQ(form->ActiveChild(), other);
+        } else {
+            ASSERT_EQ(form->ImageWindowCount(), 2);
+            EXPECT_EQ(form->ActiveChild()->windowTitle(), wmf);
+            EXPECT_GT(form->ActiveChild()->Bitmap().GetWidth(), 0);
+            EXPECT_FALSE(form->ActiveChild()->Modified);
+        }
+    }
 }
 
 TEST_F(ChildTest, CropToNewImageCountsTheNewWindowAndKeepsTheDefaultUndoLimit) {

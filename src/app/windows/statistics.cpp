@@ -126,7 +126,12 @@ void TFStatistics::FillTargets() {
 }
 
 TMDIChild* TFStatistics::Target() const {
+    // The text in the box chooses, typed or picked: the selected item when it
+    // still reads so, else the first window of that name; a text that names
+    // no window chooses none, whatever was selected before.
+    const QString text = ComboBox1->currentText();
     int i = ComboBox1->currentIndex();
+    if (i < 0 || ComboBox1->itemText(i) != text) i = ComboBox1->findText(text, Qt::MatchFixedString);
     if (i < 0) return nullptr;
     int n = 0;
     for (QMdiSubWindow* s : FFrame->MdiArea()->subWindowList())
