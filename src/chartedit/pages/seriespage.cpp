@@ -207,14 +207,10 @@ void TFormPlotSeries::SeriesChosen() {
 }
 
 QWidget* TFormPlotSeries::AddEditorForm(QWidget* form, QWidget* tab, TObject* tag) {
-    if (!tab->layout()) new QVBoxLayout(tab);
-    form->setParent(tab);
-    form->setWindowFlags(Qt::Widget);
     typeform::SetTag(form, tag);
-    tab->layout()->addWidget(form);
     FEditorForms.push_back(form);
     ApplyControlHook(form);
-    form->show();
+    EmbedEditorForm(form, tab, tag);
     return form;
 }
 
@@ -363,11 +359,9 @@ void TFormPlotSeries::RebuildDataArea() {
         // The function editor, registered by its class name.
         FSourceEditor = dynamic_cast<TBaseSourceEditor*>(CreateObjectOfClass("TPlotFuncEditor"));
         if (FSourceEditor) {
-            FSourceEditor->setParent(PanelData, Qt::Widget);
             FSourceEditor->Tag = EditedSeries;
-            PanelData->layout()->addWidget(FSourceEditor);
             ApplyControlHook(FSourceEditor);
-            FSourceEditor->show();
+            EmbedForm(FSourceEditor, PanelData, QMargins());
         }
         break;
     }
