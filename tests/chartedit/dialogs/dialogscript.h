@@ -34,7 +34,12 @@ constexpr int kStillOpen = -1;
 // Runs dialog->exec() and has script work the dialog once its loop runs. A
 // dialog still open after deadlineMs fails the test and is closed.
 inline int ExecWithDeadline(QDialog* dialog, const std::function<void(QDialog*)>& script, int deadlineMs = 10000) {
-    QTimer::singleShot(0, dialog, [dialog, script] { script(dialog); });
+    QTimer::singleShot(0, dialog, [dialog, script] {
+        // As a user meets it: the dialog has become the active window, so
+        // that the focus it gave on showing is settled.
+        if (!QTest::qWaitForWindowActive(dialog)) ADD_FAILURE() << "the dialog never became the active window";
+        script(dialog);
+    });
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, dialog, [dialog, deadlineMs] {
