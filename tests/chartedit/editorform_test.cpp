@@ -10,6 +10,7 @@
 #include "chart/types/line.h"
 #include "chart/types/pie.h"
 #include "chartedit/chartedittest.h"
+#include "chartedit/dialogs/dialogscript.h"
 #include "chartedit/export/exporttest.h"
 #include "chartedit/editorform.h"
 #include "chartedit/export/exportdialog.h"
@@ -660,6 +661,37 @@ TEST(EditorForm, AnEditedCellReachesTheSeriesCalculatedFromIt) {
         EXPECT_FALSE(grid->Editing());
         EXPECT_EQ(grid->currentIndex().row(), kGridFirstDataRow + 1) << "the place stays";
     }
+}
+
+// Series added from the gallery to the histogram chart, whose own eight
+// have no owner, take names no series of the chart bears.
+TEST(EditorForm, SeriesAddedToTheHistogramTakeNamesNoSeriesHas) {
+    test::EnsureChartLibrary();
+    InitGallery();
+    TChart chart;
+    chart.SetName("Chart1");
+    SetupHistogramChart(chart);
+    TChartEditForm form;
+    form.SetChart(&chart);
+    form.show();
+    const ScopedDialogHooks hooks(test::DeadlineDialogs([](QDialog* d) {
+        if (auto* g = dynamic_cast<TPlotGallery*>(d))
+            for (TGalleryChart* c : g->ChartGalleryPanel1->Charts())
+                if (c->TitleIfAny()->Text().Lines() == std::vector<std::string>{"Horizontal", "Bar"})
+                    g->ChartGalleryPanel1->SelectChart(c);
+        test::Leave(d, test::TWayOut::OK);
+    }));
+    form.BAddSeries->click();
+    form.MainPage->setCurrentWidget(form.TabChart);
+    form.BAddSeries->click();
+    std::vector<std::string> names;
+    for (TChartSeries* s : chart.SeriesList()) names.push_back(s->Name());
+    ASSERT_EQ(names.size(), 10u);
+    EXPECT_EQ(names[8], "Series9");
+    EXPECT_EQ(names[9], "Series10");
+    EXPECT_EQ(chart.GetSeries(9)->ClassName(), "THorizBarSeries");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "no name twice";
 }
 
 } // namespace sx::editorform_test
