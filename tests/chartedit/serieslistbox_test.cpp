@@ -202,11 +202,12 @@ TEST(SeriesListBox, DeletingAsksOnceAndHooksAddOrChangeTypes) {
     ListFixture f;
     std::vector<std::string> asked;
     int answer = mrNo;
-    const ScopedMessageHooks hooks(MessageHooks{
-        {}, [&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
-            asked.push_back(text);
-            return answer;
-        }});
+    MessageHooks boxes;
+    boxes.messageDlg = [&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+        asked.push_back(text);
+        return answer;
+    };
+    const ScopedMessageHooks hooks(boxes);
     f.list.setCurrentRow(0);
     f.list.item(2)->setSelected(true);
     EXPECT_FALSE(f.list.DeleteSelected());
