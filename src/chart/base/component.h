@@ -264,6 +264,10 @@ bool IsValidIdent(std::string_view name);
 // base followed by the smallest number from 1 up that no component of owner
 // bears (base + "1" without an owner).
 std::string UniqueComponentName(const TComponent* owner, const std::string& base);
+// The same, and no component of others either (components that share a
+// name space with owner's without being owned by it).
+std::string UniqueComponentName(const TComponent* owner, const std::string& base,
+                                const std::vector<const TComponent*>& others);
 
 // The bitmap resource named after the class, else after its parent class
 // (the gallery's and editors' icons); false when neither exists.

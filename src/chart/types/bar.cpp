@@ -591,7 +591,7 @@ void TCustomBarSeries::ApplySubGalleryVariant(int variant) {
         TComponent* owner = chart->Owner();
         auto* second = static_cast<TCustomBarSeries*>(ClassType().Create());
         if (owner) owner->InsertComponent(second);
-        second->SetName(NewSeriesName(owner));
+        second->SetName(NewSeriesName(owner, chart));
         second->SetTitle({});
         second->FillWithSamples(2);
         second->Marks().SetVisible(false);

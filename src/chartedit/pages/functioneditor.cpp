@@ -5,6 +5,7 @@
 #include "chart/functions/basicfunctions.h"
 #include "chart/functions/function.h"
 #include "chart/series/registry.h"
+#include "chartedit/dialogs/editorutils.h"
 #include "chartedit/gallery/selectlistform.h"
 #include "chartedit/pages/axisdialogs.h"
 #include "chartedit/pages/pagetext.h"
@@ -284,9 +285,8 @@ void TPlotFuncEditor::Prepare() {
     SetListened(EditedSeries ? EditedSeries->ParentChart() : nullptr);
     if (!FSelector) {
         FSelector = new TSelectListForm(TabSource);
-        TabSource->layout()->addWidget(FSelector);
         FSelector->OnChange = [this] { BApply->setEnabled(true); };
-        FSelector->show();
+        EmbedForm(FSelector, TabSource, QMargins());
     }
     if (EditedSeries) {
         FillSources();
