@@ -5,6 +5,10 @@
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 
+#include <QBuffer>
+
+#include <cstring>
+
 namespace sx {
 
 // ---- TMetafile
@@ -77,6 +81,50 @@ void TPicture::Assign(const TPersistent& source) {
         return;
     }
     TPersistent::Assign(source);
+}
+
+namespace {
+constexpr char BitmapClassName[] = "TBitmap";
+
+// The class name as a short string, the size of the BMP file, the file.
+std::vector<uint8_t> PictureData(const QImage& image) {
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "BMP")) throw EWriteError("Stream write error");
+    const size_t nameLength = sizeof BitmapClassName - 1;
+    std::vector<uint8_t> data(1 + nameLength + 4 + size_t(bmp.size()));
+    data[0] = uint8_t(nameLength);
+    std::memcpy(&data[1], BitmapClassName, nameLength);
+    const int32_t size = int32_t(bmp.size());
+    std::memcpy(&data[1 + nameLength], &size, 4);
+    std::memcpy(&data[1 + nameLength + 4], bmp.constData(), size_t(bmp.size()));
+    return data;
+}
+
+QImage PictureOfData(const std::vector<uint8_t>& data) {
+    if (data.empty() || size_t(data[0]) + 1 > data.size()) throw EReadError("Invalid property value");
+    const std::string name(data.begin() + 1, data.begin() + 1 + data[0]);
+    size_t at = 1 + data[0];
+    int32_t size = 0;
+    if (name != BitmapClassName || data.size() - at < 4) throw EReadError("Invalid property value");
+    std::memcpy(&size, &data[at], 4);
+    at += 4;
+    if (size < 0 || size_t(size) != data.size() - at) throw EReadError("Invalid property value");
+    QImage image;
+    if (!image.loadFromData(reinterpret_cast<const uchar*>(&data[at]), size, "BMP"))
+        throw EReadError("Invalid property value");
+    return image;
+}
+} // namespace
+
+void TPicture::DefineProperties(std::vector<TDefinedProperty>& properties) {
+    TPersistent::DefineProperties(properties);
+    properties.push_back({"Data",
+                          [this](const TDefinedValue& v) {
+                              if (auto* b = std::get_if<TBinaryValue>(&v)) SetImage(PictureOfData(b->Bytes));
+                          },
+                          [this]() -> TDefinedValue { return TBinaryValue{PictureData(FImage)}; }, !FImage.isNull()});
 }
 
 } // namespace sx

@@ -73,6 +73,9 @@ public:
     void SetTransparent(bool v);
 
     void Assign(const TPersistent& source) override;
+    // "Data": an image as the graphic's class name ("TBitmap") and its BMP
+    // file; a metafile is not stored.
+    void DefineProperties(std::vector<TDefinedProperty>& properties) override;
 
 private:
     QImage FImage;

@@ -136,7 +136,15 @@ void ConvertNativeToText(TStream& source, TStream& target) {
 
 void ReadNativeChartStream(TStream& stream, TCustomAxisPanel& chart) {
     RegisterNativeChartClasses();
-    if (!IsBinaryChartStream(stream)) throw ChartException(ChartMessages[msgWrongPlotFile]);
+    if (!IsNativeChartStream(stream)) throw ChartException(ChartMessages[msgWrongPlotFile]);
+    if (!IsBinaryChartStream(stream)) {
+        TMemoryStream binary;
+        ObjectTextToBinary(stream, binary);
+        binary.SetPosition(0);
+        TReader reader(binary, ChartHooks());
+        reader.ReadRootComponent(chart);
+        return;
+    }
     uint16_t words[2];
     stream.ReadBuffer(words, 4);
     if (words[1] != HeaderWord2) throw ChartException(ChartMessages[msgWrongPlotFile]);
