@@ -357,7 +357,7 @@ TEST(NativeChartRoundTrip, HistogramChartReadBackDrawsTheSamePixels) {
 TEST(NativeChartRoundTrip, AnOmittedPropertyKeepsTheConstructorsValue) {
     test::EnsureChartLibrary();
     RegisterStandardSeries();
-    // As the older rule wrote a chart whose bars hid their marks and whose
+    // As an older writer wrote a chart whose bars hid their marks and whose
     // title font was black: both left out as equal to the declared default.
     const std::string older = "object TChart\r\n"
                               "  Legend.Visible = False\r\n"
