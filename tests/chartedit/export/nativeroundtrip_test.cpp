@@ -309,6 +309,12 @@ TEST(NativeChartRoundTrip, ReadBackWholeAndWrittenAgainTheSame) {
         {"the histogram chart", HistogramChart},
         {"every series type in 2D", [](TChart& c) { EveryType(c, false); }},
         {"every series type in 3D", [](TChart& c) { EveryType(c, true); }},
+        {"a view turned after a pie joined",
+         [](TChart& c) {
+             EveryType(c, true);
+             c.View3DOptions().SetElevation(300);
+             c.View3DOptions().SetRotation(20);
+         }},
         {"changed axes", ChangedAxes},
         {"the panel's settings", PanelSettings},
         {"the series' own settings", SeriesSettings},
