@@ -5,8 +5,11 @@
 #include "app/windows/histogramchart.h"
 #include "chart/axis/axis.h"
 #include "chart/base/componentstream.h"
+#include "chart/canvas/qpdevice.h"
+#include "chart/functions/basicfunctions.h"
 #include "chart/series/registry.h"
 #include "chart/series/seriesstream.h"
+#include "chart/types/bar.h"
 #include "chart/types/pie.h"
 #include "chart/types/shape.h"
 #include "chartedit/export/exporttest.h"
@@ -110,6 +113,12 @@ void Differences(TObject& a, TObject& b, const std::string& path, std::vector<st
             out.push_back(path + da[i].Name);
 }
 
+std::vector<std::string> SourceNames(const TChartSeries& s) {
+    std::vector<std::string> names;
+    for (const TComponent* c : s.DataSources()) names.push_back(c->Name());
+    return names;
+}
+
 std::vector<std::string> ChartDifferences(TCustomAxisPanel& a, TCustomAxisPanel& b) {
     std::vector<std::string> out;
     Differences(a, b, "", out);
@@ -122,6 +131,12 @@ std::vector<std::string> ChartDifferences(TCustomAxisPanel& a, TCustomAxisPanel&
         if (PointDataBytes(*a.GetSeries(i)) != PointDataBytes(*b.GetSeries(i)))
             out.push_back(a.GetSeries(i)->Name() + " points");
         if (a.GetSeries(i)->Name() != b.GetSeries(i)->Name()) out.push_back(a.GetSeries(i)->Name() + " name");
+        TPlotFunction* fa = a.GetSeries(i)->Function();
+        TPlotFunction* fb = b.GetSeries(i)->Function();
+        if (fa && fb) Differences(*fa, *fb, a.GetSeries(i)->Name() + ".function.", out);
+        else if (fa || fb) out.push_back(a.GetSeries(i)->Name() + " function");
+        if (SourceNames(*a.GetSeries(i)) != SourceNames(*b.GetSeries(i)))
+            out.push_back(a.GetSeries(i)->Name() + " sources");
     }
     return out;
 }
@@ -298,6 +313,88 @@ void DeclaredDefaults(TChart& chart, int& changed) {
     });
 }
 
+// y = x * x - 3
+void Parabola(TCustomPlotFunction*, double x, double& y) { y = x * x - 3; }
+
+// A series of every function type (bars and lines by turns), fed by one or
+// both of two named sources, with their period settings changed.
+void EveryFunction(TChart& chart) {
+    test::AddLines(chart, {{"A", {3, 1, 4, 1, 5, 9, 2, 6, 5, 3}, {}, {0, 1, 2, 4, 8, 9, 10, 11, 15, 16}},
+                           {"B", {2, 7, 1, 8, 2, 8, 0, 4}}});
+    TChartSeries& a = *chart.GetSeries(0);
+    TChartSeries& b = *chart.GetSeries(1);
+    a.SetName("SourceA");
+    b.SetName("SourceB");
+    a.AddNullXYPoint(17, 0);
+    int functions = 0;
+    for (int i = 0; i < SeriesTypeRegistry->Count(); ++i) {
+        const TPlotSeriesType& type = *SeriesTypeRegistry->GetSeriesType(i);
+        if (!type.FunctionClass) continue;
+        const TClassInfo& seriesClass = functions % 2 ? TBarSeries::StaticClass() : TLineSeries::StaticClass();
+        TChartSeries* s = CreateNewSeries(&chart, &chart, seriesClass, type.FunctionClass);
+        ASSERT_NE(s, nullptr) << type.FunctionClass->Name;
+        TPlotFunction& f = *s->Function();
+        const bool many = dynamic_cast<TManySeriesPlotFunction*>(&f) || functions == 0;
+        if (many) s->SetDataSources({&a, &b});
+        else if (!f.NoSourceRequired()) s->SetDataSource(&a);
+        if (!many) {
+            f.SetPeriod(functions % 4 == 1 ? 2.5 : 3);
+            f.SetPeriodStyle(functions % 4 == 1 ? psRange : psNumPoints);
+            f.SetPeriodAlign(TFunctionPeriodAlign(functions % 3));
+        }
+        if (auto* average = dynamic_cast<TAveragePlotFunction*>(&f)) average->SetIncludeNulls(false);
+        if (auto* custom = dynamic_cast<TCustomPlotFunction*>(&f)) {
+            custom->SetNumPoints(12);
+            custom->SetStartX(-1.5);
+            custom->SetPeriod(0.25);
+            custom->OnCalculate = Parabola;
+            custom->Recalculate();
+        }
+        EXPECT_GT(s->ValuesCount(), 0) << type.FunctionClass->Name;
+        ++functions;
+    }
+    EXPECT_EQ(functions, 8);
+}
+
+// Custom labels on a standard and a custom axis: plain ones, one that shows
+// its value's own label, one with its own frame and font.
+void AxisLabels(TChart& chart) {
+    test::AddLines(chart, {{"Labelled", {4, 8, 15, 16, 23, 42}}});
+    TAxisItems& bottom = chart.BottomAxis().Items();
+    bottom.Add(0, "start");
+    bottom.Add(2.5);
+    TAxisItem& framed = bottom.Add(5, "two\rlines 'quoted'");
+    framed.SetTransparent(false);
+    framed.SetColor(clYellow);
+    framed.Font().SetColor(clRed);
+    framed.Font().SetSize(14);
+    framed.SetBevel(bvRaised);
+    framed.SetBevelWidth(3);
+    framed.SetShapeStyle(fosRoundRectangle);
+    framed.SetTransparency(40);
+    framed.Shadow().SetHorizSize(2);
+    framed.Gradient().SetVisible(true);
+    chart.LeftAxis().Items().Add(-1e300);
+    chart.AddCustomAxis()->Items().Add(10, "custom axis");
+}
+
+// A picture of a small yellow chart, as the print preview makes one.
+TMetafile ChartPicture(bool enhanced) {
+    TChart source;
+    source.resize(40, 30);
+    source.SetColor(clYellow);
+    return source.RenderToMetafile(enhanced, source.PanelRect());
+}
+
+// Metafiles where pictures go: the back image (enhanced) and a wall's
+// pattern (a Windows metafile).
+void MetafilePictures(TChart& chart) {
+    test::AddLines(chart, {{"Over pictures", {1, 3, 2}}});
+    chart.BackImage().SetMetafile(ChartPicture(true));
+    chart.SetBackImageMode(pbmCenter);
+    chart.LeftWall().Brush().Image().SetMetafile(ChartPicture(false));
+}
+
 TEST(NativeChartRoundTrip, ReadBackWholeAndWrittenAgainTheSame) {
     test::EnsureChartLibrary();
     RegisterStandardSeries();
@@ -319,6 +416,9 @@ TEST(NativeChartRoundTrip, ReadBackWholeAndWrittenAgainTheSame) {
         {"the panel's settings", PanelSettings},
         {"the series' own settings", SeriesSettings},
         {"declared defaults the constructors do not keep", [&](TChart& c) { DeclaredDefaults(c, defaults); }},
+        {"every function type", EveryFunction},
+        {"custom axis labels", AxisLabels},
+        {"metafile pictures", MetafilePictures},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -339,6 +439,81 @@ TEST(NativeChartRoundTrip, ReadBackWholeAndWrittenAgainTheSame) {
     }
     // The constructors' own values the older files lost.
     EXPECT_GT(defaults, 50);
+}
+
+TEST(NativeChartRoundTrip, FunctionsReadBackFollowTheirSourcesAsTheOriginalsDo) {
+    test::EnsureChartLibrary();
+    RegisterStandardSeries();
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        TChart chart;
+        EveryFunction(chart);
+        if (testing::Test::HasFatalFailure()) return;
+        TChart copy;
+        Read(Written(chart, text), copy);
+        ASSERT_EQ(copy.SeriesCount(), chart.SeriesCount());
+        // The sources change in both: only a function that was read with its
+        // settings and sources gives the original's new points.
+        for (TChart* c : {&chart, &copy}) {
+            for (int i = 0; i < 2; ++i) {
+                TChartSeries& source = *c->GetSeries(i);
+                source.BeginUpdate();
+                source.AddXYPoint(30 + i, 12.5);
+                source.YValues().SetValue(1, -4);
+                source.EndUpdate();
+            }
+            auto* custom = dynamic_cast<TCustomPlotFunction*>(c->GetSeries(c->SeriesCount() - 1)->Function());
+            ASSERT_NE(custom, nullptr);
+            // An event handler is no part of a file.
+            custom->OnCalculate = [](TCustomPlotFunction*, double x, double& y) { y = 2 * x; };
+            custom->Recalculate();
+        }
+        for (int i = 2; i < chart.SeriesCount(); ++i) {
+            TChartSeries& original = *chart.GetSeries(i);
+            TChartSeries& read = *copy.GetSeries(i);
+            ASSERT_NE(original.Function(), nullptr);
+            SCOPED_TRACE(original.Function()->ClassName());
+            ASSERT_NE(read.Function(), nullptr);
+            EXPECT_EQ(read.Function()->ClassName(), original.Function()->ClassName());
+            EXPECT_EQ(read.Function()->ParentSeries(), &read);
+            EXPECT_EQ(SourceNames(read), SourceNames(original));
+            EXPECT_GT(read.ValuesCount(), 0);
+            EXPECT_TRUE(PointDataBytes(read) == PointDataBytes(original));
+        }
+    }
+}
+
+TEST(NativeChartRoundTrip, AMetafileReadBackKeepsItsKindSizeAndPicture) {
+    test::EnsureChartLibrary();
+    for (bool enhanced : {true, false}) {
+        SCOPED_TRACE(enhanced ? "EMF" : "WMF");
+        const TMetafile original = ChartPicture(enhanced);
+        TChart chart;
+        chart.BackImage().SetMetafile(original);
+        TChart copy;
+        Read(Written(chart, false), copy);
+        const TMetafile* read = copy.BackImage().Metafile();
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->Enhanced(), enhanced);
+        EXPECT_EQ(read->Width(), original.Width());
+        EXPECT_EQ(read->Height(), original.Height());
+        // Drawn twice the size, the picture read matches the one written
+        // but for the edges of its lines.
+        const int w = 2 * original.Width(), h = 2 * original.Height();
+        TQtDevice a(w, h), b(w, h);
+        original.Draw(a, TRect{0, 0, w, h});
+        read->Draw(b, TRect{0, 0, w, h});
+        int differing = 0, yellow = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QRgb p = a.Image()->pixel(x, y), q = b.Image()->pixel(x, y);
+                if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 48)
+                    ++differing;
+                if ((q & 0xFFFFFF) == 0xFFFF00) ++yellow;
+            }
+        EXPECT_LT(differing, w * h / 20);
+        EXPECT_GT(yellow, w * h / 4);
+    }
 }
 
 TEST(NativeChartRoundTrip, HistogramChartReadBackDrawsTheSamePixels) {
@@ -405,6 +580,17 @@ TEST(NativeChartRoundTrip, BrokenTextFormsRaiseReadErrorsNamingTheLine) {
         {"a character code past Unicode", "object TChart\r\n  Foot.Text.Strings = (#1114112)\r\nend",
          "Line 2: invalid character code"},
         {"text after the end", "object TChart\r\nend\r\nobject", "Line 3: end of text expected"},
+        {"a metafile picture that is none",
+         "object TChart\r\n  BackImage.Data = {\r\n  09544D65746166696C65040000006A756E6B}\r\nend",
+         "Metafile: Not a Windows metafile"},
+        {"a picture of a class no reader knows",
+         "object TChart\r\n  BackImage.Data = {\r\n  0A544A504547496D61676500000000}\r\nend", "Invalid property value"},
+        {"a second function in one series",
+         "object TChart\r\n  object S: TLineSeries\r\n    object F1: TAddPlotFunction\r\n    end\r\n"
+         "    object F2: TAddPlotFunction\r\n    end\r\n  end\r\nend",
+         "Invalid stream format"},
+        {"a function outside a series",
+         "object TChart\r\n  object F1: TAddPlotFunction\r\n  end\r\nend", "Invalid stream format"},
         {"objects nested too deep", [] {
              std::string t;
              for (int i = 0; i < 40; ++i) t += "object TChart\n";
