@@ -13,6 +13,7 @@
 #include <QBuffer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace sx {
