@@ -497,22 +497,29 @@ TEST(NativeChartRoundTrip, AMetafileReadBackKeepsItsKindSizeAndPicture) {
         EXPECT_EQ(read->Enhanced(), enhanced);
         EXPECT_EQ(read->Width(), original.Width());
         EXPECT_EQ(read->Height(), original.Height());
-        // Drawn twice the size, the picture read matches the one written
-        // but for the edges of its lines.
+        // Drawn twice the size, the picture read matches the one written,
+        // its lines' edges within a pixel.
         const int w = 2 * original.Width(), h = 2 * original.Height();
         TQtDevice a(w, h), b(w, h);
         original.Draw(a, TRect{0, 0, w, h});
         read->Draw(b, TRect{0, 0, w, h});
+        const QImage& drawn = *a.Image();
+        const QImage& readDrawn = *b.Image();
+        const auto close = [](QRgb p, QRgb q) {
+            return std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) <= 48;
+        };
         int differing = 0, yellow = 0;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const QRgb p = a.Image()->pixel(x, y), q = b.Image()->pixel(x, y);
-                if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 48)
-                    ++differing;
-                if ((q & 0xFFFFFF) == 0xFFFF00) ++yellow;
+                bool matched = false;
+                for (int dy = -1; dy <= 1 && !matched; ++dy)
+                    for (int dx = -1; dx <= 1 && !matched; ++dx)
+                        matched = readDrawn.valid(x + dx, y + dy) && close(drawn.pixel(x, y), readDrawn.pixel(x + dx, y + dy));
+                if (!matched) ++differing;
+                if ((readDrawn.pixel(x, y) & 0xFFFFFF) == 0xFFFF00) ++yellow;
             }
-        EXPECT_LT(differing, w * h / 20);
-        EXPECT_GT(yellow, w * h / 4);
+        EXPECT_LT(differing, w * h / 100);
+        EXPECT_GT(yellow, w * h / 2);
     }
 }
 
