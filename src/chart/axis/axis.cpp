@@ -31,6 +31,17 @@ constexpr const char* LabelStyleNames[] = {"talAuto", "talNone", "talValue", "ta
 constexpr const char* UnitNames[] = {"muPercent", "muPixels"};
 
 using Axis = TChartAxis;
+
+TAxisItems& AxisItemsOf(const TObject& o) { return const_cast<Axis&>(static_cast<const Axis&>(o)).Items(); }
+
+// The custom labels, each with its value, text and frame.
+constexpr TCollectionAccess AxisItemsAccess = {
+    [](const TObject& o) { return AxisItemsOf(o).Count(); },
+    [](const TObject& o, int index) -> TObject& { return AxisItemsOf(o).Item(index); },
+    [](TObject& o) -> TObject& { return AxisItemsOf(o).Add(0); },
+    [](TObject& o) { AxisItemsOf(o).Clear(); },
+};
+
 constexpr TPropInfo AxisProps[] = {
     Prop<&Axis::Automatic, &Axis::SetAutomatic>("Automatic", TPropKind::Boolean, 1),
     Prop<&Axis::AutomaticMaximum, &Axis::SetAutomaticMaximum>("AutomaticMaximum", TPropKind::Boolean, 1),
@@ -51,6 +62,7 @@ constexpr TPropInfo AxisProps[] = {
     Prop<&Axis::Increment, &Axis::SetIncrement>("Increment", TPropKind::Float, {},
                                           [](const TObject& o) { return As<Axis>(o).Increment() != 0; }),
     Prop<&Axis::Inverted, &Axis::SetInverted>("Inverted", TPropKind::Boolean, 0),
+    CollectionProp<AxisItemsAccess>("Items"),
     Prop<&Axis::Labels, &Axis::SetLabels>("Labels", TPropKind::Boolean, 1),
     NamedProp<&Axis::LabelsAlign, &Axis::SetLabelsAlign>("LabelsAlign", TPropKind::Enumeration, LabelAlignNames, alDefault),
     Prop<&Axis::LabelsAngle, &Axis::SetLabelsAngle>("LabelsAngle", TPropKind::Integer, 0),

@@ -269,16 +269,30 @@ TObject* CreateObjectOfClass(std::string_view name) {
 
 // ---- Property access
 
-bool IsStoredProp(const TObject& obj, const TPropInfo& prop) {
+std::unique_ptr<TObject> MakePrototype(const TClassInfo& info) {
+    return std::unique_ptr<TObject>(info.Create ? info.Create() : nullptr);
+}
+
+bool IsStoredProp(const TObject& obj, const TPropInfo& prop, const TObject* reference) {
     if (prop.Stored) return prop.Stored(obj);
-    if (prop.Kind == TPropKind::Object) {
-        // A sub-object that was never made holds only defaults.
+    switch (prop.Kind) {
+    case TPropKind::Object:
+        // A sub-object that was never made holds only what a new one holds.
         return !prop.Peek || prop.Peek(obj) != nullptr;
+    case TPropKind::Collection: return prop.Items->Count(obj) > 0;
+    default: break;
     }
     if (!prop.Default) return true;
     const TPropValue v = prop.Get(obj);
     const int64_t* ordinal = std::get_if<int64_t>(&v);
-    return !ordinal || *ordinal != *prop.Default;
+    if (!ordinal || *ordinal != *prop.Default) return true;
+    // Equal to the declared default, which a constructor may not have kept.
+    std::unique_ptr<TObject> made;
+    if (!reference || &reference->ClassType() != &obj.ClassType()) {
+        made = MakePrototype(obj.ClassType());
+        reference = made.get();
+    }
+    return reference && prop.Get(*reference) != v;
 }
 
 namespace {

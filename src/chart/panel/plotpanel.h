@@ -147,7 +147,9 @@ public:
     TColor Color() const { return FColor; }
     void SetColor(TColor v);
     int Width() const { return width(); }
+    void SetWidth(int v) { resize(v, height()); }
     int Height() const { return height(); }
+    void SetHeight(int v) { resize(width(), v); }
     bool BufferedDisplay() const { return FCanvas->BufferedDisplay(); }
     void SetBufferedDisplay(bool v) { FCanvas->SetBufferedDisplay(v); }
 

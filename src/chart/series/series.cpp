@@ -660,6 +660,10 @@ void TChartSeries::ReleaseFunction(TPlotFunction* f) {
     f->SetParentDirect(nullptr);
 }
 
+void TChartSeries::GetChildren(const std::function<void(TComponent*)>& proc) const {
+    if (FFunction) proc(FFunction);
+}
+
 // ---- Copying
 
 void TChartSeries::Assign(const TPersistent& source) {

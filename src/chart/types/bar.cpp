@@ -28,6 +28,9 @@ constexpr auto BarGradientOf = static_cast<TBarSeriesGradient& (Bar::*)()>(&Bar:
 constexpr TPropInfo CustomBarProps[] = {
     Prop<&Bar::AutoBarSize, &Bar::SetAutoBarSize>("AutoBarSize", TPropKind::Boolean, 0),
     Prop<&Bar::AutoMarkPosition, &Bar::SetAutoMarkPosition>("AutoMarkPosition", TPropKind::Boolean, 1),
+    // The series' own brush and pen.
+    OwnedObjectProp<&TCustomChartElement::Brush>("BarBrush"),
+    OwnedObjectProp<&TCustomChartElement::Pen>("BarPen"),
     NamedProp<&Bar::BarStyle, &Bar::SetBarStyle>("BarStyle", TPropKind::Enumeration, BarStyleNames, bsRectangle),
     Prop<&Bar::BarWidthPercent, &Bar::SetBarWidthPercent>("BarWidthPercent", TPropKind::Integer, 70),
     Prop<&Bar::BevelSize, &Bar::SetBevelSize>("BevelSize", TPropKind::Integer, 1),

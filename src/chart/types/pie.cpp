@@ -48,6 +48,8 @@ constexpr TPropInfo PieProps[] = {
     Prop<&Pie::DarkPen, &Pie::SetDarkPen>("DarkPen", TPropKind::Boolean, 0),
     Prop<&Pie::ExplodeBiggest, &Pie::SetExplodeBiggest>("ExplodeBiggest", TPropKind::Integer, 0),
     ObjectProp<OtherOf, &Pie::SetOtherSlice, &Pie::OtherSliceIfAny>("OtherSlice"),
+    // The series' own pen.
+    OwnedObjectProp<&TCustomChartElement::Pen>("PiePen"),
     ObjectProp<ShadowOf, &Pie::SetShadow, &Pie::ShadowIfAny>("Shadow"),
     Prop<&Pie::UsePatterns, &Pie::SetUsePatterns>("UsePatterns", TPropKind::Boolean, 0),
 };
@@ -153,6 +155,8 @@ void TCircledSeries::Restore3DView(bool restore) {
         if (FSavedView) return;
         FSavedView = std::make_unique<TView3DOptions>();
         FSavedView->Assign(view);
+        // A chart being read already holds the view it was saved with.
+        if (Loading()) return;
         view.SetOrthogonal(false);
         view.SetRotation(360);
         view.SetElevation(315);

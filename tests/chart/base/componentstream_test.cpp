@@ -90,6 +90,21 @@ TEST(ComponentStream, TextForm) {
         w.WriteDefinedValue(std::vector<std::string>{"a", "b"});
         w.WriteStr("Data");
         w.WriteBinary({0x00, 0xAB});
+        w.WriteStr("Big");
+        w.WriteFloat(-1.5e+20);
+        w.WriteStr("Source");
+        w.WriteValueType(TValueType::Nil);
+        w.WriteStr("Broken");
+        w.WriteString("a\rb");
+        w.WriteStr("Items");
+        w.WriteValueType(TValueType::Collection);
+        w.WriteListBegin();
+        w.WriteStr("Value");
+        w.WriteInteger(300);
+        w.WriteListEnd();
+        w.WriteListBegin();
+        w.WriteListEnd();
+        w.WriteListEnd();
         w.WriteListEnd();
         w.WriteStr("TPart");
         w.WriteStr("Part1");
@@ -112,9 +127,22 @@ TEST(ComponentStream, TextForm) {
               "    'b')\r\n"
               "  Data = {\r\n"
               "    00AB}\r\n"
+              "  Big = -1.5e+20\r\n"
+              "  Source = nil\r\n"
+              "  Broken = 'a'#13'b'\r\n"
+              "  Items = <\r\n"
+              "    item\r\n"
+              "      Value = 300\r\n"
+              "    end\r\n"
+              "    item\r\n"
+              "    end>\r\n"
               "  object Part1: TPart\r\n"
               "  end\r\n"
               "end");
+    // The text form reads back into the same bytes.
+    TMemoryStream text(out.Data()), back;
+    ObjectTextToBinary(text, back);
+    EXPECT_EQ(Hex(back.Data()), Hex(bytes));
 }
 
 TEST(ComponentStream, BrokenBytesRaiseReadErrors) {
