@@ -92,7 +92,7 @@ int TLegendSymbol::CalcWidth(int availableWidth) const {
     if (!FVisible) return 0;
     if (FSquared) return FLegend ? FLegend->ItemHeight() - 5 : 0;
     if (FWidthUnits == lcsPixels) return FWidth;
-    return int(std::nearbyint(double(availableWidth) * FWidth / 100.0));
+    return ClampPixel(double(availableWidth) * FWidth / 100.0);
 }
 
 void TLegendSymbol::Assign(const TPersistent& source) {
@@ -257,7 +257,7 @@ void TCustomChartLegend::DrawLegend() {
 
     int textWidth = 0, symbolWidth = 0;
     if (IsVerticalLayout()) {
-        if (!custom) r.Top = bounds.Top + int(std::nearbyint(double(FTopPos) * (bounds.Bottom - bounds.Top) / 100.0));
+        if (!custom) r.Top = bounds.Top + ClampPixel(double(FTopPos) * (bounds.Bottom - bounds.Top) / 100.0);
         FColumns = 1;
         FRows = r.Top >= chartRect.Bottom || h <= 0
                     ? 0
@@ -312,7 +312,7 @@ void TCustomChartLegend::DrawLegend() {
         const int half = w / 2;
         if (!custom)
             r.Left = FChart->ChartXCenter - half +
-                     int(std::nearbyint(double(FTopPos) * ((bounds.Right - bounds.Left) - 2 * half) / 100.0));
+                     ClampPixel(double(FTopPos) * ((bounds.Right - bounds.Left) - 2 * half) / 100.0);
         r.Right = r.Left + 2 * half;
         checkX = r.Left + 4;
         itemX = checks ? r.Left + 15 : r.Left;

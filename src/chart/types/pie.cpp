@@ -19,7 +19,7 @@ constexpr double Pi = std::numbers::pi;
 constexpr const char* OtherStyleNames[] = {"poNone", "poBelowPercent", "poBelowValue"};
 
 // Rounded halves to even, clamped; NaN and infinities land on the clamp.
-int RoundPixel(double v) { return std::isfinite(v) ? ClampPixel(std::nearbyint(v)) : ClampPixel(v); }
+int RoundPixel(double v) { return ClampPixel(v); }
 
 using Circled = TCircledSeries;
 constexpr TPropInfo CircledProps[] = {
