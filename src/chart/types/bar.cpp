@@ -19,6 +19,12 @@ constexpr const char* BarStyleNames[] = {"bsRectangle", "bsPyramid",      "bsInv
 constexpr const char* MultiBarNames[] = {"mbNone", "mbSide", "mbStacked", "mbStacked100", "mbSideAll", "mbSelfStack"};
 
 using BarGradient = TBarSeriesGradient;
+// The value a stacked bar orders the series of its slot by: a series
+// without the index answers as a missing point, whose value is 0.
+double StackedValue(const TChartValueList& values, int index) {
+    return index >= 0 && index < values.Count() ? values.Value(index) : 0;
+}
+
 constexpr TPropInfo BarGradientProps[] = {
     Prop<&BarGradient::Relative, &BarGradient::SetRelative>("Relative", TPropKind::Boolean, 0),
 };
@@ -640,7 +646,7 @@ bool TBarSeries::DrawSeriesForward(int index) const {
     const bool inverted = GetVertAxis() && GetVertAxis()->Inverted();
     switch (MultiBar()) {
     case mbStacked:
-    case mbSelfStack: return (YValues().Value(index) >= YOrigin()) != inverted;
+    case mbSelfStack: return (StackedValue(YValues(), index) >= YOrigin()) != inverted;
     case mbStacked100: return !inverted;
     default: return TCustomBarSeries::DrawSeriesForward(index);
     }
@@ -734,7 +740,7 @@ bool THorizBarSeries::DrawSeriesForward(int index) const {
     case mbSide:
     case mbSideAll: return false;
     case mbStacked:
-    case mbSelfStack: return (XValues().Value(index) >= 0) != inverted;
+    case mbSelfStack: return (StackedValue(XValues(), index) >= 0) != inverted;
     case mbStacked100: return !inverted;
     }
     return true;
