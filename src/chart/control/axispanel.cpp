@@ -512,7 +512,9 @@ void TCustomAxisPanel::DrawPanelContents(const TRect& rect) {
     for (TChartAxis* a : FAxes) {
         int start = 0, end = 0;
         for (TChartSeries* s : active) {
-            if (!s->UsesAxis(a)) continue;
+            // As for the limits, a series without points has no say: an
+            // empty bar series would ask for a whole axis of category room.
+            if (!s->UsesAxis(a) || s->ValuesCount() == 0) continue;
             int lo = 0, hi = 0;
             if (a->Horizontal()) s->HorizontalAxisMargins(lo, hi);
             else s->VerticalAxisMargins(lo, hi);

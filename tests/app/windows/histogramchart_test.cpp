@@ -4,6 +4,7 @@
 #include "app/windows/histogramchart.h"
 #include "app/windows/histogramtest.h"
 #include "chart/canvas/tracedevice.h"
+#include "chart/types/bar.h"
 #include "core/imagingproc.h"
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
@@ -266,6 +267,23 @@ TEST(HistogramChart, GrayBarsAndTheirLegend) {
     for (const char* title : {"Red", "Green", "Blue", "Gray"})
         EXPECT_NE(texts.find(std::string("\"") + title + "\""), std::string::npos) << title << "\n" << texts;
     h.Grab("hist_bars_gray_legend.png");
+}
+
+// An empty series, as the gallery adds it, has no say in the axes: the
+// chart draws as it did, whatever the style.
+TEST(HistogramChart, AnEmptyHorizontalBarSeriesLeavesTheChartAsItWas) {
+    for (const THistogramStyle style : {THistogramStyle::Bars, THistogramStyle::Lines}) {
+        HistChart h;
+        h.Redraw(style);
+        const QImage before = h.Grab("hist_before_empty_series.png");
+        const double low = h.chart.LeftAxis().MinimumValue(), high = h.chart.LeftAxis().MaximumValue();
+        auto* empty = new THorizBarSeries(&h.chart);
+        empty->SetParentChart(&h.chart);
+        const QImage after = h.Grab("hist_with_empty_series.png");
+        EXPECT_EQ(h.chart.LeftAxis().MinimumValue(), low);
+        EXPECT_EQ(h.chart.LeftAxis().MaximumValue(), high);
+        EXPECT_TRUE(after == before) << "the chart changed";
+    }
 }
 
 TEST(HistogramChart, UndoZoomBringsBackTheWholeRange) {
