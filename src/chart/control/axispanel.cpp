@@ -529,8 +529,9 @@ void TCustomAxisPanel::DrawPanelContents(const TRect& rect) {
         const bool autoMax = a->Automatic() || a->AutomaticMaximum();
         if (!(minimumAtStart ? autoMin : autoMax)) start = 0;
         if (!(minimumAtStart ? autoMax : autoMin)) end = 0;
-        start += minimumAtStart ? a->MinimumOffset() : a->MaximumOffset();
-        end += minimumAtStart ? a->MaximumOffset() : a->MinimumOffset();
+        // Offsets of any size: in 64 bits, then no further than the device.
+        start = ClampPixelInt(int64_t(start) + (minimumAtStart ? a->MinimumOffset() : a->MaximumOffset()));
+        end = ClampPixelInt(int64_t(end) + (minimumAtStart ? a->MaximumOffset() : a->MinimumOffset()));
         if (start != 0 || end != 0) a->ShrinkByMargins(start, end);
     }
 

@@ -204,9 +204,9 @@ int TCustomBarSeries::MarksExtent() const {
     TSeriesMarks& marks = self.Marks();
     if (!marks.Visible()) return 0;
     ParentChart()->Canvas().AssignFont(marks.Font());
-    int a = self.MarkLength(-1) + marks.Callout().Length();
-    if (marks.Pen().Visible()) a += 2 * marks.Pen().Width();
-    return a;
+    int64_t a = int64_t(self.MarkLength(-1)) + marks.Callout().Length();
+    if (marks.Pen().Visible()) a += 2 * int64_t(marks.Pen().Width());
+    return ClampPixelInt(a);
 }
 
 int TCustomBarSeries::MarkLength(int) { return ParentChart() ? ParentChart()->Canvas().FontHeight() : 0; }
@@ -712,7 +712,7 @@ void TBarSeries::DrawPointMark(int index, const std::string& text, TSeriesMarkPo
     };
     move(p.LeftTop, half, dy);
     move(p.ArrowTo, half, dy);
-    move(p.ArrowFrom, half, down ? distance : -distance);
+    move(p.ArrowFrom, half, down ? distance : -int64_t(distance));
     if (AutoMarkPosition()) marks.AvoidOverlap(FirstVisibleIndex(), index, p);
     TChartSeries::DrawPointMark(index, text, p);
 }
@@ -729,7 +729,7 @@ void THorizBarSeries::DrawPointMark(int index, const std::string& text, TSeriesM
     };
     move(p.LeftTop, length + p.Width / 2, half + p.Height / 2);
     move(p.ArrowTo, length, half);
-    move(p.ArrowFrom, left ? -distance : distance, half);
+    move(p.ArrowFrom, left ? -int64_t(distance) : distance, half);
     TChartSeries::DrawPointMark(index, text, p);
 }
 

@@ -192,7 +192,7 @@ void TCircledSeries::PlaceCircle() {
     SetCircleRect(chart->ChartRect);
     if (Marks().Visible()) {
         const TChartPen& pen = Marks().Pen();
-        const int m = Marks().Callout().Length() + (pen.Visible() ? 2 * pen.Width() : 0);
+        const int m = ClampPixelInt(int64_t(Marks().Callout().Length()) + (pen.Visible() ? 2 * int64_t(pen.Width()) : 0));
         canvas.AssignFont(Marks().Font());
         const int h = canvas.FontHeight();
         const int w = canvas.TextWidth("W") + chart->MaxMarksWidth() + m;
