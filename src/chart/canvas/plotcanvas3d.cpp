@@ -85,8 +85,10 @@ void TPlotCanvas3D::ClearBrush() {
     SetDeviceBrush(b);
 }
 
+int TPlotCanvas3D::FontPpi() const { return FontPixelsPerInch > 0 ? FontPixelsPerInch : FDevice->PixelsPerInch(); }
+
 int TPlotCanvas3D::FontSize() const {
-    const int ppi = FDevice->PixelsPerInch();
+    const int ppi = FontPpi();
     return MulDiv(std::abs(FDevice->Font().Height), 72, ppi > 0 ? ppi : 96);
 }
 
@@ -116,7 +118,7 @@ void TPlotCanvas3D::ResetDefaults() {
     FDevice->SelectPen(TDevicePen{});
     SetDeviceBrush(TDeviceBrush{});
     TDeviceFont font = FDevice->Font();
-    font.Height = -MulDiv(10, FDevice->PixelsPerInch(), 72);
+    font.Height = -MulDiv(10, FontPpi(), 72);
     FDevice->SelectFont(font);
     FFontColor = clBlack;
     FDevice->SetBkColor(clWhite);
@@ -192,7 +194,7 @@ void TPlotCanvas3D::SelectPenColor(const TPen& pen, TColor colour) {
 }
 
 void TPlotCanvas3D::AssignFont(TPlotFont& font) {
-    const int ppi = FDevice->PixelsPerInch();
+    const int ppi = FontPpi();
     font.SetPixelsPerInch(ppi);
     TDeviceFont f;
     f.Name = font.Name();
