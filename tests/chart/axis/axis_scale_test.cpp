@@ -89,6 +89,24 @@ TEST(AxisSteps, TheAxisAsksForAStepByItsSizeAndTheLabelsCount) {
     EXPECT_EQ(axis.IncrementFor(0), kMinAxisIncrement);
     // 500 / (30 + 3) = 15 labels; a 7 fits them.
     EXPECT_EQ(axis.IncrementForSize(30), 7);
+
+    // Room for 10 labels over 0..3: a series of at most as many points as
+    // that keeps the step at 1 or more; one point more, and 0.5 fits.
+    const struct {
+        int points;
+        double step;
+    } cases[] = {{9, 1}, {10, 1}, {11, 0.5}};
+    for (const auto& c : cases) {
+        test::TTestPanel panel;
+        auto* s = new TChartSeries;
+        s->SetParentChart(&panel);
+        for (int i = 0; i < c.points; ++i) s->AddXYPoint(3.0 * i / (c.points - 1), 1);
+        TChartAxis& bottom = panel.BottomAxis();
+        bottom.SetMinMax(0, 3);
+        bottom.RecalcLimits();
+        bottom.SetPositions(0, 500);
+        EXPECT_EQ(bottom.IncrementFor(10), c.step) << c.points << " points";
+    }
 }
 
 // ---------------------------------------------------------------- positions
