@@ -228,8 +228,12 @@ TEST(DrawPass, SeriesMarginsWidenOnlyTheAutomaticEnds) {
         panel.Draw();
         EXPECT_EQ(axis.MinimumValue() < 0, c.minMoves) << axis.MinimumValue();
         EXPECT_EQ(axis.MaximumValue() > 10, c.maxMoves) << axis.MaximumValue();
-        if (!c.minMoves) EXPECT_EQ(axis.MinimumValue(), 0);
-        if (!c.maxMoves) EXPECT_EQ(axis.MaximumValue(), 10);
+        if (!c.minMoves) {
+            EXPECT_EQ(axis.MinimumValue(), 0);
+        }
+        if (!c.maxMoves) {
+            EXPECT_EQ(axis.MaximumValue(), 10);
+        }
     }
 }
 

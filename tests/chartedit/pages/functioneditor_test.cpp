@@ -174,7 +174,9 @@ TEST(FunctionEditor, ChoosingAFunctionReplacesItAtOnceAndShowsItsOptions) {
         EXPECT_EQ(options ? options->ClassName() : std::string(), c.optionsForm);
         EXPECT_EQ(f.TabShown(f.editor->TabOptions), c.functionClass != nullptr);
         EXPECT_EQ(f.TabShown(f.editor->TabSource), c.sourceTab);
-        if (options) EXPECT_EQ(options->Tag, fn);
+        if (options) {
+            EXPECT_EQ(options->Tag, fn);
+        }
     }
     // The average's options show its null values box, checked from the function.
     EditorFixture f;
