@@ -539,7 +539,9 @@ void TCustomAxisPanel::DrawPanelContents(const TRect& rect) {
     for (TChartAxis* a : FAxes) {
         int start = 0, end = 0;
         for (TChartSeries* s : active) {
-            if (!s->UsesAxis(a)) continue;
+            // As for the limits, a series without points has no say: an
+            // empty bar series would ask for a whole axis of category room.
+            if (!s->UsesAxis(a) || s->ValuesCount() == 0) continue;
             int lo = 0, hi = 0;
             if (a->Horizontal()) s->HorizontalAxisMargins(lo, hi);
             else s->VerticalAxisMargins(lo, hi);
@@ -554,8 +556,9 @@ void TCustomAxisPanel::DrawPanelContents(const TRect& rect) {
         const bool autoMax = a->Automatic() || a->AutomaticMaximum();
         if (!(minimumAtStart ? autoMin : autoMax)) start = 0;
         if (!(minimumAtStart ? autoMax : autoMin)) end = 0;
-        start += minimumAtStart ? a->MinimumOffset() : a->MaximumOffset();
-        end += minimumAtStart ? a->MaximumOffset() : a->MinimumOffset();
+        // Offsets of any size: in 64 bits, then no further than the device.
+        start = ClampPixelInt(int64_t(start) + (minimumAtStart ? a->MinimumOffset() : a->MaximumOffset()));
+        end = ClampPixelInt(int64_t(end) + (minimumAtStart ? a->MaximumOffset() : a->MinimumOffset()));
         if (start != 0 || end != 0) a->ShrinkByMargins(start, end);
     }
 

@@ -515,15 +515,21 @@ void TCustomPlotPanel::DrawOnCanvasScaled(TPlotDevice& device, const TRect& targ
     device.SetViewportExt(w, h);
     device.SetViewportOrg(0, 0);
     Printing = true;
+    // The mapping makes the panel's pixels of the page's: fonts sized in the
+    // panel's pixels per inch keep their proportions to the chart (the
+    // page's own would make them as many times larger as it has more dots).
+    const int fontPpi = FCanvas->FontPixelsPerInch;
+    FCanvas->FontPixelsPerInch = WindowDevice().PixelsPerInch();
     struct TRest {
         TCustomPlotPanel& panel;
         TPlotDevice& device;
-        int mode;
+        int mode, fontPpi;
         ~TRest() {
             panel.Printing = false;
+            panel.Canvas().FontPixelsPerInch = fontPpi;
             device.SetMapMode(mode);
         }
-    } rest{*this, device, oldMode};
+    } rest{*this, device, oldMode, fontPpi};
     const bool clip = ShouldClip();
     if (clip) {
         FCanvas->AttachDevice(&device);

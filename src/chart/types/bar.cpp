@@ -19,6 +19,12 @@ constexpr const char* BarStyleNames[] = {"bsRectangle", "bsPyramid",      "bsInv
 constexpr const char* MultiBarNames[] = {"mbNone", "mbSide", "mbStacked", "mbStacked100", "mbSideAll", "mbSelfStack"};
 
 using BarGradient = TBarSeriesGradient;
+// The value a stacked bar orders the series of its slot by: a series
+// without the index answers as a missing point, whose value is 0.
+double StackedValue(const TChartValueList& values, int index) {
+    return index >= 0 && index < values.Count() ? values.Value(index) : 0;
+}
+
 constexpr TPropInfo BarGradientProps[] = {
     Prop<&BarGradient::Relative, &BarGradient::SetRelative>("Relative", TPropKind::Boolean, 0),
 };
@@ -201,9 +207,9 @@ int TCustomBarSeries::MarksExtent() const {
     TSeriesMarks& marks = self.Marks();
     if (!marks.Visible()) return 0;
     ParentChart()->Canvas().AssignFont(marks.Font());
-    int a = self.MarkLength(-1) + marks.Callout().Length();
-    if (marks.Pen().Visible()) a += 2 * marks.Pen().Width();
-    return a;
+    int64_t a = int64_t(self.MarkLength(-1)) + marks.Callout().Length();
+    if (marks.Pen().Visible()) a += 2 * int64_t(marks.Pen().Width());
+    return ClampPixelInt(a);
 }
 
 int TCustomBarSeries::MarkLength(int) { return ParentChart() ? ParentChart()->Canvas().FontHeight() : 0; }
@@ -643,7 +649,7 @@ bool TBarSeries::DrawSeriesForward(int index) const {
     const bool inverted = GetVertAxis() && GetVertAxis()->Inverted();
     switch (MultiBar()) {
     case mbStacked:
-    case mbSelfStack: return (YValues().Value(index) >= YOrigin()) != inverted;
+    case mbSelfStack: return (StackedValue(YValues(), index) >= YOrigin()) != inverted;
     case mbStacked100: return !inverted;
     default: return TCustomBarSeries::DrawSeriesForward(index);
     }
@@ -709,7 +715,7 @@ void TBarSeries::DrawPointMark(int index, const std::string& text, TSeriesMarkPo
     };
     move(p.LeftTop, half, dy);
     move(p.ArrowTo, half, dy);
-    move(p.ArrowFrom, half, down ? distance : -distance);
+    move(p.ArrowFrom, half, down ? distance : -int64_t(distance));
     if (AutoMarkPosition()) marks.AvoidOverlap(FirstVisibleIndex(), index, p);
     TChartSeries::DrawPointMark(index, text, p);
 }
@@ -726,7 +732,7 @@ void THorizBarSeries::DrawPointMark(int index, const std::string& text, TSeriesM
     };
     move(p.LeftTop, length + p.Width / 2, half + p.Height / 2);
     move(p.ArrowTo, length, half);
-    move(p.ArrowFrom, left ? -distance : distance, half);
+    move(p.ArrowFrom, left ? -int64_t(distance) : distance, half);
     TChartSeries::DrawPointMark(index, text, p);
 }
 
@@ -737,7 +743,7 @@ bool THorizBarSeries::DrawSeriesForward(int index) const {
     case mbSide:
     case mbSideAll: return false;
     case mbStacked:
-    case mbSelfStack: return (XValues().Value(index) >= 0) != inverted;
+    case mbSelfStack: return (StackedValue(XValues(), index) >= 0) != inverted;
     case mbStacked100: return !inverted;
     }
     return true;

@@ -19,7 +19,7 @@ constexpr double Pi = std::numbers::pi;
 constexpr const char* OtherStyleNames[] = {"poNone", "poBelowPercent", "poBelowValue"};
 
 // Rounded halves to even, clamped; NaN and infinities land on the clamp.
-int RoundPixel(double v) { return std::isfinite(v) ? ClampPixel(std::nearbyint(v)) : ClampPixel(v); }
+int RoundPixel(double v) { return ClampPixel(v); }
 
 using Circled = TCircledSeries;
 constexpr TPropInfo CircledProps[] = {
@@ -196,7 +196,7 @@ void TCircledSeries::PlaceCircle() {
     SetCircleRect(chart->ChartRect);
     if (Marks().Visible()) {
         const TChartPen& pen = Marks().Pen();
-        const int m = Marks().Callout().Length() + (pen.Visible() ? 2 * pen.Width() : 0);
+        const int m = ClampPixelInt(int64_t(Marks().Callout().Length()) + (pen.Visible() ? 2 * int64_t(pen.Width()) : 0));
         canvas.AssignFont(Marks().Font());
         const int h = canvas.FontHeight();
         const int w = canvas.TextWidth("W") + chart->MaxMarksWidth() + m;

@@ -169,14 +169,14 @@ void TPlotExportFormBase::LBFormatClick() {
 void TPlotExportFormBase::EWidthChange() {
     if (!isVisible() || Updating || !CBAspect->isChecked() || AspectRatio == 0) return;
     Updating = true;
-    EHeight->setValue(int(std::nearbyint(EWidth->value() / AspectRatio)));
+    EHeight->setValue(int(Round(EWidth->value() / AspectRatio)));
     Updating = false;
 }
 
 void TPlotExportFormBase::EHeightChange() {
     if (!isVisible() || Updating || !CBAspect->isChecked() || AspectRatio == 0) return;
     Updating = true;
-    EWidth->setValue(int(std::nearbyint(EHeight->value() * AspectRatio)));
+    EWidth->setValue(int(Round(EHeight->value() * AspectRatio)));
     Updating = false;
 }
 

@@ -37,7 +37,7 @@ constexpr int kRowHeight = 16;
 constexpr int kTitleRowHeight = 20;
 
 // Round half to even, as the chart rounds.
-int RoundEven(double v) { return int(std::nearbyint(v)); }
+int RoundEven(double v) { return int(Round(v)); }
 
 std::string Trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r\n");

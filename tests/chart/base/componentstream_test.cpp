@@ -149,20 +149,33 @@ TEST(ComponentStream, BrokenBytesRaiseReadErrors) {
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
+        const char* message = nullptr; // when the text matters
     } cases[] = {
         {"nothing", {}},
         {"an unknown tag", {0x15}},
         {"a binary longer than the stream", {0x0A, 0xFF, 0xFF, 0xFF, 0x7F, 1}},
         {"a negative length", {0x0C, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"a wide string past the end", {0x12, 0x10, 0, 0, 0, 0x41, 0}},
+        {"a wide string one byte longer than what is left", {0x12, 0x02, 0, 0, 0, 0x41, 0, 0x42},
+         "Invalid string length"},
         {"a list without its end", {0x01, 0x02, 0x01}},
         {"lists nested without end", std::vector<uint8_t>(100000, 0x01)},
     };
     for (const auto& c : cases) {
         TMemoryStream stream(c.bytes);
         TReader reader(stream);
-        EXPECT_THROW(reader.SkipValue(), EReadError) << c.what;
+        try {
+            reader.SkipValue();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const EReadError& e) {
+            if (c.message) {
+                EXPECT_STREQ(e.what(), c.message) << c.what;
+            }
+        }
     }
+    // The same wide string with exactly its bytes left reads.
+    TMemoryStream exact(std::vector<uint8_t>{0x12, 0x02, 0, 0, 0, 0x41, 0, 0x42, 0});
+    EXPECT_EQ(TReader(exact).ReadString(), "AB");
     TMemoryStream notSigned(std::vector<uint8_t>{'T', 'P', 'F', '1'});
     EXPECT_THROW(TReader(notSigned).ReadSignature(), EReadError);
 }

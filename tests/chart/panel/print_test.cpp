@@ -3,6 +3,7 @@
 // PDF page read back by poppler.
 #include "chart/base/chartmessages.h"
 #include "chart/canvas/tracedevice.h"
+#include "chart/control/charttest.h"
 #include "chart/panel/paneltest.h"
 #include "platform/exceptions.h"
 #include "qtglue/canvas.h"
@@ -95,6 +96,35 @@ TEST(PanelPrint, ThePanelIsMappedOntoThePageRectangle) {
         EXPECT_FALSE(panel.Printing);
         EXPECT_EQ(trace.Calls("SetMapMode").back(), "SetMapMode(" + std::to_string(gdi::MM_TEXT) + ")")
             << "the mapping is put back";
+    }
+}
+
+// The texts drawn: what TextOut wrote, in order.
+std::vector<std::string> Texts(const TTraceDevice& trace) {
+    std::vector<std::string> texts;
+    for (const std::string& call : trace.Calls("TextOut")) texts.push_back(call.substr(call.find(",\"")));
+    return texts;
+}
+
+// On a page of many more dots per inch, the mapping scales the panel's
+// pixels, fonts included: the axes show the labels and steps of the panel.
+TEST(PanelPrint, PrintedTextKeepsThePanelsProportions) {
+    for (const int dpi : {300, 600, 1200}) {
+        test::TTraceChart chart;
+        chart.Title().Text().Add("Counts");
+        auto* s = chart.NewSeries("Gray");
+        for (int i = 0; i < 256; ++i) s->AddXYPoint(i, (i * 37) % 3001);
+        chart.Draw();
+        const std::vector<std::string> panel = Texts(chart.Trace);
+        ASSERT_GT(panel.size(), 10u);
+        TTraceDevice page;
+        page.Ppi = dpi;
+        const int scale = dpi / 96 + 1;
+        chart.DrawOnCanvasScaled(page, {0, 0, 400 * scale, 250 * scale});
+        EXPECT_EQ(Texts(page), panel) << dpi;
+        // A drawing on the screen afterwards sizes its fonts as before.
+        chart.Draw();
+        EXPECT_EQ(Texts(chart.Trace), panel) << dpi;
     }
 }
 
