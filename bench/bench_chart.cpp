@@ -41,6 +41,12 @@
 // Bar marks: 5,000 of them with AutoMarkPosition within 1.5 x the same
 // marks without it.
 //
+// A back image of 4000 x 4000 pixels drawn inside the back wall of a
+// rotated 3D chart of 1000 x 600 beside the same chart flat (one stretched
+// blit). At a depth the picture goes face by face, first reduced to the
+// device pixels the wall covers: a face per covered pixel at most, to stay
+// within 20 x the blit (a face per picture pixel took 10 s, 200 x).
+//
 // The line series: 100,000 points without pointers drawn by TLineSeries
 // (the engine with its per-point steps) beside the fast line of the same
 // points, both into a 1000 x 600 image: to stay within 4 x.
@@ -362,6 +368,39 @@ void Bars3D() {
                 t[1] <= 3 * t[0] ? "yes" : "NO");
 }
 
+void BackImageAtDepth() {
+    constexpr int W = 1000, H = 600, Side = 4000;
+    sx::TChart chart;
+    chart.resize(W, H);
+    auto* bars = new sx::TBarSeries;
+    bars->SetParentChart(&chart);
+    for (int i = 0; i < 10; ++i) bars->AddXYPoint(i, double(1 + i));
+    QImage picture(Side, Side, QImage::Format_RGB32);
+    for (int y = 0; y < Side; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < Side; ++x) row[x] = qRgb(x * 255 / Side, y * 255 / Side, (x ^ y) & 255);
+    }
+    chart.BackImage().SetImage(picture);
+    chart.SetBackImageInside(true);
+    chart.View3DOptions().SetOrthogonal(false);
+    const sx::TRect rect{0, 0, W, H};
+    sx::TQtDevice window(W, H);
+    const auto redraw = [&](bool view3D) {
+        return [&, view3D] {
+            chart.SetView3D(view3D);
+            chart.Canvas().MarkForRedraw();
+            chart.DrawToCanvas(window, rect);
+            return true;
+        };
+    };
+    const std::vector<double> t = BestInterleaved({redraw(false), redraw(true)});
+    std::printf("a %d x %d back image inside the back wall, %d x %d chart (best of 3, interleaved)\n", Side, Side,
+                W, H);
+    std::printf("  flat                   %9.4f s\n", t[0]);
+    std::printf("  rotated 3D             %9.4f s  ratio %6.2f (limit 20: %s)\n", t[1], t[1] / t[0],
+                t[1] <= 20 * t[0] ? "yes" : "NO");
+}
+
 // 5,000 bar marks on a 1000 x 600 picture, drawn with AutoMarkPosition
 // (each kept off the earlier ones) beside the same marks without it: to
 // stay within 1.5 x.
@@ -500,6 +539,7 @@ int main(int argc, char** argv) {
         {"RubberBandStep", RubberBandStep}, {"FastLine", FastLine},
         {"Bars3D", Bars3D},           {"BarMarks", BarMarks},
         {"LineSeries", LineSeries},   {"AverageByPeriod", AverageByPeriod},
+        {"BackImageAtDepth", BackImageAtDepth},
     };
     for (const auto& [name, run] : figures)
         if (argc < 2 || std::strcmp(argv[1], name) == 0) run();

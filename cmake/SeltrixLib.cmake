@@ -37,6 +37,19 @@ set(SELTRIX_TESTS_PER_SUITE 0 CACHE STRING "Most tests of one suite run by one c
 # they waited for.
 set(SELTRIX_TEST_TIMEOUT 300 CACHE STRING "Seconds a ctest entry may run")
 
+# Gives the tests of the calling folder that have no TIMEOUT the default one.
+# Called deferred, at the end of the folder (seltrix_tests, tests/), so that
+# it also meets tests added after the call.
+function(seltrix_default_test_timeouts)
+  get_property(tests DIRECTORY PROPERTY TESTS)
+  foreach(test IN LISTS tests)
+    get_test_property(${test} TIMEOUT timeout)
+    if(NOT timeout)
+      set_tests_properties(${test} PROPERTIES TIMEOUT ${SELTRIX_TEST_TIMEOUT})
+    endif()
+  endforeach()
+endfunction()
+
 # Parsing the Qt headers is much of the compile time of a file of the Qt
 # libraries, so each of them compiles those headers once. (The test programs
 # gain nothing: a test folder is already one translation unit.)
@@ -90,6 +103,7 @@ endfunction()
 # ("noise/filterfixture.h").
 function(seltrix_tests label)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_language(DEFER CALL seltrix_default_test_timeouts)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/(data|fuzz)/")
   if(NOT srcs)

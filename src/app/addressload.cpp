@@ -4,6 +4,7 @@
 #include "app/mainform.h"
 #include "io/imagingio.h"
 #include "platform/messages.h"
+#include "qtglue/filenames.h"
 #include "view/imagingview.h"
 
 #include <QApplication>
@@ -28,8 +29,8 @@ TAddressLoad::TAddressLoad(TMainForm& form, const QString& url)
     };
     FIO->OnFinishWork = [this](TImagingIO*) { Post([this] { Finished(); }); };
     qApp->installEventFilter(this);
-    FForm.SetStatusText(0, "Loading " + url + " (Esc stops)");
-    FIO->LoadFromURL(url.toStdString());
+    FForm.SetStatusText(0, "Loading " + FileNameCaption(url) + " (Esc stops)");
+    FIO->LoadFromURL(FileNameToBytes(url));
 }
 
 TAddressLoad::~TAddressLoad() {
@@ -66,13 +67,14 @@ void TAddressLoad::Finished() {
     FForm.SetProgress(0);
     FForm.SetStatusText(0, QString());
     deleteLater();
+    const std::string shown = FileNameCaption(FUrl).toStdString();
     if (FIO->Aborting) {
-        ShowMessage(FIO->LastError().empty() ? "Cannot load \"" + FUrl.toStdString() + "\"" : FIO->LastError());
+        ShowMessage(FIO->LastError().empty() ? "Cannot load \"" + shown + "\"" : FIO->LastError());
         return;
     }
     // As for a file: no window of 0 x 0 pixels.
     if (FImage.GetWidth() <= 0 || FImage.GetHeight() <= 0) {
-        ShowMessage("The file holds no image: " + FUrl.toStdString());
+        ShowMessage("The file holds no image: " + shown);
         return;
     }
     TMDIChild* child = FForm.OpenImageWindow(FUrl, true);

@@ -1,15 +1,18 @@
 #include "app/childwin.h"
 
 #include "app/dialogs/twainform.h"
+#include "app/longio.h"
 #include "app/mainform.h"
 #include "core/imagingintf.h"
 #include "core/pxbitmap.h"
 #include "core/colour/colourmodels.h"
+#include "io/formats.h"
 #include "io/imagingio.h"
 #include "noise/imagingprocnoise.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 #include "platform/workblocks.h"
+#include "qtglue/filenames.h"
 #include "view/imagingview.h"
 
 #include <QCloseEvent>
@@ -36,10 +39,10 @@ constexpr TColor kWhite = 0xFFFFFF;
 void LoadImageFile(const QString& fileName, TPxBitmap& bitmap) {
     TImagingIO io;
     io.AttachPxBitmap(&bitmap);
-    io.LoadFromFile(fileName.toStdString());
+    io.LoadFromFile(FileNameToBytes(fileName));
     if (io.Aborting) {
         std::string why = io.LastError().empty() ? "The file could not be read" : io.LastError();
-        throw Exception(why + ": " + fileName.toStdString());
+        throw Exception(why + ": " + FileNameCaption(fileName).toStdString());
     }
 }
 
@@ -129,23 +132,45 @@ void TMDIChild::MakeBlank(int width, int height) {
     ImagingView1->Update();
 }
 
+void TMDIChild::SetFileName(const QString& name) {
+    FFileName = name;
+    setWindowTitle(FileNameCaption(name));
+}
+
+void TMDIChild::changeEvent(QEvent* e) {
+    if (e->type() == QEvent::WindowTitleChange && !FFileName.isNull() && windowTitle() != FileNameCaption(FFileName))
+        FFileName = QString();
+    QWidget::changeEvent(e);
+}
+
 void TMDIChild::LoadFile(const QString& fileName) {
-    ImagingIO1->LoadFromFile(fileName.toStdString());
-    if (ImagingIO1->Aborting) {
+    // Read aside while the frame stays responsive; the window gets the image
+    // only when the whole file was read.
+    TPxBitmap image;
+    const TLongIOResult r =
+        RunLongIO(*FFrame, *ImagingIO1, image, [name = FileNameToBytes(fileName)](TImagingIO& io) { io.LoadFromFile(name); });
+    if (r == TLongIOResult::Stopped) throw EAbort();
+    if (r == TLongIOResult::Failed) {
         std::string why = ImagingIO1->LastError().empty() ? "The file could not be read" : ImagingIO1->LastError();
-        throw Exception(why + ": " + fileName.toStdString());
+        throw Exception(why + ": " + FileNameCaption(fileName).toStdString());
     }
     // A reader that found no picture gave no error: a window of 0 x 0 pixels
     // would be no image at all, and Save would write it over the file.
-    if (Bitmap().GetWidth() <= 0 || Bitmap().GetHeight() <= 0)
-        throw Exception("The file holds no image: " + fileName.toStdString());
-    ReserveForFilters();
+    if (image.GetWidth() <= 0 || image.GetHeight() <= 0)
+        throw Exception("The file holds no image: " + FileNameCaption(fileName).toStdString());
+    // The formats whose files give the view no resolution leave it alone.
+    const TPxFileFormatRec* row = FindFileFormat(ImagingIO1->Params.FFileType);
+    PutImage(image, !row || row->FileSetsViewDpi);
 }
 
 void TMDIChild::TakeImage(TPxBitmap& image, const TImagingIO& readBy) {
-    image.MoveContentsTo(Bitmap());
     ImagingIO1->AssignParamsFrom(readBy);
-    ImagingView1->SetDPI(ImagingIO1->Params.FDpiX, ImagingIO1->Params.FDpiY);
+    PutImage(image, true);
+}
+
+void TMDIChild::PutImage(TPxBitmap& image, bool setDpi) {
+    image.MoveContentsTo(Bitmap());
+    if (setDpi) ImagingView1->SetDPI(ImagingIO1->Params.FDpiX, ImagingIO1->Params.FDpiY);
     ReserveForFilters();
     ImagingView1->ImageChange();
 }
@@ -161,10 +186,14 @@ void TMDIChild::ReserveForFilters() {
 }
 
 void TMDIChild::SaveFile(const QString& fileName) {
-    ImagingIO1->SaveToFile(fileName.toStdString());
+    ImagingIO1->SaveToFile(FileNameToBytes(fileName));
     if (ImagingIO1->Aborting) {
-        std::string why = ImagingIO1->LastError().empty() ? "The file could not be written" : ImagingIO1->LastError();
-        throw Exception(why + ": " + fileName.toStdString());
+        const std::string name = FileNameToBytes(fileName);
+        const std::string& why = ImagingIO1->LastError();
+        // The component's message names the file with the system's reason.
+        if (why.find("\"" + name + "\"") != std::string::npos) throw Exception(why);
+        throw Exception((why.empty() ? "The file could not be written" : why) + ": " +
+                        FileNameCaption(fileName).toStdString());
     }
 }
 

@@ -39,13 +39,27 @@ public:
     QSize ViewExtent() const;
     double Zoom() const;
 
+    // The file the window was read from and saves to, every byte of the
+    // name kept (qtglue/filenames.h); the caption shows it without what
+    // cannot be shown (an address's password). A caption set otherwise is
+    // the name.
+    QString FileName() const { return FFileName.isNull() ? windowTitle() : FFileName; }
+    void SetFileName(const QString& name);
+
     // A blank page filled with the window's background (white).
     void MakeBlank(int width, int height);
-    // Load and save through the window's I/O component; both raise on failure.
+    // Load and save through the window's I/O component; both raise on
+    // failure. A load runs as every long I/O does (app/longio.h) and leaves
+    // the window's image alone unless the whole file was read; Esc ends it
+    // with EAbort.
     void LoadFile(const QString& fileName);
     void SaveFile(const QString& fileName);
     // An image read elsewhere (an address) with its parameters; image is left empty.
     void TakeImage(TPxBitmap& image, const TImagingIO& readBy);
+    // An image read by the window's own I/O component into a bitmap aside
+    // becomes the window's (image is left empty), with the resolution of
+    // the component's parameters when setDpi.
+    void PutImage(TPxBitmap& image, bool setDpi);
 
     int UndoCount() const;
     int RedoCount() const;
@@ -81,6 +95,7 @@ signals:
     void imageChanged();
 
 protected:
+    void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -90,6 +105,7 @@ private:
     void ReserveForFilters();
 
     TMainForm* FFrame;
+    QString FFileName; // null: the caption is the name
 };
 
 } // namespace sx

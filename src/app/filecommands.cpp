@@ -3,6 +3,7 @@
 #include "app/childwin.h"
 #include "app/dialogs/printdialog.h"
 #include "app/dialogs/twainform.h"
+#include "app/longio.h"
 #include "app/mainform.h"
 #include "core/pxbitmap.h"
 #include "io/formats.h"
@@ -10,6 +11,7 @@
 #include "noise/imagingprocnoise.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
+#include "qtglue/filenames.h"
 #include "qtglue/printsurface.h"
 #include "view/imagingview.h"
 #include "view/iodialogs/imagingdialogs.h"
@@ -47,9 +49,9 @@ QStringList TMainForm::OpenImageFiles(QWidget*) {
 }
 
 void TMainForm::SaveChild(TMDIChild* child) {
-    if (IsHttpAddress(child->windowTitle()))
+    if (IsHttpAddress(child->FileName()))
         throw Exception("\"" + child->windowTitle().toStdString() + "\" is an address: use Save As");
-    child->SaveFile(child->windowTitle());
+    child->SaveFile(child->FileName());
     SetProgress(0);
     child->Modified = false;
 }
@@ -58,7 +60,7 @@ void TMainForm::FileSaveItemClick() {
     TMDIChild* c = ActiveChild();
     if (!c) return;
     // An image from an address has no file to write back.
-    if (IsHttpAddress(c->windowTitle())) return FileSaveAs();
+    if (IsHttpAddress(c->FileName())) return FileSaveAs();
     try {
         SaveChild(c);
     } catch (const Exception& e) {
@@ -75,20 +77,19 @@ void TMainForm::FileSaveAs() {
     if (!c) return;
     QString name;
     // An address offers its last part as the file name.
-    const QString current =
-        IsHttpAddress(c->windowTitle()) ? QUrl(c->windowTitle()).fileName() : c->windowTitle();
+    const QString current = IsHttpAddress(c->FileName()) ? QUrl(c->FileName()).fileName() : c->FileName();
     if (ChooseSaveName) {
         name = ChooseSaveName(current);
     } else {
         // "Advanced" edits the window's own parameters, which the save then uses.
         TSaveImagingDialog* d = SaveImagingDialog1();
-        d->FileName = current.toStdString();
+        d->FileName = FileNameToBytes(current);
         d->SetAttachedImagingIO(c->ImagingIO1.get());
-        if (d->Execute()) name = QString::fromStdString(d->FileName);
+        if (d->Execute()) name = FileNameFromBytes(d->FileName);
         d->SetAttachedImagingIO(nullptr);
     }
     if (name.isEmpty()) return; // Cancel changes nothing
-    c->setWindowTitle(name);
+    c->SetFileName(name);
     FileSaveItemClick();
 }
 
@@ -190,14 +191,15 @@ void TMainForm::BindFileCommands() {
 
 void TMainForm::AcquireInto(TMDIChild* child) {
     TImagingIO& io = *child->ImagingIO1;
-    const bool modified = child->Modified;
-    const bool ok = io.Acquire();
+    // Scanned aside while the frame stays responsive: a scan stopped with
+    // Esc, failed or cancelled leaves the window as it was.
+    TPxBitmap scan;
+    const TLongIOResult r = RunLongIO(*this, io, scan, [](TImagingIO& scanner) { scanner.Acquire(); });
     SetProgress(0);
-    if (!ok) {
-        // The view was told of a change even though its image stayed.
-        child->Modified = modified;
+    if (r == TLongIOResult::Stopped) throw EAbort();
+    if (r == TLongIOResult::Failed || scan.GetWidth() <= 0 || scan.GetHeight() <= 0)
         throw Exception(io.LastError().empty() ? "No image was acquired" : io.LastError());
-    }
+    child->PutImage(scan, true);
     // A scan that came short of its lines still gave a picture.
     if (!io.LastError().empty()) ShowMessage(io.LastError());
 }

@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/mainform.h"
 #include "app/startup.h"
+#include "qtglue/filenames.h"
 #include "qtglue/qthooks.h"
 
 #include <QApplication>
@@ -31,8 +32,11 @@ int main(int argc, char** argv) {
     // frame fills it also where no window manager maximises it.
     if (QScreen* screen = QGuiApplication::primaryScreen()) form.setGeometry(screen->availableGeometry());
     form.showMaximized();
-    // Files named on the command line open as if dropped (used by the screenshot script).
-    QStringList files = QApplication::arguments().mid(1);
+    // Files named on the command line open as if dropped (used by the screenshot
+    // script); argv keeps every byte of a name, which arguments() would not
+    // (the application took its own options out of it).
+    QStringList files;
+    for (int i = 1; i < argc; ++i) files << sx::FileNameFromBytes(argv[i]);
     if (!files.isEmpty()) form.OpenFiles(files);
     return app.exec();
 }

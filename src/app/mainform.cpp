@@ -6,8 +6,11 @@
 #include "io/codecs/gif/giflzw.h"
 #include "io/codecs/tiff/tifflzw.h"
 #include "io/formats.h"
+#include "io/net/http.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
+#include "platform/streams.h"
+#include "qtglue/filenames.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -32,7 +35,9 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace sx {
 
@@ -126,6 +131,11 @@ void TMainForm::BuildActions() {
     }
 }
 
+QString MenuItemText(const QString& caption, const QAction* action) {
+    const QKeySequence keys = action->shortcut();
+    return keys.isEmpty() ? caption : caption + '\t' + keys.toString(QKeySequence::NativeText);
+}
+
 void TMainForm::BuildMenus() {
     for (const MenuDef& m : MenuBarTable()) {
         QMenu* menu = menuBar()->addMenu(QString::fromUtf8(m.title.data(), int(m.title.size())));
@@ -144,10 +154,12 @@ void TMainForm::BuildMenus() {
                     stack.back()->addAction(a);
                 } else {
                     // A menu item with its own caption that runs the action.
-                    auto* item = new QAction(QString::fromUtf8(it.caption.data(), int(it.caption.size())), stack.back());
+                    // The key stays the action's alone and the item only shows
+                    // it: a copy would match too while the menu bar holds the
+                    // keyboard, and Qt runs neither of two matching shortcuts.
+                    auto* item = new QAction(MenuItemText(QString::fromUtf8(it.caption.data(), int(it.caption.size())), a),
+                                             stack.back());
                     item->setObjectName(a->objectName() + "Item");
-                    item->setShortcut(a->shortcut());
-                    item->setShortcutContext(Qt::WidgetShortcut); // the action itself owns the key
                     item->setStatusTip(a->statusTip());
                     item->setEnabled(a->isEnabled());
                     connect(item, &QAction::triggered, a, &QAction::trigger);
@@ -421,8 +433,8 @@ void TMainForm::updateUndo() {
     redo->setStatusTip("Redo " + rCap);
     redo->setEnabled(rc > 0 && !FBusy && HasHandler("EditRedo"));
     // The menu items carry the action's caption too.
-    if (FUndoItem) FUndoItem->setText(undo->text());
-    if (FRedoItem) FRedoItem->setText(redo->text());
+    if (FUndoItem) FUndoItem->setText(MenuItemText(undo->text(), undo));
+    if (FRedoItem) FRedoItem->setText(MenuItemText(redo->text(), redo));
 }
 
 void TMainForm::SetBusy(bool busy) {
@@ -457,13 +469,19 @@ QMdiSubWindow* TMainForm::AddChild(TMDIChild* child, bool fitToImage) {
 
 TMDIChild* TMainForm::OpenImageWindow(const QString& fileName, bool blank) {
     auto* child = new TMDIChild(this);
-    child->setWindowTitle(fileName);
-    bool asBlank = blank || !QFileInfo(fileName).isFile();
-    if (asBlank) {
+    child->SetFileName(fileName);
+    // Only a name with no file behind it is a new page.
+    const std::string bytes = FileNameToBytes(fileName);
+    struct stat st {};
+    const bool there = ::stat(bytes.c_str(), &st) == 0 || errno != ENOENT;
+    if (blank || !there) {
         child->MakeBlank(300, 300);
         AddChild(child, false);
     } else {
         try {
+            // A FIFO, socket, device or folder gets the file stream's refusal
+            // ("Not a regular file"), whatever its extension says.
+            if (!S_ISREG(st.st_mode)) TFileStream refused(bytes, TFileStream::fmOpenRead);
             child->LoadFile(fileName);
         } catch (...) {
             // A window that could not be filled is not opened, so that Save
@@ -487,12 +505,15 @@ TMDIChild* TMainForm::OpenImageWindow(const QString& fileName, bool blank) {
 
 void TMainForm::OpenFiles(const QStringList& files) {
     for (const QString& f : files) {
-        if (IsHttpAddress(f)) {
+        // An address of another scheme gets the loader's refusal.
+        if (IsAddress(FileNameToBytes(f))) {
             new TAddressLoad(*this, f); // opens its window when the image has arrived
             continue;
         }
         try {
             OpenImageWindow(f, false);
+        } catch (const EAbort&) {
+            return; // Esc stopped a load: the files after it are not opened either
         } catch (const std::exception& e) {
             ShowMessage(e.what());
         }

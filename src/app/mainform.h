@@ -28,6 +28,10 @@ class TMDIChild;
 class TOpenImagingDialog;
 class TSaveImagingDialog;
 
+// The text of a menu item with a caption of its own that runs action: the
+// caption and, after a tab, the action's key, which QMenu shows at the right.
+QString MenuItemText(const QString& caption, const QAction* action);
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -67,7 +71,8 @@ public:
     TMDIChild* OpenImageWindow(const QString& fileName, bool blank);
     // Adds a window to the frame and sizes it to the image where it can.
     QMdiSubWindow* AddChild(TMDIChild* child, bool fitToImage);
-    // Opens each file in order; one that fails is reported, the others open.
+    // Opens each file in order; one that fails is reported, the others open;
+    // Esc while one loads stops it and the rest.
     // An "http://" address loads on an I/O thread (progress bar, Esc stops
     // it); its window opens when the image has arrived.
     void OpenFiles(const QStringList& files);
@@ -109,9 +114,10 @@ public:
     // The Print dialog and the scanner dialog.
     class TfPrint* fPrint() const { return FPrintDialog; }
     class TTWAIN_Form* TWAIN_Form() const { return FTwainForm; }
-    // One page from the window's scanner into its image. A failed or
-    // cancelled scan leaves the image and Modified as they were and raises
-    // with the scanner's reason.
+    // One page from the window's scanner into its image, scanned as every
+    // long I/O runs (app/longio.h). A failed or cancelled scan leaves the
+    // image and Modified as they were and raises with the scanner's reason;
+    // one stopped with Esc raises EAbort.
     void AcquireInto(TMDIChild* child);
     // The norm chosen last in the vector median dialog (start: L2), and the
     // vector directional filter type (start: DDF).

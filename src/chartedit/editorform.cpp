@@ -49,14 +49,7 @@ int MessageNumber(TChartMessage msg, int fallback) {
 
 // Puts page into tab, borderless and filling it.
 QWidget* Embed(QWidget* tab, QWidget* page) {
-    page->setWindowFlags(Qt::Widget);
-    auto* box = qobject_cast<QVBoxLayout*>(tab->layout());
-    if (!box) {
-        box = new QVBoxLayout(tab);
-        box->setContentsMargins(0, 0, 0, 0);
-    }
-    box->addWidget(page);
-    page->show();
+    EmbedForm(page, tab, QMargins());
     return page;
 }
 
@@ -332,6 +325,10 @@ void TChartEditForm::PageShows(QTabWidget* control) {
 // (never shrinks, and stays on the screen) so a page opened is not cut off.
 void TChartEditForm::GrowToFit(QWidget* page, QWidget* tab) {
     if (!page) return;
+    // The page's least size reaches the form now, not one layout pass per
+    // level later.
+    for (QWidget* w = page; w && w != this; w = w->parentWidget()) w->updateGeometry();
+    if (layout()) layout()->activate();
     const QRect drawn = page->childrenRect();
     const QSize need = page->minimumSizeHint()
                            .expandedTo(page->minimumSize())

@@ -1,5 +1,7 @@
 #include "io/codecutil.h"
 
+#include "platform/exceptions.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -83,11 +85,11 @@ void Report(TPxProgressRec& p, int percent) {
 
 bool WriteOrFlag(TStream& s, TPxProgressRec& p, const void* data, int64_t n) {
     if (n <= 0) return true;
-    if (s.Write(data, n) != n) {
-        SetAborting(p);
-        return false;
-    }
-    return true;
+    if (s.Write(data, n) == n) return true;
+    // A flag nobody reads would let the failure pass: without one it raises.
+    if (!p.Aborting) throw EWriteError(s.WriteFailure());
+    SetAborting(p);
+    return false;
 }
 
 int64_t TStreamSlice::Read(void* buffer, int64_t count) {

@@ -96,7 +96,8 @@ inline bool Aborted(const TPxProgressRec& p) { return p.Aborting && *p.Aborting;
 inline void SetAborting(TPxProgressRec& p) { if (p.Aborting) *p.Aborting = true; }
 void Report(TPxProgressRec& p, int percent);
 
-// The stream's write; a short write sets Aborting (through the record).
+// The stream's write; a short write sets Aborting (through the record), or
+// raises EWriteError with the stream's message when the record has no flag.
 bool WriteOrFlag(TStream& s, TPxProgressRec& p, const void* data, int64_t n);
 
 // Stream callbacks for the C codec libraries; they never let an exception

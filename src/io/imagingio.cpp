@@ -82,8 +82,8 @@ TStream& CreateSaveFile(std::optional<TAtomicFileStream>& file, const std::strin
                         std::atomic<bool>& aborting) {
     try {
         file.emplace(fileName);
-    } catch (...) {
-        lastError = "Cannot create \"" + fileName + "\"";
+    } catch (const std::exception& e) {
+        lastError = e.what();
         throw;
     }
     aborting = false;
@@ -92,6 +92,12 @@ TStream& CreateSaveFile(std::optional<TAtomicFileStream>& file, const std::strin
 
 void CommitSave(std::optional<TAtomicFileStream>& file, std::string& lastError, std::atomic<bool>& aborting) {
     if (!file) return;
+    // A write the system refused: its reason tells more than the writer's
+    // own words.
+    if (const int error = file->WriteError(); error != 0) {
+        aborting = true;
+        lastError = FileErrorText("Error writing", file->FileName(), error);
+    }
     if (aborting) {
         file.reset(); // the temporary file goes, the target stays
         return;
@@ -455,7 +461,7 @@ void TImagingIO::SaveBuiltin(TPxFileFormatId id, const std::string* fileName, TS
     }
     CommitSave(file, FLastError, Aborting);
     if (Aborting && FLastError.empty())
-        FLastError = fileName ? "Error writing \"" + *fileName + "\"" : std::string("Error writing the stream");
+        FLastError = fileName ? FileErrorText("Error writing", *fileName, 0) : std::string("Error writing the stream");
 }
 
 // ---- dispatchers
@@ -469,7 +475,7 @@ void TImagingIO::LoadFromURL(const std::string& url) {
     if (!ParseHttpAddress(url, address, error)) {
         // No request: the address is no "http://" one, names no file or does not parse.
         Aborting = true;
-        FLastError = "Cannot load \"" + url + "\": " + error;
+        FLastError = "Cannot load \"" + AddressWithoutPassword(url) + "\": " + error;
         DoFinishWork();
         return;
     }
@@ -486,15 +492,14 @@ void TImagingIO::LoadFromURL(const std::string& url) {
         if (total > 0) codec::Report(progress, static_cast<int>(received * 100 / total));
         return !codec::Aborted(progress);
     };
-    std::vector<uint8_t> body;
+    std::unique_ptr<TStream> body;
     if (!HttpGet(request, body, error)) {
         Aborting = true;
-        FLastError = "Cannot load \"" + request.url + "\": " + error;
+        FLastError = "Cannot load \"" + AddressWithoutPassword(url) + "\": " + error;
         DoFinishWork();
         return;
     }
-    TMemoryStream memory(std::move(body));
-    LoadFromStream(memory);
+    LoadFromStream(*body);
 }
 
 void TImagingIO::LoadFromFile(const std::string& fileName) {
@@ -505,9 +510,8 @@ void TImagingIO::LoadFromFile(const std::string& fileName) {
         DoFinishWork();
         return;
     }
-    std::string head = fileName.substr(0, 7);
-    for (auto& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (head == "http://") {
+    // Every address goes to the loader, which names the schemes it refuses.
+    if (IsAddress(fileName)) {
         LoadFromURL(fileName);
         return;
     }

@@ -87,6 +87,12 @@ void TPxIOThread::Start(TImagingIO& owner, std::function<void()> call) {
 void TPxIOThread::Execute(TImagingIO& owner, std::function<void()>& call) {
     try {
         call();
+    } catch (const std::exception& e) {
+        OutputDebugString("Exception in TPxIOThread.Execute");
+        // The caller would have had the exception's reason ("Permission
+        // denied"); waiting for the worker, it reads it here.
+        owner.FLastError = e.what();
+        owner.Aborting = true;
     } catch (...) {
         OutputDebugString("Exception in TPxIOThread.Execute");
         owner.Aborting = true;

@@ -13,7 +13,8 @@
 // - Once a worker has left the list it touches nothing of the component, so
 //   the component may go as soon as WaitForThreads returns.
 // - An exception that leaves the operation goes to the debug output once, as
-//   "Exception in TPxIOThread.Execute", and sets the component's Aborting.
+//   "Exception in TPxIOThread.Execute", sets the component's Aborting and
+//   leaves its text as the component's LastError().
 // - File names and addresses are copied; a stream stays the caller's and is
 //   used after the call returned, until OnFinishWork.
 #include "io/formats.h"

@@ -7,19 +7,98 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace sx {
 
 namespace {
 
-[[noreturn]] void CannotCreate(const std::string& fileName, const std::string& why) {
-    throw EStreamError("Cannot create file \"" + fileName + "\". " + why);
+std::atomic<bool> gUnnamedAllowed{true};
+
+[[noreturn]] void CannotCreate(const std::string& fileName, int error) {
+    throw EStreamError(FileErrorText("Cannot create file", fileName, error));
+}
+
+// ---- named temporary files that a signal must not leave behind
+
+// The signal handler reads the names without a lock, so they live in fixed
+// slots: 0 free, 1 being filled, 2 a name to remove.
+struct TTempSlot {
+    std::atomic<int> State{0};
+    char Name[PATH_MAX];
+};
+constexpr int kTempSlots = 64;
+TTempSlot gTempSlots[kTempSlots];
+
+constexpr int kCleanSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction gPreviousActions[std::size(kCleanSignals)];
+
+void RemoveTemporariesAndGoOn(int signal, siginfo_t* info, void* context) {
+    const int saved = errno;
+    for (TTempSlot& slot : gTempSlots)
+        if (slot.State.load() == 2) ::unlink(slot.Name);
+    size_t i = 0;
+    while (i + 1 < std::size(kCleanSignals) && kCleanSignals[i] != signal) ++i;
+    const struct sigaction& previous = gPreviousActions[i];
+    errno = saved;
+    if (previous.sa_flags & SA_SIGINFO) {
+        if (previous.sa_sigaction) previous.sa_sigaction(signal, info, context);
+    } else if (previous.sa_handler == SIG_DFL) {
+        // The default action ends the process: as it would have without us.
+        ::signal(signal, SIG_DFL);
+        ::raise(signal);
+    } else if (previous.sa_handler != SIG_IGN) {
+        previous.sa_handler(signal);
+    }
+}
+
+// Put in place again at each use: a program may have set a signal's action
+// since, which then runs after the clean-up.
+void InstallCleanUp() {
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> hold(lock);
+    for (size_t i = 0; i < std::size(kCleanSignals); ++i) {
+        struct sigaction current {};
+        if (::sigaction(kCleanSignals[i], nullptr, &current) != 0) continue;
+        const bool mine = (current.sa_flags & SA_SIGINFO) && current.sa_sigaction == RemoveTemporariesAndGoOn;
+        // An ignored signal ends nothing: there is nothing to clean.
+        if (mine || (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_IGN)) continue;
+        gPreviousActions[i] = current;
+        struct sigaction ours {};
+        ours.sa_sigaction = RemoveTemporariesAndGoOn;
+        ours.sa_flags = SA_SIGINFO | SA_RESTART;
+        sigemptyset(&ours.sa_mask);
+        for (int other : kCleanSignals) sigaddset(&ours.sa_mask, other);
+        ::sigaction(kCleanSignals[i], &ours, nullptr);
+    }
+}
+
+// The slot of name, or -1 when every slot is taken (the file is then only
+// removed by the stream itself).
+int RememberTemporary(const std::string& name) {
+    if (name.size() >= PATH_MAX) return -1;
+    InstallCleanUp();
+    for (int i = 0; i < kTempSlots; ++i) {
+        int free = 0;
+        if (!gTempSlots[i].State.compare_exchange_strong(free, 1)) continue;
+        std::memcpy(gTempSlots[i].Name, name.c_str(), name.size() + 1);
+        gTempSlots[i].State.store(2);
+        return i;
+    }
+    return -1;
+}
+
+void ForgetTemporary(int& slot) {
+    if (slot >= 0) gTempSlots[slot].State.store(0);
+    slot = -1;
 }
 
 // A name nobody else picks: the process, a counter and the clock.
@@ -31,19 +110,58 @@ std::string TempSuffix() {
     return b;
 }
 
+// A hidden name beside base in folder; a long base is cut, so the name
+// stays within the folder's limit.
+std::string HiddenName(const std::string& folder, const std::string& base) {
+    return folder + "." + base.substr(0, std::min<size_t>(base.size(), 160)) + TempSuffix();
+}
+
+// Where a file replaced in place is staged when its own folder is closed.
+std::string SpareFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = tmp && *tmp ? tmp : "/tmp";
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// The file systems that cannot make unnamed files say so in one of these.
+bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
+
+// Moves up to count bytes with read or write, resuming after short
+// transfers; a failure's errno goes to error.
+template <typename Io, typename Ptr>
+int64_t TransferAll(Io io, int fd, Ptr data, int64_t count, int& error) {
+    int64_t done = 0;
+    while (fd >= 0 && done < count) {
+        const ssize_t n = io(fd, data + done, static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : EIO;
+            break;
+        }
+        done += n;
+    }
+    return done;
+}
+
 } // namespace
 
+void AllowUnnamedTemporaryFiles(bool allowed) { gUnnamedAllowed = allowed; }
+
 TAtomicFileStream::TAtomicFileStream(const std::string& fileName) : FFileName(fileName), FTarget(fileName) {
-    if (fileName.empty()) CannotCreate(fileName, "No file name");
+    if (fileName.empty()) throw EStreamError("Cannot create file \"\". No file name");
     struct stat st {};
-    bool exists = ::stat(fileName.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode))
-        CannotCreate(fileName, S_ISDIR(st.st_mode) ? "Is a directory" : "Not a regular file");
-    // The rename would replace a read-only file too (and root may write
-    // anything): a file nobody may write is refused, as an open for writing
-    // would refuse it.
-    if (exists && ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(fileName.c_str(), W_OK) != 0))
-        CannotCreate(fileName, std::strerror(EACCES));
+    FExisted = ::stat(fileName.c_str(), &st) == 0;
+    if (FExisted && !S_ISREG(st.st_mode))
+        throw EStreamError(FileErrorText("Cannot create file", fileName, 0) + ". " +
+                           (S_ISDIR(st.st_mode) ? "Is a directory" : "Not a regular file"));
+    if (FExisted) {
+        // A file nobody may write is refused, as an open for writing would
+        // refuse it (root may write anything); so is one on a read-only
+        // file system, with that reason.
+        if (::access(fileName.c_str(), W_OK) != 0) CannotCreate(fileName, errno);
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) CannotCreate(fileName, EACCES);
+    }
     struct stat link {};
     if (::lstat(fileName.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
         // The link stays; the file it names is replaced in its own folder.
@@ -53,26 +171,61 @@ TAtomicFileStream::TAtomicFileStream(const std::string& fileName) : FFileName(fi
         }
     }
     const size_t slash = FTarget.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? std::string() : FTarget.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? FTarget : FTarget.substr(slash + 1);
-    // The name may not pass the folder's limit: a long base is cut.
-    const std::string stem = "." + base.substr(0, std::min<size_t>(base.size(), 160));
+    FFolder = slash == std::string::npos ? std::string() : FTarget.substr(0, slash + 1);
+
     int error = 0;
-    for (int attempt = 0; attempt < 100 && FFile < 0; ++attempt) {
-        FTempName = folder + stem + TempSuffix();
-        // 0644 under the umask, as any new file; an existing file's bits follow below.
-        FFile = ::open(FTempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        error = errno;
-        if (FFile < 0 && error != EEXIST) break;
+    OpenTemporary(FFolder, error);
+    // A folder closed to the saver while the file is open to it: the file
+    // is written in place, staged elsewhere.
+    const bool closedFolder = FFile < 0 && FExisted && (error == EACCES || error == EPERM);
+    if (closedFolder) {
+        int spareError = 0;
+        OpenTemporary(SpareFolder(), spareError);
     }
-    if (FFile < 0) {
-        FTempName.clear();
-        CannotCreate(fileName, std::strerror(error));
+    if (FFile < 0) CannotCreate(fileName, error);
+    bool inPlace = closedFolder || (FExisted && st.st_nlink > 1);
+    if (FExisted && !inPlace) {
+        // A rename gives the file the saver's owner and group: the old ones
+        // are given to the new file, or it is written in place.
+        struct stat temp {};
+        if (::fstat(FFile, &temp) == 0 && (temp.st_uid != st.st_uid || temp.st_gid != st.st_gid) &&
+            ::fchown(FFile, temp.st_uid == st.st_uid ? uid_t(-1) : st.st_uid,
+                     temp.st_gid == st.st_gid ? gid_t(-1) : st.st_gid) != 0)
+            inPlace = true;
     }
-    if (exists && ::fchmod(FFile, st.st_mode & 07777) != 0) {
+    if (inPlace) {
+        FTargetFile = ::open(FTarget.c_str(), O_WRONLY | O_CLOEXEC);
+        if (FTargetFile < 0) {
+            const int e = errno;
+            Discard();
+            CannotCreate(fileName, e);
+        }
+    } else if (FExisted && ::fchmod(FFile, st.st_mode & 07777) != 0) {
         const int e = errno;
         Discard();
-        CannotCreate(fileName, std::strerror(e));
+        CannotCreate(fileName, e);
+    }
+}
+
+void TAtomicFileStream::OpenTemporary(const std::string& folder, int& error) {
+    const std::string base = FTarget.substr(FFolder.size());
+    if (gUnnamedAllowed) {
+        // 0644 under the umask, as any new file; an existing file's bits are
+        // set by the constructor.
+        FFile = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+        error = errno;
+        if (FFile >= 0 || !NoUnnamedFiles(error)) return;
+    }
+    for (int attempt = 0; attempt < 100 && FFile < 0; ++attempt) {
+        FTempName = HiddenName(folder, base);
+        // Known to the signal handler before it exists.
+        FTempSlot = RememberTemporary(FTempName);
+        FFile = ::open(FTempName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        error = errno;
+        if (FFile >= 0) return;
+        ForgetTemporary(FTempSlot);
+        FTempName.clear();
+        if (error != EEXIST) return;
     }
 }
 
@@ -81,33 +234,29 @@ TAtomicFileStream::~TAtomicFileStream() { Discard(); }
 void TAtomicFileStream::Discard() {
     if (FFile >= 0) ::close(FFile);
     FFile = -1;
-    if (!FCommitted && !FTempName.empty()) ::unlink(FTempName.c_str());
+    if (FTargetFile >= 0) ::close(FTargetFile);
+    FTargetFile = -1;
+    // A committed rename has taken the name already; a staging file of a
+    // copy in place goes in any case.
+    if (!FTempName.empty()) ::unlink(FTempName.c_str());
+    ForgetTemporary(FTempSlot);
     FTempName.clear();
 }
 
-namespace {
-
-// Moves up to count bytes with read or write, resuming after short transfers.
-template <typename Io, typename Ptr>
-int64_t TransferAll(Io io, int fd, Ptr data, int64_t count) {
-    int64_t done = 0;
-    while (fd >= 0 && done < count) {
-        const ssize_t n = io(fd, data + done, static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += n;
-    }
-    return done;
-}
-
-} // namespace
-
 int64_t TAtomicFileStream::Read(void* buffer, int64_t count) {
-    return TransferAll(::read, FFile, static_cast<uint8_t*>(buffer), count);
+    int ignored = 0;
+    return TransferAll(::read, FFile, static_cast<uint8_t*>(buffer), count, ignored);
 }
 
 int64_t TAtomicFileStream::Write(const void* buffer, int64_t count) {
-    return TransferAll(::write, FFile, static_cast<const uint8_t*>(buffer), count);
+    int error = FFile < 0 ? EBADF : 0;
+    const int64_t done = TransferAll(::write, FFile, static_cast<const uint8_t*>(buffer), count, error);
+    if (done < count && FWriteError == 0) FWriteError = error != 0 ? error : EIO;
+    return done;
+}
+
+std::string TAtomicFileStream::WriteFailure() const {
+    return FileErrorText("Stream write error in", FFileName, FWriteError);
 }
 
 int64_t TAtomicFileStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -118,27 +267,133 @@ int64_t TAtomicFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 void TAtomicFileStream::SetSize(int64_t size) {
-    if (FFile < 0 || ::ftruncate(FFile, static_cast<off_t>(size)) != 0)
-        throw EStreamError("Cannot set the size of \"" + FFileName + "\"");
+    if (FFile < 0 || ::ftruncate(FFile, static_cast<off_t>(size)) != 0) {
+        const int e = FFile < 0 ? EBADF : errno;
+        if (FWriteError == 0) FWriteError = e;
+        throw EStreamError(FileErrorText("Cannot set the size of", FFileName, e));
+    }
     if (Position() > size) SetPosition(size);
 }
 
 void TAtomicFileStream::Commit() {
     if (FCommitted) return;
-    if (FFile < 0) throw EWriteError("Cannot write \"" + FFileName + "\"");
-    // The data reach the disk before the name does: a crash in between
-    // leaves the old file, never an empty one.
-    int error = 0;
-    if (::fsync(FFile) != 0 && errno != EINVAL) error = errno;
-    if (::close(FFile) != 0 && error == 0) error = errno;
-    FFile = -1;
-    if (error == 0 && ::rename(FTempName.c_str(), FTarget.c_str()) != 0) error = errno;
-    if (error != 0) {
+    try {
+        if (FFile < 0) throw EWriteError(FileErrorText("Cannot write file", FFileName, EBADF));
+        if (FWriteError != 0) throw EWriteError(FileErrorText("Cannot write file", FFileName, FWriteError));
+        if (FTargetFile >= 0) CopyInPlace();
+        else LinkIn();
+    } catch (...) {
         Discard();
-        throw EWriteError("Cannot write \"" + FFileName + "\". " + std::strerror(error));
+        throw;
     }
     FCommitted = true;
+    Discard();
+}
+
+void TAtomicFileStream::LinkIn() {
+    auto fail = [this](int error) { throw EWriteError(FileErrorText("Cannot write file", FFileName, error)); };
+    // The data reach the disk before the name does: a crash in between
+    // leaves the old file, never an empty one.
+    if (::fsync(FFile) != 0 && errno != EINVAL) fail(errno);
+    if (!FTempName.empty()) {
+        if (::close(FFile) != 0) {
+            FFile = -1;
+            fail(errno);
+        }
+        FFile = -1;
+        if (::rename(FTempName.c_str(), FTarget.c_str()) != 0) fail(errno);
+        FTempName.clear(); // it is the target now
+        return;
+    }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", FFile);
+    auto linkAs = [&](const std::string& name) {
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        const int e = errno;
+        // Without /proc only the privileged may link a descriptor.
+        if (e == ENOENT && ::linkat(FFile, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        return e;
+    };
+    auto closeFile = [this] {
+        const int r = ::close(FFile);
+        FFile = -1;
+        return r == 0 ? 0 : errno;
+    };
+    if (!FExisted) {
+        // A new file is linked in under its own name at once.
+        const int linked = linkAs(FTarget);
+        if (linked == 0) {
+            if (const int e = closeFile(); e != 0) {
+                ::unlink(FTarget.c_str());
+                fail(e);
+            }
+            return;
+        }
+        if (linked != EEXIST) fail(linked);
+    }
+    // An existing name is replaced by a rename from a name of its own, known
+    // to the signal handler for the moment it exists.
+    const std::string base = FTarget.substr(FFolder.size());
+    for (int attempt = 0; attempt < 100 && FTempName.empty(); ++attempt) {
+        const std::string name = HiddenName(FFolder, base);
+        FTempSlot = RememberTemporary(name);
+        const int linked = linkAs(name);
+        if (linked == 0) FTempName = name;
+        else ForgetTemporary(FTempSlot);
+        if (linked != 0 && linked != EEXIST) fail(linked);
+    }
+    if (FTempName.empty()) fail(EEXIST);
+    if (const int e = closeFile(); e != 0) fail(e);
+    if (::rename(FTempName.c_str(), FTarget.c_str()) != 0) fail(errno);
     FTempName.clear();
+}
+
+void TAtomicFileStream::CopyInPlace() {
+    auto fail = [this](int error) { throw EWriteError(FileErrorText("Cannot write file", FFileName, error)); };
+    struct stat from {}, to {};
+    if (::fstat(FFile, &from) != 0 || ::fstat(FTargetFile, &to) != 0) fail(errno);
+    // Room for a longer file is taken before the first byte changes, so a
+    // full disk leaves the old file as it was.
+    if (from.st_size > to.st_size && ::fallocate(FTargetFile, 0, to.st_size, from.st_size - to.st_size) != 0) {
+        const int e = errno;
+        if (e != EOPNOTSUPP && e != ENOSYS) {
+            if (::ftruncate(FTargetFile, to.st_size) != 0) {
+                // the old length stays as the file system left it
+            }
+            fail(e);
+        }
+    }
+    std::vector<uint8_t> buffer(size_t(1) << 20);
+    for (off_t at = 0; at < from.st_size;) {
+        const ssize_t got = ::pread(FFile, buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) fail(got < 0 ? errno : EIO);
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::pwrite(FTargetFile, buffer.data() + done, size_t(got - done), at + done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) fail(put < 0 ? errno : EIO);
+            done += put;
+        }
+        at += got;
+    }
+    if (::ftruncate(FTargetFile, from.st_size) != 0) fail(errno);
+    if (::fsync(FTargetFile) != 0 && errno != EINVAL) fail(errno);
+    const int closed = ::close(FTargetFile);
+    FTargetFile = -1;
+    if (closed != 0) fail(errno);
+}
+
+void WriteFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write) {
+    try {
+        TAtomicFileStream file(fileName);
+        write(file);
+        file.Commit();
+    } catch (const EStreamError& e) {
+        // The message names the file the caller asked for.
+        const std::string message = e.what();
+        if (message.find("\"" + fileName + "\"") != std::string::npos) throw EWriteError(message);
+        throw EWriteError(FileErrorText("Cannot write file", fileName, 0) + ". " + message);
+    }
 }
 
 } // namespace sx

@@ -1,6 +1,8 @@
 #include "platform/streams.h"
 
+#include "platform/atomicfile.h"
 #include "platform/exceptions.h"
+#include "platform/system.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +12,12 @@
 #include <unistd.h>
 
 namespace sx {
+
+std::string FileErrorText(const std::string& what, const std::string& fileName, int error) {
+    std::string text = what + " \"" + fileName + "\"";
+    if (error != 0) text += std::string(". ") + std::strerror(error);
+    return text;
+}
 
 int64_t TStream::Size() {
     int64_t pos = Seek(0, TSeekOrigin::Current);
@@ -23,7 +31,7 @@ void TStream::ReadBuffer(void* buffer, int64_t count) {
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
-    if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+    if (count != 0 && Write(buffer, count) != count) throw EWriteError(WriteFailure());
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
@@ -49,10 +57,8 @@ TFileStream::TFileStream(const std::string& fileName, Mode mode) : fileName_(fil
     // Without O_NONBLOCK a FIFO would hold the open until a writer came.
     fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd_ < 0) {
-        int e = errno;
-        if (mode == fmCreate)
-            throw EStreamError("Cannot create file \"" + fileName + "\". " + std::strerror(e));
-        throw EStreamError("Cannot open file \"" + fileName + "\". " + std::strerror(e));
+        const int e = errno;
+        throw EStreamError(FileErrorText(mode == fmCreate ? "Cannot create file" : "Cannot open file", fileName, e));
     }
     // Only regular files: a FIFO, socket or device could block a reader for
     // ever or never end.
@@ -61,10 +67,24 @@ TFileStream::TFileStream(const std::string& fileName, Mode mode) : fileName_(fil
         const bool dir = S_ISDIR(st.st_mode);
         ::close(fd_);
         fd_ = -1;
-        throw EStreamError("Cannot " + std::string(mode == fmCreate ? "create" : "open") + " file \"" + fileName +
-                           "\". " + (dir ? "Is a directory" : "Not a regular file"));
+        throw EStreamError(FileErrorText(mode == fmCreate ? "Cannot create file" : "Cannot open file", fileName, 0) +
+                           ". " + (dir ? "Is a directory" : "Not a regular file"));
     }
     ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+}
+
+std::unique_ptr<TFileStream> TFileStream::CreateTemporary() {
+    const std::string dir = TempDirectory();
+    int fd = -1;
+#ifdef O_TMPFILE
+    fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+    if (fd < 0) {
+        fd = CreateTempFile("seltrix", true);
+        if (fd >= 0) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    if (fd < 0) throw EStreamError("Cannot create a temporary file in \"" + dir + "\". " + std::strerror(errno));
+    return std::unique_ptr<TFileStream>(new TFileStream(fd, dir + "(unnamed)"));
 }
 
 TFileStream::~TFileStream() {
@@ -93,14 +113,17 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
     int64_t done = 0;
     while (done < count) {
         ssize_t n = ::write(fd_, p + done, static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30)));
-        if (n < 0) {
-            if (errno == EINTR) continue;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (writeError_ == 0) writeError_ = n < 0 ? errno : EIO;
             break;
         }
         done += n;
     }
     return done;
 }
+
+std::string TFileStream::WriteFailure() const { return FileErrorText("Stream write error in", fileName_, writeError_); }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     int whence = origin == TSeekOrigin::Beginning ? SEEK_SET : origin == TSeekOrigin::Current ? SEEK_CUR : SEEK_END;
@@ -153,8 +176,7 @@ void TMemoryStream::LoadFromFile(const std::string& fileName) {
 }
 
 void TMemoryStream::SaveToFile(const std::string& fileName) {
-    TFileStream f(fileName, TFileStream::fmCreate);
-    SaveToStream(f);
+    WriteFileReplacing(fileName, [this](TStream& file) { SaveToStream(file); });
 }
 
 void TMemoryStream::LoadFromStream(TStream& s) {

@@ -3,6 +3,8 @@
 // and a sink that draws each band of the renderer with a painter on it.
 #include "core/pxrender.h"
 
+#include <QString>
+
 #include <memory>
 #include <string>
 
@@ -28,6 +30,49 @@ QPrinter& CurrentPrinter();
 
 // A printer that writes a PDF file but has no file name yet.
 bool NeedsPdfFileName(const QPrinter& printer);
+
+// One print job on a QPrinter, started by the constructor. A printer that
+// writes a PDF file writes it whole or not at all: its bytes pass through a
+// pipe into a TAtomicFileStream, where every write is checked, and the file
+// takes the chosen name only when the printer finished the document and
+// every write and the close succeeded. A job that fails, is aborted or is
+// killed leaves an older file of that name as it was and no other file.
+class TPrintJob {
+public:
+    // Raises EInOutError when the job cannot start: a PDF file that cannot
+    // be made is refused as any save refuses it (read-only, a missing
+    // folder, a read-only file system), naming the file with the reason;
+    // else "The print job could not be started on " and the printer's name.
+    explicit TPrintJob(QPrinter& printer);
+    // A job that was not finished is aborted.
+    ~TPrintJob();
+    TPrintJob(const TPrintJob&) = delete;
+    TPrintJob& operator=(const TPrintJob&) = delete;
+
+    TCanvas& Canvas();
+    // The page with a sink drawing on the job's painter.
+    TPxPrintSurface Surface();
+    void NewPage();
+    // Ends the document. Raises EInOutError when the pages were not all
+    // written: for a PDF file naming it with the system's reason ("No space
+    // left on device"); nothing then replaces an older file.
+    void Finish();
+    // Stops the job, nothing of it kept.
+    void Abort();
+    bool Active() const;
+    // The file the job writes, or the printer's name.
+    const std::string& Name() const { return FName; }
+
+private:
+    class TPdfFile;
+    void RestoreName();
+
+    QPrinter& FPrinter;
+    std::string FName;
+    QString FTarget; // the PDF file's name while the printer writes into the pipe
+    std::unique_ptr<TPdfFile> FPdf;
+    std::unique_ptr<TCanvas> FCanvas;
+};
 
 enum class TPrinterOrientation { Portrait, Landscape };
 
@@ -66,9 +111,9 @@ TPrinter& Printer();
 // nullptr goes back to the current printer; the printer is not owned.
 void SetPrinter(TPrinter* printer);
 
-// The current printer as a TPrinter. A PDF is written under a name of its
-// own and takes the chosen one only when the job ends whole, so an aborted
-// job leaves an older file of that name as it was.
+// The current printer as a TPrinter, each job a TPrintJob: a PDF file takes
+// the chosen name only when the job ends whole, so a failed or aborted job
+// leaves an older file of that name as it was.
 class TQtPrinter final : public TPrinter {
 public:
     explicit TQtPrinter(QPrinter& printer);
@@ -87,16 +132,12 @@ public:
     void EndDoc() override;
     void Abort() override;
     void NewPage() override;
-    bool Printing() const override { return FCanvas != nullptr; }
+    bool Printing() const override { return FJob != nullptr; }
     TCanvas& Canvas() override;
 
 private:
-    // Puts the chosen file name back after a job.
-    void ForgetPartial();
-
     QPrinter& FPrinter;
-    std::unique_ptr<TCanvas> FCanvas;
-    std::string FTarget, FPartial;
+    std::unique_ptr<TPrintJob> FJob;
 };
 
 } // namespace sx

@@ -3,11 +3,18 @@
 #include "core/pxbitmap.h"
 #include "core/pxmask.h"
 #include "io/imagingio.h"
+#include "io/metafile/metafile.h"
+#include "io/metafile/mfwrite.h"
 #include "noise/imagingprocnoise.h"
 #include "platform/messages.h"
+#include "platform/streams.h"
 #include "platform/system.h"
+#include "qtglue/filenames.h"
 #include "view/imagingview.h"
+#include "deadline.h"
 #include "frametest.h"
+
+#include "filelimit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,10 +25,19 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace sx;
 
@@ -66,6 +82,27 @@ bool SamePixels(TPxBitmap& a, TPxBitmap& b) {
             if (p.rgbtRed != q.rgbtRed || p.rgbtGreen != q.rgbtGreen || p.rgbtBlue != q.rgbtBlue) return false;
         }
     return true;
+}
+
+// A WMF of 200 x 100 pixels with lines of text.
+void WriteTextMetafile(const QString& path, int lines) {
+    TFileStream f(path.toStdString(), TFileStream::fmCreate);
+    metafile::TWmfWriter w(f, 200, 100);
+    for (int i = 0; i < lines; ++i) w.TextOut(i % 150, i % 90, "line of text " + std::to_string(i));
+    w.Finish();
+}
+
+// The installed metafile painter, and one in front of it that reports some
+// progress and then waits, a minute at most, for the abort flag before it
+// draws: a key sent on that report lands while the import runs.
+metafile::TMetafilePaintHook gInstalledPainter = nullptr;
+std::atomic<int> gPainterDrew{-1};
+bool PainterWaitingForAbort(const metafile::TMfPicture& picture, TPxBitmap& raster, TPxProgressRec& progress) {
+    if (progress.OnProgress) progress.OnProgress(progress.Sender, 1);
+    deadline::WaitUntil([&] { return bool(*progress.Aborting); }, "the import to be stopped", std::chrono::minutes(1));
+    const bool drew = gInstalledPainter(picture, raster, progress);
+    gPainterDrew = drew;
+    return drew;
 }
 
 class ChildTest : public FrameTest {
@@ -158,6 +195,85 @@ TEST_F(ChildTest, UnreadableFileOpensNoWindow) {
     }
 }
 
+// What a name opens: the file behind it whatever its bytes (from the
+// command line or the open dialog), saved back to that very name; a
+// FIFO or a link to a device gives the file stream's refusal and no window;
+// only a name with no file behind it is a blank page.
+TEST_F(ChildTest, ANameOpensItsFileAMessageOrABlankPage) {
+    const std::string folder = FileNameToBytes(dir.path());
+    const std::string bad = folder + "/bad\xff\xfe.bmp";
+    {
+        TPxBitmap b;
+        b.Allocate(10, 8, Pixel24RGB);
+        FillColour(b, 200, 100, 50);
+        TImagingIO io;
+        io.AttachPxBitmap(&b);
+        io.SaveToFile(bad);
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+    }
+    ASSERT_EQ(::mkfifo((folder + "/pipe").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", (folder + "/zero.png").c_str()), 0);
+    const auto listing = [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+        return names;
+    };
+    const std::set<std::string> before = listing();
+    std::vector<std::string> shown;
+    MessageHooks h;
+    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+    ScopedMessageHooks scoped(h);
+    const QString badName = FileNameFromBytes(bad);
+    const struct {
+        const char* what;
+        QString name;
+        int width; // 0: no window
+        const char* said;
+    } cases[] = {
+        {"non-UTF-8 name", badName, 10, nullptr},
+        {"FIFO", Path("pipe"), 0, "Not a regular file"},
+        {"device link", Path("zero.png"), 0, "Not a regular file"},
+        {"missing name", Path("missing.png"), 300, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        form->OpenFiles({c.name});
+        if (c.said) {
+            EXPECT_EQ(form->ImageWindowCount(), 0);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_NE(shown[0].find(c.said), std::string::npos) << shown[0];
+            continue;
+        }
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        ASSERT_EQ(form->ImageWindowCount(), 1);
+        EXPECT_EQ(form->ActiveChild()->FileName(), c.name);
+        EXPECT_EQ(form->ActiveChild()->Bitmap().GetWidth(), c.width);
+        form->MdiArea()->closeAllSubWindows();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(listing(), before);
+
+    // The open dialog reaches the same file; the caption shows what cannot
+    // be shown as U+FFFD, and Save writes to the file it came from.
+    form->ChooseOpenFiles = [&] { return QStringList{badName}; };
+    form->Action("FileOpen1")->trigger();
+    ASSERT_EQ(form->ImageWindowCount(), 1);
+    TMDIChild* c = form->ActiveChild();
+    EXPECT_EQ(c->windowTitle(), dir.path() + QString::fromUtf8("/bad\uFFFD\uFFFD.bmp"));
+    EXPECT_EQ(c->FileName(), badName);
+    EXPECT_EQ(c->Bitmap().GetWidth(), 10);
+    FillColour(c->Bitmap(), 1, 2, 3);
+    c->Modified = true;
+    form->Action("FileSave1")->trigger();
+    EXPECT_TRUE(shown.empty()) << shown.front();
+    EXPECT_FALSE(c->Modified);
+    EXPECT_EQ(listing(), before);
+    TPxBitmap back;
+    LoadImageFile(badName, back);
+    EXPECT_TRUE(SamePixels(back, c->Bitmap()));
+}
+
 TEST_F(ChildTest, DroppedFilesOpenInOrderAndAFailureDoesNotStopTheRest) {
     WriteTestImage(Path("a.bmp"), 10, 8);
     WriteTestImage(Path("c.bmp"), 12, 9);
@@ -224,6 +340,35 @@ TEST_F(ChildTest, SaveToAnUnwritableFormatKeepsModifiedAndOffersSaveAs) {
     EXPECT_FALSE(QFile::exists(Path("picture.xyz")));
 }
 
+// A disk that fills part-way: the file and the system's reason, once each;
+// the old file and the folder as they were.
+TEST_F(FrameTest, ASaveOntoAFullDiskSaysWhyAndKeepsTheOldFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    WriteTestImage(dir.filePath("in.bmp"), 16, 12);
+    const std::string file = dir.filePath("in.bmp").toStdString();
+    const std::string old = sx::test::FileBytes(file);
+    TMDIChild* c = form->OpenImageWindow(dir.filePath("in.bmp"), false);
+    c->Bitmap().Fill(0x102030);
+    c->Modified = true;
+    std::string asked;
+    MessageHooks h;
+    h.messageDlg = [&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+        asked = text;
+        return int(mrNo);
+    };
+    ScopedMessageHooks scoped(h);
+    const auto listing = sx::test::FolderListing(dir.path().toStdString());
+    {
+        const sx::test::TFileSizeLimit full(64);
+        form->Action("FileSave1")->trigger();
+    }
+    EXPECT_EQ(asked, "Error writing \"" + file + "\". File too large\nSave the image under another name?");
+    EXPECT_TRUE(c->Modified);
+    EXPECT_EQ(sx::test::FileBytes(file), old);
+    EXPECT_EQ(sx::test::FolderListing(dir.path().toStdString()), listing);
+}
+
 TEST_F(ChildTest, CloseQueryFollowsTheAnswer) {
     struct Case { int answer; bool closes; bool saved; };
     const Case cases[] = {{mrCancel, false, false}, {mrNo, true, false}, {mrYes, true, true}};
@@ -278,8 +423,8 @@ TEST_F(ChildTest, UndoAndRedoMoveSnapshotsAndCaptions) {
     EXPECT_EQ(form->Action("EditUndo")->text(), "&Undo Merge 50");
     EXPECT_EQ(form->Action("EditRedo")->text(), "&Redo Negative");
     const QList<QAction*> edit = form->Menu("&Edit")->actions();
-    EXPECT_EQ(edit.at(0)->text(), "&Undo Merge 50"); // the menu items follow
-    EXPECT_EQ(edit.at(1)->text(), "&Redo Negative");
+    EXPECT_EQ(edit.at(0)->text(), "&Undo Merge 50\tCtrl+Z"); // the menu items follow, showing the keys
+    EXPECT_EQ(edit.at(1)->text(), "&Redo Negative\tCtrl+Y");
     form->Action("EditRedo")->trigger();
     c->Bitmap().GetPixelRGB(0, 0, t);
     EXPECT_EQ(t.rgbtRed, 0x40);
@@ -307,6 +452,56 @@ TEST_F(ChildTest, EscRequestsAStopAndAnotherKeyWithdrawsIt) {
     c->KeyDown(Qt::Key_A, false);
     EXPECT_FALSE(c->ImagingProc1->EscPressed);
     EXPECT_FALSE(AbortRequested);
+}
+
+// A metafile import runs while the frame takes events: Esc, sent as the
+// progress shows, stops it (the painter hears the abort flag), no window
+// opens and the open image stays as it was. Without Esc the window opens.
+TEST_F(ChildTest, EscStopsAMetafileImportAndNoWindowOpens) {
+    const QString wmf = Path("text.wmf");
+    WriteTextMetafile(wmf, 600); // the painter hears the flag after 256 records
+    TMDIChild* other = form->OpenImageWindow(Path("other.bmp"), true);
+    FillColour(other->Bitmap(), 10, 20, 30);
+    TPxBitmap before;
+    before.Assign(other->Bitmap());
+    gInstalledPainter = metafile::MetafilePaintHook;
+    struct Reinstall {
+        ~Reinstall() { metafile::MetafilePaintHook = gInstalledPainter; }
+    } reinstall;
+    std::vector<std::string> shown;
+    MessageHooks h;
+    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+    ScopedMessageHooks scoped(h);
+    bool sendEsc = false, busy = false;
+    QObject::connect(form->ProgressBar1(), &QProgressBar::valueChanged, form, [&](int value) {
+        if (!sendEsc || value <= 0 || value >= 100) return;
+        sendEsc = false;
+        busy = form->Busy() && !form->Action("ColorsNegative1")->isEnabled();
+        QTest::keyClick(form, Qt::Key_Escape);
+    });
+    for (bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "Esc" : "no key");
+        metafile::MetafilePaintHook = stop ? PainterWaitingForAbort : gInstalledPainter;
+        sendEsc = stop;
+        gPainterDrew = -1;
+        form->OpenFiles({wmf});
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        EXPECT_FALSE(form->Busy());
+        EXPECT_EQ(form->ProgressBar1()->value(), 0);
+        EXPECT_TRUE(SamePixels(other->Bitmap(), before));
+        if (stop) {
+            EXPECT_FALSE(sendEsc) << "the import showed no progress";
+            EXPECT_TRUE(busy) << "image commands were not refused while it ran";
+            EXPECT_EQ(gPainterDrew, 0) << "the painter did not stop";
+            EXPECT_EQ(form->ImageWindowCount(), 1);
+            EXPECT_EQ(form->ActiveChild(), other);
+        } else {
+            ASSERT_EQ(form->ImageWindowCount(), 2);
+            EXPECT_EQ(form->ActiveChild()->windowTitle(), wmf);
+            EXPECT_GT(form->ActiveChild()->Bitmap().GetWidth(), 0);
+            EXPECT_FALSE(form->ActiveChild()->Modified);
+        }
+    }
 }
 
 TEST_F(ChildTest, CropToNewImageCountsTheNewWindowAndKeepsTheDefaultUndoLimit) {

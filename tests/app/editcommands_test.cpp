@@ -8,9 +8,13 @@
 #include "view/imagingview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QTest>
 
 using namespace sx;
 
@@ -102,6 +106,47 @@ TEST_F(EditCommandsTest, ARefusedPictureIsReportedAndChangesNothing) {
     EXPECT_TRUE(Same(c->Bitmap(), before));
     EXPECT_EQ(c->UndoCount(), 0);
     EXPECT_EQ(c->RedoCount(), 1);
+}
+
+// A menu opened with the mouse and closed with Esc leaves the keyboard with
+// the menu bar; the keys of the Edit commands still reach their actions.
+TEST_F(EditCommandsTest, KeysWorkAfterAMenuWasClosedWithEsc) {
+    TMDIChild* c = Window("keys.bmp", 8, 8, 0);
+    TImagingProcNoise& p = *c->ImagingProc1;
+    p.PushUndoCaptioned("first", UndoBitmap);
+    p.PushUndoCaptioned("second", UndoBitmap);
+    form->updateUndo();
+    c->ImagingView1->SelectRect(1, 1, 5, 5, 0);
+    ASSERT_TRUE(c->ImagingView1->SelectionPresent);
+    struct Case {
+        const char* menu;
+        Qt::Key key; // with Ctrl
+        int undo, redo; // the counts after the key
+        bool selection;
+    };
+    const Case cases[] = {
+        {"&Edit", Qt::Key_Z, 1, 1, true},
+        {"&File", Qt::Key_Z, 0, 2, true},
+        {"&Window", Qt::Key_Y, 1, 1, true},
+        {"&Image", Qt::Key_R, 1, 1, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.menu);
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form, 10000)) << "the frame did not become active";
+        QMenu* menu = form->Menu(k.menu);
+        ASSERT_NE(menu, nullptr);
+        QTest::mouseClick(form->menuBar(), Qt::LeftButton, {},
+                          form->menuBar()->actionGeometry(menu->menuAction()).center());
+        ASSERT_EQ(QApplication::activePopupWidget(), menu) << "the menu did not open";
+        QTest::keyClick(menu, Qt::Key_Escape);
+        ASSERT_EQ(QApplication::activePopupWidget(), nullptr) << "Esc did not close the menu";
+        ASSERT_EQ(QApplication::focusWidget(), form->menuBar());
+        QTest::keyClick(form->menuBar(), k.key, Qt::ControlModifier);
+        EXPECT_EQ(c->UndoCount(), k.undo);
+        EXPECT_EQ(c->RedoCount(), k.redo);
+        EXPECT_EQ(c->ImagingView1->SelectionPresent, k.selection);
+    }
 }
 
 } // namespace

@@ -124,6 +124,34 @@ TEST_F(MainFormTest, MenuBarOrderAndTitles) {
                                       "&Fast Filters -Tests"}));
 }
 
+// A key held by two actions runs neither while both are reachable (the menu
+// bar holding the keyboard after a menu was closed): each key of the table
+// has one owner, and the menu items with captions of their own only show it.
+TEST_F(MainFormTest, EachKeyBelongsToOneAction) {
+    std::map<QString, QStringList> owners; // of the frame's window, not the histogram window's
+    for (QAction* a : form->findChildren<QAction*>()) {
+        auto* parent = qobject_cast<QWidget*>(a->parent());
+        while (qobject_cast<QMenu*>(parent)) parent = parent->parentWidget(); // a menu is a window of its own
+        if (parent && parent->window() == form)
+            for (const QKeySequence& k : a->shortcuts()) owners[k.toString()] << a->objectName();
+    }
+    for (const auto& d : ActionTable()) {
+        if (d.shortcut.empty()) continue;
+        const QString keys = QString::fromUtf8(d.shortcut.data(), qsizetype(d.shortcut.size()));
+        EXPECT_EQ(owners[QKeySequence(keys).toString()], QStringList{QString::fromUtf8(d.name.data(), qsizetype(d.name.size()))})
+            << keys.toStdString();
+    }
+    struct Item { const char* menu; int index; const char* text; };
+    const Item items[] = {{"&Edit", 0, "&Undo\tCtrl+Z"}, {"&Edit", 1, "&Redo\tCtrl+Y"}, {"&Edit", 11, "Un&select\tCtrl+R"},
+                          {"&File", 3, "C&lose"}};
+    for (const Item& it : items) {
+        QAction* a = form->Menu(it.menu)->actions().value(it.index);
+        ASSERT_NE(a, nullptr) << it.text;
+        EXPECT_EQ(a->text(), it.text);
+        EXPECT_TRUE(a->shortcut().isEmpty()) << it.text;
+    }
+}
+
 TEST_F(MainFormTest, EnablingRuleFollowsImageWindows) {
     auto enabledSet = [&] {
         std::map<std::string, bool> m;

@@ -89,6 +89,9 @@ TEST_F(OpenAddress, AFailureShowsItsMessageAndOpensNoWindow) {
         {"no image", server.Url("/drip"), true, "loading was stopped"},
         {"no http", "HTTP://127.0.0.1:1", false, "no \"/\" after the host"},
         {"damaged", server.Url("/damaged.tif"), false, "Error reading TIFF: the first page's directory lies outside the file"},
+        // As a redirect to one would say.
+        {"other scheme", "https://127.0.0.1:" + std::to_string(server.Port()) + "/photo.png", false,
+         "only \"http://\" addresses are loaded"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,6 +110,27 @@ TEST_F(OpenAddress, AFailureShowsItsMessageAndOpensNoWindow) {
         EXPECT_EQ(form->ImageWindowCount(), 0);
         EXPECT_EQ(form->ProgressBar1()->value(), 0);
     }
+}
+
+// The password of a login shows nowhere: not in the status bar while the
+// image loads, the window's title (which the lists of windows show), nor a
+// message.
+TEST_F(OpenAddress, ThePasswordOfALoginShowsNowhere) {
+    const std::string login = "http://ann:s3cret@127.0.0.1:" + std::to_string(server.Port());
+    const QString display = QString::fromStdString("http://ann@127.0.0.1:" + std::to_string(server.Port()) + "/photo.png");
+    form->OpenFiles({QString::fromStdString(login + "/photo.png")});
+    EXPECT_EQ(form->StatusText(0), "Loading " + display + " (Esc stops)");
+    ASSERT_TRUE(PumpUntil([&] { return form->ImageWindowCount() == 1; }, "the picture's window to open"));
+    TMDIChild* c = form->ActiveChild();
+    EXPECT_EQ(c->windowTitle(), display);
+    EXPECT_EQ(form->MdiArea()->activeSubWindow()->windowTitle(), display);
+    EXPECT_EQ(Pixels(c->Bitmap()), Pixels(photo));
+
+    form->OpenFiles({QString::fromStdString(login + "/missing.png")});
+    ASSERT_TRUE(PumpUntil([&] { return !shown.empty(); }, "the failure's message"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].find("s3cret"), std::string::npos) << shown[0];
+    EXPECT_NE(shown[0].find("\"http://ann@127.0.0.1:"), std::string::npos) << shown[0];
 }
 
 } // namespace

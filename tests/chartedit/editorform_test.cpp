@@ -4,17 +4,20 @@
 #include "app/windows/histogramchart.h"
 #include "chart/base/chartmessages.h"
 #include "chart/control/chart.h"
+#include "chart/functions/basicfunctions.h"
 #include "chart/series/registry.h"
 #include "chart/types/bar.h"
 #include "chart/types/line.h"
 #include "chart/types/pie.h"
 #include "chartedit/chartedittest.h"
+#include "chartedit/dialogs/dialogscript.h"
 #include "chartedit/export/exporttest.h"
 #include "chartedit/editorform.h"
 #include "chartedit/export/exportdialog.h"
 #include "chartedit/gallery/gallerydialog.h"
 #include "chartedit/gallery/gallerypanel.h"
 #include "chartedit/grid/chartgrid.h"
+#include "chartedit/grid/navigator.h"
 #include "chartedit/pages/seriespage.h"
 #include "chartedit/pages/threedpage.h"
 #include "chartedit/preview/chartpreview.h"
@@ -25,11 +28,13 @@
 #include "qtglue/printsurface.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -587,6 +592,106 @@ TEST(EditorForm, OnTheHistogramChart) {
     if (!toPdf) GTEST_SKIP() << "a system printer is installed";
     ASSERT_TRUE(std::filesystem::exists(pdf));
     EXPECT_EQ(test::PdfPageCount(pdf, test::OutputPath("editor_hist_print.log")), 1);
+}
+
+// A value typed into a cell of Series1 reaches a High calculated from it at
+// once, in the Data tab's grid and in the series page's "Manual" area, which
+// shows the grid with its navigator.
+TEST(EditorForm, AnEditedCellReachesTheSeriesCalculatedFromIt) {
+    const struct {
+        const char* where;
+        TChartGrid* (*open)(Editor& e, TChartSeries* source);
+    } rows[] = {
+        {"data tab",
+         [](Editor& e, TChartSeries*) {
+             e.form->MainPage->setCurrentWidget(e.form->TabData);
+             return e.form->ChartGrid1;
+         }},
+        {"series page",
+         [](Editor& e, TChartSeries* source) -> TChartGrid* {
+             e.form->LBSeries->clearSelection();
+             e.form->LBSeries->SelectSeries(source);
+             e.form->MainPage->setCurrentWidget(e.form->TabSeries);
+             e.form->OpenSeriesPage();
+             TFormPlotSeries* page = e.form->SeriesPage();
+             page->PageSeries->setCurrentWidget(page->TabDataSource);
+             EXPECT_EQ(page->CBDataSourceStyle->currentText(), "Manual");
+             EXPECT_NE(page->DataNavigator(), nullptr);
+             if (!page->DataNavigator()) return nullptr;
+             EXPECT_TRUE(page->DataNavigator()->isVisibleTo(page));
+             EXPECT_EQ(page->DataNavigator()->Grid(), page->DataGrid());
+             return page->DataGrid();
+         }},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.where);
+        Editor e(0);
+        TChartSeries* source = CreateNewSeries(&e.owner, &e.chart, TLineSeries::StaticClass());
+        for (double v : {10.0, 20.0, 519.0, 30.0}) source->AddXYPoint(source->GetPointCount(), v);
+        source->SetManualData(true);
+        TChartSeries* high =
+            CreateNewSeries(&e.owner, &e.chart, TLineSeries::StaticClass(), &THighPlotFunction::StaticClass());
+        high->SetDataSource(source);
+        const auto highest = [high] {
+            double most = 0;
+            for (int i = 0; i < high->GetPointCount(); ++i) most = std::max(most, high->YValues().Value(i));
+            return most;
+        };
+        ASSERT_EQ(highest(), 519);
+        e.Show();
+        TChartGrid* grid = r.open(e, source);
+        ASSERT_NE(grid, nullptr);
+        int column = -1;
+        for (int c = 0; c < grid->ColCount(); ++c)
+            if (grid->Column(c).Series == source && &source->ValuesList()[grid->Column(c).List] == &source->YValues())
+                column = c;
+        ASSERT_GE(column, 0);
+        // Typed and posted with Enter, as a user edits a cell.
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(kGridFirstDataRow + 1, column));
+        grid->StartEditing();
+        auto* line = qobject_cast<QLineEdit*>(grid->Editor());
+        ASSERT_NE(line, nullptr);
+        line->selectAll();
+        QTest::keyClicks(line, "900");
+        QTest::keyClick(line, Qt::Key_Return);
+        QApplication::processEvents(); // the view posts the commit
+        EXPECT_EQ(source->YValues().Value(1), 900);
+        EXPECT_EQ(highest(), 900) << "the High follows at once";
+        EXPECT_FALSE(grid->Editing());
+        EXPECT_EQ(grid->currentIndex().row(), kGridFirstDataRow + 1) << "the place stays";
+    }
+}
+
+// Series added from the gallery to the histogram chart, whose own eight
+// have no owner, take names no series of the chart bears.
+TEST(EditorForm, SeriesAddedToTheHistogramTakeNamesNoSeriesHas) {
+    test::EnsureChartLibrary();
+    InitGallery();
+    TChart chart;
+    chart.SetName("Chart1");
+    SetupHistogramChart(chart);
+    TChartEditForm form;
+    form.SetChart(&chart);
+    form.show();
+    const ScopedDialogHooks hooks(test::DeadlineDialogs([](QDialog* d) {
+        if (auto* g = dynamic_cast<TPlotGallery*>(d))
+            for (TGalleryChart* c : g->ChartGalleryPanel1->Charts())
+                if (c->TitleIfAny()->Text().Lines() == std::vector<std::string>{"Horizontal", "Bar"})
+                    g->ChartGalleryPanel1->SelectChart(c);
+        test::Leave(d, test::TWayOut::OK);
+    }));
+    form.BAddSeries->click();
+    form.MainPage->setCurrentWidget(form.TabChart);
+    form.BAddSeries->click();
+    std::vector<std::string> names;
+    for (TChartSeries* s : chart.SeriesList()) names.push_back(s->Name());
+    ASSERT_EQ(names.size(), 10u);
+    EXPECT_EQ(names[8], "Series9");
+    EXPECT_EQ(names[9], "Series10");
+    EXPECT_EQ(chart.GetSeries(9)->ClassName(), "THorizBarSeries");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "no name twice";
 }
 
 } // namespace sx::editorform_test

@@ -8,7 +8,9 @@
 #include "chart/types/line.h"
 #include "chart/types/pie.h"
 #include "chartedit/chartedittest.h"
+#include "chartedit/dialogs/dialogscript.h"
 #include "chartedit/gallery/gallerydialog.h"
+#include "chartedit/gallery/gallerypanel.h"
 #include "chartedit/serieslistbox.h"
 #include "platform/messages.h"
 
@@ -200,11 +202,12 @@ TEST(SeriesListBox, DeletingAsksOnceAndHooksAddOrChangeTypes) {
     ListFixture f;
     std::vector<std::string> asked;
     int answer = mrNo;
-    const ScopedMessageHooks hooks(MessageHooks{
-        {}, [&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
-            asked.push_back(text);
-            return answer;
-        }});
+    MessageHooks boxes;
+    boxes.messageDlg = [&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+        asked.push_back(text);
+        return answer;
+    };
+    const ScopedMessageHooks hooks(boxes);
     f.list.setCurrentRow(0);
     f.list.item(2)->setSelected(true);
     EXPECT_FALSE(f.list.DeleteSelected());
@@ -298,6 +301,60 @@ TEST(SeriesListBox, EveryRegisteredClassHasItsOwnIconAndRowsDrawIt) {
                 differing += shot.pixelColor(corner + QPoint(x, y)).rgb() != want.rgb();
             }
         EXPECT_EQ(differing, 0) << name;
+    }
+}
+
+// "Change..." with a bar and a line selected: the gallery's answer decides
+// for both, and a gallery left without a choice changes neither.
+TEST(SeriesListBox, ChangingTheTypeOfSeveralFollowsTheGalleryOrNothing) {
+    const struct {
+        test::TWayOut way;
+        const char* pick; // the gallery chart chosen first; none
+        std::vector<std::string> classes;
+    } rows[] = {
+        {test::TWayOut::Cancel, "Area", {"TBarSeries", "TLineSeries"}},
+        {test::TWayOut::Esc, "Area", {"TBarSeries", "TLineSeries"}},
+        {test::TWayOut::Close, "Area", {"TBarSeries", "TLineSeries"}},
+        {test::TWayOut::OK, "Area", {"TAreaSeries", "TAreaSeries"}},
+        // The first one's own type: it stays, the other follows.
+        {test::TWayOut::OK, "Bar", {"TBarSeries", "TBarSeries"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(test::WayOutName(r.way)) + " after " + r.pick);
+        test::EnsureChartLibrary();
+        InitGallery();
+        TChart chart;
+        TComponent form;
+        TChartSeries* bar = CreateNewSeries(&form, &chart, TBarSeries::StaticClass());
+        TChartSeries* line = CreateNewSeries(&form, &chart, TLineSeries::StaticClass());
+        for (TChartSeries* s : {bar, line}) s->FillWithSamples(5);
+        TChartListBox list{nullptr, &form};
+        list.SetChart(&chart);
+        list.setCurrentRow(0);
+        list.SelectAll();
+        int galleries = 0;
+        const ScopedDialogHooks hooks(test::DeadlineDialogs([&](QDialog* d) {
+            auto* g = dynamic_cast<TPlotGallery*>(d);
+            ASSERT_NE(g, nullptr);
+            ++galleries;
+            for (TGalleryChart* c : g->ChartGalleryPanel1->Charts())
+                if (c->TitleIfAny() && c->TitleIfAny()->Text().Lines() == std::vector<std::string>{r.pick})
+                    g->ChartGalleryPanel1->SelectChart(c);
+            test::Leave(d, r.way);
+        }));
+        list.ChangeTypeOfSelected();
+        EXPECT_EQ(galleries, 1);
+        ASSERT_EQ(chart.SeriesCount(), 2);
+        std::vector<std::string> classes;
+        for (TChartSeries* s : chart.SeriesList()) classes.push_back(s->ClassName());
+        EXPECT_EQ(classes, r.classes);
+        // Left without a choice: the very same series, in their places.
+        if (r.way != test::TWayOut::OK) {
+            EXPECT_EQ(chart.GetSeries(0), bar);
+            EXPECT_EQ(chart.GetSeries(1), line);
+        }
+        EXPECT_EQ(chart.GetSeries(0)->Name(), "Series1");
+        EXPECT_EQ(chart.GetSeries(1)->Name(), "Series2");
     }
 }
 

@@ -264,25 +264,39 @@ TEST(GifReader, PalettesAndControlBlocks) {
     }
 }
 
-// A frame that cannot be decoded fails with a message and leaves the bitmap.
+// A frame that cannot be decoded, or a file without any image descriptor,
+// fails with a message and leaves the bitmap; a file without an image fails
+// a read of its parameters alike.
 TEST(GifReader, FailedFramesLeaveTheBitmap) {
     const Bytes whole = MakeGif({0, 0xFFFFFF}, {{.w = 2, .h = 1, .idx = {0, 1}}});
-    const Bytes damaged[] = {
-        MakeGif({0, 0xFFFFFF}, {{.w = 2, .h = 1, .data = {12, 2, 0, 0, 0}}}),       // code size 12
-        MakeGif({0, 0xFFFFFF}, {{.w = 2, .h = 1, .data = {2, 2, 0x2C, 0x55, 0}}}), // End after Clear, data left
-        Bytes(whole.begin(), whole.begin() + 13 + 6 + 5),                         // cut in the descriptor
-        Bytes(whole.begin(), whole.begin() + 13 + 4),                             // cut in the table
-        Str("GIF89"),
-        Str("GIF89a\x01\0\x01\0\0\0\0"),                                         // header only
+    const Bytes screen = Cat(Str("GIF89a"), {0x9D, 0, 0x8B, 0, 0, 0, 0}); // 157 x 139, no table
+    const struct {
+        Bytes file;
+        const char* said; // "": any message
+    } damaged[] = {
+        {MakeGif({0, 0xFFFFFF}, {{.w = 2, .h = 1, .data = {12, 2, 0, 0, 0}}}), ""},       // code size 12
+        {MakeGif({0, 0xFFFFFF}, {{.w = 2, .h = 1, .data = {2, 2, 0x2C, 0x55, 0}}}), ""}, // End after Clear, data left
+        {Bytes(whole.begin(), whole.begin() + 13 + 6 + 5), ""},                         // cut in the descriptor
+        {Bytes(whole.begin(), whole.begin() + 13 + 4), ""},                             // cut in the table
+        {Str("GIF89"), ""},
+        {screen, "holds no image"},                                   // header only
+        {Cat(screen, Str(";")), "holds no image"},                    // 14 bytes: screen and trailer
+        {Cat(Bytes(whole.begin(), whole.begin() + 13 + 6), Str(";")), "holds no image"}, // with its table
+        {Cat(screen, {'!', 0xFE, 2, 'h', 'i', 0, ';'}), "holds no image"}, // a comment, no image
     };
-    for (const Bytes& file : damaged) {
+    for (const auto& d : damaged) {
+        SCOPED_TRACE(d.said);
         TPxBitmap b;
         Make24(b, 1, 1, {0xABCDEF});
         TIOParamsVals p;
-        const GifRead r = Read(file, b, p, 0);
+        const GifRead r = Read(d.file, b, p, 0);
         EXPECT_TRUE(r.result.aborting);
-        EXPECT_FALSE(r.result.error.empty());
+        EXPECT_NE(r.result.error.find(d.said), std::string::npos) << r.result.error;
         EXPECT_EQ(Pixels(b), std::vector<uint32_t>{0xABCDEF});
+        if (*d.said) {
+            EXPECT_EQ(p.FGIFImageCount, 0);
+            EXPECT_TRUE(Read(d.file, b, p, 0, true).result.aborting);
+        }
     }
 }
 

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 // Helpers keep to this file when test files are compiled together.
 namespace http_test {
@@ -66,6 +69,34 @@ TEST(HttpAddress, LibcurlsParserReadsIt) {
     }
 }
 
+// Any "scheme://" name is an address; titles and messages show it without
+// the password of its login, other names as they are.
+TEST(HttpAddress, AddressesAndWhatTheyShow) {
+    const struct {
+        const char* name;
+        bool address;
+        const char* shown;
+    } cases[] = {
+        {"http://ann:s3cret@example.org:8080/a.png", true, "http://ann@example.org:8080/a.png"},
+        {"HTTPS://ann:@example.org/a.png", true, "HTTPS://ann@example.org/a.png"},
+        {"http://ann@example.org/a.png", true, "http://ann@example.org/a.png"},
+        {"http://ann:p@ss@example.org/x", true, "http://ann@example.org/x"},
+        {"http://example.org/a:b@c.png", true, "http://example.org/a:b@c.png"}, // the path's "@" is no login
+        {"http://ann:s3cret@example.org", true, "http://ann@example.org"},
+        {"svn+ssh://u:p@h/r", true, "svn+ssh://u@h/r"},
+        {"file:///tmp/a.png", true, "file:///tmp/a.png"},
+        {"/tmp/user:pw@host/a.png", false, "/tmp/user:pw@host/a.png"},
+        {"c://a.png", false, "c://a.png"},
+        {"1http://a/b", false, "1http://a/b"},
+        {"pictures/http://a.png", false, "pictures/http://a.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsAddress(c.name), c.address);
+        EXPECT_EQ(AddressWithoutPassword(c.name), c.shown);
+    }
+}
+
 class HttpLoad : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -110,6 +141,10 @@ TEST_F(HttpLoad, TheContentDecidesAndFailuresNameTheirCause) {
         {"http://127.0.0.1:" + std::to_string(server_.Port()), "no \"/\" after the host", 0},
         {"http://127.0.0.1:x" + std::to_string(server_.Port()) + "/photo.jpg", "cannot be read", 0},
         {https, "only \"http://\"", 0},
+        // The password of a login shows in no message.
+        {"http://ann:s3cret@127.0.0.1:" + std::to_string(server_.Port()) + "/gone",
+         "Cannot load \"http://ann@127.0.0.1:", 1},
+        {"http://ann:s3cret@127.0.0.1:" + std::to_string(server_.Port()), "Cannot load \"http://ann@127.0.0.1:", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -130,15 +165,25 @@ TEST_F(HttpLoad, TheContentDecidesAndFailuresNameTheirCause) {
         } else {
             EXPECT_TRUE(io.Aborting);
             EXPECT_NE(io.LastError().find(c.said), std::string::npos) << io.LastError();
+            EXPECT_EQ(io.LastError().find("s3cret"), std::string::npos) << io.LastError();
         }
     }
     IOMaxImageBytes = cap;
 
-    // LoadFromFile hands "http://" names (any case) to the loader.
+    // LoadFromFile hands "http://" names (any case) to the loader, and every
+    // other address too, which it refuses as it refuses a redirect to one.
     TImagingIO io;
     io.LoadFromFile("HTTP://127.0.0.1:" + std::to_string(server_.Port()) + "/photo.jpg");
     ASSERT_FALSE(io.Aborting) << io.LastError();
     EXPECT_EQ(Pixels(*io.GetPxBitmap()), Pixels(want));
+    for (const std::string& other : {https, std::string("file:///tmp/a.png"), std::string("ftp://ann:pw@h/a.png")}) {
+        SCOPED_TRACE(other);
+        TImagingIO refused;
+        refused.LoadFromFile(other);
+        EXPECT_TRUE(refused.Aborting);
+        EXPECT_EQ(refused.LastError(),
+                  "Cannot load \"" + AddressWithoutPassword(other) + "\": only \"http://\" addresses are loaded");
+    }
 }
 
 // The proxy gets the request and the login; the server sees neither.
@@ -180,8 +225,9 @@ TEST_F(HttpLoad, AbortingFromTheProgressHandlerStopsTheTransfer) {
 }
 
 // Servers that drip, announce too much, never end or send a large error
-// page: each transfer ends within its limit and holds no more memory than
-// what it received.
+// page: each transfer ends within its limit with its message, holding no
+// more than the 64 MB a body may keep in memory (peak below 600 MB, read
+// from the process's own counters).
 TEST_F(HttpLoad, HostileServersEndInTimeAndMemory) {
     server_.Route("/drip", THttpRoute::Drip, 200, std::string(5000, 'x')); // 50 bytes a second
     server_.Route("/overlong", THttpRoute::Overlong);
@@ -198,7 +244,10 @@ TEST_F(HttpLoad, HostileServersEndInTimeAndMemory) {
     } cases[] = {
         {"/drip", 0, "time-out: the server sent less than 1024 bytes in 1 s", 64 * MiB, true},
         {"/overlong", 0, "passes 2147483648 bytes", 64 * MiB, true},
-        {"/endless", 100 * MiB, "passes 104857600 bytes", 100 * MiB * 14 / 10, false},
+        // Past the first 64 MB the body goes to a temporary file: an endless
+        // one fills the whole 2 GiB of the program's own limit there. (The
+        // sanitizers keep up to 256 MB of freed blocks resident.)
+        {"/endless", 0, "passes 2147483648 bytes", 600 * MiB, false},
         {"/missing", 0, "status 404", 64 * MiB, true},
     };
     for (const Case& c : cases) {
@@ -213,12 +262,70 @@ TEST_F(HttpLoad, HostileServersEndInTimeAndMemory) {
         const auto took = std::chrono::steady_clock::now() - start;
         const int64_t grown = PeakResidentBytes() - before;
         IOMaxImageBytes = cap;
-        if (c.timed) { EXPECT_LT(took, std::chrono::seconds(8)); }
+        if (c.timed) {
+            EXPECT_LT(took, std::chrono::seconds(8));
+        }
         EXPECT_TRUE(io.Aborting);
         EXPECT_NE(io.LastError().find(c.said), std::string::npos) << io.LastError();
         EXPECT_LT(grown, c.maxPeak);
         EXPECT_LT(grown, 600 * MiB);
     }
+}
+
+// A body past what is held in memory goes to a temporary file without a
+// name and loads from there; a 3 GiB one (the limit raised past it) arrives
+// whole in bounded memory and leaves no file. A temporary file that cannot
+// be made ends the load with its message.
+TEST_F(HttpLoad, LongBodiesGoToAnUnnamedTemporaryFile) {
+    constexpr int64_t MiB = int64_t(1) << 20;
+    server_.Route("/long", THttpRoute::Long, 200, "", "", 3 * 1024 * MiB);
+    const std::string tmp = ::testing::TempDir() + "http_spool_" + std::to_string(::getpid());
+    std::filesystem::create_directories(tmp);
+    const char* saved = std::getenv("TMPDIR");
+    const std::string before = saved ? saved : "";
+    ::setenv("TMPDIR", tmp.c_str(), 1);
+    TPxBitmap want;
+    {
+        TImagingIO io;
+        io.AttachPxBitmap(&want);
+        io.LoadFromFile(Fixture("png", "rgb8.png"));
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+    }
+    {
+        TImagingIO io;
+        io.FHttpLimits.memoryBytes = 100;
+        io.LoadFromURL(server_.Url("/photo.jpg"));
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+        EXPECT_EQ(Pixels(*io.GetPxBitmap()), Pixels(want));
+    }
+    {
+        const int64_t cap = IOMaxImageBytes;
+        IOMaxImageBytes = 4 * 1024 * MiB;
+        TImagingIO io;
+        ResetPeakResident();
+        const int64_t held = PeakResidentBytes();
+        io.LoadFromURL(server_.Url("/long"));
+        const int64_t grown = PeakResidentBytes() - held;
+        IOMaxImageBytes = cap;
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_EQ(io.LastError(), "Unknown image format"); // no format begins with "xxx"
+        EXPECT_LT(grown, 600 * MiB);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+    ::setenv("TMPDIR", (tmp + "/gone").c_str(), 1);
+    {
+        TImagingIO io;
+        io.FHttpLimits.memoryBytes = 100;
+        io.LoadFromURL(server_.Url("/photo.jpg"));
+        EXPECT_TRUE(io.Aborting);
+        EXPECT_NE(io.LastError().find("the download cannot be kept: Cannot create a temporary file in \"" + tmp +
+                                      "/gone/\""),
+                  std::string::npos)
+            << io.LastError();
+    }
+    if (saved) ::setenv("TMPDIR", before.c_str(), 1);
+    else ::unsetenv("TMPDIR");
+    std::filesystem::remove_all(tmp);
 }
 
 // A login in the address goes to its host alone, not to the host a redirect

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -28,11 +30,13 @@ namespace iotest {
 
 struct THttpRoute {
     // Endless: a body without a length that never ends; Overlong: a length
-    // of 3 GiB announced, then an endless body.
-    enum Kind { Body, Silent, Drip, Endless, Overlong } kind = Body;
+    // of 3 GiB announced, then an endless body; Long: `length` bytes without
+    // a length, ended by the close.
+    enum Kind { Body, Silent, Drip, Endless, Overlong, Long } kind = Body;
     int status = 200;
     std::string body;
     std::string extraHeaders; // whole lines with their CR LF
+    int64_t length = 0;
 };
 
 class THttpTestServer {
@@ -71,9 +75,9 @@ public:
     int Port() const { return port_; }
     std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     void Route(const std::string& path, THttpRoute::Kind kind, int status = 200, std::string body = {},
-               std::string extraHeaders = {}) {
+               std::string extraHeaders = {}, int64_t length = 0) {
         std::lock_guard<std::mutex> lock(m_);
-        routes_[path] = THttpRoute{kind, status, std::move(body), std::move(extraHeaders)};
+        routes_[path] = THttpRoute{kind, status, std::move(body), std::move(extraHeaders), length};
     }
     // The heads of the requests received so far (request line and headers).
     std::vector<std::string> Requests() {
@@ -104,7 +108,7 @@ private:
         }
         return false;
     }
-    bool Send(int c, const std::string& s) {
+    bool Send(int c, std::string_view s) {
         return ::send(c, s.data(), s.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(s.size());
     }
     void Serve(int c) {
@@ -147,12 +151,15 @@ private:
             }
             break;
         case THttpRoute::Endless:
-        case THttpRoute::Overlong: {
+        case THttpRoute::Overlong:
+        case THttpRoute::Long: {
             const std::string length = r.kind == THttpRoute::Overlong ? "Content-Length: 3221225472\r\n" : "";
             if (!Send(c, status + length + "Connection: close\r\n\r\n")) return;
-            const std::string block(65536, 'x');
-            while (!stop_ && Send(c, block)) {
-            }
+            std::string block(65536, 'x'); // lines of 63 x's: no content test reads far
+            for (size_t i = 63; i < block.size(); i += 64) block[i] = '\n';
+            int64_t left = r.kind == THttpRoute::Long ? r.length : INT64_MAX;
+            while (!stop_ && left > 0 && Send(c, std::string_view(block).substr(0, size_t(std::min<int64_t>(left, 65536)))))
+                left -= 65536;
             break;
         }
         }

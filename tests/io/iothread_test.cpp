@@ -257,6 +257,8 @@ TEST_F(IOThreads, WorkersExceptionSetsAbortingAndIsWrittenOnce) {
     io.LoadFromFilePXM(TempPath("iothread-missing.pgm"));
     io.WaitForThreads(false);
     EXPECT_TRUE(io.Aborting);
+    // The caller learns why, as a synchronous caller learns from the exception.
+    EXPECT_NE(io.LastError().find("iothread-missing.pgm\". No such file or directory"), std::string::npos) << io.LastError();
     EXPECT_EQ(debug, std::vector<std::string>{"Exception in TPxIOThread.Execute"});
     EXPECT_EQ(finished, 1);
 }

@@ -7,11 +7,14 @@
 #include "io/imagingio.h"
 #include "platform/exceptions.h"
 
+#include "filelimit.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
 
 using namespace sx;
@@ -68,17 +71,29 @@ TEST_F(SafeSaveTest, EveryWriterLeavesTheOldFileWhenItFails) {
             const char* what;
             bool picture; // else the image is empty
             bool failing;
-        } cases[] = {{"empty image", false, false}, {"writer stopped half way", true, true}, {"good save", true, false}};
+            bool diskFull; // the disk takes 64 bytes
+        } cases[] = {{"empty image", false, false, false},
+                     {"writer stopped half way", true, true, false},
+                     {"disk full part-way", true, false, true},
+                     {"good save", true, false, false}};
         for (const Case& c : cases) {
             SCOPED_TRACE(row.FullName + ": " + c.what);
             WriteAll(target, kOld);
             TImagingIO io;
             if (c.picture) Picture(*io.GetPxBitmap());
             if (c.failing) FailHalfWay(io);
-            io.SaveToFile(target.string());
-            const bool good = c.picture && !c.failing;
+            {
+                std::optional<sx::test::TFileSizeLimit> full;
+                if (c.diskFull) full.emplace(64);
+                io.SaveToFile(target.string());
+            }
+            const bool good = c.picture && !c.failing && !c.diskFull;
             EXPECT_EQ(io.Aborting, !good) << io.LastError();
             EXPECT_EQ(Entries(), 1u);
+            if (c.diskFull) {
+                // The system's reason, whatever the writer made of it.
+                EXPECT_EQ(io.LastError(), "Error writing \"" + target.string() + "\". File too large");
+            }
             if (!good) {
                 EXPECT_EQ(ReadAll(target), kOld);
                 continue;

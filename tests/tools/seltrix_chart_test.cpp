@@ -2,11 +2,15 @@
 // and bad input refused with the right status and no file left behind.
 #include "tooltest.h"
 
+#include "filelimit.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace sxtest::seltrix_chart_test {
@@ -97,6 +101,60 @@ TEST_F(SeltrixChart, BadInputIsRefused) {
         EXPECT_FALSE(std::filesystem::exists(File("out.png.part")));
     }
     EXPECT_EQ(Chart("plot " + In()).status, 2) << "an unknown command";
+}
+
+// Each output onto a disk that fills half-way, over a read-only file and
+// onto an empty folder: a message naming the target, and whatever was there
+// stays as it was; nothing else is left.
+TEST_F(SeltrixChart, AFailedSaveKeepsWhatWasThere) {
+    for (const char* kind : {"png", "bmp", "wmf", "emf", "pdf"}) {
+        SCOPED_TRACE(kind);
+        const std::string target = File(std::string("old.") + kind);
+        std::filesystem::remove(target);
+        ASSERT_EQ(Chart("histogram " + In() + " --" + kind + " " + target).status, 0);
+        const uint64_t whole = std::filesystem::file_size(target);
+        const struct {
+            const char* what;
+            std::function<void()> arrange;
+            const char* reason;
+        } cases[] = {
+            {"disk full half-way", [&] { std::ofstream(target) << "older"; }, "File too large"},
+            {"read-only file",
+             [&] {
+                 std::ofstream(target) << "older";
+                 std::filesystem::permissions(target, std::filesystem::perms::owner_read);
+             },
+             "Permission denied"},
+            {"empty folder", [&] { std::filesystem::create_directory(target); }, "Is a directory"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::filesystem::remove(target);
+            c.arrange();
+            const auto listing = sx::test::FolderListing(dir_);
+            ToolRun r;
+            {
+                std::optional<sx::test::TFileSizeLimit> full;
+                if (std::string(c.reason) == "File too large") full.emplace(whole / 2);
+                r = Chart("histogram " + In() + " --" + kind + " " + target);
+            }
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("\"" + target + "\""), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+            auto now = sx::test::FolderListing(dir_);
+            now.insert({"chart_out.txt", "chart_err.txt"});
+            auto was = listing;
+            was.insert({"chart_out.txt", "chart_err.txt"});
+            EXPECT_EQ(now, was);
+            if (std::filesystem::is_directory(target)) {
+                EXPECT_TRUE(std::filesystem::is_empty(target));
+            } else {
+                EXPECT_EQ(Slurp(target), "older");
+            }
+            std::filesystem::permissions(target, std::filesystem::perms::owner_all);
+            std::filesystem::remove(target);
+        }
+    }
 }
 
 } // namespace

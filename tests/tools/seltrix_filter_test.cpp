@@ -107,9 +107,10 @@ TEST_F(DriverTest, NamedParametersMatchThePositionalOrder) {
 }
 
 // A run in which no filter body stored a pass ends with status 3 and a line
-// on standard error, so that a script can tell it from a run; passes asked
-// for as 0 are a run.
-TEST_F(DriverTest, NoPassRanIsStatusThree) {
+// on standard error, so that a script can tell it from a run, and writes no
+// output: none is made, an older one stays as it was. Passes asked for as 0
+// are a run.
+TEST_F(DriverTest, NoPassRanIsStatusThreeAndWritesNothing) {
     const std::string io = In() + " " + Out() + " ";
     const struct {
         std::string args;
@@ -117,18 +118,29 @@ TEST_F(DriverTest, NoPassRanIsStatusThree) {
         const char* said; // on standard error
     } cases[] = {
         {"FuzzyTest1 " + io + "--passes 2 --steps 9", 3, "FuzzyTest1: no pass of the filter ran"},
+        {"AnisoDPA1st " + io + "--steps 9", 3, "AnisoDPA1st: no pass of the filter ran"},
         {"FuzzyTest1 " + io + "--passes 2 --steps 1", 3, "not implemented yet"},
         {"JumpingParticle " + io + "--passes 2 --beta 1e300", 3, "Process stopped"},
+        {"FuzzyTest1_3Steps " + io + "--beta 1e200", 3, "Process stopped"},
         {"FuzzyTest1 " + io + "--passes 2 --steps 2", 0, ""},
         {"FuzzyTest1 " + io + "--passes 0 --steps 2", 0, ""},
     };
+    const std::string older = "an older file";
     for (const auto& c : cases) {
-        const ToolRun r = Tool(c.args);
-        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
-        EXPECT_NE(r.err.find(c.said), std::string::npos) << c.args << "\n" << r.err;
-        if (c.status == 3) { EXPECT_NE(r.err.find("no pass of the filter ran"), std::string::npos) << r.err; }
+        SCOPED_TRACE(c.args);
         fs::remove(Out());
+        ToolRun r = Tool(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(fs::exists(Out()), c.status == 0);
+        if (c.status != 3) continue;
+        EXPECT_NE(r.err.find("no pass of the filter ran"), std::string::npos) << r.err;
+        std::ofstream(Out(), std::ios::binary) << older;
+        r = Tool(c.args);
+        EXPECT_EQ(r.status, 3) << r.err;
+        EXPECT_EQ(Slurp(Out()), older);
     }
+    fs::remove(Out());
 }
 
 // Every pass saved under the name with the member's parts, a row of measures

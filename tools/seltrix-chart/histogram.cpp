@@ -1,5 +1,6 @@
 // histogram IMAGE: the workbench's histogram chart of an image file.
 #include "commands.h"
+#include "pngfile.h"
 
 #include "app/windows/histogramchart.h"
 #include "chartedit/components.h"
@@ -19,7 +20,6 @@
 #include <QPrinter>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -202,26 +202,15 @@ int Histogram(const std::vector<std::string>& args) {
         chart.show();
         return QApplication::exec();
     }
-    if (kind == "png") {
-        const std::string part = out + ".part";
-        if (!chart.grab().toImage().save(QString::fromStdString(part), "PNG")) {
-            std::filesystem::remove(part);
-            throw sx::EInOutError("cannot write " + out);
-        }
-        std::filesystem::rename(part, out);
-    } else if (kind == "bmp") chart.SaveToBitmapFile(out);
+    // Each save writes its file whole before it replaces an older one; a
+    // failure leaves what was there.
+    if (kind == "png") sxtool::WritePng(chart.grab().toImage(), out);
+    else if (kind == "bmp") chart.SaveToBitmapFile(out);
     else if (kind == "wmf") chart.SaveToWindowsMetafile(out);
     else if (kind == "emf") chart.SaveToEnhancedMetafile(out);
     else {
-        QPrinter& printer = sx::CurrentPrinter();
-        printer.setOutputFileName(QString::fromStdString(out));
-        try {
-            chart.PrintChart();
-        } catch (...) {
-            std::error_code ignored;
-            std::filesystem::remove(out, ignored);
-            throw;
-        }
+        sx::CurrentPrinter().setOutputFileName(QString::fromStdString(out));
+        chart.PrintChart();
     }
     return 0;
 }

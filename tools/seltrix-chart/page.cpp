@@ -1,5 +1,6 @@
 // page NAME: one editor dialog or page beside a live sample chart.
 #include "commands.h"
+#include "pngfile.h"
 #include "pages.h"
 
 #include "chart/control/chart.h"
@@ -15,7 +16,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -105,13 +105,7 @@ int Page(const std::vector<std::string>& args) {
     if (grab.empty()) return QApplication::exec();
 
     QApplication::processEvents();
-    const std::string part = grab + ".part";
-    if (!window.grab().toImage().save(QString::fromStdString(part), "PNG")) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        throw sx::EInOutError("cannot write " + grab);
-    }
-    std::filesystem::rename(part, grab);
+    sxtool::WritePng(window.grab().toImage(), grab);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // sample TYPE: a chart with one series of a registered type, filled with the
 // type's sample values, so that each series type can be looked at alone.
 #include "commands.h"
+#include "pngfile.h"
 
 #include "chart/control/chart.h"
 #include "chart/series/registry.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -82,13 +82,7 @@ int Sample(const std::vector<std::string>& args) {
         chart.show();
         return QApplication::exec();
     }
-    const std::string part = png + ".part";
-    if (!chart.grab().toImage().save(QString::fromStdString(part), "PNG")) {
-        std::error_code ignored;
-        std::filesystem::remove(part, ignored);
-        throw sx::EInOutError("cannot write " + png);
-    }
-    std::filesystem::rename(part, png);
+    sxtool::WritePng(chart.grab().toImage(), png);
     return 0;
 }
 

@@ -6,10 +6,10 @@
 
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
+#include "io/net/http.h"
 #include "platform/streams.h"
 
 #include <cstdio>
-#include <strings.h>
 #include <utility>
 
 namespace {
@@ -41,19 +41,20 @@ bool SetFields(sx::TImagingIO& io, const Fields& fields) {
 }
 
 bool Load(sx::TImagingIO& io, const std::string& fileName) {
+    const std::string shown = sx::AddressWithoutPassword(fileName);
     try {
-        if (strncasecmp(fileName.c_str(), "http://", 7) == 0) {
-            io.LoadFromFile(fileName); // hands the address to the HTTP loader
+        if (sx::IsAddress(fileName)) {
+            io.LoadFromFile(fileName); // the HTTP loader takes "http://" and names what it refuses
         } else {
             sx::TFileStream in(fileName, sx::TFileStream::fmOpenRead);
             io.LoadFromStream(in);
         }
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "seltrix-filter: cannot read %s: %s\n", fileName.c_str(), e.what());
+        std::fprintf(stderr, "seltrix-filter: cannot read %s: %s\n", shown.c_str(), e.what());
         return false;
     }
     if (io.Aborting) {
-        std::fprintf(stderr, "seltrix-filter: cannot read %s: %s\n", fileName.c_str(),
+        std::fprintf(stderr, "seltrix-filter: cannot read %s: %s\n", shown.c_str(),
                      io.LastError().empty() ? "unknown error" : io.LastError().c_str());
         return false;
     }

@@ -37,8 +37,9 @@ double MillisSince(std::chrono::steady_clock::time_point t0) {
 
 } // namespace
 
-void RunOnImage(const char* name, const std::string& in, const std::string& out, const TRunOptions& options,
-                const std::function<void(sx::TImagingProcNoise&)>& op, int* updates) {
+bool RunOnImage(const char* name, const std::string& in, const std::string& out, const TRunOptions& options,
+                const std::function<void(sx::TImagingProcNoise&)>& op, int* updates,
+                const std::function<bool()>& bodyRan) {
     BitmapView view;
     view.updates = updates;
     auto t0 = std::chrono::steady_clock::now();
@@ -50,11 +51,14 @@ void RunOnImage(const char* name, const std::string& in, const std::string& out,
     op(proc);
     // The processor's whole run, as the workbench's status bar shows it.
     const double run = MillisSince(t0);
+    // The input unchanged is no result: a file of the same name stays as it was.
+    if (bodyRan && !bodyRan()) return false;
     t0 = std::chrono::steady_clock::now();
     SaveImage(view.bitmap, out);
     const double write = MillisSince(t0);
     std::printf("%s: %.1f ms\n", name, run);
     if (options.Verbose) std::printf("write %s: %.1f ms\n", out.c_str(), write);
+    return true;
 }
 
 } // namespace sxtool

@@ -72,7 +72,7 @@ std::string Details(const TMemberDesc& m) {
     return s;
 }
 
-double Convert(const TParamDesc& p, const std::string& text) {
+double ParamValue(const TParamDesc& p, const std::string& text) {
     const std::string name = Upper(p.Name);
     double v;
     try {
@@ -145,11 +145,18 @@ int RunMember(const TMemberDesc& m, const std::vector<std::string>& argsIn) {
     for (size_t k = 0; k < m.Params.size(); ++k) {
         const TParamDesc& p = m.Params[k];
         if (!given[k] && std::isnan(p.Default)) return UsageError(m, Upper(p.Name) + " is required");
-        call.Values.push_back(given[k] ? Convert(p, *given[k]) : p.Default);
+        call.Values.push_back(given[k] ? ParamValue(p, *given[k]) : p.Default);
     }
+    // No pass stored although passes were asked for: Steps outside the
+    // member's bodies, the "not implemented" notice, a stop in the first
+    // pass. A script can tell that from a run, and no output is written.
+    size_t passes = 0;
+    while (passes < m.Params.size() && std::string(m.Params[passes].Name) != "Passes") ++passes;
     int stored = 0;
+    const auto bodyRan = [&] { return stored > 0 || (passes < m.Params.size() && call.Values[passes] <= 0); };
+    bool saved = false;
     try {
-        sxtool::RunOnImage(
+        saved = sxtool::RunOnImage(
             m.Name, positional[0], positional[1], options,
             [&](sx::TImagingProcNoise& proc) {
                 const sx::TPxBitmap& b = *proc.GetPxBitmap();
@@ -157,16 +164,11 @@ int RunMember(const TMemberDesc& m, const std::vector<std::string>& argsIn) {
                 const sx::ScopedBatchRowSink rows([](const std::string& row) { std::printf("%s\n", row.c_str()); });
                 m.Entry(proc, call);
             },
-            &stored);
+            &stored, bodyRan);
     } catch (const sx::EAbort&) {
         if (stored > 0) throw; // stopped after a pass: the run's own failure
     }
-    // No pass stored although passes were asked for: Steps outside the
-    // member's bodies, the "not implemented" notice, a stop in the first
-    // pass. A script can tell that from a run.
-    size_t passes = 0;
-    while (passes < m.Params.size() && std::string(m.Params[passes].Name) != "Passes") ++passes;
-    if (stored == 0 && (passes == m.Params.size() || call.Values[passes] > 0)) {
+    if (!saved) {
         std::fprintf(stderr, "seltrix-filter %s: no pass of the filter ran\n", m.Name);
         return 3;
     }

@@ -9,9 +9,6 @@
 #include "view/imagingview.h"
 
 #include <QFileDialog>
-#include <QFile>
-#include <cstdio>
-#include <QPainter>
 #include <QPrinter>
 
 namespace sx {
@@ -110,42 +107,19 @@ bool TfPrint::Print(const TLayout& l) {
         if (name.isEmpty()) return false;
         printer.setOutputFileName(name);
     }
-    // A PDF is written under a name of its own and takes the chosen one only
-    // when the page is whole: a refused print leaves no file behind, and an
-    // older file of that name stays as it was.
-    const QString target = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
-    const QString partial = target.isEmpty() ? QString() : target + ".part";
-    if (!partial.isEmpty()) printer.setOutputFileName(partial);
     struct TForgetName {
         QPrinter& printer;
         bool named;
-        QString target, partial;
         ~TForgetName() {
-            if (!partial.isEmpty()) {
-                QFile::remove(partial);
-                printer.setOutputFileName(target);
-            }
             if (named) printer.setOutputFileName(QString());
         }
-    } forget{printer, named, target, partial};
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        throw EInOutError("The print job could not be started on " +
-                          (target.isEmpty() ? printer.printerName() : target).toStdString());
-    }
-    try {
-        SourceIO->PrintImage(PrintSurfaceOf(printer, painter), l.Vertical, l.Left, l.Top, l.Right, l.Bottom,
-                             l.Horizontal, l.SizeMode, l.Width, l.Height, l.Gamma);
-    } catch (...) {
-        printer.abort();
-        painter.end();
-        throw;
-    }
-    if (!painter.end()) throw EInOutError("The printer did not finish the page");
-    if (!partial.isEmpty()) {
-        // rename(2) puts the new file in the old one's place at once.
-        if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(target).constData()) != 0) throw EInOutError("Cannot create \"" + target.toStdString() + "\"");
-    }
+    } forget{printer, named};
+    // A PDF takes the chosen name only when it is whole: a refused or failed
+    // print leaves no file behind, and an older file of that name as it was.
+    TPrintJob job(printer);
+    SourceIO->PrintImage(job.Surface(), l.Vertical, l.Left, l.Top, l.Right, l.Bottom, l.Horizontal, l.SizeMode,
+                         l.Width, l.Height, l.Gamma);
+    job.Finish();
     return true;
 }
 

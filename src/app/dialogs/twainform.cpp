@@ -34,6 +34,8 @@ void TTWAIN_Form::Guarded(void (TTWAIN_Form::*handler)()) {
     if (FAcquiring || !SourceIO) return;
     try {
         (this->*handler)();
+    } catch (const EAbort&) {
+        // a scan stopped with Esc: nothing to tell
     } catch (const std::exception& e) {
         ShowMessage(e.what());
     }

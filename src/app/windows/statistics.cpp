@@ -59,12 +59,12 @@ QString FileNamePart(const QString& path) {
 }
 
 void SaveLinesCrLf(const QString& fileName, const QStringList& lines) {
-    // Written beside the old file and put in its place only when complete.
+    // Written whole, then put in the old file's place.
     TAtomicFileStream f(fileName.toStdString());
     for (const QString& l : lines) {
         QByteArray b = l.toUtf8();
         b += "\r\n";
-        if (f.Write(b.constData(), b.size()) != b.size()) throw Exception("Cannot write \"" + fileName.toStdString() + "\"");
+        f.WriteBuffer(b.constData(), b.size());
     }
     f.Commit();
 }
@@ -126,7 +126,12 @@ void TFStatistics::FillTargets() {
 }
 
 TMDIChild* TFStatistics::Target() const {
+    // The text in the box chooses, typed or picked: the selected item when it
+    // still reads so, else the first window of that name; a text that names
+    // no window chooses none, whatever was selected before.
+    const QString text = ComboBox1->currentText();
     int i = ComboBox1->currentIndex();
+    if (i < 0 || ComboBox1->itemText(i) != text) i = ComboBox1->findText(text, Qt::MatchFixedString);
     if (i < 0) return nullptr;
     int n = 0;
     for (QMdiSubWindow* s : FFrame->MdiArea()->subWindowList())

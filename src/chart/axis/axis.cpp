@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sx {
 
@@ -31,6 +32,17 @@ constexpr const char* LabelStyleNames[] = {"talAuto", "talNone", "talValue", "ta
 constexpr const char* UnitNames[] = {"muPercent", "muPixels"};
 
 using Axis = TChartAxis;
+
+TAxisItems& AxisItemsOf(const TObject& o) { return const_cast<Axis&>(static_cast<const Axis&>(o)).Items(); }
+
+// The custom labels, each with its value, text and frame.
+constexpr TCollectionAccess AxisItemsAccess = {
+    [](const TObject& o) { return AxisItemsOf(o).Count(); },
+    [](const TObject& o, int index) -> TObject& { return AxisItemsOf(o).Item(index); },
+    [](TObject& o) -> TObject& { return AxisItemsOf(o).Add(0); },
+    [](TObject& o) { AxisItemsOf(o).Clear(); },
+};
+
 constexpr TPropInfo AxisProps[] = {
     Prop<&Axis::Automatic, &Axis::SetAutomatic>("Automatic", TPropKind::Boolean, 1),
     Prop<&Axis::AutomaticMaximum, &Axis::SetAutomaticMaximum>("AutomaticMaximum", TPropKind::Boolean, 1),
@@ -51,6 +63,7 @@ constexpr TPropInfo AxisProps[] = {
     Prop<&Axis::Increment, &Axis::SetIncrement>("Increment", TPropKind::Float, {},
                                           [](const TObject& o) { return As<Axis>(o).Increment() != 0; }),
     Prop<&Axis::Inverted, &Axis::SetInverted>("Inverted", TPropKind::Boolean, 0),
+    CollectionProp<AxisItemsAccess>("Items"),
     Prop<&Axis::Labels, &Axis::SetLabels>("Labels", TPropKind::Boolean, 1),
     NamedProp<&Axis::LabelsAlign, &Axis::SetLabelsAlign>("LabelsAlign", TPropKind::Enumeration, LabelAlignNames, alDefault),
     Prop<&Axis::LabelsAngle, &Axis::SetLabelsAngle>("LabelsAngle", TPropKind::Integer, 0),
@@ -125,13 +138,34 @@ bool TChartAxis::IsCustomAxis() const {
 
 // ---------------------------------------------------------------- plain arithmetic
 
-double NextNiceStep(double step) {
-    if (!(step > 0) || !std::isfinite(step)) return step;
-    if (step >= 10) return 10 * NextNiceStep(step / 10);
-    if (step < 1) return NextNiceStep(step * 10) / 10;
+static double NextNiceStepInDoubles(double step) {
+    if (step >= 10) return 10 * NextNiceStepInDoubles(step / 10);
+    if (step < 1) return NextNiceStepInDoubles(step * 10) / 10;
     if (step < 2) return 2;
     if (step < 5) return 5;
     return 10;
+}
+
+double NextNiceStep(double step) {
+    if (!(step > 0) || !std::isfinite(step)) return step;
+    const double nice = NextNiceStepInDoubles(step);
+    if (nice > step) return nice;
+    // Near the subnormals the tenths of the recursion round back onto the
+    // step itself. Find the member in long double, where such steps are
+    // normal, then climb the sequence until the double it rounds to lies
+    // above the step (each member at least doubles, so a few climbs do).
+    long double m = step;
+    int exponent = 0;
+    while (m >= 10) m /= 10, ++exponent;
+    while (m < 1) m *= 10, --exponent;
+    int digit = m < 2 ? 2 : m < 5 ? 5 : 10;
+    for (int climb = 0; climb < 64; ++climb) {
+        const double next = static_cast<double>(digit * std::pow(10.0L, exponent));
+        if (next > step) return next;
+        if (digit == 10) digit = 2, ++exponent;
+        else digit = digit == 2 ? 5 : 10;
+    }
+    return std::nextafter(step, std::numeric_limits<double>::infinity());
 }
 
 int CountTextLines(const std::string& text) {
@@ -157,7 +191,9 @@ double ValueIncrement(double range, int n, double requested, bool minimumOne) {
         if (minimumOne && t < 1) t = 1;
     }
     int64_t k = int64_t(n) + 1;
-    for (;;) {
+    // Each step at least doubles t, so the whole range of doubles takes
+    // fewer than 4000 of them.
+    for (int guard = 0; guard < 4000; ++guard) {
         const double q = range / t;
         if (std::fabs(q) < 2147483647.0) {
             k = Round(q);

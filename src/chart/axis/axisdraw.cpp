@@ -125,15 +125,15 @@ int TChartAxis::MaxLabelsWidth() {
 }
 
 int TChartAxis::TicksAndLineSize() {
-    int size = 0;
-    if (FAxisPen->Visible()) size += FAxisPen->Width() + 1;
+    int64_t size = 0;
+    if (FAxisPen->Visible()) size += int64_t(FAxisPen->Width()) + 1;
     if (FTicks->Visible()) size += FTickLength;
-    if (FMinorTicks->Visible()) size = std::max(size, FMinorTickLength);
-    return size;
+    if (FMinorTicks->Visible()) size = std::max<int64_t>(size, FMinorTickLength);
+    return ClampPixelInt(size);
 }
 
 int TChartAxis::ExtentOf(TPlotFont& font, int angle, int fixedSize, const std::string* text) {
-    if (fixedSize != 0) return fixedSize;
+    if (fixedSize != 0) return ClampPixelInt(fixedSize);
     TPlotCanvas3D* canvas = Canvas();
     if (!canvas || !canvas->Device()) return 0;
     canvas->AssignFont(font);
@@ -551,6 +551,8 @@ void TChartAxis::DrawTitle(int x, int y) {
 
 void TChartAxis::DrawTickAt(int p, int offset, int length) {
     TPlotCanvas3D& canvas = *Canvas();
+    // A stored length of any size ends at the device's edge.
+    length = ClampPixelInt(length);
     const int w = WallSize(), z = FDepthPosition;
     if (FIsDepthAxis) {
         const int y = FChart->ChartRect.Bottom;
@@ -664,7 +666,7 @@ void TChartAxis::DrawLineTicksAndGrid() {
     }
     if (FTicksInner->Visible() && FTickInnerLength != 0) {
         canvas.SelectPen(*FTicksInner);
-        for (int p : FTicks2) DrawTickAt(p, -1, -FTickInnerLength);
+        for (int p : FTicks2) DrawTickAt(p, -1, -ClampPixelInt(FTickInnerLength));
     }
     if (FMinorTicks->Visible()) {
         canvas.SelectPen(*FMinorTicks);

@@ -1,6 +1,7 @@
 #include "chart/axis/axisitems.h"
 
 #include "chart/axis/axis.h"
+#include "chart/base/prophelpers.h"
 #include "chart/control/axispanel.h"
 
 namespace sx {
@@ -9,7 +10,15 @@ namespace {
 using I = TAxisItem;
 constexpr TPropInfo ItemProps[] = {
     Prop<&I::Value, &I::SetValue>("Value", TPropKind::Float),
-    Prop<&I::Text, &I::SetText>("Text", TPropKind::String),
+    Prop<&I::Text, &I::SetText>("Text", TPropKind::String, {}, [](const TObject& o) { return !As<I>(o).Text().empty(); }),
+    NamedProp<&I::Bevel, &I::SetBevel>("Bevel", TPropKind::Enumeration, BevelCutNames, bvNone),
+    RangeProp<&I::BevelWidth, &I::SetBevelWidth>("BevelWidth", 1, INT32_MAX, 2),
+    Prop<&I::Color, &I::SetColor>("Color", TPropKind::Color, clWhite),
+    ObjectProp<&I::Font, &I::SetFont, &I::FontIfAny>("Font"),
+    ObjectProp<&I::Gradient, &I::SetGradient, &I::GradientIfAny>("Gradient"),
+    ObjectProp<&I::Shadow, &I::SetShadow, &I::ShadowIfAny>("Shadow"),
+    NamedProp<&I::ShapeStyle, &I::SetShapeStyle>("ShapeStyle", TPropKind::Enumeration, ShapeStyleNames, fosRectangle),
+    RangeProp<&I::Transparency, &I::SetTransparency>("Transparency", 0, 100, 0),
     Prop<&I::Transparent, &I::SetTransparent>("Transparent", TPropKind::Boolean, 1),
 };
 } // namespace

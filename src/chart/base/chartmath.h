@@ -6,6 +6,7 @@
 #include "core/pxtypes.h"
 #include "platform/exceptions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -69,6 +70,10 @@ inline int MulDiv(int a, int b, int c) {
     if (r > std::numeric_limits<int>::max() || r < std::numeric_limits<int>::min()) return -1;
     return static_cast<int>(r);
 }
+
+// A sum or product of pixel sizes made in 64 bits, clamped to +-kMaxPixel:
+// huge stored sizes draw at the device's edge instead of overflowing.
+inline int ClampPixelInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -kMaxPixel, kMaxPixel)); }
 
 // A pixel position: rounded halves to even and clamped to +-kMaxPixel;
 // NaN gives 0.

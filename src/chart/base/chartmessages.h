@@ -113,6 +113,7 @@ class LegendException : public Exception { using Exception::Exception; };
     X(ShapeSampleNumber, "123") \
     X(PointerSize, "Pointer size must be greater than zero") \
     X(FunctionPeriod, "Function Period should be >= 0") \
+    X(FunctionTooManyPoints, "the period gives too many points") \
     X(Other, "Other") \
     X(ValuesX, "X") \
     X(ValuesY, "Y") \

@@ -187,13 +187,20 @@ void TComponent::SetDesigning(bool on) { FState = on ? (FState | csDesigning) : 
 void TComponent::Notification(TComponent*, TOperation) {}
 
 std::string UniqueComponentName(const TComponent* owner, const std::string& base) {
-    if (!owner) return base + "1";
-    // One pass over the owner's names collects the numbers taken: a name
-    // takes n when it is base (any case) followed by n as written, so that
-    // a gallery of many charts does not search its names once per number.
+    return UniqueComponentName(owner, base, {});
+}
+
+std::string UniqueComponentName(const TComponent* owner, const std::string& base,
+                                const std::vector<const TComponent*>& others) {
+    std::vector<const TComponent*> named = others;
+    if (owner)
+        for (int i = 0; i < owner->ComponentCount(); ++i) named.push_back(owner->Components(i));
+    // One pass over the names collects the numbers taken: a name takes n
+    // when it is base (any case) followed by n as written, so that a gallery
+    // of many charts does not search its names once per number.
     std::vector<long> taken;
-    for (int i = 0; i < owner->ComponentCount(); ++i) {
-        const std::string_view name = owner->Components(i)->Name();
+    for (const TComponent* component : named) {
+        const std::string_view name = component->Name();
         if (name.size() <= base.size() || !SameText(name.substr(0, base.size()), base)) continue;
         const std::string_view digits = name.substr(base.size());
         if (digits.size() > 18 || digits.front() < '1' || digits.front() > '9') continue;
@@ -262,16 +269,30 @@ TObject* CreateObjectOfClass(std::string_view name) {
 
 // ---- Property access
 
-bool IsStoredProp(const TObject& obj, const TPropInfo& prop) {
+std::unique_ptr<TObject> MakePrototype(const TClassInfo& info) {
+    return std::unique_ptr<TObject>(info.Create ? info.Create() : nullptr);
+}
+
+bool IsStoredProp(const TObject& obj, const TPropInfo& prop, const TObject* reference) {
     if (prop.Stored) return prop.Stored(obj);
-    if (prop.Kind == TPropKind::Object) {
-        // A sub-object that was never made holds only defaults.
+    switch (prop.Kind) {
+    case TPropKind::Object:
+        // A sub-object that was never made holds only what a new one holds.
         return !prop.Peek || prop.Peek(obj) != nullptr;
+    case TPropKind::Collection: return prop.Items->Count(obj) > 0;
+    default: break;
     }
     if (!prop.Default) return true;
     const TPropValue v = prop.Get(obj);
     const int64_t* ordinal = std::get_if<int64_t>(&v);
-    return !ordinal || *ordinal != *prop.Default;
+    if (!ordinal || *ordinal != *prop.Default) return true;
+    // Equal to the declared default, which a constructor may not have kept.
+    std::unique_ptr<TObject> made;
+    if (!reference || &reference->ClassType() != &obj.ClassType()) {
+        made = MakePrototype(obj.ClassType());
+        reference = made.get();
+    }
+    return reference && prop.Get(*reference) != v;
 }
 
 namespace {

@@ -264,6 +264,10 @@ bool IsValidIdent(std::string_view name);
 // base followed by the smallest number from 1 up that no component of owner
 // bears (base + "1" without an owner).
 std::string UniqueComponentName(const TComponent* owner, const std::string& base);
+// The same, and no component of others either (components that share a
+// name space with owner's without being owned by it).
+std::string UniqueComponentName(const TComponent* owner, const std::string& base,
+                                const std::vector<const TComponent*>& others);
 
 // The bitmap resource named after the class, else after its parent class
 // (the gallery's and editors' icons); false when neither exists.
@@ -317,6 +321,7 @@ enum class TPropKind : uint8_t {
     Float,
     Object,      // a TPersistent sub-object owned by the owner (copied in on write)
     Component,   // a reference to another component
+    Collection,  // owned items, each with its own properties (TCollectionAccess)
 };
 
 // A property value: int64 for the ordinal kinds (Integer, Boolean,
@@ -327,6 +332,16 @@ using TPropGetter = TPropValue (*)(const TObject&);
 using TPropSetter = void (*)(TObject&, const TPropValue&);
 using TStoredRule = bool (*)(const TObject&);
 using TObjectPeek = TObject* (*)(const TObject&);
+
+// The items of a collection property: how many, one of them, a new one at
+// the end, and emptying it (a reader empties a collection before it reads
+// the items).
+struct TCollectionAccess {
+    int (*Count)(const TObject& owner);
+    TObject& (*Item)(const TObject& owner, int index);
+    TObject& (*Add)(TObject& owner);
+    void (*Clear)(TObject& owner);
+};
 
 struct TPropInfo {
     const char* Name;
@@ -346,10 +361,25 @@ struct TPropInfo {
     // Integer range (inclusive): editors offer it, SetPropValue checks it.
     int64_t Min = INT64_MIN;
     int64_t Max = INT64_MAX;
+    // Collection kind: its items.
+    const TCollectionAccess* Items = nullptr;
 };
 
-// Whether a writer stores the property of obj.
-bool IsStoredProp(const TObject& obj, const TPropInfo& prop);
+// A new object of the class, to compare with; nothing when the class cannot
+// be made by itself.
+std::unique_ptr<TObject> MakePrototype(const TClassInfo& info);
+
+// Whether a writer stores the property of obj. The class's own rule, when
+// it has one, decides alone; a sub-object is stored once it was made, a
+// collection when it has items. Any other property is stored when its value
+// differs from the declared default or from the value reference holds, so
+// that a reader finds every value a new object would not have. reference is
+// what a reader starts from: a new object of the class, or the sub-object
+// at the same place of a new owner (which may differ from a lone new object
+// of the sub-object's class, as a title's font is blue). Without one a new
+// object of obj's class is made to compare with, when the class can be made.
+// A property with neither a default nor a rule is always stored.
+bool IsStoredProp(const TObject& obj, const TPropInfo& prop, const TObject* reference = nullptr);
 
 // By name on an object's class; unknown names and values of another kind
 // raise EPropertyError, an integer outside the property's range ERangeError.
@@ -468,6 +498,27 @@ constexpr TPropInfo ObjectProp(const char* name) {
     TPropInfo p{name, TPropKind::Object, &propdetail::ObjectGetThunk<Get>, propdetail::SetterOf<Set>(), {}, nullptr};
     p.Class = &T::StaticClass;
     p.Peek = &propdetail::PeekThunk<Peek>;
+    return p;
+}
+
+// A sub-object its owner always holds (made with the owner): Get (T& ())
+// reaches it; a writer compares it with a new owner's.
+template <auto Get> constexpr TPropInfo OwnedObjectProp(const char* name) {
+    using T = typename propdetail::ObjectGetter<decltype(Get)>::Type;
+    TPropInfo p{name, TPropKind::Object, &propdetail::ObjectGetThunk<Get>, nullptr, {}, nullptr};
+    p.Class = &T::StaticClass;
+    return p;
+}
+
+namespace propdetail {
+template <const TCollectionAccess& A> TPropValue CountThunk(const TObject& o) { return int64_t(A.Count(o)); }
+} // namespace propdetail
+
+// A collection property (see TCollectionAccess); its value reads as the
+// number of items.
+template <const TCollectionAccess& A> constexpr TPropInfo CollectionProp(const char* name) {
+    TPropInfo p{name, TPropKind::Collection, &propdetail::CountThunk<A>, nullptr, {}, nullptr};
+    p.Items = &A;
     return p;
 }
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -266,16 +268,31 @@ void TWriter::WritePublished(const TObject& object, const TPropInfo& prop, const
         else WriteValueType(TValueType::Nil);
         break;
     }
-    case TPropKind::Object: break;
+    case TPropKind::Object:
+    case TPropKind::Collection: break;
     }
 }
 
-void TWriter::WriteProperties(const TObject& object, const std::string& prefix) {
+void TWriter::WriteProperties(const TObject& object, const std::string& prefix, const TObject* reference) {
+    // What a reader starts from, when the caller does not know it.
+    std::unique_ptr<TObject> made;
+    if (!reference || &reference->ClassType() != &object.ClassType()) {
+        made = MakePrototype(object.ClassType());
+        reference = made.get();
+    }
     for (const TPropInfo* prop : object.ClassType().Properties()) {
-        if (!IsStoredProp(object, *prop)) continue;
+        if (!IsStoredProp(object, *prop, reference)) continue;
         if (prop->Kind == TPropKind::Object) {
             const TObject* sub = prop->Peek ? prop->Peek(object) : std::get<TObject*>(prop->Get(object));
-            if (sub) WriteProperties(*sub, prefix + prop->Name + ".");
+            // The reader finds the sub-object of the same place of its own
+            // object (made there on first read, like this one).
+            const TObject* subReference = reference ? std::get<TObject*>(prop->Get(*reference)) : nullptr;
+            if (sub) WriteProperties(*sub, prefix + prop->Name + ".", subReference);
+            continue;
+        }
+        if (prop->Kind == TPropKind::Collection) {
+            WriteStr(prefix + prop->Name);
+            WriteCollection(object, *prop->Items, const_cast<TObject*>(reference));
             continue;
         }
         if (!prop->Set) continue;
@@ -286,6 +303,17 @@ void TWriter::WriteProperties(const TObject& object, const std::string& prefix) 
         WriteStr(prefix + d.Name);
         WriteDefinedValue(d.Write());
     }
+}
+
+void TWriter::WriteCollection(const TObject& owner, const TCollectionAccess& items, TObject* reference) {
+    WriteValueType(TValueType::Collection);
+    for (int i = 0; i < items.Count(owner); ++i) {
+        WriteListBegin();
+        // A reader adds each item to its own collection before reading it.
+        WriteProperties(items.Item(owner, i), {}, reference ? &items.Add(*reference) : nullptr);
+        WriteListEnd();
+    }
+    WriteListEnd();
 }
 
 void TWriter::WriteComponent(TComponent& component) {
@@ -579,7 +607,8 @@ void TReader::ReadPublished(TObject& object, const TPropInfo& prop) {
         // References between components are not kept by this reader.
         SkipValue();
         return;
-    case TPropKind::Object: Malformed("Invalid property value");
+    case TPropKind::Object:
+    case TPropKind::Collection: Malformed("Invalid property value");
     }
 }
 
@@ -594,6 +623,10 @@ void TReader::ReadProperty(TObject& object, const std::string& path) {
         rest.remove_prefix(dot + 1);
     }
     const TPropInfo* prop = target->ClassType().FindProperty(rest);
+    if (prop && prop->Kind == TPropKind::Collection) {
+        ReadCollection(*target, *prop->Items);
+        return;
+    }
     if (prop && prop->Kind != TPropKind::Object && prop->Set) {
         ReadPublished(*target, *prop);
         return;
@@ -605,6 +638,20 @@ void TReader::ReadProperty(TObject& object, const std::string& path) {
         return;
     }
     Malformed("Property " + path + " does not exist");
+}
+
+void TReader::ReadCollection(TObject& owner, const TCollectionAccess& items) {
+    if (ReadValueType() != TValueType::Collection) Malformed("Invalid property value");
+    if (++FDepth > MaxDepth) Malformed("Invalid stream format");
+    items.Clear(owner);
+    while (!EndOfList()) {
+        // An item may carry its index; the items come in order anyway.
+        if (PeekValueType() != TValueType::List) ReadInteger();
+        if (ReadValueType() != TValueType::List) Malformed("Invalid stream format");
+        ReadProperties(items.Add(owner));
+    }
+    ReadListEnd();
+    --FDepth;
 }
 
 void TReader::ReadProperties(TObject& object) {
@@ -813,5 +860,238 @@ private:
 } // namespace
 
 void ObjectBinaryToText(TStream& input, TStream& output) { TTextConverter(input, output).Convert(); }
+
+// ---------------------------------------------------------------- text form back to binary
+
+namespace {
+
+// Reads the text form token by token and writes the binary stream.
+class TTextParser {
+public:
+    TTextParser(std::string text, TStream& out) : FText(std::move(text)), FWriter(out) {}
+
+    void Convert() {
+        FWriter.WriteSignature();
+        Component(0);
+        SkipBlanks();
+        if (FAt != FText.size()) Fail("end of text expected");
+        FWriter.FlushBuffer();
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& what) const {
+        const long line = 1 + long(std::count(FText.begin(), FText.begin() + long(std::min(FAt, FText.size())), '\n'));
+        throw EReadError("Line " + std::to_string(line) + ": " + what);
+    }
+
+    void SkipBlanks() {
+        while (FAt < FText.size() && std::isspace(static_cast<unsigned char>(FText[FAt]))) ++FAt;
+    }
+    char Peek() {
+        SkipBlanks();
+        return FAt < FText.size() ? FText[FAt] : '\0';
+    }
+    void Expect(char c) {
+        if (Peek() != c) Fail(std::string("'") + c + "' expected");
+        ++FAt;
+    }
+    static bool IdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
+    bool AtIdent() {
+        const char c = Peek();
+        return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+    }
+    std::string Ident() {
+        if (!AtIdent()) Fail("identifier expected");
+        const size_t start = FAt;
+        while (FAt < FText.size() && IdentChar(FText[FAt])) ++FAt;
+        if (FAt - start > 255) Fail("identifier too long");
+        return FText.substr(start, FAt - start);
+    }
+    // The next identifier, without taking it.
+    std::string PeekIdent() {
+        if (!AtIdent()) return {};
+        const size_t at = FAt;
+        std::string ident = Ident();
+        FAt = at;
+        return ident;
+    }
+
+    void Component(int depth) {
+        if (depth > MaxDepth) Fail("objects nested too deep");
+        if (Ident() != "object") Fail("'object' expected");
+        std::string name, className = Ident();
+        if (Peek() == ':') {
+            ++FAt;
+            name = className;
+            className = Ident();
+        }
+        FWriter.WriteStr(className);
+        FWriter.WriteStr(name);
+        Properties({"end", "object"}, depth);
+        while (PeekIdent() == "object") Component(depth + 1);
+        if (Ident() != "end") Fail("'end' expected");
+        FWriter.WriteListEnd();
+    }
+
+    // Name = value pairs up to one of the closing words, then the null tag.
+    void Properties(std::initializer_list<const char*> closing, int depth) {
+        for (;;) {
+            const std::string next = PeekIdent();
+            if (next.empty()) Fail("property name expected");
+            if (std::any_of(closing.begin(), closing.end(), [&](const char* w) { return next == w; })) break;
+            FWriter.WriteStr(Ident());
+            Expect('=');
+            Value(depth);
+        }
+        FWriter.WriteListEnd();
+    }
+
+    void Value(int depth) {
+        if (depth > 4 * MaxDepth) Fail("values nested too deep");
+        const char c = Peek();
+        if (c == '\'' || c == '#') return FWriter.WriteString(Text());
+        if (c == '-' || c == '+' || std::isdigit(static_cast<unsigned char>(c))) return Number();
+        if (c == '[') return Set();
+        if (c == '(') {
+            ++FAt;
+            FWriter.WriteListBegin();
+            while (Peek() != ')') Value(depth + 1);
+            ++FAt;
+            return FWriter.WriteListEnd();
+        }
+        if (c == '{') return Binary();
+        if (c == '<') return Collection(depth);
+        const std::string ident = Ident();
+        if (ident == "False" || ident == "True") return FWriter.WriteBoolean(ident == "True");
+        if (ident == "nil") return FWriter.WriteValueType(TValueType::Nil);
+        FWriter.WriteIdent(ident);
+    }
+
+    // Quoted pieces and #character codes, side by side.
+    std::string Text() {
+        std::string text;
+        Peek();
+        while (FAt < FText.size() && (FText[FAt] == '\'' || FText[FAt] == '#')) {
+            if (FText[FAt] == '#') {
+                ++FAt;
+                uint32_t code = 0;
+                const size_t start = FAt;
+                while (FAt < FText.size() && std::isdigit(static_cast<unsigned char>(FText[FAt])) && FAt - start < 8)
+                    code = code * 10 + uint32_t(FText[FAt++] - '0');
+                if (FAt == start || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) Fail("invalid character code");
+                AppendUtf8(text, code);
+                continue;
+            }
+            for (++FAt;; ++FAt) {
+                if (FAt >= FText.size() || FText[FAt] == '\n') Fail("unterminated string");
+                if (FText[FAt] != '\'') {
+                    text += FText[FAt];
+                } else if (FAt + 1 < FText.size() && FText[FAt + 1] == '\'') {
+                    text += '\'';
+                    ++FAt;
+                } else {
+                    break;
+                }
+            }
+            ++FAt;
+        }
+        return text;
+    }
+
+    void Number() {
+        const size_t start = FAt;
+        if (FText[FAt] == '-' || FText[FAt] == '+') ++FAt;
+        bool real = false;
+        while (FAt < FText.size()) {
+            const char c = FText[FAt];
+            if (std::isdigit(static_cast<unsigned char>(c))) {
+                ++FAt;
+            } else if (c == '.' || c == 'e' || c == 'E') {
+                real = true;
+                ++FAt;
+                if ((c == 'e' || c == 'E') && FAt < FText.size() && (FText[FAt] == '-' || FText[FAt] == '+')) ++FAt;
+            } else {
+                break;
+            }
+        }
+        const std::string text = FText.substr(start, FAt - start);
+        errno = 0;
+        char* end = nullptr;
+        if (real) {
+            const double v = std::strtod(text.c_str(), &end);
+            if (end != text.c_str() + text.size() || errno == ERANGE) Fail("invalid number " + text);
+            return FWriter.WriteFloat(v);
+        }
+        const long long v = std::strtoll(text.c_str(), &end, 10);
+        if (end != text.c_str() + text.size() || errno == ERANGE) Fail("invalid number " + text);
+        FWriter.WriteInteger(v);
+    }
+
+    void Set() {
+        ++FAt;
+        std::vector<std::string> names;
+        while (Peek() != ']') {
+            if (!names.empty()) Expect(',');
+            names.push_back(Ident());
+        }
+        ++FAt;
+        FWriter.WriteSet(names);
+    }
+
+    void Binary() {
+        ++FAt;
+        std::vector<uint8_t> bytes;
+        int high = -1;
+        for (;; ++FAt) {
+            if (FAt >= FText.size()) Fail("'}' expected");
+            const char c = FText[FAt];
+            if (c == '}') break;
+            if (std::isspace(static_cast<unsigned char>(c))) continue;
+            if (!std::isxdigit(static_cast<unsigned char>(c))) Fail("hexadecimal digit expected");
+            const int v = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (std::toupper(c) - 'A' + 10);
+            if (high < 0) {
+                high = v;
+            } else {
+                bytes.push_back(uint8_t(high * 16 + v));
+                high = -1;
+            }
+        }
+        if (high >= 0) Fail("odd number of hexadecimal digits");
+        ++FAt;
+        FWriter.WriteBinary(bytes);
+    }
+
+    void Collection(int depth) {
+        ++FAt;
+        FWriter.WriteValueType(TValueType::Collection);
+        while (Peek() != '>') {
+            if (Ident() != "item") Fail("'item' expected");
+            if (Peek() == '[') {
+                ++FAt;
+                Number();
+                Expect(']');
+            }
+            FWriter.WriteListBegin();
+            Properties({"end"}, depth + 1);
+            Ident();
+        }
+        ++FAt;
+        FWriter.WriteListEnd();
+    }
+
+    std::string FText;
+    TWriter FWriter;
+    size_t FAt = 0;
+};
+
+} // namespace
+
+void ObjectTextToBinary(TStream& input, TStream& output) {
+    const int64_t size = input.Size() - input.Position();
+    if (size < 0 || size > (int64_t(1) << 30)) throw EReadError("Invalid stream format");
+    std::string text(size_t(size), '\0');
+    if (size) input.ReadBuffer(text.data(), size);
+    TTextParser(std::move(text), output).Convert();
+}
 
 } // namespace sx

@@ -68,9 +68,11 @@ public:
     // The root: the signature, then the component.
     void WriteRootComponent(TComponent& root);
     void WriteComponent(TComponent& component);
-    // The stored published properties (sub-objects with dotted names), then
-    // the defined ones.
-    void WriteProperties(const TObject& object, const std::string& prefix = {});
+    // The stored published properties (sub-objects with dotted names,
+    // collections as lists of items), then the defined ones. reference is
+    // what a reader of the stream starts from (IsStoredProp); without one a
+    // new object of the class is made to compare with.
+    void WriteProperties(const TObject& object, const std::string& prefix = {}, const TObject* reference = nullptr);
 
     void WriteValueType(TValueType type);
     void WriteInteger(int64_t value);
@@ -91,6 +93,7 @@ public:
 
 private:
     void WritePublished(const TObject& object, const TPropInfo& prop, const std::string& prefix);
+    void WriteCollection(const TObject& owner, const TCollectionAccess& items, TObject* reference);
 
     TStream& FStream;
     TStreamHooks FHooks;
@@ -133,6 +136,8 @@ private:
     void ReadComponentBody(TComponent& component, TComponent& root, int depth);
     void ReadProperty(TObject& object, const std::string& path);
     void ReadPublished(TObject& object, const TPropInfo& prop);
+    // Empties the collection, then adds and reads each item.
+    void ReadCollection(TObject& owner, const TCollectionAccess& items);
     size_t Remaining();
 
     TStream& FStream;
@@ -143,5 +148,9 @@ private:
 
 // The text form of a binary component stream (after its signature check).
 void ObjectBinaryToText(TStream& input, TStream& output);
+// The binary stream (with its signature) of a text form, from the input's
+// position to its end; a text that is not one raises EReadError naming the
+// line.
+void ObjectTextToBinary(TStream& input, TStream& output);
 
 } // namespace sx

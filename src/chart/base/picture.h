@@ -6,8 +6,10 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace sx {
 
@@ -17,24 +19,34 @@ class TStream;
 struct TRect;
 
 // A recording (chart/canvas/recordcanvas.h) and the kind of file it is
-// written as: a placeable Windows metafile, or an enhanced one.
+// written as: a placeable Windows metafile, or an enhanced one. Or a file
+// read back from a stream: it keeps its bytes, is written as it came, and
+// is drawn through the metafile players as a raster of the place it fills.
 class TMetafile {
 public:
     TMetafile() = default;
     TMetafile(std::shared_ptr<const TRecording> recording, bool enhanced);
+    // A WMF or EMF file. Bytes that are no metafile the players can draw, or
+    // one without a size, raise EReadError saying why.
+    static TMetafile FromFile(std::vector<uint8_t> bytes);
 
-    bool Empty() const { return !FRecording; }
+    bool Empty() const { return !FRecording && !FFile; }
     // The frame's size in panel pixels; 0 when empty.
     int Width() const;
     int Height() const;
     bool Enhanced() const { return FEnhanced; }
-    void SetEnhanced(bool enhanced) { FEnhanced = enhanced; }
+    // A file read back keeps its own kind.
+    void SetEnhanced(bool enhanced) {
+        if (!FFile) FEnhanced = enhanced;
+    }
+    // Null for a file read back.
     const std::shared_ptr<const TRecording>& Recording() const { return FRecording; }
 
     // Stretched into r of the device.
     void Draw(TPlotDevice& device, const TRect& r) const;
-    // The file: WMF or EMF by Enhanced. Stream errors pass on as
-    // EWriteError; an empty metafile throws EInvalidOperation.
+    // The file: WMF or EMF by Enhanced (a file read back: its bytes). Stream
+    // errors pass on as EWriteError; an empty metafile throws
+    // EInvalidOperation.
     void SaveToStream(TStream& stream) const;
     // A new file (an existing one is replaced).
     void SaveToFile(const std::string& fileName) const;
@@ -43,6 +55,8 @@ public:
 
 private:
     std::shared_ptr<const TRecording> FRecording;
+    std::shared_ptr<const std::vector<uint8_t>> FFile;
+    int FFileWidth = 0, FFileHeight = 0;
     bool FEnhanced = true;
 };
 
@@ -73,6 +87,10 @@ public:
     void SetTransparent(bool v);
 
     void Assign(const TPersistent& source) override;
+    // "Data": the graphic's class name, then its own bytes: an image as
+    // "TBitmap" and its BMP file, a metafile as "TMetafile" and its WMF or
+    // EMF file, each after its size.
+    void DefineProperties(std::vector<TDefinedProperty>& properties) override;
 
 private:
     QImage FImage;

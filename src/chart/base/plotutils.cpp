@@ -1,5 +1,6 @@
 #include "chart/base/plotutils.h"
 
+#include "platform/atomicfile.h"
 #include "platform/clipboard.h"
 #include "platform/datetime.h"
 #include "platform/formatsettings.h"
@@ -305,8 +306,7 @@ void TPlotExportData::SaveToStream(TStream& stream) {
 }
 
 void TPlotExportData::SaveToFile(const std::string& fileName) {
-    TFileStream file(fileName, TFileStream::fmCreate);
-    SaveToStream(file);
+    WriteFileReplacing(fileName, [this](TStream& file) { SaveToStream(file); });
 }
 
 void ShowCursorNumber(QWidget& control, int cursor) {

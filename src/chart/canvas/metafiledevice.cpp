@@ -82,7 +82,7 @@ TPoint ArcPoint(const TRect& r, TPoint p) {
     const double cx = l + a, cy = t + e;
     const double ray = std::atan2(-(p.Y - cy), p.X - cx);
     const double param = std::atan2(a * std::sin(ray), e * std::cos(ray));
-    return {ClampPixel(std::lround(cx + a * std::cos(param))), ClampPixel(std::lround(cy - e * std::sin(param)))};
+    return {ClampPixel(cx + a * std::cos(param)), ClampPixel(cy - e * std::sin(param))};
 }
 
 // ---- Regions as rows of pixels

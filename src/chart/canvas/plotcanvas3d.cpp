@@ -22,6 +22,43 @@ constexpr int RopOfMode[] = {gdi::R2_BLACK,       gdi::R2_WHITE,       gdi::R2_N
                              gdi::R2_MASKPEN,     gdi::R2_NOTMASKPEN,  gdi::R2_XORPEN,      gdi::R2_NOTXORPEN};
 
 
+// A brush's pattern picture as the device paints it. A picture of black ink
+// on white (or on nothing, as the brush dialog's patterns are) is a
+// two-colour pattern: ink in the brush colour, the rest in the back colour,
+// as a monochrome pattern bitmap paints. Other pictures keep their colours;
+// their see-through pixels show the back colour.
+TDeviceImage PatternInBrushColours(const QImage& picture, TColor ink, TColor back) {
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    bool twoColour = true;
+    for (int y = 0; y < argb.height() && twoColour; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            const QRgb p = row[x] & 0xFFFFFFu;
+            if (qAlpha(row[x]) >= 128 && p != 0 && p != 0xFFFFFFu) {
+                twoColour = false;
+                break;
+            }
+        }
+    }
+    // Device images hold 0x00RRGGBB; the chart's colours are 0x00BBGGRR.
+    const auto rgb = [](TColor c) { return uint32_t((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF)); };
+    const uint32_t inkRgb = rgb(ink), backRgb = rgb(back);
+    TDeviceImage out;
+    out.Width = argb.width();
+    out.Height = argb.height();
+    out.Pixels.resize(size_t(out.Width) * size_t(out.Height));
+    for (int y = 0; y < out.Height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < out.Width; ++x) {
+            const QRgb p = row[x];
+            uint32_t c = backRgb;
+            if (qAlpha(p) >= 128) c = twoColour ? ((p & 0xFFFFFFu) == 0 ? inkRgb : backRgb) : (p & 0xFFFFFFu);
+            out.Pixels[size_t(y) * size_t(out.Width) + size_t(x)] = c;
+        }
+    }
+    return out;
+}
+
 constexpr double kRadPerDegree = std::numbers::pi / 180;
 constexpr long double kRadPerDegreeL = std::numbers::pi_v<long double> / 180;
 
@@ -48,8 +85,10 @@ void TPlotCanvas3D::ClearBrush() {
     SetDeviceBrush(b);
 }
 
+int TPlotCanvas3D::FontPpi() const { return FontPixelsPerInch > 0 ? FontPixelsPerInch : FDevice->PixelsPerInch(); }
+
 int TPlotCanvas3D::FontSize() const {
-    const int ppi = FDevice->PixelsPerInch();
+    const int ppi = FontPpi();
     return MulDiv(std::abs(FDevice->Font().Height), 72, ppi > 0 ? ppi : 96);
 }
 
@@ -79,7 +118,7 @@ void TPlotCanvas3D::ResetDefaults() {
     FDevice->SelectPen(TDevicePen{});
     SetDeviceBrush(TDeviceBrush{});
     TDeviceFont font = FDevice->Font();
-    font.Height = -MulDiv(10, FDevice->PixelsPerInch(), 72);
+    font.Height = -MulDiv(10, FontPpi(), 72);
     FDevice->SelectFont(font);
     FFontColor = clBlack;
     FDevice->SetBkColor(clWhite);
@@ -99,7 +138,8 @@ void TPlotCanvas3D::AssignBrushColor(const TChartBrush& brush, TColor colour, TC
         TDeviceBrush b;
         b.Style = gdi::BS_PATTERN;
         b.Color = ResolvedRgb(colour);
-        b.Pattern = std::make_shared<TDeviceImage>(DeviceImageOf(picture->Image()));
+        b.Pattern = std::make_shared<TDeviceImage>(PatternInBrushColours(picture->Image(), ResolvedRgb(colour),
+                                                                         ResolvedRgb(back)));
         FDevice->SelectBrush(b);
         FDevice->SetTextColor(ResolvedRgb(colour));
         FDevice->SetBkMode(gdi::OPAQUE);
@@ -154,7 +194,7 @@ void TPlotCanvas3D::SelectPenColor(const TPen& pen, TColor colour) {
 }
 
 void TPlotCanvas3D::AssignFont(TPlotFont& font) {
-    const int ppi = FDevice->PixelsPerInch();
+    const int ppi = FontPpi();
     font.SetPixelsPerInch(ppi);
     TDeviceFont f;
     f.Name = font.Name();

@@ -57,11 +57,18 @@ public:
     void ClearBrush();
     // The device font's size in points.
     int FontSize() const;
+    // The pixels per inch fonts are sized with: FontPixelsPerInch, else the
+    // device's.
+    int FontPpi() const;
 
     // True while the panel draws into a metafile or onto a printer.
     bool OffScreen = false;
     // Percent applied to font sizes by AssignFont.
     double FontZoom = 100;
+    // Pixels per inch of the fonts' sizes; 0: the device's. A drawing mapped
+    // onto a device of other pixels (a printer page) sets the panel's, so
+    // that text scales with the mapping as everything else does.
+    int FontPixelsPerInch = 0;
     const TPlotFont* LastFont() const { return FLastFont; }
 
     // ---- Device state

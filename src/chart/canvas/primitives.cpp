@@ -115,7 +115,7 @@ void TPlotCanvas3D::RotatedTextOut(int x, int y, const std::string& text, double
     f.Quality = gdi::ANTIALIASED_QUALITY;
     if (FZoomText && FZoomFactor != 1) {
         const int size = int(std::clamp<int64_t>(Round(FontSize() * FZoomFactor), 1, 32767));
-        f.Height = -MulDiv(size, FDevice->PixelsPerInch(), 72);
+        f.Height = -MulDiv(size, FontPpi(), 72);
     }
     FDevice->SelectFont(f);
     TextOut(x, y, text);
@@ -135,7 +135,7 @@ void TPlotCanvas3D::TextOutAtDepth(int x, int y, int z, const std::string& text)
     }
     const TDeviceFont old = FDevice->Font();
     TDeviceFont f = old;
-    f.Height = -MulDiv(size, FDevice->PixelsPerInch(), 72);
+    f.Height = -MulDiv(size, FontPpi(), 72);
     FDevice->SelectFont(f);
     TextOut(x, y, text);
     FDevice->SelectFont(old);

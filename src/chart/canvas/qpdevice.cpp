@@ -187,7 +187,7 @@ void TQtDevice::SelectFont(const TDeviceFont& font) {
     f.setPixelSize(pixels);
     if (font.Height > 0) {
         const int cell = QFontMetrics(f).height();
-        if (cell > 0) f.setPixelSize(std::max(1, int(std::lround(double(pixels) * pixels / cell))));
+        if (cell > 0) f.setPixelSize(std::max(1, int(Round(double(pixels) * pixels / cell))));
     }
     FCanvas->SetFont(f);
     FCanvas->SetTextAngle(font.Escapement / 10.0);

@@ -106,8 +106,8 @@ void Fraction(__int128 p, __int128 q, int& num, int& den) {
     const __int128 big = std::max(p < 0 ? -p : p, q);
     if (big > INT_MAX) {
         const double f = double(big) / INT_MAX;
-        p = __int128(std::llround(double(p) / f));
-        q = std::max<__int128>(1, __int128(std::llround(double(q) / f)));
+        p = __int128(Round(double(p) / f));
+        q = std::max<__int128>(1, __int128(Round(double(q) / f)));
     }
     num = int(p);
     den = int(q);

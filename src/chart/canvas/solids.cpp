@@ -12,6 +12,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -326,18 +327,37 @@ void TPlotCanvas3D::StretchDrawAtDepth(const TRect& r, const TPicture* graphic, 
     TDevicePen clear = FDevice->Pen();
     clear.Style = gdi::PS_NULL;
     FDevice->SelectPen(clear);
+    // Every picture pixel becomes a face: no more of them than the device
+    // pixels the rectangle covers at this depth (and never past the raster
+    // bound), or a big picture would cost a face per hidden pixel.
+    int64_t coverW = 0, coverH = 0;
+    {
+        const std::array<TPoint, 4> c = ProjectRectCorners(r, z);
+        int64_t x0 = c[0].X, x1 = c[0].X, y0 = c[0].Y, y1 = c[0].Y;
+        for (const TPoint& p : c) {
+            x0 = std::min<int64_t>(x0, p.X), x1 = std::max<int64_t>(x1, p.X);
+            y0 = std::min<int64_t>(y0, p.Y), y1 = std::max<int64_t>(y1, p.Y);
+        }
+        coverW = std::clamp<int64_t>(x1 - x0 + 1, 1, kMaxRasterSide);
+        coverH = std::clamp<int64_t>(y1 - y0 + 1, 1, kMaxRasterSide);
+    }
     QImage pixels;
     if (const TMetafile* metafile = graphic->Metafile()) {
-        // Played back into a bitmap of its own size first (a size read
-        // from a file is bounded: every pixel becomes a face).
-        const int w = std::clamp(graphic->Width(), 0, kMaxRasterSide),
-                  h = std::clamp(graphic->Height(), 0, kMaxRasterSide);
+        // Played back into a bitmap of at most that size first.
+        const int w = int(std::min<int64_t>(std::max(graphic->Width(), 0), coverW)),
+                  h = int(std::min<int64_t>(std::max(graphic->Height(), 0), coverH));
         if (w == 0 || h == 0) return;
         TQtDevice device(w, h);
         metafile->Draw(device, TRect{0, 0, w, h});
         pixels = device.Image()->convertToFormat(QImage::Format_RGB888);
     } else {
-        pixels = graphic->Image().convertToFormat(QImage::Format_RGB888);
+        const QImage& image = graphic->Image();
+        if (image.width() > coverW || image.height() > coverH)
+            pixels = image
+                         .scaled(int(std::min<int64_t>(image.width(), coverW)), int(std::min<int64_t>(image.height(), coverH)),
+                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_RGB888);
+        else pixels = image.convertToFormat(QImage::Format_RGB888);
     }
     const int pw = pixels.width(), ph = pixels.height();
     if (pw <= 0 || ph <= 0) return;

@@ -23,7 +23,9 @@ public:
     // The logged calls of one name, e.g. Calls("Rectangle").
     std::vector<std::string> Calls(std::string_view name) const;
 
-    int PixelsPerInch() const override { return 96; }
+    int PixelsPerInch() const override { return Ppi; }
+    // A screen's by default; a printer page's when set.
+    int Ppi = 96;
     // Logs into the same log, each line led by "buffer: ".
     std::unique_ptr<TPlotDevice> CreateCompatible(int width, int height) override;
     void SelectPen(const TDevicePen& pen) override;

@@ -12,13 +12,34 @@ namespace sx {
 
 namespace {
 using AxisPanel = TCustomAxisPanel;
+
+AxisPanel& PanelOf(TObject& o) { return static_cast<AxisPanel&>(o); }
+const AxisPanel& PanelOf(const TObject& o) { return static_cast<const AxisPanel&>(o); }
+
+constexpr TCollectionAccess CustomAxesAccess = {
+    [](const TObject& o) { return PanelOf(o).CustomAxisCount(); },
+    [](const TObject& o, int index) -> TObject& { return *PanelOf(o).CustomAxis(index); },
+    [](TObject& o) -> TObject& { return *PanelOf(o).AddCustomAxis(); },
+    [](TObject& o) {
+        AxisPanel& panel = PanelOf(o);
+        while (panel.CustomAxisCount() > 0) panel.FreeCustomAxis(panel.CustomAxis(panel.CustomAxisCount() - 1));
+    },
+};
+
 constexpr TPropInfo AxisPanelProps[] = {
     Prop<&AxisPanel::AxisBehind, &AxisPanel::SetAxisBehind>("AxisBehind", TPropKind::Boolean, 1),
     Prop<&AxisPanel::AxisVisible, &AxisPanel::SetAxisVisible>("AxisVisible", TPropKind::Boolean, 1),
+    OwnedObjectProp<&AxisPanel::BottomAxis>("BottomAxis"),
     Prop<&AxisPanel::ClipPoints, &AxisPanel::SetClipPoints>("ClipPoints", TPropKind::Boolean, 1),
+    // Before the series, which name their custom axes by index.
+    CollectionProp<CustomAxesAccess>("CustomAxes"),
+    OwnedObjectProp<&AxisPanel::DepthAxis>("DepthAxis"),
+    OwnedObjectProp<&AxisPanel::LeftAxis>("LeftAxis"),
     Prop<&AxisPanel::MaxPointsPerPage, &AxisPanel::SetMaxPointsPerPage>("MaxPointsPerPage", TPropKind::Integer, 0),
     Prop<&AxisPanel::Page, &AxisPanel::SetPage>("Page", TPropKind::Integer, 1),
+    OwnedObjectProp<&AxisPanel::RightAxis>("RightAxis"),
     Prop<&AxisPanel::ScaleLastPage, &AxisPanel::SetScaleLastPage>("ScaleLastPage", TPropKind::Boolean, 1),
+    OwnedObjectProp<&AxisPanel::TopAxis>("TopAxis"),
     Prop<&AxisPanel::View3DWalls, &AxisPanel::SetView3DWalls>("View3DWalls", TPropKind::Boolean, 1),
 };
 } // namespace
@@ -172,7 +193,8 @@ int TCustomAxisPanel::NumPages() {
 }
 
 void TCustomAxisPanel::SetPage(int v) {
-    v = std::clamp(v, 1, std::max(1, NumPages()));
+    // A chart being read has no series yet: Loaded clamps the page.
+    v = Loading() ? std::max(v, 1) : std::clamp(v, 1, std::max(1, NumPages()));
     if (v == FPage) return;
     FPage = v;
     TChartChangePage event;
@@ -181,12 +203,17 @@ void TCustomAxisPanel::SetPage(int v) {
     Invalidate();
 }
 
+void TCustomAxisPanel::Loaded() {
+    TCustomPlotPanelExtended::Loaded();
+    FPage = std::clamp(FPage, 1, std::max(1, NumPages()));
+}
+
 void TCustomAxisPanel::SetMaxPointsPerPage(int v) {
     if (v < 0) throw ChartException(ChartMessage(msgMaxPointsPerPage));
     if (v == FMaxPointsPerPage) return;
     FMaxPointsPerPage = v;
     const int pages = NumPages();
-    if (FPage > pages) FPage = pages;
+    if (FPage > pages && !Loading()) FPage = pages;
     TChartChangePage event;
     BroadcastEvent(event);
     Invalidate();
@@ -512,7 +539,9 @@ void TCustomAxisPanel::DrawPanelContents(const TRect& rect) {
     for (TChartAxis* a : FAxes) {
         int start = 0, end = 0;
         for (TChartSeries* s : active) {
-            if (!s->UsesAxis(a)) continue;
+            // As for the limits, a series without points has no say: an
+            // empty bar series would ask for a whole axis of category room.
+            if (!s->UsesAxis(a) || s->ValuesCount() == 0) continue;
             int lo = 0, hi = 0;
             if (a->Horizontal()) s->HorizontalAxisMargins(lo, hi);
             else s->VerticalAxisMargins(lo, hi);
@@ -527,8 +556,9 @@ void TCustomAxisPanel::DrawPanelContents(const TRect& rect) {
         const bool autoMax = a->Automatic() || a->AutomaticMaximum();
         if (!(minimumAtStart ? autoMin : autoMax)) start = 0;
         if (!(minimumAtStart ? autoMax : autoMin)) end = 0;
-        start += minimumAtStart ? a->MinimumOffset() : a->MaximumOffset();
-        end += minimumAtStart ? a->MaximumOffset() : a->MinimumOffset();
+        // Offsets of any size: in 64 bits, then no further than the device.
+        start = ClampPixelInt(int64_t(start) + (minimumAtStart ? a->MinimumOffset() : a->MaximumOffset()));
+        end = ClampPixelInt(int64_t(end) + (minimumAtStart ? a->MaximumOffset() : a->MinimumOffset()));
         if (start != 0 || end != 0) a->ShrinkByMargins(start, end);
     }
 

@@ -160,6 +160,8 @@ public:
     // Axes, pages and switches of another axis panel, then the panel's own
     // settings.
     void Assign(const TPersistent& source) override;
+    // Keeps the page read within the pages of the series read.
+    void Loaded() override;
 
     // ---- The drawing
     // Frame, titles and legend, the chart rectangle, axis layout, walls,

@@ -11,6 +11,10 @@ namespace sx {
 
 namespace {
 
+// A wall's size as it is drawn: a stored size of any value stops at the
+// device's edge, so sums of sizes and positions stay in range.
+int WallPixels(const TChartWall& wall) { return ClampPixelInt(wall.Size()); }
+
 constexpr const char* MouseButtonNames[] = {"mbLeft", "mbRight", "mbMiddle"};
 
 using Chart = TCustomChart;
@@ -106,21 +110,21 @@ int TCustomChart::GetAxisWallSize(const TChartAxis* axis) const {
     if (axis == &self->LeftAxis()) wall = &FWalls->Left();
     else if (axis == &self->BottomAxis()) wall = &FWalls->Bottom();
     else if (axis == &self->RightAxis()) wall = &FWalls->Right();
-    return wall->Visible() ? wall->Size() : 0;
+    return wall->Visible() ? WallPixels(*wall) : 0;
 }
 
 void TCustomChart::CalcPlotRect() {
     TCustomAxisPanel::CalcPlotRect();
     if (!View3D() || !View3DOptions().Orthogonal()) return;
     // The depth goes up and to one side: the front face leaves it room.
-    const int s = NeedsWalls() ? FWalls->Back().Size() : 0;
+    const int s = NeedsWalls() ? WallPixels(FWalls->Back()) : 0;
     const int64_t depth = std::abs(int64_t(Width3D)) + s;
     if (View3DOptions().OrthoAngle() <= 90) {
         const TChartWall& right = FWalls->Right();
-        ChartRect.Right = ClampPixel(double(ChartRect.Right - depth - (right.Visible() ? right.Size() + 1 : 0)));
+        ChartRect.Right = ClampPixel(double(ChartRect.Right - depth - (right.Visible() ? WallPixels(right) + 1 : 0)));
     } else {
         const TChartWall& left = FWalls->Left();
-        ChartRect.Left = ClampPixel(double(ChartRect.Left + depth + (left.Visible() ? left.Size() + 1 : 0)));
+        ChartRect.Left = ClampPixel(double(ChartRect.Left + depth + (left.Visible() ? WallPixels(left) + 1 : 0)));
     }
     ChartRect.Top = ClampPixel(double(ChartRect.Top + s + std::abs(int64_t(Height3D))));
     NormalizePlotRect();
@@ -255,7 +259,7 @@ void TCustomChart::DrawBackWall() {
         }
         canvas.Rectangle(box);
     } else if (View3DWalls()) {
-        const int size = wall.Size(), s = Width3D < 0 ? -size : size;
+        const int size = WallPixels(wall), s = Width3D < 0 ? -size : size;
         // A thick wall also covers the left and bottom walls' edges.
         const TRect box = size < 1 ? r
                                    : TRect{r.Left - GetAxisWallSize(&LeftAxis()), r.Top, r.Right,
@@ -295,9 +299,9 @@ void TCustomChart::DrawRightWall() {
     const int b = r.Bottom + GetAxisWallSize(&BottomAxis());
     const TPoint3D corners[] = {{r.Right, r.Top, 0}, {r.Right, r.Top, Width3D}, {r.Right, b, Width3D}, {r.Right, b, 0}};
     std::unique_ptr<TPlotBlend> blend = BeginWallPlane(wall, corners);
-    if (wall.Size() <= 0) Canvas().RectangleYZ(r.Right, r.Top, b, 0, Width3D + 1);
+    if (WallPixels(wall) <= 0) Canvas().RectangleYZ(r.Right, r.Top, b, 0, Width3D + 1);
     else
-        Canvas().BoxAtDepth(r.Right, r.Right + wall.Size(), r.Top, b, 0, FWalls->Back().Size() + Width3D,
+        Canvas().BoxAtDepth(r.Right, r.Right + WallPixels(wall), r.Top, b, 0, WallPixels(FWalls->Back()) + Width3D,
                             WallDarkSides(wall));
     if (blend) Canvas().EndBlending(std::move(blend));
 }
@@ -310,8 +314,8 @@ void TCustomChart::DrawLeftWall() {
     const int b = r.Bottom + GetAxisWallSize(&BottomAxis());
     const TPoint3D corners[] = {{r.Left, r.Top, 0}, {r.Left, r.Top, Width3D}, {r.Left, b, Width3D}, {r.Left, b, 0}};
     std::unique_ptr<TPlotBlend> blend = BeginWallPlane(wall, corners);
-    if (wall.Size() <= 0) Canvas().RectangleYZ(r.Left, r.Top, b, 0, Width3D);
-    else Canvas().BoxAtDepth(r.Left - wall.Size(), r.Left, r.Top, b, 0, Width3D, WallDarkSides(wall));
+    if (WallPixels(wall) <= 0) Canvas().RectangleYZ(r.Left, r.Top, b, 0, Width3D);
+    else Canvas().BoxAtDepth(r.Left - WallPixels(wall), r.Left, r.Top, b, 0, Width3D, WallDarkSides(wall));
     if (blend) Canvas().EndBlending(std::move(blend));
 }
 
@@ -322,8 +326,8 @@ void TCustomChart::DrawBottomWall() {
     const int b0 = r.Bottom + (Canvas().SupportsSolid3D() ? 1 : 0);
     const TPoint3D corners[] = {{r.Left, b0, 0}, {r.Left, b0, Width3D}, {r.Right, b0, Width3D}, {r.Right, b0, 0}};
     std::unique_ptr<TPlotBlend> blend = BeginWallPlane(wall, corners);
-    if (wall.Size() < 1) Canvas().RectangleXZ(r.Left, b0, r.Right, 0, Width3D);
-    else Canvas().BoxAtDepth(r.Left, r.Right, b0, b0 + wall.Size(), 0, Width3D, WallDarkSides(wall));
+    if (WallPixels(wall) < 1) Canvas().RectangleXZ(r.Left, b0, r.Right, 0, Width3D);
+    else Canvas().BoxAtDepth(r.Left, r.Right, b0, b0 + WallPixels(wall), 0, Width3D, WallDarkSides(wall));
     if (blend) Canvas().EndBlending(std::move(blend));
 }
 
@@ -333,7 +337,7 @@ bool TCustomChart::WallSideCulled(int x) {
     const int b = r.Bottom + GetAxisWallSize(&BottomAxis());
     const TPoint p0 = Canvas().ProjectPoint(x, r.Top, 0);
     const TPoint p1 = Canvas().ProjectPoint(x, b, 0);
-    const TPoint p2 = Canvas().ProjectPoint(x, b, FWalls->Back().Size() + Width3D);
+    const TPoint p2 = Canvas().ProjectPoint(x, b, WallPixels(FWalls->Back()) + Width3D);
     const int64_t cross = int64_t(p0.X - p1.X) * (p2.Y - p1.Y) - int64_t(p2.X - p1.X) * (p0.Y - p1.Y);
     return cross < 0;
 }

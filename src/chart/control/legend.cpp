@@ -91,8 +91,8 @@ void TLegendSymbol::SetPen(const TChartPen* v) {
 int TLegendSymbol::CalcWidth(int availableWidth) const {
     if (!FVisible) return 0;
     if (FSquared) return FLegend ? FLegend->ItemHeight() - 5 : 0;
-    if (FWidthUnits == lcsPixels) return FWidth;
-    return int(std::nearbyint(double(availableWidth) * FWidth / 100.0));
+    if (FWidthUnits == lcsPixels) return ClampPixelInt(FWidth);
+    return ClampPixel(double(availableWidth) * FWidth / 100.0);
 }
 
 void TLegendSymbol::Assign(const TPersistent& source) {
@@ -167,9 +167,9 @@ int TCustomChartLegend::ItemHeight() {
     canvas.AssignFont(Font());
     int h = canvas.FontHeight();
     if (ShowsCheckBoxes()) h = std::max(h, 17);
-    h += FVertSpacing;
-    if (IsVerticalLayout() && FDividingLines->Visible()) h += FDividingLines->Width();
-    return h;
+    int64_t height = int64_t(h) + FVertSpacing;
+    if (IsVerticalLayout() && FDividingLines->Visible()) height += FDividingLines->Width();
+    return ClampPixelInt(height);
 }
 
 int TCustomChartLegend::ItemCount() const {
@@ -246,9 +246,11 @@ void TCustomChartLegend::DrawLegend() {
     const int space = canvas.TextWidth(" ");
     const int h = ItemHeight();
     const bool penVisible = Pen().Visible();
-    const int penWidth = penVisible ? Pen().Width() : 0;
+    // Sizes as the device holds them: the sums below stay in 64 bits.
+    const int penWidth = penVisible ? ClampPixelInt(Pen().Width()) : 0;
     int f = penWidth;
-    if (Bevel() != bvNone) f = BevelWidth();
+    if (Bevel() != bvNone) f = ClampPixelInt(BevelWidth());
+    const int64_t shadowX = ClampPixelInt(Shadow().HorizSize()), chartShadowY = ClampPixelInt(FChart->Shadow().VertSize());
     const bool custom = CustomPosition();
     const bool checks = ShowsCheckBoxes();
     const TRect& chartRect = FChart->ChartRect;
@@ -257,11 +259,13 @@ void TCustomChartLegend::DrawLegend() {
 
     int textWidth = 0, symbolWidth = 0;
     if (IsVerticalLayout()) {
-        if (!custom) r.Top = bounds.Top + int(std::nearbyint(double(FTopPos) * (bounds.Bottom - bounds.Top) / 100.0));
+        if (!custom)
+            r.Top = ClampPixelInt(bounds.Top + int64_t(ClampPixel(double(FTopPos) * (double(bounds.Bottom) - bounds.Top) / 100.0)));
         FColumns = 1;
         FRows = r.Top >= chartRect.Bottom || h <= 0
                     ? 0
-                    : std::min((FChart->ChartHeight - 2 * penWidth - r.Top + chartRect.Top) / h, total);
+                    : int(std::clamp<int64_t>(
+                          (int64_t(FChart->ChartHeight) - 2 * int64_t(penWidth) - r.Top + chartRect.Top) / h, 0, total));
         FLastValue = std::min(total, FRows) + FFirstValue - 1;
         GatherTexts();
     } else {
@@ -271,55 +275,57 @@ void TCustomChartLegend::DrawLegend() {
         textWidth = space * 2 - 1 + FColumnWidths[0] + FColumnWidths[1];
         symbolWidth = FSymbol->CalcWidth(textWidth);
         if (!custom) {
-            if (FAlignment == laBottom) r.Bottom = chartRect.Bottom - FChart->Shadow().VertSize() - f - 1;
-            else r.Top = chartRect.Top + f + 1;
+            if (FAlignment == laBottom) r.Bottom = ClampPixelInt(int64_t(chartRect.Bottom) - chartShadowY - f - 1);
+            else r.Top = ClampPixelInt(int64_t(chartRect.Top) + f + 1);
         }
-        const int itemWidth = symbolWidth + textWidth + 8 + (checks ? 27 : 0);
+        const int64_t itemWidth = int64_t(symbolWidth) + textWidth + 8 + (checks ? 27 : 0);
         FColumns = 8 >= chartRect.Right || itemWidth <= 0
                        ? 0
-                       : std::min((FChart->ChartWidth - 2 * penWidth - 8) / itemWidth, total);
+                       : int(std::clamp<int64_t>((int64_t(FChart->ChartWidth) - 2 * int64_t(penWidth) - 8) / itemWidth,
+                                                 0, total));
         if (FColumns < 1) FRows = 0;
         else FRows = std::min(total / FColumns + (total % FColumns ? 1 : 0), FMaxNumRows);
-        FLastValue = std::min(total, FColumns * FRows) + FFirstValue - 1;
+        FLastValue = int(std::min<int64_t>(total, int64_t(FColumns) * FRows)) + FFirstValue - 1;
     }
     if (FLastValue < FFirstValue) return;
 
-    const int height = h * FRows + 2;
-    if (FAlignment == laBottom && !custom) r.Top = r.Bottom - height;
-    else r.Bottom = r.Top + height;
+    const int64_t height = int64_t(h) * FRows + 2;
+    if (FAlignment == laBottom && !custom) r.Top = ClampPixelInt(r.Bottom - height);
+    else r.Bottom = ClampPixelInt(r.Top + height);
 
     int checkX = 0, itemX = 0;
     if (IsVerticalLayout()) {
         MeasureColumns();
         textWidth = space * 2 - 1 + FColumnWidths[0] + FColumnWidths[1];
-        int w = textWidth + 10;
-        symbolWidth = FSymbol->CalcWidth(w);
+        int64_t w = int64_t(textWidth) + 10;
+        symbolWidth = FSymbol->CalcWidth(int(w));
         w += symbolWidth;
         if (!custom) {
             if (FAlignment == laLeft) {
-                r.Left = chartRect.Left + (penVisible ? f + 1 : 0);
+                r.Left = ClampPixelInt(int64_t(chartRect.Left) + (penVisible ? f + 1 : 0));
             } else {
-                r.Right = chartRect.Right - Shadow().HorizSize() - (penVisible ? f + 1 : 0);
-                r.Left = r.Right - w - (checks ? 15 : 0);
+                r.Right = ClampPixelInt(int64_t(chartRect.Right) - shadowX - (penVisible ? f + 1 : 0));
+                r.Left = ClampPixelInt(r.Right - w - (checks ? 15 : 0));
             }
         }
-        checkX = r.Left + 4;
-        itemX = checks ? r.Left + 15 : r.Left;
-        r.Right = itemX + w;
+        checkX = ClampPixelInt(int64_t(r.Left) + 4);
+        itemX = ClampPixelInt(int64_t(r.Left) + (checks ? 15 : 0));
+        r.Right = ClampPixelInt(itemX + w);
     } else {
-        int w = (textWidth + symbolWidth) * FColumns + 12 + (FColumns - 1) * 6 + (checks ? FColumns * 13 + 8 : 0);
-        w = std::min(w, FChart->ChartWidth);
-        const int half = w / 2;
+        int64_t w = (int64_t(textWidth) + symbolWidth) * FColumns + 12 + (int64_t(FColumns) - 1) * 6 +
+                    (checks ? int64_t(FColumns) * 13 + 8 : 0);
+        w = std::min<int64_t>(w, FChart->ChartWidth);
+        const int64_t half = w / 2;
         if (!custom)
-            r.Left = FChart->ChartXCenter - half +
-                     int(std::nearbyint(double(FTopPos) * ((bounds.Right - bounds.Left) - 2 * half) / 100.0));
-        r.Right = r.Left + 2 * half;
-        checkX = r.Left + 4;
-        itemX = checks ? r.Left + 15 : r.Left;
+            r.Left = ClampPixelInt(FChart->ChartXCenter - half +
+                                   ClampPixel(double(FTopPos) * ((double(bounds.Right) - bounds.Left) - 2 * half) / 100.0));
+        r.Right = ClampPixelInt(r.Left + 2 * half);
+        checkX = ClampPixelInt(int64_t(r.Left) + 4);
+        itemX = ClampPixelInt(int64_t(r.Left) + (checks ? 15 : 0));
     }
     FSymbolWidth = symbolWidth;
-    const int symbolX = FSymbol->Position() == spLeft ? itemX + 6 : itemX + 6 + textWidth;
-    const int textX = FSymbol->Position() == spLeft ? symbolX + symbolWidth + 4 : itemX + 6;
+    const int symbolX = ClampPixelInt(int64_t(itemX) + 6 + (FSymbol->Position() == spLeft ? 0 : textWidth));
+    const int textX = ClampPixelInt(FSymbol->Position() == spLeft ? int64_t(symbolX) + symbolWidth + 4 : int64_t(itemX) + 6);
 
     if (FChart->OnGetLegendRect) FChart->OnGetLegendRect(FChart, r);
     Draw();
@@ -374,9 +380,9 @@ void TCustomChartLegend::DrawItems(int textX, int symbolX, int checkX, int space
         const bool vertical = IsVerticalLayout();
         const int row = vertical ? p : p / FColumns;
         const int offset =
-            vertical ? 0 : (p % FColumns) * (textWidth + FSymbolWidth + 6 + (checks ? 15 : 0));
-        int x = textX + offset, symbolLeft = symbolX + offset;
-        int y = r.Top + 1 + h * row + FVertSpacing / 2;
+            vertical ? 0 : ClampPixelInt((p % FColumns) * (int64_t(textWidth) + FSymbolWidth + 6 + (checks ? 15 : 0)));
+        int x = ClampPixelInt(int64_t(textX) + offset), symbolLeft = ClampPixelInt(int64_t(symbolX) + offset);
+        int y = ClampPixelInt(int64_t(r.Top) + 1 + int64_t(h) * row + FVertSpacing / 2);
         if (FChart->OnGetLegendPos) FChart->OnGetLegendPos(FChart, index, x, y, symbolLeft);
 
         TColor fontColour = Font().Color();
@@ -398,27 +404,28 @@ void TCustomChartLegend::DrawItems(int textX, int symbolX, int checkX, int space
             const std::string& text = item[size_t(column)];
             const bool right = FStyleInEffect != lsSeries && RightAligned(FTextStyle, column);
             if (right) {
-                x += FColumnWidths[size_t(column)];
+                x = ClampPixelInt(int64_t(x) + FColumnWidths[size_t(column)]);
                 canvas.SetTextAlign(gdi::TA_RIGHT | gdi::TA_TOP);
             } else {
                 canvas.SetTextAlign(gdi::TA_LEFT | gdi::TA_TOP);
             }
             if (!text.empty()) canvas.TextOut(x, checks ? y + 1 : y, text);
-            if (!right) x += FColumnWidths[size_t(column)];
-            x += space;
+            x = ClampPixelInt(int64_t(x) + (right ? 0 : FColumnWidths[size_t(column)]) + space);
         }
         canvas.SetTextAlign(gdi::TA_LEFT | gdi::TA_TOP);
 
-        TRect symbol{symbolLeft, y, symbolLeft + FSymbolWidth, y + h + 1};
-        if (!(FSymbol->Continuous() && p > 0)) symbol.Top += 2;
-        if (!(FSymbol->Continuous() && p == lastPosition)) symbol.Bottom -= FVertSpacing + 3;
+        TRect symbol{symbolLeft, y, ClampPixelInt(int64_t(symbolLeft) + FSymbolWidth), ClampPixelInt(int64_t(y) + h + 1)};
+        if (!(FSymbol->Continuous() && p > 0)) symbol.Top = ClampPixelInt(int64_t(symbol.Top) + 2);
+        if (!(FSymbol->Continuous() && p == lastPosition))
+            symbol.Bottom = ClampPixelInt(int64_t(symbol.Bottom) - FVertSpacing - 3);
         if (seriesRows) {
             TChartSeries* s = nullptr;
             if (checks) {
                 s = NthLegendSeries(index, false);
                 TPicture glyph;
                 CheckBoxPicture(glyph, s && s->Active(), Color());
-                canvas.DrawGraphic(checkX + offset, (h - FVertSpacing - 11) / 2 + y - 1, &glyph);
+                canvas.DrawGraphic(ClampPixelInt(int64_t(checkX) + offset),
+                                   ClampPixelInt((int64_t(h) - FVertSpacing - 11) / 2 + y - 1), &glyph);
             } else {
                 s = NthLegendSeries(index, true);
             }
@@ -438,8 +445,8 @@ void TCustomChartLegend::DrawItems(int textX, int symbolX, int checkX, int space
         if (p > 0 && FDividingLines->Visible()) {
             canvas.SetBkMode(gdi::TRANSPARENT);
             canvas.SelectPen(*FDividingLines);
-            if (vertical) canvas.HorizontalLine(r.Left, r.Right, y - FVertSpacing / 2);
-            else canvas.VerticalLine(r.Left + offset + 2, r.Top, r.Bottom);
+            if (vertical) canvas.HorizontalLine(r.Left, r.Right, ClampPixelInt(int64_t(y) - FVertSpacing / 2));
+            else canvas.VerticalLine(ClampPixelInt(int64_t(r.Left) + offset + 2), r.Top, r.Bottom);
         }
     }
     canvas.AssignFont(Font());
@@ -452,18 +459,18 @@ void TCustomChartLegend::ResizeChartRect() {
         switch (FAlignment) {
         case laLeft: chartRect.Left = r.Right; break;
         case laRight: chartRect.Right = r.Left; break;
-        case laTop: chartRect.Top = r.Bottom + FChart->Shadow().VertSize(); break;
+        case laTop: chartRect.Top = ClampPixelInt(int64_t(r.Bottom) + FChart->Shadow().VertSize()); break;
         case laBottom: chartRect.Bottom = r.Top; break;
         }
     }
     if (IsVerticalLayout()) {
-        const int m = FHorizMargin != 0 ? FHorizMargin : 3 * FChart->ChartWidth / 100;
-        if (FAlignment == laLeft) chartRect.Left += m;
-        else chartRect.Right -= m;
+        const int64_t m = FHorizMargin != 0 ? FHorizMargin : 3 * int64_t(FChart->ChartWidth) / 100;
+        if (FAlignment == laLeft) chartRect.Left = ClampPixelInt(chartRect.Left + m);
+        else chartRect.Right = ClampPixelInt(chartRect.Right - m);
     } else {
-        const int m = FVertMargin != 0 ? FVertMargin : 4 * FChart->ChartHeight / 100;
-        if (FAlignment == laTop) chartRect.Top += m;
-        else chartRect.Bottom -= m;
+        const int64_t m = FVertMargin != 0 ? FVertMargin : 4 * int64_t(FChart->ChartHeight) / 100;
+        if (FAlignment == laTop) chartRect.Top = ClampPixelInt(chartRect.Top + m);
+        else chartRect.Bottom = ClampPixelInt(chartRect.Bottom - m);
     }
     FChart->NormalizePlotRect();
 }
@@ -474,7 +481,7 @@ int TCustomChartLegend::ClickedItem(int x, int y) {
     const int h = ItemHeight();
     auto rowAt = [&](int py) {
         for (int row = 0; row < FRows; ++row) {
-            const int e = r.Top + row * h + 1;
+            const int64_t e = int64_t(r.Top) + int64_t(row) * h + 1;
             if (py >= e && py <= e + h) return FInverted ? FRows - row - 1 : row;
         }
         return -1;

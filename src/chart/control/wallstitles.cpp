@@ -176,7 +176,8 @@ static int FrameWidth(const TPlotCustomShape& shape) {
     const TChartPen* pen = shape.PenIfAny();
     int f = pen && pen->Visible() && pen->Color() != clPlotColor ? pen->Width() : 0;
     if (shape.Bevel() != bvNone) f = shape.BevelWidth();
-    return f;
+    // At most a device's pixels, so that the sums with positions stay in range.
+    return ClampPixelInt(f);
 }
 
 void TChartTitle::DrawTitle() {
@@ -235,7 +236,7 @@ void TChartTitle::DrawTitle() {
 
     if (custom) return;
     int gap = 5 + f;
-    if (!Transparent()) gap += Shadow().VertSize();
+    if (!Transparent()) gap += ClampPixelInt(Shadow().VertSize());
     if (FOnTop) chart->ChartRect.Top = r.Bottom + gap;
     else chart->ChartRect.Bottom = r.Bottom - gap - lines * h;
     chart->NormalizePlotRect();

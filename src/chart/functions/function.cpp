@@ -44,14 +44,44 @@ void TPlotFunction::SetPeriod(double v) {
     // Not-a-number is refused too: it would never end a block.
     if (!(v >= 0)) throw ChartException(ChartMessages[msgFunctionPeriod]);
     if (v == FPeriod) return;
+    CheckPeriod(v, FPeriodStyle);
     FPeriod = v;
     Recalculate();
 }
 
 void TPlotFunction::SetPeriodStyle(TFunctionPeriodStyle v) {
     if (v == FPeriodStyle) return;
+    CheckPeriod(FPeriod, v);
     FPeriodStyle = v;
     Recalculate();
+}
+
+int64_t TPlotFunction::PointCountFor(const TChartSeries& source, double period, TFunctionPeriodStyle style) const {
+    if (period == 0 || (FParent && FParent->DataSources().size() > 1)) return 0;
+    const TChartValueList& positions = source.NotMandatoryValueList();
+    const int n = positions.Count();
+    if (n == 0) return 0;
+    if (style == psNumPoints) return n / std::max<int64_t>(1, Round(std::min(period, double(n) + 1)));
+    // Ranges: one point per step from the first position past the highest,
+    // empty steps included. A step too small to leave the first position
+    // ends the walk in one block.
+    const double first = positions.Value(0);
+    if (!(first + period > first)) return 1;
+    double highest = first;
+    for (int i = 1; i < n; ++i) highest = std::max(highest, positions.Value(i));
+    const double steps = std::floor((highest - first) / period) + 1;
+    return steps < double(kMaxFunctionPoints) * 2 ? int64_t(steps) : kMaxFunctionPoints * 2;
+}
+
+void TPlotFunction::CheckPointCount(const TChartSeries& source, double period, TFunctionPeriodStyle style) const {
+    if (PointCountFor(source, period, style) > kMaxFunctionPoints)
+        throw ChartException(ChartMessages[msgFunctionTooManyPoints]);
+}
+
+void TPlotFunction::CheckPeriod(double period, TFunctionPeriodStyle style) const {
+    if (FParent)
+        if (const auto* source = dynamic_cast<const TChartSeries*>(FParent->DataSource()))
+            CheckPointCount(*source, period, style);
 }
 
 void TPlotFunction::SetPeriodAlign(TFunctionPeriodAlign v) {
@@ -200,7 +230,8 @@ void TPlotFunction::WalkByPeriod(TChartSeries& source, TChartValueList& position
         const bool stuck = !(next > start);
         int last = stuck ? n - 1 : e;
         while (!stuck && last + 1 < n && x[last + 1] < next) ++last;
-        if (stuck || x[e] < next) {
+        // A position that is not a number takes a block of its own.
+        if (stuck || !(x[e] >= next)) {
             AddPeriodPoint(source, e, last, position);
             e = last + 1;
         } else {

@@ -14,6 +14,9 @@
 // per block, and a range step too small to move past the block's start
 // (tiny periods against large positions) ends the walk with one last block
 // of the remaining points.
+//
+// A period whose blocks would give more than kMaxFunctionPoints points is
+// refused before anything is filled.
 #include "chart/base/component.h"
 
 #include <string>
@@ -26,6 +29,8 @@ class TChartValueList;
 class TCustomAxisPanel;
 
 enum TFunctionPeriodStyle : uint8_t { psNumPoints, psRange };
+// The most points one fill by period makes.
+constexpr int64_t kMaxFunctionPoints = 10000000;
 enum TFunctionPeriodAlign : uint8_t { paFirst, paCenter, paLast };
 
 class TPlotFunction : public TComponent {
@@ -36,11 +41,20 @@ public:
     ~TPlotFunction() override;
 
     // 0: the whole source. Negative (or not a number) raises ChartException
-    // and keeps the period. A change recalculates.
+    // and keeps the period, as does a period (or style) that would give the
+    // parent more than kMaxFunctionPoints points from its source. A change
+    // recalculates.
     double Period() const { return FPeriod; }
     void SetPeriod(double v);
     TFunctionPeriodStyle PeriodStyle() const { return FPeriodStyle; }
     void SetPeriodStyle(TFunctionPeriodStyle v);
+    // How many points a walk by period over the source would give (0 for
+    // period 0 or several sources), and the check that raises
+    // "the period gives too many points" past kMaxFunctionPoints.
+    int64_t PointCountFor(const TChartSeries& source, double period, TFunctionPeriodStyle style) const;
+    void CheckPointCount(const TChartSeries& source, double period, TFunctionPeriodStyle style) const;
+    // The check against the parent's source, when it has one.
+    void CheckPeriod(double period, TFunctionPeriodStyle style) const;
     TFunctionPeriodAlign PeriodAlign() const { return FPeriodAlign; }
     void SetPeriodAlign(TFunctionPeriodAlign v);
 

@@ -36,13 +36,30 @@ constexpr TPropInfo ZoomPenProps[] = {
     Prop<&TPen::Color, &TPen::SetColor>("Color", TPropKind::Color, clWhite),
 };
 
+constexpr const char* PanningNames[] = {"pmNone", "pmHorizontal", "pmVertical", "pmBoth"};
+constexpr const char* BackImageModeNames[] = {"pbmStretch", "pbmTile", "pbmCenter"};
+
+using Ext = TCustomPlotPanelExtended;
+constexpr TPropInfo ExtendedProps[] = {
+    NamedProp<&Ext::AllowPanning, &Ext::SetAllowPanning>("AllowPanning", TPropKind::Enumeration, PanningNames, pmBoth),
+    ObjectProp<&Ext::BackImage, &Ext::SetBackImage, &Ext::BackImageIfAny>("BackImage"),
+    Prop<&Ext::BackImageInside, &Ext::SetBackImageInside>("BackImageInside", TPropKind::Boolean, 0),
+    NamedProp<&Ext::BackImageMode, &Ext::SetBackImageMode>("BackImageMode", TPropKind::Enumeration,
+                                                          BackImageModeNames, pbmStretch),
+    // Only a loaded graphic has the setting; it is read after the image.
+    Prop<&Ext::BackImageTransp, &Ext::SetBackImageTransp>(
+        "BackImageTransp", TPropKind::Boolean, 0, [](const TObject& o) { return As<Ext>(o).BackImageTransp(); }),
+    ObjectProp<&Ext::Gradient, nullptr, &Ext::GradientIfAny>("Gradient"),
+    OwnedObjectProp<&Ext::Zoom>("Zoom"),
+};
+
 
 } // namespace
 
 SX_DEFINE_CLASS(TPlotZoomBrush, TChartBrush, ZoomBrushProps)
 SX_DEFINE_CLASS(TPlotZoomPen, TChartPen, ZoomPenProps)
 SX_DEFINE_CLASS(TPlotZoom, TZoomPanning, ZoomProps)
-SX_DEFINE_CLASS(TCustomPlotPanelExtended, TCustomPlotPanel)
+SX_DEFINE_CLASS(TCustomPlotPanelExtended, TCustomPlotPanel, ExtendedProps)
 
 TPlotZoomBrush::TPlotZoomBrush(TNotifyEvent onChange) {
     SetColor(clWhite);

@@ -32,8 +32,37 @@
 
 namespace sx {
 
+namespace {
+constexpr const char* PlotUnitNames[] = {"muPercent", "muPixels"};
+
+using Panel = TCustomPlotPanel;
+constexpr TPropInfo PanelProps[] = {
+    OwnedObjectProp<&Panel::Border>("Border"),
+    Prop<&Panel::BorderRound, &Panel::SetBorderRound>("BorderRound", TPropKind::Integer, 0),
+    RangeProp<&Panel::Chart3DPercent, &Panel::SetChart3DPercent>("Chart3DPercent", 1, 100, 15),
+    Prop<&Panel::MarginLeft, &Panel::SetMarginLeft>("MarginLeft", TPropKind::Integer, 3),
+    Prop<&Panel::MarginTop, &Panel::SetMarginTop>("MarginTop", TPropKind::Integer, 4),
+    Prop<&Panel::MarginRight, &Panel::SetMarginRight>("MarginRight", TPropKind::Integer, 3),
+    Prop<&Panel::MarginBottom, &Panel::SetMarginBottom>("MarginBottom", TPropKind::Integer, 4),
+    NamedProp<&Panel::MarginUnits, &Panel::SetMarginUnits>("MarginUnits", TPropKind::Enumeration, PlotUnitNames,
+                                                          muPercent),
+    Prop<&Panel::Monochrome, &Panel::SetMonochrome>("Monochrome", TPropKind::Boolean, 0),
+    Prop<&Panel::PrintProportional, &Panel::SetPrintProportional>("PrintProportional", TPropKind::Boolean, 1),
+    OwnedObjectProp<&Panel::Shadow>("Shadow"),
+    Prop<&Panel::View3D, &Panel::SetView3D>("View3D", TPropKind::Boolean, 1),
+    OwnedObjectProp<&Panel::View3DOptions>("View3DOptions"),
+    NamedProp<&Panel::BevelInner, &Panel::SetBevelInner>("BevelInner", TPropKind::Enumeration, BevelCutNames, bvNone),
+    NamedProp<&Panel::BevelOuter, &Panel::SetBevelOuter>("BevelOuter", TPropKind::Enumeration, BevelCutNames, bvRaised),
+    Prop<&Panel::BevelWidth, &Panel::SetBevelWidth>("BevelWidth", TPropKind::Integer, 1),
+    Prop<&Panel::BorderWidth, &Panel::SetBorderWidth>("BorderWidth", TPropKind::Integer, 0),
+    Prop<&Panel::Color, &Panel::SetColor>("Color", TPropKind::Color, clBtnFace),
+    Prop<&Panel::Width, &Panel::SetWidth>("Width", TPropKind::Integer, 400),
+    Prop<&Panel::Height, &Panel::SetHeight>("Height", TPropKind::Integer, 250),
+};
+} // namespace
+
 SX_DEFINE_CLASS(TZoomPanning, TPersistent)
-SX_DEFINE_CLASS(TCustomPlotPanel, TComponent)
+SX_DEFINE_CLASS(TCustomPlotPanel, TComponent, PanelProps)
 
 TPlotPanelSettings& PlotPanelSettings() {
     static TPlotPanelSettings settings;
@@ -60,19 +89,6 @@ TShiftState ShiftOf(const QMouseEvent& e) {
 int Sum(int64_t a, int64_t b) { return ClampPixel(double(a + b)); }
 
 } // namespace
-
-void WriteFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write) {
-    try {
-        TAtomicFileStream file(fileName);
-        write(file);
-        file.Commit();
-    } catch (const EStreamError& e) {
-        // The message names the file the caller asked for.
-        const std::string message = e.what();
-        if (message.find(fileName) != std::string::npos) throw EWriteError(message);
-        throw EWriteError("Cannot write file \"" + fileName + "\". " + message);
-    }
-}
 
 // ---- TZoomPanning
 
@@ -499,15 +515,21 @@ void TCustomPlotPanel::DrawOnCanvasScaled(TPlotDevice& device, const TRect& targ
     device.SetViewportExt(w, h);
     device.SetViewportOrg(0, 0);
     Printing = true;
+    // The mapping makes the panel's pixels of the page's: fonts sized in the
+    // panel's pixels per inch keep their proportions to the chart (the
+    // page's own would make them as many times larger as it has more dots).
+    const int fontPpi = FCanvas->FontPixelsPerInch;
+    FCanvas->FontPixelsPerInch = WindowDevice().PixelsPerInch();
     struct TRest {
         TCustomPlotPanel& panel;
         TPlotDevice& device;
-        int mode;
+        int mode, fontPpi;
         ~TRest() {
             panel.Printing = false;
+            panel.Canvas().FontPixelsPerInch = fontPpi;
             device.SetMapMode(mode);
         }
-    } rest{*this, device, oldMode};
+    } rest{*this, device, oldMode, fontPpi};
     const bool clip = ShouldClip();
     if (clip) {
         FCanvas->AttachDevice(&device);

@@ -30,11 +30,6 @@ class TCustomPlotPanel;
 class TPrinter;
 class TStream;
 
-// Writes a file through write into a temporary file beside it, then renames
-// that over fileName: a write that fails leaves an existing file as it was
-// and no temporary file behind. Failures raise with the file's name.
-void WriteFileReplacing(const std::string& fileName, const std::function<void(TStream&)>& write);
-
 enum TBevelCut : uint8_t { bvNone, bvLowered, bvRaised, bvSpace };
 // Its identifiers, for the property tables.
 inline constexpr const char* BevelCutNames[] = {"bvNone", "bvLowered", "bvRaised", "bvSpace"};
@@ -152,7 +147,9 @@ public:
     TColor Color() const { return FColor; }
     void SetColor(TColor v);
     int Width() const { return width(); }
+    void SetWidth(int v) { resize(v, height()); }
     int Height() const { return height(); }
+    void SetHeight(int v) { resize(width(), v); }
     bool BufferedDisplay() const { return FCanvas->BufferedDisplay(); }
     void SetBufferedDisplay(bool v) { FCanvas->SetBufferedDisplay(v); }
 
@@ -226,8 +223,8 @@ public:
     // A bitmap of rect's size (at least 1 x 1) on back colour, the chart drawn
     // into it unbuffered; format as the platform bitmap's (pfDevice: 32 bits).
     QImage RenderToBitmap(TColor backColour, const TRect& rect, TPixelFormat format = pfDevice);
-    // A 24-bit BMP of rect on white, written beside the file and renamed
-    // over it: a failed save leaves an existing file as it was.
+    // A 24-bit BMP of rect on white, written whole before it replaces the
+    // file: a failed save leaves an existing file as it was.
     void SaveBitmapRect(const std::string& fileName, const TRect& rect);
     void SaveToBitmapFile(const std::string& fileName) { SaveBitmapRect(fileName, PanelRect()); }
     // A recording of rect (at least 1 x 1), the chart drawn off-screen into it.

@@ -253,9 +253,10 @@ void TPlotCustomShape::DrawRectRotated(const TRect& r, int angle, int z) {
     if (FTransparency > 0) blend = c.BeginBlending(turnedBounds, FTransparency);
 
     if (FShadow->Size() != 0 && Brush().Style() != bsClear && !c.SupportsSolid3D()) {
-        int h = FShadow->HorizSize(), v = FShadow->VertSize();
+        int64_t sh = FShadow->HorizSize(), sv = FShadow->VertSize();
         // The shadow starts beyond the outline.
-        if (std::max(h, v) > 0 && Pen().Visible()) h += Pen().Width(), v += Pen().Width();
+        if (std::max(sh, sv) > 0 && Pen().Visible()) sh += Pen().Width(), sv += Pen().Width();
+        const int h = ClampPixelInt(sh), v = ClampPixelInt(sv);
         TDevicePen clear = c.Pen();
         clear.Style = gdi::PS_NULL;
         c.SetDevicePen(clear);

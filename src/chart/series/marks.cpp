@@ -467,7 +467,7 @@ void TSeriesMarks::DrawMark(int index, TColor colour, const std::string& text, T
     TRect tr = bounds;
     tr.Left += 2;
     const int fontHeight = c.FontHeight();
-    const int penWidth = format.Pen().Visible() ? format.Pen().Width() : 0;
+    const int64_t penWidth = format.Pen().Visible() ? format.Pen().Width() : 0;
     const int cx = int((int64_t(tr.Left) + tr.Right) / 2), cy = int((int64_t(tr.Top) + tr.Bottom) / 2);
     const bool atDepth = c.SupportsSolid3D();
     const std::vector<std::string> lines = MarkLines(text);
@@ -525,13 +525,13 @@ void TChartSeries::DrawAllMarks() {
         if (!format.Visible()) continue;
         c.AssignFont(format.Font());
         const TChartPen& pen = format.Pen();
-        const int w = pen.Visible() ? 2 * pen.Width() : 1;
+        const int w = pen.Visible() ? ClampPixelInt(2 * int64_t(pen.Width())) : 1;
         const std::vector<std::string> lines = MarkLines(text);
         int widest = 0;
         for (const std::string& line : lines) widest = std::max(widest, c.TextWidth(line));
         position = {};
-        position.Width = widest + c.TextWidth("W") + (pen.Visible() ? w : 0);
-        position.Height = int(lines.size()) * c.FontHeight() + w;
+        position.Width = ClampPixelInt(int64_t(widest) + c.TextWidth("W") + (pen.Visible() ? w : 0));
+        position.Height = ClampPixelInt(int64_t(lines.size()) * c.FontHeight() + w);
         position.ArrowTo = {XScreenPos(i), YScreenPos(i)};
         position.ArrowFrom = position.ArrowTo;
         position.LeftTop = Moved(position.ArrowTo, -(position.Width / 2), -int64_t(position.Height) + 1);

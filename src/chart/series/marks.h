@@ -125,7 +125,11 @@ struct TSeriesMarkPosition {
     TPoint LeftTop;
     int Width = 0;
 
-    TRect Bounds() const { return {LeftTop.X, LeftTop.Y, LeftTop.X + Width, LeftTop.Y + Height}; }
+    // A stored position of any size ends at the device's edge.
+    TRect Bounds() const {
+        return {ClampPixelInt(LeftTop.X), ClampPixelInt(LeftTop.Y), ClampPixelInt(int64_t(LeftTop.X) + Width),
+                ClampPixelInt(int64_t(LeftTop.Y) + Height)};
+    }
     friend bool operator==(const TSeriesMarkPosition&, const TSeriesMarkPosition&) = default;
 };
 

@@ -99,7 +99,12 @@ std::string GetSeriesTypeName(const TChartSeries& series) {
     return t ? *t->Description : series.ClassName();
 }
 
-std::string NewSeriesName(const TComponent* owner) { return UniqueComponentName(owner, "Series"); }
+std::string NewSeriesName(const TComponent* owner, const TCustomAxisPanel* chart) {
+    std::vector<const TComponent*> series;
+    if (chart)
+        for (const TChartSeries* s : chart->SeriesList()) series.push_back(s);
+    return UniqueComponentName(owner, "Series", series);
+}
 
 TPlotFunction* CreateSeriesFunction(TChartSeries& series, const TClassInfo& functionClass) {
     TObject* made = functionClass.Create ? functionClass.Create() : nullptr;
@@ -131,7 +136,7 @@ TChartSeries* CreateNewSeries(TComponent* owner, TCustomAxisPanel* chart, const 
         return nullptr;
     }
     if (owner) owner->InsertComponent(series);
-    series->SetName(NewSeriesName(owner));
+    series->SetName(NewSeriesName(owner, chart));
     if (chart) series->SetParentChart(chart);
     if (functionClass) CreateSeriesFunction(*series, *functionClass);
     return series;

@@ -91,9 +91,11 @@ void RegisterStandardSeries();
 
 // The registered description of the series' class, else its class name.
 std::string GetSeriesTypeName(const TChartSeries& series);
-// "Series" and the lowest number from 1 that no component of owner bears.
-std::string NewSeriesName(const TComponent* owner);
-// A new series of the class, named NewSeriesName of its owner, on the chart.
+// "Series" and the lowest number from 1 that no component of owner bears,
+// nor any series of chart, whatever its owner.
+std::string NewSeriesName(const TComponent* owner, const TCustomAxisPanel* chart = nullptr);
+// A new series of the class, named NewSeriesName of its owner and chart, on
+// the chart.
 // Its owner is the one given, else the chart; a chart that owns any of its
 // series owns the new one too. With a function class the series gets a new
 // function (CreateSeriesFunction). Nothing for a class that cannot be made.

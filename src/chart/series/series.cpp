@@ -399,14 +399,23 @@ void TChartSeries::AddPointFrom(TChartSeries& source, int index) {
 }
 
 void TChartSeries::CopyValuesFrom(TChartSeries& source) {
+    // A period that gives too many points is refused with the old points kept.
+    if (FFunction) FFunction->CheckPointCount(source, FFunction->Period(), FFunction->PeriodStyle());
     UpdateScope update(*this);
     ClearPoints();
-    if (FFunction) {
-        FXValues->SetDateTime(source.XValues().DateTime());
-        FYValues->SetDateTime(source.YValues().DateTime());
-        FFunction->AddPointsFrom(&source);
-    } else if (DiffersFrom(source)) {
-        for (int i = 0; i < source.ValuesCount(); ++i) AddPointFrom(source, i);
+    try {
+        if (FFunction) {
+            FXValues->SetDateTime(source.XValues().DateTime());
+            FYValues->SetDateTime(source.YValues().DateTime());
+            FFunction->AddPointsFrom(&source);
+        } else if (DiffersFrom(source)) {
+            for (int i = 0; i < source.ValuesCount(); ++i) AddPointFrom(source, i);
+        }
+    } catch (...) {
+        // A fill cut short (out of memory) may have grown some lists and not
+        // the others; every later drawing reads them as one.
+        ClearValueLists();
+        throw;
     }
 }
 
@@ -658,6 +667,10 @@ void TChartSeries::ReleaseFunction(TPlotFunction* f) {
     if (!f || f != FFunction) return;
     FFunction = nullptr;
     f->SetParentDirect(nullptr);
+}
+
+void TChartSeries::GetChildren(const std::function<void(TComponent*)>& proc) const {
+    if (FFunction) proc(FFunction);
 }
 
 // ---- Copying

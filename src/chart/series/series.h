@@ -296,6 +296,8 @@ public:
     void AssignFunction(TPlotFunction* f);
     // Gives up the function without freeing it.
     void ReleaseFunction(TPlotFunction* f);
+    // The components a stream writes inside the series: its function.
+    void GetChildren(const std::function<void(TComponent*)>& proc) const;
 
     // Every setting, the sources (or else the points) of another series; a
     // function moves here when this series has none.

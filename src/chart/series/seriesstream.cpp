@@ -181,7 +181,9 @@ void ReadPointData(TChartSeries& series, TStream& stream) {
             label = FromCp1252(bytes);
         }
         for (int k = 2; k < lists.Count(); ++k) lists[k].TempValue = Get<double>(stream);
-        const int index = series.AddXYPoint(a, b, label, colour);
+        // The base's add: a type's own (the Gantt's) would reset the extra
+        // values just read.
+        const int index = series.TChartSeries::AddXYPoint(a, b, label, colour);
         if (flags & sdMarkPositions) {
             const TSeriesMarkPosition position = GetMarkPosition(stream);
             if (index >= 0) series.Marks().Positions().Make(index) = position;

@@ -144,13 +144,13 @@ THorizAreaSeries::THorizAreaSeries(TComponent* owner) : TAreaSeries(owner) {
 
 void THorizAreaSeries::DrawPointMark(int index, const std::string& text, TSeriesMarkPosition& position) {
     const TMarksCallout& callout = Marks().Callout();
-    const int away = callout.Length() + callout.Distance();
+    const int64_t away = int64_t(callout.Length()) + callout.Distance();
     const int arrowY = position.ArrowTo.Y;
-    position.LeftTop.Y = arrowY - position.Height / 2;
-    position.LeftTop.X += away + position.Width / 2;
-    position.ArrowTo.X += away;
+    position.LeftTop.Y = ClampPixelInt(int64_t(arrowY) - position.Height / 2);
+    position.LeftTop.X = ClampPixelInt(position.LeftTop.X + away + position.Width / 2);
+    position.ArrowTo.X = ClampPixelInt(position.ArrowTo.X + away);
     position.ArrowFrom.Y = arrowY;
-    position.ArrowFrom.X += callout.Distance();
+    position.ArrowFrom.X = ClampPixelInt(int64_t(position.ArrowFrom.X) + callout.Distance());
     TAreaSeries::DrawPointMark(index, text, position);
 }
 

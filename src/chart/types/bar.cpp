@@ -19,6 +19,12 @@ constexpr const char* BarStyleNames[] = {"bsRectangle", "bsPyramid",      "bsInv
 constexpr const char* MultiBarNames[] = {"mbNone", "mbSide", "mbStacked", "mbStacked100", "mbSideAll", "mbSelfStack"};
 
 using BarGradient = TBarSeriesGradient;
+// The value a stacked bar orders the series of its slot by: a series
+// without the index answers as a missing point, whose value is 0.
+double StackedValue(const TChartValueList& values, int index) {
+    return index >= 0 && index < values.Count() ? values.Value(index) : 0;
+}
+
 constexpr TPropInfo BarGradientProps[] = {
     Prop<&BarGradient::Relative, &BarGradient::SetRelative>("Relative", TPropKind::Boolean, 0),
 };
@@ -28,6 +34,9 @@ constexpr auto BarGradientOf = static_cast<TBarSeriesGradient& (Bar::*)()>(&Bar:
 constexpr TPropInfo CustomBarProps[] = {
     Prop<&Bar::AutoBarSize, &Bar::SetAutoBarSize>("AutoBarSize", TPropKind::Boolean, 0),
     Prop<&Bar::AutoMarkPosition, &Bar::SetAutoMarkPosition>("AutoMarkPosition", TPropKind::Boolean, 1),
+    // The series' own brush and pen.
+    OwnedObjectProp<&TCustomChartElement::Brush>("BarBrush"),
+    OwnedObjectProp<&TCustomChartElement::Pen>("BarPen"),
     NamedProp<&Bar::BarStyle, &Bar::SetBarStyle>("BarStyle", TPropKind::Enumeration, BarStyleNames, bsRectangle),
     Prop<&Bar::BarWidthPercent, &Bar::SetBarWidthPercent>("BarWidthPercent", TPropKind::Integer, 70),
     Prop<&Bar::BevelSize, &Bar::SetBevelSize>("BevelSize", TPropKind::Integer, 1),
@@ -198,9 +207,9 @@ int TCustomBarSeries::MarksExtent() const {
     TSeriesMarks& marks = self.Marks();
     if (!marks.Visible()) return 0;
     ParentChart()->Canvas().AssignFont(marks.Font());
-    int a = self.MarkLength(-1) + marks.Callout().Length();
-    if (marks.Pen().Visible()) a += 2 * marks.Pen().Width();
-    return a;
+    int64_t a = int64_t(self.MarkLength(-1)) + marks.Callout().Length();
+    if (marks.Pen().Visible()) a += 2 * int64_t(marks.Pen().Width());
+    return ClampPixelInt(a);
 }
 
 int TCustomBarSeries::MarkLength(int) { return ParentChart() ? ParentChart()->Canvas().FontHeight() : 0; }
@@ -591,7 +600,7 @@ void TCustomBarSeries::ApplySubGalleryVariant(int variant) {
         TComponent* owner = chart->Owner();
         auto* second = static_cast<TCustomBarSeries*>(ClassType().Create());
         if (owner) owner->InsertComponent(second);
-        second->SetName(NewSeriesName(owner));
+        second->SetName(NewSeriesName(owner, chart));
         second->SetTitle({});
         second->FillWithSamples(2);
         second->Marks().SetVisible(false);
@@ -640,7 +649,7 @@ bool TBarSeries::DrawSeriesForward(int index) const {
     const bool inverted = GetVertAxis() && GetVertAxis()->Inverted();
     switch (MultiBar()) {
     case mbStacked:
-    case mbSelfStack: return (YValues().Value(index) >= YOrigin()) != inverted;
+    case mbSelfStack: return (StackedValue(YValues(), index) >= YOrigin()) != inverted;
     case mbStacked100: return !inverted;
     default: return TCustomBarSeries::DrawSeriesForward(index);
     }
@@ -706,7 +715,7 @@ void TBarSeries::DrawPointMark(int index, const std::string& text, TSeriesMarkPo
     };
     move(p.LeftTop, half, dy);
     move(p.ArrowTo, half, dy);
-    move(p.ArrowFrom, half, down ? distance : -distance);
+    move(p.ArrowFrom, half, down ? distance : -int64_t(distance));
     if (AutoMarkPosition()) marks.AvoidOverlap(FirstVisibleIndex(), index, p);
     TChartSeries::DrawPointMark(index, text, p);
 }
@@ -723,7 +732,7 @@ void THorizBarSeries::DrawPointMark(int index, const std::string& text, TSeriesM
     };
     move(p.LeftTop, length + p.Width / 2, half + p.Height / 2);
     move(p.ArrowTo, length, half);
-    move(p.ArrowFrom, left ? -distance : distance, half);
+    move(p.ArrowFrom, left ? -int64_t(distance) : distance, half);
     TChartSeries::DrawPointMark(index, text, p);
 }
 
@@ -734,7 +743,7 @@ bool THorizBarSeries::DrawSeriesForward(int index) const {
     case mbSide:
     case mbSideAll: return false;
     case mbStacked:
-    case mbSelfStack: return (XValues().Value(index) >= 0) != inverted;
+    case mbSelfStack: return (StackedValue(XValues(), index) >= 0) != inverted;
     case mbStacked100: return !inverted;
     }
     return true;

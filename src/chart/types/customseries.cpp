@@ -91,7 +91,7 @@ void TCustomSeries::HorizontalAxisMargins(int& left, int& right) const {
     }
     if (!Vertical() && MarksIfAny() && MarksIfAny()->Visible()) {
         const TMarksCallout& callout = *MarksIfAny()->CalloutIfAny();
-        right = std::max(left, callout.Length() + callout.Distance());
+        right = std::max(left, ClampPixelInt(int64_t(callout.Length()) + callout.Distance()));
     }
 }
 
@@ -104,7 +104,7 @@ void TCustomSeries::VerticalAxisMargins(int& top, int& bottom) const {
     }
     if (Vertical() && MarksIfAny() && MarksIfAny()->Visible()) {
         const TMarksCallout& callout = *MarksIfAny()->CalloutIfAny();
-        top = std::max(bottom, callout.Length() + callout.Distance());
+        top = std::max(bottom, ClampPixelInt(int64_t(callout.Length()) + callout.Distance()));
     }
     if (FLineHeight > 0 && !FDrawArea && ParentChart() && ParentChart()->View3D())
         bottom = std::max(bottom, FLineHeight);

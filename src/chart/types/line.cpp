@@ -10,6 +10,8 @@ namespace sx {
 namespace {
 namespace p = seriesprops;
 constexpr TPropInfo LineProps[] = {
+    // The series' own brush (LineBrush is its style).
+    OwnedObjectProp<&TCustomChartElement::Brush>("Brush"),
     p::ClickableLine, p::ColorEachLine, p::Dark3D, p::InvertedStairs, p::LineBrush, p::LineHeight,
     p::OutLine,       p::Pointer,       p::Stacked, p::Stairs,
 };

@@ -19,7 +19,7 @@ constexpr double Pi = std::numbers::pi;
 constexpr const char* OtherStyleNames[] = {"poNone", "poBelowPercent", "poBelowValue"};
 
 // Rounded halves to even, clamped; NaN and infinities land on the clamp.
-int RoundPixel(double v) { return std::isfinite(v) ? ClampPixel(std::nearbyint(v)) : ClampPixel(v); }
+int RoundPixel(double v) { return ClampPixel(v); }
 
 using Circled = TCircledSeries;
 constexpr TPropInfo CircledProps[] = {
@@ -48,6 +48,8 @@ constexpr TPropInfo PieProps[] = {
     Prop<&Pie::DarkPen, &Pie::SetDarkPen>("DarkPen", TPropKind::Boolean, 0),
     Prop<&Pie::ExplodeBiggest, &Pie::SetExplodeBiggest>("ExplodeBiggest", TPropKind::Integer, 0),
     ObjectProp<OtherOf, &Pie::SetOtherSlice, &Pie::OtherSliceIfAny>("OtherSlice"),
+    // The series' own pen.
+    OwnedObjectProp<&TCustomChartElement::Pen>("PiePen"),
     ObjectProp<ShadowOf, &Pie::SetShadow, &Pie::ShadowIfAny>("Shadow"),
     Prop<&Pie::UsePatterns, &Pie::SetUsePatterns>("UsePatterns", TPropKind::Boolean, 0),
 };
@@ -153,6 +155,8 @@ void TCircledSeries::Restore3DView(bool restore) {
         if (FSavedView) return;
         FSavedView = std::make_unique<TView3DOptions>();
         FSavedView->Assign(view);
+        // A chart being read already holds the view it was saved with.
+        if (Loading()) return;
         view.SetOrthogonal(false);
         view.SetRotation(360);
         view.SetElevation(315);
@@ -192,7 +196,7 @@ void TCircledSeries::PlaceCircle() {
     SetCircleRect(chart->ChartRect);
     if (Marks().Visible()) {
         const TChartPen& pen = Marks().Pen();
-        const int m = Marks().Callout().Length() + (pen.Visible() ? 2 * pen.Width() : 0);
+        const int m = ClampPixelInt(int64_t(Marks().Callout().Length()) + (pen.Visible() ? 2 * int64_t(pen.Width()) : 0));
         canvas.AssignFont(Marks().Font());
         const int h = canvas.FontHeight();
         const int w = canvas.TextWidth("W") + chart->MaxMarksWidth() + m;

@@ -25,10 +25,13 @@ constexpr auto ShapeFontOf = static_cast<TPlotFont& (ChartShape::*)()>(&ChartSha
 constexpr auto ShapeGradientOf = static_cast<TPlotGradient& (ChartShape::*)()>(&ChartShape::Gradient);
 constexpr TPropInfo ChartShapeProps[] = {
     NamedProp<&ChartShape::Alignment, &ChartShape::SetAlignment>("Alignment", TPropKind::Enumeration, AlignmentNames, taCenter),
+    OwnedObjectProp<&TCustomChartElement::Brush>("Brush"),
     ObjectProp<ShapeFontOf, &ChartShape::SetFont, &ChartShape::FontIfAny>("Font"),
     ObjectProp<ShapeGradientOf, &ChartShape::SetGradient, &ChartShape::GradientIfAny>("Gradient"),
+    OwnedObjectProp<&TCustomChartElement::Pen>("Pen"),
     Prop<&ChartShape::RoundRectangle, &ChartShape::SetRoundRectangle>("RoundRectangle", TPropKind::Boolean, 0),
     NamedProp<&ChartShape::Style, &ChartShape::SetStyle>("Style", TPropKind::Enumeration, ShapeStyleNames, chasCircle),
+    OwnedObjectProp<&ChartShape::TextStrings>("Text"),
     Prop<&ChartShape::Transparent, &ChartShape::SetTransparent>("Transparent", TPropKind::Boolean, 0),
     NamedProp<&ChartShape::VertAlign, &ChartShape::SetVertAlign>("VertAlign", TPropKind::Enumeration, VertAlignNames, vaCenter),
     NamedProp<&ChartShape::XYStyle, &ChartShape::SetXYStyle>("XYStyle", TPropKind::Enumeration, XYStyleNames, xysAxis),
@@ -57,6 +60,7 @@ TChartShape::TChartShape(TComponent* owner) : TChartSeries(owner) {
     FFont = std::make_unique<TPlotFont>(repaint);
     FGradient = std::make_unique<TPlotGradient>(repaint);
     FTextFont = std::make_unique<TPlotFont>();
+    FText = std::make_unique<TStrings>(repaint);
     Brush().SetColor(clWhite);
     TChartSeries::SetSeriesColor(clWhite);
     // Two corners, wherever they lie: both are always looked at.
@@ -96,7 +100,7 @@ void TChartShape::Assign(const TPersistent& source) {
         FGradient->Assign(*s->FGradient);
         FRoundRectangle = s->FRoundRectangle;
         FStyle = s->FStyle;
-        FText = s->FText;
+        FText->Assign(*s->FText);
         FTransparent = s->FTransparent;
         FVertAlign = s->FVertAlign;
         FXYStyle = s->FXYStyle;
@@ -241,22 +245,23 @@ void TChartShape::DrawShape(const TRect& r, const TRect& bounds, bool is3D) {
 }
 
 void TChartShape::DrawText(const TRect& r, bool atDepth) {
-    if (FText.empty()) return;
+    const std::vector<std::string>& lines = FText->Lines();
+    if (lines.empty()) return;
     TPlotCanvas3D& canvas = ParentChart()->Canvas();
     // Text in the brush's colour would vanish: it turns white or black.
     FTextFont->Assign(*FFont);
     if (FFont->Color() == Brush().Color()) FTextFont->SetColor(FFont->Color() == clBlack ? clWhite : clBlack);
     canvas.AssignFont(*FTextFont);
     const int h = canvas.FontHeight();
-    const int lines = int(FText.size());
+    const int lineCount = int(lines.size());
     const int xc = (r.Left + r.Right) / 2, yc = (r.Top + r.Bottom) / 2;
     int y = r.Top;
-    if (FVertAlign == vaCenter) y = yc - int(Round(lines * h / 2.0));
-    else if (FVertAlign == vaBottom) y = r.Bottom - lines * h;
+    if (FVertAlign == vaCenter) y = yc - int(Round(lineCount * h / 2.0));
+    else if (FVertAlign == vaBottom) y = r.Bottom - lineCount * h;
     const int penWidth = Pen().Visible() ? Pen().Width() : 0;
     canvas.SetBkMode(gdi::TRANSPARENT);
     canvas.SetTextAlign(gdi::TA_LEFT);
-    for (const std::string& text : FText) {
+    for (const std::string& text : lines) {
         const int w = canvas.TextWidth(text);
         int x = xc - w / 2;
         if (FAlignment == taLeftJustify) x = r.Left + penWidth + 4;

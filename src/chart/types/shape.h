@@ -39,8 +39,11 @@ public:
     void SetRoundRectangle(bool v) { UpdateField(FRoundRectangle, v); }
     TChartShapeStyle Style() const { return FStyle; }
     void SetStyle(TChartShapeStyle v) { UpdateField(FStyle, v); }
-    const std::vector<std::string>& Text() const { return FText; }
-    void SetText(const std::vector<std::string>& lines) { UpdateField(FText, lines); }
+    const std::vector<std::string>& Text() const { return FText->Lines(); }
+    // A change repaints.
+    void SetText(const std::vector<std::string>& lines) { FText->SetLines(lines); }
+    // The lines as the published "Text".
+    TStrings& TextStrings() { return *FText; }
     bool Transparent() const { return FTransparent; }
     void SetTransparent(bool v) { UpdateField(FTransparent, v); }
     TPlotVertAlign VertAlign() const { return FVertAlign; }
@@ -89,7 +92,7 @@ private:
     std::unique_ptr<TPlotGradient> FGradient;
     bool FRoundRectangle = false;
     TChartShapeStyle FStyle = chasCircle;
-    std::vector<std::string> FText;
+    std::unique_ptr<TStrings> FText;
     bool FTransparent = false;
     TPlotVertAlign FVertAlign = vaCenter;
     TChartShapeXYStyle FXYStyle = xysAxis;

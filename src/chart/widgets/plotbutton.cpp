@@ -47,7 +47,7 @@ void TPlotButton::LinkProperty(TObject* object, const std::string& propertyName)
 
 void TPlotButton::paintEvent(QPaintEvent* event) {
     QPushButton::paintEvent(event);
-    if (!FObject) return;
+    if (!HasSymbol()) return;
     TCanvas painter(this);
     TQtDevice device(painter);
     TPlotCanvas3D canvas;
@@ -66,8 +66,10 @@ TButtonColor::TButtonColor(QWidget* parent) : TPlotButton(parent) {
     connect(this, &QPushButton::clicked, this, [this] { Click(); });
 }
 
+bool TButtonColor::HasSymbol() const { return OnGetColor || TPlotButton::HasSymbol(); }
+
 TColor TButtonColor::SymbolColor() const {
-    if (OnGetColor) return OnGetColor();
+    if (OnGetColor) return ColorToRGB(OnGetColor());
     if (FObject && FProperty) return ColorToRGB(TColor(std::get<int64_t>(FProperty->Get(*FObject))));
     return clNone;
 }

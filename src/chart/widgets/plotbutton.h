@@ -36,6 +36,8 @@ public:
     const TPropInfo* LinkedProperty() const { return FProperty; }
 
     virtual void DrawSymbol(TPlotCanvas3D& canvas) = 0;
+    // Whether there is a symbol to draw: a linked object.
+    virtual bool HasSymbol() const { return FObject != nullptr; }
 
     // What a click does besides the button's own work.
     std::function<void()> OnClick;
@@ -56,8 +58,10 @@ public:
     // Asked instead of the linked property when set.
     std::function<TColor()> OnGetColor;
 
-    // The query's answer; else the linked property's value as RGB; else clNone.
+    // The query's or else the linked property's value as RGB; else clNone.
     TColor SymbolColor() const;
+    // Linked, or with a query.
+    bool HasSymbol() const override;
     // The swatch (W - 19, H - 3 (H div 4), W - 6, H - H div 4) in the
     // symbol's colour; a disabled button draws it without an outline.
     void DrawSymbol(TPlotCanvas3D& canvas) override;

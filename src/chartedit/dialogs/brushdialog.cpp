@@ -59,7 +59,7 @@ QImage BrushPatternImage(int k) {
     return image;
 }
 
-TBrushDialog::TBrushDialog(QWidget* parent, TChartBrush* brush) : QDialog(parent), TheBrush(brush) {
+TBrushDialog::TBrushDialog(QWidget* parent, TChartBrush* brush) : TEditorDialog(parent), TheBrush(brush) {
     setupUi(this);
     LStyle->setIconSize(QSize(14, 14));
     for (int i = 0; i < LStyle->count(); ++i) LStyle->item(i)->setIcon(EntrySample(i));
@@ -68,13 +68,13 @@ TBrushDialog::TBrushDialog(QWidget* parent, TChartBrush* brush) : QDialog(parent
     });
     connect(BImage, &QPushButton::clicked, this, [this] { ImageButtonClicked(); });
     connect(BOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BCancel, &QPushButton::clicked, this, [this] { Cancel(); });
+    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TBrushDialog::~TBrushDialog() = default;
 
 void TBrushDialog::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+    TEditorDialog::showEvent(event);
     if (!TheBrush) return;
     FBackup = std::make_unique<TChartBrush>();
     FBackup->Assign(*TheBrush);
@@ -87,7 +87,7 @@ void TBrushDialog::showEvent(QShowEvent* event) {
 }
 
 void TBrushDialog::hideEvent(QHideEvent* event) {
-    QDialog::hideEvent(event);
+    TEditorDialog::hideEvent(event);
     FBackup.reset();
 }
 
@@ -137,12 +137,10 @@ void TBrushDialog::ImageButtonClicked() {
     RefreshImage();
 }
 
-void TBrushDialog::Cancel() {
-    if (TheBrush && FBackup) {
-        TheBrush->Assign(*FBackup);
-        TheBrush->Changed();
-    }
-    reject();
+void TBrushDialog::RestoreCopy() {
+    if (!TheBrush || !FBackup) return;
+    TheBrush->Assign(*FBackup);
+    TheBrush->Changed();
 }
 
 } // namespace sx

@@ -1,10 +1,10 @@
 #pragma once
 // The brush dialog ("Pattern Color Editor"): the eight brush styles, twelve
-// pattern pictures, the colour and an image of the user's. Cancel gives
-// back the brush as it was.
+// pattern pictures, the colour and an image of the user's. Any way out but
+// OK gives back the brush as it was.
+#include "chartedit/dialogs/editordialog.h"
 #include "ui_brushdialog.h"
 
-#include <QDialog>
 #include <QImage>
 
 #include <memory>
@@ -17,7 +17,7 @@ class TChartBrush;
 // white made transparent; a null image when it is missing.
 QImage BrushPatternImage(int k);
 
-class TBrushDialog : public QDialog, public Ui::BrushDialog {
+class TBrushDialog : public TEditorDialog, public Ui::BrushDialog {
     Q_OBJECT
 public:
     TBrushDialog(QWidget* parent, TChartBrush* brush);
@@ -33,9 +33,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void RestoreCopy() override;
 
 private:
-    void Cancel();
 
     std::unique_ptr<TChartBrush> FBackup;
     bool FFilling = false;

@@ -20,10 +20,19 @@
 #include "qtglue/dialoghooks.h"
 #include "qtglue/pxrender_qt.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QScreen>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -134,17 +143,105 @@ void TogglePicture(QWidget* owner, TPicture& picture) {
     picture.Changed();
 }
 
-void EmbedEditorForm(QWidget* form, QWidget* parent, TObject* tag) {
-    (void)tag; // each form keeps its subject in its own typed Tag
+namespace {
+
+// Passes Esc on to the parent of the widget it watches.
+class TPassEscape : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->matches(QKeySequence::Cancel) && !(key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier))
+            return false;
+        // Stopped here but not taken: the application hands it to the parent.
+        key->ignore();
+        return true;
+    }
+};
+
+bool LayoutHolds(const QLayout* layout, const QWidget* w) {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == w || (item->layout() && LayoutHolds(item->layout(), w))) return true;
+    }
+    return false;
+}
+
+// Placed by coordinates in its parent; a tab control's or a scroll area's
+// own parts are placed by them.
+bool PlacedByHand(const QWidget* w) {
+    const QWidget* parent = w->parentWidget();
+    if (!parent || w->isWindow() || qobject_cast<const QTabWidget*>(parent) ||
+        qobject_cast<const QAbstractScrollArea*>(parent))
+        return false;
+    return !parent->layout() || !LayoutHolds(parent->layout(), w);
+}
+
+} // namespace
+
+namespace {
+
+// The widgets that only hold others: forms, their pages and hosts, group
+// boxes and tab controls, as against controls and framed views.
+bool HoldsOthers(const QWidget* w) {
+    if (qobject_cast<const QFrame*>(w)) return w->metaObject() == &QFrame::staticMetaObject;
+    return !qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QAbstractSpinBox*>(w) &&
+           !qobject_cast<const QComboBox*>(w) && !qobject_cast<const QLineEdit*>(w) &&
+           !qobject_cast<const QAbstractSlider*>(w) && !qobject_cast<const QTabBar*>(w) &&
+           !qobject_cast<const QProgressBar*>(w);
+}
+
+void GrowOne(QWidget* w) {
+    if (!w->layout() && !qobject_cast<QTabWidget*>(w)) {
+        // Its children stay where they were placed, so it holds all of them.
+        QRect extent;
+        for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!child->isWindow()) extent |= child->geometry();
+        if (!extent.isEmpty())
+            w->setMinimumSize(w->minimumSize().expandedTo(QSize(extent.right() + 5, extent.bottom() + 5)));
+    }
+    if (!PlacedByHand(w)) return;
+    QSize need = w->minimumSize();
+    if (w->minimumSizeHint().isValid()) need = need.expandedTo(w->minimumSizeHint());
+    w->resize(w->size().expandedTo(need));
+}
+
+// Deepest first, so that each container sees its children's final size.
+void GrowPlacedContents(QWidget* w) {
+    for (QWidget* child : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!child->isWindow()) GrowPlacedContents(child);
+    if (HoldsOthers(w)) GrowOne(w);
+}
+
+} // namespace
+
+void GrowPlacedContainers(QWidget* w) {
+    for (; w && !w->isWindow(); w = w->parentWidget())
+        if (HoldsOthers(w)) GrowOne(w);
+}
+
+void EmbedForm(QWidget* form, QWidget* parent, const QMargins& margins) {
     form->setParent(parent, Qt::Widget);
     form->setWindowFlags(Qt::Widget);
-    const int top = std::min(4, std::abs(parent->height() - form->height()) / 2);
-    // Filling the tab from there on, as it grows with its page.
+    form->installEventFilter(new TPassEscape(form));
+    GrowPlacedContents(form);
     auto* layout = qobject_cast<QBoxLayout*>(parent->layout());
     if (!layout) layout = new QVBoxLayout(parent);
-    layout->setContentsMargins(4, top, 4, 4);
+    layout->setContentsMargins(margins);
     layout->addWidget(form);
+    // A host placed by coordinates takes the form's own size; the rest grow
+    // as far as they must.
+    if (PlacedByHand(parent) && layout->sizeHint().isValid()) parent->resize(parent->size().expandedTo(layout->sizeHint()));
+    GrowPlacedContainers(parent);
     form->show();
+}
+
+void EmbedEditorForm(QWidget* form, QWidget* parent, TObject* tag) {
+    (void)tag; // each form keeps its subject in its own typed Tag
+    const int top = std::min(4, std::abs(parent->height() - form->height()) / 2);
+    // Filling the tab from there on, as it grows with its page.
+    EmbedForm(form, parent, QMargins(4, top, 4, 4));
 }
 
 TPlotShadowEditor* CreateShadowEditor(QWidget* tab) {
@@ -177,6 +274,7 @@ TFormPlotShape* EmbedShapeEditor(QTabWidget* host, TPlotCustomShape* shape) {
         host->addTab(page, title);
     }
     host->setCurrentIndex(0);
+    GrowPlacedContainers(host);
     form->RefreshControls(shape);
     ApplyControlHook(form);
     return form;

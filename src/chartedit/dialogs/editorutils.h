@@ -13,6 +13,7 @@
 class QComboBox;
 class QDialog;
 class QListWidget;
+class QMargins;
 class QTabWidget;
 class QWidget;
 
@@ -54,8 +55,18 @@ void LoadPictureFile(TPicture& picture, const std::string& fileName);
 // A picture with a graphic is cleared; otherwise a file is browsed and read.
 void TogglePicture(QWidget* owner, TPicture& picture);
 
-// Puts form borderless into parent at left 4 and top
-// min(4, |parent height - form height| div 2) with tag as its subject.
+// Makes form a borderless part of parent, in parent's layout (made when
+// missing, with these margins) at the form's own size hint: the containers
+// placed by coordinates in it and around it grow to hold what they hold.
+// Esc pressed in the form goes on to the window around it, as a page in a
+// tab has no way out of its own: the window closes as its Close button does.
+void EmbedForm(QWidget* form, QWidget* parent, const QMargins& margins);
+// From w up to its window, each container without a layout holds its
+// children where they were placed, and each container placed by coordinates
+// grows to the size its contents need.
+void GrowPlacedContainers(QWidget* w);
+// EmbedForm at left 4 and top min(4, |parent height - form height| div 2)
+// with tag as its subject.
 void EmbedEditorForm(QWidget* form, QWidget* parent, TObject* tag);
 TPlotShadowEditor* CreateShadowEditor(QWidget* tab);
 TPlotFontEditor* CreateFontEditor(QWidget* tab);

@@ -6,10 +6,10 @@
 
 namespace sx {
 
-TPlotGradientEditor::TPlotGradientEditor(QWidget* parent) : QDialog(parent) { Setup(); }
+TPlotGradientEditor::TPlotGradientEditor(QWidget* parent) : TEditorDialog(parent) { Setup(); }
 
 TPlotGradientEditor::TPlotGradientEditor(QWidget* parent, TCustomPlotGradient* gradient)
-    : QDialog(parent), Tag(gradient) {
+    : TEditorDialog(parent), Tag(gradient) {
     Setup();
     const int shorter = BOK->sizeHint().height();
     BOK->hide();
@@ -78,7 +78,7 @@ void TPlotGradientEditor::Setup() {
         Change();
     });
     connect(BOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BCancel, &QPushButton::clicked, this, [this] { Cancel(); });
+    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TPlotGradientEditor::ShowBalance() {
@@ -127,18 +127,16 @@ void TPlotGradientEditor::EnableControls() {
 }
 
 void TPlotGradientEditor::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+    TEditorDialog::showEvent(event);
     if (Tag) RefreshGradient(Tag);
     FChanged = false;
     ApplyControlHook(this);
 }
 
-void TPlotGradientEditor::Cancel() {
-    if (FChanged && FGradient && FBackup) {
-        FGradient->Assign(*FBackup);
-        FGradient->Changed();
-    }
-    reject();
+void TPlotGradientEditor::RestoreCopy() {
+    if (!FChanged || !FGradient || !FBackup) return;
+    FGradient->Assign(*FBackup);
+    FGradient->Changed();
 }
 
 } // namespace sx

@@ -1,18 +1,18 @@
 #pragma once
 // The gradient editor ("Gradient Editor"): visibility, direction, the
-// three colours, balance and radial offset. Modal with OK and Cancel (Cancel
-// gives back the gradient), or embedded in a page's tab without them.
+// three colours, balance and radial offset. Modal with OK and Cancel (any
+// way out but OK gives back the gradient), or embedded in a page's tab
+// without them.
 #include "chart/base/gradientsettings.h"
+#include "chartedit/dialogs/editordialog.h"
 
 #include "ui_gradienteditor.h"
-
-#include <QDialog>
 
 #include <memory>
 
 namespace sx {
 
-class TPlotGradientEditor : public QDialog, public Ui::GradientEditor {
+class TPlotGradientEditor : public TEditorDialog, public Ui::GradientEditor {
     Q_OBJECT
 public:
     // Modal: the gradient is taken from Tag when shown.
@@ -27,17 +27,17 @@ public:
     bool NoEndColor = false;
     bool Changed() const { return FChanged; }
 
-    // Shows the gradient's values and keeps a copy of it for Cancel.
+    // Shows the gradient's values and keeps a copy of it to give back.
     void RefreshGradient(TCustomPlotGradient* gradient);
     void EnableControls();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void RestoreCopy() override;
 
 private:
     void Setup();
     void Change() { FChanged = true; }
-    void Cancel();
     void ShowBalance();
 
     TCustomPlotGradient* FGradient = nullptr;

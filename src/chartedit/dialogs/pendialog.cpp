@@ -45,7 +45,7 @@ void TPenStyleDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->drawText(text, Qt::AlignVCenter | Qt::AlignLeft, index.data().toString());
 }
 
-TPenDialog::TPenDialog(QWidget* parent, TPen* pen) : QDialog(parent), EditedPen(pen) {
+TPenDialog::TPenDialog(QWidget* parent, TPen* pen) : TEditorDialog(parent), EditedPen(pen) {
     setupUi(this);
     FDrawnPen = pen;
     auto* delegate = new TPenStyleDelegate(this, &FDrawnPen);
@@ -67,7 +67,7 @@ TPenDialog::TPenDialog(QWidget* parent, TPen* pen) : QDialog(parent), EditedPen(
         CBStyle->update();
     };
     connect(BOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(BCancel, &QPushButton::clicked, this, [this] { Cancel(); });
+    connect(BCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TPenDialog::~TPenDialog() = default;
@@ -78,7 +78,7 @@ TChartPen* TPenDialog::ChartPen() const {
 }
 
 void TPenDialog::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+    TEditorDialog::showEvent(event);
     if (!EditedPen) return;
     FFilling = true;
     SavedPen = std::make_unique<TChartPen>();
@@ -109,7 +109,7 @@ void TPenDialog::showEvent(QShowEvent* event) {
 }
 
 void TPenDialog::hideEvent(QHideEvent* event) {
-    QDialog::hideEvent(event);
+    TEditorDialog::hideEvent(event);
     SavedPen.reset();
 }
 
@@ -138,14 +138,12 @@ void TPenDialog::WidthChanged(int width) {
     PenChanged = true;
 }
 
-void TPenDialog::Cancel() {
-    if (PenChanged && SavedPen && EditedPen) {
-        // Assign copies silently; the owner repaints through the handler.
-        EditedPen->Assign(*SavedPen);
-        if (TChartPen* chartPen = ChartPen()) chartPen->SetVisible(SavedPen->Visible());
-        EditedPen->Changed();
-    }
-    reject();
+void TPenDialog::RestoreCopy() {
+    if (!PenChanged || !SavedPen || !EditedPen) return;
+    // Assign copies silently; the owner repaints through the handler.
+    EditedPen->Assign(*SavedPen);
+    if (TChartPen* chartPen = ChartPen()) chartPen->SetVisible(SavedPen->Visible());
+    EditedPen->Changed();
 }
 
 } // namespace sx

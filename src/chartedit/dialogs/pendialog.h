@@ -1,12 +1,13 @@
 #pragma once
 // The pen dialog ("Border Editor"): visibility, style (with "Small Dots"),
 // width, colour and end style of a pen, written at once so the chart
-// repaints while the dialog is open. Cancel gives back the pen as it was.
+// repaints while the dialog is open. Any way out but OK gives back the pen
+// as it was.
 #include "chart/base/drawsettings.h"
+#include "chartedit/dialogs/editordialog.h"
 
 #include "ui_pendialog.h"
 
-#include <QDialog>
 #include <QStyledItemDelegate>
 
 #include <memory>
@@ -24,14 +25,14 @@ private:
     const TPen* const* FPen;
 };
 
-class TPenDialog : public QDialog, public Ui::PenDialog {
+class TPenDialog : public TEditorDialog, public Ui::PenDialog {
     Q_OBJECT
 public:
     TPenDialog(QWidget* parent, TPen* pen);
     ~TPenDialog() override;
 
     TPen* EditedPen = nullptr;
-    // The copy Cancel gives back, made when the dialog is shown.
+    // The copy a rejection gives back, made when the dialog is shown.
     std::unique_ptr<TChartPen> SavedPen;
     bool PenChanged = false;
 
@@ -41,12 +42,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void RestoreCopy() override;
 
 private:
     void StyleChosen(int index);
     void WidthChanged(int width);
     void EnableWidth(bool on);
-    void Cancel();
 
     const TPen* FDrawnPen = nullptr;
     bool FFilling = false;

@@ -5,7 +5,7 @@
 
 namespace sx {
 
-TPlotShadowEditor::TPlotShadowEditor(QWidget* parent) : QDialog(parent) {
+TPlotShadowEditor::TPlotShadowEditor(QWidget* parent) : TEditorDialog(parent) {
     setupUi(this);
     connect(SEHorizSize, &QSpinBox::valueChanged, this, [this](int v) {
         if (!FCreating && FShadow) FShadow->SetHorizSize(v);
@@ -18,6 +18,8 @@ TPlotShadowEditor::TPlotShadowEditor(QWidget* parent) : QDialog(parent) {
     });
     connect(BOK, &QPushButton::clicked, this, &QDialog::accept);
 }
+
+TPlotShadowEditor::~TPlotShadowEditor() = default;
 
 void TPlotShadowEditor::RefreshShadow(TPlotShadow* shadow) {
     FShadow = shadow;
@@ -33,10 +35,21 @@ void TPlotShadowEditor::RefreshShadow(TPlotShadow* shadow) {
 }
 
 void TPlotShadowEditor::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+    TEditorDialog::showEvent(event);
     if (FCreating && Tag && !FShadow) RefreshShadow(Tag);
+    if (isWindow() && FShadow) {
+        FBackup = std::make_unique<TPlotShadow>();
+        FBackup->Assign(*FShadow);
+    }
     FCreating = false;
     ApplyControlHook(this);
+}
+
+void TPlotShadowEditor::RestoreCopy() {
+    if (!FBackup || !FShadow) return;
+    FShadow->Assign(*FBackup);
+    FShadow->Changed();
+    FBackup.reset();
 }
 
 } // namespace sx

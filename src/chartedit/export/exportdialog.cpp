@@ -7,6 +7,7 @@
 #include "chartedit/export/mail.h"
 #include "chartedit/export/nativefile.h"
 #include "chartedit/export/seriesdata.h"
+#include "platform/atomicfile.h"
 #include "platform/clipboard.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
@@ -168,14 +169,14 @@ void TPlotExportFormBase::LBFormatClick() {
 void TPlotExportFormBase::EWidthChange() {
     if (!isVisible() || Updating || !CBAspect->isChecked() || AspectRatio == 0) return;
     Updating = true;
-    EHeight->setValue(int(std::nearbyint(EWidth->value() / AspectRatio)));
+    EHeight->setValue(int(Round(EWidth->value() / AspectRatio)));
     Updating = false;
 }
 
 void TPlotExportFormBase::EHeightChange() {
     if (!isVisible() || Updating || !CBAspect->isChecked() || AspectRatio == 0) return;
     Updating = true;
-    EWidth->setValue(int(std::nearbyint(EHeight->value() * AspectRatio)));
+    EWidth->setValue(int(Round(EHeight->value() * AspectRatio)));
     Updating = false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "chart/panel/plotpanel.h"
 #include "io/codecs/bmp/bmp.h"
+#include "platform/atomicfile.h"
 #include "platform/clipboard.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"

@@ -76,7 +76,7 @@ const std::vector<TExportFormatEntry>& ExportFormatRegistry();
 
 // Both raise Exception "Panel property is not set in Export format" without
 // a panel, make the options form, replace a zero size by the panel's, then
-// copy, or write the file under a temporary name renamed on success.
+// copy, or write the file whole before it replaces an older one.
 void CopyFormat(TPlotExportFormat& format);
 void SaveFormatToFile(TPlotExportFormat& format, const std::string& fileName);
 

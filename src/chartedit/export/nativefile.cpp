@@ -3,6 +3,7 @@
 #include "chart/base/chartmessages.h"
 #include "chart/base/componentstream.h"
 #include "chart/control/axispanel.h"
+#include "chart/functions/function.h"
 #include "chart/series/series.h"
 #include "platform/atomicfile.h"
 #include "platform/streams.h"
@@ -18,20 +19,30 @@ namespace {
 constexpr uint16_t HeaderWord1 = 0x3060;
 constexpr uint16_t HeaderWord2 = 0x0157;
 
-// A chart's children are its series.
+// A chart's children are its series, a series' its function.
 TStreamHooks ChartHooks() {
     TStreamHooks hooks;
     hooks.Children = [](TComponent& c) {
         std::vector<TComponent*> children;
         if (auto* chart = dynamic_cast<TCustomAxisPanel*>(&c))
             for (TChartSeries* s : chart->SeriesList()) children.push_back(s);
+        else if (auto* series = dynamic_cast<TChartSeries*>(&c))
+            series->GetChildren([&](TComponent* child) { children.push_back(child); });
         return children;
     };
     hooks.AdoptChild = [](TComponent& parent, TComponent& child) {
-        auto* chart = dynamic_cast<TCustomAxisPanel*>(&parent);
-        auto* series = dynamic_cast<TChartSeries*>(&child);
-        if (!chart || !series) throw EReadError("Invalid stream format");
-        series->SetParentChart(chart);
+        if (auto* series = dynamic_cast<TChartSeries*>(&child)) {
+            auto* chart = dynamic_cast<TCustomAxisPanel*>(&parent);
+            if (!chart) throw EReadError("Invalid stream format");
+            series->SetParentChart(chart);
+            return;
+        }
+        auto* function = dynamic_cast<TPlotFunction*>(&child);
+        auto* series = dynamic_cast<TChartSeries*>(&parent);
+        // A second function would free the first, which the reader still
+        // holds.
+        if (!function || !series || series->Function()) throw EReadError("Invalid stream format");
+        function->SetParentSeries(series);
     };
     return hooks;
 }
@@ -136,7 +147,15 @@ void ConvertNativeToText(TStream& source, TStream& target) {
 
 void ReadNativeChartStream(TStream& stream, TCustomAxisPanel& chart) {
     RegisterNativeChartClasses();
-    if (!IsBinaryChartStream(stream)) throw ChartException(ChartMessages[msgWrongPlotFile]);
+    if (!IsNativeChartStream(stream)) throw ChartException(ChartMessages[msgWrongPlotFile]);
+    if (!IsBinaryChartStream(stream)) {
+        TMemoryStream binary;
+        ObjectTextToBinary(stream, binary);
+        binary.SetPosition(0);
+        TReader reader(binary, ChartHooks());
+        reader.ReadRootComponent(chart);
+        return;
+    }
     uint16_t words[2];
     stream.ReadBuffer(words, 4);
     if (words[1] != HeaderWord2) throw ChartException(ChartMessages[msgWrongPlotFile]);

@@ -48,8 +48,8 @@ bool IsBinaryChartStream(TStream& stream);
 // file format" for anything else. Text is copied unchanged.
 void ConvertNativeToText(TStream& source, TStream& target);
 
-// Reads a binary native stream into chart: its properties, and its series
-// made by class name. Reached by the round-trip tests only.
+// Reads a native stream, binary or text, into chart: its properties, and
+// its series made by class name. Reached by the round-trip tests only.
 void ReadNativeChartStream(TStream& stream, TCustomAxisPanel& chart);
 
 } // namespace sx

@@ -237,33 +237,51 @@ TSeriesDataXML::TSeriesDataXML(TCustomAxisPanel* chart, TChartSeries* series) : 
     WithHeader = true;
 }
 
+namespace {
+// The characters an XML 1.0 document may hold at all.
+bool XmlChar(uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+bool XmlNameChar(char c, bool first) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    return letter || (!first && ((c >= '0' && c <= '9') || c == '-' || c == '.'));
+}
+
+// A value list's name as an attribute name: what no XML name may hold
+// becomes '_'. Empty for a list without a name.
+std::string XmlName(const std::string& name) {
+    std::string out;
+    for (char c : name) out += XmlNameChar(c, false) ? c : '_';
+    // "1st" may go on in a name but not begin one.
+    if (!out.empty() && !XmlNameChar(out[0], true)) out.insert(0, 1, '_');
+    return out;
+}
+} // namespace
+
 std::string TSeriesDataXML::Attribute(const std::string& text) const {
     std::string out;
     out.reserve(text.size());
-    bool plain = true;
-    for (unsigned char c : text) plain = plain && c < 0x80;
-    if (plain) {
-        for (char c : text) {
-            switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-            }
-        }
-        return out;
-    }
-    // With the declaration the file is ISO-8859-1, whose characters go as
-    // bytes; everything else (and all without it) as a reference.
     for (uint32_t c : metafile::CodePoints(text)) {
-        if (c < 0x80) {
-            out += Attribute(std::string(1, char(c)));
-        } else if (c <= 0xFF && WithHeader) {
-            out += char(c);
-        } else {
-            out += "&#" + std::to_string(c) + ";";
+        switch (c) {
+        case '&': out += "&amp;"; continue;
+        case '<': out += "&lt;"; continue;
+        case '>': out += "&gt;"; continue;
+        case '"': out += "&quot;"; continue;
+        // A parser turns these into blanks unless they are references.
+        case '\t': out += "&#9;"; continue;
+        case '\n': out += "&#10;"; continue;
+        case '\r': out += "&#13;"; continue;
+        default: break;
         }
+        // Characters no XML document can hold, not even as references, are
+        // left out.
+        if (!XmlChar(c)) continue;
+        // With the declaration the file is ISO-8859-1, whose characters go
+        // as bytes; everything else (and all without it) as a reference.
+        if (c < 0x80 || (c <= 0xFF && WithHeader)) out += char(c);
+        else out += "&#" + std::to_string(c) + ";";
     }
     return out;
 }
@@ -276,10 +294,19 @@ std::string TSeriesDataXML::SeriesText(TChartSeries& s) {
     const TChartValueLists& lists = s.ValuesList();
     const TChartValueList& x = s.NotMandatoryValueList();
     const TChartValueList& y = s.MandatoryValueList();
+    std::vector<std::string> names;
     for (int i = 0; i < count; ++i) {
         text += "<point ";
-        if (WithIndex) text += "index=\"" + std::to_string(i) + "\"";
+        names.clear();
+        if (WithIndex) {
+            text += "index=\"" + std::to_string(i) + "\"";
+            names.emplace_back("index");
+        }
         auto attribute = [&](const std::string& name, const std::string& value) {
+            // A list without a name has no attribute, and an element holds
+            // each name once.
+            if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) return;
+            names.push_back(name);
             text += ' ';
             text += name;
             text += "=\"";
@@ -288,9 +315,9 @@ std::string TSeriesDataXML::SeriesText(TChartSeries& s) {
         };
         if (Columns & sdLabels) attribute("text", Attribute(s.Labels().GetLabel(i)));
         if (Columns & sdPointColors) attribute("color", ColorToHtml(s.PointColor(i)));
-        if (Columns & sdXValues) attribute(Attribute(x.Name()), Number(x.Value(i)));
-        attribute(Attribute(y.Name()), Number(y.Value(i)));
-        for (int k = 2; k < lists.Count(); ++k) attribute(Attribute(lists[k].Name()), Number(lists[k].Value(i)));
+        if (Columns & sdXValues) attribute(XmlName(x.Name()), Number(x.Value(i)));
+        attribute(XmlName(y.Name()), Number(y.Value(i)));
+        for (int k = 2; k < lists.Count(); ++k) attribute(XmlName(lists[k].Name()), Number(lists[k].Value(i)));
         text += "/>";
         text += CRLF;
     }

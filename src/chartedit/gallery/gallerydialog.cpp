@@ -94,13 +94,15 @@ bool ShowGallery(QWidget* owner, TChartSeries* changing, bool allowFunctions, bo
 }
 
 TChartSeries* CreateSeriesFromGallery(TComponent* owner, TChartSeries* series, TCustomAxisPanel& chart, int& variant,
-                                      bool checkSeries, bool allowFunctions) {
+                                      bool checkSeries, bool allowFunctions, bool* chosen) {
     bool view3D = chart.View3D();
     const TClassInfo* seriesClass = nullptr;
     const TClassInfo* functionClass = nullptr;
     variant = 0;
+    if (chosen) *chosen = false;
     if (!ShowGallery(&chart, series, allowFunctions, checkSeries, view3D, seriesClass, functionClass, variant))
         return nullptr;
+    if (chosen) *chosen = true;
     chart.SetView3D(view3D);
     if (series && !allowFunctions && seriesClass == &series->ClassType() && variant == 0) return nullptr;
     TComponent* seriesOwner = series ? series->Owner() : chart.Owner();
@@ -120,8 +122,10 @@ TChartSeries* NewSeriesFromGallery(TComponent* owner, TCustomAxisPanel* chart, T
 TChartSeries* ChangeTypeFromGallery(TComponent* owner, TChartSeries* series) {
     if (!series || !series->ParentChart()) return nullptr;
     int variant = 0;
-    TChartSeries* made = CreateSeriesFromGallery(owner, series, *series->ParentChart(), variant, true, false);
-    if (!made) return series;
+    bool chosen = false;
+    TChartSeries* made = CreateSeriesFromGallery(owner, series, *series->ParentChart(), variant, true, false, &chosen);
+    // Cancelled: nothing at all changes; the same type chosen: it stays.
+    if (!made) return chosen ? series : nullptr;
     TChartSeries* old = series;
     ReplaceSeries(old, made);
     // The copied settings covered the variant: apply it again.

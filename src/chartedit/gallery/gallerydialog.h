@@ -34,9 +34,10 @@ bool ShowGallery(QWidget* owner, TChartSeries* changing, bool allowFunctions, bo
                  const TClassInfo*& seriesClass, const TClassInfo*& functionClass, int& variant);
 // A new series of the type chosen in the gallery on chart (owned by the
 // series' owner, else the chart's owner); nothing when cancelled, or when
-// series is given and the same type with no variant was chosen.
+// series is given and the same type with no variant was chosen. chosen,
+// when given, tells whether the gallery was closed with a choice.
 TChartSeries* CreateSeriesFromGallery(TComponent* owner, TChartSeries* series, TCustomAxisPanel& chart, int& variant,
-                                      bool checkSeries, bool allowFunctions);
+                                      bool checkSeries, bool allowFunctions, bool* chosen = nullptr);
 
 // Installed by InitGallery, cleared by DoneGallery.
 // (owner, chart, current series) -> the new series, or nothing.

@@ -37,7 +37,7 @@ constexpr int kRowHeight = 16;
 constexpr int kTitleRowHeight = 20;
 
 // Round half to even, as the chart rounds.
-int RoundEven(double v) { return int(std::nearbyint(v)); }
+int RoundEven(double v) { return int(Round(v)); }
 
 std::string Trim(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r\n");
@@ -247,11 +247,26 @@ TChartSeries* TChartGrid::Series3D() const {
 void TChartGrid::Relayout() {
     const int oldCol = currentIndex().isValid() ? currentIndex().column() : 1;
     const int oldRow = currentIndex().isValid() ? currentIndex().row() : kGridFirstDataRow;
+    const std::vector<TGridColumn> oldColumns = FColumns;
+    const int oldRows = FRowCount;
+    const int oldLowX = FLowX, oldLowZ = FLowZ;
     FShown.clear();
     if (FSeries) FShown.push_back(FSeries);
     else if (FChart) FShown = FChart->SeriesList();
     if (FGrid3D && Series3D()) Layout3D();
     else Layout2D();
+    const auto same = [](const TGridColumn& a, const TGridColumn& b) {
+        return a.Kind == b.Kind && a.Series == b.Series && a.List == b.List && a.FirstOfSeries == b.FirstOfSeries;
+    };
+    if (FRowCount == oldRows && FLowX == oldLowX && FLowZ == oldLowZ &&
+        std::equal(FColumns.begin(), FColumns.end(), oldColumns.begin(), oldColumns.end(), same)) {
+        // Only values changed: the cell being edited, the place and the
+        // column widths stay.
+        emit FModel->dataChanged(FModel->index(0, 0), FModel->index(RowCount() - 1, ColCount() - 1));
+        viewport()->update();
+        if (FNavigator) FNavigator->EnableButtons();
+        return;
+    }
     FModel->Reset();
     setColumnWidth(0, kIndexWidth);
     for (int c = 1; c < ColCount(); ++c)
@@ -423,19 +438,24 @@ void TChartGrid::SetEditText(int col, int row, const std::string& text) {
     if (FShown.empty() || col <= 0 || col >= ColCount() || row < kGridFirstDataRow) return;
     const int p = row - kGridFirstDataRow;
     for (TChartSeries* s : FShown) s->SetManualData(true);
-    const TGridColumn& c = FColumns[size_t(col)];
+    const TGridColumn c = FColumns[size_t(col)];
+    // The series whose points the edit touched.
+    std::vector<TChartSeries*> edited;
     if (FGrid3D && Series3D()) {
         TChartSeries* s = Series3D();
         const int i = PointAt3D(FLowX + col - 1, FLowZ + p);
         double v = 0;
         if (i >= 0 && TryStrToFloat(Trim(text), v)) s->MandatoryValueList().SetValue(i, v);
+        edited.push_back(s);
     } else if (c.Kind == TGridColumnKind::Label) {
         for (TChartSeries* s : FShown) {
             PadPoints(*s, p);
             s->Labels().SetLabel(p, text);
         }
+        edited = FShown;
     } else if (c.Kind == TGridColumnKind::Value) {
         TChartSeries& s = *c.Series;
+        edited.push_back(&s);
         PadPoints(s, p);
         TChartValueList& list = s.ValuesList()[c.List];
         // Edits arrive when the editor commits, so an empty text is final.
@@ -457,6 +477,8 @@ void TChartGrid::SetEditText(int col, int row, const std::string& text) {
         }
     }
     if (row >= RowCount()) Relayout();
+    // Series calculated from these, and the chart, follow at once.
+    for (TChartSeries* s : edited) s->NotifyDataChanged();
     RepaintSeries();
     viewport()->update();
     if (OnSetEditText) OnSetEditText(col, row, text);

@@ -195,14 +195,14 @@ TFormPlotAxis::TFormPlotAxis(QWidget* owner, TChartAxis* axis)
         if (v < FAxis->EndPosition())
             FAxis->SetStartPosition(v);
         else
-            SEStart->setValue(int(std::nearbyint(FAxis->StartPosition())));
+            SEStart->setValue(int(Round(FAxis->StartPosition())));
     });
     connect(SEEnd, &QSpinBox::valueChanged, this, [this](int v) {
         if (FChangingPage) return;
         if (v > FAxis->StartPosition())
             FAxis->SetEndPosition(v);
         else
-            SEEnd->setValue(int(std::nearbyint(FAxis->EndPosition())));
+            SEEnd->setValue(int(Round(FAxis->EndPosition())));
     });
     connect(SEZPosition, &QSpinBox::valueChanged, this, [this](int v) {
         if (!FChangingPage) FAxis->SetZPosition(v);
@@ -421,16 +421,16 @@ void TFormPlotAxis::RefreshTicks() {
     SEInnerLength->setValue(FAxis->TickInnerLength());
     CBTickOnLabels->setChecked(FAxis->TickOnLabelsOnly());
     CBGridCentered->setChecked(FAxis->Grid().Centered());
-    SEGridZ->setValue(int(std::nearbyint(FAxis->Grid().ZPosition())));
+    SEGridZ->setValue(int(Round(FAxis->Grid().ZPosition())));
     SEMinorLength->setValue(FAxis->MinorTickLength());
     SEMinorCount->setValue(FAxis->MinorTickCount());
 }
 
 void TFormPlotAxis::RefreshPosition() {
-    SEPosition->setValue(int(std::nearbyint(FAxis->PositionPercent())));
-    SEStart->setValue(int(std::nearbyint(FAxis->StartPosition())));
-    SEEnd->setValue(int(std::nearbyint(FAxis->EndPosition())));
-    SEZPosition->setValue(int(std::nearbyint(FAxis->ZPosition())));
+    SEPosition->setValue(int(Round(FAxis->PositionPercent())));
+    SEStart->setValue(int(Round(FAxis->StartPosition())));
+    SEEnd->setValue(int(Round(FAxis->EndPosition())));
+    SEZPosition->setValue(int(Round(FAxis->ZPosition())));
     CBUnits->setCurrentIndex(int(FAxis->PositionUnits()));
     CBOtherSide->setChecked(FAxis->OtherSide());
     CBHorizontal->setChecked(FAxis->Horizontal());

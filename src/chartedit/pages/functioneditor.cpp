@@ -5,6 +5,7 @@
 #include "chart/functions/basicfunctions.h"
 #include "chart/functions/function.h"
 #include "chart/series/registry.h"
+#include "chartedit/dialogs/editorutils.h"
 #include "chartedit/gallery/selectlistform.h"
 #include "chartedit/pages/axisdialogs.h"
 #include "chartedit/pages/pagetext.h"
@@ -145,7 +146,7 @@ void TPlotFunctionEditor::LoadControls() {
     const TPlotFunction& f = *EditedFunction;
     int style = csAllPoints;
     if (f.PeriodStyle() == psRange) style = csRange;
-    else if (std::nearbyint(f.Period()) != 0) style = csNumPoints;
+    else if (Round(f.Period()) != 0) style = csNumPoints;
     CBStyle->setCurrentIndex(style);
     CBAlign->setCurrentIndex(int(f.PeriodAlign()));
     EnableControls();
@@ -160,7 +161,7 @@ void TPlotFunctionEditor::StyleChanged() {
         ENum->clear();
         break;
     case csNumPoints:
-        ENum->setText(Q(IntToStr(int64_t(std::nearbyint(std::max(period, 0.0))))));
+        ENum->setText(Q(IntToStr(Round(std::max(period, 0.0)))));
         break;
     default:
         ENum->setText(Q(FloatToStr(period)));
@@ -188,8 +189,11 @@ void TPlotFunctionEditor::StoreControls() {
     TPlotFunction& f = *EditedFunction;
     double period = 0;
     if (!TryStrToFloat(S(ENum->text().trimmed()), period) || period < 0) period = 0;
+    const TFunctionPeriodStyle style = CBStyle->currentIndex() == csRange ? psRange : psNumPoints;
+    // Refused before anything is stored, so the function keeps its settings.
+    f.CheckPeriod(period, style);
     f.SetPeriodAlign(TFunctionPeriodAlign(std::max(0, CBAlign->currentIndex())));
-    f.SetPeriodStyle(CBStyle->currentIndex() == csRange ? psRange : psNumPoints);
+    f.SetPeriodStyle(style);
     f.SetPeriod(period);
 }
 
@@ -284,9 +288,8 @@ void TPlotFuncEditor::Prepare() {
     SetListened(EditedSeries ? EditedSeries->ParentChart() : nullptr);
     if (!FSelector) {
         FSelector = new TSelectListForm(TabSource);
-        TabSource->layout()->addWidget(FSelector);
         FSelector->OnChange = [this] { BApply->setEnabled(true); };
-        FSelector->show();
+        EmbedForm(FSelector, TabSource, QMargins());
     }
     if (EditedSeries) {
         FillSources();
@@ -428,7 +431,14 @@ void TPlotFuncEditor::ApplyChanges() {
         return;
     }
     s.EndUpdate();
-    s.ReloadData();
+    try {
+        // New sources may give the period too many points: the series keeps
+        // its old ones.
+        s.ReloadData();
+    } catch (const std::exception& e) {
+        ShowMessage(e.what());
+        return;
+    }
     BApply->setEnabled(false);
 }
 

@@ -8,6 +8,7 @@
 #include "chart/series/pointer.h"
 #include "chart/series/series.h"
 #include "chart/types/bubble.h"
+#include "chartedit/dialogs/editordialog.h"
 #include "chartedit/dialogs/editorutils.h"
 #include "chartedit/pages/areaeditor.h"
 #include "chartedit/pages/arroweditor.h"
@@ -262,7 +263,14 @@ TSeriesPointerEditor* AddPointerPage(QWidget* form, TSeriesPointer* pointer, con
 }
 
 void ShowPointerDialog(QWidget* owner, TSeriesPointer& pointer) {
-    auto dialog = std::make_unique<QDialog>();
+    auto dialog = std::make_unique<TEditorDialog>();
+    // Any way out but OK gives the pointer back as it was.
+    auto saved = std::make_shared<TSeriesPointer>();
+    saved->Assign(pointer);
+    dialog->OnRestore = [&pointer, saved] {
+        pointer.Assign(*saved);
+        pointer.Changed();
+    };
     dialog->setObjectName("PointerDialog");
     dialog->setWindowTitle("Pointer");
     auto* column = new QVBoxLayout(dialog.get());

@@ -8,6 +8,7 @@
 #include "chartedit/dialogs/editorutils.h"
 #include "chartedit/dialogs/shapeeditor.h"
 #include "chartedit/grid/chartgrid.h"
+#include "chartedit/grid/navigator.h"
 #include "chartedit/pages/pointereditor.h"
 #include "chartedit/serieslistbox.h"
 #include "platform/messages.h"
@@ -24,7 +25,7 @@ namespace sx {
 
 namespace {
 // The chart data grid on the series, for "Manual".
-QWidget* CreateSeriesDataGrid(QWidget* parent, TCustomAxisPanel* chart, TChartSeries& series) {
+TChartGrid* CreateSeriesDataGrid(QWidget* parent, TCustomAxisPanel* chart, TChartSeries& series) {
     auto* grid = new TChartGrid(parent);
     grid->setObjectName("DataGrid");
     grid->SetChart(chart);
@@ -207,14 +208,10 @@ void TFormPlotSeries::SeriesChosen() {
 }
 
 QWidget* TFormPlotSeries::AddEditorForm(QWidget* form, QWidget* tab, TObject* tag) {
-    if (!tab->layout()) new QVBoxLayout(tab);
-    form->setParent(tab);
-    form->setWindowFlags(Qt::Widget);
     typeform::SetTag(form, tag);
-    tab->layout()->addWidget(form);
     FEditorForms.push_back(form);
     ApplyControlHook(form);
-    form->show();
+    EmbedEditorForm(form, tab, tag);
     return form;
 }
 
@@ -337,6 +334,8 @@ void TFormPlotSeries::RebuildDataArea() {
     BNew->hide();
     BEdit->hide();
     BDelete->hide();
+    delete FDataNavigator;
+    FDataNavigator = nullptr;
     delete FDataGrid;
     FDataGrid = nullptr;
     PanelSamples->hide();
@@ -346,6 +345,12 @@ void TFormPlotSeries::RebuildDataArea() {
     case dsManual:
         FDataGrid = CreateSeriesDataGrid(PanelData, EditedSeries->ParentChart(), *EditedSeries);
         PanelData->layout()->addWidget(FDataGrid);
+        FDataNavigator = new TChartGridNavigator(PanelData);
+        FDataNavigator->setObjectName("DataNavigator");
+        FDataNavigator->SetGrid(FDataGrid);
+        PanelData->layout()->addWidget(FDataNavigator);
+        FDataGrid->show();
+        FDataNavigator->show();
         break;
     case dsRandom: {
         PanelSamples->show();
@@ -363,11 +368,9 @@ void TFormPlotSeries::RebuildDataArea() {
         // The function editor, registered by its class name.
         FSourceEditor = dynamic_cast<TBaseSourceEditor*>(CreateObjectOfClass("TPlotFuncEditor"));
         if (FSourceEditor) {
-            FSourceEditor->setParent(PanelData, Qt::Widget);
             FSourceEditor->Tag = EditedSeries;
-            PanelData->layout()->addWidget(FSourceEditor);
             ApplyControlHook(FSourceEditor);
-            FSourceEditor->show();
+            EmbedForm(FSourceEditor, PanelData, QMargins());
         }
         break;
     }

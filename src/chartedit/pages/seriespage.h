@@ -14,6 +14,8 @@
 namespace sx {
 
 class TBaseSourceEditor;
+class TChartGrid;
+class TChartGridNavigator;
 class TChartListBox;
 class TFormPlotShape;
 
@@ -52,8 +54,9 @@ public:
     // The caption of the active tab; empty with none.
     QString ActiveCaption() const;
     bool TabShown(QWidget* tab) const;
-    // The data grid shown for "Manual".
-    QWidget* DataGrid() const { return FDataGrid; }
+    // The data grid shown for "Manual", with its navigator below it.
+    TChartGrid* DataGrid() const { return FDataGrid; }
+    TChartGridNavigator* DataNavigator() const { return FDataNavigator; }
 
     void PlotEvent(TPlotEvent& event) override;
 
@@ -76,7 +79,8 @@ private:
     TChartSeries* FPrevious = nullptr;
     TCustomAxisPanel* FChart = nullptr;
     std::vector<QWidget*> FEditorForms;
-    QWidget* FDataGrid = nullptr;
+    TChartGrid* FDataGrid = nullptr;
+    TChartGridNavigator* FDataNavigator = nullptr;
     TFormPlotShape* FMarksEditor = nullptr;
     // The data-source area's editor (the function editor); false when it
     // would not close.

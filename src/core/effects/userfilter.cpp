@@ -3,6 +3,7 @@
 #include "core/geometry/rowblocks.h"
 #include "core/pxbitmap.h"
 #include "core/pxrows.h"
+#include "platform/atomicfile.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"
 #include "platform/workblocks.h"
@@ -69,10 +70,11 @@ void SaveUserFilter(const std::string& fileName, const TPxUserFilter& filter) {
     for (int i = 0; i < 9; ++i) PutInt(bytes + 3 + 4 * i, filter.Weights[i]);
     PutInt(bytes + 39, filter.Divisor);
     try {
-        TFileStream f(fileName, TFileStream::fmCreate);
-        f.WriteBuffer(bytes, kUserFilterFileSize);
+        // Whole first, then in the old file's place: a full disk leaves an
+        // older filter as it was.
+        WriteFileReplacing(fileName, [&](TStream& f) { f.WriteBuffer(bytes, kUserFilterFileSize); });
     } catch (const EStreamError& e) {
-        throw EInOutError(e.Message() + " (" + fileName + ")");
+        throw EInOutError(e.Message());
     }
 }
 

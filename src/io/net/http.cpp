@@ -1,8 +1,12 @@
 #include "io/net/http.h"
 
+#include "platform/exceptions.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <strings.h>
@@ -38,11 +42,106 @@ using TCurlText = std::unique_ptr<char, TCurlDeleter>;
 // into a larger one while it grows: a refused download holds only what came.
 constexpr size_t kBlock = size_t(1) << 20;
 
+// A body held in memory as its blocks, read back as one stream.
+class TBlockStream : public TStream {
+public:
+    TBlockStream(std::vector<std::vector<uint8_t>> blocks, int64_t size) : FBlocks(std::move(blocks)), FSize(size) {}
+    int64_t Read(void* buffer, int64_t count) override {
+        auto* d = static_cast<uint8_t*>(buffer);
+        int64_t done = 0;
+        while (done < count && FPos < FSize) {
+            const std::vector<uint8_t>& b = FBlocks[static_cast<size_t>(FPos / kBlock)];
+            const size_t at = static_cast<size_t>(FPos % kBlock);
+            const int64_t n = std::min<int64_t>(count - done, static_cast<int64_t>(b.size() - at));
+            std::memcpy(d + done, b.data() + at, static_cast<size_t>(n));
+            done += n;
+            FPos += n;
+        }
+        return done;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        const int64_t p = (origin == TSeekOrigin::Beginning ? 0 : origin == TSeekOrigin::Current ? FPos : FSize) + offset;
+        if (p < 0) throw EStreamError("Stream seek error");
+        FPos = p;
+        return p;
+    }
+    void SetSize(int64_t) override { throw EStreamError("The downloaded body cannot be resized"); }
+    int64_t Size() override { return FSize; }
+
+private:
+    std::vector<std::vector<uint8_t>> FBlocks; // each kBlock bytes but the last
+    int64_t FSize;
+    int64_t FPos = 0;
+};
+
+// The body as it arrives: in memory up to the limit, then all of it in an
+// unnamed temporary file, the blocks freed.
+class TBodySpool {
+public:
+    explicit TBodySpool(int64_t memoryBytes) : FMemoryBytes(memoryBytes) {}
+    // False, with the message, when the temporary file cannot take it.
+    bool Append(const char* data, size_t n) {
+        if (!FFile && FSize + static_cast<int64_t>(n) > FMemoryBytes && !Spill()) return false;
+        if (FFile) {
+            if (FFile->Write(data, static_cast<int64_t>(n)) != static_cast<int64_t>(n)) return Failed(errno);
+        } else {
+            for (size_t done = 0; done < n;) {
+                if (FBlocks.empty() || FBlocks.back().size() == kBlock) {
+                    FBlocks.emplace_back();
+                    FBlocks.back().reserve(kBlock);
+                }
+                std::vector<uint8_t>& b = FBlocks.back();
+                const size_t part = std::min(n - done, kBlock - b.size());
+                b.insert(b.end(), data + done, data + done + part);
+                done += part;
+            }
+        }
+        FSize += static_cast<int64_t>(n);
+        return true;
+    }
+    // The whole body at its start.
+    std::unique_ptr<TStream> Finish() {
+        if (FFile) {
+            FFile->SetPosition(0);
+            return std::move(FFile);
+        }
+        return std::make_unique<TBlockStream>(std::move(FBlocks), FSize);
+    }
+    const std::string& Error() const { return FError; }
+
+private:
+    bool Spill() {
+        try {
+            FFile = TFileStream::CreateTemporary();
+        } catch (const std::exception& e) {
+            FError = std::string("the download cannot be kept: ") + e.what();
+            return false;
+        }
+        for (std::vector<uint8_t>& b : FBlocks) {
+            if (FFile->Write(b.data(), static_cast<int64_t>(b.size())) != static_cast<int64_t>(b.size()))
+                return Failed(errno);
+            std::vector<uint8_t>().swap(b);
+        }
+        FBlocks.clear();
+        return true;
+    }
+    bool Failed(int e) {
+        FError = std::string("the download cannot be kept in a temporary file: ") + std::strerror(e);
+        return false;
+    }
+    int64_t FMemoryBytes;
+    std::vector<std::vector<uint8_t>> FBlocks;
+    std::unique_ptr<TFileStream> FFile;
+    int64_t FSize = 0;
+    std::string FError;
+};
+
 struct TTransfer {
     const THttpRequest* request;
-    std::vector<std::vector<uint8_t>> blocks{};
+    TBodySpool spool;
     int64_t received = 0;
-    bool tooLarge = false, stopped = false;
+    bool tooLarge = false, stopped = false, unkept = false;
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -52,15 +151,9 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         t->tooLarge = true;
         return 0; // ends the transfer
     }
-    for (size_t done = 0; done < n;) {
-        if (t->blocks.empty() || t->blocks.back().size() == kBlock) {
-            t->blocks.emplace_back();
-            t->blocks.back().reserve(kBlock);
-        }
-        std::vector<uint8_t>& b = t->blocks.back();
-        const size_t part = std::min(n - done, kBlock - b.size());
-        b.insert(b.end(), data + done, data + done + part);
-        done += part;
+    if (!t->spool.Append(data, n)) {
+        t->unkept = true;
+        return 0;
     }
     t->received += static_cast<int64_t>(n);
     return n;
@@ -107,6 +200,36 @@ std::unique_ptr<CURLU, TCurlDeleter> ParseUrl(const std::string& url, std::strin
 
 } // namespace
 
+namespace {
+
+// The length of "scheme" in "scheme://" at the name's start; 0 for none
+// (a letter, then letters, digits, "+", "-" or "."; two characters at least).
+size_t SchemeLength(const std::string& name) {
+    size_t n = 0;
+    while (n < name.size() && (std::isalpha(static_cast<unsigned char>(name[n])) ||
+                               (n > 0 && (std::isdigit(static_cast<unsigned char>(name[n])) || name[n] == '+' ||
+                                          name[n] == '-' || name[n] == '.'))))
+        ++n;
+    return n >= 2 && name.compare(n, 3, "://") == 0 ? n : 0;
+}
+
+} // namespace
+
+bool IsAddress(const std::string& name) { return SchemeLength(name) > 0; }
+
+std::string AddressWithoutPassword(const std::string& name) {
+    const size_t scheme = SchemeLength(name);
+    if (scheme == 0) return name;
+    const size_t host = scheme + 3;
+    const size_t end = std::min(name.find_first_of("/?#", host), name.size());
+    // "user:password@": everything from the first ":" to the last "@".
+    const size_t at = name.rfind('@', end == 0 ? 0 : end - 1);
+    if (at == std::string::npos || at < host) return name;
+    const size_t colon = name.find(':', host);
+    if (colon >= at) return name;
+    return name.substr(0, colon) + name.substr(at);
+}
+
 bool ParseHttpAddress(const std::string& url, THttpAddress& address, std::string& error) {
     auto u = ParseUrl(url, error);
     if (!u) return false;
@@ -118,8 +241,8 @@ bool ParseHttpAddress(const std::string& url, THttpAddress& address, std::string
     return true;
 }
 
-bool HttpGet(const THttpRequest& request, std::vector<uint8_t>& body, std::string& error) {
-    body.clear();
+bool HttpGet(const THttpRequest& request, std::unique_ptr<TStream>& body, std::string& error) {
+    body.reset();
     if (!TCurlLibrary::Ready()) {
         error = "The HTTP library cannot be started";
         return false;
@@ -132,7 +255,7 @@ bool HttpGet(const THttpRequest& request, std::vector<uint8_t>& body, std::strin
         return false;
     }
     CURL* c = curl.get();
-    TTransfer t{&request};
+    TTransfer t{&request, TBodySpool(request.limits.memoryBytes)};
     char curlError[CURL_ERROR_SIZE] = {};
     // The parsed address: "user:password@host" names the host, and the login
     // goes to it alone (libcurl drops it on a redirect to another host or port).
@@ -170,7 +293,9 @@ bool HttpGet(const THttpRequest& request, std::vector<uint8_t>& body, std::strin
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t connected = 0;
     curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connected);
-    if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    if (t.unkept) {
+        error = t.spool.Error();
+    } else if (t.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
         error = "the image passes " + std::to_string(request.maxBytes) + " bytes";
     } else if (t.stopped) {
         error = "loading was stopped";
@@ -186,12 +311,7 @@ bool HttpGet(const THttpRequest& request, std::vector<uint8_t>& body, std::strin
     } else if (rc != CURLE_OK) {
         error = curlError[0] ? curlError : curl_easy_strerror(rc);
     } else {
-        // One buffer at last, each block freed as soon as it is copied.
-        body.reserve(static_cast<size_t>(t.received));
-        for (std::vector<uint8_t>& b : t.blocks) {
-            body.insert(body.end(), b.begin(), b.end());
-            std::vector<uint8_t>().swap(b);
-        }
+        body = t.spool.Finish();
         return true;
     }
     return false;

@@ -1,9 +1,13 @@
 #pragma once
-// One HTTP GET into memory (libcurl). Only "http://", also for redirects; the
-// transfer ends on a slow or refused connection, an error status or a body
-// past the cap, each with a message naming the cause.
+// One HTTP GET (libcurl). Only "http://", also for redirects; the transfer
+// ends on a slow or refused connection, an error status or a body past the
+// cap, each with a message naming the cause. A long body goes to an unnamed
+// temporary file rather than into memory.
+#include "platform/streams.h"
+
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,9 @@ struct THttpLimits {
     long lowSpeedBytes = 1024;
     long lowSpeedSeconds = 30;
     long maxRedirects = 5;
+    // The body's bytes held in memory; a longer body goes, with them, to an
+    // unnamed temporary file.
+    int64_t memoryBytes = int64_t(64) << 20;
 };
 
 struct THttpRequest {
@@ -42,7 +49,15 @@ struct THttpAddress {
 // no "/" after the host, or does not parse.
 bool ParseHttpAddress(const std::string& url, THttpAddress& address, std::string& error);
 
-// The body of a successful GET (status below 400); false with a message.
-bool HttpGet(const THttpRequest& request, std::vector<uint8_t>& body, std::string& error);
+// The body of a successful GET (status below 400), positioned at its start;
+// false with a message.
+bool HttpGet(const THttpRequest& request, std::unique_ptr<TStream>& body, std::string& error);
+
+// True for a name that starts with a scheme and "://" ("http://", "HTTPS://",
+// "file://"): an address, which only the HTTP loader takes.
+bool IsAddress(const std::string& name);
+// The name as titles and messages show it: an address without the password
+// of its login ("http://ann@host/a.png"); any other name as it is.
+std::string AddressWithoutPassword(const std::string& name);
 
 } // namespace sx

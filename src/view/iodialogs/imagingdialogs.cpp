@@ -4,6 +4,9 @@
 #include "core/util/files.h"
 #include "io/imagingio.h"
 #include "io/mio/pxmio.h"
+#include "io/net/http.h"
+#include "platform/system.h"
+#include "qtglue/filenames.h"
 #include "view/dialogwordtext.h"
 #include "view/imagingview.h"
 #include "view/thumbnails/mview.h"
@@ -191,7 +194,7 @@ bool TOpenImagingDialog::DoExecute(AcceptMode mode) {
     if (!InitialDir.empty()) setDirectory(QString::fromStdString(InitialDir));
     // After the type: choosing one gives the typed name its extension. An
     // open dialog starts in the last file's folder with nothing chosen.
-    const QString name = QString::fromStdString(FileName);
+    const QString name = FileNameFromBytes(FileName);
     if (mode == AcceptSave) {
         selectFile(name);
     } else {
@@ -204,16 +207,17 @@ bool TOpenImagingDialog::DoExecute(AcceptMode mode) {
     const bool ok = exec() == Accepted;
     if (ok) {
         if (FFiles.isEmpty()) FFiles = selectedFiles();
-        FileName = FFiles.value(0).toStdString();
+        FileName = FileNameToBytes(FFiles.value(0));
         FilterIndex = SelectedFilterIndex();
     }
     return ok && !FFiles.isEmpty();
 }
 
 void TOpenImagingDialog::accept() {
-    // An address goes to the loader as typed; the file list knows no such name.
+    // An address goes to the loader as typed, which also names the schemes
+    // it refuses; the file list knows no such name.
     const QString typed = TypedName().trimmed();
-    if (typed.startsWith("http://", Qt::CaseInsensitive)) {
+    if (IsAddress(FileNameToBytes(typed))) {
         FFiles = {typed};
         QDialog::accept();
         return;
@@ -273,8 +277,8 @@ void TOpenImagingDialog::DoSelectionChange(const QString& name) {
     FBusy = true;
     FCurrentName = name;
     bool shown = false;
-    const std::string file = name.toStdString();
-    if (QFileInfo(name).isFile()) {
+    const std::string file = FileNameToBytes(name);
+    if (FileExists(file)) {
         try {
             FFileSize = GetFileSizeIE(file);
             TImagingIO& io = *ImagingView->GetOwnIO();
@@ -454,7 +458,7 @@ bool TSaveImagingDialog::Execute() {
         return false;
     }
     FileName = WithDefaultExt(FileName, FilterPatterns(Filter, FilterIndex));
-    FFiles = {QString::fromStdString(FileName)};
+    FFiles = {FileNameFromBytes(FileName)};
     return true;
 }
 

@@ -12,12 +12,16 @@
 #include "qtglue/printsurface.h"
 #include "view/imagingview.h"
 
+#include "filelimit.h"
+
 #include <QAction>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include <cstdio>
 #include <cstdlib>
@@ -181,11 +185,11 @@ TEST(PrintDialog, PrintsOnePageToPdf) {
     d.ChoosePdfName = [] { return QString(); };
     d.BitBtn1->click();
     EXPECT_NE(d.result(), QDialog::Accepted);
-    // A folder that does not exist: the printer's complaint.
+    // A folder that does not exist: the file named with the reason.
     Shown.clear();
     d.ChoosePdfName = [] { return QString("/nonexistent-sx/page.pdf"); };
     d.BitBtn1->click();
-    EXPECT_NE(Shown.find("could not be started"), std::string::npos) << Shown;
+    EXPECT_EQ(Shown, "Cannot create file \"/nonexistent-sx/page.pdf\". No such file or directory");
     EXPECT_NE(d.result(), QDialog::Accepted);
 
     Shown.clear();
@@ -202,27 +206,42 @@ TEST(PrintDialog, PrintsOnePageToPdf) {
     // The name was for that page: the next print asks again.
     EXPECT_TRUE(NeedsPdfFileName(CurrentPrinter()));
 
-    // Natural size at a resolution whose print is refused: the message, no
-    // empty page, and the older file of that name as it was.
-    const std::string refused = iotest::TempPath("print63-refused.pdf");
-    for (bool older : {false, true}) {
-        SCOPED_TRACE(older ? "over an older file" : "a new file");
-        std::remove(refused.c_str());
-        if (older) std::ofstream(refused) << "older";
-        io.Params.FDpiX = io.Params.FDpiY = 1;
-        d.ComboBox1->setCurrentIndex(0); // natural size
-        d.ChoosePdfName = [&] { return QString::fromStdString(refused); };
-        Shown.clear();
-        d.BitBtn1->click();
-        EXPECT_NE(Shown.find("Printed image too large"), std::string::npos) << Shown;
-        std::ifstream left(refused);
-        std::string content;
-        std::getline(left, content);
-        EXPECT_EQ(left.is_open(), older);
-        EXPECT_EQ(content, older ? "older" : "");
-        EXPECT_FALSE(std::ifstream(refused + ".part").is_open());
+    // A print that is refused, and one onto a disk that fills part-way: the
+    // message (the disk's with the file and the reason), no empty page, and
+    // the older file of that name as it was.
+    const std::filesystem::path folder = iotest::TempPath("print63-folder");
+    std::filesystem::create_directories(folder);
+    const std::string refused = (folder / "refused.pdf").string();
+    const uint64_t whole = std::filesystem::file_size(pdf);
+    const struct {
+        const char* what;
+        bool tooLarge; // else the disk fails after half the file
+        std::string said;
+    } failures[] = {
+        {"image too large", true, "Printed image too large"},
+        {"disk full part-way", false, "Cannot write file \"" + refused + "\". File too large"},
+    };
+    for (const auto& f : failures) {
+        for (bool older : {false, true}) {
+            SCOPED_TRACE(std::string(f.what) + (older ? ", over an older file" : ", a new file"));
+            std::remove(refused.c_str());
+            if (older) std::ofstream(refused) << "older";
+            const auto listing = sx::test::FolderListing(folder);
+            io.Params.FDpiX = io.Params.FDpiY = f.tooLarge ? 1 : 100;
+            d.ComboBox1->setCurrentIndex(f.tooLarge ? 0 : 1); // natural size, or fit to page
+            d.ChoosePdfName = [&] { return QString::fromStdString(refused); };
+            Shown.clear();
+            {
+                std::optional<sx::test::TFileSizeLimit> full;
+                if (!f.tooLarge) full.emplace(whole / 2);
+                d.BitBtn1->click();
+            }
+            EXPECT_NE(Shown.find(f.said), std::string::npos) << Shown;
+            EXPECT_EQ(sx::test::FileBytes(refused), older ? "older" : "");
+            EXPECT_EQ(sx::test::FolderListing(folder), listing);
+        }
     }
-    std::remove(refused.c_str());
+    std::filesystem::remove_all(folder);
     std::remove(pdf.c_str());
 }
 

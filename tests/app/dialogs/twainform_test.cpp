@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QProgressBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 // Helpers keep to this file when test files are compiled together.
@@ -203,17 +204,49 @@ TEST_F(TwainFrameTest, AcquireFromTheDialog) {
     }
 }
 
-TEST_F(TwainFrameTest, CancelledScanChangesNothing) {
-    auto shown = c->ImagingIO1->OnProgress;
-    c->ImagingIO1->OnProgress = [&](void* sender, int percent) {
-        shown(sender, percent);
-        c->ImagingIO1->Aborting = true;
+// A scan runs while the frame takes events: Esc, sent as the progress
+// shows, stops it without a message (the scanner hears the abort flag); a
+// scan the scanner fails shows its reason. Either leaves the window as it was.
+TEST_F(TwainFrameTest, StoppedOrFailedScanChangesNothing) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> options;
+        bool esc;
+        std::string shown, reason;
+    } cases[] = {
+        // Reads of a kilobyte every 0.2 s: the scan takes minutes unless stopped.
+        {"Esc",
+         {{"read-limit", "yes"}, {"read-limit-size", "1024"}, {"read-delay", "yes"}, {"read-delay-duration", "200000"}},
+         true, "", "Operation was canceled"},
+        {"jam", {{"read-return-value", "SANE_STATUS_JAMMED"}}, false, "Document feeder jammed", "Document feeder jammed"},
     };
-    form->Action("FileAcquire1")->trigger();
-    EXPECT_EQ(Shown, "Operation was canceled");
-    EXPECT_TRUE(iotest::Pixels(c->Bitmap()) == blank);
-    EXPECT_FALSE(c->Modified);
-    EXPECT_EQ(form->ProgressBar1()->value(), 0);
+    // The window's own handler, on the frame's thread while the scan runs.
+    const TPxProgressEvent shownProgress = c->ImagingIO1->OnProgress;
+    bool sendEsc = false, busy = false;
+    c->ImagingIO1->OnProgress = [&](void* sender, int percent) {
+        shownProgress(sender, percent);
+        if (!sendEsc || percent >= 100) return;
+        sendEsc = false;
+        busy = form->Busy();
+        QTest::keyClick(form, Qt::Key_Escape);
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        Shown.clear();
+        c->ImagingIO1->FTWainParams.FOptionTexts = {{"test-picture", "Color pattern"}};
+        for (const auto& o : k.options) c->ImagingIO1->FTWainParams.FOptionTexts.push_back(o);
+        sendEsc = k.esc;
+        busy = false;
+        form->Action("FileAcquire1")->trigger();
+        EXPECT_EQ(Shown, k.shown);
+        EXPECT_EQ(c->ImagingIO1->LastError(), k.reason);
+        EXPECT_FALSE(sendEsc) << "the scan showed no progress";
+        EXPECT_EQ(busy, k.esc);
+        EXPECT_TRUE(iotest::Pixels(c->Bitmap()) == blank);
+        EXPECT_FALSE(c->Modified);
+        EXPECT_EQ(form->ProgressBar1()->value(), 0);
+        EXPECT_FALSE(form->Busy());
+    }
 }
 
 TEST_F(FrameTest, WithoutScannersEveryCommandSaysSo) {

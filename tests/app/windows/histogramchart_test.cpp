@@ -4,6 +4,7 @@
 #include "app/windows/histogramchart.h"
 #include "app/windows/histogramtest.h"
 #include "chart/canvas/tracedevice.h"
+#include "chart/types/bar.h"
 #include "core/imagingproc.h"
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
@@ -16,6 +17,7 @@
 #include <QPrinter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -266,6 +268,57 @@ TEST(HistogramChart, GrayBarsAndTheirLegend) {
     for (const char* title : {"Red", "Green", "Blue", "Gray"})
         EXPECT_NE(texts.find(std::string("\"") + title + "\""), std::string::npos) << title << "\n" << texts;
     h.Grab("hist_bars_gray_legend.png");
+}
+
+// An empty series, as the gallery adds it, has no say in the axes: the
+// chart draws as it did, whatever the style.
+TEST(HistogramChart, AnEmptyHorizontalBarSeriesLeavesTheChartAsItWas) {
+    for (const THistogramStyle style : {THistogramStyle::Bars, THistogramStyle::Lines}) {
+        HistChart h;
+        h.Redraw(style);
+        const QImage before = h.Grab("hist_before_empty_series.png");
+        const double low = h.chart.LeftAxis().MinimumValue(), high = h.chart.LeftAxis().MaximumValue();
+        auto* empty = new THorizBarSeries(&h.chart);
+        empty->SetParentChart(&h.chart);
+        const QImage after = h.Grab("hist_with_empty_series.png");
+        EXPECT_EQ(h.chart.LeftAxis().MinimumValue(), low);
+        EXPECT_EQ(h.chart.LeftAxis().MaximumValue(), high);
+        EXPECT_TRUE(after == before) << "the chart changed";
+    }
+}
+
+// Printed to a PDF page, the chart keeps the panel's proportions: its axes
+// show the labels (and so the steps) the panel shows, as poppler reads them.
+TEST(HistogramChart, PrintedLabelsAreThePanels) {
+    QPrinter& current = CurrentPrinter();
+    if (current.outputFormat() != QPrinter::PdfFormat) GTEST_SKIP() << "a system printer is installed";
+    if (!HaveTool("pdftotext")) GTEST_SKIP() << "no pdftotext";
+    HistChart h;
+    h.Redraw(THistogramStyle::Bars);
+    // The values at the labelled ticks of both axes after the last drawing
+    // (the counts here are whole numbers).
+    const auto labels = [&] {
+        std::vector<std::string> values;
+        for (TChartAxis* axis : {&h.chart.LeftAxis(), &h.chart.BottomAxis()})
+            for (int tick : axis->Tick()) values.push_back(std::to_string(std::lround(axis->ValueAtPixel(tick))));
+        return values;
+    };
+    h.chart.grab();
+    std::vector<std::string> panel = labels();
+    ASSERT_GT(panel.size(), 10u);
+    const QString oldName = current.outputFileName();
+    const std::string pdf = OutputPath("hist_print_labels.pdf");
+    std::filesystem::remove(pdf);
+    current.setOutputFileName(QString::fromStdString(pdf));
+    h.chart.PrintChart();
+    current.setOutputFileName(oldName);
+    EXPECT_EQ(labels(), panel) << "the ticks of the printed axes";
+    std::istringstream words(Shell("pdftotext '" + pdf + "' -"));
+    std::vector<std::string> printed;
+    for (std::string w; words >> w;) printed.push_back(w);
+    std::sort(panel.begin(), panel.end());
+    std::sort(printed.begin(), printed.end());
+    EXPECT_EQ(printed, panel) << "the texts on the page";
 }
 
 TEST(HistogramChart, UndoZoomBringsBackTheWholeRange) {

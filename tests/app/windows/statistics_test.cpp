@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -205,6 +206,40 @@ TEST_F(StatisticsTest, WindowAgainstAnotherWindowAndSavedWithCrLf) {
     EXPECT_EQ(mode & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+}
+
+// The text in the target box chooses the window, typed or picked; a typed
+// name that names no window chooses none, and Compare and CompF measure
+// nothing, whichever item was selected before.
+TEST_F(StatisticsTest, TheTypedTargetNameChoosesTheWindow) {
+    TMDIChild* copy = form->OpenImageWindow("copy.bmp", true);
+    copy->Bitmap().Assign(child->Bitmap());
+    TFStatistics w(form, child);
+    w.FillTargets();
+    struct Case {
+        int selected;
+        const char* typed;
+        int lines; // Compare's block and CompF's three lines, or nothing
+    };
+    const Case cases[] = {{1, "nothing.bmp", 0}, {1, "", 0}, {0, "copy.bmp", 11}, {1, "COPY.BMP", 11}, {1, "copy.bmp", 11}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.typed);
+        w.Button1Click();
+        w.ComboBox1->setCurrentIndex(k.selected);
+        w.ComboBox1->lineEdit()->selectAll();
+        QTest::keyClick(w.ComboBox1->lineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(w.ComboBox1->lineEdit(), k.typed);
+        QTest::keyClick(w.ComboBox1->lineEdit(), Qt::Key_Return); // adds no item
+        EXPECT_EQ(w.ComboBox1->count(), 2);
+        w.BCompareClick();
+        w.Button2Click();
+        const QStringList lines = w.Lines();
+        ASSERT_EQ(lines.size(), k.lines) << lines.join('|').toStdString();
+        if (k.lines) {
+            EXPECT_EQ(lines.at(0), "noisy.bmp & copy.bmp");
+            EXPECT_EQ(lines.at(1), "NMSE = 0");
+        }
+    }
 }
 
 TEST_F(StatisticsTest, WindowWritesNothingForDifferentSizes) {

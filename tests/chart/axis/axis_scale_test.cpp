@@ -22,6 +22,12 @@ TEST(AxisSteps, NextNiceStepClimbsTheOneTwoFiveSequence) {
         double step, next;
     } cases[] = {{1, 2}, {2, 5}, {3, 5}, {5, 10}, {10, 20}, {0.3, 0.5}, {7, 10}, {99, 100}, {0.05, 0.1}, {1e-7, 2e-7}};
     for (const auto& c : cases) EXPECT_NEAR(NextNiceStep(c.step), c.next, c.next * 1e-12) << c.step;
+    // Strictly above the step down to the subnormals, where tenths round
+    // back onto the step, and up to the largest double.
+    const double beyond[] = {std::numeric_limits<double>::denorm_min(), 1e-323, 1e-322, 2e-322, 1e-315,
+                             1e-310, std::numeric_limits<double>::min(), 1e308, std::numeric_limits<double>::max()};
+    for (double t : beyond) EXPECT_GT(NextNiceStep(t), t) << t;
+    EXPECT_EQ(NextNiceStep(std::numeric_limits<double>::denorm_min()), 1e-323);
 }
 
 TEST(AxisSteps, ValueIncrementsForTheRoomOfTheLabels) {
@@ -44,10 +50,15 @@ TEST(AxisSteps, ValueIncrementsForTheRoomOfTheLabels) {
         {"0..3 when a series has no more points than labels", 3, 10, 0, true, 1},
         {"a requested step that fits stays", 100, 20, 25, false, 25},
         {"a huge range", 1e300, 10, 0, false, 1e299},
+        {"a range in the subnormals ends at the smallest step", 1e-322, 10, 0, false, kMinAxisIncrement},
+        {"the smallest range", std::numeric_limits<double>::denorm_min(), 10, 0, false, kMinAxisIncrement},
+        {"the largest range", std::numeric_limits<double>::max(), 10, 0, false, 2e307},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(ValueIncrement(c.range, c.n, c.requested, c.minimumOne), c.step, c.step * 1e-12) << c.what;
     EXPECT_TRUE(std::isnan(ValueIncrement(std::numeric_limits<double>::quiet_NaN(), 10, 0, false)));
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(ValueIncrement(inf, 10, 0, false), inf);
 }
 
 TEST(AxisSteps, DateTimeIncrementsClimbTheTable) {
@@ -78,6 +89,24 @@ TEST(AxisSteps, TheAxisAsksForAStepByItsSizeAndTheLabelsCount) {
     EXPECT_EQ(axis.IncrementFor(0), kMinAxisIncrement);
     // 500 / (30 + 3) = 15 labels; a 7 fits them.
     EXPECT_EQ(axis.IncrementForSize(30), 7);
+
+    // Room for 10 labels over 0..3: a series of at most as many points as
+    // that keeps the step at 1 or more; one point more, and 0.5 fits.
+    const struct {
+        int points;
+        double step;
+    } cases[] = {{9, 1}, {10, 1}, {11, 0.5}};
+    for (const auto& c : cases) {
+        test::TTestPanel panel;
+        auto* s = new TChartSeries;
+        s->SetParentChart(&panel);
+        for (int i = 0; i < c.points; ++i) s->AddXYPoint(3.0 * i / (c.points - 1), 1);
+        TChartAxis& bottom = panel.BottomAxis();
+        bottom.SetMinMax(0, 3);
+        bottom.RecalcLimits();
+        bottom.SetPositions(0, 500);
+        EXPECT_EQ(bottom.IncrementFor(10), c.step) << c.points << " points";
+    }
 }
 
 // ---------------------------------------------------------------- positions

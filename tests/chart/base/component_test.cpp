@@ -176,7 +176,8 @@ TEST(PropertyTables, BaseFirstRedeclarationsInPlaceAndStoredRules) {
         {"Count", [] {}, false},               // equal to its default
         {"Count", [&] { s.SetCount(3); }, true},
         {"Shown", [] {}, true},                // no value yet equals the child's default true
-        {"Shown", [&] { s.SetShown(true); }, false},
+        // Equal to the default, but a new object does not show: stored.
+        {"Shown", [&] { s.SetShown(true); }, true},
         {"Caption", [] {}, false},             // the class's rule, no default
         {"Caption", [&] { s.SetCaption("x"); }, true},
         {"Twice", [] {}, false},               // never stored
@@ -186,6 +187,11 @@ TEST(PropertyTables, BaseFirstRedeclarationsInPlaceAndStoredRules) {
         k.change();
         EXPECT_EQ(IsStoredProp(s, *c.FindProperty(k.prop)), k.stored);
     }
+    // Compared with what a reader starts from when the writer knows it.
+    TSampleChild shown;
+    shown.SetShown(true);
+    EXPECT_FALSE(IsStoredProp(s, *c.FindProperty("Shown"), &shown));
+    EXPECT_TRUE(IsStoredProp(s, *c.FindProperty("Count"), &shown)); // 3, not the default
 
     SetPropValue(s, "Count", int64_t{7});
     EXPECT_EQ(std::get<int64_t>(GetPropValue(s, "Twice")), 14);

@@ -90,6 +90,21 @@ TEST(ComponentStream, TextForm) {
         w.WriteDefinedValue(std::vector<std::string>{"a", "b"});
         w.WriteStr("Data");
         w.WriteBinary({0x00, 0xAB});
+        w.WriteStr("Big");
+        w.WriteFloat(-1.5e+20);
+        w.WriteStr("Source");
+        w.WriteValueType(TValueType::Nil);
+        w.WriteStr("Broken");
+        w.WriteString("a\rb");
+        w.WriteStr("Items");
+        w.WriteValueType(TValueType::Collection);
+        w.WriteListBegin();
+        w.WriteStr("Value");
+        w.WriteInteger(300);
+        w.WriteListEnd();
+        w.WriteListBegin();
+        w.WriteListEnd();
+        w.WriteListEnd();
         w.WriteListEnd();
         w.WriteStr("TPart");
         w.WriteStr("Part1");
@@ -112,29 +127,55 @@ TEST(ComponentStream, TextForm) {
               "    'b')\r\n"
               "  Data = {\r\n"
               "    00AB}\r\n"
+              "  Big = -1.5e+20\r\n"
+              "  Source = nil\r\n"
+              "  Broken = 'a'#13'b'\r\n"
+              "  Items = <\r\n"
+              "    item\r\n"
+              "      Value = 300\r\n"
+              "    end\r\n"
+              "    item\r\n"
+              "    end>\r\n"
               "  object Part1: TPart\r\n"
               "  end\r\n"
               "end");
+    // The text form reads back into the same bytes.
+    TMemoryStream text(out.Data()), back;
+    ObjectTextToBinary(text, back);
+    EXPECT_EQ(Hex(back.Data()), Hex(bytes));
 }
 
 TEST(ComponentStream, BrokenBytesRaiseReadErrors) {
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
+        const char* message = nullptr; // when the text matters
     } cases[] = {
         {"nothing", {}},
         {"an unknown tag", {0x15}},
         {"a binary longer than the stream", {0x0A, 0xFF, 0xFF, 0xFF, 0x7F, 1}},
         {"a negative length", {0x0C, 0xFF, 0xFF, 0xFF, 0xFF}},
         {"a wide string past the end", {0x12, 0x10, 0, 0, 0, 0x41, 0}},
+        {"a wide string one byte longer than what is left", {0x12, 0x02, 0, 0, 0, 0x41, 0, 0x42},
+         "Invalid string length"},
         {"a list without its end", {0x01, 0x02, 0x01}},
         {"lists nested without end", std::vector<uint8_t>(100000, 0x01)},
     };
     for (const auto& c : cases) {
         TMemoryStream stream(c.bytes);
         TReader reader(stream);
-        EXPECT_THROW(reader.SkipValue(), EReadError) << c.what;
+        try {
+            reader.SkipValue();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const EReadError& e) {
+            if (c.message) {
+                EXPECT_STREQ(e.what(), c.message) << c.what;
+            }
+        }
     }
+    // The same wide string with exactly its bytes left reads.
+    TMemoryStream exact(std::vector<uint8_t>{0x12, 0x02, 0, 0, 0, 0x41, 0, 0x42, 0});
+    EXPECT_EQ(TReader(exact).ReadString(), "AB");
     TMemoryStream notSigned(std::vector<uint8_t>{'T', 'P', 'F', '1'});
     EXPECT_THROW(TReader(notSigned).ReadSignature(), EReadError);
 }

@@ -31,6 +31,7 @@
 #include <iterator>
 #include <numbers>
 #include <string>
+#include <tuple>
 
 namespace sx {
 namespace {
@@ -332,6 +333,90 @@ TEST_F(MetafileDeviceTest, ScenesPaintAsDrawnDirectly) {
                                 std::string("scene_") + scene.name + (emf ? ".emf" : ".wmf") + ".diff.png"),
                       scene.slack);
         }
+    }
+}
+
+// A brush with the brush dialog's "Fill 40%" pattern: black ink on nothing.
+void Fill40(TChartBrush& brush) {
+    QImage ink(8, 8, QImage::Format_ARGB32);
+    ink.fill(0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            if ((x + y) % 2 == 0 && !(x % 4 == 0 && y % 4 == 0)) ink.setPixel(x, y, qRgb(0, 0, 0));
+    brush.Image().SetImage(ink);
+}
+
+// How many pixels of the box are red, yellow and anything else.
+struct Colours {
+    int red = 0, yellow = 0, other = 0;
+};
+Colours Count(const QImage& image, const TRect& box) {
+    Colours c;
+    for (int y = box.Top; y < box.Bottom; ++y)
+        for (int x = box.Left; x < box.Right; ++x) {
+            const QRgb p = image.pixel(x, y) & 0xFFFFFF;
+            if (p == 0xFF0000) ++c.red;
+            else if (p == 0xFFFF00) ++c.yellow;
+            else ++c.other;
+        }
+    return c;
+}
+
+// A pattern brush paints its ink in the brush colour on the back colour,
+// drawn directly and in both metafiles as the outside tools render them.
+TEST_F(MetafileDeviceTest, PatternBrushesPaintInTheBrushColourOnTheBackColour) {
+    TChartBrush brush;
+    Fill40(brush);
+    const auto draw = [&](TPlotDevice& d) {
+        TPlotCanvas3D c;
+        c.AttachDevice(&d);
+        d.SelectPen({gdi::PS_NULL});
+        c.AssignBrushColor(brush, clRed, clYellow);
+        d.Rectangle({8, 8, 112, 82});
+    };
+    const TRect inside{16, 16, 104, 72};
+    TQtDevice direct(120, 90);
+    draw(direct);
+    // 7 of 16 pixels are ink, in the red of the brush; the rest yellow.
+    const Colours probe = Count(*direct.Image(), inside);
+    EXPECT_EQ(probe.other, 0);
+    EXPECT_EQ(probe.red * 9, probe.yellow * 7);
+    for (const auto& [x, y, want] : {std::tuple{17, 17, 0xFF0000u}, {16, 16, 0xFFFF00u}, {18, 17, 0xFFFF00u}})
+        EXPECT_EQ(direct.Image()->pixel(x, y) & 0xFFFFFFu, want) << x << "," << y;
+    for (bool emf : {false, true}) {
+        SCOPED_TRACE(emf ? "emf" : "wmf");
+        const Bytes b = Written(draw, emf);
+        const std::string name = "pattern_fill40";
+        const QImage ours = Check(name, emf, b);
+        const Colours played = Count(ours, inside);
+        EXPECT_EQ(played.other, 0);
+        EXPECT_EQ(played.red * 9, played.yellow * 7);
+        const std::string file = OutputPath(name + (emf ? ".emf" : ".wmf"));
+        if (emf && mfcheck::Have("rsvg-convert")) {
+            // emf2svg-conv names the pattern as fill="#id" where SVG wants
+            // url(#id), and rsvg paints such a fill black: render the SVG
+            // with the reference mended.
+            std::ifstream in(file + ".svg");
+            std::string svg((std::istreambuf_iterator<char>(in)), {});
+            const std::string bad = "fill=\"#img-1-ref\"";
+            const size_t at = svg.find(bad);
+            ASSERT_NE(at, std::string::npos) << svg;
+            svg.replace(at, bad.size(), "fill=\"url(#img-1-ref)\"");
+            std::ofstream(file + ".mended.svg") << svg;
+            const std::string cmd = "rsvg-convert -o '" + file + ".outside.png' '" + file + ".mended.svg'";
+            ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        }
+        const QImage outside(QString::fromStdString(file + ".outside.png"));
+        if (outside.isNull()) continue; // the tool is missing: said by Check
+        // The outside renderings may scale: both colours, and no black.
+        const QImage scaled = outside.convertToFormat(QImage::Format_RGB32).scaled(120, 90);
+        const Colours rendered = Count(scaled, inside);
+        EXPECT_GT(rendered.red, inside.Right - inside.Left);
+        EXPECT_GT(rendered.yellow, inside.Right - inside.Left);
+        int black = 0;
+        for (int y = inside.Top; y < inside.Bottom; ++y)
+            for (int x = inside.Left; x < inside.Right; ++x) black += (scaled.pixel(x, y) & 0xFFFFFF) == 0;
+        EXPECT_EQ(black, 0);
     }
 }
 

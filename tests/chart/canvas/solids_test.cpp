@@ -284,19 +284,24 @@ TEST(Solids, TheBackImageAtADepth) {
         bool orthogonal;
         TPlotBackImageMode mode;
         size_t stretched, cells;
+        int side = 2;
+        bool reduced = false;
     };
     // A 2 x 2 picture in (0, 0, 100, 60) at depth 10: the oblique view
     // stretches it into the projected rectangle, the rotated one draws a
-    // cell per pixel (tiles of it: 50 x 30 of them, 4 cells each).
+    // cell per pixel (tiles of it: 50 x 30 of them, 4 cells each). A
+    // picture with more pixels than the rectangle covers on the device is
+    // first reduced to them: at most a cell per device pixel.
     const Case cases[] = {
         {"oblique stretch", true, pbmStretch, 1, 0},
         {"rotated stretch", false, pbmStretch, 0, 4},
         {"rotated tile", false, pbmTile, 0, 50 * 30 * 4},
         {"rotated centre", false, pbmCenter, 0, 4},
+        {"rotated stretch of 1000 x 1000", false, pbmStretch, 0, 0, 1000, true},
     };
     for (const Case& c : cases) {
         test::TestPanel panel;
-        QImage image(2, 2, QImage::Format_RGB32);
+        QImage image(c.side, c.side, QImage::Format_RGB32);
         image.fill(Qt::green);
         panel.BackImage().SetImage(image);
         panel.SetBackImageMode(c.mode);
@@ -311,8 +316,18 @@ TEST(Solids, TheBackImageAtADepth) {
         trace.ClearLog();
         panel.DrawBackImage({0, 0, 100, 60}, 10);
         EXPECT_EQ(trace.Calls("StretchImage").size(), c.stretched) << c.what;
-        EXPECT_EQ(trace.Calls("Polygon").size(), c.cells) << c.what;
-        if (c.orthogonal) { EXPECT_EQ(trace.Calls("StretchImage")[0], "StretchImage(10,-10,110,50,2x2)"); }
+        if (!c.reduced) {
+            EXPECT_EQ(trace.Calls("Polygon").size(), c.cells) << c.what;
+        } else {
+            const TRect box = canvas.ProjectedRectBounds({0, 0, 100, 60}, 10);
+            const size_t room = size_t(box.Right - box.Left + 1) * size_t(box.Bottom - box.Top + 1);
+            EXPECT_LE(trace.Calls("Polygon").size(), room) << c.what;
+            EXPECT_GE(trace.Calls("Polygon").size(), size_t(100 * 60 / 2)) << c.what;
+            for (const std::string& brush : trace.Calls("SelectBrush")) EXPECT_EQ(brush, "SelectBrush(solid,$00FF00)");
+        }
+        if (c.orthogonal) {
+            EXPECT_EQ(trace.Calls("StretchImage")[0], "StretchImage(10,-10,110,50,2x2)");
+        }
     }
 }
 

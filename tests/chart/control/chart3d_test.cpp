@@ -292,6 +292,71 @@ TEST(Chart3D, AnyViewDrawsBarsOfEveryStyleWithoutFault) {
 
 
 
+// Bars that count the points they draw.
+template <class Bars> class TCountedBars : public Bars {
+public:
+    void DrawPoint(int index) override {
+        ++Drawn;
+        Bars::DrawPoint(index);
+    }
+    int Drawn = 0;
+};
+
+// Stacks whose series have different lengths: a series without the index
+// has no point there, and the 3D pass draws what the flat one draws.
+TEST(Chart3D, StackedSeriesOfUnequalLengthDrawAsFlatOnes) {
+    const struct {
+        const char* what;
+        bool horizontal;
+        TMultiBar mode;
+        int first, second;
+        bool everyPoint;
+    } cases[] = {
+        {"stacked 3 and 5", false, mbStacked, 3, 5, true},
+        {"stacked 5 and 3", false, mbStacked, 5, 3, true},
+        {"horizontal, stacked 3 and 5", true, mbStacked, 3, 5, true},
+        {"stacked to 100 % 2 and 4", false, mbStacked100, 2, 4, true},
+        // Self-stacked points stand at one category, where the axis shows
+        // them by their own positions.
+        {"self-stacked after an empty series", false, mbSelfStack, 0, 4, false},
+        {"horizontal, self-stacked after an empty series", true, mbSelfStack, 0, 4, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> flat;
+        for (const bool view3D : {false, true}) {
+            TTraceChart chart;
+            chart.SetView3D(view3D);
+            std::vector<int*> drawn;
+            for (int n : {c.first, c.second}) {
+                TCustomBarSeries* s;
+                if (c.horizontal) {
+                    auto* h = new TCountedBars<THorizBarSeries>;
+                    drawn.push_back(&h->Drawn);
+                    s = h;
+                } else {
+                    auto* v = new TCountedBars<TBarSeries>;
+                    drawn.push_back(&v->Drawn);
+                    s = v;
+                }
+                s->SetParentChart(&chart);
+                s->SetMultiBar(c.mode);
+                s->Marks().SetVisible(false);
+                for (int i = 0; i < n; ++i) s->AddValue(i + 1);
+            }
+            EXPECT_NO_THROW(chart.Draw()) << c.what << (view3D ? ", 3D" : ", flat");
+            const std::vector<int> counts{*drawn[0], *drawn[1]};
+            if (c.everyPoint) {
+                EXPECT_EQ(counts, (std::vector<int>{c.first, c.second})) << c.what;
+            }
+            if (view3D) {
+                EXPECT_EQ(counts, flat) << c.what;
+            } else {
+                flat = counts;
+            }
+        }
+    }
+}
+
 TEST(Chart3D, ThickWallsAreBoxesAroundThePlot) {
     TTraceChart chart;
     chart.SetView3D(true);

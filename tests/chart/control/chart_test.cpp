@@ -3,12 +3,17 @@
 // saved to test-output/ and probed.
 #include "chart/base/chartmessages.h"
 #include "chart/control/charttest.h"
+#include "chart/types/bar.h"
+#include "chart/types/line.h"
+#include "chart/types/pie.h"
 
 #include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <string>
 
 namespace sx::chart_test {
 namespace {
@@ -130,6 +135,112 @@ TEST(Chart, FirstActiveSeriesAndChildren) {
 // A side legend is placed before the titles (it spans the full height), a
 // top one after them (below the titles); with nothing to list it is not
 // drawn.
+// Any stored or set integer draws: sums with huge sizes and positions are
+// made in 64 bits and clamped to the device (the sanitizer build stops on
+// a signed overflow).
+TEST(Chart, HugeIntegerSettingsDrawWithoutOverflow) {
+    using Set = void (*)(TTraceChart&, TChartSeries&, int);
+    const struct {
+        const char* what;
+        Set set;
+    } settings[] = {
+        {"mark position",
+         [](TTraceChart&, TChartSeries& s, int v) {
+             TSeriesMarkPosition& p = s.Marks().Positions().Make(1);
+             p.Custom = true;
+             p.LeftTop = {v, v};
+             p.Width = p.Height = v;
+             p.ArrowFrom = p.ArrowTo = {v, ~v};
+         }},
+        {"legend symbol and margins",
+         [](TTraceChart& c, TChartSeries&, int v) {
+             c.Legend().Symbol().SetWidthUnits(lcsPixels);
+             c.Legend().Symbol().SetWidth(v);
+             c.Legend().SetHorizMargin(v);
+             c.Legend().SetVertMargin(v);
+         }},
+        {"legend position and spacing",
+         [](TTraceChart& c, TChartSeries&, int v) {
+             c.Legend().SetTopPos(v);
+             c.Legend().SetVertSpacing(v);
+             c.Legend().SetColorWidth(v);
+             c.Legend().SetMaxNumRows(v);
+         }},
+        {"legend shadow and frame",
+         [](TTraceChart& c, TChartSeries&, int v) {
+             c.Legend().Shadow().SetHorizSize(v);
+             c.Legend().Shadow().SetVertSize(~v);
+             c.Legend().Pen().SetWidth(v);
+             c.Legend().SetBevelWidth(v);
+         }},
+        {"wall sizes",
+         [](TTraceChart& c, TChartSeries&, int v) {
+             c.BackWall().SetSize(v);
+             c.LeftWall().SetSize(v);
+             c.BottomWall().SetSize(v);
+         }},
+        {"title shadow and frame",
+         [](TTraceChart& c, TChartSeries&, int v) {
+             c.Title().Shadow().SetHorizSize(v);
+             c.Title().Shadow().SetVertSize(v);
+             c.Title().Pen().SetWidth(v);
+             c.Title().SetBevelWidth(v);
+         }},
+        {"panel shadow",
+         [](TTraceChart& c, TChartSeries&, int v) {
+             c.Shadow().SetHorizSize(v);
+             c.Shadow().SetVertSize(v);
+         }},
+        {"callout and mark frame",
+         [](TTraceChart&, TChartSeries& s, int v) {
+             s.Marks().Callout().SetLength(v);
+             s.Marks().Callout().SetDistance(v);
+             s.Marks().Callout().SetArrowHeadSize(v);
+             s.Marks().Shadow().SetHorizSize(v);
+             s.Marks().Frame().SetWidth(v);
+         }},
+        {"tick lengths",
+         [](TTraceChart& c, TChartSeries&, int v) {
+             for (TChartAxis* a : {&c.LeftAxis(), &c.BottomAxis()}) {
+                 a->SetTickLength(v);
+                 a->SetTickInnerLength(v);
+                 a->SetMinorTickLength(v);
+             }
+         }},
+        {"axis offsets",
+         [](TTraceChart& c, TChartSeries&, int v) {
+             for (TChartAxis* a : {&c.LeftAxis(), &c.BottomAxis()}) {
+                 a->SetMinimumOffset(v);
+                 a->SetMaximumOffset(v);
+             }
+         }},
+    };
+    const int huge[] = {std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), 1 << 30, -(1 << 30) - 1};
+    const TClassInfo* kinds[] = {&TLineSeries::StaticClass(), &TBarSeries::StaticClass(),
+                                 &THorizBarSeries::StaticClass(), &TPieSeries::StaticClass()};
+    for (const auto& setting : settings)
+        for (const TClassInfo* kind : kinds)
+            for (const bool view3D : {false, true})
+                for (const int v : huge) {
+                    SCOPED_TRACE(std::string(setting.what) + ", " + kind->Name + (view3D ? ", 3D " : ", flat ") +
+                                 std::to_string(v));
+                    TTraceChart chart;
+                    chart.SetView3D(view3D);
+                    chart.Legend().SetVisible(true);
+                    chart.Title().Text().Add("Title");
+                    auto* s = static_cast<TChartSeries*>(kind->Create());
+                    s->SetParentChart(&chart);
+                    for (int i = 0; i < 3; ++i) s->AddXYPoint(i, i + 1);
+                    s->Marks().SetVisible(true);
+                    try {
+                        setting.set(chart, *s, v);
+                    } catch (const std::exception&) {
+                        continue; // refused: nothing to draw
+                    }
+                    EXPECT_NO_THROW(chart.Draw());
+                }
+}
+
 TEST(Chart, LegendGoesBeforeOrAfterTheTitlesByItsSide) {
     struct TCase {
         TLegendAlignment Alignment;

@@ -206,16 +206,19 @@ TEST(DrawPass, SeriesMarginsWidenOnlyTheAutomaticEnds) {
         const char* what;
         bool autoMin, autoMax;
         bool minMoves, maxMoves;
+        bool empty = false; // the series asking for margins has no points
     } cases[] = {
         {"both automatic", true, true, true, true},
         {"minimum fixed", false, true, false, true},
         {"maximum fixed", true, false, true, false},
         {"both fixed", false, false, false, false},
+        {"an empty series asks for nothing", true, true, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TLogPanel panel;
-        auto* s = new TMarginSeries(panel);
+        auto* s = c.empty ? static_cast<TChartSeries*>(new TLogSeries(panel)) : new TMarginSeries(panel);
+        if (c.empty) new TMarginSeries(panel);
         s->AddXYPoint(0, 1);
         s->AddXYPoint(10, 2);
         TChartAxis& axis = panel.BottomAxis();
@@ -225,8 +228,12 @@ TEST(DrawPass, SeriesMarginsWidenOnlyTheAutomaticEnds) {
         panel.Draw();
         EXPECT_EQ(axis.MinimumValue() < 0, c.minMoves) << axis.MinimumValue();
         EXPECT_EQ(axis.MaximumValue() > 10, c.maxMoves) << axis.MaximumValue();
-        if (!c.minMoves) { EXPECT_EQ(axis.MinimumValue(), 0); }
-        if (!c.maxMoves) { EXPECT_EQ(axis.MaximumValue(), 10); }
+        if (!c.minMoves) {
+            EXPECT_EQ(axis.MinimumValue(), 0);
+        }
+        if (!c.maxMoves) {
+            EXPECT_EQ(axis.MaximumValue(), 10);
+        }
     }
 }
 

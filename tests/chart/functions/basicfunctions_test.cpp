@@ -2,6 +2,7 @@
 // sources and the points the parent gets, then y = f(x), the refusals and
 // the registration.
 #include "chart/base/chartmessages.h"
+#include "chart/base/plotutils.h"
 #include "chart/functions/basicfunctions.h"
 #include "chart/series/registry.h"
 #include "chart/testpanel.h"
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <limits>
+#include <new>
 
 namespace basicfunctions_test {
 using namespace sx;
@@ -109,6 +113,8 @@ TEST(BasicFunctions, FillTheParentFromTheirSources) {
          psRange},
         {"range 5 over 0, 1, 12, first", add, {{{1, 2, 3}, {0, 1, 12}}}, {{0, 3}, {5, 0}, {10, 3}}, 5, psRange,
          paFirst},
+        {"range 5 with points on the block ends", add, {{{1, 2, 3, 4}, {0, 5, 10, 15}}},
+         {{0, 1}, {5, 2}, {10, 3}, {15, 4}}, 5, psRange, paFirst},
         {"a range too small to step ends in one block", add,
          {{{1, 2, 3, 4, 5, 6}, {1e12, 1e12 + 1, 1e12 + 2, 1e12 + 3, 1e12 + 4, 1e12 + 5}}}, {{1e12, 21}}, 1e-12,
          psRange},
@@ -163,6 +169,119 @@ TEST(BasicFunctions, FollowTheirSourceAndTheirSettings) {
     EXPECT_EQ(parent->Function(), nullptr);
     EXPECT_EQ(other->Function(), f);
     EXPECT_EQ(f->ParentSeries(), other);
+}
+
+// The seven functions that take a period.
+const TClassInfo& (*const PeriodFunctions[])() = {
+    &TAddPlotFunction::StaticClass,      &TSubtractPlotFunction::StaticClass, &TMultiplyPlotFunction::StaticClass,
+    &TDividePlotFunction::StaticClass,   &THighPlotFunction::StaticClass,     &TLowPlotFunction::StaticClass,
+    &TAveragePlotFunction::StaticClass};
+
+// A parent filled by range 1 from a source at X 0 .. 10: 11 points.
+struct RangeParent {
+    explicit RangeParent(const TClassInfo& (*function)()) {
+        source = MakeSource(panel, {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}});
+        parent = new TBarSeries;
+        parent->SetParentChart(&panel);
+        f = static_cast<TPlotFunction*>(function().Create());
+        f->SetPeriodStyle(psRange);
+        f->SetPeriod(1);
+        parent->AssignFunction(f);
+        parent->SetDataSource(source);
+    }
+    void ExpectRefused(const std::function<void()>& write, const std::string& what) {
+        const Points before = PointsOf(*parent);
+        try {
+            write();
+            ADD_FAILURE() << what << ": no refusal";
+        } catch (const ChartException& e) {
+            EXPECT_STREQ(e.what(), "the period gives too many points") << what;
+        }
+        ExpectPoints(PointsOf(*parent), before, what.c_str());
+    }
+    test::TTestPanel panel;
+    TChartSeries* source;
+    TChartSeries* parent;
+    TPlotFunction* f;
+};
+
+TEST(BasicFunctions, APeriodThatGivesTooManyPointsIsRefusedAndTheParentKept) {
+    test::EnsureChartLibrary();
+    for (const auto function : PeriodFunctions) {
+        const std::string name = function().Name;
+        for (double period : {1e-7, 1e-300, std::numeric_limits<double>::denorm_min()}) {
+            RangeParent r(function);
+            ASSERT_EQ(r.parent->ValuesCount(), 11) << name;
+            r.ExpectRefused([&] { r.f->SetPeriod(period); }, name + " period " + std::to_string(period));
+            EXPECT_EQ(r.f->Period(), 1) << name;
+        }
+    }
+    // The style: a period of 1e-7 points is one point a block; as a range
+    // over 0 .. 10 it is 10^8 blocks.
+    RangeParent r(&TAddPlotFunction::StaticClass);
+    r.f->SetPeriodStyle(psNumPoints);
+    r.f->SetPeriod(1e-7);
+    EXPECT_EQ(r.parent->ValuesCount(), 11);
+    r.ExpectRefused([&] { r.f->SetPeriodStyle(psRange); }, "the style");
+    EXPECT_EQ(r.f->PeriodStyle(), psNumPoints);
+    // A source that grows past what the period allows: seconds over a year.
+    RangeParent grown(&TAddPlotFunction::StaticClass);
+    grown.f->SetPeriod(DateTimeStep[dtOneSecond]);
+    // (A source's update ends in a refresh of its dependents.)
+    grown.source->BeginUpdate();
+    grown.source->ClearPoints();
+    grown.source->AddXYPoint(0, 1);
+    grown.source->AddXYPoint(0.01, 2);
+    grown.source->EndUpdate();
+    ASSERT_GT(grown.parent->ValuesCount(), 800);
+    grown.ExpectRefused(
+        [&] {
+            grown.source->BeginUpdate();
+            grown.source->AddXYPoint(365, 3);
+            grown.source->EndUpdate();
+        },
+        "a year of seconds");
+    // Counted exactly at the limit: ranges 0 .. 10^7 - 1 by 1 give 10^7
+    // points, one more is past it.
+    TChartSeries* edge = grown.source;
+    edge->ClearPoints();
+    edge->AddXYPoint(0, 1);
+    edge->AddXYPoint(1e7 - 1, 1);
+    EXPECT_EQ(grown.f->PointCountFor(*edge, 1, psRange), kMaxFunctionPoints);
+    edge->AddXYPoint(1e7, 1);
+    EXPECT_EQ(grown.f->PointCountFor(*edge, 1, psRange), kMaxFunctionPoints + 1);
+    EXPECT_EQ(grown.f->PointCountFor(*edge, 1, psNumPoints), 3);
+}
+
+// A value list that runs out of memory after a number of values.
+class TStarvedList : public TChartValueList {
+public:
+    TStarvedList(TChartSeries* owner, int room) : TChartValueList(owner, "Z"), FRoom(room) {}
+    void InsertValue(int index, double value) override {
+        if (FRoom-- <= 0) throw std::bad_alloc();
+        TChartValueList::InsertValue(index, value);
+    }
+
+private:
+    int FRoom;
+};
+
+TEST(BasicFunctions, AFillCutShortLeavesTheListsOfEqualLength) {
+    test::EnsureChartLibrary();
+    for (const TFunctionPeriodStyle style : {psNumPoints, psRange}) {
+        test::TTestPanel panel;
+        TChartSeries* source = MakeSource(panel, {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}});
+        auto* parent = new TChartSeries;
+        parent->SetParentChart(&panel);
+        new TStarvedList(parent, 3);
+        auto* f = new TAddPlotFunction;
+        f->SetPeriodStyle(style);
+        f->SetPeriod(2);
+        parent->AssignFunction(f);
+        EXPECT_THROW(parent->SetDataSource(source), std::bad_alloc);
+        for (int l = 0; l < parent->ValuesList().Count(); ++l)
+            EXPECT_EQ(parent->ValuesList()[l].Count(), parent->XValues().Count()) << l;
+    }
 }
 
 TEST(BasicFunctions, CustomFunctionAsksForEachX) {

@@ -6,6 +6,7 @@
 #include "chart/panel/paneltest.h"
 #include "chart/panel/plotshape.h"
 #include "core/pxhelpers.h"
+#include "platform/atomicfile.h"
 #include "platform/clipboard.h"
 #include "platform/exceptions.h"
 #include "platform/streams.h"

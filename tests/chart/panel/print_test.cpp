@@ -3,6 +3,7 @@
 // PDF page read back by poppler.
 #include "chart/base/chartmessages.h"
 #include "chart/canvas/tracedevice.h"
+#include "chart/control/charttest.h"
 #include "chart/panel/paneltest.h"
 #include "platform/exceptions.h"
 #include "qtglue/canvas.h"
@@ -17,6 +18,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace sx::print_test {
 namespace {
@@ -96,6 +99,35 @@ TEST(PanelPrint, ThePanelIsMappedOntoThePageRectangle) {
     }
 }
 
+// The texts drawn: what TextOut wrote, in order.
+std::vector<std::string> Texts(const TTraceDevice& trace) {
+    std::vector<std::string> texts;
+    for (const std::string& call : trace.Calls("TextOut")) texts.push_back(call.substr(call.find(",\"")));
+    return texts;
+}
+
+// On a page of many more dots per inch, the mapping scales the panel's
+// pixels, fonts included: the axes show the labels and steps of the panel.
+TEST(PanelPrint, PrintedTextKeepsThePanelsProportions) {
+    for (const int dpi : {300, 600, 1200}) {
+        test::TTraceChart chart;
+        chart.Title().Text().Add("Counts");
+        auto* s = chart.NewSeries("Gray");
+        for (int i = 0; i < 256; ++i) s->AddXYPoint(i, (i * 37) % 3001);
+        chart.Draw();
+        const std::vector<std::string> panel = Texts(chart.Trace);
+        ASSERT_GT(panel.size(), 10u);
+        TTraceDevice page;
+        page.Ppi = dpi;
+        const int scale = dpi / 96 + 1;
+        chart.DrawOnCanvasScaled(page, {0, 0, 400 * scale, 250 * scale});
+        EXPECT_EQ(Texts(page), panel) << dpi;
+        // A drawing on the screen afterwards sizes its fonts as before.
+        chart.Draw();
+        EXPECT_EQ(Texts(chart.Trace), panel) << dpi;
+    }
+}
+
 TEST(PanelPrint, JobsThatFailOrHaveNoPrinter) {
     FakePrinter printer;
     Installed use(printer);
@@ -144,21 +176,38 @@ TEST(PanelPrint, JobsThatFailOrHaveNoPrinter) {
             << size << ": an unnamed panel keeps the title";
     }
 
-    // A file that cannot be written: the job does not start, the error names it.
-    QPrinter unwritable(QPrinter::HighResolution);
-    unwritable.setOutputFormat(QPrinter::PdfFormat);
-    const std::string badName = OutputPath("no such folder/chart.pdf");
-    unwritable.setOutputFileName(QString::fromStdString(badName));
-    TQtPrinter failing(unwritable);
-    SetPrinter(&failing);
-    try {
-        panel.PrintChart();
-        ADD_FAILURE() << "printed into a missing folder";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(std::string(e.what()), "The print job could not be started on " + badName);
+    // A file that cannot be written, or may not be: the job does not start,
+    // the error names the file with the reason, as any save refuses it.
+    const std::string locked = OutputPath("locked_chart.pdf");
+    std::filesystem::remove(locked);
+    std::ofstream(locked) << "older";
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+    const struct {
+        std::string name;
+        const char* reason;
+    } refused[] = {{OutputPath("no such folder/chart.pdf"), "No such file or directory"},
+                   {locked, "Permission denied"}};
+    for (const auto& r : refused) {
+        QPrinter unwritable(QPrinter::HighResolution);
+        unwritable.setOutputFormat(QPrinter::PdfFormat);
+        unwritable.setOutputFileName(QString::fromStdString(r.name));
+        TQtPrinter failing(unwritable);
+        SetPrinter(&failing);
+        try {
+            panel.PrintChart();
+            ADD_FAILURE() << "printed into " << r.name;
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + r.name + "\". " + r.reason);
+        }
+        EXPECT_FALSE(failing.Printing());
+        EXPECT_FALSE(panel.Printing);
+        EXPECT_EQ(unwritable.outputFileName().toStdString(), r.name);
     }
-    EXPECT_FALSE(failing.Printing());
-    EXPECT_FALSE(panel.Printing);
+    std::ifstream kept(locked);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "older");
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+    std::filesystem::remove(locked);
 
     // A PDF writer that was given no file name is no printer either.
     QPrinter pdf(QPrinter::HighResolution);

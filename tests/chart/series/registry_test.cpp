@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 namespace sx::registry_test {
 namespace {
 
@@ -108,6 +112,49 @@ TEST(SeriesTypes, NewSeriesTakeTheLowestFreeNameAndTheRightOwner) {
     // A class that cannot be made gives nothing.
     EXPECT_EQ(CreateNewSeries(&form, &chart, TCustomBarSeries::StaticClass()), nullptr);
     EXPECT_EQ(NewSeriesName(nullptr), "Series1");
+}
+
+// A new series' name is free among the owner's components and among every
+// series of its chart, owned or not (as the histogram's own eight are not).
+TEST(SeriesTypes, NewSeriesNamesAreFreeAmongAllSeriesOfTheChart) {
+    enum TOwnerOf { None, Form, Chart };
+    const struct {
+        const char* what;
+        std::vector<std::pair<const char*, TOwnerOf>> onChart; // names and owners
+        std::vector<const char*> formOnly;                   // the form's, on no chart
+        TOwnerOf given;
+        const char* made;
+    } rows[] = {
+        {"eight without owner, the form given",
+         {{"Series1", None}, {"Series2", None}, {"Series3", None}, {"Series4", None},
+          {"Series5", None}, {"Series6", None}, {"Series7", None}, {"Series8", None}},
+         {}, Form, "Series9"},
+        {"eight without owner, none given", {{"Series1", None}, {"Series2", None}, {"Series3", None},
+                                             {"Series4", None}, {"Series5", None}, {"Series6", None},
+                                             {"Series7", None}, {"Series8", None}},
+         {}, None, "Series9"},
+        {"a gap among them", {{"Series1", None}, {"Series3", None}}, {}, Form, "Series2"},
+        {"the form's and the chart's together", {{"Series2", None}}, {"Series1"}, Form, "Series3"},
+        {"the chart owns one", {{"Series1", Chart}, {"Series2", None}}, {}, Form, "Series3"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        // The form goes first, and its series leave the chart.
+        test::TTestPanel chart;
+        TComponent form;
+        std::vector<std::unique_ptr<TChartSeries>> unowned;
+        for (const auto& [name, owner] : r.onChart) {
+            auto* s = new TLineSeries(owner == Form ? &form : owner == Chart ? static_cast<TComponent*>(&chart) : nullptr);
+            if (owner == None) unowned.emplace_back(s);
+            s->SetName(name);
+            s->SetParentChart(&chart);
+        }
+        for (const char* name : r.formOnly) (new TLineSeries(&form))->SetName(name);
+        TChartSeries* made = CreateNewSeries(r.given == Form ? &form : nullptr, &chart, TBarSeries::StaticClass());
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->Name(), r.made);
+        for (auto& s : unowned) s->SetParentChart(nullptr);
+    }
 }
 
 TEST(SeriesTypes, SymbolsArePaintedOnAnyCanvas) {

@@ -302,16 +302,19 @@ TEST(Bars, GroupingIsSharedWithinTheClassAndDepth) {
 TEST(Bars, PointsOfOneCategoryDrawInTheStackingOrder) {
     // For a point of value 3 and one of -3, with the value axis plain and
     // inverted: list order (true) or reverse.
+    // An index past the series' points (a shorter series of a stack)
+    // answers as a missing point, of value 0: plain, then inverted.
     const struct {
         TMultiBar mode;
         bool vertical[4], horizontal[4];
+        bool beyond[2], horizontalBeyond[2];
     } cases[] = {
-        {mbStacked, {true, false, false, true}, {true, false, false, true}},
-        {mbSelfStack, {true, false, false, true}, {true, false, false, true}},
-        {mbStacked100, {true, true, false, false}, {true, true, false, false}},
-        {mbSide, {true, true, true, true}, {false, false, false, false}},
-        {mbSideAll, {true, true, true, true}, {false, false, false, false}},
-        {mbNone, {true, true, true, true}, {true, true, true, true}},
+        {mbStacked, {true, false, false, true}, {true, false, false, true}, {true, false}, {true, false}},
+        {mbSelfStack, {true, false, false, true}, {true, false, false, true}, {true, false}, {true, false}},
+        {mbStacked100, {true, true, false, false}, {true, true, false, false}, {true, false}, {true, false}},
+        {mbSide, {true, true, true, true}, {false, false, false, false}, {true, true}, {false, false}},
+        {mbSideAll, {true, true, true, true}, {false, false, false, false}, {true, true}, {false, false}},
+        {mbNone, {true, true, true, true}, {true, true, true, true}, {true, true}, {true, true}},
     };
     for (const auto& c : cases) {
         BarChart chart;
@@ -323,6 +326,8 @@ TEST(Bars, PointsOfOneCategoryDrawInTheStackingOrder) {
             chart.panel.BottomAxis().SetInverted(inverted);
             EXPECT_EQ(bar->DrawSeriesForward(k % 2), c.vertical[k]) << int(c.mode) << " " << k;
             EXPECT_EQ(horiz->DrawSeriesForward(k % 2), c.horizontal[k]) << int(c.mode) << " " << k;
+            EXPECT_EQ(bar->DrawSeriesForward(2 + k % 2), c.beyond[k / 2]) << int(c.mode) << " beyond " << k;
+            EXPECT_EQ(horiz->DrawSeriesForward(2 + k % 2), c.horizontalBeyond[k / 2]) << int(c.mode) << " beyond " << k;
         }
     }
 }

@@ -197,6 +197,30 @@ TEST(GanttArrowBubble, ValuesOfAnySizeDrawAtClampedPixels) {
     chart.Add<TArrowSeries>()->AddArrowPoint(-1e300, nan, 1e300, 5);
     chart.Add<TGanttSeries>()->AddTask(nan, 1e300, -1e300);
     EXPECT_NO_THROW(chart.Draw());
+    // Values in the subnormals once hung the axes' step search; the whole
+    // chart draws, flat and in 3D, as it does for the largest values, whose
+    // range is infinite, and for values that are no number.
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        bool view3D;
+        double y, radius;
+    } subnormals[] = {{false, 1e-322, 1e-323}, {true, 1e-322, 1e-323}, {true, tiny, tiny}, {true, 1e-310, 1},
+                      {false, 1e308, 1e308},    {true, -1.7e308, 1},       {false, inf, 1},   {true, nan, 1}};
+    for (const auto& c : subnormals) {
+        test::TTraceChart whole;
+        whole.SetView3D(c.view3D);
+        auto* bubble = new TBubbleSeries;
+        bubble->SetParentChart(&whole);
+        bubble->AddBubblePoint(0, 0, c.radius);
+        bubble->AddBubblePoint(1, c.y, c.radius);
+        auto* line = new TLineSeries;
+        line->SetParentChart(&whole);
+        line->AddXYPoint(0, 0);
+        line->AddXYPoint(1, c.y);
+        EXPECT_NO_THROW(whole.Draw()) << c.y;
+        EXPECT_FALSE(whole.Trace.Calls("Ellipse").empty()) << c.y;
+    }
 }
 
 TEST(GanttArrowBubble, ArrowsDrawFromStartToEnd) {

@@ -188,6 +188,13 @@ TEST(Pies, TheOtherSliceLegendListsTheGroupedPoints) {
              l.SetTextStyle(ltsPlain);
          },
          {}, {"a", "b", "c", "d"}},
+        // c is 3 % of the total: at the limit, not below it.
+        {"a slice exactly at the limit stays", 3,
+         [](TChartLegend& l) {
+             l.SetVisible(true);
+             l.SetTextStyle(ltsPlain);
+         },
+         {"d"}, {"a", "b", "c", "Other"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -72,6 +72,39 @@ TEST(ColourButton, DrawsItsSwatchInTheLinkedColour) {
     EXPECT_EQ(unlinked.size(), QSize(75, 25));
 }
 
+// On screen the swatch shows whether the colour comes from a linked
+// property or from the query alone; with neither the face stays plain.
+TEST(ColourButton, PaintsItsSwatchForALinkOrAQuery) {
+    test::EnsureChartLibrary();
+    TBrush brush;
+    brush.SetColor(TColor(0x0000FF));
+    const struct {
+        const char* what;
+        bool link, query;
+        QRgb swatch; // 0: the face's own colour
+    } rows[] = {
+        {"linked", true, false, qRgb(255, 0, 0)},
+        {"a query only", false, true, qRgb(0, 0, 255)},
+        {"both: the query wins", true, true, qRgb(0, 0, 255)},
+        {"neither", false, false, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        TButtonColor button;
+        button.resize(75, 25);
+        if (r.link) button.LinkProperty(&brush, "Color");
+        if (r.query) button.OnGetColor = [] { return TColor(0xFF0000); };
+        const QImage face = button.grab().toImage();
+        // The middle of the swatch (56, 7)-(69, 19).
+        const QRgb middle = face.pixel(62, 13) & 0xFFFFFF;
+        if (r.swatch) {
+            EXPECT_EQ(middle, r.swatch & 0xFFFFFF);
+        } else {
+            EXPECT_EQ(middle, face.pixel(40, 13) & 0xFFFFFF);
+        }
+    }
+}
+
 TEST(ColourButton, AClickEditsTheLinkedColour) {
     test::EnsureChartLibrary();
     struct Case {

@@ -1,5 +1,6 @@
-// The shared editor routines: Cancel in the pen, gradient and brush dialogs
-// gives back the object, the value formats, confirmations and cursor names.
+// The shared editor routines: any way out but OK (Cancel, Esc, close) of
+// the pen, gradient, brush, shadow and pointer dialogs gives back the
+// object, the value formats, confirmations and cursor names.
 #include "chart/base/chartmessages.h"
 #include "chart/base/drawsettings.h"
 #include "chartedit/chartedittest.h"
@@ -7,6 +8,9 @@
 #include "chartedit/dialogs/editorutils.h"
 #include "chartedit/dialogs/gradienteditor.h"
 #include "chartedit/dialogs/pendialog.h"
+#include "chartedit/dialogs/shadoweditor.h"
+#include "chartedit/pages/pointereditor.h"
+#include "chart/series/pointer.h"
 #include "chartedit/dialogs/dialogscript.h"
 #include "platform/messages.h"
 
@@ -34,80 +38,160 @@ std::string BrushState(const TChartBrush& b) {
            std::to_string(b.ImageIfAny() && b.ImageIfAny()->HasGraphic());
 }
 
-struct CancelCase {
+std::string ShadowState(const TPlotShadow& s) {
+    return std::to_string(s.Color()) + "," + std::to_string(s.HorizSize()) + "," + std::to_string(s.VertSize()) + "," +
+           std::to_string(s.Transparency());
+}
+std::string PointerState(const TSeriesPointer& p) {
+    return std::to_string(p.HorizSize()) + "," + std::to_string(p.VertSize()) + "," + std::to_string(p.Style()) + "," +
+           std::to_string(p.Visible()) + "," + std::to_string(p.Draw3D());
+}
+
+// A dialog that edits an object in place. run opens it on an object of its
+// own, works several controls and leaves by way; it gives the state before,
+// after and as the change handler last saw it, and whether it said OK.
+struct WayOutCase {
     const char* name;
-    // Runs the dialog (changes, then Cancel); gives the state before, after
-    // and as the change handler last saw it.
-    std::function<void(std::string& before, std::string& after, std::string& notified)> run;
+    bool hasCancel;
+    std::function<bool(test::TWayOut way, std::string& before, std::string& after, std::string& notified)> run;
 };
 
-TEST(EditorDialogs, CancelAfterSeveralChangesGivesTheObjectBack) {
-    const std::vector<CancelCase> cases = {
-        {"pen",
-         [](std::string& before, std::string& after, std::string& notified) {
+// Runs the dialog the code opens under a deadline: script, then way out.
+ScopedDialogHooks Answer(std::function<void(QDialog*)> script, test::TWayOut way) {
+    return ScopedDialogHooks(test::DeadlineDialogs([script, way](QDialog* d) {
+        script(d);
+        test::Leave(d, way);
+    }));
+}
+
+TEST(EditorDialogs, EveryWayOutButOkGivesTheObjectBack) {
+    const std::vector<WayOutCase> cases = {
+        {"pen", true,
+         [](test::TWayOut way, std::string& before, std::string& after, std::string& notified) {
              TChartPen* seen = nullptr;
              TChartPen pen([&](void*) { notified = PenState(*seen); });
              seen = &pen;
              pen.SetWidth(2);
              before = PenState(pen);
-             ScopedDialogHooks hooks(test::ScriptedDialogs([](QDialog* d) {
-                 auto* pd = static_cast<TPenDialog*>(d);
-                 pd->CBVisible->setChecked(false);
-                 pd->SEWidth->setValue(7);
-                 pd->CBStyle->setCurrentIndex(5);
-                 emit pd->CBStyle->activated(5);
-                 pd->BCancel->click();
-             }));
+             const auto hooks = Answer(
+                 [](QDialog* d) {
+                     auto* pd = static_cast<TPenDialog*>(d);
+                     pd->CBVisible->setChecked(false);
+                     pd->CBStyle->setCurrentIndex(5);
+                     emit pd->CBStyle->activated(5);
+                     pd->SEWidth->setFocus();
+                     pd->SEWidth->setValue(8);
+                 },
+                 way);
              notified.clear();
-             EXPECT_FALSE(ShowPenEditor(nullptr, pen));
+             const bool ok = ShowPenEditor(nullptr, pen);
              after = PenState(pen);
+             return ok;
          }},
-        {"gradient",
-         [](std::string& before, std::string& after, std::string& notified) {
+        {"gradient", true,
+         [](test::TWayOut way, std::string& before, std::string& after, std::string& notified) {
              TPlotGradient* seen = nullptr;
              TPlotGradient gradient([&](void*) { notified = GradientState(*seen); });
              seen = &gradient;
              gradient.SetVisible(true);
              before = GradientState(gradient);
-             ScopedDialogHooks hooks(test::ScriptedDialogs([](QDialog* d) {
-                 auto* gd = static_cast<TPlotGradientEditor*>(d);
-                 gd->CBDirection->setCurrentIndex(gdRadial);
-                 emit gd->CBDirection->activated(gdRadial);
-                 gd->BSwap->click();
-                 gd->CBNoMid->setChecked(false);
-                 gd->SBBalance->setValue(80);
-                 gd->TBRadialX->setValue(120);
-                 gd->BCancel->click();
-             }));
+             const auto hooks = Answer(
+                 [](QDialog* d) {
+                     auto* gd = static_cast<TPlotGradientEditor*>(d);
+                     gd->CBDirection->setCurrentIndex(gdRadial);
+                     emit gd->CBDirection->activated(gdRadial);
+                     gd->BSwap->click();
+                     gd->CBNoMid->setChecked(false);
+                     gd->SBBalance->setValue(80);
+                     gd->TBRadialX->setFocus();
+                     gd->TBRadialX->setValue(120);
+                 },
+                 way);
              notified.clear();
-             EXPECT_FALSE(ShowGradientEditor(nullptr, gradient));
+             const bool ok = ShowGradientEditor(nullptr, gradient);
              after = GradientState(gradient);
+             return ok;
          }},
-        {"brush",
-         [](std::string& before, std::string& after, std::string& notified) {
+        {"brush", true,
+         [](test::TWayOut way, std::string& before, std::string& after, std::string& notified) {
              TChartBrush* seen = nullptr;
              TChartBrush brush([&](void*) { notified = BrushState(*seen); });
              seen = &brush;
              brush.SetStyle(bsCross);
              before = BrushState(brush);
-             ScopedDialogHooks hooks(test::ScriptedDialogs([](QDialog* d) {
-                 auto* bd = static_cast<TBrushDialog*>(d);
-                 bd->LStyle->setCurrentRow(bsVertical);
-                 bd->LStyle->setCurrentRow(10); // "Fill 40%"
-                 bd->BCancel->click();
-             }));
+             const auto hooks = Answer(
+                 [](QDialog* d) {
+                     auto* bd = static_cast<TBrushDialog*>(d);
+                     bd->LStyle->setCurrentRow(bsVertical);
+                     bd->LStyle->setFocus();
+                     bd->LStyle->setCurrentRow(10); // "Fill 40%"
+                 },
+                 way);
              notified.clear();
-             EXPECT_FALSE(ShowBrushEditor(nullptr, brush));
+             const bool ok = ShowBrushEditor(nullptr, brush);
              after = BrushState(brush);
+             return ok;
+         }},
+        // Modal with OK only: Esc and close are not OK either.
+        {"shadow", false,
+         [](test::TWayOut way, std::string& before, std::string& after, std::string& notified) {
+             TPlotShadow* seen = nullptr;
+             TPlotShadow shadow([&](void*) { notified = ShadowState(*seen); });
+             seen = &shadow;
+             shadow.SetHorizSize(2);
+             before = ShadowState(shadow);
+             const auto hooks = Answer(
+                 [](QDialog* d) {
+                     auto* sd = static_cast<TPlotShadowEditor*>(d);
+                     sd->SETransparency->setValue(40);
+                     sd->SEHorizSize->setFocus();
+                     sd->SEHorizSize->setValue(9);
+                 },
+                 way);
+             notified.clear();
+             const bool ok = ShowShadowEditor(nullptr, shadow);
+             after = ShadowState(shadow);
+             return ok;
+         }},
+        {"callout pointer", false,
+         [](test::TWayOut way, std::string& before, std::string& after, std::string& notified) {
+             TSeriesPointer pointer;
+             pointer.SetOnChange([&](void*) { notified = PointerState(pointer); });
+             pointer.SetVertSize(3);
+             before = PointerState(pointer);
+             int result = QDialog::Rejected;
+             const auto hooks = Answer(
+                 [&result](QDialog* d) {
+                     auto* pe = d->findChild<TSeriesPointerEditor*>();
+                     pe->CBStyle->setCurrentIndex(psStar);
+                     emit pe->CBStyle->activated(psStar);
+                     pe->SEPointHorizSize->setFocus();
+                     pe->SEPointHorizSize->setValue(12);
+                     // The routine gives no answer: the dialog's own result.
+                     QObject::connect(d, &QDialog::finished, d, [&result](int r) { result = r; });
+                 },
+                 way);
+             notified.clear();
+             ShowPointerDialog(nullptr, pointer);
+             after = PointerState(pointer);
+             return result == QDialog::Accepted;
          }},
     };
-    for (const CancelCase& c : cases) {
-        std::string before, after, notified;
-        c.run(before, after, notified);
-        EXPECT_EQ(after, before) << c.name;
-        // The last call is the restore's, so the chart repaints as it was.
-        EXPECT_EQ(notified, before) << c.name;
-    }
+    for (const WayOutCase& c : cases)
+        for (test::TWayOut way : {test::TWayOut::Cancel, test::TWayOut::Esc, test::TWayOut::Close, test::TWayOut::OK}) {
+            if (way == test::TWayOut::Cancel && !c.hasCancel) continue;
+            SCOPED_TRACE(std::string(c.name) + ", " + test::WayOutName(way));
+            std::string before, after, notified;
+            const bool ok = c.run(way, before, after, notified);
+            EXPECT_EQ(ok, way == test::TWayOut::OK);
+            if (way == test::TWayOut::OK) {
+                EXPECT_NE(after, before) << "OK keeps the changes";
+                continue;
+            }
+            EXPECT_EQ(after, before);
+            // The last call is the restore's, so the chart repaints as it was.
+            EXPECT_EQ(notified, before);
+        }
 }
 
 TEST(EditorRoutines, ValueFormatsInTheirOrder) {

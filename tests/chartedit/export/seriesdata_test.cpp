@@ -5,6 +5,7 @@
 #include "chart/base/chartmessages.h"
 #include "chart/series/seriesstream.h"
 #include "chart/types/bubble.h"
+#include "chart/types/pie.h"
 #include "chartedit/export/exporttest.h"
 #include "chartedit/export/seriesdata.h"
 #include "platform/formatfloat.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <cmath>
@@ -150,6 +152,76 @@ TEST(SeriesDataExport, XmlAndHtml) {
                                        : Make<TSeriesDataHTML>(chart, c.options)->AsString();
         EXPECT_EQ(text, c.expected) << c.what;
     }
+}
+
+// The labels of every point element as a parser reads them, in order.
+std::vector<std::string> LabelsReadBack(const std::string& xml, std::string& error) {
+    QXmlStreamReader reader(QByteArray::fromStdString(xml));
+    std::vector<std::string> labels;
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == QLatin1String("point"))
+            labels.push_back(reader.attributes().value("text").toString().toStdString());
+    }
+    if (reader.hasError()) error = reader.errorString().toStdString();
+    return labels;
+}
+
+TEST(SeriesDataExport, XmlIsWellFormedAndItsLabelsReadBack) {
+    const struct {
+        const char* what;
+        std::vector<SeriesRow> rows;
+        std::vector<std::string> expected; // the labels read back, in order
+    } cases[] = {
+        {"control characters are left out",
+         {{"Ti\x0Btle\x01", {1, 2, 3}, {"a\x01" "b", "\x07", "x\x1Fy\x7F"}}},
+         {"ab", "", "xy\x7F"}},
+        {"line breaks and tabs", {{"two\rlines", {1, 2, 3}, {"two\rlines", "a\nb\r\n", "\ttab\t"}}},
+         {"two\rlines", "a\nb\r\n", "\ttab\t"}},
+        {"markup characters and quotes", {{"<\"q\">", {1, 2}, {"Tom & <Jerry>", "\"x\" 'y' &amp;"}}},
+         {"Tom & <Jerry>", "\"x\" 'y' &amp;"}},
+        {"characters beyond the file's encoding",
+         {{"\xE2\x82\xAC", {1, 2}, {"\xC3\xA9\xE4\xB8\xAD", "\xF0\x9F\x98\x80 \xEF\xBF\xBF!"}}},
+         {"\xC3\xA9\xE4\xB8\xAD", "\xF0\x9F\x98\x80 !"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TChart chart;
+        test::AddLines(chart, c.rows);
+        for (const Options& o : {Options{.index = true}, Options{.header = false, .colours = true}}) {
+            const std::string xml = Make<TSeriesDataXML>(chart, o)->AsString();
+            std::string error;
+            EXPECT_EQ(LabelsReadBack(xml, error), c.expected) << xml;
+            EXPECT_EQ(error, "");
+            const std::string path = test::OutputPath("export-wellformed.xml");
+            Make<TSeriesDataXML>(chart, o)->SaveToFile(path);
+            const test::ToolResult r = test::RunTool("xmllint", {"--noout", QString::fromStdString(path)});
+            EXPECT_EQ(r.ExitCode, 0) << r.Output;
+        }
+    }
+}
+
+TEST(SeriesDataExport, XmlGivesNoAttributeToAListWithoutAName) {
+    TChart chart;
+    test::AddLines(chart, {{"Line", {1, 2}, {}, {0, 5}}});
+    RegisterStandardSeries();
+    auto* pie = new TPieSeries(&chart);
+    pie->SetParentChart(&chart);
+    pie->SetTitle("Pie");
+    pie->AddXYPoint(0, 10, "a");
+    ASSERT_EQ(pie->XValues().Name(), "");
+    auto* named = new TLineSeries(&chart);
+    named->SetParentChart(&chart);
+    named->SetTitle("Named");
+    named->AddXYPoint(0, 4);
+    named->XValues().SetName("1st value");
+    named->YValues().SetName("_1st_value");
+    const std::string xml = Make<TSeriesDataXML>(chart, {.header = false, .labels = false})->AsString();
+    EXPECT_NE(xml.find("<point  Pie=\"10\"/>"), std::string::npos) << xml;
+    // A name no attribute may bear is made one; a name taken is not repeated.
+    EXPECT_NE(xml.find("<point  _1st_value=\"0\"/>"), std::string::npos) << xml;
+    std::string error;
+    LabelsReadBack(xml, error);
+    EXPECT_EQ(error, "");
 }
 
 TEST(SeriesDataExport, ColorToHtml) {

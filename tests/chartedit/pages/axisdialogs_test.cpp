@@ -4,6 +4,7 @@
 #include "chart/control/chart.h"
 #include "chart/types/line.h"
 #include "chartedit/chartedittest.h"
+#include "chartedit/dialogs/dialogscript.h"
 #include "chartedit/pages/axisdialogs.h"
 #include "formcheck.h"
 #include "platform/datetime.h"
@@ -281,6 +282,50 @@ TEST(AxisDialogs, LimitDialogReadsNumbersOrDatesAndTimes) {
         EXPECT_EQ(s.messages, c.messages) << c.what;
         EXPECT_EQ(s.stayedOpen, !c.messages.empty() && c.messages[0].starts_with("Incorrect")) << c.what;
     }
+}
+
+// Cancel, Esc and the window's close leave the axis as it was; OK writes.
+TEST(AxisDialogs, OnlyOkWritesTheAxis) {
+    AxisChart c(false);
+    TChartAxis& axis = c.chart.LeftAxis();
+    axis.SetAutomatic(false);
+    axis.SetMinMax(0, 50);
+    axis.SetIncrement(5);
+    const struct {
+        const char* what;
+        std::function<bool()> open;
+        std::function<void(QDialog*)> type;
+        double increment, maximum; // after OK
+    } rows[] = {
+        {"increment", [&] { return ChangeAxisIncrement(nullptr, axis); },
+         [](QDialog* d) {
+             auto* i = static_cast<TAxisIncrement*>(d);
+             i->ECustom->setFocus();
+             i->ECustom->setText("7");
+         },
+         7, 50},
+        {"maximum", [&] { return ChangeAxisLimit(nullptr, axis, true); },
+         [](QDialog* d) {
+             auto* m = static_cast<TAxisMaxMin*>(d);
+             m->EDate->setFocus();
+             m->EDate->setText("80");
+         },
+         5, 80},
+    };
+    for (const auto& r : rows)
+        for (test::TWayOut way : {test::TWayOut::Cancel, test::TWayOut::Esc, test::TWayOut::Close, test::TWayOut::OK}) {
+            SCOPED_TRACE(std::string(r.what) + ", " + test::WayOutName(way));
+            const ScopedDialogHooks hooks(test::DeadlineDialogs([&](QDialog* d) {
+                r.type(d);
+                test::Leave(d, way);
+            }));
+            const bool ok = way == test::TWayOut::OK;
+            EXPECT_EQ(r.open(), ok);
+            EXPECT_EQ(axis.Increment(), ok ? r.increment : 5);
+            EXPECT_EQ(axis.Maximum(), ok ? r.maximum : 50);
+            axis.SetIncrement(5);
+            axis.SetMaximum(50);
+        }
 }
 
 } // namespace axisdialogs_test

@@ -174,7 +174,9 @@ TEST(FunctionEditor, ChoosingAFunctionReplacesItAtOnceAndShowsItsOptions) {
         EXPECT_EQ(options ? options->ClassName() : std::string(), c.optionsForm);
         EXPECT_EQ(f.TabShown(f.editor->TabOptions), c.functionClass != nullptr);
         EXPECT_EQ(f.TabShown(f.editor->TabSource), c.sourceTab);
-        if (options) { EXPECT_EQ(options->Tag, fn); }
+        if (options) {
+            EXPECT_EQ(options->Tag, fn);
+        }
     }
     // The average's options show its null values box, checked from the function.
     EditorFixture f;
@@ -317,6 +319,16 @@ TEST(FunctionEditor, PeriodBoxesFollowThePeriod) {
     EXPECT_EQ(fn->PeriodStyle(), psNumPoints);
     EXPECT_EQ(fn->Period(), 2);
     EXPECT_EQ(f.calc->GetPointCount(), 3);
+    // A range of 1e-7 over X 0 .. 5 would be 5 x 10^7 points: refused with
+    // the function's settings and the series' points kept.
+    period->CBStyle->setCurrentIndex(2);
+    period->ENum->setText("1e-7");
+    f.Apply();
+    EXPECT_EQ(f.messages, std::vector<std::string>{"the period gives too many points"});
+    EXPECT_EQ(fn->PeriodStyle(), psNumPoints);
+    EXPECT_EQ(fn->Period(), 2);
+    EXPECT_EQ(f.calc->GetPointCount(), 3);
+    EXPECT_TRUE(f.editor->BApply->isEnabled());
     period->ENum->setText("x");
     f.Apply();
     EXPECT_EQ(fn->Period(), 0);

@@ -3,11 +3,13 @@
 #include "chart/base/picture.h"
 #include "chart/control/chart.h"
 #include "chartedit/chartedittest.h"
+#include "core/pxhelpers.h"
 #include "chartedit/pages/pageeditors.h"
 #include "chartedit/pages/panelpage.h"
 #include "formcheck.h"
 #include "qtglue/dialoghooks.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace panelpage_test {
@@ -123,6 +125,33 @@ TEST(PanelPage, BackImageControlsFollowTheImage) {
     p.page->BBrowse->click();
     EXPECT_EQ(p.page->BBrowse->text(), "B&rowse...");
     EXPECT_FALSE(p.page->CBInside->isEnabled());
+}
+
+// "Color..." shows the panel's colour as the other colour buttons show
+// theirs, a system colour as its RGB, and follows a new colour.
+TEST(PanelPage, TheColourButtonShowsThePanelColour) {
+    Page p;
+    const auto swatch = [&p] {
+        QApplication::processEvents();
+        const QImage face = p.page->BColor->grab().toImage();
+        const int w = face.width(), h = face.height();
+        return QColor(face.pixel(w - 12, h / 2)).rgb() & 0xFFFFFF;
+    };
+    const struct {
+        const char* what;
+        TColor colour;
+    } rows[] = {
+        {"red", TColor(0x0000FF)},
+        {"the default button face", TColor(kPanelDefaultColor)},
+        {"green", TColor(0x00C000)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        p.chart.SetColor(r.colour);
+        p.page->BColor->update();
+        const TColor rgb = ColorToRGB(r.colour);
+        EXPECT_EQ(swatch(), QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF).rgb() & 0xFFFFFF);
+    }
 }
 
 } // namespace panelpage_test

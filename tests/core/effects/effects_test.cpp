@@ -8,6 +8,7 @@
 #include "platform/exceptions.h"
 
 #include "effectstest.h"
+#include "filelimit.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,20 @@ TEST_F(UserFilterFile, UnreadableAndUnwritableFilesNameThemselves) {
     } catch (const EInOutError& e) {
         EXPECT_NE(e.Message().find("dir.flt"), std::string::npos) << e.Message();
     }
+
+    // A disk that fills part-way: the file with the system's reason, and an
+    // older filter of that name whole, with nothing beside it.
+    SaveUserFilter(Path("edges.flt"), kIdentity);
+    const std::string older = FileBytes(Path("edges.flt"));
+    try {
+        const sx::test::TFileSizeLimit full(20);
+        SaveUserFilter(Path("edges.flt"), {{-1, -1, -1, -1, 8, -1, -1, -1, -1}, 1});
+        ADD_FAILURE() << "no error";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(e.Message(), "Stream write error in \"" + Path("edges.flt") + "\". File too large");
+    }
+    EXPECT_EQ(FileBytes(Path("edges.flt")), older);
+    EXPECT_EQ(sx::test::FolderListing(dir_), std::set<std::string>{"edges.flt"});
 }
 
 // Neighbours are clamped to the image: the first row is its own upper

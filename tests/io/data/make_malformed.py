@@ -136,8 +136,9 @@ files.update({
     # Clear, End, and bytes behind them.
     "gif_end_after_clear.gif": gif(data=b"\x02\x03\x2c\x55\x55\x00"),
     "gif_65535_square.gif": gif(size=(65535, 65535)),
-    # No image: the header's fields and a frame count of 0, the picture as it was.
-    "gif_no_image_loads.gif": gif()[:19] + b";",
+    # No image descriptor: a screen (with and without its table), then the trailer.
+    "gif_no_image.gif": gif()[:19] + b";",
+    "gif_screen_and_trailer.gif": gif(table=b"")[:13] + b";",
     # Pixels 3 and 3 in a two-entry table read as its entry 0.
     "gif_index_past_table_loads.gif": gif(),
     "gif_no_table_loads.gif": gif(table=b""),

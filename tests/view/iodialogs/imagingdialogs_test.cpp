@@ -151,11 +151,14 @@ TEST_F(ImagingDialogTest, PreviewOfTheFileUnderTheCursor) {
     SaveGrab(d, "open_dialog_gif.png");
 
     // Files that cannot be shown, the damaged TIFFs among them (a directory
-    // past the end, strips past the end): a failed preview after a good one.
-    for (const char* damaged : {"tiff_directory_past_end.tif", "tiff_strip_offsets_past_end.tif"})
+    // past the end, strips past the end) and a GIF of a screen and its
+    // trailer only: a failed preview after a good one.
+    for (const char* damaged :
+         {"tiff_directory_past_end.tif", "tiff_strip_offsets_past_end.tif", "gif_screen_and_trailer.gif"})
         std::filesystem::copy_file(std::string(SELTRIX_SOURCE_DIR) + "/tests/io/data/malformed/" + damaged,
                                    Path(damaged).toStdString());
-    for (const char* gone : {"bad.bmp", "missing.png", "tiff_directory_past_end.tif", "tiff_strip_offsets_past_end.tif"}) {
+    for (const char* gone : {"bad.bmp", "missing.png", "tiff_directory_past_end.tif", "tiff_strip_offsets_past_end.tif",
+                             "gif_screen_and_trailer.gif"}) {
         d.DoSelectionChange(Path("large.jpg"));
         d.DoSelectionChange(Path(gone));
         EXPECT_EQ(labels().join(""), "") << gone;
@@ -172,6 +175,9 @@ TEST_F(ImagingDialogTest, PreviewOfTheFileUnderTheCursor) {
     d.DoSelectionChange(Path("large.jpg"));
     EXPECT_EQ(d.PicLabel1->text(), "1200 x 900 pixel");
     EXPECT_TRUE(d.ImagingView->IsEmptyImage());
+    d.DoSelectionChange(Path("gif_screen_and_trailer.gif"));
+    EXPECT_EQ(labels().join(""), "");
+    d.DoSelectionChange(Path("large.jpg"));
     // Ticking it again previews the current file.
     d.PreviewCheck->click();
     EXPECT_EQ(d.ImagingView->GetPxBitmap()->GetWidth(), 300);
@@ -288,6 +294,13 @@ TEST_F(ImagingDialogTest, OpenGivesTheChosenNamesAndTypedAddresses) {
     });
     ASSERT_TRUE(d.Execute());
     EXPECT_EQ(d.Files(), QStringList{"http://127.0.0.1:9/x.jpg"});
+    // Other schemes too: the loader, not the file list, says what it refuses.
+    WhenUp(&d, [&] {
+        NameBox(d)->setText(" HTTPS://127.0.0.1:9/x.jpg");
+        d.accept();
+    });
+    ASSERT_TRUE(d.Execute());
+    EXPECT_EQ(d.Files(), QStringList{"HTTPS://127.0.0.1:9/x.jpg"});
 
     WhenUp(&d, [&] { d.reject(); });
     EXPECT_FALSE(d.Execute());
@@ -332,6 +345,13 @@ TEST_F(ImagingDialogTest, SaveNamesFollowTheChosenType) {
         EXPECT_EQ(renamed, c.renamed);
         EXPECT_EQ(d.FileName, Path(c.renamed).toStdString());
     }
+    // A name that is no UTF-8, kept as it is: Save As, accepted at once,
+    // gives back the very bytes it was given.
+    d.FileName = dir.path().toStdString() + "/bad\xff\xfe.png";
+    d.FilterIndex = png;
+    WhenUp(&d, [&] { d.accept(); });
+    ASSERT_TRUE(d.Execute());
+    EXPECT_EQ(d.FileName, dir.path().toStdString() + "/bad\xff\xfe.png");
 }
 
 // "Advanced" opens the attached component's save parameters on the typed

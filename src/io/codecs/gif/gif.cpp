@@ -187,11 +187,8 @@ void ReadGIFStream(TStream& stream, TPxBitmap& bitmap, int& imageCount, TIOParam
     imageCount = 0;
     TGraphicControl gc;
     uint8_t b;
-    if (!src.Byte(b)) {
-        params.FGIFImageCount = 0;
-        throw EPxImageError("The GIF file holds no image");
-    }
-    for (;;) {
+    bool more = src.Byte(b);
+    while (more) {
         if (b == ';') break;
         if (b == '!') {
             uint8_t label;
@@ -279,9 +276,12 @@ void ReadGIFStream(TStream& stream, TPxBitmap& bitmap, int& imageCount, TIOParam
             ++imageCount;
         }
         // Any other byte is skipped.
-        if (!src.Byte(b)) break;
+        more = src.Byte(b);
     }
     params.FGIFImageCount = imageCount;
+    // A file without any image descriptor (a screen and the trailer) is no
+    // picture, not one of the screen's size; an index past the last frame is.
+    if (imageCount == 0) throw EPxImageError("The GIF file holds no image");
     if (!Aborted(progress)) Report(progress, 100);
 }
 

@@ -1,0 +1,45 @@
+// File names through Qt strings and back: every byte string returns as it
+// was, UTF-8 names read as Qt reads them, and captions show what cannot be
+// shown as U+FFFD and an address without its password.
+#include "qtglue/filenames.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace sx {
+namespace {
+
+TEST(FileNames, EveryByteStringComesBackAsItWas) {
+    using namespace std::string_literals;
+    const struct {
+        std::string bytes;
+        bool utf8;            // Qt's own reading holds
+        const char* caption;  // UTF-8 of the caption
+    } cases[] = {
+        {"/tmp/plain.png", true, "/tmp/plain.png"},
+        {"/tmp/\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80.png", true, "/tmp/\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80.png"},
+        {"bad\xff\xfe.png", false, "bad\xef\xbf\xbd\xef\xbf\xbd.png"},
+        {"\xc0\xaf.bmp", false, "\xef\xbf\xbd\xef\xbf\xbd.bmp"},                    // an overlong "/"
+        {"\xed\xa0\x80.bmp", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd.bmp"},    // a surrogate in UTF-8
+        {"\xf4\x90\x80\x80", false, "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"}, // past U+10FFFF
+        {"cut\xe2\x82", false, "cut\xef\xbf\xbd\xef\xbf\xbd"},
+        {"\x80\xc3\xa9\x80", false, "\xef\xbf\xbd\xc3\xa9\xef\xbf\xbd"},
+        {"http://ann:s3cret@127.0.0.1:8080/a.png", true, "http://ann@127.0.0.1:8080/a.png"},
+        {"http://ann:s\xff@h/\xff.png", false, "http://ann@h/\xef\xbf\xbd.png"},
+        {""s, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const QString name = FileNameFromBytes(c.bytes);
+        EXPECT_EQ(FileNameToBytes(name), c.bytes);
+        EXPECT_EQ(name == QString::fromUtf8(c.bytes), c.utf8);
+        EXPECT_EQ(FileNameCaption(name).toStdString(), c.caption);
+    }
+    // A Qt string that holds half of a pair is no name of a file; it comes
+    // out as U+FFFD, never as a byte of its own.
+    EXPECT_EQ(FileNameToBytes(QString(QChar(0xD800)) + "a"), "\xef\xbf\xbd" "a");
+}
+
+} // namespace
+} // namespace sx
