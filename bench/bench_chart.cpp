@@ -43,9 +43,10 @@
 //
 // A back image of 4000 x 4000 pixels drawn inside the back wall of a
 // rotated 3D chart of 1000 x 600 beside the same chart flat (one stretched
-// blit). At a depth the picture goes face by face, first reduced to the
-// device pixels the wall covers: a face per covered pixel at most, to stay
-// within 20 x the blit (a face per picture pixel took 10 s, 200 x).
+// blit). At a depth the picture is first reduced to the device pixels the
+// wall covers, then drawn into the projected wall by one projective map: to
+// stay within 2 x the flat chart (a face per covered pixel took 13 x, a
+// face per picture pixel 10 s, 200 x).
 //
 // The line series: 100,000 points without pointers drawn by TLineSeries
 // (the engine with its per-point steps) beside the fast line of the same
@@ -397,8 +398,8 @@ void BackImageAtDepth() {
     std::printf("a %d x %d back image inside the back wall, %d x %d chart (best of 3, interleaved)\n", Side, Side,
                 W, H);
     std::printf("  flat                   %9.4f s\n", t[0]);
-    std::printf("  rotated 3D             %9.4f s  ratio %6.2f (limit 20: %s)\n", t[1], t[1] / t[0],
-                t[1] <= 20 * t[0] ? "yes" : "NO");
+    std::printf("  rotated 3D             %9.4f s  ratio %6.2f (limit 2: %s)\n", t[1], t[1] / t[0],
+                t[1] <= 2 * t[0] ? "yes" : "NO");
 }
 
 // 5,000 bar marks on a 1000 x 600 picture, drawn with AutoMarkPosition

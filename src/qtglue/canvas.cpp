@@ -653,6 +653,19 @@ void TCanvas::StretchImage(int l, int t, int r, int b, const QImage& image) {
     FPainter.drawImage(QRect(QPoint(l, t), QPoint(r - 1, b - 1)).normalized(), image);
 }
 
+bool TCanvas::StretchImageToQuad(const QPolygonF& quad, const QImage& image) {
+    if (image.isNull()) return true;
+    const double w = image.width(), h = image.height();
+    QTransform map;
+    if (quad.size() != 4 || !QTransform::quadToQuad(QPolygonF({{0, 0}, {w, 0}, {w, h}, {0, h}}), quad, map))
+        return false;
+    // The map before the mapping; the clip, in device pixels, stays.
+    FPainter.setWorldTransform(map * FTransform);
+    FPainter.drawImage(QPointF(0, 0), image);
+    FPainter.setWorldTransform(FTransform);
+    return true;
+}
+
 void TCanvas::BeginPath() {
     FInPath = true;
     FPath = QPainterPath();

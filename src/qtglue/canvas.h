@@ -120,6 +120,11 @@ public:
     QColor Pixel(int x, int y) const;
     // The image stretched over the box, without smoothing.
     void StretchImage(int l, int t, int r, int b, const QImage& image);
+    // The image drawn into the quadrilateral (logical units; the image's
+    // top-left, top-right, bottom-right and bottom-left corners in order)
+    // by the projective map between them, without smoothing; false, drawing
+    // nothing, when no such map exists.
+    bool StretchImageToQuad(const QPolygonF& quad, const QImage& image);
 
     // ---- Paths: drawing calls between BeginPath and EndPath add to the
     // path; stroking or filling it forgets it.

@@ -22,6 +22,7 @@
 #include "chart/base/chartmath.h"
 #include "core/pxtypes.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -131,6 +132,12 @@ struct TDeviceRegion {
 
 enum class TArcDirection : uint8_t { CounterClockwise, Clockwise };
 
+// Four corners of a quadrilateral in drawing order.
+using TQuad = std::array<TPoint, 4>;
+
+// True when the corners turn the same way at every corner, none straight.
+bool IsConvexQuad(const TQuad& quad);
+
 // A device's whole state, as a player of a recording saves and restores it.
 struct TDeviceState {
     TDevicePen Pen;
@@ -232,6 +239,16 @@ public:
     virtual TSize TextExtent(std::string_view utf8) = 0;
     // The image stretched over r.
     virtual void StretchImage(const TRect& r, const TDeviceImage& image) = 0;
+    // The part source of the image (its pixels; right and bottom edge
+    // excluded; cut to the image) drawn into quad: source's top-left,
+    // top-right, bottom-right and bottom-left corners land on quad's points
+    // in that order, the pixels between by the projective map that takes
+    // the rectangle to the quadrilateral (bilinearly when quad is not
+    // convex). Neither pen nor brush is used, and both stay as they were.
+    // By default every pixel is a polygon of its own filled with its colour
+    // (a device that cannot transform images, a metafile, takes that), so a
+    // caller keeps the image to about the pixels quad covers.
+    virtual void StretchImageToQuad(const TQuad& quad, const TDeviceImage& image, const TRect& source);
     // The whole of source (a device made by CreateCompatible) copied to (x, y).
     virtual void CopyFrom(int x, int y, TPlotDevice& source) = 0;
 

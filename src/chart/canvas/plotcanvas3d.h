@@ -286,8 +286,12 @@ public:
     // Angles in radians; a ring with donutPercent above 0.
     void PieSlice3D(int xc, int yc, int xRadius, int yRadius, int z0, int z1, double startAngle, double endAngle,
                     bool darkSides, bool drawSides, int donutPercent);
-    // Each pixel of the picture a filled rectangle at depth z.
+    // The picture drawn into the rectangle at depth z, reduced first to at
+    // most the device pixels it covers there, as the device draws an image
+    // into a quadrilateral (one per tile where perspective bends the
+    // picture; PictureTiles tiles per side).
     void StretchDrawAtDepth(const TRect& r, const TPicture* graphic, int z);
+    int PictureTiles(const TRect& r, int z) const;
 
 private:
     static int Px(int64_t v);
@@ -303,6 +307,8 @@ private:
     void FancyTextOut(int x, int y, const std::string& text, const TChartHiddenPen* outline,
                       const TPlotFontGradient* gradient);
     void SetFourPoint(int i, int x, int y, int z);
+    // Where (x, y, z) lands on the device, before rounding.
+    std::array<double, 2> ProjectUnrounded(double x, double y, double z) const;
     // origin + v rounded, clamped.
     static int Projected(double v, int origin);
     void InitCoefficients(int rotation, int elevation, int tilt);

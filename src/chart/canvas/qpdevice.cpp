@@ -77,17 +77,18 @@ QRegion RegionOf(const TClipShape& s) {
 
 } // namespace
 
-QImage QImageOf(const TDeviceImage& image) {
-    QImage q(image.Width, image.Height, image.Transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+QImage QImageOf(const TDeviceImage& image) { return QImageOf(image, {0, 0, image.Width, image.Height}); }
+
+QImage QImageOf(const TDeviceImage& image, const TRect& part) {
+    const int w = part.Right - part.Left, h = part.Bottom - part.Top;
+    QImage q(w, h, image.Transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     // A transparent image's see-through colour is that of its bottom-left pixel.
     const uint32_t clear =
         image.Transparent && !image.Empty() ? image.Pixels[size_t(image.Height - 1) * image.Width] : 0xFFFFFFFFu;
-    for (int y = 0; y < image.Height; ++y) {
+    for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<QRgb*>(q.scanLine(y));
-        for (int x = 0; x < image.Width; ++x) {
-            const uint32_t p = image.Pixels[size_t(y) * image.Width + x];
-            row[x] = p == clear ? 0u : 0xFF000000u | p;
-        }
+        const uint32_t* from = image.Pixels.data() + size_t(part.Top + y) * image.Width + size_t(part.Left);
+        for (int x = 0; x < w; ++x) row[x] = from[x] == clear ? 0u : 0xFF000000u | from[x];
     }
     return q;
 }
@@ -280,6 +281,19 @@ TSize TQtDevice::TextExtent(std::string_view utf8) {
 void TQtDevice::StretchImage(const TRect& r, const TDeviceImage& image) {
     if (image.Empty()) return;
     FCanvas->StretchImage(r.Left, r.Top, r.Right, r.Bottom, QImageOf(image));
+}
+
+void TQtDevice::StretchImageToQuad(const TQuad& quad, const TDeviceImage& image, const TRect& source) {
+    const TRect part{std::clamp(source.Left, 0, std::max(image.Width, 0)), std::clamp(source.Top, 0, std::max(image.Height, 0)),
+                     std::clamp(source.Right, 0, std::max(image.Width, 0)),
+                     std::clamp(source.Bottom, 0, std::max(image.Height, 0))};
+    if (part.Right <= part.Left || part.Bottom <= part.Top ||
+        image.Pixels.size() < size_t(image.Width) * size_t(image.Height))
+        return;
+    QPolygonF q;
+    for (TPoint p : quad) q << QPointF(p.X, p.Y);
+    if (!IsConvexQuad(quad) || !FCanvas->StretchImageToQuad(q, QImageOf(image, part)))
+        TPlotDevice::StretchImageToQuad(quad, image, source);
 }
 
 void TQtDevice::CopyFrom(int x, int y, TPlotDevice& source) {

@@ -60,6 +60,9 @@ public:
     void TextOut(int x, int y, std::string_view utf8) override;
     TSize TextExtent(std::string_view utf8) override;
     void StretchImage(const TRect& r, const TDeviceImage& image) override;
+    // One projective drawing of the part, within the clip; a quadrilateral
+    // that is not convex goes pixel by pixel.
+    void StretchImageToQuad(const TQuad& quad, const TDeviceImage& image, const TRect& source) override;
     // A Qt device's image copied to (x, y); a recorder's recording played
     // into (x, y, its size).
     void CopyFrom(int x, int y, TPlotDevice& source) override;
@@ -83,8 +86,11 @@ private:
     TCanvas* FCanvas;
 };
 
-// Images between the device's form (0x00RRGGBB, top-down) and Qt's.
+// Images between the device's form (0x00RRGGBB, top-down) and Qt's; part
+// (within the image) takes only those pixels, a transparent image's clear
+// colour still that of its own bottom-left pixel.
 TDeviceImage DeviceImageOf(const QImage& image);
 QImage QImageOf(const TDeviceImage& image);
+QImage QImageOf(const TDeviceImage& image, const TRect& part);
 
 } // namespace sx

@@ -71,6 +71,11 @@ struct CImage {
     TRect R;
     std::shared_ptr<const TDeviceImage> Image;
 };
+struct CImageQuad {
+    TQuad Quad;
+    TRect Source;
+    std::shared_ptr<const TDeviceImage> Image;
+};
 struct CPath {
     TPathOp Op;
 };
@@ -81,7 +86,7 @@ using namespace rec;
 
 struct TRecording::TCommand
     : std::variant<CPen, CBrush, CFont, CValue, CPoint, CClipRegion, CIntersectClip, CPoly, CBox, CArc, CPixel, CText,
-                   CImage, CPath> {
+                   CImage, CImageQuad, CPath> {
     using variant::variant;
 };
 
@@ -228,6 +233,7 @@ public:
     void operator()(const CPixel& c) { T.SetPixel(c.P.X, c.P.Y, c.Colour); }
     void operator()(const CText& c) { T.TextOut(c.P.X, c.P.Y, c.Text); }
     void operator()(const CImage& c) { T.StretchImage(c.R, *c.Image); }
+    void operator()(const CImageQuad& c) { T.StretchImageToQuad(c.Quad, *c.Image, c.Source); }
 
     void operator()(const CPath& c) {
         switch (c.Op) {
@@ -474,6 +480,12 @@ TSize TRecordCanvas::TextExtent(std::string_view utf8) { return FShadow->TextExt
 void TRecordCanvas::StretchImage(const TRect& r, const TDeviceImage& image) {
     if (image.Empty()) return;
     Add(CImage{r, std::make_shared<const TDeviceImage>(image)});
+}
+
+void TRecordCanvas::StretchImageToQuad(const TQuad& quad, const TDeviceImage& image, const TRect& source) {
+    if (image.Empty()) return;
+    if (!FQuadImage || !(*FQuadImage == image)) FQuadImage = std::make_shared<const TDeviceImage>(image);
+    Add(CImageQuad{quad, source, FQuadImage});
 }
 
 void TRecordCanvas::CopyFrom(int x, int y, TPlotDevice& source) {

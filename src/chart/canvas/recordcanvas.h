@@ -106,6 +106,8 @@ public:
     void TextOut(int x, int y, std::string_view utf8) override;
     TSize TextExtent(std::string_view utf8) override;
     void StretchImage(const TRect& r, const TDeviceImage& image) override;
+    // Parts of one image drawn one after another keep one copy of it.
+    void StretchImageToQuad(const TQuad& quad, const TDeviceImage& image, const TRect& source) override;
     // A recorder's recording played into (x, y, its size); a Qt device's
     // image stretched there.
     void CopyFrom(int x, int y, TPlotDevice& source) override;
@@ -124,6 +126,8 @@ private:
     // Measures text and builds paths as the Qt device does.
     std::unique_ptr<TQtDevice> FShadow;
     bool FInPath = false;
+    // The image of the last StretchImageToQuad.
+    std::shared_ptr<const TDeviceImage> FQuadImage;
 };
 
 // The shape of a path built on a Qt device (in its device units), the

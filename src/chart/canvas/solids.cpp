@@ -322,26 +322,65 @@ void TPlotCanvas3D::ClipCube(const TRect& r, int z0, int z1) {
 
 // ---- Picture at a depth
 
+std::array<double, 2> TPlotCanvas3D::ProjectUnrounded(double x, double y, double z) const {
+    if (!FIs3D) return {x, y};
+    if (FIsOrthogonal)
+        return {(z * FOrthoX + (x - FXCenter)) * FZoomFactor + FXOrigin,
+                ((y - FYCenter) - z * FOrthoY) * FZoomFactor + FYOrigin};
+    const double dx = x - FXCenter, dy = y - FYCenter, dz = z - FZCenter;
+    const TCoefficients& k = FCoef;
+    const double f =
+        FIsPerspective ? FZoomFactor - (dx * k.P1 - dy * k.SinE + dz * k.P2) * FPerspectiveFactor : FZoomFactor;
+    return {(dx * k.A + dy * k.B + dz * k.C) * f + FXOrigin, (dx * k.D + dy * k.G + dz * k.F) * f + FYOrigin};
+}
+
+int TPlotCanvas3D::PictureTiles(const TRect& r, int z) const {
+    if (!FIs3D || FIsOrthogonal || !FIsPerspective) return 1;
+    using P = std::array<double, 2>;
+    auto at = [&](double x, double y) { return ProjectUnrounded(x, y, z); };
+    const double l = r.Left, t = r.Top, rt = r.Right, b = r.Bottom, mx = (l + rt) / 2, my = (t + b) / 2;
+    const std::array<P, 4> c{at(l, t), at(rt, t), at(rt, b), at(l, b)};
+    auto cross = [](P o, P a, P b) { return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]); };
+    auto length = [](P a, P b) { return std::hypot(b[0] - a[0], b[1] - a[1]); };
+    // How far the middles of the edges lie off the straight edges.
+    double off = 0;
+    const std::array<P, 4> middles{at(mx, t), at(rt, my), at(mx, b), at(l, my)};
+    for (size_t i = 0; i < 4; ++i) {
+        const P a = c[i], e = c[(i + 1) % 4];
+        if (length(a, e) > 0) off = std::max(off, std::abs(cross(a, e, middles[i])) / length(a, e));
+    }
+    // How far the middle lies from the crossing of the diagonals, where a
+    // projective map puts it.
+    const double d = cross(c[0], c[2], c[1]) - cross(c[0], c[2], c[3]);
+    if (d != 0) {
+        const double s = cross(c[0], c[2], c[1]) / d;
+        const P meet{c[1][0] + s * (c[3][0] - c[1][0]), c[1][1] + s * (c[3][1] - c[1][1])};
+        off = std::max(off, length(meet, at(mx, my)));
+    }
+    // The distances shrink with the square of the tiles per side.
+    return int(std::clamp(std::ceil(std::sqrt(4 * off)), 1.0, 16.0));
+}
+
 void TPlotCanvas3D::StretchDrawAtDepth(const TRect& r, const TPicture* graphic, int z) {
     if (!graphic || !graphic->HasGraphic()) return;
     TDevicePen clear = FDevice->Pen();
     clear.Style = gdi::PS_NULL;
     FDevice->SelectPen(clear);
-    // Every picture pixel becomes a face: no more of them than the device
-    // pixels the rectangle covers at this depth (and never past the raster
-    // bound), or a big picture would cost a face per hidden pixel.
+    // No more pixels than the device pixels the rectangle covers at this
+    // depth (and never past the raster bound): a device without its own
+    // image transform draws a face per pixel.
+    const std::array<TPoint, 4> corners = ProjectRectCorners(r, z);
     int64_t coverW = 0, coverH = 0;
     {
-        const std::array<TPoint, 4> c = ProjectRectCorners(r, z);
-        int64_t x0 = c[0].X, x1 = c[0].X, y0 = c[0].Y, y1 = c[0].Y;
-        for (const TPoint& p : c) {
+        int64_t x0 = corners[0].X, x1 = corners[0].X, y0 = corners[0].Y, y1 = corners[0].Y;
+        for (const TPoint& p : corners) {
             x0 = std::min<int64_t>(x0, p.X), x1 = std::max<int64_t>(x1, p.X);
             y0 = std::min<int64_t>(y0, p.Y), y1 = std::max<int64_t>(y1, p.Y);
         }
         coverW = std::clamp<int64_t>(x1 - x0 + 1, 1, kMaxRasterSide);
         coverH = std::clamp<int64_t>(y1 - y0 + 1, 1, kMaxRasterSide);
     }
-    QImage pixels;
+    TDeviceImage pixels;
     if (const TMetafile* metafile = graphic->Metafile()) {
         // Played back into a bitmap of at most that size first.
         const int w = int(std::min<int64_t>(std::max(graphic->Width(), 0), coverW)),
@@ -349,34 +388,31 @@ void TPlotCanvas3D::StretchDrawAtDepth(const TRect& r, const TPicture* graphic, 
         if (w == 0 || h == 0) return;
         TQtDevice device(w, h);
         metafile->Draw(device, TRect{0, 0, w, h});
-        pixels = device.Image()->convertToFormat(QImage::Format_RGB888);
+        pixels = DeviceImageOf(*device.Image());
     } else {
         const QImage& image = graphic->Image();
         if (image.width() > coverW || image.height() > coverH)
-            pixels = image
-                         .scaled(int(std::min<int64_t>(image.width(), coverW)), int(std::min<int64_t>(image.height(), coverH)),
-                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                         .convertToFormat(QImage::Format_RGB888);
-        else pixels = image.convertToFormat(QImage::Format_RGB888);
+            pixels = DeviceImageOf(image.scaled(int(std::min<int64_t>(image.width(), coverW)),
+                                                int(std::min<int64_t>(image.height(), coverH)),
+                                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        else pixels = DeviceImageOf(image);
     }
-    const int pw = pixels.width(), ph = pixels.height();
+    const int pw = pixels.Width, ph = pixels.Height;
     if (pw <= 0 || ph <= 0) return;
+    // The picture's column and row edges where its cells have them: each
+    // pixel (column, row) covers the rectangle between these edges.
     const double w = double(r.Right) - r.Left, h = double(r.Bottom) - r.Top;
-    TDeviceBrush brush;
-    int cellTop = r.Top;
-    for (int row = 0; row < ph; ++row) {
-        const int cellBottom = Clamped(r.Top + PixelOffset((row + 1) * h / ph));
-        int cellLeft = r.Left;
-        const uchar* line = pixels.constScanLine(row);
-        for (int col = 0; col < pw; ++col) {
-            const int cellRight = Clamped(r.Left + PixelOffset((col + 1) * w / pw));
-            const uchar* px = line + 3 * col;
-            brush.Color = TColor(px[0] | px[1] << 8 | px[2] << 16);
-            SetDeviceBrush(brush);
-            RectangleAtDepth(TRect{cellLeft, cellTop, cellRight, cellBottom}, z);
-            cellLeft = cellRight;
+    auto columnEdge = [&](int column) { return Clamped(r.Left + PixelOffset(double(column) * w / pw)); };
+    auto rowEdge = [&](int row) { return Clamped(r.Top + PixelOffset(double(row) * h / ph)); };
+    // Tiles of whole pixels, each drawn by one projective map.
+    const int tiles = PictureTiles(r, z), tilesX = std::min(tiles, pw), tilesY = std::min(tiles, ph);
+    for (int j = 0; j < tilesY; ++j) {
+        const int top = int(int64_t(j) * ph / tilesY), bottom = int(int64_t(j + 1) * ph / tilesY);
+        for (int i = 0; i < tilesX; ++i) {
+            const int left = int(int64_t(i) * pw / tilesX), right = int(int64_t(i + 1) * pw / tilesX);
+            const TRect cells{columnEdge(left), rowEdge(top), columnEdge(right), rowEdge(bottom)};
+            FDevice->StretchImageToQuad(ProjectRectCorners(cells, z), pixels, TRect{left, top, right, bottom});
         }
-        cellTop = cellBottom;
     }
 }
 

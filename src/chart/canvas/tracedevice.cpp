@@ -201,6 +201,15 @@ void TTraceDevice::StretchImage(const TRect& r, const TDeviceImage& image) {
         (image.Transparent ? ",transparent)" : ")"));
 }
 
+void TTraceDevice::StretchImageToQuad(const TQuad& quad, const TDeviceImage& image, const TRect& source) {
+    if (ImageQuadsAsPolygons) {
+        TPlotDevice::StretchImageToQuad(quad, image, source);
+        return;
+    }
+    Add("StretchImageToQuad(" + Points(quad) + "," + Str(source) + "," + std::to_string(image.Width) + "x" +
+        std::to_string(image.Height) + (image.Transparent ? ",transparent)" : ")"));
+}
+
 void TTraceDevice::CopyFrom(int x, int y, TPlotDevice& source) {
     const auto* other = dynamic_cast<TTraceDevice*>(&source);
     const int w = other ? other->Width() : 0, h = other ? other->Height() : 0;

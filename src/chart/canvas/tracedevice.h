@@ -60,6 +60,11 @@ public:
     void TextOut(int x, int y, std::string_view utf8) override;
     TSize TextExtent(std::string_view utf8) override;
     void StretchImage(const TRect& r, const TDeviceImage& image) override;
+    // "StretchImageToQuad((x,y),(x,y),(x,y),(x,y),source,WxH)"; with
+    // ImageQuadsAsPolygons what a device without a drawing of its own (a
+    // metafile) makes of it instead: a polygon per pixel.
+    void StretchImageToQuad(const TQuad& quad, const TDeviceImage& image, const TRect& source) override;
+    bool ImageQuadsAsPolygons = false;
     void CopyFrom(int x, int y, TPlotDevice& source) override;
     void BeginPath() override;
     void EndPath() override;

@@ -180,7 +180,7 @@ void TCustomPlotPanelExtended::DrawBackImage(TRect rect, int z) {
     TPlotCanvas3D& c = Canvas();
     const TPicture& picture = *FBackImage;
     // At a depth the oblique projection takes the rectangle's corners; the
-    // rotated one draws the picture cell by cell at the depth.
+    // rotated one draws it into the projected quadrilateral at the depth.
     const bool rotated = c.Is3D() && !c.IsOrthogonal();
     auto project = [&](TRect r) {
         const TPoint a = c.ProjectPoint(r.Left, r.Top, z), b = c.ProjectPoint(r.Right, r.Bottom, z);

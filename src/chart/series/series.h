@@ -458,6 +458,9 @@ public:
     std::function<void(void* sender)> BeforeDrawValues, AfterDrawValues;
     // The points inside the chart rectangle along the position axis.
     void CalcVisibleRange();
+    // Whether that range follows the points' positions (VisibleRangeByX):
+    // not for a series that draws its points elsewhere.
+    virtual bool VisibleRangeByPosition() const { return VisibleRangeByX; }
     virtual void DrawValueRange();
     // One point (nothing in the base).
     virtual void DrawPoint(int /*index*/) {}

@@ -11,7 +11,7 @@ void TChartSeries::CalcVisibleRange() {
     const int count = ValuesCount();
     if (count == 0) return;
     TChartAxis* axis = FYMandatory ? FHorizAxisInUse : FVertAxisInUse;
-    if (!VisibleRangeByX || FNotMandatory->Order() == loNone || !axis || !ParentChart()) {
+    if (!VisibleRangeByPosition() || FNotMandatory->Order() == loNone || !axis || !ParentChart()) {
         FFirstVisible = 0;
         FLastVisible = count - 1;
         return;

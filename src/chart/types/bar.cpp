@@ -312,6 +312,10 @@ double TCustomBarSeries::MaxCategory() const {
     return NotMandatoryValueList().HighestValue();
 }
 
+bool TCustomBarSeries::VisibleRangeByPosition() const {
+    return FMultiBar != mbSelfStack && TChartSeries::VisibleRangeByPosition();
+}
+
 double TCustomBarSeries::MaxValue() const {
     const TChartValueList& values = MandatoryValueList();
     double r = values.HighestValue();

@@ -118,6 +118,9 @@ public:
     double MinCategory() const;
     double MaxValue() const;
     double MinValue() const;
+    // Self-stacked points stand in the series' own column, whatever their
+    // positions: every one of them is drawn there.
+    bool VisibleRangeByPosition() const override;
 
     // ---- Hit tests
     // Whether the pixel lies in the bar of the point (2D).

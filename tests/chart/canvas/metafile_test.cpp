@@ -301,6 +301,22 @@ TEST_F(MetafileDeviceTest, ScenesPaintAsDrawnDirectly) {
              d.StretchImage({70, 10, 110, 80}, quad);
          },
          {}, {}, 0},
+        {"an image in a quadrilateral",
+         [&](TPlotDevice& d) {
+             // 12 x 8 pixels of their own colours: a polygon each in the files.
+             static const TDeviceImage cells = [] {
+                 TDeviceImage t{12, 8, {}, false};
+                 for (uint32_t i = 0; i < 96; ++i) t.Pixels.push_back(0x0A1428u * i & 0xFFFFFFu);
+                 return t;
+             }();
+             d.SelectPen({gdi::PS_SOLID, 1, clBlack});
+             d.StretchImageToQuad({TPoint{10, 10}, {110, 20}, {90, 80}, {20, 70}}, cells, {0, 0, 12, 8});
+             d.Rectangle({2, 74, 14, 86});
+         },
+         {},
+         [](const std::vector<Record>& recs, bool emf) {
+             EXPECT_EQ(Count(recs, emf ? uint32_t(mf::EMR_POLYGON16) : uint32_t(mf::META_POLYGON)), 96);
+         }, 0},
         {"a mapping of its own",
          [](TPlotDevice& d) {
              d.SetMapMode(gdi::MM_ANISOTROPIC);

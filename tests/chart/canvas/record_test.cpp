@@ -97,9 +97,20 @@ TEST(RecordCanvas, TheCardRecordedAndPlayedBackEqualsTheDirectDrawing) {
     }
 }
 
+// Six by four pixels, each of its own colour.
+const TDeviceImage& Tiles() {
+    static const TDeviceImage image = [] {
+        TDeviceImage t{6, 4, {}, false};
+        for (uint32_t i = 0; i < 24; ++i) t.Pixels.push_back(0x102030u * i);
+        return t;
+    }();
+    return image;
+}
+
 // A picture without text, for the scaled playback; clipping is in device
 // units, so it is given for k device pixels a unit.
 void Shapes(TPlotDevice& d, int k) {
+    d.StretchImageToQuad({TPoint{4, 44}, {60, 40}, {52, 98}, {10, 80}}, Tiles(), {0, 0, 6, 4});
     d.SelectPen({gdi::PS_SOLID, 3, clBlue, true, gdi::PS_ENDCAP_FLAT, gdi::PS_JOIN_MITER});
     d.SelectBrush({gdi::BS_SOLID, clRed});
     d.Rectangle({10, 10, 60, 40});
@@ -146,6 +157,44 @@ TEST(RecordCanvas, PlaybackScaledEqualsTheDrawingMappedAndStaysInTheTargetsClip)
     const TDeviceState after = clipped.SaveState();
     EXPECT_TRUE(after.Pen == before.Pen && after.Brush == before.Brush && after.Clip == before.Clip &&
                 after.MapMode == before.MapMode && after.BkMode == before.BkMode);
+}
+
+// A picture at a depth under strong perspective, a tile at a time, records
+// and plays back as it draws directly.
+TEST(RecordCanvas, APictureAtADepthPlaysBackAsDrawn) {
+    test::EnsureChartLibrary();
+    QImage image(40, 30, QImage::Format_RGB32);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) image.setPixel(x, y, qRgb(x * 6, y * 8, 100));
+    TPicture picture;
+    picture.SetImage(image);
+    TView3DOptions options;
+    options.SetOrthogonal(false);
+    options.SetRotation(300);
+    options.SetElevation(315);
+    options.SetPerspective(100);
+    int tiles = 0;
+    auto draw = [&](TPlotDevice& device) {
+        TPlotCanvas3D canvas;
+        canvas.SetBufferedDisplay(false);
+        canvas.AttachDevice(&device);
+        canvas.BeginDrawing(device, &options, clWhite, true, {0, 0, 320, 220});
+        canvas.InitProjection(60, {0, 0, 320, 220});
+        canvas.StretchDrawAtDepth({40, 30, 280, 190}, &picture, 30);
+        tiles = canvas.PictureTiles({40, 30, 280, 190}, 30);
+    };
+    TQtDevice direct(320, 220);
+    draw(direct);
+    TRecordCanvas recorder(320, 220);
+    draw(recorder);
+    EXPECT_GT(tiles, 1);
+    TTraceDevice trace;
+    recorder.Recording().PlayBack(trace);
+    EXPECT_EQ(trace.Calls("StretchImageToQuad").size(), size_t(tiles * tiles));
+    TQtDevice played(320, 220);
+    recorder.Recording().PlayBack(played);
+    EXPECT_EQ(Differences(*played.Image(), *direct.Image()), 0);
+    played.Image()->save(QString::fromStdString(OutputPath("record_picture_at_depth.png")));
 }
 
 // What a playback sends: the state the recording starts from, the mapping
@@ -198,6 +247,11 @@ TEST(RecordCanvas, PlaybackComposesMappingAndClippingOnTheTarget) {
           "SelectClipRegion(rect(0,0,60,60) ellipse(0,0,40,20))", "SelectClipRegion(rect(0,0,60,60))",
           "SetMapMode(1)"}},
         {"an empty destination draws nothing", [](TPlotDevice& d) { d.LineTo(5, 5); }, {10, 10, 10, 60}, {}, {}},
+        {"a part of an image in a quadrilateral",
+         [](TPlotDevice& d) { d.StretchImageToQuad({TPoint{1, 2}, {9, 2}, {8, 6}, {2, 6}}, Tiles(), {1, 0, 4, 3}); },
+         {0, 0, 200, 100}, {},
+         {"SetMapMode(8)", "SetViewportExt(2,2)", "StretchImageToQuad((1,2),(9,2),(8,6),(2,6),1,0,4,3,6x4)",
+          "SetMapMode(1)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

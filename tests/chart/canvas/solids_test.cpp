@@ -10,7 +10,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <regex>
 
@@ -255,7 +257,11 @@ TEST(Solids, OperationsAtADepthProjectTheirPoints) {
     EXPECT_EQ(r.Calls("Polyline").size(), 1u);
 }
 
-TEST(Solids, PicturesAtADepthAreACellPerPixel) {
+// A picture at a depth reaches the device as one image in the projected
+// rectangle. A device without a drawing of its own (a metafile) makes a
+// polygon per pixel of it, the cell edges at Round(2.5) = 2 and 5, and puts
+// its brush back.
+TEST(Solids, APictureAtADepthIsOneImageInTheProjectedRectangle) {
     QImage image(2, 2, QImage::Format_RGB32);
     image.setPixel(0, 0, qRgb(255, 0, 0));
     image.setPixel(1, 0, qRgb(0, 255, 0));
@@ -264,18 +270,91 @@ TEST(Solids, PicturesAtADepthAreACellPerPixel) {
     TPicture picture;
     picture.SetImage(image);
     Oblique v;
-    // Cell edges at Round(2.5) = 2 and 5.
     v.canvas.StretchDrawAtDepth({0, 0, 5, 5}, &picture, 10);
     v.canvas.StretchDrawAtDepth({0, 0, 5, 5}, nullptr, 10);
-    const Lines expected{"SelectPen(null,1,$000000)",
-                         "Polygon((10,-10),(12,-10),(12,-8),(10,-8))",
-                         "SelectBrush(solid,$00FF00)",
-                         "Polygon((12,-10),(15,-10),(15,-8),(12,-8))",
-                         "SelectBrush(solid,$FF0000)",
-                         "Polygon((10,-8),(12,-8),(12,-5),(10,-5))",
-                         "SelectBrush(solid,$00FFFF)",
-                         "Polygon((12,-8),(15,-8),(15,-5),(12,-5))"};
-    EXPECT_EQ(v.device.Log(), expected);
+    EXPECT_EQ(v.device.Log(), (Lines{"SelectPen(null,1,$000000)",
+                                     "StretchImageToQuad((10,-10),(15,-10),(15,-5),(10,-5),0,0,2,2,2x2)"}));
+    v.device.ClearLog();
+    v.device.ImageQuadsAsPolygons = true;
+    v.canvas.StretchDrawAtDepth({0, 0, 5, 5}, &picture, 10);
+    const Lines cells{"SelectPen(null,1,$000000)",
+                      "Polygon((10,-10),(12,-10),(12,-8),(10,-8))",
+                      "SelectBrush(solid,$00FF00)",
+                      "Polygon((12,-10),(15,-10),(15,-8),(12,-8))",
+                      "SelectBrush(solid,$FF0000)",
+                      "Polygon((10,-8),(12,-8),(12,-5),(10,-5))",
+                      "SelectBrush(solid,$00FFFF)",
+                      "Polygon((12,-8),(15,-8),(15,-5),(12,-5))",
+                      "SelectBrush(solid,$0000FF)"};
+    EXPECT_EQ(v.device.Log(), cells);
+}
+
+// What a device without a drawing of its own makes of an image in a
+// quadrilateral: a polygon per pixel of the part, its corners by the
+// projective map (a trapezoid's middle lands where its diagonals cross, not
+// half way down), bilinear in a quadrilateral that is not convex; a
+// transparent image leaves out its bottom-left colour; the pen becomes
+// clear for the pixels and both pen and brush come back.
+TEST(Solids, ImageQuadsWithoutADrawingOfTheirOwnArePolygonsPerPixel) {
+    // Rows top-down, 0x00RRGGBB: red, green / blue, yellow.
+    const TDeviceImage image{2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00}, false};
+    TDeviceImage clearBlue = image;
+    clearBlue.Transparent = true;
+    struct Case {
+        const char* what;
+        TQuad quad;
+        const TDeviceImage* image;
+        TRect source;
+        Lines polygons;
+    };
+    const Case cases[] = {
+        {"parallelogram",
+         {TPoint{0, 0}, {8, 0}, {10, 4}, {2, 4}},
+         &image,
+         {0, 0, 2, 2},
+         {"Polygon((0,0),(4,0),(5,2),(1,2))", "Polygon((4,0),(8,0),(9,2),(5,2))", "Polygon((1,2),(5,2),(6,4),(2,4))",
+          "Polygon((5,2),(9,2),(10,4),(6,4))"}},
+        {"trapezoid",
+         {TPoint{0, 0}, {8, 0}, {6, 4}, {2, 4}},
+         &image,
+         {0, 0, 2, 2},
+         {"Polygon((0,0),(4,0),(4,3),(1,3))", "Polygon((4,0),(8,0),(7,3),(4,3))", "Polygon((1,3),(4,3),(4,4),(2,4))",
+          "Polygon((4,3),(7,3),(6,4),(4,4))"}},
+        {"not convex",
+         {TPoint{0, 0}, {8, 0}, {4, 2}, {0, 8}},
+         &image,
+         {0, 0, 2, 2},
+         {"Polygon((0,0),(4,0),(3,2),(0,4))", "Polygon((4,0),(8,0),(6,1),(3,2))", "Polygon((0,4),(3,2),(2,5),(0,8))",
+          "Polygon((3,2),(6,1),(4,2),(2,5))"}},
+        {"the right column, past the image's bottom",
+         {TPoint{0, 0}, {2, 0}, {2, 4}, {0, 4}},
+         &image,
+         {1, 0, 2, 9},
+         {"Polygon((0,0),(2,0),(2,2),(0,2))", "Polygon((0,2),(2,2),(2,4),(0,4))"}},
+        {"transparent",
+         {TPoint{0, 0}, {4, 0}, {4, 4}, {0, 4}},
+         &clearBlue,
+         {0, 0, 2, 2},
+         {"Polygon((0,0),(2,0),(2,2),(0,2))", "Polygon((2,0),(4,0),(4,2),(2,2))", "Polygon((2,2),(4,2),(4,4),(2,4))"}},
+        {"no part", {TPoint{0, 0}, {4, 0}, {4, 4}, {0, 4}}, &image, {2, 0, 5, 2}, {}},
+    };
+    for (const Case& c : cases) {
+        TTraceDevice trace;
+        trace.ImageQuadsAsPolygons = true;
+        const TDevicePen dashed{gdi::PS_DASH, 1, clNavy, false, gdi::PS_ENDCAP_ROUND, gdi::PS_JOIN_ROUND};
+        trace.SelectPen(dashed);
+        trace.SelectBrush({gdi::BS_HATCHED, clMaroon, gdi::HS_CROSS, nullptr});
+        trace.ClearLog();
+        trace.StretchImageToQuad(c.quad, *c.image, c.source);
+        EXPECT_EQ(trace.Calls("Polygon"), c.polygons) << c.what;
+        EXPECT_EQ(trace.Pen(), dashed) << c.what;
+        EXPECT_EQ(trace.Brush(), (TDeviceBrush{gdi::BS_HATCHED, clMaroon, gdi::HS_CROSS, nullptr})) << c.what;
+        if (!c.polygons.empty()) {
+            EXPECT_EQ(trace.Log().front(), "SelectPen(null,1,$800000)") << c.what;
+        } else {
+            EXPECT_TRUE(trace.Log().empty()) << c.what;
+        }
+    }
 }
 
 TEST(Solids, TheBackImageAtADepth) {
@@ -283,21 +362,21 @@ TEST(Solids, TheBackImageAtADepth) {
         const char* what;
         bool orthogonal;
         TPlotBackImageMode mode;
-        size_t stretched, cells;
+        size_t stretched, quads;
         int side = 2;
         bool reduced = false;
     };
     // A 2 x 2 picture in (0, 0, 100, 60) at depth 10: the oblique view
-    // stretches it into the projected rectangle, the rotated one draws a
-    // cell per pixel (tiles of it: 50 x 30 of them, 4 cells each). A
-    // picture with more pixels than the rectangle covers on the device is
-    // first reduced to them: at most a cell per device pixel.
+    // stretches it into the projected rectangle, the rotated one draws it
+    // into the projected quadrilateral (tiles: 50 x 30 of them). A picture
+    // with more pixels than the rectangle covers on the device is first
+    // reduced to them.
     const Case cases[] = {
         {"oblique stretch", true, pbmStretch, 1, 0},
-        {"rotated stretch", false, pbmStretch, 0, 4},
-        {"rotated tile", false, pbmTile, 0, 50 * 30 * 4},
-        {"rotated centre", false, pbmCenter, 0, 4},
-        {"rotated stretch of 1000 x 1000", false, pbmStretch, 0, 0, 1000, true},
+        {"rotated stretch", false, pbmStretch, 0, 1},
+        {"rotated tile", false, pbmTile, 0, 50 * 30},
+        {"rotated centre", false, pbmCenter, 0, 1},
+        {"rotated stretch of 1000 x 1000", false, pbmStretch, 0, 1, 1000, true},
     };
     for (const Case& c : cases) {
         test::TestPanel panel;
@@ -316,18 +395,153 @@ TEST(Solids, TheBackImageAtADepth) {
         trace.ClearLog();
         panel.DrawBackImage({0, 0, 100, 60}, 10);
         EXPECT_EQ(trace.Calls("StretchImage").size(), c.stretched) << c.what;
-        if (!c.reduced) {
-            EXPECT_EQ(trace.Calls("Polygon").size(), c.cells) << c.what;
-        } else {
+        const Lines quads = trace.Calls("StretchImageToQuad");
+        EXPECT_EQ(quads.size(), c.quads) << c.what;
+        EXPECT_TRUE(trace.Calls("Polygon").empty()) << c.what;
+        if (c.reduced) {
+            // The image's size ends the call: no more than the box covers.
             const TRect box = canvas.ProjectedRectBounds({0, 0, 100, 60}, 10);
-            const size_t room = size_t(box.Right - box.Left + 1) * size_t(box.Bottom - box.Top + 1);
-            EXPECT_LE(trace.Calls("Polygon").size(), room) << c.what;
-            EXPECT_GE(trace.Calls("Polygon").size(), size_t(100 * 60 / 2)) << c.what;
-            for (const std::string& brush : trace.Calls("SelectBrush")) EXPECT_EQ(brush, "SelectBrush(solid,$00FF00)");
+            const std::vector<long> n = Numbers(quads.at(0));
+            const long w = n[n.size() - 2], h = n.back();
+            EXPECT_LE(w, box.Right - box.Left) << c.what;
+            EXPECT_LE(h, box.Bottom - box.Top) << c.what;
+            EXPECT_GE(w * h, 100 * 60 / 2) << c.what;
         }
         if (c.orthogonal) {
             EXPECT_EQ(trace.Calls("StretchImage")[0], "StretchImage(10,-10,110,50,2x2)");
         }
+    }
+}
+
+// A picture whose pixels are all of their own colour: (x * 6, y * 8, 200).
+QImage ProbeImage(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) image.setPixel(x, y, qRgb(x * 6, y * 8, 200));
+    return image;
+}
+
+// Pixels of a without a pixel of the same colour in b within reach pixels
+// around them, both ways: edges may lie a pixel or two apart. The unmatched
+// are marked red on a grey copy of a, saved as diff.
+int Unmatched(const QImage& a, const QImage& b, int reach, const std::string& diff) {
+    QImage marks = a.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
+    int off = 0;
+    for (const auto& [p, q] : {std::pair{&a, &b}, std::pair{&b, &a}})
+        for (int y = 0; y < p->height(); ++y)
+            for (int x = 0; x < p->width(); ++x) {
+                bool near = false;
+                for (int dy = -reach; dy <= reach && !near; ++dy)
+                    for (int dx = -reach; dx <= reach && !near; ++dx)
+                        near = q->valid(x + dx, y + dy) && q->pixel(x + dx, y + dy) == p->pixel(x, y);
+                off += !near;
+                if (!near) marks.setPixel(x, y, qRgb(255, 0, 0));
+            }
+    if (off) marks.save(QString::fromStdString(test::OutputPath(diff)));
+    return off;
+}
+
+// On a Qt device a picture at a depth is drawn by one projective map (a
+// tile each where strong perspective bends it), within the clip. Its pixels
+// are those of the literal drawing, each picture pixel a rectangle at the
+// depth: the same where the projection is affine or the perspective mild;
+// under strong perspective, or where a clip cuts the cells, all but a few
+// to a pixel and those to two (both round their corners, differently).
+// Inside every cell both show its colour.
+TEST(Solids, APictureAtADepthPaintsAsItsCellsDo) {
+    test::EnsureChartLibrary();
+    constexpr int W = 320, H = 220, Cols = 30, Rows = 20, Z = 30;
+    const TRect wall{40, 30, 280, 190}, clip{60, 40, 260, 200};
+    struct Case {
+        const char* name;
+        bool orthogonal;
+        int rotation, elevation, perspective;
+        bool clipped, tiled, exact;
+    };
+    const Case cases[] = {
+        {"oblique", true, 0, 0, 0, false, false, true},
+        {"rotated", false, 345, 345, 0, false, false, true},
+        {"rotated with perspective", false, 345, 345, 15, false, false, true},
+        {"steep with strong perspective", false, 300, 315, 100, false, true, false},
+        {"seen from the other side, clipped", false, 20, 340, 60, true, false, false},
+    };
+    TPicture picture;
+    picture.SetImage(ProbeImage(Cols, Rows));
+    const QImage probe = picture.Image();
+    const double w = double(wall.Right) - wall.Left, h = double(wall.Bottom) - wall.Top;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TView3DOptions options;
+        options.SetOrthogonal(c.orthogonal);
+        options.SetRotation(c.rotation);
+        options.SetElevation(c.elevation);
+        options.SetPerspective(c.perspective);
+        // Each drawing on a device of its own, in the same view and clip.
+        auto draw = [&](TQtDevice& device, const std::function<void(TPlotCanvas3D&)>& inside) {
+            TPlotCanvas3D canvas;
+            canvas.SetBufferedDisplay(false);
+            canvas.AttachDevice(&device);
+            canvas.BeginDrawing(device, &options, clWhite, true, {0, 0, W, H});
+            canvas.InitProjection(60, {0, 0, W, H});
+            if (c.clipped) canvas.ClipEllipse(clip);
+            inside(canvas);
+        };
+        TQtDevice ours(W, H), cells(W, H);
+        int tiles = 0;
+        draw(ours, [&](TPlotCanvas3D& canvas) {
+            canvas.StretchDrawAtDepth(wall, &picture, Z);
+            tiles = canvas.PictureTiles(wall, Z);
+        });
+        draw(cells, [&](TPlotCanvas3D& canvas) {
+            TDevicePen clear;
+            clear.Style = gdi::PS_NULL;
+            canvas.SetDevicePen(clear);
+            auto edgeX = [&](int col) { return int(wall.Left + Round(col * w / Cols)); };
+            auto edgeY = [&](int row) { return int(wall.Top + Round(row * h / Rows)); };
+            for (int row = 0; row < Rows; ++row)
+                for (int col = 0; col < Cols; ++col) {
+                    TDeviceBrush brush;
+                    const QRgb p = probe.pixel(col, row);
+                    brush.Color = TColor(qRed(p) | qGreen(p) << 8 | qBlue(p) << 16);
+                    canvas.SetDeviceBrush(brush);
+                    canvas.RectangleAtDepth({edgeX(col), edgeY(row), edgeX(col + 1), edgeY(row + 1)}, Z);
+                }
+        });
+        EXPECT_EQ(tiles > 1, c.tiled) << tiles << " tiles";
+        std::string file = std::string("picture_at_depth_") + c.name;
+        std::replace(file.begin(), file.end(), ' ', '_');
+        std::replace(file.begin(), file.end(), ',', '_');
+        const QImage& a = *ours.Image();
+        const QImage& b = *cells.Image();
+        ASSERT_TRUE(a.save(QString::fromStdString(test::OutputPath(file + ".png"))));
+        ASSERT_TRUE(b.save(QString::fromStdString(test::OutputPath(file + ".cells.png"))));
+        int painted = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) painted += b.pixel(x, y) != qRgb(255, 255, 255);
+        ASSERT_GT(painted, W * H / 8);
+        const int near = Unmatched(a, b, 1, file + ".diff.png"), far = Unmatched(a, b, 2, file + ".diff2.png");
+        EXPECT_LE(near, c.exact ? 0 : painted / 50);
+        EXPECT_LE(far, c.exact ? 0 : painted / 500);
+        // Probes: the middle of every cell that shows its colour there.
+        draw(ours, [&](TPlotCanvas3D& canvas) {
+            int probed = 0;
+            for (int row = 0; row < Rows; ++row)
+                for (int col = 0; col < Cols; ++col) {
+                    const TPoint at = canvas.ProjectPoint(int(wall.Left + Round((col + 0.5) * w / Cols)),
+                                                          int(wall.Top + Round((row + 0.5) * h / Rows)), Z);
+                    const QRgb expected = probe.pixel(col, row);
+                    if (!b.valid(at.X, at.Y) || b.pixel(at.X, at.Y) != expected) continue;
+                    ++probed;
+                    EXPECT_EQ(a.pixel(at.X, at.Y), expected) << "cell " << col << ", " << row;
+                }
+            EXPECT_GT(probed, c.clipped ? Cols * Rows / 3 : Cols * Rows * 9 / 10);
+        });
+        // Nothing past the clip.
+        for (int y = 0; y < H && c.clipped; ++y)
+            for (int x = 0; x < W; ++x)
+                if (x < clip.Left || x >= clip.Right || y < clip.Top || y >= clip.Bottom) {
+                    ASSERT_EQ(a.pixel(x, y), qRgb(255, 255, 255)) << x << ", " << y;
+                }
     }
 }
 

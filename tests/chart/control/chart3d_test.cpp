@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstdio>
 
 namespace sx {
@@ -316,10 +318,9 @@ TEST(Chart3D, StackedSeriesOfUnequalLengthDrawAsFlatOnes) {
         {"stacked 5 and 3", false, mbStacked, 5, 3, true},
         {"horizontal, stacked 3 and 5", true, mbStacked, 3, 5, true},
         {"stacked to 100 % 2 and 4", false, mbStacked100, 2, 4, true},
-        // Self-stacked points stand at one category, where the axis shows
-        // them by their own positions.
-        {"self-stacked after an empty series", false, mbSelfStack, 0, 4, false},
-        {"horizontal, self-stacked after an empty series", true, mbSelfStack, 0, 4, false},
+        {"self-stacked after an empty series", false, mbSelfStack, 0, 4, true},
+        {"horizontal, self-stacked after an empty series", true, mbSelfStack, 0, 4, true},
+        {"self-stacked 3 and 5", false, mbSelfStack, 3, 5, true},
     };
     for (const auto& c : cases) {
         std::vector<int> flat;
@@ -352,6 +353,88 @@ TEST(Chart3D, StackedSeriesOfUnequalLengthDrawAsFlatOnes) {
                 EXPECT_EQ(counts, flat) << c.what;
             } else {
                 flat = counts;
+            }
+        }
+    }
+}
+
+// The polygons drawn while the brush is solid in colour (a box's front
+// face; its sides are darker), each as its four corners.
+std::vector<std::array<TPoint, 4>> FacesIn(const std::vector<std::string>& log, TColor colour) {
+    const std::string brush = "SelectBrush(solid," + TraceColor(colour) + ")";
+    std::vector<std::array<TPoint, 4>> faces;
+    bool on = false;
+    for (const std::string& line : log) {
+        if (line.rfind("SelectBrush(", 0) == 0) on = line == brush;
+        std::array<TPoint, 4> f{};
+        if (on && std::sscanf(line.c_str(), "Polygon((%d,%d),(%d,%d),(%d,%d),(%d,%d))", &f[0].X, &f[0].Y, &f[1].X,
+                              &f[1].Y, &f[2].X, &f[2].Y, &f[3].X, &f[3].Y) == 8)
+            faces.push_back(f);
+    }
+    return faces;
+}
+
+// In 3D too each self-stacked series is one column of all its points: the
+// boxes' front faces share the column's edges and follow one another, each
+// starting where the one before it ended; the second column stands beside
+// the first.
+TEST(Chart3D, SelfStackedSeriesAreColumnsOfAllTheirPoints) {
+    for (const bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
+        TTraceChart chart;
+        chart.SetView3D(true);
+        chart.Legend().SetVisible(false);
+        const std::vector<std::vector<double>> values{{1, 2, 3}, {4, 2}};
+        const TColor colours[] = {clRed, clGreen};
+        for (size_t k = 0; k < values.size(); ++k) {
+            TCustomBarSeries* s = horizontal ? static_cast<TCustomBarSeries*>(new THorizBarSeries) : new TBarSeries;
+            s->SetParentChart(&chart);
+            s->SetMultiBar(mbSelfStack);
+            s->SetSeriesColor(colours[k]);
+            s->Marks().SetVisible(false);
+            for (double v : values[k]) s->AddValue(v);
+        }
+        chart.Draw();
+        // Across the column: left and right x (top and bottom y when
+        // horizontal); along it: the face's ends from the origin outwards.
+        int previousFar = INT_MIN;
+        for (size_t k = 0; k < values.size(); ++k) {
+            const auto faces = FacesIn(chart.Trace.Log(), colours[k]);
+            ASSERT_EQ(faces.size(), values[k].size()) << "series " << k;
+            auto across = [&](const std::array<TPoint, 4>& f) {
+                return horizontal ? std::pair{std::min(f[0].Y, f[2].Y), std::max(f[0].Y, f[2].Y)}
+                                  : std::pair{std::min(f[0].X, f[2].X), std::max(f[0].X, f[2].X)};
+            };
+            // From the origin: up the screen (y falls), or to the right.
+            auto near = [&](const std::array<TPoint, 4>& f) {
+                return horizontal ? std::min(f[0].X, f[2].X) : std::max(f[0].Y, f[2].Y);
+            };
+            auto far = [&](const std::array<TPoint, 4>& f) {
+                return horizontal ? std::max(f[0].X, f[2].X) : std::min(f[0].Y, f[2].Y);
+            };
+            std::vector<std::array<TPoint, 4>> stack = faces;
+            std::sort(stack.begin(), stack.end(), [&](const auto& a, const auto& b) {
+                return horizontal ? near(a) < near(b) : near(a) > near(b);
+            });
+            for (size_t i = 0; i < stack.size(); ++i) {
+                EXPECT_EQ(across(stack[i]), across(stack[0])) << "series " << k << ", face " << i;
+                if (i > 0) {
+                    EXPECT_EQ(near(stack[i]), far(stack[i - 1])) << "series " << k << ", face " << i;
+                }
+            }
+            const auto [low, high] = across(stack[0]);
+            EXPECT_LT(low, high);
+            if (horizontal) {
+                // The second column stands above the first.
+                if (k > 0) {
+                    EXPECT_LT(high, previousFar);
+                }
+                previousFar = low;
+            } else {
+                if (k > 0) {
+                    EXPECT_GT(low, previousFar);
+                }
+                previousFar = high;
             }
         }
     }

@@ -145,6 +145,49 @@ TEST(Bars, SeriesShareACategoryByMultiBar) {
     }
 }
 
+// Each self-stacked series is one column at its place in the series list,
+// its points stacked from the origin in their order, wherever their own
+// positions lie (the axes take the columns: 0..1 on the category axis, 0..6
+// on the value axis).
+TEST(Bars, SelfStackedSeriesDrawEveryPointInTheirOwnColumn) {
+    const struct {
+        const char* what;
+        bool horizontal;
+        std::vector<double> firstAt; // the first series' positions
+        Calls drawn;
+    } cases[] = {
+        {"vertical", false, {0, 1, 2},
+         {"Rectangle(-35,167,36,200)", "Rectangle(-35,100,36,167)", "Rectangle(-35,0,36,100)",
+          "Rectangle(365,67,436,200)", "Rectangle(365,0,436,67)"}},
+        {"vertical, positions far from the column", false, {10, 20, 30},
+         {"Rectangle(-35,167,36,200)", "Rectangle(-35,100,36,167)", "Rectangle(-35,0,36,100)",
+          "Rectangle(365,67,436,200)", "Rectangle(365,0,436,67)"}},
+        {"horizontal", true, {0, 1, 2},
+         {"Rectangle(0,182,67,219)", "Rectangle(67,182,200,219)", "Rectangle(200,182,400,219)",
+          "Rectangle(0,-18,267,19)", "Rectangle(267,-18,400,19)"}},
+    };
+    for (const auto& c : cases) {
+        BarChart chart;
+        TCustomBarSeries* first = c.horizontal ? static_cast<TCustomBarSeries*>(chart.Add<THorizBarSeries>({}))
+                                               : chart.Add({});
+        const double values[] = {1, 2, 3};
+        for (size_t i = 0; i < 3; ++i) {
+            if (c.horizontal) {
+                first->AddXYPoint(values[i], c.firstAt[i]);
+            } else {
+                first->AddXYPoint(c.firstAt[i], values[i]);
+            }
+        }
+        first->SetMultiBar(mbSelfStack);
+        if (c.horizontal) {
+            chart.Add<THorizBarSeries>({4, 2}, mbSelfStack);
+        } else {
+            chart.Add({4, 2}, mbSelfStack);
+        }
+        EXPECT_EQ(chart.Draw(), c.drawn) << c.what;
+    }
+}
+
 TEST(Bars, StackedToHundredPercent) {
     BarChart chart;
     chart.panel.BottomAxis().SetMinMax(0, 10);
