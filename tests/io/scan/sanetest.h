@@ -4,15 +4,23 @@
 // probed; and scanimage's PNM output as the reference pixels.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace sanetest {
 
@@ -103,15 +111,45 @@ inline bool ParsePnm(const std::string& data, TRgbImage& img) {
 
 inline bool HaveScanimage() { return std::system("command -v scanimage >/dev/null 2>&1") == 0; }
 
+// How long a test's outside scanimage runs may take together: ctest gives a
+// suite's entry (up to eight tests) ten minutes.
+inline std::chrono::steady_clock::time_point ScanimageDeadline() {
+    return std::chrono::steady_clock::now() + std::chrono::minutes(4);
+}
+
 // scanimage's picture of the device with these options (shell words, e.g.
-// "--mode Color --resolution 75"); false when it failed.
-inline bool Scanimage(const std::string& device, const std::string& options, const fs::path& dir, TRgbImage& img) {
+// "--mode Color --resolution 75"); false when it failed or did not end by the
+// deadline. scanimage runs the backend in its own process, where a reader
+// thread cancelled at the end of the scan can leave it hanging after the
+// picture is written: a whole picture then counts, and scanimage is ended.
+inline bool Scanimage(const std::string& device, const std::string& options, const fs::path& dir, TRgbImage& img,
+                      std::chrono::steady_clock::time_point deadline = ScanimageDeadline()) {
+    using namespace std::chrono;
     const fs::path out = dir / "scanimage.pnm";
-    const std::string cmd = "timeout 20 scanimage -d " + device + " " + options + " --format=pnm >" + out.string() +
+    const std::string cmd = "exec scanimage -d " + device + " " + options + " --format=pnm >" + out.string() +
                             " 2>" + (dir / "scanimage.err").string();
-    if (std::system(cmd.c_str()) != 0) return false;
-    std::ifstream f(out, std::ios::binary);
-    return ParsePnm(std::string((std::istreambuf_iterator<char>(f)), {}), img);
+    const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
+    auto whole = [&] {
+        std::ifstream f(out, std::ios::binary);
+        return ParsePnm(std::string((std::istreambuf_iterator<char>(f)), {}), img);
+    };
+    std::optional<steady_clock::time_point> wholeSince;
+    for (;;) {
+        int status = 0;
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) return WIFEXITED(status) && WEXITSTATUS(status) == 0 && whole();
+        if (done < 0) return false;
+        const auto now = steady_clock::now();
+        if (!wholeSince && whole()) wholeSince = now;
+        if (now >= deadline || (wholeSince && now - *wholeSince > seconds(5))) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return wholeSince.has_value();
+        }
+        std::this_thread::sleep_for(milliseconds(wholeSince ? 20 : 100));
+    }
 }
 
 } // namespace sanetest
