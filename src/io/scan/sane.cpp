@@ -340,11 +340,9 @@ void TDevice::CancelFrame() {
     while (!answered) {
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
         TScanMessage m;
-        if (left.count() <= 0 || FHelper.Receive(m, nullptr, left) != TScanHelper::TWait::Message) {
-            // Not stopped in time: the helper goes.
-            FHelper.Stop(milliseconds(0));
-            return;
-        }
+        // Not stopped in time: the helper goes.
+        if (left.count() <= 0) return FHelper.Fail(kScannerStoppedResponding);
+        if (FHelper.Receive(m, nullptr, left) != TScanHelper::TWait::Message) return;
         if (m.kind == TKind::End) {
             TWireReader r = m.Reader();
             r.I32();

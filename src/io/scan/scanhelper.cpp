@@ -125,7 +125,10 @@ bool TScanHelper::Start(scanwire::TStatus& initStatus) {
 }
 
 bool TScanHelper::Send(scanwire::TWireWriter& request) {
-    if (FFd < 0) return false;
+    if (FFd < 0) {
+        Fail(kScannerStoppedResponding);
+        return false;
+    }
     const std::vector<uint8_t>& bytes = request.Done();
     const auto deadline = TScanClock::now() + FTimeout;
     for (size_t done = 0; done < bytes.size();) {
@@ -167,6 +170,7 @@ bool TScanHelper::TakeMessage(TScanMessage& message) {
 TScanHelper::TWait TScanHelper::Receive(TScanMessage& message, const std::atomic<bool>* aborting,
                                         milliseconds within) {
     const auto deadline = TScanClock::now() + (within.count() > 0 ? within : FTimeout);
+    if (FFd < 0) Fail(kScannerStoppedResponding);
     for (;;) {
         if (FFd < 0) return TWait::Failed;
         if (TakeMessage(message)) return TWait::Message;
@@ -214,8 +218,20 @@ void TScanHelper::EndProcess(milliseconds grace) {
         std::this_thread::sleep_for(milliseconds(1));
     }
     if (!reaped) {
-        kill(-FPid, SIGKILL);
-        while (waitpid(FPid, nullptr, 0) < 0 && errno == EINTR) {
+        if (kill(-FPid, SIGKILL) != 0) kill(FPid, SIGKILL);
+        // A process killed in the middle of a driver call ends when the
+        // kernel lets it; a thread of its own waits for that, not we.
+        bool gone = false;
+        for (int i = 0; i < 1000 && !gone; ++i) {
+            const pid_t w = waitpid(FPid, nullptr, WNOHANG);
+            gone = w == FPid || (w < 0 && errno != EINTR);
+            if (!gone) std::this_thread::sleep_for(milliseconds(1));
+        }
+        if (!gone) {
+            std::thread([pid = FPid] {
+                while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
         }
     }
     FPid = 0;
