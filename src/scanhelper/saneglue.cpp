@@ -13,10 +13,13 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 // A backend's leaks are not ours to report, and the report would only delay
@@ -278,12 +281,17 @@ void Serve() {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     struct stat st{};
-    if (fstat(kHelperFd, &st) != 0 || !S_ISSOCK(st.st_mode)) {
+    if (argc != 2 || fstat(kHelperFd, &st) != 0 || !S_ISSOCK(st.st_mode)) {
         std::fprintf(stderr, "%s: the scanner helper of Seltrix; the workbench starts it\n", kHelperName);
         return 2;
     }
+    // A program killed in the middle of a scan takes its helper with it,
+    // even one stuck in a backend (argv[1]: the program, which may have gone
+    // before this line).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != static_cast<pid_t>(std::atol(argv[1]))) return 0;
     std::signal(SIGPIPE, SIG_IGN);
     SANE_Int version = 0;
     const SANE_Status init = sane_init(&version, nullptr);

@@ -98,8 +98,10 @@ bool TScanHelper::Start(scanwire::TStatus& initStatus) {
         posix_spawnattr_setsigmask(&setup.attr, &none);
         posix_spawnattr_setsigdefault(&setup.attr, &all);
         posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        std::string arg0 = path;
-        char* argv[] = {arg0.data(), nullptr};
+        // The helper ends with the thread that starts it, which outlives it
+        // here; it checks that it was started by this process.
+        std::string arg0 = path, parent = std::to_string(getpid());
+        char* argv[] = {arg0.data(), parent.data(), nullptr};
         err = posix_spawn(&pid, path.c_str(), &setup.actions, &setup.attr, argv, environ);
         close(child);
     }

@@ -3,7 +3,9 @@
 // program) of one scanner operation, spoken to over a socket
 // (io/scan/scanwire.h). The helper and any process its backend starts form a
 // process group of their own, which ends with the operation: asked to end,
-// and killed when it does not end in time.
+// and killed when it does not end in time. The helper also dies with the
+// thread that started it, so a program killed in the middle of a scan leaves
+// none behind; that thread is the one that ends it.
 //
 // Silence past the time-out, a helper that dies and a message that makes no
 // sense are all the same to the caller: the group is killed at once and
