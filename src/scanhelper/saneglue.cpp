@@ -14,7 +14,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <string>
 #include <sys/socket.h>
@@ -25,6 +27,21 @@
 // A backend's leaks are not ours to report, and the report would only delay
 // the helper's end.
 extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
+
+// Backends built on SANE's thread helper let their reader threads be
+// cancelled asynchronously, anywhere, at the end of a frame or on
+// sane_cancel. A reader cancelled while it holds a lock of the C library
+// (the allocator's, the dynamic linker's) leaves it taken for good, and the
+// next frame's sane_start waits for ever. Here cancellation stays deferred:
+// a reader stops at its next read, write or sleep, where no such lock is
+// held. This definition takes the place of the C library's for the
+// backends, which the dynamic linker binds to this program first.
+extern "C" int pthread_setcanceltype(int type, int* oldtype) {
+    using TSetCancelType = int (*)(int, int*);
+    static const auto next = reinterpret_cast<TSetCancelType>(dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+    if (!next) return ENOSYS;
+    return next(type == PTHREAD_CANCEL_ASYNCHRONOUS ? PTHREAD_CANCEL_DEFERRED : type, oldtype);
+}
 
 namespace {
 
