@@ -65,6 +65,15 @@ set(SELTRIX_STD_PCH <algorithm> <cstdint> <functional> <map> <memory> <string> <
 # library for it.
 set(SELTRIX_UNITY_LIBS 0 CACHE STRING "Files of a library compiled as one translation unit")
 
+# A program that scans starts the scanner helper from its own folder: a link
+# to the helper goes beside it whenever it is built.
+function(seltrix_scan_helper_beside target)
+  add_dependencies(${target} seltrix-sane)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:seltrix-sane> $<TARGET_FILE_DIR:${target}>/seltrix-sane
+    VERBATIM)
+endfunction()
+
 function(seltrix_library name)
   cmake_parse_arguments(ARG "QT" "" "DEPS;PRIVATE_DEPS;OPTIONS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS

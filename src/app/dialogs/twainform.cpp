@@ -46,6 +46,11 @@ void TTWAIN_Form::showEvent(QShowEvent* e) {
     if (!e->spontaneous()) Guarded(&TTWAIN_Form::FormActivate);
 }
 
+void TTWAIN_Form::reject() {
+    if (!FAcquiring) return QDialog::reject();
+    if (SourceIO) SourceIO->Aborting = true;
+}
+
 void TTWAIN_Form::FormActivate() {
     TPxTWainParams& p = SourceIO->FTWainParams;
     FFilling = true;

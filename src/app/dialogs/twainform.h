@@ -36,6 +36,10 @@ public:
     void ShowTwainParams();
     void ApplyTwainParams();
 
+    // Esc and the close button: during a scan they stop the scan and the
+    // dialog stays; otherwise they close it.
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* e) override;
 

@@ -3,9 +3,7 @@
 #include "core/pxbitmap.h"
 #include "io/codecutil.h"
 #include "io/ioparams.h"
-
-#include <sane/sane.h>
-#include <sane/saneopts.h>
+#include "io/scan/scanhelper.h"
 
 #include <algorithm>
 #include <chrono>
@@ -13,37 +11,34 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <strings.h>
 
 namespace sx {
 
-TSaneSession::TSaneSession() {
-    SANE_Int version = 0;
-    FOk = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
-}
-
-TSaneSession::~TSaneSession() {
-    if (FOk) sane_exit();
-}
-
-std::shared_ptr<TSaneSession> SaneSession() {
-    static std::mutex lock;
-    static std::weak_ptr<TSaneSession> current;
-    std::lock_guard<std::mutex> guard(lock);
-    std::shared_ptr<TSaneSession> s = current.lock();
-    if (!s) {
-        s = std::make_shared<TSaneSession>();
-        current = s;
-    }
-    return s;
-}
-
 namespace {
 
+using namespace scanwire;
+using std::chrono::milliseconds;
+
 constexpr double kMmPerInch = 25.4;
-const char* const kFrameOptions[4] = {SANE_NAME_SCAN_TL_X, SANE_NAME_SCAN_TL_Y, SANE_NAME_SCAN_BR_X,
-                                      SANE_NAME_SCAN_BR_Y};
+// SANE's well-known option names.
+constexpr const char* kOptMode = "mode";
+constexpr const char* kOptDepth = "depth";
+constexpr const char* kOptSource = "source";
+constexpr const char* kOptResolution = "resolution";
+constexpr const char* kOptXResolution = "x-resolution";
+constexpr const char* kOptYResolution = "y-resolution";
+constexpr const char* kOptBrX = "br-x";
+constexpr const char* kOptBrY = "br-y";
+constexpr const char* kOptContrast = "contrast";
+constexpr const char* kOptBrightness = "brightness";
+constexpr const char* kOptThreshold = "threshold";
+constexpr const char* kOptPageLoaded = "page-loaded";
+const char* const kFrameOptions[4] = {"tl-x", "tl-y", kOptBrX, kOptBrY};
+// A cancelled scan has this long to stop before its helper is killed; a
+// finished one this long to close the device.
+constexpr milliseconds kCancelGrace{1000};
+constexpr milliseconds kCloseGrace{3000};
 
 bool ContainsNoCase(const std::string& s, const char* part) { return strcasestr(s.c_str(), part) != nullptr; }
 bool IsFeeder(const std::string& source) {
@@ -59,67 +54,84 @@ int PixelTypeOfMode(const std::string& mode) {
     return -1;
 }
 
-// An open device; closed when it goes out of scope.
+// A status and its text: SANE's, from the helper, or one this side decides.
+struct TScanOutcome {
+    TStatus status = kGood;
+    std::string text;
+    bool Good() const { return status == kGood; }
+};
+
+// SANE's words for the statuses decided here.
+TScanOutcome OwnOutcome(TStatus st) {
+    switch (st) {
+    case kCancelled:
+        return {st, "Operation was canceled"};
+    case kUnsupported:
+        return {st, "Operation not supported"};
+    default:
+        return {kInvalid, "Invalid argument"};
+    }
+}
+
+bool IsWord(const TOption* d) {
+    return d && (d->type == TValueType::Bool || d->type == TValueType::Int || d->type == TValueType::Fixed) &&
+           d->size == kWordBytes;
+}
+
+// An open device, in a helper process of its own that ends with it. Its
+// options are read in one go and kept until a setting changes them.
 class TDevice {
 public:
-    TDevice() = default;
+    explicit TDevice(const TPxTWainParams& p) : FHelper(milliseconds(p.FResponseTimeoutMs)) {}
     TDevice(const TDevice&) = delete;
     TDevice& operator=(const TDevice&) = delete;
-    ~TDevice() {
-        if (FHandle) sane_close(FHandle);
-    }
-    SANE_Status Open(const std::string& name) {
-        SANE_Status st = sane_open(name.c_str(), &FHandle);
-        if (st != SANE_STATUS_GOOD) FHandle = nullptr;
-        return st;
-    }
-    SANE_Handle Handle() const { return FHandle; }
+    ~TDevice() { FHelper.Stop(FAborted ? kCancelGrace : kCloseGrace); }
 
+    bool StartHelper(TStatus& initStatus) { return FHelper.Start(initStatus); }
+    TScanOutcome Open(const std::string& name) {
+        TWireWriter w(TKind::Open);
+        w.Str(name);
+        return StatusCall(w, TKind::Status);
+    }
+    bool Failed() const { return FHelper.Failed(); }
+    const std::string& FailMessage() const { return FHelper.Message(); }
+
+    // The options as the device has them now; false when the helper failed.
+    bool Refresh();
     // Index of an active option by name; -1 when there is none.
-    int Find(const char* name) const {
-        for (SANE_Int i = 1;; ++i) {
-            const SANE_Option_Descriptor* d = sane_get_option_descriptor(FHandle, i);
-            if (!d) return -1;
-            if (d->name && std::strcmp(d->name, name) == 0) return SANE_OPTION_IS_ACTIVE(d->cap) ? i : -1;
-        }
+    int Find(const char* name) {
+        Refresh();
+        for (size_t i = 0; i < FOptions.size(); ++i)
+            if (FOptions[i].name == name) return FOptions[i].active ? static_cast<int>(i) : -1;
+        return -1;
     }
-    const SANE_Option_Descriptor* Descriptor(int index) const { return sane_get_option_descriptor(FHandle, index); }
-
+    const TOption* Descriptor(int index) {
+        return index >= 0 && static_cast<size_t>(index) < FOptions.size() ? &FOptions[static_cast<size_t>(index)] : nullptr;
+    }
     // A single-word numeric option as a double.
-    bool GetNumber(const char* name, double& v) const {
-        const int i = Find(name);
-        const SANE_Option_Descriptor* d = i < 0 ? nullptr : Descriptor(i);
-        if (!IsWord(d)) return false;
-        SANE_Word w = 0;
-        if (sane_control_option(FHandle, i, SANE_ACTION_GET_VALUE, &w, nullptr) != SANE_STATUS_GOOD) return false;
-        v = d->type == SANE_TYPE_FIXED ? SANE_UNFIX(w) : w;
+    bool GetNumber(const char* name, double& v) {
+        const TOption* d = Descriptor(Find(name));
+        if (!IsWord(d) || !d->hasValue) return false;
+        v = d->number;
         return true;
     }
-    bool GetString(const char* name, std::string& s) const {
-        const int i = Find(name);
-        const SANE_Option_Descriptor* d = i < 0 ? nullptr : Descriptor(i);
-        if (!d || d->type != SANE_TYPE_STRING || d->size <= 0) return false;
-        std::string buf(static_cast<size_t>(d->size) + 1, '\0');
-        if (sane_control_option(FHandle, i, SANE_ACTION_GET_VALUE, buf.data(), nullptr) != SANE_STATUS_GOOD) return false;
-        s = buf.c_str();
+    bool GetString(const char* name, std::string& s) {
+        const TOption* d = Descriptor(Find(name));
+        if (!d || d->type != TValueType::String || d->size <= 0 || !d->hasValue) return false;
+        s = d->text;
         return true;
     }
     // The items of a string-list option.
-    std::vector<std::string> StringList(const char* name) const {
-        std::vector<std::string> out;
-        const int i = Find(name);
-        const SANE_Option_Descriptor* d = i < 0 ? nullptr : Descriptor(i);
-        if (d && d->constraint_type == SANE_CONSTRAINT_STRING_LIST)
-            for (const SANE_String_Const* s = d->constraint.string_list; *s; ++s) out.emplace_back(*s);
-        return out;
+    std::vector<std::string> StringList(const char* name) {
+        const TOption* d = Descriptor(Find(name));
+        return d && d->constraint == TConstraint::StringList ? d->strings : std::vector<std::string>();
     }
     // Writes a single-word numeric option; the device may round or clamp it.
     bool SetNumber(const char* name, double v) {
         const int i = Find(name);
-        const SANE_Option_Descriptor* d = i < 0 ? nullptr : Descriptor(i);
-        if (!IsWord(d) || !SANE_OPTION_IS_SETTABLE(d->cap)) return false;
-        SANE_Word w = d->type == SANE_TYPE_FIXED ? SANE_FIX(v) : static_cast<SANE_Word>(std::lround(v));
-        return sane_control_option(FHandle, i, SANE_ACTION_SET_VALUE, &w, nullptr) == SANE_STATUS_GOOD;
+        const TOption* d = Descriptor(i);
+        if (!IsWord(d) || !d->settable) return false;
+        return SetValue(i, d->type, v, {}).Good();
     }
     bool SetString(const char* name, const std::string& s) {
         std::string error;
@@ -129,97 +141,245 @@ public:
     // switches, a string-list item in any case. False with a message.
     bool SetText(const std::string& name, const std::string& text, std::string& error);
 
+    // ---- A scan: Start, then Read until the frame's end; a frame left
+    // early is cancelled by CancelFrame, the scan ended by EndScan.
+    TScanOutcome StartFrame(TFrameParams& par, const std::atomic<bool>* aborting);
+    // The next run of the frame's bytes into `data`: good with bytes, kEof
+    // at the frame's end, kCancelled (the scan ended) once *aborting is set,
+    // or what went wrong.
+    TScanOutcome Read(std::vector<uint8_t>& data, const std::atomic<bool>* aborting);
+    // Stops a frame that is still coming, within kCancelGrace or with the helper.
+    void CancelFrame();
+    // After the last page: the device's scan cancelled, without waiting.
+    void EndScan();
+
 private:
-    static bool IsWord(const SANE_Option_Descriptor* d) {
-        return d && (d->type == SANE_TYPE_BOOL || d->type == SANE_TYPE_INT || d->type == SANE_TYPE_FIXED) &&
-               d->size == static_cast<SANE_Int>(sizeof(SANE_Word));
-    }
-    SANE_Handle FHandle = nullptr;
+    TScanOutcome StatusCall(TWireWriter& w, TKind kind);
+    TScanOutcome SetValue(int index, TValueType type, double number, const std::string& text);
+    TScanOutcome Stopped() const { return {kStoppedResponding, FHelper.Message()}; }
+    // The scan was cancelled by the user: the helper gets no more requests.
+    void Abort();
+
+    TScanHelper FHelper;
+    std::vector<TOption> FOptions;
+    bool FCurrent = false;
+    bool FStreaming = false;
+    bool FAborted = false;
 };
+
+TScanOutcome TDevice::StatusCall(TWireWriter& w, TKind kind) {
+    TScanMessage reply;
+    if (!FHelper.Call(w, kind, reply)) return Stopped();
+    TWireReader r = reply.Reader();
+    TScanOutcome out{r.I32(), r.Str()};
+    if (!r.Ok()) {
+        FHelper.Fail(kScannerStoppedResponding);
+        return Stopped();
+    }
+    return out;
+}
+
+bool TDevice::Refresh() {
+    if (FCurrent || FHelper.Failed()) return FCurrent;
+    FOptions.clear();
+    TWireWriter w(TKind::ReadOptions);
+    TScanMessage reply;
+    if (!FHelper.Call(w, TKind::Options, reply)) return false;
+    TWireReader r = reply.Reader();
+    r.I32();
+    r.Str();
+    for (uint32_t i = 0, n = r.Count(32); i < n && r.Ok(); ++i) FOptions.push_back(r.Option());
+    if (!r.Ok()) {
+        FOptions.clear();
+        FHelper.Fail(kScannerStoppedResponding);
+        return false;
+    }
+    FCurrent = true;
+    return true;
+}
+
+TScanOutcome TDevice::SetValue(int index, TValueType type, double number, const std::string& text) {
+    TWireWriter w(TKind::SetOption);
+    w.I32(index + 1).U8(static_cast<uint8_t>(type));
+    if (type == TValueType::String)
+        w.Str(text);
+    else if (type != TValueType::Button)
+        w.F64(number);
+    // A setting may change other options (a mode its resolutions).
+    FCurrent = false;
+    return StatusCall(w, TKind::Status);
+}
 
 bool TDevice::SetText(const std::string& name, const std::string& text, std::string& error) {
     const int i = Find(name.c_str());
-    const SANE_Option_Descriptor* d = i < 0 ? nullptr : Descriptor(i);
+    const TOption* d = Descriptor(i);
     if (!d) {
         error = "the scanner has no active option '" + name + "'";
         return false;
     }
-    if (!SANE_OPTION_IS_SETTABLE(d->cap)) {
+    if (!d->settable) {
         error = "option '" + name + "' cannot be set";
         return false;
     }
-    std::vector<uint8_t> value;
     auto bad = [&] {
         error = "option '" + name + "': '" + text + "' is not a valid value";
         return false;
     };
+    double number = 0;
+    std::string s = text;
     switch (d->type) {
-    case SANE_TYPE_BOOL:
-    case SANE_TYPE_INT:
-    case SANE_TYPE_FIXED: {
-        if (d->size != static_cast<SANE_Int>(sizeof(SANE_Word))) {
+    case TValueType::Bool:
+    case TValueType::Int:
+    case TValueType::Fixed: {
+        if (d->size != kWordBytes) {
             error = "option '" + name + "' takes a list of values, which is not supported";
             return false;
         }
-        SANE_Word w = 0;
-        if (d->type == SANE_TYPE_BOOL) {
+        if (d->type == TValueType::Bool) {
             const char* t = text.c_str();
             if (!strcasecmp(t, "yes") || !strcasecmp(t, "true") || !strcasecmp(t, "on") || text == "1")
-                w = SANE_TRUE;
+                number = 1;
             else if (!strcasecmp(t, "no") || !strcasecmp(t, "false") || !strcasecmp(t, "off") || text == "0")
-                w = SANE_FALSE;
+                number = 0;
             else
                 return bad();
         } else {
             char* end = nullptr;
-            const double v = std::strtod(text.c_str(), &end);
-            if (text.empty() || *end != '\0' || !std::isfinite(v) || std::fabs(v) > 2e9) return bad();
-            w = d->type == SANE_TYPE_FIXED ? SANE_FIX(v) : static_cast<SANE_Word>(std::lround(v));
+            number = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !std::isfinite(number) || std::fabs(number) > 2e9) return bad();
         }
-        value.resize(sizeof w);
-        std::memcpy(value.data(), &w, sizeof w);
         break;
     }
-    case SANE_TYPE_STRING: {
-        std::string s = text;
-        if (d->constraint_type == SANE_CONSTRAINT_STRING_LIST)
-            for (const SANE_String_Const* item = d->constraint.string_list; *item; ++item)
-                if (!strcasecmp(*item, text.c_str())) s = *item;
+    case TValueType::String:
+        for (const std::string& item : d->strings)
+            if (!strcasecmp(item.c_str(), text.c_str())) s = item;
         if (d->size <= 0 || s.size() >= static_cast<size_t>(d->size)) return bad();
-        value.assign(static_cast<size_t>(d->size), 0);
-        std::memcpy(value.data(), s.data(), s.size());
         break;
-    }
-    case SANE_TYPE_BUTTON:
+    case TValueType::Button:
         break;
     default:
         error = "option '" + name + "' cannot be set from text";
         return false;
     }
-    const SANE_Status st =
-        sane_control_option(FHandle, i, SANE_ACTION_SET_VALUE, value.empty() ? nullptr : value.data(), nullptr);
-    if (st != SANE_STATUS_GOOD) {
-        error = "option '" + name + "' = '" + text + "': " + sane_strstatus(st);
+    const TScanOutcome st = SetValue(i, d->type, number, s);
+    if (!st.Good()) {
+        error = "option '" + name + "' = '" + text + "': " + st.text;
         return false;
     }
     return true;
 }
 
+TScanOutcome TDevice::StartFrame(TFrameParams& par, const std::atomic<bool>* aborting) {
+    TWireWriter w(TKind::Start);
+    TScanMessage reply;
+    if (!FHelper.Send(w)) return Stopped();
+    // A device may take its time to start (a lamp warming up); Esc need not wait for it.
+    switch (FHelper.Receive(reply, aborting)) {
+    case TScanHelper::TWait::Aborting:
+        Abort();
+        return OwnOutcome(kCancelled);
+    case TScanHelper::TWait::Failed:
+        return Stopped();
+    case TScanHelper::TWait::Message:
+        break;
+    }
+    TWireReader r = reply.Reader();
+    TScanOutcome out{r.I32(), r.Str()};
+    if (out.Good()) par = r.Frame();
+    if (reply.kind != TKind::Frame || !r.Ok()) {
+        FHelper.Fail(kScannerStoppedResponding);
+        return Stopped();
+    }
+    FStreaming = out.Good();
+    return out;
+}
+
+TScanOutcome TDevice::Read(std::vector<uint8_t>& data, const std::atomic<bool>* aborting) {
+    data.clear();
+    if (!FStreaming) return OwnOutcome(kInvalid);
+    TScanMessage m;
+    const TScanHelper::TWait got =
+        aborting && *aborting ? TScanHelper::TWait::Aborting : FHelper.Receive(m, aborting);
+    if (got == TScanHelper::TWait::Aborting) {
+        CancelFrame();
+        Abort();
+        return OwnOutcome(kCancelled);
+    }
+    if (got == TScanHelper::TWait::Failed) {
+        FStreaming = false;
+        return Stopped();
+    }
+    TWireReader r = m.Reader();
+    if (m.kind == TKind::Data) {
+        size_t n = 0;
+        const uint8_t* bytes = r.Bytes(n);
+        if (r.Ok() && r.AtEnd()) {
+            data.assign(bytes, bytes + n);
+            return {};
+        }
+    } else if (m.kind == TKind::End) {
+        TScanOutcome out{r.I32(), r.Str()};
+        r.Bool();
+        FStreaming = false;
+        if (r.Ok() && out.status != kGood) return out;
+    }
+    FStreaming = false;
+    FHelper.Fail(kScannerStoppedResponding);
+    return Stopped();
+}
+
+void TDevice::CancelFrame() {
+    if (!FStreaming) return;
+    FStreaming = false;
+    TWireWriter w(TKind::Cancel);
+    if (!FHelper.Send(w)) return;
+    const auto deadline = std::chrono::steady_clock::now() + kCancelGrace;
+    // Bytes already on their way come first; a frame that ended by itself
+    // before the Cancel arrived leaves the Cancel's own answer to come.
+    bool answered = false;
+    while (!answered) {
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+        TScanMessage m;
+        // Not stopped in time: the helper goes.
+        if (left.count() <= 0) return FHelper.Fail(kScannerStoppedResponding);
+        if (FHelper.Receive(m, nullptr, left) != TScanHelper::TWait::Message) return;
+        if (m.kind == TKind::End) {
+            TWireReader r = m.Reader();
+            r.I32();
+            r.Str();
+            if (r.Bool()) return;
+        }
+        answered = m.kind == TKind::Status;
+    }
+}
+
+void TDevice::EndScan() {
+    if (FAborted || !FHelper.Running()) return;
+    if (FStreaming) return CancelFrame();
+    TWireWriter w(TKind::Cancel);
+    FHelper.Send(w);
+}
+
+void TDevice::Abort() {
+    FAborted = true;
+    FStreaming = false;
+}
+
+// ---- Capabilities
+
 // The numeric option's constraint and current value into a list; the
 // change flags come back as `flags`.
-template <typename List> void ReadList(const TDevice& dev, const char* name, List& list, uint8_t flags) {
+template <typename List> void ReadList(TDevice& dev, const char* name, List& list, uint8_t flags) {
     list.Clear();
     double cur = 0;
-    const int i = dev.Find(name);
-    const SANE_Option_Descriptor* d = i < 0 ? nullptr : dev.Descriptor(i);
+    const TOption* d = dev.Descriptor(dev.Find(name));
     if (d && dev.GetNumber(name, cur)) {
-        auto num = [&](SANE_Word w) { return d->type == SANE_TYPE_FIXED ? SANE_UNFIX(w) : double(w); };
-        if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST) {
-            for (SANE_Int k = 1; k <= d->constraint.word_list[0]; ++k) list.Add(num(d->constraint.word_list[k]));
-        } else if (d->constraint_type == SANE_CONSTRAINT_RANGE) {
-            list.SetLow(num(d->constraint.range->min));
-            list.SetHigh(num(d->constraint.range->max));
-            list.SetStep(num(d->constraint.range->quant));
+        if (d->constraint == TConstraint::WordList) {
+            for (double w : d->words) list.Add(w);
+        } else if (d->constraint == TConstraint::Range) {
+            list.SetLow(d->min);
+            list.SetHigh(d->max);
+            list.SetStep(d->quant);
         }
         list.SetCurrent(cur);
     }
@@ -227,20 +387,18 @@ template <typename List> void ReadList(const TDevice& dev, const char* name, Lis
 }
 
 // The scan area's extent in inches along one axis (the br option's maximum).
-double PhysicalExtent(const TDevice& dev, const char* name) {
-    const int i = dev.Find(name);
-    const SANE_Option_Descriptor* d = i < 0 ? nullptr : dev.Descriptor(i);
-    if (!d || d->unit != SANE_UNIT_MM || d->constraint_type != SANE_CONSTRAINT_RANGE) return 0;
-    const SANE_Word max = d->constraint.range->max;
-    return (d->type == SANE_TYPE_FIXED ? SANE_UNFIX(max) : max) / kMmPerInch;
+double PhysicalExtent(TDevice& dev, const char* name) {
+    const TOption* d = dev.Descriptor(dev.Find(name));
+    if (!d || d->unit != TUnit::Mm || d->constraint != TConstraint::Range) return 0;
+    return d->max / kMmPerInch;
 }
 
 bool HasBitDepth(const TPxIntegerList& depths, int bits) { return depths.IndexOf(bits) >= 0; }
 
-void ReadCapabilities(const TDevice& dev, TPxTWainParams& p, bool applied) {
+void ReadCapabilities(TDevice& dev, TPxTWainParams& p, bool applied) {
     auto flags = [&](const TPxList& l) { return applied ? l.Changed() : uint8_t(0); };
-    const char* xres = dev.Find(SANE_NAME_SCAN_X_RESOLUTION) >= 0 ? SANE_NAME_SCAN_X_RESOLUTION : SANE_NAME_SCAN_RESOLUTION;
-    const char* yres = dev.Find(SANE_NAME_SCAN_Y_RESOLUTION) >= 0 ? SANE_NAME_SCAN_Y_RESOLUTION : SANE_NAME_SCAN_RESOLUTION;
+    const char* xres = dev.Find(kOptXResolution) >= 0 ? kOptXResolution : kOptResolution;
+    const char* yres = dev.Find(kOptYResolution) >= 0 ? kOptYResolution : kOptResolution;
     ReadList(dev, xres, p.FXResolution, flags(p.FXResolution));
     ReadList(dev, yres, p.FYResolution, flags(p.FYResolution));
     for (TPxDoubleList* scaling : {&p.FXScaling, &p.FYScaling}) {
@@ -250,17 +408,17 @@ void ReadCapabilities(const TDevice& dev, TPxTWainParams& p, bool applied) {
         scaling->SetCurrent(1.0);
         scaling->SetChanged(f);
     }
-    ReadList(dev, SANE_NAME_CONTRAST, p.FContrast, flags(p.FContrast));
-    ReadList(dev, SANE_NAME_BRIGHTNESS, p.FBrightness, flags(p.FBrightness));
+    ReadList(dev, kOptContrast, p.FContrast, flags(p.FContrast));
+    ReadList(dev, kOptBrightness, p.FBrightness, flags(p.FBrightness));
     double threshold = 128;
-    dev.GetNumber(SANE_NAME_THRESHOLD, threshold);
+    dev.GetNumber(kOptThreshold, threshold);
     p.FThreshold = static_cast<int>(std::trunc(threshold));
 
-    ReadList(dev, SANE_NAME_BIT_DEPTH, p.FBitDepth, flags(p.FBitDepth));
+    ReadList(dev, kOptDepth, p.FBitDepth, flags(p.FBitDepth));
     // Pixel types from the modes; gray at depth 1 stands in for a missing lineart.
     const uint8_t typeFlags = flags(p.FPixelType);
     p.FPixelType.Clear();
-    const std::vector<std::string> modes = dev.StringList(SANE_NAME_SCAN_MODE);
+    const std::vector<std::string> modes = dev.StringList(kOptMode);
     bool hasLineart = false, hasGray = false;
     for (const std::string& m : modes) {
         hasLineart |= PixelTypeOfMode(m) == 0;
@@ -273,7 +431,7 @@ void ReadCapabilities(const TDevice& dev, TPxTWainParams& p, bool applied) {
         if (offered) p.FPixelType.Add(t);
     }
     std::string mode;
-    if (dev.GetString(SANE_NAME_SCAN_MODE, mode)) {
+    if (dev.GetString(kOptMode, mode)) {
         int type = PixelTypeOfMode(mode);
         if (type == 1 && !hasLineart && p.FBitDepth.Current() == 1) type = 0;
         p.FPixelType.SetCurrent(type < 0 ? 2 : type);
@@ -281,12 +439,12 @@ void ReadCapabilities(const TDevice& dev, TPxTWainParams& p, bool applied) {
     p.FPixelType.SetChanged(typeFlags);
 
     p.FGamma = 2.2;
-    p.FPhysicalWidth = PhysicalExtent(dev, SANE_NAME_SCAN_BR_X);
-    p.FPhysicalHeight = PhysicalExtent(dev, SANE_NAME_SCAN_BR_Y);
+    p.FPhysicalWidth = PhysicalExtent(dev, kOptBrX);
+    p.FPhysicalHeight = PhysicalExtent(dev, kOptBrY);
 
-    const std::vector<std::string> sources = dev.StringList(SANE_NAME_SCAN_SOURCE);
+    const std::vector<std::string> sources = dev.StringList(kOptSource);
     std::string source;
-    dev.GetString(SANE_NAME_SCAN_SOURCE, source);
+    dev.GetString(kOptSource, source);
     // A device opens at its defaults: its source says what was kept only
     // right after the settings were written.
     if (applied) {
@@ -295,7 +453,7 @@ void ReadCapabilities(const TDevice& dev, TPxTWainParams& p, bool applied) {
     }
     p.FDuplexSupported = std::any_of(sources.begin(), sources.end(), IsDuplex);
     double loaded = 0;
-    p.FPaperDetectable = dev.GetNumber(SANE_NAME_PAGE_LOADED, loaded);
+    p.FPaperDetectable = dev.GetNumber(kOptPageLoaded, loaded);
     p.FFeederLoaded = loaded != 0;
     const uint8_t orientationFlags = flags(p.FOrientation);
     p.FOrientation.Clear();
@@ -313,7 +471,7 @@ void ReadCapabilities(const TDevice& dev, TPxTWainParams& p, bool applied) {
 // The device's mode and depth for a pixel type (above 2 counts as colour).
 void WritePixelType(TDevice& dev, const TPxTWainParams& p) {
     const int type = p.FPixelType.Changed() ? std::clamp(p.FPixelType.Current(), 0, 2) : -1;
-    const std::vector<std::string> modes = dev.StringList(SANE_NAME_SCAN_MODE);
+    const std::vector<std::string> modes = dev.StringList(kOptMode);
     auto modeOf = [&](int t) {
         for (const std::string& m : modes)
             if (PixelTypeOfMode(m) == t) return m;
@@ -322,15 +480,15 @@ void WritePixelType(TDevice& dev, const TPxTWainParams& p) {
     int depth = p.FBitDepth.Changed() ? p.FBitDepth.Current() : 0;
     if (type == 0) {
         const std::string lineart = modeOf(0);
-        dev.SetString(SANE_NAME_SCAN_MODE, lineart.empty() ? modeOf(1) : lineart);
+        dev.SetString(kOptMode, lineart.empty() ? modeOf(1) : lineart);
         depth = 1;
     } else if (type > 0) {
-        dev.SetString(SANE_NAME_SCAN_MODE, modeOf(type));
+        dev.SetString(kOptMode, modeOf(type));
         double now = 0;
         // Leaving lineart: a multi-bit scan unless a depth was chosen.
-        if (depth == 0 && dev.GetNumber(SANE_NAME_BIT_DEPTH, now) && now == 1) depth = 8;
+        if (depth == 0 && dev.GetNumber(kOptDepth, now) && now == 1) depth = 8;
     }
-    if (depth > 0) dev.SetNumber(SANE_NAME_BIT_DEPTH, depth);
+    if (depth > 0) dev.SetNumber(kOptDepth, depth);
 }
 
 // Writes the changed settings; a value the device refuses is left to the
@@ -338,23 +496,23 @@ void WritePixelType(TDevice& dev, const TPxTWainParams& p) {
 bool ApplySettings(TDevice& dev, TPxTWainParams& p) {
     // Mode first: devices reload their other options when it changes.
     if (p.FPixelType.Changed() || p.FBitDepth.Changed()) WritePixelType(dev, p);
-    const bool twoResolutions = dev.Find(SANE_NAME_SCAN_Y_RESOLUTION) >= 0;
+    const bool twoResolutions = dev.Find(kOptYResolution) >= 0;
     if (p.FXResolution.Changed())
-        dev.SetNumber(twoResolutions ? SANE_NAME_SCAN_X_RESOLUTION : SANE_NAME_SCAN_RESOLUTION, p.FXResolution.Current());
-    if (p.FYResolution.Changed() && twoResolutions) dev.SetNumber(SANE_NAME_SCAN_Y_RESOLUTION, p.FYResolution.Current());
-    if (p.FContrast.Changed()) dev.SetNumber(SANE_NAME_CONTRAST, p.FContrast.Current());
-    if (p.FBrightness.Changed()) dev.SetNumber(SANE_NAME_BRIGHTNESS, p.FBrightness.Current());
-    if (p.FThreshold != 128) dev.SetNumber(SANE_NAME_THRESHOLD, p.FThreshold);
+        dev.SetNumber(twoResolutions ? kOptXResolution : kOptResolution, p.FXResolution.Current());
+    if (p.FYResolution.Changed() && twoResolutions) dev.SetNumber(kOptYResolution, p.FYResolution.Current());
+    if (p.FContrast.Changed()) dev.SetNumber(kOptContrast, p.FContrast.Current());
+    if (p.FBrightness.Changed()) dev.SetNumber(kOptBrightness, p.FBrightness.Current());
+    if (p.FThreshold != 128) dev.SetNumber(kOptThreshold, p.FThreshold);
 
-    const std::vector<std::string> sources = dev.StringList(SANE_NAME_SCAN_SOURCE);
+    const std::vector<std::string> sources = dev.StringList(kOptSource);
     std::string source;
-    if (dev.GetString(SANE_NAME_SCAN_SOURCE, source) &&
+    if (dev.GetString(kOptSource, source) &&
         (IsFeeder(source) != p.FFeederEnabled || (p.FFeederEnabled && IsDuplex(source) != p.FDuplexEnabled))) {
         // The feeder with the duplex wish when there is one, else any feeder.
         const std::string* pick = nullptr;
         for (const std::string& s : sources)
             if (IsFeeder(s) == p.FFeederEnabled && (!pick || IsDuplex(s) == p.FDuplexEnabled)) pick = &s;
-        if (pick) dev.SetString(SANE_NAME_SCAN_SOURCE, *pick);
+        if (pick) dev.SetString(kOptSource, *pick);
     }
     if (p.FAcquireFrameEnabled)
         for (int side = 0; side < 4; ++side) dev.SetNumber(kFrameOptions[side], p.FFrame[side] * kMmPerInch);
@@ -370,19 +528,32 @@ bool ApplySettings(TDevice& dev, TPxTWainParams& p) {
 }
 
 bool OpenDevice(TPxTWainParams& p, TDevice& dev) {
-    if (!p.FShared) p.FShared = SaneSession();
-    if (!p.FShared->Ok()) {
+    TStatus init = kGood;
+    if (!dev.StartHelper(init)) {
+        p.FLastMessage = dev.FailMessage();
+        return false;
+    }
+    if (init != kGood) {
         p.FLastMessage = "The scanner library (SANE) cannot be initialised";
         return false;
     }
     const std::string name = p.DeviceToOpen();
     if (name.empty()) {
-        p.FLastMessage = "No scanner found";
+        // Listing the devices may have failed for a reason of its own.
+        if (p.FLastMessage.empty()) p.FLastMessage = "No scanner found";
         return false;
     }
-    const SANE_Status st = dev.Open(name);
-    if (st != SANE_STATUS_GOOD) {
-        p.FLastMessage = "Scanner " + name + ": " + sane_strstatus(st);
+    const TScanOutcome st = dev.Open(name);
+    if (st.status == kStoppedResponding) {
+        p.FLastMessage = st.text;
+        return false;
+    }
+    if (!st.Good()) {
+        p.FLastMessage = "Scanner " + name + ": " + st.text;
+        return false;
+    }
+    if (!dev.Refresh()) {
+        p.FLastMessage = dev.FailMessage();
         return false;
     }
     return true;
@@ -402,7 +573,7 @@ inline uint8_t Sample(const uint8_t* line, int depth, int i) {
     return (line[i >> 3] >> (7 - (i & 7))) & 1 ? 255 : 0;
 }
 
-void PutLine(TPxBitmap& bmp, int y, const uint8_t* line, const SANE_Parameters& par) {
+void PutLine(TPxBitmap& bmp, int y, const uint8_t* line, const TFrameParams& par) {
     const int w = bmp.GetWidth();
     if (bmp.GetPixelFormat() == Pixel1Bit) {
         // SANE's 1 is black, ours white.
@@ -415,20 +586,20 @@ void PutLine(TPxBitmap& bmp, int y, const uint8_t* line, const SANE_Parameters& 
     TRGBTriple* d = bmp.Scanline<TRGBTriple>(y);
     const int depth = par.depth;
     switch (par.format) {
-    case SANE_FRAME_GRAY:
+    case int(TFormat::Gray):
         for (int x = 0; x < w; ++x) {
             const uint8_t g = Sample(line, depth, x);
             d[x] = {g, g, g};
         }
         break;
-    case SANE_FRAME_RGB:
+    case int(TFormat::Rgb):
         for (int x = 0; x < w; ++x)
             d[x] = {Sample(line, depth, 3 * x + 2), Sample(line, depth, 3 * x + 1), Sample(line, depth, 3 * x)};
         break;
-    case SANE_FRAME_RED:
+    case int(TFormat::Red):
         for (int x = 0; x < w; ++x) d[x].rgbtRed = Sample(line, depth, x);
         break;
-    case SANE_FRAME_GREEN:
+    case int(TFormat::Green):
         for (int x = 0; x < w; ++x) d[x].rgbtGreen = Sample(line, depth, x);
         break;
     default:
@@ -451,52 +622,38 @@ void Allocate(TPxBitmap& bmp, int width, int height, bool oneBit) {
     bmp.Fill(oneBit ? 1 : 0xFFFFFF); // lines the device never sends stay white
 }
 
-// Drivers that read on a thread of their own cancel that thread anywhere
-// (asynchronously) when a frame is cancelled: it can die holding a lock of the
-// C library, and the process then hangs at exit. So a cancelled frame is read
-// to its end first, for a while, and the driver's thread ends by itself; only
-// a device still sending after that is cut off.
-void DrainFrame(TDevice& dev, std::vector<uint8_t>& buf) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (std::chrono::steady_clock::now() < deadline) {
-        SANE_Int len = 0;
-        if (sane_read(dev.Handle(), buf.data(), static_cast<SANE_Int>(buf.size()), &len) != SANE_STATUS_GOOD) return;
-    }
-}
-
 // Reads one page, frame by frame (three-pass devices send red, green and
-// blue apart), into `bmp`. Returns the first status that is not good.
-SANE_Status ScanPage(TDevice& dev, TPxBitmap& bmp, TPxProgressRec& progress, TPageInfo& info) {
+// blue apart), into `bmp`. Returns the first outcome that is not good.
+TScanOutcome ScanPage(TDevice& dev, TPxBitmap& bmp, TPxProgressRec& progress, TPageInfo& info) {
     const auto aborting = progress.Aborting;
     int64_t done = 0;
     int lastPercent = -1;
     for (int frame = 0;; ++frame) {
-        SANE_Status st = sane_start(dev.Handle());
-        if (st != SANE_STATUS_GOOD) return st;
-        SANE_Parameters par{};
-        st = sane_get_parameters(dev.Handle(), &par);
-        if (st != SANE_STATUS_GOOD) return st;
-        const bool single = par.format == SANE_FRAME_GRAY || par.format == SANE_FRAME_RGB;
-        const int channels = par.format == SANE_FRAME_RGB ? 3 : 1;
-        const bool known = par.format <= SANE_FRAME_BLUE && (par.depth == 1 || par.depth == 8 || par.depth == 16);
-        if (!known || par.pixels_per_line <= 0 ||
-            int64_t(par.bytes_per_line) * 8 < int64_t(par.pixels_per_line) * channels * par.depth ||
-            (frame > 0 && (single || par.pixels_per_line != bmp.GetWidth())))
-            return SANE_STATUS_UNSUPPORTED;
+        TFrameParams par;
+        TScanOutcome st = dev.StartFrame(par, aborting);
+        if (!st.Good()) return st;
+        const bool single = par.format == int(TFormat::Gray) || par.format == int(TFormat::Rgb);
+        const int channels = par.format == int(TFormat::Rgb) ? 3 : 1;
+        const bool known = par.format >= 0 && par.format <= int(TFormat::Blue) &&
+                           (par.depth == 1 || par.depth == 8 || par.depth == 16);
+        if (!known || par.pixelsPerLine <= 0 ||
+            int64_t(par.bytesPerLine) * 8 < int64_t(par.pixelsPerLine) * channels * par.depth ||
+            (frame > 0 && (single || par.pixelsPerLine != bmp.GetWidth())))
+            return OwnOutcome(kUnsupported);
         if (frame == 0) {
             info.depth = par.depth;
-            info.gray = par.format == SANE_FRAME_GRAY;
-            if (par.lines == 0) return SANE_STATUS_INVAL;
-            if (par.lines > 0) Allocate(bmp, par.pixels_per_line, par.lines, info.gray && par.depth == 1);
+            info.gray = par.format == int(TFormat::Gray);
+            if (par.lines == 0) return OwnOutcome(kInvalid);
+            if (par.lines > 0) Allocate(bmp, par.pixelsPerLine, par.lines, info.gray && par.depth == 1);
         }
         // A hand scanner does not know its length: its lines wait here.
         const int height = bmp.GetHeight() > 0 ? bmp.GetHeight() : -1;
         std::vector<uint8_t> pending;
-        const size_t bpl = static_cast<size_t>(par.bytes_per_line);
+        const size_t bpl = static_cast<size_t>(par.bytesPerLine);
         const int frames = single ? 1 : 3;
         const int64_t total = height > 0 ? int64_t(bpl) * height * frames : 0;
         progress.Per1 = height > 0 ? 100.0 / height : 0;
-        std::vector<uint8_t> line(bpl), buf(std::max<size_t>(bpl, 65536));
+        std::vector<uint8_t> line(bpl), buf;
         size_t fill = 0;
         int y = 0;
         // Lines past the announced size are read to the end of the frame
@@ -504,46 +661,43 @@ SANE_Status ScanPage(TDevice& dev, TPxBitmap& bmp, TPxProgressRec& progress, TPa
         int64_t dropped = 0;
         bool full = false;
         while (!full || dropped <= int64_t(bpl) * height) {
-            if (aborting && *aborting) {
-                DrainFrame(dev, buf);
-                return SANE_STATUS_CANCELLED;
-            }
-            SANE_Int len = 0;
-            st = sane_read(dev.Handle(), buf.data(), static_cast<SANE_Int>(buf.size()), &len);
-            if (st == SANE_STATUS_EOF) break;
-            if (st != SANE_STATUS_GOOD) return st;
-            if (full) dropped += len;
-            for (SANE_Int k = 0; k < len && !full;) {
-                const size_t take = std::min(bpl - fill, static_cast<size_t>(len - k));
+            st = dev.Read(buf, aborting);
+            if (st.status == kEof) break;
+            if (!st.Good()) return st;
+            const size_t len = buf.size();
+            if (full) dropped += int64_t(len);
+            for (size_t k = 0; k < len && !full;) {
+                const size_t take = std::min(bpl - fill, len - k);
                 std::memcpy(line.data() + fill, buf.data() + k, take);
                 fill += take;
-                k += static_cast<SANE_Int>(take);
+                k += take;
                 if (fill < bpl) break;
                 fill = 0;
                 if (height < 0) {
-                    codec::CheckImageSize(par.pixels_per_line, y + 1, 24, "scanned");
+                    codec::CheckImageSize(par.pixelsPerLine, y + 1, 24, "scanned");
                     pending.insert(pending.end(), line.begin(), line.end());
                 } else {
                     PutLine(bmp, y, line.data(), par);
                 }
                 full = ++y == height;
-                if (full) dropped = len - k;
+                if (full) dropped = int64_t(len - k);
             }
-            done += len;
+            done += int64_t(len);
             if (total > 0 && progress.OnProgress) {
                 const int percent = static_cast<int>(std::min<int64_t>(100, done * 100 / total));
                 if (percent != lastPercent) progress.OnProgress(progress.Sender, lastPercent = percent);
             }
         }
+        dev.CancelFrame();
         if (height < 0) {
-            if (y == 0) return SANE_STATUS_INVAL;
-            Allocate(bmp, par.pixels_per_line, y, info.gray && par.depth == 1);
+            if (y == 0) return OwnOutcome(kInvalid);
+            Allocate(bmp, par.pixelsPerLine, y, info.gray && par.depth == 1);
             for (int r = 0; r < y; ++r) PutLine(bmp, r, pending.data() + size_t(r) * bpl, par);
         } else if (y < height && info.shortage.empty()) {
             info.shortage = "Short scan: " + std::to_string(y) + " of " + std::to_string(height) + " lines";
         }
         if (frame == 0) info.lines = y;
-        if (par.last_frame || frame == 2) return SANE_STATUS_GOOD;
+        if (par.lastFrame || frame == 2) return {};
     }
 }
 
@@ -566,19 +720,40 @@ struct TPageParams {
 
 bool TWainEnumSources(std::vector<TPxScanSource>& list, TPxTWainParams& params) {
     list.clear();
-    if (!params.FShared) params.FShared = SaneSession();
-    if (!params.FShared->Ok()) return false;
-    const SANE_Device** devices = nullptr;
-    const SANE_Status st = sane_get_devices(&devices, SANE_FALSE);
-    if (st != SANE_STATUS_GOOD) {
-        params.FLastMessage = sane_strstatus(st);
+    TScanHelper helper{milliseconds(params.FResponseTimeoutMs)};
+    TStatus init = kGood;
+    if (!helper.Start(init)) {
+        params.FLastMessage = helper.Message();
         return false;
     }
-    for (const SANE_Device** d = devices; d && *d; ++d) {
-        auto text = [](const char* s) { return std::string(s ? s : ""); };
-        if ((*d)->name && *(*d)->name)
-            list.push_back({text((*d)->name), text((*d)->vendor), text((*d)->model), text((*d)->type)});
+    if (init != kGood) return false;
+    TWireWriter w(TKind::ListDevices);
+    TScanMessage reply;
+    if (!helper.Call(w, TKind::Devices, reply)) {
+        params.FLastMessage = helper.Message();
+        return false;
     }
+    TWireReader r = reply.Reader();
+    const TStatus st = r.I32();
+    const std::string text = r.Str();
+    std::vector<TPxScanSource> found;
+    for (uint32_t i = 0, n = r.Count(16); i < n && r.Ok(); ++i) {
+        TPxScanSource s;
+        s.name = r.Str();
+        s.vendor = r.Str();
+        s.model = r.Str();
+        s.type = r.Str();
+        if (!s.name.empty()) found.push_back(std::move(s));
+    }
+    if (!r.Ok()) {
+        params.FLastMessage = kScannerStoppedResponding;
+        return false;
+    }
+    if (st != kGood) {
+        params.FLastMessage = text;
+        return false;
+    }
+    list = std::move(found);
     return true;
 }
 
@@ -595,9 +770,14 @@ bool TWainSelectSource(std::string& name, TPxTWainParams& params) {
 
 bool TWainReadCapabilities(TPxTWainParams& params, bool apply) {
     params.FLastMessage.clear();
-    TDevice dev;
+    TDevice dev(params);
     if (!OpenDevice(params, dev)) return false;
     const bool ok = !apply || ApplySettings(dev, params);
+    // A helper that failed leaves the capabilities as they were.
+    if (!dev.Refresh()) {
+        params.FLastMessage = dev.FailMessage();
+        return false;
+    }
     ReadCapabilities(dev, params, apply);
     return ok;
 }
@@ -605,25 +785,30 @@ bool TWainReadCapabilities(TPxTWainParams& params, bool apply) {
 bool TWainAcquire(TPxBitmap& bitmap, bool multiImage, TPxTWainParams& params, TPxProgressRec& progress,
                   TIOParamsVals& ioParams, const TPxAcquireArrival& arrived) {
     params.FLastMessage.clear();
-    TDevice dev;
+    TDevice dev(params);
     if (!OpenDevice(params, dev)) return false;
-    if (!ApplySettings(dev, params)) return false;
+    const bool applied = ApplySettings(dev, params);
+    if (!dev.Refresh()) {
+        params.FLastMessage = dev.FailMessage();
+        return false;
+    }
+    if (!applied) return false;
     double dpiX = 0, dpiY = 0;
-    if (!dev.GetNumber(SANE_NAME_SCAN_X_RESOLUTION, dpiX)) dev.GetNumber(SANE_NAME_SCAN_RESOLUTION, dpiX);
-    if (!dev.GetNumber(SANE_NAME_SCAN_Y_RESOLUTION, dpiY)) dpiY = dpiX;
+    if (!dev.GetNumber(kOptXResolution, dpiX)) dev.GetNumber(kOptResolution, dpiX);
+    if (!dev.GetNumber(kOptYResolution, dpiY)) dpiY = dpiX;
     // A flatbed would scan the same page for ever: only a feeder runs out.
     std::string source;
-    const bool feeder = dev.GetString(SANE_NAME_SCAN_SOURCE, source) && IsFeeder(source);
+    const bool feeder = dev.GetString(kOptSource, source) && IsFeeder(source);
     bool transferred = false;
     try {
         for (int page = 0;; ++page) {
             TPxBitmap scan;
             TPageInfo info;
-            const SANE_Status st = ScanPage(dev, scan, progress, info);
+            const TScanOutcome st = ScanPage(dev, scan, progress, info);
             // An empty feeder after some pages is the normal end of a batch.
-            if (st == SANE_STATUS_NO_DOCS && page > 0) break;
-            if (st != SANE_STATUS_GOOD) {
-                params.FLastMessage = sane_strstatus(st);
+            if (st.status == kNoDocs && page > 0) break;
+            if (!st.Good()) {
+                params.FLastMessage = st.text;
                 break;
             }
             const TPageParams fields{scan.GetPixelFormat() == Pixel1Bit ? 1 : 8, info.gray ? 1 : 3, scan.GetWidth(),
@@ -646,10 +831,8 @@ bool TWainAcquire(TPxBitmap& bitmap, bool multiImage, TPxTWainParams& params, TP
     } catch (const std::exception& e) {
         params.FLastMessage = e.what();
     }
-    sane_cancel(dev.Handle());
+    dev.EndScan();
     return transferred;
 }
-
-void TWainReleaseShared(TPxTWainParams& params) { params.FShared.reset(); }
 
 } // namespace sx

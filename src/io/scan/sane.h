@@ -1,13 +1,14 @@
 #pragma once
-// The scanner layer over SANE: every SANE call lives in sane.cpp and each
-// operation returns success, leaving the SANE status text in the params'
-// FLastMessage. A device is opened per operation and closed at its end; the
-// library stays initialised while a TPxTWainParams holds it.
+// The scanner layer over SANE. The SANE library and its backends run in a
+// helper process per operation (io/scan/scanhelper.h), never in ours: a
+// backend that crashes, hangs or stops sending ends that process, and the
+// operation returns false with "the scanner stopped responding" after the
+// params' response time-out. Each operation returns success, leaving the
+// reason in the params' FLastMessage (SANE's status text where SANE gave one).
 #include "core/pxprogress.h"
 #include "io/scan/twainparams.h"
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,27 +17,13 @@ namespace sx {
 class TPxBitmap;
 class TIOParamsVals;
 
-// sane_init until the last holder lets go; false Ok() when SANE is absent.
-struct TSaneSession {
-    TSaneSession();
-    ~TSaneSession();
-    TSaneSession(const TSaneSession&) = delete;
-    TSaneSession& operator=(const TSaneSession&) = delete;
-    bool Ok() const { return FOk; }
-
-private:
-    bool FOk = false;
-};
-// The process's session, made when nobody holds one.
-std::shared_ptr<TSaneSession> SaneSession();
-
 // One page of a feeder scan in multi-image mode. The handler takes the
 // bitmap (it may keep its contents); params comes holding the page's fields
 // (resolution, size, depth), and the handler may name a record of its own
 // that they then go into.
 using TPxAcquireArrival = std::function<void(TPxBitmap& bitmap, TIOParamsVals*& params)>;
 
-// Every device SANE lists; false when SANE is absent.
+// Every device SANE lists; false when SANE is absent or the helper failed.
 bool TWainEnumSources(std::vector<TPxScanSource>& list, TPxTWainParams& params);
 // Offers the sources to ScanSourceChooser; true and the chosen device name
 // when one was chosen.
@@ -49,10 +36,10 @@ bool TWainReadCapabilities(TPxTWainParams& params, bool apply);
 // when the whole scan succeeded (a cancelled or failed scan leaves both as
 // they were). Multi-image mode: every feeder page goes to `arrived` in a
 // bitmap of its own until the device has no more documents or Aborting is
-// set. True when an image was transferred.
+// set. Aborting also stops a device that sends nothing: its helper is
+// killed when the scan has not stopped a second later. True when an image
+// was transferred.
 bool TWainAcquire(TPxBitmap& bitmap, bool multiImage, TPxTWainParams& params, TPxProgressRec& progress,
                   TIOParamsVals& ioParams, const TPxAcquireArrival& arrived);
-// Lets go of the SANE library.
-void TWainReleaseShared(TPxTWainParams& params);
 
 } // namespace sx

@@ -10,7 +10,7 @@ TPxScanSourceChooser ScanSourceChooser;
 
 TPxTWainParams::TPxTWainParams(void* owner, bool multiImage) : FOwner(owner), FMultiImage(multiImage) { Reset(); }
 
-TPxTWainParams::~TPxTWainParams() { TWainReleaseShared(*this); }
+TPxTWainParams::~TPxTWainParams() = default;
 
 void TPxTWainParams::Reset() {
     VisibleDialog = true;

@@ -12,14 +12,11 @@
 #include "core/pxlists.h"
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace sx {
-
-struct TSaneSession;
 
 // A scanner as SANE lists it; `name` opens it ("test:0").
 struct TPxScanSource {
@@ -147,8 +144,10 @@ public:
          FDuplexSupported = false, FPaperDetectable = false;
     int FThreshold = 128;
     bool FUndefinedImageSize = false;
-    // The SANE library, initialised on first use and kept while this lives.
-    std::shared_ptr<TSaneSession> FShared;
+    // How long the scanner may stay silent while it owes an answer or the
+    // rest of a page (a lamp warming up included) before it counts as
+    // stopped responding.
+    int FResponseTimeoutMs = 60000;
 
 private:
     template <typename T> T& ReadOnce(T& field) {

@@ -38,6 +38,7 @@ MessageHooks Recorder() {
 
 class TwainFormTest : public ::testing::Test {
 protected:
+    TwainFormTest() { Shown.clear(); }
     sanetest::TSaneConfig sane{"twainform_"};
     ScopedDecimalSeparator separator{'.'};
     ScopedMessageHooks hooks{Recorder()};
@@ -247,6 +248,34 @@ TEST_F(TwainFrameTest, StoppedOrFailedScanChangesNothing) {
         EXPECT_EQ(form->ProgressBar1()->value(), 0);
         EXPECT_FALSE(form->Busy());
     }
+}
+
+// Esc in the dialog during a scan stops the scan, not the dialog; after the
+// scan it closes the dialog again.
+TEST_F(TwainFrameTest, EscDuringAScanStopsTheScan) {
+    bool visibleAfterScan = false;
+    form->ExecDialog = [&](QDialog* dialog) {
+        auto* d = qobject_cast<TTWAIN_Form*>(dialog);
+        if (!d) return int(QDialog::Rejected);
+        d->show();
+        auto shown = c->ImagingIO1->OnProgress;
+        int escapes = 0;
+        c->ImagingIO1->OnProgress = [&](void* sender, int percent) {
+            shown(sender, percent);
+            if (percent < 100 && escapes++ == 0) QTest::keyClick(d, Qt::Key_Escape);
+        };
+        d->Button1->click();
+        c->ImagingIO1->OnProgress = shown;
+        visibleAfterScan = d->isVisible();
+        QTest::keyClick(d, Qt::Key_Escape);
+        EXPECT_FALSE(d->isVisible());
+        return int(QDialog::Rejected);
+    };
+    form->Action("FileAcquire2")->trigger();
+    EXPECT_TRUE(visibleAfterScan);
+    EXPECT_EQ(Shown, "Operation was canceled");
+    EXPECT_TRUE(iotest::Pixels(c->Bitmap()) == blank);
+    EXPECT_FALSE(c->Modified);
 }
 
 TEST_F(FrameTest, WithoutScannersEveryCommandSaysSo) {

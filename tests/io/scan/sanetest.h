@@ -4,15 +4,23 @@
 // probed; and scanimage's PNM output as the reference pixels.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace sanetest {
 
@@ -103,15 +111,81 @@ inline bool ParsePnm(const std::string& data, TRgbImage& img) {
 
 inline bool HaveScanimage() { return std::system("command -v scanimage >/dev/null 2>&1") == 0; }
 
-// scanimage's picture of the device with these options (shell words, e.g.
-// "--mode Color --resolution 75"); false when it failed.
-inline bool Scanimage(const std::string& device, const std::string& options, const fs::path& dir, TRgbImage& img) {
-    const fs::path out = dir / "scanimage.pnm";
-    const std::string cmd = "timeout 20 scanimage -d " + device + " " + options + " --format=pnm >" + out.string() +
-                            " 2>" + (dir / "scanimage.err").string();
-    if (std::system(cmd.c_str()) != 0) return false;
-    std::ifstream f(out, std::ios::binary);
+// How long a test's outside scanimage runs may take together: ctest gives a
+// suite's entry (up to eight tests) ten minutes.
+inline std::chrono::steady_clock::time_point ScanimageDeadline() {
+    return std::chrono::steady_clock::now() + std::chrono::minutes(4);
+}
+
+inline bool ReadPnmFile(const fs::path& file, TRgbImage& img) {
+    std::ifstream f(file, std::ios::binary);
     return ParsePnm(std::string((std::istreambuf_iterator<char>(f)), {}), img);
+}
+
+// One run of scanimage: kRunDone with its exit, kRunWhole when it had to be
+// ended after writing a whole picture, kRunStuck when its output stopped
+// growing for half a minute before the picture was whole, kRunLate at the
+// deadline.
+enum TScanimageRun { kRunDone, kRunWhole, kRunStuck, kRunLate };
+
+inline TScanimageRun RunScanimageOnce(const std::string& cmd, const fs::path& out, TRgbImage& img, int& status,
+                                      std::chrono::steady_clock::time_point deadline) {
+    using namespace std::chrono;
+    std::error_code ec;
+    fs::remove(out, ec);
+    const char* argv[] = {"/bin/sh", "-c", cmd.c_str(), nullptr};
+    pid_t pid = 0;
+    status = -1;
+    if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return kRunDone;
+    std::optional<steady_clock::time_point> wholeSince;
+    auto grown = steady_clock::now();
+    uintmax_t size = 0;
+    for (;;) {
+        if (waitpid(pid, &status, WNOHANG) != 0) return kRunDone;
+        const auto now = steady_clock::now();
+        const uintmax_t nowSize = fs::exists(out, ec) ? fs::file_size(out, ec) : 0;
+        if (nowSize != size) {
+            size = nowSize;
+            grown = now;
+        }
+        if (!wholeSince && ReadPnmFile(out, img)) wholeSince = now;
+        const TScanimageRun end = wholeSince && now - *wholeSince > seconds(5) ? kRunWhole
+                                  : !wholeSince && now - grown > seconds(30) ? kRunStuck
+                                  : now >= deadline                          ? kRunLate
+                                                                             : kRunDone;
+        if (end != kRunDone) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return end;
+        }
+        std::this_thread::sleep_for(milliseconds(wholeSince ? 20 : 100));
+    }
+}
+
+// scanimage's picture of the device with these options (shell words, e.g.
+// "--mode Color --resolution 75"); false when it failed or did not end by the
+// deadline. scanimage runs the test backend in its own process, where a
+// reader thread cancelled inside the C library can leave a lock taken: after
+// a whole picture scanimage is then ended and the picture counts; before it,
+// a run whose output stopped growing is tried again.
+inline bool Scanimage(const std::string& device, const std::string& options, const fs::path& dir, TRgbImage& img,
+                      std::chrono::steady_clock::time_point deadline = ScanimageDeadline()) {
+    const fs::path out = dir / "scanimage.pnm";
+    const std::string cmd = "exec scanimage -d " + device + " " + options + " --format=pnm >" + out.string() +
+                            " 2>" + (dir / "scanimage.err").string();
+    for (;;) {
+        int status = 0;
+        switch (RunScanimageOnce(cmd, out, img, status, deadline)) {
+        case kRunDone:
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0 && ReadPnmFile(out, img);
+        case kRunWhole:
+            return true;
+        case kRunStuck:
+            continue;
+        case kRunLate:
+            return false;
+        }
+    }
 }
 
 } // namespace sanetest

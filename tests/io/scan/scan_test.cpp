@@ -1,6 +1,8 @@
 // Scanning over SANE against its virtual `test` scanner: the device list,
 // settings written and read back, pictures equal to scanimage's, the hand
-// scanner, three-pass frames, the document feeder, cancel and failures.
+// scanner, three-pass frames, the document feeder, cancel and failures; and
+// against a backend that fails on purpose (faultybackend.c): one that hangs,
+// crashes or will not cancel costs a message, never the program.
 #include "sanetest.h"
 
 #include "deadline.h"
@@ -13,23 +15,66 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+
+// Helpers keep to this file when test files are compiled together.
+namespace scan_test {
 
 using namespace sx;
 using namespace sanetest;
-
-namespace {
 
 class ScanTest : public ::testing::Test {
 protected:
     TSaneConfig sane{"scan_"};
 };
 
+namespace {
+
 TRgbImage Picture(TPxBitmap& b) { return {b.GetWidth(), b.GetHeight(), iotest::Pixels(b)}; }
 
 // A 3 x 2 image the failed scans must leave alone.
 void Sentinel(TPxBitmap& b) { iotest::Make24(b, 3, 2, {1, 2, 3, 4, 5, 6}); }
+
+// True when this process has no child left, running or unreaped: every
+// scanner helper has been ended.
+bool NoChildLeft() {
+    siginfo_t info{};
+    return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
+}
+
+// The failing backend as the only one: dll.conf names it, and the helper's
+// SANE library finds it in the folder fakesane beside this program.
+class TFaultyBackend {
+public:
+    TFaultyBackend() : sane_("faulty_", "faulty\n") {
+        std::string exe(4096, '\0');
+        exe.resize(static_cast<size_t>(std::max<ssize_t>(0, readlink("/proc/self/exe", exe.data(), exe.size() - 1))));
+        const char* old = std::getenv("LD_LIBRARY_PATH");
+        if (old) old_ = old;
+        had_ = old != nullptr;
+        ::setenv("LD_LIBRARY_PATH", (fs::path(exe).parent_path() / "fakesane").c_str(), 1);
+    }
+    ~TFaultyBackend() {
+        if (had_)
+            ::setenv("LD_LIBRARY_PATH", old_.c_str(), 1);
+        else
+            ::unsetenv("LD_LIBRARY_PATH");
+    }
+    TFaultyBackend(const TFaultyBackend&) = delete;
+    TFaultyBackend& operator=(const TFaultyBackend&) = delete;
+
+private:
+    TSaneConfig sane_;
+    bool had_ = false;
+    std::string old_;
+};
+
+// Short enough for the tests that wait it out, long enough for a loaded machine.
+constexpr int kTestResponseTimeoutMs = 2000;
 
 } // namespace
 
@@ -120,6 +165,7 @@ TEST_F(ScanTest, UpdateSourceReadsBackWhatTheDeviceKept) {
 // depth and kind of scanner the test backend simulates.
 TEST_F(ScanTest, PicturesMatchScanimage) {
     if (!HaveScanimage()) GTEST_SKIP() << "scanimage is not installed";
+    const auto deadline = ScanimageDeadline();
     const struct {
         int pixelType, depth;
         const char* picture;
@@ -144,7 +190,7 @@ TEST_F(ScanTest, PicturesMatchScanimage) {
         for (const auto& [name, value] : c.extra) options += " --" + name + "=" + value;
         SCOPED_TRACE(options);
         TRgbImage want;
-        ASSERT_TRUE(Scanimage("test:0", options, sane.Dir(), want));
+        ASSERT_TRUE(Scanimage("test:0", options, sane.Dir(), want, deadline)) << "scanimage failed or ran out of time";
 
         TImagingIO io;
         TPxTWainParams& p = io.FTWainParams;
@@ -327,3 +373,102 @@ TEST_F(ScanTest, AsynchronousAcquireReturnsBeforeTheScanEnds) {
     EXPECT_NE(iotest::Pixels(target), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
     EXPECT_GT(target.GetWidth(), 3);
 }
+
+// A backend that hangs, crashes or stops sending ends with "the scanner
+// stopped responding" after the time-out; a cancel ends the scan even when
+// the backend is stuck or will not cancel (its helper is killed a second
+// later). Either way the target and the record stay as they were, and no
+// helper process is left behind.
+TEST_F(ScanTest, BackendFaultsEndInAMessageAndLeaveTheTarget) {
+    TFaultyBackend backend;
+    const struct {
+        const char* device;
+        bool cancel;
+        std::string message;
+    } cases[] = {
+        {"faulty:lines", false, ""},
+        {"faulty:crash-open", false, "the scanner stopped responding"},
+        {"faulty:hang-read", false, "the scanner stopped responding"},
+        {"faulty:crash-read", false, "the scanner stopped responding"},
+        {"faulty:hang-read", true, "Operation was canceled"},
+        {"faulty:hang-cancel", true, "Operation was canceled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + (c.cancel ? ", cancelled" : ""));
+        TImagingIO io;
+        Sentinel(*io.GetPxBitmap());
+        io.Params.FDpiX = 33;
+        TPxTWainParams& p = io.FTWainParams;
+        p.SetSourceDevice(c.device);
+        p.FResponseTimeoutMs = kTestResponseTimeoutMs;
+        int reports = 0;
+        io.OnProgress = [&](void*, int percent) {
+            if (percent < 100) ++reports;
+            if (c.cancel) io.Aborting = true;
+        };
+        const bool ok = io.Acquire();
+        EXPECT_EQ(ok, c.message.empty());
+        EXPECT_EQ(io.LastError(), c.message);
+        if (ok) {
+            // The backend's page: 16 x 64, gray rows of 0x40 + row.
+            ASSERT_EQ(io.GetPxBitmap()->GetWidth(), 16);
+            ASSERT_EQ(io.GetPxBitmap()->GetHeight(), 64);
+            EXPECT_EQ(iotest::Pixels(*io.GetPxBitmap())[16 * 5], 0x454545u);
+        } else {
+            EXPECT_EQ(iotest::Pixels(*io.GetPxBitmap()), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+            EXPECT_EQ(io.Params.FDpiX, 33);
+        }
+        if (c.cancel) {
+            EXPECT_EQ(reports, 1);
+        }
+        EXPECT_TRUE(NoChildLeft());
+    }
+    // Reading the capabilities of a device that fails to open (a hang in a
+    // request as against one in the middle of a page above).
+    for (const char* device : {"faulty:hang-open", "faulty:crash-open"}) {
+        SCOPED_TRACE(device);
+        TImagingIO io;
+        TPxTWainParams& p = io.FTWainParams;
+        p.SetSourceDevice(device);
+        p.FResponseTimeoutMs = kTestResponseTimeoutMs;
+        EXPECT_FALSE(p.UpdateSource());
+        EXPECT_EQ(p.FLastMessage, "the scanner stopped responding");
+        EXPECT_TRUE(NoChildLeft());
+    }
+}
+
+// Esc from another thread, as the workbench sends it to an asynchronous
+// acquisition, ends a scan whose backend has stopped sending.
+TEST_F(ScanTest, AsynchronousCancelStopsAStuckBackend) {
+    TFaultyBackend backend;
+    TPxBitmap target;
+    Sentinel(target);
+    TImagingIO io;
+    io.AttachPxBitmap(&target);
+    io.FAsyncMode = true;
+    io.FTWainParams.SetSourceDevice("faulty:hang-read");
+    // Longer than the test waits: only the cancel can end this scan in time.
+    io.FTWainParams.FResponseTimeoutMs = 600000;
+    std::atomic<bool> progressed = false, finished = false;
+    io.OnProgress = [&](void*, int percent) {
+        if (percent < 100) progressed = true;
+    };
+    io.OnFinishWork = [&](TImagingIO*) { finished = true; };
+    ASSERT_TRUE(io.Acquire());
+    auto waitFor = [](const std::atomic<bool>& flag) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!flag && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return flag.load();
+    };
+    const bool started = waitFor(progressed);
+    io.Aborting = true;
+    ASSERT_TRUE(started) << "no line of the page arrived within 60 s";
+    ASSERT_TRUE(waitFor(finished)) << "the cancelled scan did not finish within 60 s";
+    io.WaitForThreads(false);
+    EXPECT_EQ(io.LastError(), "Operation was canceled");
+    EXPECT_EQ(iotest::Pixels(target), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+    EXPECT_TRUE(NoChildLeft());
+}
+
+} // namespace scan_test
