@@ -253,6 +253,10 @@ TEST_F(TwainFrameTest, StoppedOrFailedScanChangesNothing) {
 // Esc in the dialog during a scan stops the scan, not the dialog; after the
 // scan it closes the dialog again.
 TEST_F(TwainFrameTest, EscDuringAScanStopsTheScan) {
+    // Reads of a kilobyte every 0.2 s: the scan takes minutes unless stopped.
+    c->ImagingIO1->FTWainParams.FOptionTexts = {{"test-picture", "Color pattern"},      {"read-limit", "yes"},
+                                                {"read-limit-size", "1024"},           {"read-delay", "yes"},
+                                                {"read-delay-duration", "200000"}};
     bool visibleAfterScan = false;
     form->ExecDialog = [&](QDialog* dialog) {
         auto* d = qobject_cast<TTWAIN_Form*>(dialog);
@@ -273,7 +277,8 @@ TEST_F(TwainFrameTest, EscDuringAScanStopsTheScan) {
     };
     form->Action("FileAcquire2")->trigger();
     EXPECT_TRUE(visibleAfterScan);
-    EXPECT_EQ(Shown, "Operation was canceled");
+    EXPECT_EQ(Shown, ""); // stopped by the user: nothing to tell
+    EXPECT_EQ(c->ImagingIO1->LastError(), "Operation was canceled");
     EXPECT_TRUE(iotest::Pixels(c->Bitmap()) == blank);
     EXPECT_FALSE(c->Modified);
 }
