@@ -19,6 +19,8 @@ namespace sx {
 namespace {
 
 bool gLongIORunning = false;
+// The running operation's stop, as Esc asks it.
+std::function<void()>* gLongIOStop = nullptr;
 
 // Esc in any window of the application; the key goes no further.
 class TLongIOEscFilter : public QObject {
@@ -110,11 +112,16 @@ TLongIOResult RunLongIO(TMainForm& form, TImagingIO& io, TPxBitmap& result,
     QTimer again;
     again.setInterval(20);
     QObject::connect(&again, &QTimer::timeout, &again, [&io] { io.Aborting = true; });
-    TLongIOEscFilter esc([&] {
+    std::function<void()> stopRun = [&] {
         if (stop.exchange(true)) return;
         io.Aborting = true;
         again.start();
-    });
+    };
+    gLongIOStop = &stopRun;
+    struct TForgetStop {
+        ~TForgetStop() { gLongIOStop = nullptr; }
+    } forgetStop;
+    TLongIOEscFilter esc(stopRun);
     // What the worker and the waiter post runs on this thread; destroyed
     // first, it drops whatever is still queued.
     QObject context;
@@ -158,6 +165,12 @@ TLongIOResult RunLongIO(TMainForm& form, TImagingIO& io, TPxBitmap& result,
     again.stop();
     if (stop) return TLongIOResult::Stopped;
     return io.Aborting ? TLongIOResult::Failed : TLongIOResult::Done;
+}
+
+bool StopLongIO() {
+    if (!gLongIOStop) return false;
+    (*gLongIOStop)();
+    return true;
 }
 
 } // namespace sx

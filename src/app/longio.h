@@ -38,4 +38,9 @@ enum class TLongIOResult {
 TLongIOResult RunLongIO(TMainForm& form, TImagingIO& io, TPxBitmap& result,
                         const std::function<void(TImagingIO& io)>& start);
 
+// Asks the running operation to stop as Esc does (another way out of its
+// window, such as a close request, must count as the user's stop too): true,
+// or false when none runs.
+bool StopLongIO();
+
 } // namespace sx

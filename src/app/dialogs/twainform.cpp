@@ -1,5 +1,6 @@
 #include "app/dialogs/twainform.h"
 
+#include "app/longio.h"
 #include "io/imagingio.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
@@ -48,7 +49,8 @@ void TTWAIN_Form::showEvent(QShowEvent* e) {
 
 void TTWAIN_Form::reject() {
     if (!FAcquiring) return QDialog::reject();
-    if (SourceIO) SourceIO->Aborting = true;
+    // Closing during a scan stops it as Esc does, quietly.
+    if (!StopLongIO() && SourceIO) SourceIO->Aborting = true;
 }
 
 void TTWAIN_Form::FormActivate() {

@@ -250,37 +250,43 @@ TEST_F(TwainFrameTest, StoppedOrFailedScanChangesNothing) {
     }
 }
 
-// Esc in the dialog during a scan stops the scan, not the dialog; after the
-// scan it closes the dialog again.
-TEST_F(TwainFrameTest, EscDuringAScanStopsTheScan) {
+// Esc or a close request in the dialog during a scan stops the scan quietly,
+// not the dialog; after the scan Esc closes the dialog again.
+TEST_F(TwainFrameTest, EscOrCloseDuringAScanStopsTheScan) {
     // Reads of a kilobyte every 0.2 s: the scan takes minutes unless stopped.
     c->ImagingIO1->FTWainParams.FOptionTexts = {{"test-picture", "Color pattern"},      {"read-limit", "yes"},
                                                 {"read-limit-size", "1024"},           {"read-delay", "yes"},
                                                 {"read-delay-duration", "200000"}};
-    bool visibleAfterScan = false;
-    form->ExecDialog = [&](QDialog* dialog) {
-        auto* d = qobject_cast<TTWAIN_Form*>(dialog);
-        if (!d) return int(QDialog::Rejected);
-        d->show();
-        auto shown = c->ImagingIO1->OnProgress;
-        int escapes = 0;
-        c->ImagingIO1->OnProgress = [&](void* sender, int percent) {
-            shown(sender, percent);
-            if (percent < 100 && escapes++ == 0) QTest::keyClick(d, Qt::Key_Escape);
+    for (const bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose ? "close" : "Esc");
+        Shown.clear();
+        bool visibleAfterScan = false;
+        form->ExecDialog = [&](QDialog* dialog) {
+            auto* d = qobject_cast<TTWAIN_Form*>(dialog);
+            if (!d) return int(QDialog::Rejected);
+            d->show();
+            auto shown = c->ImagingIO1->OnProgress;
+            int stops = 0;
+            c->ImagingIO1->OnProgress = [&](void* sender, int percent) {
+                shown(sender, percent);
+                if (percent >= 100 || stops++ != 0) return;
+                if (byClose) d->close();
+                else QTest::keyClick(d, Qt::Key_Escape);
+            };
+            d->Button1->click();
+            c->ImagingIO1->OnProgress = shown;
+            visibleAfterScan = d->isVisible();
+            QTest::keyClick(d, Qt::Key_Escape);
+            EXPECT_FALSE(d->isVisible());
+            return int(QDialog::Rejected);
         };
-        d->Button1->click();
-        c->ImagingIO1->OnProgress = shown;
-        visibleAfterScan = d->isVisible();
-        QTest::keyClick(d, Qt::Key_Escape);
-        EXPECT_FALSE(d->isVisible());
-        return int(QDialog::Rejected);
-    };
-    form->Action("FileAcquire2")->trigger();
-    EXPECT_TRUE(visibleAfterScan);
-    EXPECT_EQ(Shown, ""); // stopped by the user: nothing to tell
-    EXPECT_EQ(c->ImagingIO1->LastError(), "Operation was canceled");
-    EXPECT_TRUE(iotest::Pixels(c->Bitmap()) == blank);
-    EXPECT_FALSE(c->Modified);
+        form->Action("FileAcquire2")->trigger();
+        EXPECT_TRUE(visibleAfterScan);
+        EXPECT_EQ(Shown, ""); // stopped by the user: nothing to tell
+        EXPECT_EQ(c->ImagingIO1->LastError(), "Operation was canceled");
+        EXPECT_TRUE(iotest::Pixels(c->Bitmap()) == blank);
+        EXPECT_FALSE(c->Modified);
+    }
 }
 
 TEST_F(FrameTest, WithoutScannersEveryCommandSaysSo) {
