@@ -242,6 +242,19 @@ TEST_F(AtomicFileTest, PermissionBitsAndLinksSurvive) {
     }
     EXPECT_EQ(Stat(old).st_mode & 07777, 0640u);
 
+    // Root saving another user's file renames it in and gives it back its
+    // owner and group.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(old.c_str(), kNobody, kNobody), 0);
+        TAtomicFileStream f(old);
+        EXPECT_FALSE(f.ReplacesInPlace());
+        f.WriteBuffer("z", 1);
+        f.Commit();
+        EXPECT_EQ(Stat(old).st_uid, kNobody);
+        EXPECT_EQ(Stat(old).st_gid, kNobody);
+        EXPECT_EQ(FileBytes(old), "z");
+    }
+
     // A new file gets what any new file gets under the umask.
     const mode_t mask = ::umask(022);
     {
