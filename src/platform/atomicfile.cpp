@@ -1,6 +1,7 @@
 #include "platform/atomicfile.h"
 
 #include "platform/exceptions.h"
+#include "platform/system.h"
 
 #include <algorithm>
 #include <atomic>
@@ -116,14 +117,6 @@ std::string HiddenName(const std::string& folder, const std::string& base) {
     return folder + "." + base.substr(0, std::min<size_t>(base.size(), 160)) + TempSuffix();
 }
 
-// Where a file replaced in place is staged when its own folder is closed.
-std::string SpareFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = tmp && *tmp ? tmp : "/tmp";
-    if (folder.back() != '/') folder += '/';
-    return folder;
-}
-
 // The file systems that cannot make unnamed files say so in one of these.
 bool NoUnnamedFiles(int error) { return error == EOPNOTSUPP || error == EISDIR || error == EINVAL; }
 
@@ -179,8 +172,9 @@ TAtomicFileStream::TAtomicFileStream(const std::string& fileName) : FFileName(fi
     // is written in place, staged elsewhere.
     const bool closedFolder = FFile < 0 && FExisted && (error == EACCES || error == EPERM);
     if (closedFolder) {
+        // Staged in the temporary folder instead.
         int spareError = 0;
-        OpenTemporary(SpareFolder(), spareError);
+        OpenTemporary(TempDirectory(), spareError);
     }
     if (FFile < 0) CannotCreate(fileName, error);
     bool inPlace = closedFolder || (FExisted && st.st_nlink > 1);

@@ -242,6 +242,19 @@ TEST_F(AtomicFileTest, PermissionBitsAndLinksSurvive) {
     }
     EXPECT_EQ(Stat(old).st_mode & 07777, 0640u);
 
+    // Root saving another user's file renames it in and gives it back its
+    // owner and group.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(old.c_str(), kNobody, kNobody), 0);
+        TAtomicFileStream f(old);
+        EXPECT_FALSE(f.ReplacesInPlace());
+        f.WriteBuffer("z", 1);
+        f.Commit();
+        EXPECT_EQ(Stat(old).st_uid, kNobody);
+        EXPECT_EQ(Stat(old).st_gid, kNobody);
+        EXPECT_EQ(FileBytes(old), "z");
+    }
+
     // A new file gets what any new file gets under the umask.
     const mode_t mask = ::umask(022);
     {
@@ -305,8 +318,10 @@ TEST_F(AtomicFileTest, WhatARenameWouldLoseIsKept) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.needsRoot && !root) continue; // no other owner to be had
-        for (bool failing : {false, true}) {
-            SCOPED_TRACE(failing ? "failing writer" : "good writer");
+        // Longer and shorter than the old content, or a writer that fails.
+        for (const std::string written : {"new bytes, longer than the old", "new", ""}) {
+            const bool failing = written.empty();
+            SCOPED_TRACE(failing ? "failing writer" : "good writer of " + written);
             const fs::path folder = dir / "folder";
             fs::create_directories(folder);
             // Staging of a closed folder's file goes here, open to every user.
@@ -322,7 +337,7 @@ TEST_F(AtomicFileTest, WhatARenameWouldLoseIsKept) {
                     ::setenv("TMPDIR", spare.c_str(), 1);
                     TAtomicFileStream f(file);
                     if (!f.ReplacesInPlace()) return "it would rename";
-                    f.WriteBuffer("new bytes, longer than the old", 30);
+                    f.WriteBuffer(failing ? "new bytes" : written.data(), failing ? 9 : int64_t(written.size()));
                     if (failing) return ""; // dropped without Commit
                     f.Commit();
                     return "";
@@ -330,7 +345,7 @@ TEST_F(AtomicFileTest, WhatARenameWouldLoseIsKept) {
                 saver);
             EXPECT_EQ(failure, "");
             const struct stat after = Stat(file);
-            EXPECT_EQ(FileBytes(file), failing ? "old bytes" : "new bytes, longer than the old");
+            EXPECT_EQ(FileBytes(file), failing ? "old bytes" : written);
             if (!c.other.empty()) {
                 EXPECT_EQ(FileBytes(file + c.other), FileBytes(file)) << "the other name";
             }
@@ -413,6 +428,23 @@ TEST_F(AtomicFileTest, AFullAndAReadOnlyFileSystemSayWhy) {
         }
         expect(FileBytes(target) == "old bytes", "full disk: the old file changed");
         expect(FolderListing(mount) == listing, "full disk: a file was left");
+        // A hard-linked file is copied over in place: the room for the longer
+        // content is taken before its first byte changes.
+        const std::string link = mount + "/old.link";
+        if (::link(target.c_str(), link.c_str()) != 0) return "no hard link";
+        try {
+            TAtomicFileStream f(target);
+            const std::string block(5 * 4096, 'x'); // fits once on the disk, not twice
+            f.WriteBuffer(block.data(), int64_t(block.size()));
+            f.Commit();
+            expect(false, "the full disk took the copy in place");
+        } catch (const EWriteError& e) {
+            expect(std::string(e.what()) == "Cannot write file \"" + target + "\". No space left on device",
+                   std::string("copy in place: ") + e.what());
+        }
+        expect(FileBytes(target) == "old bytes", "copy in place: the old file changed");
+        ::unlink(link.c_str());
+        expect(FolderListing(mount) == listing, "copy in place: a file was left");
         if (::mount(nullptr, mount.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return "skip";
         for (const std::string& name : {target, mount + "/new.bmp"}) {
             try {

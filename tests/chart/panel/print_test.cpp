@@ -232,6 +232,7 @@ TEST(PanelPrint, APdfPageReadBackByPoppler) {
     TestPanel panel;
     panel.Border().SetVisible(true);
     panel.PrintChart();
+    EXPECT_EQ(current.outputFileName().toStdString(), pdf) << "the printer keeps the chosen name";
     current.setOutputFileName(oldName);
     current.setFullPage(false);
 
