@@ -455,16 +455,10 @@ TEST_F(ScanTest, AsynchronousCancelStopsAStuckBackend) {
     };
     io.OnFinishWork = [&](TImagingIO*) { finished = true; };
     ASSERT_TRUE(io.Acquire());
-    auto waitFor = [](const std::atomic<bool>& flag) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!flag && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return flag.load();
-    };
-    const bool started = waitFor(progressed);
+    const bool started = deadline::WaitUntil([&] { return progressed.load(); }, "a line of the page");
     io.Aborting = true;
-    ASSERT_TRUE(started) << "no line of the page arrived within 60 s";
-    ASSERT_TRUE(waitFor(finished)) << "the cancelled scan did not finish within 60 s";
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(deadline::WaitUntil([&] { return finished.load(); }, "the cancelled scan to finish"));
     io.WaitForThreads(false);
     EXPECT_EQ(io.LastError(), "Operation was canceled");
     EXPECT_EQ(iotest::Pixels(target), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
