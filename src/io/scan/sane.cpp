@@ -65,7 +65,7 @@ struct TScanOutcome {
 TScanOutcome OwnOutcome(TStatus st) {
     switch (st) {
     case kCancelled:
-        return {st, "Operation was canceled"};
+        return {st, kScanCancelled};
     case kUnsupported:
         return {st, "Operation not supported"};
     default:
@@ -82,12 +82,14 @@ bool IsWord(const TOption* d) {
 // options are read in one go and kept until a setting changes them.
 class TDevice {
 public:
-    explicit TDevice(const TPxTWainParams& p) : FHelper(milliseconds(p.FResponseTimeoutMs)) {}
+    // `aborting`, when given, also gives up a request that the device does not answer.
+    explicit TDevice(const TPxTWainParams& p, const std::atomic<bool>* aborting = nullptr)
+        : FHelper(milliseconds(p.FResponseTimeoutMs)), FAborting(aborting) {}
     TDevice(const TDevice&) = delete;
     TDevice& operator=(const TDevice&) = delete;
     ~TDevice() { FHelper.Stop(FAborted ? kCancelGrace : kCloseGrace); }
 
-    bool StartHelper(TStatus& initStatus) { return FHelper.Start(initStatus); }
+    bool StartHelper(TStatus& initStatus) { return FHelper.Start(initStatus, FAborting); }
     TScanOutcome Open(const std::string& name) {
         TWireWriter w(TKind::Open);
         w.Str(name);
@@ -161,6 +163,7 @@ private:
     void Abort();
 
     TScanHelper FHelper;
+    const std::atomic<bool>* FAborting;
     std::vector<TOption> FOptions;
     bool FCurrent = false;
     bool FStreaming = false;
@@ -169,7 +172,7 @@ private:
 
 TScanOutcome TDevice::StatusCall(TWireWriter& w, TKind kind) {
     TScanMessage reply;
-    if (!FHelper.Call(w, kind, reply)) return Stopped();
+    if (!FHelper.Call(w, kind, reply, FAborting)) return Stopped();
     TWireReader r = reply.Reader();
     TScanOutcome out{r.I32(), r.Str()};
     if (!r.Ok()) {
@@ -184,7 +187,7 @@ bool TDevice::Refresh() {
     FOptions.clear();
     TWireWriter w(TKind::ReadOptions);
     TScanMessage reply;
-    if (!FHelper.Call(w, TKind::Options, reply)) return false;
+    if (!FHelper.Call(w, TKind::Options, reply, FAborting)) return false;
     TWireReader r = reply.Reader();
     r.I32();
     r.Str();
@@ -785,7 +788,7 @@ bool TWainReadCapabilities(TPxTWainParams& params, bool apply) {
 bool TWainAcquire(TPxBitmap& bitmap, bool multiImage, TPxTWainParams& params, TPxProgressRec& progress,
                   TIOParamsVals& ioParams, const TPxAcquireArrival& arrived) {
     params.FLastMessage.clear();
-    TDevice dev(params);
+    TDevice dev(params, progress.Aborting);
     if (!OpenDevice(params, dev)) return false;
     const bool applied = ApplySettings(dev, params);
     if (!dev.Refresh()) {

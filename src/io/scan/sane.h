@@ -37,8 +37,9 @@ bool TWainReadCapabilities(TPxTWainParams& params, bool apply);
 // they were). Multi-image mode: every feeder page goes to `arrived` in a
 // bitmap of its own until the device has no more documents or Aborting is
 // set. Aborting also stops a device that sends nothing: its helper is
-// killed when the scan has not stopped a second later. True when an image
-// was transferred.
+// killed when the scan has not stopped a second later, and at once when the
+// device has not yet answered a request (opening it, its options). True when
+// an image was transferred.
 bool TWainAcquire(TPxBitmap& bitmap, bool multiImage, TPxTWainParams& params, TPxProgressRec& progress,
                   TIOParamsVals& ioParams, const TPxAcquireArrival& arrived);
 

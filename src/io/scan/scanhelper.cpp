@@ -17,6 +17,7 @@ extern char** environ;
 namespace sx {
 
 const char* const kScannerStoppedResponding = "the scanner stopped responding";
+const char* const kScanCancelled = "Operation was canceled";
 
 namespace {
 
@@ -62,7 +63,7 @@ std::string TScanHelper::HelperPath() {
     return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + scanwire::kHelperName;
 }
 
-bool TScanHelper::Start(scanwire::TStatus& initStatus) {
+bool TScanHelper::Start(scanwire::TStatus& initStatus, const std::atomic<bool>* aborting) {
     initStatus = scanwire::kStoppedResponding;
     const std::string path = HelperPath();
     int ends[2];
@@ -116,7 +117,7 @@ bool TScanHelper::Start(scanwire::TStatus& initStatus) {
     fcntl(FFd, F_SETFL, fcntl(FFd, F_GETFL) | O_NONBLOCK);
 
     TScanMessage ready;
-    if (Receive(ready) != TWait::Message) return false;
+    if (!Answer(ready, aborting)) return false;
     scanwire::TWireReader r = ready.Reader();
     initStatus = r.I32();
     if (ready.kind != scanwire::TKind::Ready || !r.Ok()) {
@@ -148,8 +149,16 @@ bool TScanHelper::Send(scanwire::TWireWriter& request) {
     return true;
 }
 
-bool TScanHelper::Call(scanwire::TWireWriter& request, scanwire::TKind expected, TScanMessage& reply) {
-    if (!Send(request) || Receive(reply) != TWait::Message) return false;
+bool TScanHelper::Answer(TScanMessage& message, const std::atomic<bool>* aborting) {
+    const TWait got = Receive(message, aborting);
+    // A request has no cancel of its own (a backend stuck opening its device).
+    if (got == TWait::Aborting) Fail(kScanCancelled);
+    return got == TWait::Message;
+}
+
+bool TScanHelper::Call(scanwire::TWireWriter& request, scanwire::TKind expected, TScanMessage& reply,
+                       const std::atomic<bool>* aborting) {
+    if (!Send(request) || !Answer(reply, aborting)) return false;
     if (reply.kind == expected) return true;
     Fail(kScannerStoppedResponding);
     return false;

@@ -21,6 +21,8 @@
 namespace sx {
 
 extern const char* const kScannerStoppedResponding;
+// SANE's text for a cancelled operation, also when the helper is ended for it.
+extern const char* const kScanCancelled;
 
 // A message from the helper: its kind and the fields after the kind byte.
 struct TScanMessage {
@@ -40,10 +42,13 @@ public:
     // Starts the helper and waits for its Ready, whose status (SANE's
     // initialisation) goes into `initStatus`. False, with Message(), when it
     // cannot be started or does not answer.
-    bool Start(scanwire::TStatus& initStatus);
+    // Start and Call stop waiting for the answer as soon as *aborting is set:
+    // the helper is then killed, and Message() is kScanCancelled.
+    bool Start(scanwire::TStatus& initStatus, const std::atomic<bool>* aborting = nullptr);
     bool Send(scanwire::TWireWriter& request);
     // Send, then the one answer, which must be of the kind expected.
-    bool Call(scanwire::TWireWriter& request, scanwire::TKind expected, TScanMessage& reply);
+    bool Call(scanwire::TWireWriter& request, scanwire::TKind expected, TScanMessage& reply,
+              const std::atomic<bool>* aborting = nullptr);
 
     enum class TWait { Message, Failed, Aborting };
     // The next message, waiting at most `within` (the time-out when zero).
@@ -68,6 +73,8 @@ private:
     // A whole message from the front of the buffer; false when none is there
     // yet. A length out of bounds fails the helper.
     bool TakeMessage(TScanMessage& message);
+    // The answer due: false when the helper failed or *aborting was set.
+    bool Answer(TScanMessage& message, const std::atomic<bool>* aborting);
     void EndProcess(std::chrono::milliseconds grace);
 
     std::chrono::milliseconds FTimeout;

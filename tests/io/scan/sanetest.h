@@ -112,7 +112,7 @@ inline bool ParsePnm(const std::string& data, TRgbImage& img) {
 inline bool HaveScanimage() { return std::system("command -v scanimage >/dev/null 2>&1") == 0; }
 
 // How long a test's outside scanimage runs may take together: ctest gives a
-// suite's entry (up to eight tests) ten minutes.
+// suite's entry (up to eight tests) five minutes (SELTRIX_TEST_TIMEOUT).
 inline std::chrono::steady_clock::time_point ScanimageDeadline() {
     return std::chrono::steady_clock::now() + std::chrono::minutes(4);
 }

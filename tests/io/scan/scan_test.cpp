@@ -438,37 +438,43 @@ TEST_F(ScanTest, BackendFaultsEndInAMessageAndLeaveTheTarget) {
 }
 
 // Esc from another thread, as the workbench sends it to an asynchronous
-// acquisition, ends a scan whose backend has stopped sending.
+// acquisition (again until the scan has ended), ends a scan whose backend has
+// stopped sending in the middle of a page or never finishes opening the device.
 TEST_F(ScanTest, AsynchronousCancelStopsAStuckBackend) {
     TFaultyBackend backend;
-    TPxBitmap target;
-    Sentinel(target);
-    TImagingIO io;
-    io.AttachPxBitmap(&target);
-    io.FAsyncMode = true;
-    io.FTWainParams.SetSourceDevice("faulty:hang-read");
-    // Longer than the test waits: only the cancel can end this scan in time.
-    io.FTWainParams.FResponseTimeoutMs = 600000;
-    std::atomic<bool> progressed = false, finished = false;
-    io.OnProgress = [&](void*, int percent) {
-        if (percent < 100) progressed = true;
-    };
-    io.OnFinishWork = [&](TImagingIO*) { finished = true; };
-    ASSERT_TRUE(io.Acquire());
-    auto waitFor = [](const std::atomic<bool>& flag) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!flag && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return flag.load();
-    };
-    const bool started = waitFor(progressed);
-    io.Aborting = true;
-    ASSERT_TRUE(started) << "no line of the page arrived within 60 s";
-    ASSERT_TRUE(waitFor(finished)) << "the cancelled scan did not finish within 60 s";
-    io.WaitForThreads(false);
-    EXPECT_EQ(io.LastError(), "Operation was canceled");
-    EXPECT_EQ(iotest::Pixels(target), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
-    EXPECT_TRUE(NoChildLeft());
+    for (const bool midPage : {true, false}) {
+        SCOPED_TRACE(midPage ? "hang-read" : "hang-open");
+        TPxBitmap target;
+        Sentinel(target);
+        TImagingIO io;
+        io.AttachPxBitmap(&target);
+        io.FAsyncMode = true;
+        io.FTWainParams.SetSourceDevice(midPage ? "faulty:hang-read" : "faulty:hang-open");
+        // Longer than the test waits: only the cancel can end this scan in time
+        // (a time-out would say "the scanner stopped responding").
+        io.FTWainParams.FResponseTimeoutMs = 2 * static_cast<int>(deadline::kWait.count());
+        std::atomic<bool> progressed = false, finished = false;
+        io.OnProgress = [&](void*, int percent) {
+            if (percent < 100) progressed = true;
+        };
+        io.OnFinishWork = [&](TImagingIO*) { finished = true; };
+        ASSERT_TRUE(io.Acquire());
+        if (midPage) {
+            const bool started = deadline::WaitUntil([&] { return progressed.load(); }, "a line of the page");
+            io.Aborting = true;
+            ASSERT_TRUE(started);
+        }
+        ASSERT_TRUE(deadline::WaitUntil(
+            [&] {
+                io.Aborting = true;
+                return finished.load();
+            },
+            "the cancelled scan to finish"));
+        io.WaitForThreads(false);
+        EXPECT_EQ(io.LastError(), "Operation was canceled");
+        EXPECT_EQ(iotest::Pixels(target), (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+        EXPECT_TRUE(NoChildLeft());
+    }
 }
 
 } // namespace scan_test
