@@ -964,6 +964,7 @@ private:
         const std::string ident = Ident();
         if (ident == "False" || ident == "True") return FWriter.WriteBoolean(ident == "True");
         if (ident == "nil") return FWriter.WriteValueType(TValueType::Nil);
+        if (ident == "inf" || ident == "nan") return FWriter.WriteFloat(std::strtod(ident.c_str(), nullptr));
         FWriter.WriteIdent(ident);
     }
 
@@ -1001,6 +1002,12 @@ private:
     void Number() {
         const size_t start = FAt;
         if (FText[FAt] == '-' || FText[FAt] == '+') ++FAt;
+        // An infinite or undefined value is written as a word.
+        if (AtIdent()) {
+            const std::string word = Ident();
+            if (word != "inf" && word != "nan") Fail("invalid number " + FText.substr(start, FAt - start));
+            return FWriter.WriteFloat(std::strtod(FText.substr(start, FAt - start).c_str(), nullptr));
+        }
         bool real = false;
         while (FAt < FText.size()) {
             const char c = FText[FAt];

@@ -92,6 +92,10 @@ TEST(ComponentStream, TextForm) {
         w.WriteBinary({0x00, 0xAB});
         w.WriteStr("Big");
         w.WriteFloat(-1.5e+20);
+        w.WriteStr("Far");
+        w.WriteFloat(-HUGE_VAL);
+        w.WriteStr("Unknown");
+        w.WriteFloat(std::nan(""));
         w.WriteStr("Source");
         w.WriteValueType(TValueType::Nil);
         w.WriteStr("Broken");
@@ -128,6 +132,8 @@ TEST(ComponentStream, TextForm) {
               "  Data = {\r\n"
               "    00AB}\r\n"
               "  Big = -1.5e+20\r\n"
+              "  Far = -inf\r\n"
+              "  Unknown = nan\r\n"
               "  Source = nil\r\n"
               "  Broken = 'a'#13'b'\r\n"
               "  Items = <\r\n"

@@ -14,9 +14,12 @@
 #include "chart/types/shape.h"
 #include "chartedit/export/exporttest.h"
 #include "chartedit/export/nativefile.h"
+#include "hexbytes.h"
 #include "platform/streams.h"
 
 #include <gtest/gtest.h>
+
+#include <QBuffer>
 
 #include <cmath>
 #include <functional>
@@ -592,6 +595,19 @@ TEST(NativeChartRoundTrip, BrokenTextFormsRaiseReadErrorsNamingTheLine) {
          "Metafile: Not a Windows metafile"},
         {"a picture of a class no reader knows",
          "object TChart\r\n  BackImage.Data = {\r\n  0A544A504547496D61676500000000}\r\nend", "Invalid property value"},
+        {"a picture whose stored size passes its bytes", [] {
+             QImage image(2, 2, QImage::Format_RGB32);
+             image.fill(Qt::red);
+             QByteArray bmp;
+             QBuffer buffer(&bmp);
+             buffer.open(QIODevice::WriteOnly);
+             image.save(&buffer, "BMP");
+             std::vector<uint8_t> data{7, 'T', 'B', 'i', 't', 'm', 'a', 'p'};
+             const uint32_t size = uint32_t(bmp.size()) + 1;
+             for (int shift = 0; shift < 32; shift += 8) data.push_back(uint8_t(size >> shift));
+             data.insert(data.end(), bmp.begin(), bmp.end());
+             return "object TChart\r\n  BackImage.Data = {" + test::Hex(data) + "}\r\nend";
+         }(), "Invalid property value"},
         {"a second function in one series",
          "object TChart\r\n  object S: TLineSeries\r\n    object F1: TAddPlotFunction\r\n    end\r\n"
          "    object F2: TAddPlotFunction\r\n    end\r\n  end\r\nend",
