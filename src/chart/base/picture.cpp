@@ -194,7 +194,7 @@ void ReadPictureData(TPicture& picture, const std::vector<uint8_t>& data) {
     size_t at = 1 + data[0];
     int32_t size = 0;
     if (data.size() - at < 4) throw EReadError("Invalid property value");
-    std::memcpy(&size, &data[at], 4);
+    std::memcpy(&size, data.data() + at, 4);
     at += 4;
     if (size < 0 || size_t(size) != data.size() - at) throw EReadError("Invalid property value");
     if (name == MetafileClassName) {
@@ -202,7 +202,7 @@ void ReadPictureData(TPicture& picture, const std::vector<uint8_t>& data) {
         return;
     }
     QImage image;
-    if (name != BitmapClassName || !image.loadFromData(reinterpret_cast<const uchar*>(&data[at]), size, "BMP"))
+    if (name != BitmapClassName || !image.loadFromData(reinterpret_cast<const uchar*>(data.data() + at), size, "BMP"))
         throw EReadError("Invalid property value");
     picture.SetImage(image);
 }
