@@ -60,12 +60,19 @@ bool IsConvexQuad(const TQuad& q) {
     return true;
 }
 
+std::optional<TRect> ImagePart(const TDeviceImage& image, const TRect& source) {
+    const int w = std::max(image.Width, 0), h = std::max(image.Height, 0);
+    const TRect part{std::clamp(source.Left, 0, w), std::clamp(source.Top, 0, h), std::clamp(source.Right, 0, w),
+                     std::clamp(source.Bottom, 0, h)};
+    if (part.Right <= part.Left || part.Bottom <= part.Top || image.Pixels.size() < size_t(w) * size_t(h))
+        return std::nullopt;
+    return part;
+}
+
 void TPlotDevice::StretchImageToQuad(const TQuad& quad, const TDeviceImage& image, const TRect& source) {
-    const int left = std::clamp(source.Left, 0, std::max(image.Width, 0)),
-              right = std::clamp(source.Right, 0, std::max(image.Width, 0));
-    const int top = std::clamp(source.Top, 0, std::max(image.Height, 0)),
-              bottom = std::clamp(source.Bottom, 0, std::max(image.Height, 0));
-    if (right <= left || bottom <= top || image.Pixels.size() < size_t(image.Width) * size_t(image.Height)) return;
+    const std::optional<TRect> part = ImagePart(image, source);
+    if (!part) return;
+    const int left = part->Left, top = part->Top, right = part->Right, bottom = part->Bottom;
     const TDevicePen pen = FPen;
     const TDeviceBrush brush = FBrush;
     if (pen.Style != gdi::PS_NULL) {

@@ -138,6 +138,10 @@ using TQuad = std::array<TPoint, 4>;
 // True when the corners turn the same way at every corner, none straight.
 bool IsConvexQuad(const TQuad& quad);
 
+// The part source of the image cut to the image; none when nothing is left
+// or the image holds fewer pixels than its size says.
+std::optional<TRect> ImagePart(const TDeviceImage& image, const TRect& source);
+
 // A device's whole state, as a player of a recording saves and restores it.
 struct TDeviceState {
     TDevicePen Pen;

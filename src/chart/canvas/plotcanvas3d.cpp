@@ -444,20 +444,21 @@ void TPlotCanvas3D::ProjectXYZ(int& x, int& y, int z) const {
         y = Px(y);
         return;
     }
+    const auto [px, py] = ProjectedOffset(x, y, z);
+    x = Projected(px, FXOrigin);
+    y = Projected(py, FYOrigin);
+}
+
+std::array<double, 2> TPlotCanvas3D::ProjectedOffset(double x, double y, double z) const {
     if (FIsOrthogonal) {
         // The depth enters as it is, not about ZCenter.
-        const double px = (z * FOrthoX + (double(x) - FXCenter)) * FZoomFactor;
-        const double py = ((double(y) - FYCenter) - z * FOrthoY) * FZoomFactor;
-        x = Projected(px, FXOrigin);
-        y = Projected(py, FYOrigin);
-        return;
+        return {(z * FOrthoX + (x - FXCenter)) * FZoomFactor, ((y - FYCenter) - z * FOrthoY) * FZoomFactor};
     }
-    const double dx = double(x) - FXCenter, dy = double(y) - FYCenter, dz = double(z) - FZCenter;
+    const double dx = x - FXCenter, dy = y - FYCenter, dz = z - FZCenter;
     const TCoefficients& k = FCoef;
     const double f =
         FIsPerspective ? FZoomFactor - (dx * k.P1 - dy * k.SinE + dz * k.P2) * FPerspectiveFactor : FZoomFactor;
-    x = Projected((dx * k.A + dy * k.B + dz * k.C) * f, FXOrigin);
-    y = Projected((dx * k.D + dy * k.G + dz * k.F) * f, FYOrigin);
+    return {(dx * k.A + dy * k.B + dz * k.C) * f, (dx * k.D + dy * k.G + dz * k.F) * f};
 }
 
 TPoint TPlotCanvas3D::ProjectPoint(int x, int y, int z) const {

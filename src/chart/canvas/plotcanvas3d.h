@@ -307,8 +307,9 @@ private:
     void FancyTextOut(int x, int y, const std::string& text, const TChartHiddenPen* outline,
                       const TPlotFontGradient* gradient);
     void SetFourPoint(int i, int x, int y, int z);
-    // Where (x, y, z) lands on the device, before rounding.
-    std::array<double, 2> ProjectUnrounded(double x, double y, double z) const;
+    // Where (x, y, z) lands in 3D, from the projection's origin, before
+    // rounding.
+    std::array<double, 2> ProjectedOffset(double x, double y, double z) const;
     // origin + v rounded, clamped.
     static int Projected(double v, int origin);
     void InitCoefficients(int rotation, int elevation, int tilt);

@@ -284,15 +284,11 @@ void TQtDevice::StretchImage(const TRect& r, const TDeviceImage& image) {
 }
 
 void TQtDevice::StretchImageToQuad(const TQuad& quad, const TDeviceImage& image, const TRect& source) {
-    const TRect part{std::clamp(source.Left, 0, std::max(image.Width, 0)), std::clamp(source.Top, 0, std::max(image.Height, 0)),
-                     std::clamp(source.Right, 0, std::max(image.Width, 0)),
-                     std::clamp(source.Bottom, 0, std::max(image.Height, 0))};
-    if (part.Right <= part.Left || part.Bottom <= part.Top ||
-        image.Pixels.size() < size_t(image.Width) * size_t(image.Height))
-        return;
+    const std::optional<TRect> part = ImagePart(image, source);
+    if (!part) return;
     QPolygonF q;
     for (TPoint p : quad) q << QPointF(p.X, p.Y);
-    if (!IsConvexQuad(quad) || !FCanvas->StretchImageToQuad(q, QImageOf(image, part)))
+    if (!IsConvexQuad(quad) || !FCanvas->StretchImageToQuad(q, QImageOf(image, *part)))
         TPlotDevice::StretchImageToQuad(quad, image, source);
 }
 

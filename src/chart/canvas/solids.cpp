@@ -322,22 +322,11 @@ void TPlotCanvas3D::ClipCube(const TRect& r, int z0, int z1) {
 
 // ---- Picture at a depth
 
-std::array<double, 2> TPlotCanvas3D::ProjectUnrounded(double x, double y, double z) const {
-    if (!FIs3D) return {x, y};
-    if (FIsOrthogonal)
-        return {(z * FOrthoX + (x - FXCenter)) * FZoomFactor + FXOrigin,
-                ((y - FYCenter) - z * FOrthoY) * FZoomFactor + FYOrigin};
-    const double dx = x - FXCenter, dy = y - FYCenter, dz = z - FZCenter;
-    const TCoefficients& k = FCoef;
-    const double f =
-        FIsPerspective ? FZoomFactor - (dx * k.P1 - dy * k.SinE + dz * k.P2) * FPerspectiveFactor : FZoomFactor;
-    return {(dx * k.A + dy * k.B + dz * k.C) * f + FXOrigin, (dx * k.D + dy * k.G + dz * k.F) * f + FYOrigin};
-}
-
 int TPlotCanvas3D::PictureTiles(const TRect& r, int z) const {
     if (!FIs3D || FIsOrthogonal || !FIsPerspective) return 1;
     using P = std::array<double, 2>;
-    auto at = [&](double x, double y) { return ProjectUnrounded(x, y, z); };
+    // Distances alone count: where the origin lies does not matter.
+    auto at = [&](double x, double y) { return ProjectedOffset(x, y, z); };
     const double l = r.Left, t = r.Top, rt = r.Right, b = r.Bottom, mx = (l + rt) / 2, my = (t + b) / 2;
     const std::array<P, 4> c{at(l, t), at(rt, t), at(rt, b), at(l, b)};
     auto cross = [](P o, P a, P b) { return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]); };

@@ -44,14 +44,16 @@ void TPlotFunction::SetPeriod(double v) {
     // Not-a-number is refused too: it would never end a block.
     if (!(v >= 0)) throw ChartException(ChartMessages[msgFunctionPeriod]);
     if (v == FPeriod) return;
-    CheckPeriod(v, FPeriodStyle);
+    // While updating, only the pair the update ends with is filled (and
+    // refused there), not each setting on the way.
+    if (!FUpdating) CheckPeriod(v, FPeriodStyle);
     FPeriod = v;
     Recalculate();
 }
 
 void TPlotFunction::SetPeriodStyle(TFunctionPeriodStyle v) {
     if (v == FPeriodStyle) return;
-    CheckPeriod(FPeriod, v);
+    if (!FUpdating) CheckPeriod(FPeriod, v);
     FPeriodStyle = v;
     Recalculate();
 }

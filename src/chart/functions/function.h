@@ -42,7 +42,8 @@ public:
 
     // 0: the whole source. Negative (or not a number) raises ChartException
     // and keeps the period, as does a period (or style) that would give the
-    // parent more than kMaxFunctionPoints points from its source. A change
+    // parent more than kMaxFunctionPoints points from its source (while
+    // updating, the fill at EndUpdate refuses it, the parent kept). A change
     // recalculates.
     double Period() const { return FPeriod; }
     void SetPeriod(double v);

@@ -224,6 +224,20 @@ TEST(BasicFunctions, APeriodThatGivesTooManyPointsIsRefusedAndTheParentKept) {
     EXPECT_EQ(r.parent->ValuesCount(), 11);
     r.ExpectRefused([&] { r.f->SetPeriodStyle(psRange); }, "the style");
     EXPECT_EQ(r.f->PeriodStyle(), psNumPoints);
+    // Within an update only the pair it ends with counts, and is refused
+    // when it ends.
+    r.f->BeginUpdate();
+    r.f->SetPeriodStyle(psRange);
+    r.f->SetPeriod(2);
+    r.f->EndUpdate();
+    EXPECT_EQ(r.parent->ValuesCount(), 6);
+    r.ExpectRefused(
+        [&] {
+            r.f->BeginUpdate();
+            r.f->SetPeriod(1e-7);
+            r.f->EndUpdate();
+        },
+        "at the end of an update");
     // A source that grows past what the period allows: seconds over a year.
     RangeParent grown(&TAddPlotFunction::StaticClass);
     grown.f->SetPeriod(DateTimeStep[dtOneSecond]);

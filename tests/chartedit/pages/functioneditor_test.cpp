@@ -329,6 +329,18 @@ TEST(FunctionEditor, PeriodBoxesFollowThePeriod) {
     EXPECT_EQ(fn->Period(), 2);
     EXPECT_EQ(f.calc->GetPointCount(), 3);
     EXPECT_TRUE(f.editor->BApply->isEnabled());
+    // Only the pair stored is counted: 1e-7 points a block is a point each,
+    // and from there a range of 1 is fine, though 1e-7 as a range is not.
+    period->CBStyle->setCurrentIndex(1);
+    period->ENum->setText("1e-7");
+    f.Apply();
+    period->CBStyle->setCurrentIndex(2);
+    period->ENum->setText("1");
+    f.Apply();
+    EXPECT_EQ(f.messages.size(), 1u);
+    EXPECT_EQ(fn->PeriodStyle(), psRange);
+    EXPECT_EQ(fn->Period(), 1);
+    EXPECT_EQ(f.calc->GetPointCount(), 6);
     period->ENum->setText("x");
     f.Apply();
     EXPECT_EQ(fn->Period(), 0);
