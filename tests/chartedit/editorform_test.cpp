@@ -28,6 +28,7 @@
 #include "qtglue/printsurface.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QScreen>
@@ -594,36 +595,80 @@ TEST(EditorForm, OnTheHistogramChart) {
     EXPECT_EQ(test::PdfPageCount(pdf, test::OutputPath("editor_hist_print.log")), 1);
 }
 
+// The editor's two data grids: the Data tab's, and the series page's in its
+// "Manual" area, shown with its navigator.
+const struct {
+    const char* where;
+    TChartGrid* (*open)(Editor& e, TChartSeries* series);
+} GridHosts[] = {
+    {"data tab",
+     [](Editor& e, TChartSeries*) {
+         e.form->MainPage->setCurrentWidget(e.form->TabData);
+         return e.form->ChartGrid1;
+     }},
+    {"series page",
+     [](Editor& e, TChartSeries* series) -> TChartGrid* {
+         e.form->LBSeries->clearSelection();
+         e.form->LBSeries->SelectSeries(series);
+         e.form->MainPage->setCurrentWidget(e.form->TabSeries);
+         e.form->OpenSeriesPage();
+         TFormPlotSeries* page = e.form->SeriesPage();
+         page->PageSeries->setCurrentWidget(page->TabDataSource);
+         EXPECT_EQ(page->CBDataSourceStyle->currentText(), "Manual");
+         EXPECT_NE(page->DataNavigator(), nullptr);
+         if (!page->DataNavigator()) return nullptr;
+         EXPECT_TRUE(page->DataNavigator()->isVisibleTo(page));
+         EXPECT_EQ(page->DataNavigator()->Grid(), page->DataGrid());
+         return page->DataGrid();
+     }},
+};
+
+// The grid column of a series' Y values; -1 for none.
+int YColumn(const TChartGrid& grid, TChartSeries* series) {
+    for (int c = 0; c < grid.ColCount(); ++c)
+        if (grid.Column(c).Series == series && &series->ValuesList()[grid.Column(c).List] == &series->YValues())
+            return c;
+    return -1;
+}
+
+// Down on the last row shows a new row, and a value typed there lands in
+// the point the row shows.
+TEST(EditorForm, DownOnTheLastRowShowsTheNewRow) {
+    for (const auto& r : GridHosts) {
+        SCOPED_TRACE(r.where);
+        Editor e(0);
+        TChartSeries* s = CreateNewSeries(&e.owner, &e.chart, TLineSeries::StaticClass());
+        for (double v : {10.0, 20.0, 30.0}) s->AddXYPoint(s->GetPointCount(), v);
+        s->SetManualData(true);
+        e.Show();
+        TChartGrid* grid = r.open(e, s);
+        ASSERT_NE(grid, nullptr);
+        const int column = YColumn(*grid, s);
+        ASSERT_GE(column, 0);
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(kGridFirstDataRow + 2, column));
+        QTest::keyClick(grid, Qt::Key_Down);
+        ASSERT_EQ(s->GetPointCount(), 4);
+        EXPECT_EQ(grid->model()->rowCount(), kGridFirstDataRow + 4);
+        EXPECT_EQ(grid->verticalHeader()->count(), kGridFirstDataRow + 4) << "the view has the row";
+        EXPECT_EQ(grid->currentIndex().row(), kGridFirstDataRow + 3);
+        EXPECT_GT(grid->visualRect(grid->currentIndex()).height(), 0);
+        // The first key opens the editor and goes into it.
+        QTest::keyClick(grid, Qt::Key_4);
+        ASSERT_NE(grid->Editor(), nullptr);
+        QTest::keyClicks(grid->Editor(), "0");
+        QTest::keyClick(grid->Editor(), Qt::Key_Return);
+        QApplication::processEvents(); // the view posts the commit
+        EXPECT_EQ(s->YValues().Value(3), 40);
+        EXPECT_FALSE(s->IsNullPoint(3));
+        EXPECT_EQ(grid->model()->index(kGridFirstDataRow + 3, column).data().toString(), "40");
+    }
+}
+
 // A value typed into a cell of Series1 reaches a High calculated from it at
-// once, in the Data tab's grid and in the series page's "Manual" area, which
-// shows the grid with its navigator.
+// once, in either data grid.
 TEST(EditorForm, AnEditedCellReachesTheSeriesCalculatedFromIt) {
-    const struct {
-        const char* where;
-        TChartGrid* (*open)(Editor& e, TChartSeries* source);
-    } rows[] = {
-        {"data tab",
-         [](Editor& e, TChartSeries*) {
-             e.form->MainPage->setCurrentWidget(e.form->TabData);
-             return e.form->ChartGrid1;
-         }},
-        {"series page",
-         [](Editor& e, TChartSeries* source) -> TChartGrid* {
-             e.form->LBSeries->clearSelection();
-             e.form->LBSeries->SelectSeries(source);
-             e.form->MainPage->setCurrentWidget(e.form->TabSeries);
-             e.form->OpenSeriesPage();
-             TFormPlotSeries* page = e.form->SeriesPage();
-             page->PageSeries->setCurrentWidget(page->TabDataSource);
-             EXPECT_EQ(page->CBDataSourceStyle->currentText(), "Manual");
-             EXPECT_NE(page->DataNavigator(), nullptr);
-             if (!page->DataNavigator()) return nullptr;
-             EXPECT_TRUE(page->DataNavigator()->isVisibleTo(page));
-             EXPECT_EQ(page->DataNavigator()->Grid(), page->DataGrid());
-             return page->DataGrid();
-         }},
-    };
-    for (const auto& r : rows) {
+    for (const auto& r : GridHosts) {
         SCOPED_TRACE(r.where);
         Editor e(0);
         TChartSeries* source = CreateNewSeries(&e.owner, &e.chart, TLineSeries::StaticClass());
@@ -641,10 +686,7 @@ TEST(EditorForm, AnEditedCellReachesTheSeriesCalculatedFromIt) {
         e.Show();
         TChartGrid* grid = r.open(e, source);
         ASSERT_NE(grid, nullptr);
-        int column = -1;
-        for (int c = 0; c < grid->ColCount(); ++c)
-            if (grid->Column(c).Series == source && &source->ValuesList()[grid->Column(c).List] == &source->YValues())
-                column = c;
+        const int column = YColumn(*grid, source);
         ASSERT_GE(column, 0);
         // Typed and posted with Enter, as a user edits a cell.
         grid->setFocus();

@@ -98,9 +98,26 @@ void TPlotFunction::SetParentSeries(TChartSeries* series) {
     if (series) series->AssignFunction(this);
 }
 
+void TPlotFunction::BeginUpdate() {
+    if (FUpdating) return;
+    FUpdating = true;
+    FUpdatePeriod = FPeriod;
+    FUpdatePeriodStyle = FPeriodStyle;
+}
+
 void TPlotFunction::EndUpdate() {
     if (!FUpdating) return;
     FUpdating = false;
+    // The check the fill makes, made here so that a refused pair is not
+    // kept: the function would show it and store it while its points
+    // come from the old one.
+    try {
+        CheckPeriod(FPeriod, FPeriodStyle);
+    } catch (...) {
+        FPeriod = FUpdatePeriod;
+        FPeriodStyle = FUpdatePeriodStyle;
+        throw;
+    }
     Recalculate();
 }
 

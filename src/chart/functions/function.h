@@ -43,8 +43,7 @@ public:
     // 0: the whole source. Negative (or not a number) raises ChartException
     // and keeps the period, as does a period (or style) that would give the
     // parent more than kMaxFunctionPoints points from its source (while
-    // updating, the fill at EndUpdate refuses it, the parent kept). A change
-    // recalculates.
+    // updating, EndUpdate refuses it). A change recalculates.
     double Period() const { return FPeriod; }
     void SetPeriod(double v);
     TFunctionPeriodStyle PeriodStyle() const { return FPeriodStyle; }
@@ -72,8 +71,10 @@ public:
     bool NoSourceRequired() const { return FNoSourceRequired; }
 
     // Suspends recalculation; EndUpdate resumes and recalculates when it was
-    // suspended.
-    void BeginUpdate() { FUpdating = true; }
+    // suspended. A period and style that EndUpdate finds giving too many
+    // points are refused there: the pair goes back to what it was at
+    // BeginUpdate and ChartException is raised, the parent kept.
+    void BeginUpdate();
     void EndUpdate();
     bool Updating() const { return FUpdating; }
     // The parent refills (not while suspended).
@@ -125,6 +126,10 @@ private:
     TFunctionPeriodAlign FPeriodAlign = paCenter;
     TChartSeries* FParent = nullptr;
     bool FUpdating = false;
+    // The pair when the update began, given back when the fill refuses the
+    // pair the update ends with.
+    double FUpdatePeriod = 0;
+    TFunctionPeriodStyle FUpdatePeriodStyle = psNumPoints;
     // The walk by period in progress: its points and its value list.
     TPendingPoints* FPending = nullptr;
     TChartSeries* FWalkSource = nullptr;

@@ -92,10 +92,27 @@ private:
 
 TChartGridModel::TChartGridModel(TChartGrid* grid) : QAbstractTableModel(grid), FGrid(grid) {}
 
-int TChartGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FGrid->RowCount(); }
+int TChartGridModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FRows; }
 
-int TChartGridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : FGrid->ColCount();
+int TChartGridModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : FCols; }
+
+void TChartGridModel::Reset(int rows, int cols) {
+    beginResetModel();
+    FRows = rows;
+    FCols = cols;
+    endResetModel();
+}
+
+void TChartGridModel::SetRows(int rows) {
+    if (rows > FRows) {
+        beginInsertRows({}, FRows, rows - 1);
+        FRows = rows;
+        endInsertRows();
+    } else if (rows < FRows) {
+        beginRemoveRows({}, rows, FRows - 1);
+        FRows = rows;
+        endRemoveRows();
+    }
 }
 
 QVariant TChartGridModel::data(const QModelIndex& index, int role) const {
@@ -128,6 +145,7 @@ bool TChartGridModel::setData(const QModelIndex& index, const QVariant& value, i
 }
 
 Qt::ItemFlags TChartGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled;
     if (FGrid->CellSelectable(index.column(), index.row())) f |= Qt::ItemIsSelectable;
     if (FGrid->CellEditable(index.column(), index.row())) f |= Qt::ItemIsEditable;
@@ -237,7 +255,7 @@ bool TChartGrid::AnySeriesHasPoints() const {
 TChartSeries* TChartGrid::Series3D() const {
     if (!FChart) return nullptr;
     for (TChartSeries* s : FChart->SeriesList()) {
-        if (!s->Active()) continue;
+        if (!s->Active() || s == FGoing) continue;
         for (int i = 2; i < s->ValuesList().Count(); ++i)
             if (s->ValuesList()[i].Name() == "Z") return s;
     }
@@ -248,26 +266,29 @@ void TChartGrid::Relayout() {
     const int oldCol = currentIndex().isValid() ? currentIndex().column() : 1;
     const int oldRow = currentIndex().isValid() ? currentIndex().row() : kGridFirstDataRow;
     const std::vector<TGridColumn> oldColumns = FColumns;
-    const int oldRows = FRowCount;
     const int oldLowX = FLowX, oldLowZ = FLowZ;
     FShown.clear();
     if (FSeries) FShown.push_back(FSeries);
-    else if (FChart) FShown = FChart->SeriesList();
+    else if (FChart)
+        for (TChartSeries* s : FChart->SeriesList())
+            if (s != FGoing) FShown.push_back(s);
     if (FGrid3D && Series3D()) Layout3D();
     else Layout2D();
     const auto same = [](const TGridColumn& a, const TGridColumn& b) {
         return a.Kind == b.Kind && a.Series == b.Series && a.List == b.List && a.FirstOfSeries == b.FirstOfSeries;
     };
-    if (FRowCount == oldRows && FLowX == oldLowX && FLowZ == oldLowZ &&
+    FRelayoutDue = false;
+    if (FLowX == oldLowX && FLowZ == oldLowZ && FModel->columnCount() == ColCount() &&
         std::equal(FColumns.begin(), FColumns.end(), oldColumns.begin(), oldColumns.end(), same)) {
-        // Only values changed: the cell being edited, the place and the
-        // column widths stay.
+        // Only values and the number of rows changed: the cell being edited,
+        // the place and the column widths stay.
+        FModel->SetRows(FRowCount);
         emit FModel->dataChanged(FModel->index(0, 0), FModel->index(RowCount() - 1, ColCount() - 1));
         viewport()->update();
         if (FNavigator) FNavigator->EnableButtons();
         return;
     }
-    FModel->Reset();
+    FModel->Reset(FRowCount, ColCount());
     setColumnWidth(0, kIndexWidth);
     for (int c = 1; c < ColCount(); ++c)
         setColumnWidth(c, !FGrid3D && FColumns[size_t(c)].Kind == TGridColumnKind::Color ? kColorWidth : 64);
@@ -282,11 +303,16 @@ void TChartGrid::SetRowHeights() {
     verticalHeader()->resizeSection(0, kTitleRowHeight);
 }
 
+int TChartGrid::Rows2D() const {
+    int points = 0;
+    for (TChartSeries* s : FShown) points = std::max(points, s->GetPointCount());
+    return kGridFirstDataRow + std::max(1, points);
+}
+
 void TChartGrid::Layout2D() {
     FColumns.assign(1, TGridColumn{});
     if (FShowColors) FColumns.push_back({TGridColumnKind::Color});
     if (FShowLabels) FColumns.push_back({TGridColumnKind::Label});
-    int points = 0;
     for (TChartSeries* s : FShown) {
         const bool xShown = ShowsXColumn(*s);
         bool first = true;
@@ -296,9 +322,8 @@ void TChartGrid::Layout2D() {
             FColumns.push_back({TGridColumnKind::Value, s, i, first});
             first = false;
         }
-        points = std::max(points, s->GetPointCount());
     }
-    FRowCount = kGridFirstDataRow + std::max(1, points);
+    FRowCount = Rows2D();
 }
 
 void TChartGrid::Layout3D() {
@@ -385,6 +410,23 @@ void TChartGrid::currentChanged(const QModelIndex& current, const QModelIndex& p
     Moved();
 }
 
+void TChartGrid::paintEvent(QPaintEvent* event) {
+    // A series tells the chart's listeners of its points only when an update
+    // ends or it is told to: points added or cleared without that reach the
+    // rows once the grid shows them, after this paint (the model does not
+    // change while the view paints).
+    if (!FRelayoutDue && !(FGrid3D && Series3D()) && Rows2D() != FRowCount) {
+        FRelayoutDue = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (FRelayoutDue) Relayout();
+            },
+            Qt::QueuedConnection);
+    }
+    QTableView::paintEvent(event);
+}
+
 void TChartGrid::Moved() {
     if (FNavigator) FNavigator->EnableButtons();
 }
@@ -402,12 +444,11 @@ void TChartGrid::PlotEvent(TPlotEvent& event) {
         return;
     }
     if (e->Event == seRemoved && e->Series == FSeries) FSeries = nullptr;
-    // A removed series is still in the chart's list while it goes.
-    if (e->Event == seRemoved && FChart) {
-        FShown.clear();
-        FColumns.assign(1, TGridColumn{});
-    }
+    // A removed series is still in the chart's list while it goes, and
+    // gone (perhaps freed) once it has: the layout leaves it out now.
+    FGoing = e->Event == seRemoved ? e->Series : nullptr;
     Relayout();
+    FGoing = nullptr;
 }
 
 TChartSeries* TChartGrid::SeriesOfColumn(int col) const {
@@ -485,12 +526,9 @@ void TChartGrid::SetEditText(int col, int row, const std::string& text) {
 }
 
 void TChartGrid::InsertRow() {
-    bool hadPoints = false;
-    for (TChartSeries* s : FShown) {
-        hadPoints = hadPoints || s->GetPointCount() > 0;
-        s->AddNullXYPoint(s->GetPointCount(), 0);
-    }
-    if (hadPoints) ++FRowCount;
+    // The rows follow the points: a row comes when a series had points (an
+    // empty grid shows one row already).
+    for (TChartSeries* s : FShown) s->AddNullXYPoint(s->GetPointCount(), 0);
     Relayout();
     SetRow(RowCount() - 1);
 }
@@ -583,8 +621,10 @@ void TChartGrid::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Down:
         if (lastRow && !FGrid3D) {
             if (TChartSeries* s = SeriesOfColumn(Col())) {
-                s->AddNullPoint();
-                ++FRowCount;
+                // The rows follow the points: the row below gets a null
+                // point of its own (after null points for rows this series
+                // does not reach yet, as typing there would add).
+                PadPoints(*s, Row() - kGridFirstDataRow + 1);
                 Relayout();
                 SetRow(RowCount() - 1);
                 return;

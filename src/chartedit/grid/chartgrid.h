@@ -19,6 +19,7 @@
 namespace sx {
 
 class TChartSeries;
+class TCustomChartSeries;
 class TChartValueList;
 class TCustomAxisPanel;
 class TChartGridNavigator;
@@ -48,13 +49,16 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     // A new layout: every row and column again.
-    void Reset() {
-        beginResetModel();
-        endResetModel();
-    }
+    void Reset(int rows, int cols);
+    // The same columns with another row count: rows added or removed at the
+    // end, so the view keeps its place, its editor and its column widths.
+    void SetRows(int rows);
 
 private:
     TChartGrid* FGrid;
+    // The shape the view was told of; the grid's own may run ahead of it
+    // until the grid tells the model.
+    int FRows = 0, FCols = 0;
 };
 
 class TChartGrid : public QTableView, public TPlotEventListener {
@@ -134,8 +138,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Header rows and one row per point of the longest series shown (at
+    // least one).
+    int Rows2D() const;
     void Layout2D();
     void Layout3D();
     void SetRowHeights();
@@ -154,6 +162,8 @@ private:
     TChartGridModel* FModel;
     TCustomAxisPanel* FChart = nullptr;
     TChartSeries* FSeries = nullptr;
+    // The series the chart is removing while the grid lays out.
+    const TCustomChartSeries* FGoing = nullptr;
     TCustomAxisPanel* FListened = nullptr;
     bool FShowColors = false;
     bool FShowLabels = true;
@@ -163,6 +173,8 @@ private:
     std::vector<TGridColumn> FColumns;
     std::vector<TChartSeries*> FShown;
     int FRowCount = kGridFirstDataRow + 1;
+    // A relayout is queued for points that changed with no data event.
+    bool FRelayoutDue = false;
     // 3D: lowest X and Z, rounded.
     int FLowX = 0, FLowZ = 0;
     QPointer<QWidget> FEditor;

@@ -50,6 +50,8 @@ TEST(AxisSteps, ValueIncrementsForTheRoomOfTheLabels) {
         {"0..3 when a series has no more points than labels", 3, 10, 0, true, 1},
         {"a requested step that fits stays", 100, 20, 25, false, 25},
         {"a huge range", 1e300, 10, 0, false, 1e299},
+        // From 1e-12 up to 1e299 the search climbs over 900 steps.
+        {"a tiny requested step over a huge range", 1e300, 10, 1e-12, false, 1e299},
         {"a range in the subnormals ends at the smallest step", 1e-322, 10, 0, false, kMinAxisIncrement},
         {"the smallest range", std::numeric_limits<double>::denorm_min(), 10, 0, false, kMinAxisIncrement},
         {"the largest range", std::numeric_limits<double>::max(), 10, 0, false, 2e307},

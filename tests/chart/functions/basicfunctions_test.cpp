@@ -267,6 +267,83 @@ TEST(BasicFunctions, APeriodThatGivesTooManyPointsIsRefusedAndTheParentKept) {
     EXPECT_EQ(grown.f->PointCountFor(*edge, 1, psNumPoints), 3);
 }
 
+// Pairs set in one update, in turn: the pair the update ends with is kept
+// when the fill takes it and given back when the fill refuses it, so that
+// the next fill does not stumble on it.
+TEST(BasicFunctions, APairRefusedWhenAnUpdateEndsIsGivenBack) {
+    test::EnsureChartLibrary();
+    RangeParent r(&TAddPlotFunction::StaticClass);
+    const struct {
+        const char* what;
+        double period; // 0: left as it is
+        TFunctionPeriodStyle style;
+        bool refused;
+        double periodAfter;
+        TFunctionPeriodStyle styleAfter;
+    } steps[] = {
+        {"1e-7 points a block", 1e-7, psNumPoints, false, 1e-7, psNumPoints},
+        {"the style alone: ranges of 1e-7", 0, psRange, true, 1e-7, psNumPoints},
+        {"ranges of 2", 2, psRange, false, 2, psRange},
+        {"ranges of 1e-300", 1e-300, psRange, true, 2, psRange},
+        {"1e-300 points a block", 1e-300, psNumPoints, false, 1e-300, psNumPoints},
+    };
+    for (const auto& step : steps) {
+        const auto set = [&] {
+            r.f->BeginUpdate();
+            if (step.period != 0) r.f->SetPeriod(step.period);
+            r.f->SetPeriodStyle(step.style);
+            r.f->EndUpdate();
+        };
+        if (step.refused) r.ExpectRefused(set, step.what);
+        else EXPECT_NO_THROW(set()) << step.what;
+        EXPECT_EQ(r.f->Period(), step.periodAfter) << step.what;
+        EXPECT_EQ(int(r.f->PeriodStyle()), int(step.styleAfter)) << step.what;
+        EXPECT_FALSE(r.f->Updating()) << step.what;
+        // The source changes: the parent refills with the pair kept.
+        const Points before = PointsOf(*r.parent);
+        EXPECT_NO_THROW(r.source->NotifyDataChanged()) << step.what;
+        ExpectPoints(PointsOf(*r.parent), before, step.what);
+    }
+}
+
+// The limit itself is allowed: through SetPeriod and SetPeriodStyle, ranges
+// of 1 over a source whose two points lie count - 1 apart give count points.
+// The parent is held in an update, so it is not filled with them (the check
+// does not depend on it): three source points, whatever the count.
+TEST(BasicFunctions, ThePointLimitItselfIsAllowed) {
+    test::EnsureChartLibrary();
+    const struct {
+        int64_t count;
+        bool refused;
+    } cases[] = {{kMaxFunctionPoints - 1, false}, {kMaxFunctionPoints, false}, {kMaxFunctionPoints + 1, true}};
+    for (const auto& c : cases)
+        for (bool byStyle : {false, true}) {
+            const std::string what = std::to_string(c.count) + (byStyle ? " points, the style" : " points, the period");
+            test::TTestPanel panel;
+            TChartSeries* source = MakeSource(panel, {{1, 2}, {0, double(c.count - 1)}});
+            auto* parent = new TBarSeries;
+            parent->SetParentChart(&panel);
+            auto* f = new TAddPlotFunction;
+            f->SetPeriodStyle(byStyle ? psNumPoints : psRange);
+            if (byStyle) f->SetPeriod(1);
+            parent->AssignFunction(f);
+            parent->SetDataSource(source);
+            ASSERT_EQ(f->PointCountFor(*source, 1, psRange), c.count) << what;
+            parent->BeginUpdate();
+            bool refused = false;
+            try {
+                if (byStyle) f->SetPeriodStyle(psRange);
+                else f->SetPeriod(1);
+            } catch (const ChartException& e) {
+                refused = true;
+                EXPECT_STREQ(e.what(), "the period gives too many points") << what;
+            }
+            EXPECT_EQ(refused, c.refused) << what;
+            EXPECT_EQ(f->Period() == 1 && f->PeriodStyle() == psRange, !c.refused) << what;
+            EXPECT_LE(parent->ValuesCount(), 2) << what << ": the parent was filled";
+        }
+}
+
 // A value list that runs out of memory after a number of values.
 class TStarvedList : public TChartValueList {
 public:

@@ -9,6 +9,10 @@
 #include "core/pxhelpers.h"
 #include "qtglue/canvas.h"
 
+#include "deadline.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -199,6 +203,159 @@ TEST(ChartGrid, UpAndDownOnTheLastRow) {
     EXPECT_EQ(s->GetPointCount(), 3);
     QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(s->GetPointCount(), 2);
+}
+
+// A model checker on the grid's model: its complaints (each change of rows
+// announced to the view as it happens, every index and role sound), kept
+// while it lives.
+class TModelCheck {
+public:
+    explicit TModelCheck(QAbstractItemModel* model) {
+        Complaints().clear();
+        FOld = qInstallMessageHandler(&TModelCheck::Handler);
+        FTester = std::make_unique<QAbstractItemModelTester>(
+            model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    }
+    ~TModelCheck() {
+        FTester.reset();
+        qInstallMessageHandler(FOld);
+    }
+    static std::vector<std::string>& Complaints() {
+        static std::vector<std::string> said;
+        return said;
+    }
+
+private:
+    static void Handler(QtMsgType, const QMessageLogContext& context, const QString& text) {
+        if (context.category && std::string(context.category) == "qt.modeltest")
+            Complaints().push_back(text.toStdString());
+    }
+    QtMessageHandler FOld = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> FTester;
+};
+
+// The rows the view has, as it draws them, against the model's.
+void ExpectViewRows(const TChartGrid& grid, int rows, const std::string& what) {
+    EXPECT_EQ(grid.model()->rowCount(), rows) << what;
+    EXPECT_EQ(grid.verticalHeader()->count(), rows) << what;
+    EXPECT_TRUE(TModelCheck::Complaints().empty()) << what << ": " << TModelCheck::Complaints().front();
+}
+
+TEST(ChartGrid, RowsAddedByKeysShowInTheView) {
+    struct Case {
+        bool bySeries;
+        Qt::Key key;
+    };
+    for (const Case& c : {Case{true, Qt::Key_Down}, Case{true, Qt::Key_Insert}, Case{false, Qt::Key_Down},
+                          Case{false, Qt::Key_Insert}}) {
+        const std::string what =
+            std::string(c.bySeries ? "series" : "chart") + (c.key == Qt::Key_Down ? ", Down" : ", Insert");
+        TChart chart;
+        TChartSeries* a = AddLine(chart, {}, {1, 2}, "A");
+        TChartSeries* b = AddLine(chart, {}, {3, 4}, "B");
+        TChartGrid grid;
+        const TModelCheck check(grid.model());
+        if (c.bySeries) grid.SetSeries(a);
+        else grid.SetChart(&chart);
+        grid.resize(300, 200);
+        grid.show();
+        grid.setFocus();
+        // A's values: "#|Text|Y" (|Y of B).
+        grid.SetCol(2);
+        for (int press = 1; press <= 2; ++press) {
+            grid.SetRow(grid.RowCount() - 1);
+            QTest::keyClick(&grid, c.key);
+            const int points = c.bySeries ? a->GetPointCount() : std::max(a->GetPointCount(), b->GetPointCount());
+            ASSERT_EQ(a->GetPointCount(), 2 + press) << what;
+            ExpectViewRows(grid, kGridFirstDataRow + points, what);
+            EXPECT_EQ(grid.currentIndex().row(), kGridFirstDataRow + points - 1) << what;
+            EXPECT_GT(grid.visualRect(grid.currentIndex()).height(), 0) << what << ": the new row is drawn";
+        }
+        // Typed into the new row: the point the row shows takes it.
+        QTest::keyClick(&grid, Qt::Key_7);
+        ASSERT_NE(grid.Editor(), nullptr) << what;
+        QTest::keyClick(grid.Editor(), Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(a->YValues().Value(3), 7) << what;
+        EXPECT_EQ(grid.CellText(2, grid.RowCount() - 1), "7") << what;
+    }
+}
+
+TEST(ChartGrid, DownBelowAShorterSeriesGivesItTheNewRow) {
+    TChart chart;
+    TChartSeries* a = AddLine(chart, {}, {1}, "A");
+    AddLine(chart, {}, {3, 4, 5}, "B");
+    TChartGrid grid;
+    const TModelCheck check(grid.model());
+    grid.SetChart(&chart);
+    grid.show();
+    grid.setFocus();
+    grid.SetCol(2);
+    grid.SetRow(kGridFirstDataRow + 2);
+    QTest::keyClick(&grid, Qt::Key_Down);
+    // Null points down to the new row, as typing there would add.
+    ASSERT_EQ(a->GetPointCount(), 4);
+    for (int i = 1; i < 4; ++i) EXPECT_TRUE(a->IsNullPoint(i)) << i;
+    ExpectViewRows(grid, kGridFirstDataRow + 4, "below B's last point");
+    EXPECT_EQ(grid.Row(), kGridFirstDataRow + 3);
+}
+
+// Every way the points change reaches the view's rows, announced to it.
+TEST(ChartGrid, RowsFollowThePointsWhereverTheyChange) {
+    TChart chart;
+    TChartSeries* a = AddLine(chart, {}, {1, 2, 3}, "A");
+    TChartSeries* b = AddLine(chart, {}, {4, 5}, "B");
+    TChartGrid grid;
+    const TModelCheck check(grid.model());
+    grid.SetChart(&chart);
+    grid.resize(300, 200);
+    grid.show();
+    grid.setFocus();
+    ExpectViewRows(grid, 2 + 3, "at first");
+    // Once the grid paints.
+    const auto shown = [&](int rows, const std::string& what) {
+        grid.viewport()->update();
+        deadline::PumpUntil([&] { return grid.verticalHeader()->count() == rows; }, "the rows after " + what);
+        ExpectViewRows(grid, rows, what);
+    };
+
+    grid.SetRow(kGridFirstDataRow + 1);
+    grid.DeleteRow();
+    ExpectViewRows(grid, 2 + 2, "a row deleted");
+    QTest::keyClick(&grid, Qt::Key_Delete, Qt::ControlModifier);
+    ExpectViewRows(grid, 2 + 1, "Ctrl+Delete");
+
+    // Filled in an update: the series tells the chart when it ends.
+    b->BeginUpdate();
+    for (int i = 0; i < 6; ++i) b->AddXYPoint(b->GetPointCount(), i);
+    b->EndUpdate();
+    ExpectViewRows(grid, 2 + 7, "points added in an update");
+
+    // Changed with no event: the rows follow once the grid shows them.
+    b->ClearPoints();
+    a->ClearPoints();
+    shown(2 + 1, "points cleared");
+    for (int i = 0; i < 4; ++i) a->AddXYPoint(i, i);
+    shown(2 + 4, "points added");
+
+    // A source set and taken away again.
+    TChartSeries* c = AddLine(chart, {}, {}, "C");
+    ExpectViewRows(grid, 2 + 4, "a series added");
+    b->SetDataSource(c);
+    for (int i = 0; i < 9; ++i) c->AddXYPoint(i, i);
+    c->NotifyDataChanged();
+    ExpectViewRows(grid, 2 + 9, "a source filled");
+    b->SetDataSource(nullptr);
+    delete c;
+    shown(2 + 4, "the source gone");
+
+    // A series deleted: its columns and rows go with it.
+    const int columns = grid.ColCount();
+    delete a;
+    shown(2 + 1, "a series deleted");
+    EXPECT_LT(grid.ColCount(), columns);
+    EXPECT_EQ(RowText(grid, 1), "#|Text|Y");
+    ASSERT_FALSE(grid.grab().isNull());
 }
 
 TEST(ChartGrid, HeaderClickSelectsAColumnFromColumnTwoOn) {
