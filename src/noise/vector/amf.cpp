@@ -21,7 +21,47 @@ uint8_t BlendByte(double s) {
 
 } // namespace
 
-void AMFRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int r) {
+namespace {
+
+// Windows up to 15 x 15: every channel sum fits 16 bits. Column sums of the
+// clamped rows first, with r clamped columns repeated on each side, then R
+// neighbours either side added for each channel: loops the compiler
+// vectorises. The mean is rounded through a Single product: the quotient
+// s / N of an odd N lies at least 1 / (2 N) from a half, far beyond the
+// product's error (about 3E-5 for sums up to 255), so this is Round(s / N).
+template <int R>
+void AMFRowSmall(const TRGBTripleDynamicArray& in, TRGBTriple* out, int y) {
+    static_assert(sizeof(TRGBTriple) == 3);
+    const int cols = in.Cols(), rows = in.Rows();
+    const size_t n = static_cast<size_t>(cols) * 3;
+    thread_local std::vector<uint16_t> sums;
+    sums.resize(n + 6 * R);
+    uint16_t* c = sums.data() + 3 * R;
+    {
+        const uint8_t* row = reinterpret_cast<const uint8_t*>(in.Row(std::clamp(y - R, 0, rows - 1)));
+        for (size_t i = 0; i < n; ++i) c[i] = row[i];
+    }
+    for (int e = -R + 1; e <= R; ++e) {
+        const uint8_t* row = reinterpret_cast<const uint8_t*>(in.Row(std::clamp(y + e, 0, rows - 1)));
+        for (size_t i = 0; i < n; ++i) c[i] = static_cast<uint16_t>(c[i] + row[i]);
+    }
+    for (int k = 1; k <= R; ++k)
+        for (int ch = 0; ch < 3; ++ch) {
+            c[-3 * k + ch] = c[ch];
+            c[n - 3 + 3 * k + ch] = c[n - 3 + ch];
+        }
+    const float inv = 1.0f / float((2 * R + 1) * (2 * R + 1));
+    uint8_t* o = reinterpret_cast<uint8_t*>(out);
+    const uint16_t* left = c - 3 * R;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned s = 0;
+        for (int k = 0; k <= 2 * R; ++k) s += left[i + 3 * static_cast<size_t>(k)];
+        o[i] = static_cast<uint8_t>(static_cast<int>(static_cast<float>(s) * inv + 0.5f));
+    }
+}
+
+// Any window: 32-bit sums, the columns clamped one by one.
+void AMFRowAny(const TRGBTripleDynamicArray& in, TRGBTriple* o, int y, int r) {
     const int cols = in.Cols(), rows = in.Rows();
     const int n = (2 * r + 1) * (2 * r + 1);
     // Column sums over the clamped rows first, then the clamped columns: the
@@ -35,7 +75,6 @@ void AMFRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y
             colSum[x * 3 + 2] += row[x].rgbtRed;
         }
     }
-    TRGBTriple* o = out.Row(y);
     int s[3] = {0, 0, 0};
     for (int e = -r; e <= r; ++e) {
         const int c = std::clamp(e, 0, cols - 1);
@@ -52,6 +91,24 @@ void AMFRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y
         }
     }
 }
+
+} // namespace
+
+void AMFRow(const TRGBTripleDynamicArray& in, TRGBTriple* out, int y, int r) {
+    if (in.Cols() <= 0) return;
+    switch (r) {
+    case 1: return AMFRowSmall<1>(in, out, y);
+    case 2: return AMFRowSmall<2>(in, out, y);
+    case 3: return AMFRowSmall<3>(in, out, y);
+    case 4: return AMFRowSmall<4>(in, out, y);
+    case 5: return AMFRowSmall<5>(in, out, y);
+    case 6: return AMFRowSmall<6>(in, out, y);
+    case 7: return AMFRowSmall<7>(in, out, y);
+    default: return AMFRowAny(in, out, y, r);
+    }
+}
+
+void AMFRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int r) { AMFRow(in, out.Row(y), y, r); }
 
 TCLMMFWeights CLMMFWeights(int r, double beta) {
     // In extended precision, each weight rounded to a double once, as
