@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sx {
 
 namespace {
@@ -21,7 +25,89 @@ uint8_t BlendByte(double s) {
 
 } // namespace
 
-void AMFRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int r) {
+namespace {
+
+// Round(s / N) for the sums s of a window of N pixels (N odd, so no
+// quotient lies halfway) as (s + (N - 1) / 2) x Mul >> Shift with a 16-bit
+// Mul: the largest shift whose multiplier fits, checked exact for every sum
+// when compiled.
+struct TMeanDivisor {
+    uint32_t Mul = 0;
+    int Shift = 0;
+};
+
+constexpr TMeanDivisor MeanDivisor(uint32_t n) {
+    TMeanDivisor d;
+    for (int k = 16; k < 32; ++k) {
+        const uint32_t m = static_cast<uint32_t>(((uint64_t{1} << k) + n - 1) / n);
+        if (m > 0xFFFF) break;
+        d = {m, k};
+    }
+    return d;
+}
+
+constexpr bool MeanDivisorExact(uint32_t n) {
+    const TMeanDivisor d = MeanDivisor(n);
+    for (uint32_t v = 0; v <= 255 * n + (n - 1) / 2; ++v)
+        if ((v * d.Mul) >> d.Shift != v / n) return false;
+    return true;
+}
+
+// Windows up to 15 x 15: every channel sum fits 16 bits. Column sums of the
+// clamped rows first, with R clamped columns repeated on each side, then R
+// neighbours either side added for each channel, and the mean by a product:
+// loops the compiler vectorises.
+template <int R>
+void AMFRowSmall(const TRGBTripleDynamicArray& in, TRGBTriple* out, int y) {
+    static_assert(sizeof(TRGBTriple) == 3);
+    constexpr uint32_t n = (2 * R + 1) * (2 * R + 1);
+    static_assert(MeanDivisorExact(n));
+    constexpr TMeanDivisor div = MeanDivisor(n);
+    const int cols = in.Cols(), rows = in.Rows();
+    const size_t count = static_cast<size_t>(cols) * 3;
+    thread_local std::vector<uint16_t> sums;
+    sums.resize(count + 6 * R);
+    uint16_t* c = sums.data() + 3 * R;
+    {
+        const uint8_t* row = reinterpret_cast<const uint8_t*>(in.Row(std::clamp(y - R, 0, rows - 1)));
+        for (size_t i = 0; i < count; ++i) c[i] = row[i];
+    }
+    for (int e = -R + 1; e <= R; ++e) {
+        const uint8_t* row = reinterpret_cast<const uint8_t*>(in.Row(std::clamp(y + e, 0, rows - 1)));
+        for (size_t i = 0; i < count; ++i) c[i] = static_cast<uint16_t>(c[i] + row[i]);
+    }
+    for (int k = 1; k <= R; ++k)
+        for (int ch = 0; ch < 3; ++ch) {
+            c[-3 * k + ch] = c[ch];
+            c[count - 3 + 3 * k + ch] = c[count - 3 + ch];
+        }
+    uint8_t* o = reinterpret_cast<uint8_t*>(out);
+    const uint16_t* left = c - 3 * R;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // The product's high half, then the rest of the shift.
+    const __m128i mul = _mm_set1_epi16(static_cast<int16_t>(div.Mul)), half = _mm_set1_epi16((n - 1) / 2);
+    for (; i + 16 <= count; i += 16) {
+        __m128i s0 = half, s1 = half;
+        for (int k = 0; k <= 2 * R; ++k) {
+            const uint16_t* p = left + i + 3 * static_cast<size_t>(k);
+            s0 = _mm_add_epi16(s0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+            s1 = _mm_add_epi16(s1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)));
+        }
+        s0 = _mm_srli_epi16(_mm_mulhi_epu16(s0, mul), div.Shift - 16);
+        s1 = _mm_srli_epi16(_mm_mulhi_epu16(s1, mul), div.Shift - 16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(s0, s1));
+    }
+#endif
+    for (; i < count; ++i) {
+        uint32_t s = (n - 1) / 2;
+        for (int k = 0; k <= 2 * R; ++k) s += left[i + 3 * static_cast<size_t>(k)];
+        o[i] = static_cast<uint8_t>((s * div.Mul) >> div.Shift);
+    }
+}
+
+// Any window: 32-bit sums, the columns clamped one by one.
+void AMFRowAny(const TRGBTripleDynamicArray& in, TRGBTriple* o, int y, int r) {
     const int cols = in.Cols(), rows = in.Rows();
     const int n = (2 * r + 1) * (2 * r + 1);
     // Column sums over the clamped rows first, then the clamped columns: the
@@ -35,7 +121,6 @@ void AMFRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y
             colSum[x * 3 + 2] += row[x].rgbtRed;
         }
     }
-    TRGBTriple* o = out.Row(y);
     int s[3] = {0, 0, 0};
     for (int e = -r; e <= r; ++e) {
         const int c = std::clamp(e, 0, cols - 1);
@@ -52,6 +137,24 @@ void AMFRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y
         }
     }
 }
+
+} // namespace
+
+void AMFRow(const TRGBTripleDynamicArray& in, TRGBTriple* out, int y, int r) {
+    if (in.Cols() <= 0) return;
+    switch (r) {
+    case 1: return AMFRowSmall<1>(in, out, y);
+    case 2: return AMFRowSmall<2>(in, out, y);
+    case 3: return AMFRowSmall<3>(in, out, y);
+    case 4: return AMFRowSmall<4>(in, out, y);
+    case 5: return AMFRowSmall<5>(in, out, y);
+    case 6: return AMFRowSmall<6>(in, out, y);
+    case 7: return AMFRowSmall<7>(in, out, y);
+    default: return AMFRowAny(in, out, y, r);
+    }
+}
+
+void AMFRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int r) { AMFRow(in, out.Row(y), y, r); }
 
 TCLMMFWeights CLMMFWeights(int r, double beta) {
     // In extended precision, each weight rounded to a double once, as

@@ -11,6 +11,8 @@ namespace sx {
 // Row y of the copy: every channel the rounded mean over the
 // (2r+1) x (2r+1) window.
 void AMFRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int r);
+// The same into a row of the caller's (in.Cols() pixels).
+void AMFRow(const TRGBTripleDynamicArray& in, TRGBTriple* out, int y, int r);
 
 // Weights of the vector median (C1) and of every other window offset (C2)
 // for N = (2r+1)^2 and Beta; EFloatError when they are not real numbers.

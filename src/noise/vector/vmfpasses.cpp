@@ -54,7 +54,9 @@ std::string TimingKind(const TVmfKernel& k) {
 
 // The borders are filled by the threads that load the rows beside them (or
 // by the first pass after single-row loads), so that the border words do not
-// pull the lines of every row to one thread.
+// pull the lines of every row to one thread; the second copy's border by the
+// threads that filter into it. A pass that stores its rows straight into the
+// area never touches the second copy, so a run pays no fresh pages for it.
 TVmfPasses::TVmfPasses(const TVmfKernel& kernel, int width, int height, bool replicateBorder)
     : FKernel(kernel), FReplicate(replicateBorder), FIn(width, height, kernel.Radius, false),
       FOut(width, height, kernel.Radius, false), FTimingKind(TimingKind(kernel)) {
@@ -64,10 +66,7 @@ TVmfPasses::TVmfPasses(const TVmfKernel& kernel, int width, int height, bool rep
 void TVmfPasses::LoadRows(const std::function<const TRGBTriple*(int y)>& row) {
     if (Height() == 0) return;
     TBands(0, Height()).Run([&](int y0, int y1) {
-        if (!FBorderReady) {
-            FIn.FillBorderBlack(y0, y1);
-            FOut.FillBorderBlack(y0, y1);
-        }
+        if (!FBorderReady) FIn.FillBorderBlack(y0, y1);
         for (int y = y0; y < y1; ++y) FIn.SetRow(y, row(y));
     });
     FBorderReady = true;
@@ -106,7 +105,6 @@ void TVmfPasses::LoadRowsLater() {
 void TVmfPasses::LoadGroup(int g, const std::function<const TRGBTriple*(int y)>& row) {
     const int y0 = FGroupBegin[static_cast<size_t>(g)], y1 = FGroupBegin[static_cast<size_t>(g) + 1];
     FIn.FillBorderBlack(y0, y1);
-    FOut.FillBorderBlack(y0, y1);
     for (int y = y0; y < y1; ++y) FIn.SetRow(y, row(y));
 }
 
@@ -146,7 +144,6 @@ void TVmfPasses::UnstorePass(const std::function<TRGBTriple*(int y)>& row) const
 void TVmfPasses::BeginPass() {
     if (!FBorderReady) {
         FIn.FillBorderBlack();
-        FOut.FillBorderBlack();
         FBorderReady = true;
     }
     if (FReplicate) FIn.FillBorderReplicate();
@@ -192,6 +189,9 @@ void TVmfPasses::Filter(int y0, int y1, const TAreaRows* area, bool store) {
                 for (int y = c0; y < c1; ++y) UnpackPixels(buffer + static_cast<ptrdiff_t>(y - c0) * w, w, (*area)(y));
                 continue;
             }
+            // The second copy's border beside the rows it takes, so that
+            // it is black when the copy becomes the next pass's input.
+            FOut.FillBorderBlack(c0, c1);
             VmfRows(FKernel, FIn, FOut, c0, c1);
             if (store)
                 for (int y = c0; y < c1; ++y) FOut.GetRow(y, 0, w - 1, (*area)(y));

@@ -137,6 +137,32 @@ TEST_F(AMFFilters, DifferentialAgainstTheReference) {
     }
 }
 
+// The mean's rows against the reference at odd widths around the vector
+// blocks, one and two rows (every window clamped at both edges), and radii
+// on both sides of the 16-bit sums (up to 7) and beyond the image.
+TEST_F(AMFFilters, MeanAgainstTheReferenceAtEdgesAndOddWidths) {
+    unsigned seed = 100;
+    for (int threads : {1, 3}) {
+        ScopedFilterThreads t(threads);
+        for (int w : {1, 2, 3, 17, 63, 65})
+            for (int h : {1, 2, 5})
+                for (int r : {1, 2, 7, 8, 40}) {
+                    const Img a = RandomImage(w, h, seed++);
+                    Load(a);
+                    proc.AMF(2, uint8_t(r), false, "");
+                    ASSERT_EQ(Bitmap(), oracle::AMFPass(oracle::AMFPass(a, r), r))
+                        << w << "x" << h << " r=" << r << " threads=" << threads;
+                }
+    }
+    // Every channel sum of a 15 x 15 window at its largest: 225 x 255.
+    Img white(20, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) white(x, y) = Gray(255);
+    Load(white);
+    proc.AMF(1, 7, false, "");
+    EXPECT_EQ(Bitmap(), white);
+}
+
 // Mask sizes far beyond the image: a lone pixel or a one-pixel rectangle
 // stays as it is, and a window larger than a small image matches the
 // reference with the distance table and without it.

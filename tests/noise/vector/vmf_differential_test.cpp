@@ -111,6 +111,14 @@ TEST(VmfDifferential, ProductionEqualsReference) {
         {Member::Fast3x3, 1030, 3}, {Member::Window, 1030, 2, 1}, {Member::NoiseDetect, 1030, 3, 1, 2, 60}, {Member::Window, 263, 3, 2}, {Member::NoiseDetect, 291, 3, 1, 1, 30},
         {Member::NoiseDetect, 9, 7, 1, 3, 50}, {Member::NoiseDetect, 17, 5, 1, 0, 0},
         {Member::NoiseDetect, 70, 4, 1, 2, 100}, {Member::NoiseDetect, 3, 3, 1, 8, 50},
+        // odd widths around the 16- and 32-lane blocks, one and two rows (every
+        // window reaches past the top and bottom edge), and widths past the
+        // tiles of the column sums (576 columns at radius 2, 192 and 64 at 3)
+        {Member::Fast3x3, 63, 5}, {Member::Fast3x3, 65, 2}, {Member::Fast3x3, 63, 1}, {Member::Fast3x3, 17, 2},
+        {Member::NoiseDetect, 63, 4, 1, 2, 40}, {Member::NoiseDetect, 65, 1, 1, 0, 0},
+        {Member::Window, 63, 5, 2}, {Member::Window, 65, 2, 2}, {Member::Window, 17, 1, 2}, {Member::Window, 2, 9, 2},
+        {Member::Window, 3, 3, 2}, {Member::Window, 600, 2, 2}, {Member::Window, 65, 4, 3}, {Member::Window, 200, 3, 3},
+        {Member::Rect, 65, 4, 2}, {Member::Rect, 63, 3, 3},
     };
     SettingsGuard guard;
     // The widest build the processor has, the AVX2 build, the baseline.
