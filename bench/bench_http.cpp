@@ -3,11 +3,14 @@
 #include "core/pxbitmap.h"
 #include "io/httpserver.h" // the tests' loopback server
 #include "io/imagingio.h"
+#include "io/net/http.h"
 #include "platform/streams.h"
 #include "platform/system.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -66,7 +69,7 @@ int main() {
         sx::THttpRequest r; // the loader's GET without the decode
         r.url = server.Url("/photo.png");
         r.maxBytes = 1LL << 40;
-        std::vector<uint8_t> body;
+        std::unique_ptr<sx::TStream> body;
         std::string e;
         failed |= !sx::HttpGet(r, body, e);
     });

@@ -201,11 +201,14 @@ function(seltrix_tests label)
   target_compile_options(test_${label} PRIVATE ${SELTRIX_TEST_WARNINGS}
     $<$<CONFIG:Debug>:${SELTRIX_TEST_OPTIMISATION}>)
   if(oracles)
+    # Without contracted multiply-adds, as core and noise are, so that a
+    # reference rounds as the kernel it checks; the benchmarks link these too.
     add_library(test_${label}_oracles STATIC ${oracles})
     target_include_directories(test_${label}_oracles PUBLIC ${PROJECT_SOURCE_DIR}/tests)
-    target_compile_options(test_${label}_oracles PRIVATE ${SELTRIX_TEST_WARNINGS})
+    target_compile_options(test_${label}_oracles PRIVATE ${SELTRIX_TEST_WARNINGS} -ffp-contract=off)
     target_link_libraries(test_${label}_oracles PUBLIC ${ARG_DEPS})
     target_link_libraries(test_${label} PRIVATE test_${label}_oracles)
+    set_property(GLOBAL APPEND PROPERTY SELTRIX_ORACLE_LIBS test_${label}_oracles)
   endif()
   foreach(src ${withPaths})
     set_property(SOURCE ${src} TARGET_DIRECTORY test_${label} APPEND PROPERTY COMPILE_DEFINITIONS

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -42,12 +44,31 @@ TTempSlot gTempSlots[kTempSlots];
 constexpr int kCleanSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction gPreviousActions[std::size(kCleanSignals)];
 
-void RemoveTemporariesAndGoOn(int signal, siginfo_t* info, void* context) {
-    const int saved = errno;
-    for (TTempSlot& slot : gTempSlots)
-        if (slot.State.load() == 2) ::unlink(slot.Name);
+// While a file is copied over in place these signals wait: the low 16 bits
+// count the copies running, bit 16 + i says kCleanSignals[i] came meanwhile.
+// The copying thread blocks them; a thread that still takes one only notes
+// it here, and the last copy to end sends it again.
+constexpr uint32_t kCopiesMask = 0xFFFF;
+std::atomic<uint32_t> gHeld{0};
+static_assert(std::atomic<uint32_t>::is_always_lock_free, "read in a signal handler");
+
+size_t CleanSignalIndex(int signal) {
     size_t i = 0;
     while (i + 1 < std::size(kCleanSignals) && kCleanSignals[i] != signal) ++i;
+    return i;
+}
+
+void RemoveTemporariesAndGoOn(int signal, siginfo_t* info, void* context) {
+    const int saved = errno;
+    const size_t i = CleanSignalIndex(signal);
+    for (uint32_t held = gHeld.load(); (held & kCopiesMask) != 0;) {
+        if (gHeld.compare_exchange_weak(held, held | (1u << (16 + i)))) {
+            errno = saved;
+            return;
+        }
+    }
+    for (TTempSlot& slot : gTempSlots)
+        if (slot.State.load() == 2) ::unlink(slot.Name);
     const struct sigaction& previous = gPreviousActions[i];
     errno = saved;
     if (previous.sa_flags & SA_SIGINFO) {
@@ -66,6 +87,9 @@ void RemoveTemporariesAndGoOn(int signal, siginfo_t* info, void* context) {
 void InstallCleanUp() {
     static std::mutex lock;
     const std::lock_guard<std::mutex> hold(lock);
+    // A child forked during a copy copies nothing.
+    static const bool forkHandled = ::pthread_atfork(nullptr, nullptr, [] { gHeld.store(0); }) == 0;
+    (void)forkHandled;
     for (size_t i = 0; i < std::size(kCleanSignals); ++i) {
         struct sigaction current {};
         if (::sigaction(kCleanSignals[i], nullptr, &current) != 0) continue;
@@ -102,6 +126,40 @@ void ForgetTemporary(int& slot) {
     slot = -1;
 }
 
+// While it lives, SIGINT, SIGTERM and SIGHUP do not end the process: they
+// are acted on once the last such hold ends, through the handlers the
+// program has then. Kept to the few system calls that change the target.
+class THeldStopSignals {
+public:
+    THeldStopSignals() {
+        InstallCleanUp();
+        gHeld.fetch_add(1);
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (int signal : kCleanSignals) sigaddset(&stops, signal);
+        ::pthread_sigmask(SIG_BLOCK, &stops, &FOldMask);
+    }
+    ~THeldStopSignals() {
+        uint32_t held = gHeld.load();
+        uint32_t next = 0;
+        do {
+            next = held - 1;
+            if ((next & kCopiesMask) == 0) next = 0; // the last one takes what came
+        } while (!gHeld.compare_exchange_weak(held, next));
+        // One blocked here alone while it came is delivered now.
+        ::pthread_sigmask(SIG_SETMASK, &FOldMask, nullptr);
+        if (next != 0) return;
+        // One another thread noted goes to the process again, as it came.
+        for (size_t i = 0; i < std::size(kCleanSignals); ++i)
+            if (held & (1u << (16 + i))) ::kill(::getpid(), kCleanSignals[i]);
+    }
+    THeldStopSignals(const THeldStopSignals&) = delete;
+    THeldStopSignals& operator=(const THeldStopSignals&) = delete;
+
+private:
+    sigset_t FOldMask{};
+};
+
 // A name nobody else picks: the process, a counter and the clock.
 std::string TempSuffix() {
     static std::atomic<unsigned> counter{0};
@@ -135,6 +193,35 @@ int64_t TransferAll(Io io, int fd, Ptr data, int64_t count, int& error) {
         done += n;
     }
     return done;
+}
+
+// Copies the first count bytes of from over the start of to: in the kernel
+// where both files' systems allow (sharing the blocks where they can), else
+// through a buffer. 0, or the errno of the failure.
+int CopyFileData(int from, int to, int64_t count) {
+    int64_t at = 0;
+    while (at < count) {
+        loff_t in = at, out = at;
+        const ssize_t n = ::copy_file_range(from, &in, to, &out, size_t(std::min<int64_t>(count - at, 1 << 30)), 0);
+        if (n > 0) at += n;
+        else if (n == 0) return EIO; // shorter than its length said
+        else if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) break;
+        else if (errno != EINTR) return errno;
+    }
+    std::vector<uint8_t> buffer(size_t(std::min<int64_t>(count - at, int64_t(1) << 20)));
+    while (at < count) {
+        const ssize_t got = ::pread(from, buffer.data(), size_t(std::min<int64_t>(count - at, int64_t(buffer.size()))), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got < 0 ? errno : EIO;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::pwrite(to, buffer.data() + done, size_t(got - done), at + done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) return put < 0 ? errno : EIO;
+            done += put;
+        }
+        at += got;
+    }
+    return 0;
 }
 
 } // namespace
@@ -346,31 +433,33 @@ void TAtomicFileStream::CopyInPlace() {
     auto fail = [this](int error) { throw EWriteError(FileErrorText("Cannot write file", FFileName, error)); };
     struct stat from {}, to {};
     if (::fstat(FFile, &from) != 0 || ::fstat(FTargetFile, &to) != 0) fail(errno);
-    // Room for a longer file is taken before the first byte changes, so a
-    // full disk leaves the old file as it was.
-    if (from.st_size > to.st_size && ::fallocate(FTargetFile, 0, to.st_size, from.st_size - to.st_size) != 0) {
-        const int e = errno;
-        if (e != EOPNOTSUPP && e != ENOSYS) {
+    // What can stop the copy part-way is tried before its first byte: a
+    // length past the process's file size limit (SIGXFSZ would end it
+    // there), and the room on the disk, taken for the whole new length
+    // (holes in the old file too) while the file keeps its length.
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        static_cast<rlim_t>(from.st_size) > limit.rlim_cur)
+        fail(EFBIG);
+    if (from.st_size > 0) {
+        int reserved = -1;
+        do reserved = ::fallocate(FTargetFile, FALLOC_FL_KEEP_SIZE, 0, from.st_size);
+        while (reserved != 0 && errno == EINTR);
+        const int e = reserved == 0 ? 0 : errno;
+        if (e != 0 && e != EOPNOTSUPP && e != ENOSYS) {
             if (::ftruncate(FTargetFile, to.st_size) != 0) {
-                // the old length stays as the file system left it
+                // what was taken past the end stays taken, the content is untouched
             }
             fail(e);
         }
     }
-    std::vector<uint8_t> buffer(size_t(1) << 20);
-    for (off_t at = 0; at < from.st_size;) {
-        const ssize_t got = ::pread(FFile, buffer.data(), buffer.size(), at);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) fail(got < 0 ? errno : EIO);
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::pwrite(FTargetFile, buffer.data() + done, size_t(got - done), at + done);
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) fail(put < 0 ? errno : EIO);
-            done += put;
-        }
-        at += got;
+    {
+        // From the first byte that changes to the length, a stop request
+        // waits: the file is old or new, never part of each.
+        const THeldStopSignals held;
+        if (const int e = CopyFileData(FFile, FTargetFile, from.st_size); e != 0) fail(e);
+        if (::ftruncate(FTargetFile, from.st_size) != 0) fail(errno);
     }
-    if (::ftruncate(FTargetFile, from.st_size) != 0) fail(errno);
     if (::fsync(FTargetFile) != 0 && errno != EINVAL) fail(errno);
     const int closed = ::close(FTargetFile);
     FTargetFile = -1;

@@ -12,8 +12,11 @@
 // the file by a rename would lose something (hard links, an owner the saver
 // cannot give, a folder the saver may not write while the file is
 // writable), the whole new content is first written to the temporary file
-// and then copied over the target in place. A symbolic link is followed:
-// the file it names is replaced, the link stays.
+// and then copied over the target in place; SIGINT, SIGTERM and SIGHUP
+// wait from the copy's first byte to its end (and then act through the
+// program's handlers), so a stop request leaves the old or the new file, not
+// part of each. A symbolic link is followed: the file it names is
+// replaced, the link stays.
 //
 // Every write is checked: a stream with a failed write never commits, and
 // its errors name the file and give the system's reason.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace sx::atomicfile_test {
 
@@ -74,6 +76,26 @@ protected:
 namespace {
 
 std::string WayName(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Unnamed" : "Named"; }
+
+// Whether a long file holds bytes and nothing else, read a megabyte at a
+// time; else what it holds instead.
+std::string DiffersFrom(const std::string& path, const std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> buffer(size_t(1) << 20);
+    size_t at = 0;
+    for (;;) {
+        in.read(buffer.data(), std::streamsize(buffer.size()));
+        const size_t got = size_t(in.gcount());
+        if (got == 0) break;
+        if (at + got > bytes.size() || std::memcmp(buffer.data(), bytes.data() + at, got) != 0) {
+            const size_t zeros = size_t(std::count(buffer.begin(), buffer.begin() + std::ptrdiff_t(got), '\0'));
+            return std::to_string(fs::file_size(path)) + " bytes, " + std::to_string(zeros) + " of the " +
+                   std::to_string(got) + " from " + std::to_string(at) + " zero";
+        }
+        at += got;
+    }
+    return at == bytes.size() ? "" : std::to_string(at) + " bytes";
+}
 
 // Runs fn in a child process (as uid when it is not -1, which needs root)
 // and returns what it said went wrong, "" when nothing did. The child gets
@@ -277,22 +299,24 @@ TEST_F(AtomicFileTest, PermissionBitsAndLinksSurvive) {
     EXPECT_EQ(FileBytes(Path("real/picture.bmp")), "new");
 }
 
-// Where a rename would lose what the file was (its hard links, an owner the
-// saver cannot give it, its place in a folder the saver may not write), the
-// new content is copied over the file in place; a failing writer leaves it
-// untouched all the same.
-TEST_F(AtomicFileTest, WhatARenameWouldLoseIsKept) {
+namespace {
+
+// The files a rename would lose something of: their hard links, an owner
+// the saver cannot give them, their place in a folder the saver may not
+// write. arrange gets the folder (owned by this user) and the file in it,
+// already written, and gives the user who saves (-1: this one).
+struct TInPlaceCase {
+    const char* name;
+    bool needsRoot;
+    std::function<uid_t(const std::string& folder, const std::string& file)> arrange;
+    std::string other; // a second name of the same file, or ""
+};
+
+std::vector<TInPlaceCase> InPlaceCases() {
     const bool root = ::geteuid() == 0;
-    struct Case {
-        const char* name;
-        bool needsRoot;
-        // Makes the folder and the file; returns the user who saves (-1: this one).
-        std::function<uid_t(const std::string& folder, const std::string& file)> arrange;
-        std::string other; // a second name of the same file, or ""
-    } cases[] = {
+    return {
         {"a hard-linked file", false,
          [](const std::string&, const std::string& file) {
-             Put(file, "old bytes");
              fs::create_hard_link(file, file + ".link");
              return uid_t(-1);
          },
@@ -300,7 +324,6 @@ TEST_F(AtomicFileTest, WhatARenameWouldLoseIsKept) {
         {"a file of another owner", true,
          [](const std::string& folder, const std::string& file) {
              // The saver owns the folder, not the file.
-             Put(file, "old bytes");
              ::chmod(file.c_str(), 0666);
              ::chown(folder.c_str(), kNobody, kNobody);
              return kNobody;
@@ -308,20 +331,40 @@ TEST_F(AtomicFileTest, WhatARenameWouldLoseIsKept) {
          ""},
         {"a writable file in a folder closed to the saver", false,
          [root](const std::string& folder, const std::string& file) {
-             Put(file, "old bytes");
              if (root) ::chown(file.c_str(), kNobody, kNobody);
              ::chmod(folder.c_str(), 0555);
              return root ? kNobody : uid_t(-1);
          },
          ""},
     };
-    for (const Case& c : cases) {
+}
+
+} // namespace
+
+// Where a rename would lose what the file was, the new content is copied
+// over the file in place; a save that fails leaves it untouched all the same.
+TEST_F(AtomicFileTest, WhatARenameWouldLoseIsKept) {
+    for (const TInPlaceCase& c : InPlaceCases()) {
         SCOPED_TRACE(c.name);
-        if (c.needsRoot && !root) continue; // no other owner to be had
-        // Longer and shorter than the old content, or a writer that fails.
-        for (const std::string written : {"new bytes, longer than the old", "new", ""}) {
-            const bool failing = written.empty();
-            SCOPED_TRACE(failing ? "failing writer" : "good writer of " + written);
+        if (c.needsRoot && ::geteuid() != 0) continue; // no other owner to be had
+        // Longer and shorter than the old content; dropped without Commit;
+        // longer than the process may make a file, which a copy would find
+        // out part-way.
+        enum class How { Commit, Drop, PastLimit };
+        const struct {
+            std::string bytes;
+            How how;
+        } writers[] = {
+            {"new bytes, longer than the old", How::Commit},
+            {"new", How::Commit},
+            {"new bytes", How::Drop},
+            {"new bytes, longer than the old", How::PastLimit},
+        };
+        for (const auto& w : writers) {
+            const bool kept = w.how != How::Commit;
+            SCOPED_TRACE(w.how == How::Drop        ? "dropped"
+                         : w.how == How::PastLimit ? "past the file size limit"
+                                                   : "good writer of " + w.bytes);
             const fs::path folder = dir / "folder";
             fs::create_directories(folder);
             // Staging of a closed folder's file goes here, open to every user.
@@ -329,6 +372,7 @@ TEST_F(AtomicFileTest, WhatARenameWouldLoseIsKept) {
             fs::create_directories(spare);
             ::chmod(spare.c_str(), 01777);
             const std::string file = (folder / "picture.bmp").string();
+            Put(file, "old bytes");
             const uid_t saver = c.arrange(folder.string(), file);
             const struct stat before = Stat(file);
             const auto listing = FolderListing(folder);
@@ -337,15 +381,25 @@ TEST_F(AtomicFileTest, WhatARenameWouldLoseIsKept) {
                     ::setenv("TMPDIR", spare.c_str(), 1);
                     TAtomicFileStream f(file);
                     if (!f.ReplacesInPlace()) return "it would rename";
-                    f.WriteBuffer(failing ? "new bytes" : written.data(), failing ? 9 : int64_t(written.size()));
-                    if (failing) return ""; // dropped without Commit
-                    f.Commit();
-                    return "";
+                    f.WriteBuffer(w.bytes.data(), int64_t(w.bytes.size()));
+                    if (w.how == How::Drop) return "";
+                    if (w.how == How::Commit) {
+                        f.Commit();
+                        return "";
+                    }
+                    const sx::test::TFileSizeLimit limit(12);
+                    try {
+                        f.Commit();
+                        return "committed past the limit";
+                    } catch (const EWriteError& e) {
+                        const std::string said = e.what();
+                        return said == "Cannot write file \"" + file + "\". File too large" ? "" : said;
+                    }
                 },
                 saver);
             EXPECT_EQ(failure, "");
             const struct stat after = Stat(file);
-            EXPECT_EQ(FileBytes(file), failing ? "old bytes" : written);
+            EXPECT_EQ(FileBytes(file), kept ? "old bytes" : w.bytes);
             if (!c.other.empty()) {
                 EXPECT_EQ(FileBytes(file + c.other), FileBytes(file)) << "the other name";
             }
@@ -354,6 +408,95 @@ TEST_F(AtomicFileTest, WhatARenameWouldLoseIsKept) {
             EXPECT_EQ(after.st_uid, before.st_uid);
             EXPECT_EQ(after.st_gid, before.st_gid);
             EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(FolderListing(folder), listing);
+            EXPECT_TRUE(FolderListing(spare).empty()) << "no staging file left";
+            ::chmod(folder.c_str(), 0755);
+            fs::remove_all(folder);
+            fs::remove_all(spare);
+        }
+    }
+}
+
+// SIGTERM sent when the file's length first changes, that is while the new
+// content is copied over it in place, leaves the old or the new file, never
+// part of each, and still ends the saver. Alone, the saving thread holds the
+// signal back itself; beside another thread, the system hands the signal to
+// that one, whose handler must keep it until the copy ends.
+TEST_F(AtomicFileTest, AStopDuringACopyInPlaceLeavesOldOrNew) {
+    const std::string old = "old bytes";
+    std::string fresh(size_t(32) << 20, '\0'); // long enough to be caught part-way
+    for (size_t i = 0; i < fresh.size(); ++i) fresh[i] = char('a' + i % 23);
+    for (const TInPlaceCase& c : InPlaceCases()) {
+        if (c.needsRoot && ::geteuid() != 0) continue;
+        for (const bool otherThread : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (otherThread ? ", beside another thread" : ", alone"));
+            const fs::path folder = dir / "folder";
+            const fs::path spare = dir / "spare";
+            fs::create_directories(folder);
+            fs::create_directories(spare);
+            ::chmod(spare.c_str(), 01777);
+            const std::string file = (folder / "picture.bmp").string();
+            Put(file, old);
+            const uid_t saver = c.arrange(folder.string(), file);
+            const auto listing = FolderListing(folder);
+
+            int ready[2];
+            ASSERT_EQ(::pipe(ready), 0);
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(ready[0]);
+                // The shell that started the test may have set it to be ignored.
+                ::signal(SIGTERM, SIG_DFL);
+                if (saver != uid_t(-1) && (::setgid(saver) != 0 || ::setuid(saver) != 0)) ::_exit(3);
+                ::setenv("TMPDIR", spare.c_str(), 1);
+                if (otherThread) std::thread([] {
+                        for (;;) ::pause();
+                    }).detach();
+                try {
+                    TAtomicFileStream f(file);
+                    if (!f.ReplacesInPlace()) ::_exit(4);
+                    f.WriteBuffer(fresh.data(), int64_t(fresh.size()));
+                    if (::write(ready[1], "c", 1) != 1) ::_exit(5);
+                    f.Commit();
+                } catch (...) {
+                    ::_exit(6);
+                }
+                for (;;) ::pause(); // only the signal ends it
+            }
+            ::close(ready[1]);
+            pollfd wait{ready[0], POLLIN, 0};
+            char c0 = 0;
+            const bool committing = ::poll(&wait, 1, 60000) == 1 && ::read(ready[0], &c0, 1) == 1;
+            ::close(ready[0]);
+            EXPECT_TRUE(committing) << "the child did not come to its commit within a minute";
+            // Watched without a pause: the copy takes milliseconds.
+            int status = 0;
+            bool changed = false, gone = false;
+            const auto end = std::chrono::steady_clock::now() + deadline::kWait;
+            while (committing && !changed && !gone && std::chrono::steady_clock::now() < end) {
+                changed = Stat(file).st_size != off_t(old.size());
+                gone = !changed && ::waitpid(pid, &status, WNOHANG) == pid;
+            }
+            EXPECT_TRUE(changed) << "gave up waiting for the file's length to change"
+                                 << (gone ? ": the saver ended first" : "");
+            if (!gone) {
+                ::kill(pid, SIGTERM);
+                if (!deadline::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                                         "the saver to end by SIGTERM")) {
+                    ::kill(pid, SIGKILL);
+                    ::waitpid(pid, &status, 0);
+                }
+            }
+            if (changed) {
+                EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+                    << "status " << status << ": the signal waits for the copy, it is not lost";
+            }
+            const bool isOld = Stat(file).st_size == off_t(old.size()) && FileBytes(file) == old;
+            EXPECT_EQ(isOld ? "" : DiffersFrom(file, fresh), "") << "neither the old nor the new content";
+            if (!c.other.empty()) {
+                EXPECT_EQ(isOld ? FileBytes(file + c.other) : DiffersFrom(file + c.other, fresh), isOld ? old : "")
+                    << "the other name";
+            }
             EXPECT_EQ(FolderListing(folder), listing);
             EXPECT_TRUE(FolderListing(spare).empty()) << "no staging file left";
             ::chmod(folder.c_str(), 0755);
