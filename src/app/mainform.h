@@ -149,7 +149,7 @@ public:
     bool Busy() const { return FBusy; }
     // A close of the frame or of an image window asked while the frame is
     // busy: during a long load or scan (app/longio.h) the run is stopped as
-    // Esc stops it and window is closed once the frame is free again (true);
+    // Esc stops it and the window closed once the frame is free again (true);
     // any other work keeps the window open (false).
     bool CloseWhenFree(QWidget* window);
 
