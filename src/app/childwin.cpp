@@ -19,13 +19,18 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProgressBar>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
 
 namespace sx {
 
@@ -35,6 +40,71 @@ namespace {
 const double kZoomSteps[17] = {5, 7, 10, 15, 20, 30, 50, 70, 100, 150, 200, 300, 500, 700, 1000, 1500, 2000};
 constexpr TColor kWhite = 0xFFFFFF;
 } // namespace
+
+// The page of a scan so far, written by the scanning thread and drawn on
+// the frame's.
+struct TScanLines {
+    std::mutex Lock;
+    QImage Page; // white where no line came yet
+};
+
+// Over the view's drawing area, while a scan runs: its page so far at the
+// view's zoom from where the image's top-left corner shows. The mouse goes
+// through to the view.
+class TScanDisplay : public QWidget {
+public:
+    explicit TScanDisplay(TImagingView* view)
+        : QWidget(view->viewport()), FView(view), FLines(std::make_shared<TScanLines>()) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(view->viewport()->rect());
+        hide();
+        view->viewport()->installEventFilter(this);
+    }
+
+    // Runs on the scanning thread: copies the lines that came.
+    TPxScanLinesEvent Collector() const {
+        return [lines = FLines](const TPxBitmap& page, int first, int end) {
+            const int w = page.GetWidth(), h = page.GetHeight();
+            const bool mono = page.GetPixelFormat() == Pixel1Bit;
+            if (w <= 0 || h <= 0 || (!mono && page.GetPixelFormat() != Pixel24RGB)) return;
+            const QImage::Format format = mono ? QImage::Format_Mono : QImage::Format_BGR888;
+            std::lock_guard<std::mutex> lock(lines->Lock);
+            QImage& shown = lines->Page;
+            if (shown.width() != w || shown.height() != h || shown.format() != format) {
+                shown = QImage(w, h, format);
+                if (mono) {
+                    shown.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
+                    shown.fill(1);
+                } else {
+                    shown.fill(Qt::white);
+                }
+            }
+            if (shown.isNull()) return; // no memory for it: the scan goes on unseen
+            const size_t bytes = mono ? static_cast<size_t>((w + 7) / 8) : static_cast<size_t>(w) * 3;
+            for (int y = std::max(0, first); y < std::min(end, h); ++y)
+                std::memcpy(shown.scanLine(y), page.GetScanline(y), bytes);
+        };
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Resize && o == FView->viewport()) setGeometry(FView->viewport()->rect());
+        return false;
+    }
+    void paintEvent(QPaintEvent*) override {
+        std::lock_guard<std::mutex> lock(FLines->Lock);
+        if (FLines->Page.isNull()) return;
+        const double zoom = FView->GetZoom() / 100;
+        QPainter p(this);
+        p.drawImage(QRectF(FView->BitmapToScreenX(0), FView->BitmapToScreenY(0), FLines->Page.width() * zoom,
+                           FLines->Page.height() * zoom),
+                    FLines->Page);
+    }
+
+private:
+    TImagingView* FView;
+    std::shared_ptr<TScanLines> FLines;
+};
 
 void LoadImageFile(const QString& fileName, TPxBitmap& bitmap) {
     TImagingIO io;
@@ -102,6 +172,7 @@ TMDIChild::TMDIChild(TMainForm* frame) : FFrame(frame) {
 }
 
 TMDIChild::~TMDIChild() {
+    EndScanDisplay();
     // The processor and the I/O component leave the view before it goes.
     ImagingProc1.reset();
     ImagingIO1.reset();
@@ -111,10 +182,28 @@ void TMDIChild::Imaging1Progress(int value) {
     FFrame->SetProgress(value);
     // A scan from the scanner dialog shows as it arrives.
     TTWAIN_Form* scanner = FFrame->TWAIN_Form();
-    if (!scanner || !scanner->isVisible() || !scanner->CheckBox3->isChecked()) return;
+    const bool realTime = scanner && scanner->isVisible() && scanner->CheckBox3->isChecked();
+    if (FScanDisplay) {
+        FScanDisplay->setVisible(realTime);
+        if (realTime) FScanDisplay->update();
+    }
+    if (!realTime) return;
     ImagingView1->viewport()->repaint();
     scanner->ProgressBar1->setValue(value);
     QCoreApplication::processEvents();
+}
+
+void TMDIChild::BeginScanDisplay() {
+    EndScanDisplay();
+    FScanDisplay = new TScanDisplay(ImagingView1);
+    ImagingIO1->FTWainParams.OnLinesArrived = FScanDisplay->Collector();
+}
+
+void TMDIChild::EndScanDisplay() {
+    if (!FScanDisplay) return;
+    ImagingIO1->FTWainParams.OnLinesArrived = nullptr;
+    delete FScanDisplay;
+    FScanDisplay = nullptr;
 }
 
 TPxBitmap& TMDIChild::Bitmap() { return *ImagingView1->GetPxBitmap(); }
@@ -312,9 +401,12 @@ bool TMDIChild::eventFilter(QObject* o, QEvent* e) {
 }
 
 void TMDIChild::closeEvent(QCloseEvent* e) {
-    // Nothing may free the processor or the view under a running filter.
+    // Nothing may free the processor or the view under a running filter; a
+    // load or scan is stopped first, and the window closes after it.
     if (FFrame->Busy()) {
         e->ignore();
+        auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+        FFrame->CloseWhenFree(sub ? static_cast<QWidget*>(sub) : this);
         return;
     }
     if (Modified) {

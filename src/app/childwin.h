@@ -82,8 +82,14 @@ public:
     void KeyDown(int key, bool keypad);
     // Progress of the I/O component and the processor's general operations:
     // the frame's bar, and while the scanner dialog shows in real time, the
-    // view, the dialog's bar and the events that came meanwhile.
+    // view with the lines of a scan so far, the dialog's bar and the events
+    // that came meanwhile.
     void Imaging1Progress(int value);
+    // A scan by the window's I/O component into a bitmap aside, between its
+    // start and the end of its worker: the lines that arrive are kept to be
+    // shown over the view (Imaging1Progress), the image itself untouched.
+    void BeginScanDisplay();
+    void EndScanDisplay();
     // Status panel 0: the pixel under the mouse.
     void PixelReadout(int x, int y);
 
@@ -106,6 +112,7 @@ private:
 
     TMainForm* FFrame;
     QString FFileName; // null: the caption is the name
+    class TScanDisplay* FScanDisplay = nullptr; // while a scan runs
 };
 
 } // namespace sx

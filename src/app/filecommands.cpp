@@ -22,7 +22,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
-#include <QUrl>
 
 namespace sx {
 
@@ -77,7 +76,7 @@ void TMainForm::FileSaveAs() {
     if (!c) return;
     QString name;
     // An address offers its last part as the file name.
-    const QString current = IsHttpAddress(c->FileName()) ? QUrl(c->FileName()).fileName() : c->FileName();
+    const QString current = IsHttpAddress(c->FileName()) ? AddressFileName(c->FileName()) : c->FileName();
     if (ChooseSaveName) {
         name = ChooseSaveName(current);
     } else {
@@ -194,7 +193,22 @@ void TMainForm::AcquireInto(TMDIChild* child) {
     // Scanned aside while the frame stays responsive: a scan stopped with
     // Esc, failed or cancelled leaves the window as it was.
     TPxBitmap scan;
-    const TLongIOResult r = RunLongIO(*this, io, scan, [](TImagingIO& scanner) { scanner.Acquire(); });
+    // Its lines show over the view as they come when the dialog asks so.
+    struct TDisplay {
+        TMDIChild* Child;
+        bool Begun = false;
+        void End() {
+            if (Begun) Child->EndScanDisplay();
+            Begun = false;
+        }
+        ~TDisplay() { End(); }
+    } display{child};
+    const TLongIOResult r = RunLongIO(*this, io, scan, [&display](TImagingIO& scanner) {
+        display.Child->BeginScanDisplay();
+        display.Begun = true;
+        scanner.Acquire();
+    });
+    display.End(); // the window's image shows again, new or as it was
     SetProgress(0);
     if (r == TLongIOResult::Stopped) throw EAbort();
     if (r == TLongIOResult::Failed || scan.GetWidth() <= 0 || scan.GetHeight() <= 0)

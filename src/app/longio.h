@@ -4,9 +4,10 @@
 // workers, into a bitmap aside, while the frame goes on repainting, the
 // component's progress reaches its handler on the frame's thread, and Esc
 // pressed in any window of the application asks the operation to stop.
-// Meanwhile the frame is busy: image commands are refused and no image window
-// closes. Only the caller changes its image, after the run, and only when the
-// run was done.
+// Meanwhile the frame is busy: image commands are refused, and a close of an
+// image window or of the frame stops the run first and closes after it
+// (TMainForm::CloseWhenFree). Only the caller changes its image, after the
+// run, and only when the run was done.
 //
 // What a caller may rely on:
 // - RunLongIO returns once the operation has ended and its worker is gone;

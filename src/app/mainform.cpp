@@ -3,6 +3,7 @@
 #include "app/actiontable.h"
 #include "app/addressload.h"
 #include "app/childwin.h"
+#include "app/longio.h"
 #include "io/codecs/gif/giflzw.h"
 #include "io/codecs/tiff/tifflzw.h"
 #include "io/formats.h"
@@ -35,8 +36,10 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <utility>
 #include <sys/stat.h>
 
 namespace sx {
@@ -440,6 +443,17 @@ void TMainForm::updateUndo() {
 void TMainForm::SetBusy(bool busy) {
     FBusy = busy;
     UpdateMenuItems();
+    if (busy) return;
+    // From the event loop: the stopped run's callers are still unwinding.
+    for (const QPointer<QWidget>& w : std::exchange(FCloseWhenFree, {}))
+        if (w) QMetaObject::invokeMethod(w, [w] { if (w) w->close(); }, Qt::QueuedConnection);
+}
+
+bool TMainForm::CloseWhenFree(QWidget* window) {
+    if (!StopLongIO()) return false;
+    if (std::find(FCloseWhenFree.begin(), FCloseWhenFree.end(), window) == FCloseWhenFree.end())
+        FCloseWhenFree.emplace_back(window);
+    return true;
 }
 
 QMdiSubWindow* TMainForm::AddChild(TMDIChild* child, bool fitToImage) {
@@ -532,13 +546,14 @@ void TMainForm::dropEvent(QDropEvent* e) {
 void TMainForm::DropFiles(const QList<QUrl>& urls) {
     QStringList files;
     for (const QUrl& u : urls)
-        if (u.isLocalFile()) files << u.toLocalFile();
+        if (u.isLocalFile()) files << FileNameFromUrl(u);
     OpenFiles(files);
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
     if (FBusy) {
         e->ignore();
+        CloseWhenFree(this);
         return;
     }
     FMdiArea->closeAllSubWindows();

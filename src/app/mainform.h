@@ -2,6 +2,7 @@
 // The workbench frame: the MDI area with one window per image, the actions
 // built from the action table, tool bars, status bar and progress bar.
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -146,6 +147,11 @@ public:
     // A run, sweep or folder run is working: image commands are refused.
     void SetBusy(bool busy);
     bool Busy() const { return FBusy; }
+    // A close of the frame or of an image window asked while the frame is
+    // busy: during a long load or scan (app/longio.h) the run is stopped as
+    // Esc stops it and the window closed once the frame is free again (true);
+    // any other work keeps the window open (false).
+    bool CloseWhenFree(QWidget* window);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* e) override;
@@ -220,6 +226,7 @@ private:
     class TfPrint* FPrintDialog = nullptr;
     class TTWAIN_Form* FTwainForm = nullptr;
     bool FBusy = false;
+    std::vector<QPointer<QWidget>> FCloseWhenFree;
     bool FClosing = false;
     bool FUpdateQueued = false;
 };

@@ -2,6 +2,9 @@
 
 #include "io/net/http.h"
 
+#include <QByteArray>
+#include <QUrl>
+
 namespace sx {
 
 namespace {
@@ -59,6 +62,12 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+// The bytes of a URL's path: its escapes undone after the URL is encoded, so
+// that none of them goes through UTF-8 on the way.
+std::string PathBytes(const QUrl& url) {
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+}
+
 bool IsByteEscape(char16_t c) { return c >= kByteEscape + 0x80 && c <= kByteEscape + 0xFF; }
 
 } // namespace
@@ -100,6 +109,27 @@ std::string FileNameToBytes(const QString& name) {
         }
     }
     return out;
+}
+
+QString FileNameFromUrl(const QUrl& url) {
+    if (!url.isLocalFile()) return QString();
+    std::string bytes = PathBytes(url);
+    const QString host = url.host();
+    if (!host.isEmpty() && host.compare("localhost", Qt::CaseInsensitive) != 0)
+        bytes = "//" + host.toStdString() + bytes;
+    return FileNameFromBytes(bytes);
+}
+
+QString AddressFileName(const QString& address) {
+    // Bytes past ASCII escaped first: QUrl reads a raw one as UTF-8, which
+    // a byte that is no UTF-8 would leave as U+FFFD.
+    QByteArray encoded;
+    for (const char c : FileNameToBytes(address)) {
+        if (static_cast<unsigned char>(c) < 0x80) encoded += c;
+        else encoded += '%' + QByteArray(1, c).toHex().toUpper();
+    }
+    const std::string path = PathBytes(QUrl::fromEncoded(encoded));
+    return FileNameFromBytes(path.substr(path.rfind('/') + 1));
 }
 
 QString FileNameCaption(const QString& name) {

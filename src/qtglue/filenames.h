@@ -8,10 +8,22 @@
 
 #include <string>
 
+class QUrl;
+
 namespace sx {
 
 QString FileNameFromBytes(const std::string& bytes);
 std::string FileNameToBytes(const QString& name);
+
+// The file a "file:" URL names (a drop lists these), each byte of its path
+// kept: "%FF" is byte 0xFF, where QUrl::toLocalFile() gives U+FFFD and so
+// another name. A host other than "localhost" goes before the path as
+// "//host", as toLocalFile() puts it. Empty for a URL of another scheme.
+QString FileNameFromUrl(const QUrl& url);
+// The last part of an address's path (no query, no fragment), its escapes
+// and raw bytes kept as FileNameFromBytes keeps them: the name an image from
+// an address is offered under. Empty when the path ends with "/".
+QString AddressFileName(const QString& address);
 
 // What a title or a message shows of a name: each byte that is no UTF-8 as
 // U+FFFD, and an address without the password of its login.

@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QDir>
+#include <QMimeData>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -29,11 +30,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -274,6 +277,34 @@ TEST_F(ChildTest, ANameOpensItsFileAMessageOrABlankPage) {
     EXPECT_TRUE(SamePixels(back, c->Bitmap()));
 }
 
+// A file dropped from a file manager comes as a URL with the name's bytes
+// escaped ("%FF"); one whose name is no UTF-8 opens that file, not a blank
+// page under a name with U+FFFD in it.
+TEST_F(ChildTest, ADroppedFileWhoseNameIsNoUtf8Opens) {
+    const std::string bad = FileNameToBytes(dir.path()) + "/drop\xff\xfe x.bmp";
+    {
+        TPxBitmap b;
+        b.Allocate(12, 7, Pixel24RGB);
+        FillColour(b, 30, 60, 90);
+        TImagingIO io;
+        io.AttachPxBitmap(&b);
+        io.SaveToFile(bad);
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+    }
+    // The drop's list as a file manager writes it.
+    QMimeData data;
+    data.setData("text/uri-list", "file://" + QByteArray::fromStdString(bad).toPercentEncoding("/") + "\r\n");
+    ASSERT_EQ(data.urls().size(), 1);
+    EXPECT_TRUE(data.urls()[0].toEncoded().contains("drop%FF%FE%20x.bmp")) << data.urls()[0].toEncoded().data();
+    form->DropFiles(data.urls());
+    ASSERT_EQ(form->ImageWindowCount(), 1);
+    TMDIChild* c = form->ActiveChild();
+    EXPECT_EQ(FileNameToBytes(c->FileName()), bad);
+    EXPECT_EQ(c->Bitmap().GetWidth(), 12);
+    EXPECT_EQ(c->Bitmap().GetHeight(), 7);
+    ::unlink(bad.c_str()); // QTemporaryDir reaches no name that is no UTF-8
+}
+
 TEST_F(ChildTest, DroppedFilesOpenInOrderAndAFailureDoesNotStopTheRest) {
     WriteTestImage(Path("a.bmp"), 10, 8);
     WriteTestImage(Path("c.bmp"), 12, 9);
@@ -500,6 +531,76 @@ TEST_F(ChildTest, EscStopsAMetafileImportAndNoWindowOpens) {
             EXPECT_EQ(form->ActiveChild()->windowTitle(), wmf);
             EXPECT_GT(form->ActiveChild()->Bitmap().GetWidth(), 0);
             EXPECT_FALSE(form->ActiveChild()->Modified);
+        }
+    }
+}
+
+// During a load, Esc in an image window, a close of one, File > Exit and
+// the window manager's close request each stop the load as Esc does: the
+// painter hears the abort flag and no window opens. Esc goes to the load
+// alone (the window's own Esc would ask its filters to stop); a close takes
+// effect once the load has ended.
+TEST_F(ChildTest, EscOrACloseDuringALoadStopsIt) {
+    const QString wmf = Path("text.wmf");
+    WriteTextMetafile(wmf, 600);
+    gInstalledPainter = metafile::MetafilePaintHook;
+    struct Reinstall {
+        ~Reinstall() { metafile::MetafilePaintHook = gInstalledPainter; }
+    } reinstall;
+    metafile::MetafilePaintHook = PainterWaitingForAbort;
+    std::vector<std::string> shown;
+    MessageHooks h;
+    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+    ScopedMessageHooks scoped(h);
+    enum class Closes { Nothing, Window, Frame };
+    const struct {
+        const char* way;
+        std::function<void(TMainForm&, TMDIChild&)> ask;
+        Closes closes;
+    } ways[] = {
+        {"Esc in an image window", [](TMainForm&, TMDIChild& c) { QTest::keyClick(c.ImagingView1, Qt::Key_Escape); },
+         Closes::Nothing},
+        {"closing an image window", [](TMainForm&, TMDIChild& c) { c.parentWidget()->close(); }, Closes::Window},
+        {"File > Exit", [](TMainForm& f, TMDIChild&) { f.Action("FileExit1")->trigger(); }, Closes::Frame},
+        {"the window manager", [](TMainForm& f, TMDIChild&) { f.windowHandle()->close(); }, Closes::Frame},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.way);
+        if (!form->isVisible()) { // the last way closed it
+            delete form;
+            form = new TMainForm;
+            form->resize(1000, 800);
+            form->show();
+        }
+        TMDIChild* other = form->OpenImageWindow(Path("other.bmp"), true);
+        other->ImagingView1->setFocus();
+        other->ImagingProc1->EscPressed = false;
+        AbortRequested = false;
+        bool asked = false, busy = false;
+        const auto asking =
+            QObject::connect(form->ProgressBar1(), &QProgressBar::valueChanged, form, [&](int value) {
+                if (asked || value <= 0 || value >= 100) return;
+                asked = true;
+                busy = form->Busy();
+                w.ask(*form, *other);
+            });
+        gPainterDrew = -1;
+        form->OpenFiles({wmf});
+        QObject::disconnect(asking);
+        EXPECT_TRUE(asked) << "the import showed no progress";
+        EXPECT_TRUE(busy);
+        EXPECT_EQ(gPainterDrew, 0) << "the painter did not stop";
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        if (w.closes == Closes::Nothing) {
+            EXPECT_FALSE(other->ImagingProc1->EscPressed) << "the window heard Esc";
+            EXPECT_FALSE(AbortRequested) << "the window heard Esc";
+        }
+        const int windows = w.closes == Closes::Nothing ? 1 : 0;
+        deadline::PumpUntil([&] { return form->ImageWindowCount() == windows; }, "the windows to close");
+        EXPECT_EQ(form->isVisible(), w.closes != Closes::Frame);
+        if (form->isVisible()) {
+            for (auto* s : form->MdiArea()->subWindowList()) s->close();
+            QCoreApplication::processEvents();
         }
     }
 }

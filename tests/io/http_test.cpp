@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
+#include <utility>
 
 // Helpers keep to this file when test files are compiled together.
 namespace http_test {
@@ -275,7 +276,8 @@ TEST_F(HttpLoad, HostileServersEndInTimeAndMemory) {
 // A body past what is held in memory goes to a temporary file without a
 // name and loads from there; a 3 GiB one (the limit raised past it) arrives
 // whole in bounded memory and leaves no file. A temporary file that cannot
-// be made ends the load with its message.
+// be made ends the load with its message; a body of just the bytes held
+// needs none.
 TEST_F(HttpLoad, LongBodiesGoToAnUnnamedTemporaryFile) {
     constexpr int64_t MiB = int64_t(1) << 20;
     server_.Route("/long", THttpRoute::Long, 200, "", "", 3 * 1024 * MiB);
@@ -322,6 +324,16 @@ TEST_F(HttpLoad, LongBodiesGoToAnUnnamedTemporaryFile) {
                                       "/gone/\""),
                   std::string::npos)
             << io.LastError();
+    }
+    // A body of exactly the bytes held in memory stays there, so the missing
+    // folder does not matter; a byte less held and it does.
+    const int64_t body = static_cast<int64_t>(png_.size());
+    for (const auto& [memory, loads] : {std::pair{body, true}, std::pair{body - 1, false}}) {
+        SCOPED_TRACE(memory);
+        TImagingIO io;
+        io.FHttpLimits.memoryBytes = memory;
+        io.LoadFromURL(server_.Url("/photo.jpg"));
+        EXPECT_EQ(io.Aborting, !loads) << io.LastError();
     }
     if (saved) ::setenv("TMPDIR", before.c_str(), 1);
     else ::unsetenv("TMPDIR");

@@ -1,8 +1,10 @@
 // File names through Qt strings and back: every byte string returns as it
 // was, UTF-8 names read as Qt reads them, and captions show what cannot be
-// shown as U+FFFD and an address without its password.
+// shown as U+FFFD and an address without its password; names out of URLs.
 #include "qtglue/filenames.h"
 
+#include <QByteArray>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,6 +42,47 @@ TEST(FileNames, EveryByteStringComesBackAsItWas) {
     // A Qt string that holds half of a pair is no name of a file; it comes
     // out as U+FFFD, never as a byte of its own.
     EXPECT_EQ(FileNameToBytes(QString(QChar(0xD800)) + "a"), "\xef\xbf\xbd" "a");
+}
+
+// A file's URL (what a drop lists) gives back the name's bytes, its escapes
+// undone as bytes, never through UTF-8; an address's last part likewise.
+TEST(FileNames, UrlsGiveTheBytesTheyEscape) {
+    const struct {
+        const char* url;
+        std::string file;     // the bytes FileNameFromUrl gives
+    } files[] = {
+        {"file:///tmp/bad%FF%FE.png", "/tmp/bad\xff\xfe.png"},
+        {"file:///tmp/a%20b%C3%BC.png", "/tmp/a b\xc3\xbc.png"},
+        {"file:///tmp/%2541.png", "/tmp/%41.png"},
+        {"file://localhost/tmp/x%FF.png", "/tmp/x\xff.png"},
+        {"file://server/share/x%FF.png", "//server/share/x\xff.png"},
+        {"http://h/x.png", ""},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.url);
+        const QString name = FileNameFromUrl(QUrl::fromEncoded(f.url));
+        EXPECT_EQ(FileNameToBytes(name), f.file);
+    }
+    // A file's URL made by Qt from such a name comes back as that name.
+    const QString bad = FileNameFromBytes("/tmp/\xff\xc3\xa9.png");
+    EXPECT_EQ(FileNameFromUrl(QUrl::fromEncoded("file://" + QByteArray::fromStdString(FileNameToBytes(bad))
+                                                                .toPercentEncoding("/"))),
+              bad);
+
+    const struct {
+        std::string address;
+        std::string file;
+    } addresses[] = {
+        {"http://h/dir/photo.png", "photo.png"},
+        {"http://h/dir/a%20b.png?size=2#top", "a b.png"},
+        {"http://h/p%FF.png", "p\xff.png"},
+        {"http://h/raw\xff.png", "raw\xff.png"},
+        {"http://ann:pw@h/dir/", ""},
+    };
+    for (const auto& a : addresses) {
+        SCOPED_TRACE(a.address);
+        EXPECT_EQ(FileNameToBytes(AddressFileName(FileNameFromBytes(a.address))), a.file);
+    }
 }
 
 } // namespace

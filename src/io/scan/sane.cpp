@@ -626,8 +626,10 @@ void Allocate(TPxBitmap& bmp, int width, int height, bool oneBit) {
 }
 
 // Reads one page, frame by frame (three-pass devices send red, green and
-// blue apart), into `bmp`. Returns the first outcome that is not good.
-TScanOutcome ScanPage(TDevice& dev, TPxBitmap& bmp, TPxProgressRec& progress, TPageInfo& info) {
+// blue apart), into `bmp`, telling `arrived` the lines put with each progress
+// step and at each frame's end. Returns the first outcome that is not good.
+TScanOutcome ScanPage(TDevice& dev, TPxBitmap& bmp, TPxProgressRec& progress, TPageInfo& info,
+                      const TPxScanLinesEvent& arrived) {
     const auto aborting = progress.Aborting;
     int64_t done = 0;
     int lastPercent = -1;
@@ -659,6 +661,12 @@ TScanOutcome ScanPage(TDevice& dev, TPxBitmap& bmp, TPxProgressRec& progress, TP
         std::vector<uint8_t> line(bpl), buf;
         size_t fill = 0;
         int y = 0;
+        int told = 0; // the lines `arrived` has heard of
+        const auto tell = [&] {
+            if (!arrived || height < 0 || y <= told) return;
+            arrived(bmp, told, y);
+            told = y;
+        };
         // Lines past the announced size are read to the end of the frame
         // and dropped; a device that sends more than twice its size is cut off.
         int64_t dropped = 0;
@@ -686,11 +694,16 @@ TScanOutcome ScanPage(TDevice& dev, TPxBitmap& bmp, TPxProgressRec& progress, TP
                 if (full) dropped = int64_t(len - k);
             }
             done += int64_t(len);
-            if (total > 0 && progress.OnProgress) {
+            if (total > 0) {
                 const int percent = static_cast<int>(std::min<int64_t>(100, done * 100 / total));
-                if (percent != lastPercent) progress.OnProgress(progress.Sender, lastPercent = percent);
+                if (percent != lastPercent) {
+                    lastPercent = percent;
+                    tell();
+                    if (progress.OnProgress) progress.OnProgress(progress.Sender, percent);
+                }
             }
         }
+        tell();
         dev.CancelFrame();
         if (height < 0) {
             if (y == 0) return OwnOutcome(kInvalid);
@@ -807,7 +820,7 @@ bool TWainAcquire(TPxBitmap& bitmap, bool multiImage, TPxTWainParams& params, TP
         for (int page = 0;; ++page) {
             TPxBitmap scan;
             TPageInfo info;
-            const TScanOutcome st = ScanPage(dev, scan, progress, info);
+            const TScanOutcome st = ScanPage(dev, scan, progress, info, params.OnLinesArrived);
             // An empty feeder after some pages is the normal end of a batch.
             if (st.status == kNoDocs && page > 0) break;
             if (!st.Good()) {

@@ -18,6 +18,11 @@
 
 namespace sx {
 
+class TPxBitmap;
+
+// Lines first..end - 1 of a page have arrived (see OnLinesArrived).
+using TPxScanLinesEvent = std::function<void(const TPxBitmap& page, int first, int end)>;
+
 // A scanner as SANE lists it; `name` opens it ("test:0").
 struct TPxScanSource {
     std::string name, vendor, model, type;
@@ -121,6 +126,13 @@ public:
     std::vector<std::pair<std::string, std::string>> FOptionTexts;
     // Why the last operation failed, or what went short: the SANE status text.
     std::string FLastMessage;
+
+    // Told on the scanning thread as a page's lines arrive, with each
+    // progress step and at the end of each frame: the page (white where no
+    // line came yet) may be read during the call. A three-pass scanner tells
+    // each of its colour frames from the first line again; one that does not
+    // know its page's length tells nothing.
+    TPxScanLinesEvent OnLinesArrived;
 
     // Shown by the source itself during a scan; SANE devices have no dialog
     // of their own (the workbench's scanner dialog sets the options).

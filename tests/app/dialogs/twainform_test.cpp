@@ -4,13 +4,17 @@
 #include "app/dialogs/twainform.h"
 #include "formcheck.h"
 #include "app/frametest.h"
+#include "deadline.h"
+#include "view/imagingview.h"
 #include "io/imagingio.h"
 #include "io/iotest.h"
 #include "io/scan/sanetest.h"
+#include "noise/imagingprocnoise.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
 
 #include <QAction>
+#include <QImage>
 #include <QProgressBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -284,6 +288,101 @@ TEST_F(TwainFrameTest, EscOrCloseDuringAScanStopsTheScan) {
         EXPECT_TRUE(visibleAfterScan);
         EXPECT_EQ(Shown, ""); // stopped by the user: nothing to tell
         EXPECT_EQ(c->ImagingIO1->LastError(), "Operation was canceled");
+        EXPECT_TRUE(iotest::Pixels(c->Bitmap()) == blank);
+        EXPECT_FALSE(c->Modified);
+    }
+}
+
+// A scan from the window, stopped by Esc in the window itself or by closing
+// it: the scan ends stopped, quietly; the window never hears the Esc (its
+// own would ask its filters to stop); a closed window goes once the scan has.
+TEST_F(TwainFrameTest, EscInTheScanningWindowOrItsCloseStopsTheScan) {
+    // Reads of a kilobyte every 0.2 s: the scan takes minutes unless stopped.
+    c->ImagingIO1->FTWainParams.FOptionTexts = {{"test-picture", "Color pattern"},      {"read-limit", "yes"},
+                                                {"read-limit-size", "1024"},           {"read-delay", "yes"},
+                                                {"read-delay-duration", "200000"}};
+    const TPxProgressEvent shownProgress = c->ImagingIO1->OnProgress;
+    for (const bool byClose : {false, true}) {
+        SCOPED_TRACE(byClose ? "close" : "Esc");
+        Shown.clear();
+        c->ImagingView1->setFocus();
+        c->ImagingProc1->EscPressed = false;
+        AbortRequested = false;
+        bool asked = false;
+        c->ImagingIO1->OnProgress = [&](void* sender, int percent) {
+            shownProgress(sender, percent);
+            if (asked || percent >= 100) return;
+            asked = true;
+            if (byClose) c->parentWidget()->close();
+            else QTest::keyClick(c->ImagingView1, Qt::Key_Escape);
+        };
+        form->Action("FileAcquire1")->trigger();
+        EXPECT_TRUE(asked) << "the scan showed no progress";
+        EXPECT_EQ(Shown, "");
+        EXPECT_FALSE(form->Busy());
+        if (byClose) {
+            EXPECT_TRUE(deadline::PumpUntil([&] { return form->ImageWindowCount() == 0; }, "the window to close"));
+            continue;
+        }
+        EXPECT_EQ(c->ImagingIO1->LastError(), "Operation was canceled");
+        EXPECT_FALSE(c->ImagingProc1->EscPressed) << "the window heard Esc";
+        EXPECT_FALSE(AbortRequested) << "the window heard Esc";
+        EXPECT_TRUE(iotest::Pixels(c->Bitmap()) == blank);
+        EXPECT_FALSE(c->Modified);
+    }
+}
+
+// With "Real time image display" ticked the lines of a scan show over the
+// view as they arrive (the test scanner's first line is gray); unticked
+// the view shows the window's image alone. The image itself changes only
+// with a whole scan: one stopped half way leaves it, and its view, white.
+TEST_F(TwainFrameTest, RealTimeDisplayShowsTheLinesAsTheyArrive) {
+    c->ImagingIO1->FTWainParams.FOptionTexts = {{"test-picture", "Color pattern"},      {"read-limit", "yes"},
+                                                {"read-limit-size", "1024"},           {"read-delay", "yes"},
+                                                {"read-delay-duration", "200000"}};
+    // The pixels of the image's first line that the view does not show white.
+    const auto notWhite = [this] {
+        const QImage shown = c->ImagingView1->viewport()->grab().toImage();
+        const TImagingView& v = *c->ImagingView1;
+        int n = 0;
+        for (int x = 0; x < c->Bitmap().GetWidth(); ++x) {
+            const QPoint at(v.BitmapToScreenX(x), v.BitmapToScreenY(0));
+            if (shown.rect().contains(at) && (shown.pixel(at) & 0xFFFFFF) != 0xFFFFFF) ++n;
+        }
+        return n;
+    };
+    for (const bool realTime : {true, false}) {
+        SCOPED_TRACE(realTime ? "ticked" : "unticked");
+        Shown.clear();
+        int during = -1, after = -1;
+        form->ExecDialog = [&](QDialog* dialog) {
+            auto* d = qobject_cast<TTWAIN_Form*>(dialog);
+            if (!d) return int(QDialog::Rejected);
+            d->show();
+            d->CheckBox3->setChecked(realTime);
+            d->ComboBox2->setCurrentText("RGB");
+            d->Edit1->setText("50");
+            d->Edit2->setText("50");
+            const TPxProgressEvent shownProgress = c->ImagingIO1->OnProgress;
+            c->ImagingIO1->OnProgress = [&](void* sender, int percent) {
+                shownProgress(sender, percent);
+                // A kilobyte holds two lines: the first is in from 1 %.
+                if (during >= 0 || percent < 1 || percent >= 100) return;
+                during = notWhite();
+                QTest::keyClick(d, Qt::Key_Escape);
+            };
+            d->Button1->click();
+            c->ImagingIO1->OnProgress = shownProgress;
+            after = notWhite();
+            d->hide();
+            return int(QDialog::Rejected);
+        };
+        form->Action("FileAcquire2")->trigger();
+        EXPECT_EQ(Shown, "");
+        EXPECT_EQ(c->ImagingIO1->LastError(), "Operation was canceled");
+        if (realTime) EXPECT_GT(during, 100) << "the first line did not show";
+        else EXPECT_EQ(during, 0);
+        EXPECT_EQ(after, 0);
         EXPECT_TRUE(iotest::Pixels(c->Bitmap()) == blank);
         EXPECT_FALSE(c->Modified);
     }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -268,6 +269,65 @@ TEST_F(ScanTest, DocumentFeeder) {
 
 // One page of a multi-image acquisition through the component: a handler
 // that takes it keeps it from the target and names no record.
+// OnLinesArrived hears a page's lines in order as they come, each already
+// as it ends up; a three-pass scanner tells each colour frame from its first
+// line; a hand scanner, which does not know its length, tells nothing.
+TEST_F(ScanTest, LinesAreToldAsTheyArrive) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> extra;
+        int frames;
+    } cases[] = {
+        {"one pass", {}, 1},
+        {"three-pass", {{"three-pass", "yes"}}, 3},
+        {"hand scanner", {{"hand-scanner", "yes"}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TImagingIO io;
+        TPxTWainParams& p = io.FTWainParams;
+        p.GetPixelType().SetCurrent(2);
+        p.GetXResolution().SetCurrent(50);
+        // Reads of a kilobyte: many steps to a page.
+        p.FOptionTexts = {{"test-picture", "Color pattern"}, {"read-limit", "yes"}, {"read-limit-size", "1024"}};
+        p.FOptionTexts.insert(p.FOptionTexts.end(), c.extra.begin(), c.extra.end());
+        std::vector<std::pair<int, int>> told;
+        std::vector<std::vector<uint8_t>> rows; // each line as it was told
+        p.OnLinesArrived = [&](const TPxBitmap& page, int first, int end) {
+            told.emplace_back(first, end);
+            rows.resize(static_cast<size_t>(page.GetHeight()));
+            for (int y = first; y < end; ++y) {
+                const auto* line = static_cast<const uint8_t*>(page.GetScanline(y));
+                rows[size_t(y)].assign(line, line + 3 * page.GetWidth());
+            }
+        };
+        ASSERT_TRUE(io.Acquire()) << io.LastError();
+        if (c.frames == 0) {
+            EXPECT_TRUE(told.empty());
+            continue;
+        }
+        TPxBitmap& got = *io.GetPxBitmap();
+        const int h = got.GetHeight();
+        int frames = 0, next = h;
+        for (const auto& [first, end] : told) {
+            if (next == h && first == 0) {
+                ++frames;
+                next = 0;
+            }
+            EXPECT_EQ(first, next);
+            EXPECT_GT(end, first);
+            next = end;
+        }
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(next, h);
+        EXPECT_GT(told.size(), size_t(3 * c.frames)) << "told only at the ends";
+        for (int y = 0; y < h; ++y) {
+            const auto* line = static_cast<const uint8_t*>(got.GetScanline(y));
+            ASSERT_TRUE(std::equal(rows[size_t(y)].begin(), rows[size_t(y)].end(), line)) << y;
+        }
+    }
+}
+
 TEST_F(ScanTest, AcquireBitmapArrivedAndOnAcquireBitmap) {
     for (bool handle : {true, false}) {
         SCOPED_TRACE(handle);
