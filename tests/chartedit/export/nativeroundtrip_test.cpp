@@ -398,6 +398,103 @@ void MetafilePictures(TChart& chart) {
     chart.LeftWall().Brush().Image().SetMetafile(ChartPicture(false));
 }
 
+// Every series type on the chart's own view, one series on a custom axis,
+// custom labels on a standard and on the custom axis.
+void EveryTypeWithAxes(TChart& chart) {
+    EveryType(chart, chart.View3D());
+    if (testing::Test::HasFatalFailure()) return;
+    chart.resize(420, 300);
+    TChartAxis& own = *chart.AddCustomAxis();
+    own.Items().Add(2, "own label");
+    TChartSeries& bound = *chart.GetSeries(0);
+    bound.SetVertAxis(aCustomVertAxis);
+    bound.SetCustomVertAxis(&own);
+    chart.BottomAxis().Items().Add(1, "first");
+}
+
+// An ordinal property of an object a reader reaches, and its path.
+struct TSetting {
+    TObject* Object;
+    const TPropInfo* Prop;
+    std::string Path;
+};
+
+void OrdinalSettings(TObject& o, const std::string& path, std::vector<TSetting>& out, int depth = 0) {
+    ASSERT_LT(depth, 12) << path;
+    for (const TPropInfo* p : o.ClassType().Properties()) {
+        switch (p->Kind) {
+        case TPropKind::Object:
+            if (TObject* sub = std::get<TObject*>(p->Get(o))) OrdinalSettings(*sub, path + p->Name + ".", out, depth + 1);
+            break;
+        case TPropKind::Collection:
+            for (int i = 0; i < p->Items->Count(o); ++i)
+                OrdinalSettings(p->Items->Item(o, i), path + p->Name + "[" + std::to_string(i) + "].", out, depth + 1);
+            break;
+        case TPropKind::Integer:
+        case TPropKind::Boolean:
+        case TPropKind::Enumeration:
+        case TPropKind::Set:
+        case TPropKind::Color:
+            if (p->Default && p->Set) out.push_back({&o, p, path + p->Name});
+            break;
+        default: break;
+        }
+    }
+}
+
+// The chart's ordinal settings that do not hold their declared default, in
+// the same order on every chart built alike.
+std::vector<TSetting> SettingsOffDefault(TChart& chart) {
+    std::vector<TSetting> all;
+    OrdinalSettings(chart, "", all);
+    for (TChartSeries* s : chart.SeriesList()) OrdinalSettings(*s, s->Name() + ".", all);
+    std::erase_if(all, [](const TSetting& s) { return std::get<int64_t>(s.Prop->Get(*s.Object)) == *s.Prop->Default; });
+    return all;
+}
+
+TEST(NativeChartRoundTrip, EachSettingSetToItsDeclaredDefaultComesBackWithItsPicture) {
+    test::EnsureChartLibrary();
+    RegisterStandardSeries();
+    size_t count = 0;
+    {
+        TChart probe;
+        EveryTypeWithAxes(probe);
+        if (testing::Test::HasFatalFailure()) return;
+        count = SettingsOffDefault(probe).size();
+    }
+    int covered = 0;
+    std::vector<std::string> lost;
+    for (size_t k = 0; k < count; ++k) {
+        TChart chart;
+        EveryTypeWithAxes(chart);
+        const std::vector<TSetting> settings = SettingsOffDefault(chart);
+        ASSERT_EQ(settings.size(), count);
+        const TSetting& s = settings[k];
+        try {
+            s.Prop->Set(*s.Object, *s.Prop->Default);
+        } catch (const Exception&) {
+            continue; // a value the object refuses in its state
+        }
+        if (std::get<int64_t>(s.Prop->Get(*s.Object)) != *s.Prop->Default) continue;
+        ++covered;
+        const QImage drawn = chart.RenderToBitmap(clWhite, chart.PanelRect());
+        for (bool text : {false, true}) {
+            TChart copy;
+            Read(Written(chart, text), copy);
+            const std::vector<std::string> differences = ChartDifferences(chart, copy);
+            std::string what;
+            for (size_t i = 0; i < differences.size() && i < 4; ++i) what += " " + differences[i];
+            if (!(drawn == copy.RenderToBitmap(clWhite, copy.PanelRect()))) what += " (pixels)";
+            if (!what.empty()) lost.push_back(s.Path + (text ? " text:" : " binary:") + what);
+        }
+    }
+    std::string listed;
+    for (const std::string& l : lost) listed += "\n  " + l;
+    EXPECT_TRUE(lost.empty()) << lost.size() << " of " << 2 * covered << " reads differ:" << listed;
+    RecordProperty("settings", covered);
+    EXPECT_GT(covered, 150);
+}
+
 TEST(NativeChartRoundTrip, ReadBackWholeAndWrittenAgainTheSame) {
     test::EnsureChartLibrary();
     RegisterStandardSeries();
