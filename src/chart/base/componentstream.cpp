@@ -546,6 +546,13 @@ std::string TReader::ReadString() {
 }
 
 std::string TReader::ReadIdent() {
+    switch (PeekValueType()) {
+    case TValueType::String:
+    case TValueType::LString:
+    case TValueType::UTF8String:
+    case TValueType::WString: return ReadString(); // a name the text form quoted
+    default: break;
+    }
     const TValueType t = ReadValueType();
     if (t == TValueType::False) return "False";
     if (t == TValueType::True) return "True";
@@ -909,7 +916,16 @@ private:
         case TValueType::Single:
         case TValueType::Date:
         case TValueType::Currency: Line(indent, head + FloatText(FReader.ReadFloat())); return;
-        case TValueType::Ident:
+        case TValueType::Ident: {
+            // A name that the text would give back as a number, a flag or
+            // nil (a component named inf) goes quoted; readers of names
+            // take text.
+            const std::string ident = FReader.ReadIdent();
+            static constexpr std::string_view OtherValues[] = {"inf", "nan", "True", "False", "nil"};
+            const bool other = std::find(std::begin(OtherValues), std::end(OtherValues), ident) != std::end(OtherValues);
+            Line(indent, head + (other ? Quoted(ident) : ident));
+            return;
+        }
         case TValueType::False:
         case TValueType::True:
         case TValueType::Nil: Line(indent, head + FReader.ReadIdent()); return;

@@ -132,6 +132,8 @@ public:
     int64_t ReadInteger();
     double ReadFloat();
     std::string ReadString();
+    // An identifier, or False, True and nil as words; text as well (the
+    // text form quotes names that would read back as other values).
     std::string ReadIdent();
     std::vector<uint8_t> ReadBinary();
     // Any value as a defined value (a value that fits none raises).

@@ -517,6 +517,13 @@ TEST(NativeChartRoundTrip, ReadBackWholeAndWrittenAgainTheSame) {
         {"the series' own settings", SeriesSettings},
         {"declared defaults the constructors do not keep", [&](TChart& c) { DeclaredDefaults(c, defaults); }},
         {"every function type", EveryFunction},
+        {"sources named as numbers and flags",
+         [](TChart& c) {
+             EveryFunction(c);
+             c.GetSeries(0)->SetName("inf");
+             c.GetSeries(1)->SetName("nan");
+             c.GetSeries(2)->SetName("True");
+         }},
         {"custom axis labels", AxisLabels},
         {"metafile pictures", MetafilePictures},
     };
