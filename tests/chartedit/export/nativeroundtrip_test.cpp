@@ -604,29 +604,57 @@ TEST(NativeChartRoundTrip, AMetafileReadBackKeepsItsKindSizeAndPicture) {
         EXPECT_EQ(read->Enhanced(), enhanced);
         EXPECT_EQ(read->Width(), original.Width());
         EXPECT_EQ(read->Height(), original.Height());
-        // Drawn twice the size, the picture read matches the one written,
-        // its lines' edges within a pixel.
+        // Drawn twice the size, the picture read is the one written.
         const int w = 2 * original.Width(), h = 2 * original.Height();
         TQtDevice a(w, h), b(w, h);
         original.Draw(a, TRect{0, 0, w, h});
         read->Draw(b, TRect{0, 0, w, h});
-        const QImage& drawn = *a.Image();
-        const QImage& readDrawn = *b.Image();
-        const auto close = [](QRgb p, QRgb q) {
-            return std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) <= 48;
-        };
-        int differing = 0, yellow = 0;
+        EXPECT_TRUE(*a.Image() == *b.Image());
+        int yellow = 0;
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                bool matched = false;
-                for (int dy = -1; dy <= 1 && !matched; ++dy)
-                    for (int dx = -1; dx <= 1 && !matched; ++dx)
-                        matched = readDrawn.valid(x + dx, y + dy) && close(drawn.pixel(x, y), readDrawn.pixel(x + dx, y + dy));
-                if (!matched) ++differing;
-                if ((readDrawn.pixel(x, y) & 0xFFFFFF) == 0xFFFF00) ++yellow;
-            }
-        EXPECT_LT(differing, w * h / 100);
+            for (int x = 0; x < w; ++x) yellow += (b.Image()->pixel(x, y) & 0xFFFFFF) == 0xFFFF00;
         EXPECT_GT(yellow, w * h / 2);
+    }
+}
+
+// A picture with text, lines, bars, marks, a legend and a pie, as the print
+// preview makes one.
+TMetafile BusyPicture(bool enhanced) {
+    TChart source;
+    source.resize(220, 150);
+    test::AddLines(source, {{"Line", {3, 1, 4, 1, 5}, {"a", "b", "c", "d", "e"}}});
+    source.GetSeries(0)->Marks().SetVisible(true);
+    auto* bars = new TBarSeries(&source);
+    bars->SetParentChart(&source);
+    bars->FillWithSamples(4);
+    auto* pie = new TPieSeries(&source);
+    pie->SetParentChart(&source);
+    pie->FillWithSamples(3);
+    source.Title().Text().Add("Picture \xC3\xA9");
+    return source.RenderToMetafile(enhanced, source.PanelRect());
+}
+
+TEST(NativeChartRoundTrip, AMetafileBackImageReadBackDrawsTheSamePixels) {
+    test::EnsureChartLibrary();
+    RegisterStandardSeries();
+    for (bool enhanced : {true, false}) {
+        const TMetafile picture = BusyPicture(enhanced);
+        for (TPlotBackImageMode mode : {pbmStretch, pbmCenter, pbmTile}) {
+            SCOPED_TRACE(std::string(enhanced ? "EMF " : "WMF ") + std::to_string(int(mode)));
+            TChart chart;
+            test::AddLines(chart, {{"Over the picture", {1, 3, 2}}});
+            chart.resize(400, 260);
+            chart.BackImage().SetMetafile(picture);
+            chart.SetBackImageMode(mode);
+            for (bool text : {false, true}) {
+                TChart copy;
+                Read(Written(chart, text), copy);
+                ASSERT_NE(copy.BackImage().Metafile(), nullptr);
+                EXPECT_TRUE(chart.RenderToBitmap(clWhite, chart.PanelRect()) ==
+                            copy.RenderToBitmap(clWhite, copy.PanelRect()))
+                    << (text ? "text" : "binary");
+            }
+        }
     }
 }
 
