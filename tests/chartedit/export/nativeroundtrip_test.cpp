@@ -9,7 +9,10 @@
 #include "chart/functions/basicfunctions.h"
 #include "chart/series/registry.h"
 #include "chart/series/seriesstream.h"
+#include "chart/types/arrow.h"
 #include "chart/types/bar.h"
+#include "chart/types/bubble.h"
+#include "chart/types/fastline.h"
 #include "chart/types/pie.h"
 #include "chart/types/shape.h"
 #include "chartedit/export/exporttest.h"
@@ -398,9 +401,10 @@ void MetafilePictures(TChart& chart) {
     chart.LeftWall().Brush().Image().SetMetafile(ChartPicture(false));
 }
 
-// Every series type on the chart's own view, one series on a custom axis,
-// custom labels on a standard and on the custom axis.
+// Every series type and every function on the chart's own view, one series
+// on a custom axis, custom labels on a standard and on the custom axis.
 void EveryTypeWithAxes(TChart& chart) {
+    EveryFunction(chart);
     EveryType(chart, chart.View3D());
     if (testing::Test::HasFatalFailure()) return;
     chart.resize(420, 300);
@@ -492,7 +496,35 @@ TEST(NativeChartRoundTrip, EachSettingSetToItsDeclaredDefaultComesBackWithItsPic
     for (const std::string& l : lost) listed += "\n  " + l;
     EXPECT_TRUE(lost.empty()) << lost.size() << " of " << 2 * covered << " reads differ:" << listed;
     RecordProperty("settings", covered);
-    EXPECT_GT(covered, 150);
+    EXPECT_GT(covered, 250);
+}
+
+// As a user leaves them: every colour automatic, a fast line drawn black,
+// the bubbles' and arrows' marks framed; all at once, so that each series
+// joining the chart read picks its colour among the others'.
+TEST(NativeChartRoundTrip, AutomaticColoursABlackFastLineAndFramedMarksComeBackTogether) {
+    test::EnsureChartLibrary();
+    RegisterStandardSeries();
+    TChart chart;
+    EveryType(chart, false);
+    if (testing::Test::HasFatalFailure()) return;
+    chart.resize(420, 300);
+    for (TChartSeries* s : chart.SeriesList()) {
+        s->SetSeriesColor(clPlotColor);
+        if (auto* fast = dynamic_cast<TFastLineSeries*>(s)) fast->LinePen().SetColor(clBlack);
+        if (dynamic_cast<TBubbleSeries*>(s) || dynamic_cast<TArrowSeries*>(s)) {
+            s->Marks().SetVisible(true);
+            s->Marks().Frame().SetVisible(true);
+        }
+    }
+    const QImage drawn = chart.RenderToBitmap(clWhite, chart.PanelRect());
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        TChart copy;
+        Read(Written(chart, text), copy);
+        EXPECT_EQ(ChartDifferences(chart, copy), std::vector<std::string>{});
+        EXPECT_TRUE(drawn == copy.RenderToBitmap(clWhite, copy.PanelRect()));
+    }
 }
 
 TEST(NativeChartRoundTrip, ReadBackWholeAndWrittenAgainTheSame) {
