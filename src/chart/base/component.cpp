@@ -274,7 +274,23 @@ std::unique_ptr<TObject> MakePrototype(const TClassInfo& info) {
 }
 
 bool IsStoredProp(const TObject& obj, const TPropInfo& prop, const TObject* reference) {
-    if (prop.Stored) return prop.Stored(obj);
+    std::unique_ptr<TObject> made;
+    // What a reader starts from, made only when it is needed.
+    auto start = [&]() -> const TObject* {
+        if (!reference || &reference->ClassType() != &obj.ClassType()) {
+            made = MakePrototype(obj.ClassType());
+            reference = made.get();
+        }
+        return reference;
+    };
+    if (prop.Stored) {
+        if (prop.Stored(obj)) return true;
+        // The rule finds the value the class would not store, but the
+        // reader's object holds one the rule would store (a constructor
+        // changed it): only the stream can give the value back.
+        const TObject* r = start();
+        return r && prop.Stored(*r) && prop.Get(*r) != prop.Get(obj);
+    }
     switch (prop.Kind) {
     case TPropKind::Object:
         // A sub-object that was never made holds only what a new one holds.
@@ -287,12 +303,8 @@ bool IsStoredProp(const TObject& obj, const TPropInfo& prop, const TObject* refe
     const int64_t* ordinal = std::get_if<int64_t>(&v);
     if (!ordinal || *ordinal != *prop.Default) return true;
     // Equal to the declared default, which a constructor may not have kept.
-    std::unique_ptr<TObject> made;
-    if (!reference || &reference->ClassType() != &obj.ClassType()) {
-        made = MakePrototype(obj.ClassType());
-        reference = made.get();
-    }
-    return reference && prop.Get(*reference) != v;
+    const TObject* r = start();
+    return r && prop.Get(*r) != v;
 }
 
 namespace {

@@ -349,8 +349,9 @@ struct TPropInfo {
     TPropGetter Get;
     TPropSetter Set;               // nothing for a read-only property
     std::optional<int64_t> Default; // ordinal kinds: not stored while equal
-    // The class's own stored rule; when present it alone decides (the
-    // default is then only what editors show as the default).
+    // The class's own stored rule; when present it decides in place of the
+    // default, which is then only what editors show as the default (see
+    // IsStoredProp).
     TStoredRule Stored = nullptr;
     std::span<const char* const> Names = {};
     // Object and Component kinds: the property's class.
@@ -370,8 +371,10 @@ struct TPropInfo {
 std::unique_ptr<TObject> MakePrototype(const TClassInfo& info);
 
 // Whether a writer stores the property of obj. The class's own rule, when
-// it has one, decides alone; a sub-object is stored once it was made, a
-// collection when it has items. Any other property is stored when its value
+// it has one, decides, unless the rule would store reference's value and
+// that differs from obj's (a constructor changed what its class calls the
+// default); a sub-object is stored once it was made, a collection when it
+// has items. Any other property is stored when its value
 // differs from the declared default or from the value reference holds, so
 // that a reader finds every value a new object would not have. reference is
 // what a reader starts from: a new object of the class, or the sub-object

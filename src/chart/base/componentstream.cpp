@@ -316,19 +316,89 @@ void TWriter::WriteCollection(const TObject& owner, const TCollectionAccess& ite
     WriteListEnd();
 }
 
-void TWriter::WriteComponent(TComponent& component) {
+void TWriter::WriteComponent(TComponent& component) { WriteComponent(component, nullptr, nullptr); }
+
+namespace {
+// A child as a reader makes it before it reads the child's properties: by
+// its class, owned by the root, loading, named, given to its parent.
+// Nothing when the reader could not make it so.
+TComponent* ReferenceChild(const TComponent& child, TComponent& parent, TComponent& root, const TStreamHooks& hooks,
+                           std::vector<TComponent*>& made) {
+    const TClassInfo* info = GetClass(child.ClassName());
+    TObject* object = info && info->Create ? info->Create() : nullptr;
+    auto* c = dynamic_cast<TComponent*>(object);
+    if (!c) {
+        delete object;
+        return nullptr;
+    }
+    root.InsertComponent(c);
+    c->SetLoading(true);
+    made.push_back(c);
+    try {
+        if (!child.Name().empty()) c->SetName(child.Name());
+        if (hooks.AdoptChild) hooks.AdoptChild(parent, *c);
+    } catch (const Exception&) {
+        return nullptr; // freed with the root
+    }
+    return c;
+}
+} // namespace
+
+void TWriter::WriteComponent(TComponent& component, TComponent* reference, TComponent* referenceRoot) {
     WriteStr(component.ClassName());
     WriteStr(component.Name());
-    WriteProperties(component);
-    WriteListEnd();
+    if (!reference) {
+        WriteProperties(component);
+        WriteListEnd();
+    } else {
+        TMemoryStream properties;
+        {
+            TWriter writer(properties, FHooks);
+            writer.WriteProperties(component, {}, reference);
+            writer.WriteListEnd();
+            writer.FlushBuffer();
+        }
+        Write(properties.Data().data(), properties.Data().size());
+        // The reference takes what was written, as the reader's object will,
+        // so that the components after this one are compared with what the
+        // reader has made by then (a series joining a chart takes a colour
+        // no series before it holds).
+        properties.SetPosition(0);
+        try {
+            TReader(properties, FHooks).ReadProperties(*reference);
+        } catch (const Exception&) {
+            reference = nullptr; // its children are compared with new objects
+        }
+    }
     if (FHooks.Children)
-        for (TComponent* child : FHooks.Children(component)) WriteComponent(*child);
+        for (TComponent* child : FHooks.Children(component)) {
+            TComponent* childReference =
+                reference ? ReferenceChild(*child, *reference, *referenceRoot, FHooks, FReferences) : nullptr;
+            WriteComponent(*child, childReference, childReference ? referenceRoot : nullptr);
+        }
     WriteListEnd();
 }
 
 void TWriter::WriteRootComponent(TComponent& root) {
     WriteSignature();
-    WriteComponent(root);
+    // Whether a value is stored is decided against what a reader holds when
+    // it reads the value: the root made new, each child made, named and
+    // given to its parent as the reader does, after the components before
+    // it were read.
+    std::unique_ptr<TObject> made = MakePrototype(root.ClassType());
+    auto* reference = dynamic_cast<TComponent*>(made.get());
+    if (reference) {
+        reference->SetLoading(true);
+        FReferences.assign(1, reference);
+    }
+    struct TDone {
+        std::vector<TComponent*>& Made;
+        ~TDone() {
+            for (TComponent* c : Made) c->SetLoading(false);
+            Made.clear();
+        }
+    } done{FReferences};
+    WriteComponent(root, reference, reference);
 }
 
 // ---------------------------------------------------------------- reader
@@ -476,6 +546,13 @@ std::string TReader::ReadString() {
 }
 
 std::string TReader::ReadIdent() {
+    switch (PeekValueType()) {
+    case TValueType::String:
+    case TValueType::LString:
+    case TValueType::UTF8String:
+    case TValueType::WString: return ReadString(); // a name the text form quoted
+    default: break;
+    }
     const TValueType t = ReadValueType();
     if (t == TValueType::False) return "False";
     if (t == TValueType::True) return "True";
@@ -839,7 +916,16 @@ private:
         case TValueType::Single:
         case TValueType::Date:
         case TValueType::Currency: Line(indent, head + FloatText(FReader.ReadFloat())); return;
-        case TValueType::Ident:
+        case TValueType::Ident: {
+            // A name that the text would give back as a number, a flag or
+            // nil (a component named inf) goes quoted; readers of names
+            // take text.
+            const std::string ident = FReader.ReadIdent();
+            static constexpr std::string_view OtherValues[] = {"inf", "nan", "True", "False", "nil"};
+            const bool other = std::find(std::begin(OtherValues), std::end(OtherValues), ident) != std::end(OtherValues);
+            Line(indent, head + (other ? Quoted(ident) : ident));
+            return;
+        }
         case TValueType::False:
         case TValueType::True:
         case TValueType::Nil: Line(indent, head + FReader.ReadIdent()); return;

@@ -65,8 +65,13 @@ public:
     TWriter& operator=(const TWriter&) = delete;
 
     void WriteSignature();
-    // The root: the signature, then the component.
+    // The root: the signature, then the component. A value is stored when
+    // it differs from what a reader holds at that point: the root made new,
+    // each child made by its class, named and given to its parent (the
+    // AdoptChild hook) after the components before it were read.
     void WriteRootComponent(TComponent& root);
+    // The component with its properties and children; each value is
+    // compared with a new object of its class.
     void WriteComponent(TComponent& component);
     // The stored published properties (sub-objects with dotted names,
     // collections as lists of items), then the defined ones. reference is
@@ -92,12 +97,17 @@ public:
     void FlushBuffer();
 
 private:
+    // reference: the component as a reader holds it before it reads the
+    // properties (none: a new object); referenceRoot owns the references.
+    void WriteComponent(TComponent& component, TComponent* reference, TComponent* referenceRoot);
     void WritePublished(const TObject& object, const TPropInfo& prop, const std::string& prefix);
     void WriteCollection(const TObject& owner, const TCollectionAccess& items, TObject* reference);
 
     TStream& FStream;
     TStreamHooks FHooks;
     std::vector<uint8_t> FBuffer;
+    // The components of the reference tree of a root being written.
+    std::vector<TComponent*> FReferences;
 };
 
 // Reads what TWriter wrote. A stream that ends early raises EReadError, a
@@ -122,6 +132,8 @@ public:
     int64_t ReadInteger();
     double ReadFloat();
     std::string ReadString();
+    // An identifier, or False, True and nil as words; text as well (the
+    // text form quotes names that would read back as other values).
     std::string ReadIdent();
     std::vector<uint8_t> ReadBinary();
     // Any value as a defined value (a value that fits none raises).

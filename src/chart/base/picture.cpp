@@ -1,6 +1,7 @@
 #include "chart/base/picture.h"
 
 #include "chart/canvas/metafiledevice.h"
+#include "chart/canvas/metafileplay.h"
 #include "chart/canvas/recordcanvas.h"
 #include "core/pxbitmap.h"
 #include "core/pxprogress.h"
@@ -63,6 +64,8 @@ TMetafile TMetafile::FromFile(std::vector<uint8_t> bytes) {
         m.FFileWidth = info.Width;
         m.FFileHeight = info.Height;
         m.FEnhanced = info.Kind == metafile::TMetafileKind::EMF;
+        m.FPlayed = RecordingOfMetafile(bytes.data(), bytes.size());
+        if (m.FPlayed && (m.FPlayed->Width() != info.Width || m.FPlayed->Height() != info.Height)) m.FPlayed.reset();
     } catch (const EPxImageError& e) {
         throw EReadError(std::string("Metafile: ") + e.what());
     }
@@ -74,8 +77,10 @@ int TMetafile::Width() const { return FRecording ? FRecording->Width() : FFileWi
 int TMetafile::Height() const { return FRecording ? FRecording->Height() : FFileHeight; }
 
 void TMetafile::Draw(TPlotDevice& device, const TRect& r) const {
-    if (FRecording) {
-        FRecording->PlayBack(device, r);
+    // A file the metafile device wrote draws as the recording it was saved
+    // from did; any other is played into a raster that is stretched.
+    if (const std::shared_ptr<const TRecording>& recording = FRecording ? FRecording : FPlayed) {
+        recording->PlayBack(device, r);
         return;
     }
     if (!FFile) return;

@@ -56,6 +56,9 @@ public:
 private:
     std::shared_ptr<const TRecording> FRecording;
     std::shared_ptr<const std::vector<uint8_t>> FFile;
+    // The file's records as the device calls they were written from, when
+    // the metafile device wrote it.
+    std::shared_ptr<const TRecording> FPlayed;
     int FFileWidth = 0, FFileHeight = 0;
     bool FEnhanced = true;
 };

@@ -302,10 +302,14 @@ std::string TSeriesDataXML::SeriesText(TChartSeries& s) {
             text += "index=\"" + std::to_string(i) + "\"";
             names.emplace_back("index");
         }
-        auto attribute = [&](const std::string& name, const std::string& value) {
-            // A list without a name has no attribute, and an element holds
-            // each name once.
-            if (name.empty() || std::find(names.begin(), names.end(), name) != names.end()) return;
+        auto attribute = [&](const std::string& given, const std::string& value) {
+            // A list without a name has no attribute. An element holds each
+            // name once: a list named as one before it ("text", "index" or
+            // another list) takes the first of name_2, name_3 ... still free.
+            if (given.empty()) return;
+            std::string name = given;
+            for (int n = 2; std::find(names.begin(), names.end(), name) != names.end(); ++n)
+                name = given + "_" + std::to_string(n);
             names.push_back(name);
             text += ' ';
             text += name;

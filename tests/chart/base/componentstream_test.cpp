@@ -151,6 +151,66 @@ TEST(ComponentStream, TextForm) {
     EXPECT_EQ(Hex(back.Data()), Hex(bytes));
 }
 
+TEST(ComponentStream, NamesSpelledAsOtherValuesReadBackAsNamesFromTheText) {
+    // References to components named as the words of numbers, flags and
+    // nil, beside the values those words stand for.
+    const char* names[] = {"inf", "nan", "True", "False", "nil"};
+    const std::vector<uint8_t> bytes = Bytes([&](TWriter& w) {
+        w.WriteSignature();
+        w.WriteStr("TThing");
+        w.WriteStr("");
+        for (const char* n : names) {
+            w.WriteStr(std::string("Ref_") + n);
+            w.WriteIdent(n);
+        }
+        w.WriteStr("Far");
+        w.WriteFloat(HUGE_VAL);
+        w.WriteStr("Unknown");
+        w.WriteFloat(std::nan(""));
+        w.WriteStr("On");
+        w.WriteBoolean(true);
+        w.WriteStr("Off");
+        w.WriteBoolean(false);
+        w.WriteStr("Source");
+        w.WriteValueType(TValueType::Nil);
+        w.WriteListEnd();
+        w.WriteListEnd();
+    });
+    TMemoryStream in(bytes), text;
+    ObjectBinaryToText(in, text);
+    const std::string written(text.Data().begin(), text.Data().end());
+    EXPECT_NE(written.find("Ref_inf = 'inf'\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("Far = inf\r\n"), std::string::npos) << written;
+    TMemoryStream textIn(text.Data()), back;
+    ObjectTextToBinary(textIn, back);
+    back.SetPosition(0);
+    TReader reader(back);
+    reader.ReadSignature();
+    reader.ReadStr();
+    reader.ReadStr();
+    for (const char* n : names) {
+        EXPECT_EQ(reader.ReadStr(), std::string("Ref_") + n);
+        const TValueType t = reader.PeekValueType();
+        EXPECT_TRUE(t == TValueType::String || t == TValueType::Ident) << n << " came back as tag " << int(t);
+        EXPECT_EQ(reader.ReadIdent(), n);
+    }
+    EXPECT_EQ(reader.ReadStr(), "Far");
+    EXPECT_EQ(reader.ReadFloat(), HUGE_VAL);
+    EXPECT_EQ(reader.ReadStr(), "Unknown");
+    EXPECT_TRUE(std::isnan(reader.ReadFloat()));
+    EXPECT_EQ(reader.ReadStr(), "On");
+    EXPECT_EQ(reader.ReadValueType(), TValueType::True);
+    EXPECT_EQ(reader.ReadStr(), "Off");
+    EXPECT_EQ(reader.ReadValueType(), TValueType::False);
+    EXPECT_EQ(reader.ReadStr(), "Source");
+    EXPECT_EQ(reader.ReadValueType(), TValueType::Nil);
+    // The text of the text reads the same.
+    TMemoryStream again;
+    back.SetPosition(0);
+    ObjectBinaryToText(back, again);
+    EXPECT_EQ(std::string(again.Data().begin(), again.Data().end()), written);
+}
+
 TEST(ComponentStream, BrokenBytesRaiseReadErrors) {
     const struct {
         const char* what;

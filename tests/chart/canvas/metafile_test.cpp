@@ -6,6 +6,7 @@
 #include "chart/base/picture.h"
 #include "chart/canvas/canvascard.h"
 #include "chart/canvas/metafiledevice.h"
+#include "chart/canvas/metafileplay.h"
 #include "chart/canvas/plotcanvas3d.h"
 #include "chart/canvas/qpdevice.h"
 #include "chart/canvas/recordcanvas.h"
@@ -30,6 +31,7 @@
 #include <functional>
 #include <iterator>
 #include <numbers>
+#include <random>
 #include <string>
 #include <tuple>
 
@@ -512,6 +514,94 @@ TEST_F(MetafileDeviceTest, FontRecordsCarryTheChartsFontNames) {
     }
     Check("font_names", false, wmf);
     Check("font_names", true, emf);
+}
+
+// Files read back as device calls draw as the recording they were written
+// from, at its size and stretched; only the card's ring sector, a path the
+// files hold as polygons, may lie a pixel apart.
+TEST_F(MetafileDeviceTest, TheCardsFilesReadBackDrawAsItsRecording) {
+    TRecordCanvas recorder(400, 240);
+    TPlotCanvas3D canvas;
+    canvas.AttachDevice(&recorder);
+    canvas.BeginDrawing(recorder, nullptr, clWhite, false, {0, 0, 400, 240});
+    CardMeasures unused;
+    DrawCard(canvas, unused);
+    canvas.EndDrawing(recorder, recorder, {0, 0, 400, 240});
+    const auto card = recorder.Finish();
+    // Spaced text, whose extra an EMF holds only in the advances.
+    TRecordCanvas spaced(400, 240);
+    spaced.SelectFont({"DejaVu Sans", -20, 400});
+    spaced.SetTextCharExtra(7);
+    spaced.TextOut(20, 20, "Spaced");
+    spaced.SetTextCharExtra(-2);
+    spaced.TextOut(20, 80, "Tight \xC3\xA9");
+    const auto text = spaced.Finish();
+    for (const auto& [recording, emf] : {std::pair{card, false}, std::pair{card, true}, std::pair{text, true}}) {
+        SCOPED_TRACE(std::string(emf ? "emf" : "wmf") + (recording == text ? " text" : " card"));
+        const Bytes bytes = Written(recording, emf);
+        const std::shared_ptr<const TRecording> read = RecordingOfMetafile(bytes.data(), bytes.size());
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->Bounds(), recording->Bounds());
+        const struct {
+            TRect dest;
+            TRect ring;
+        } cases[] = {{{0, 0, 400, 240}, {210, 110, 310, 190}}, {{10, 5, 610, 365}, {325, 170, 475, 290}}};
+        for (const auto& c : cases) {
+            TQtDevice a(620, 370), b(620, 370);
+            recording->PlayBack(a, c.dest);
+            read->PlayBack(b, c.dest);
+            int differ = 0;
+            for (int y = 0; y < 370; ++y)
+                for (int x = 0; x < 620; ++x)
+                    differ += !Inside(c.ring, x, y) && a.Image()->pixel(x, y) != b.Image()->pixel(x, y);
+            EXPECT_EQ(differ, 0) << c.dest.Right;
+        }
+    }
+}
+
+// A record the metafile device never writes leaves the file to the players;
+// broken bytes give no recording and no fault.
+TEST_F(MetafileDeviceTest, FilesOfOtherRecordsOrBrokenBytesAreLeftToThePlayers) {
+    for (bool emf : {false, true}) {
+        SCOPED_TRACE(emf ? "emf" : "wmf");
+        TMemoryStream other;
+        {
+            std::unique_ptr<mf::TMetafileWriter> w;
+            if (emf) w = std::make_unique<mf::TEmfWriter>(other, 50, 40);
+            else w = std::make_unique<mf::TWmfWriter>(other, 50, 40);
+            w->Rectangle({2, 2, 30, 30});
+            w->Chord({5, 5, 45, 35}, {45, 20}, {5, 20}); // no device call writes a chord
+            w->Finish();
+        }
+        EXPECT_EQ(RecordingOfMetafile(other.Data().data(), other.Data().size()), nullptr);
+        const TMetafile played = TMetafile::FromFile(other.Data());
+        TQtDevice device(50, 40);
+        played.Draw(device, {0, 0, 50, 40});
+        int drawn = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 50; ++x) drawn += (device.Image()->pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
+        EXPECT_GT(drawn, 50) << "the players drew the rectangle and the chord";
+
+        TRecordCanvas recorder(120, 90);
+        TPlotCanvas3D canvas;
+        canvas.AttachDevice(&recorder);
+        canvas.BeginDrawing(recorder, nullptr, clWhite, false, {0, 0, 120, 90});
+        CardMeasures unused;
+        DrawCard(canvas, unused);
+        canvas.EndDrawing(recorder, recorder, {0, 0, 120, 90});
+        const Bytes whole = Written(recorder.Finish(), emf);
+        ASSERT_NE(RecordingOfMetafile(whole.data(), whole.size()), nullptr);
+        for (size_t n = 0; n < whole.size(); n += 7)
+            EXPECT_EQ(RecordingOfMetafile(whole.data(), n), nullptr) << "the first " << n << " bytes";
+        // Any byte changed: read or refused, without a fault (the sanitizer
+        // build watches).
+        std::mt19937 random(7);
+        for (int i = 0; i < 400; ++i) {
+            Bytes broken = whole;
+            broken[random() % broken.size()] ^= uint8_t(1 + random() % 255);
+            RecordingOfMetafile(broken.data(), broken.size());
+        }
+    }
 }
 
 } // namespace

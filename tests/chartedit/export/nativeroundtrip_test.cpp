@@ -9,7 +9,10 @@
 #include "chart/functions/basicfunctions.h"
 #include "chart/series/registry.h"
 #include "chart/series/seriesstream.h"
+#include "chart/types/arrow.h"
 #include "chart/types/bar.h"
+#include "chart/types/bubble.h"
+#include "chart/types/fastline.h"
 #include "chart/types/pie.h"
 #include "chart/types/shape.h"
 #include "chartedit/export/exporttest.h"
@@ -398,6 +401,132 @@ void MetafilePictures(TChart& chart) {
     chart.LeftWall().Brush().Image().SetMetafile(ChartPicture(false));
 }
 
+// Every series type and every function on the chart's own view, one series
+// on a custom axis, custom labels on a standard and on the custom axis.
+void EveryTypeWithAxes(TChart& chart) {
+    EveryFunction(chart);
+    EveryType(chart, chart.View3D());
+    if (testing::Test::HasFatalFailure()) return;
+    chart.resize(420, 300);
+    TChartAxis& own = *chart.AddCustomAxis();
+    own.Items().Add(2, "own label");
+    TChartSeries& bound = *chart.GetSeries(0);
+    bound.SetVertAxis(aCustomVertAxis);
+    bound.SetCustomVertAxis(&own);
+    chart.BottomAxis().Items().Add(1, "first");
+}
+
+// An ordinal property of an object a reader reaches, and its path.
+struct TSetting {
+    TObject* Object;
+    const TPropInfo* Prop;
+    std::string Path;
+};
+
+void OrdinalSettings(TObject& o, const std::string& path, std::vector<TSetting>& out, int depth = 0) {
+    ASSERT_LT(depth, 12) << path;
+    for (const TPropInfo* p : o.ClassType().Properties()) {
+        switch (p->Kind) {
+        case TPropKind::Object:
+            if (TObject* sub = std::get<TObject*>(p->Get(o))) OrdinalSettings(*sub, path + p->Name + ".", out, depth + 1);
+            break;
+        case TPropKind::Collection:
+            for (int i = 0; i < p->Items->Count(o); ++i)
+                OrdinalSettings(p->Items->Item(o, i), path + p->Name + "[" + std::to_string(i) + "].", out, depth + 1);
+            break;
+        case TPropKind::Integer:
+        case TPropKind::Boolean:
+        case TPropKind::Enumeration:
+        case TPropKind::Set:
+        case TPropKind::Color:
+            if (p->Default && p->Set) out.push_back({&o, p, path + p->Name});
+            break;
+        default: break;
+        }
+    }
+}
+
+// The chart's ordinal settings that do not hold their declared default, in
+// the same order on every chart built alike.
+std::vector<TSetting> SettingsOffDefault(TChart& chart) {
+    std::vector<TSetting> all;
+    OrdinalSettings(chart, "", all);
+    for (TChartSeries* s : chart.SeriesList()) OrdinalSettings(*s, s->Name() + ".", all);
+    std::erase_if(all, [](const TSetting& s) { return std::get<int64_t>(s.Prop->Get(*s.Object)) == *s.Prop->Default; });
+    return all;
+}
+
+TEST(NativeChartRoundTrip, EachSettingSetToItsDeclaredDefaultComesBackWithItsPicture) {
+    test::EnsureChartLibrary();
+    RegisterStandardSeries();
+    size_t count = 0;
+    {
+        TChart probe;
+        EveryTypeWithAxes(probe);
+        if (testing::Test::HasFatalFailure()) return;
+        count = SettingsOffDefault(probe).size();
+    }
+    int covered = 0;
+    std::vector<std::string> lost;
+    for (size_t k = 0; k < count; ++k) {
+        TChart chart;
+        EveryTypeWithAxes(chart);
+        const std::vector<TSetting> settings = SettingsOffDefault(chart);
+        ASSERT_EQ(settings.size(), count);
+        const TSetting& s = settings[k];
+        try {
+            s.Prop->Set(*s.Object, *s.Prop->Default);
+        } catch (const Exception&) {
+            continue; // a value the object refuses in its state
+        }
+        if (std::get<int64_t>(s.Prop->Get(*s.Object)) != *s.Prop->Default) continue;
+        ++covered;
+        const QImage drawn = chart.RenderToBitmap(clWhite, chart.PanelRect());
+        for (bool text : {false, true}) {
+            TChart copy;
+            Read(Written(chart, text), copy);
+            const std::vector<std::string> differences = ChartDifferences(chart, copy);
+            std::string what;
+            for (size_t i = 0; i < differences.size() && i < 4; ++i) what += " " + differences[i];
+            if (!(drawn == copy.RenderToBitmap(clWhite, copy.PanelRect()))) what += " (pixels)";
+            if (!what.empty()) lost.push_back(s.Path + (text ? " text:" : " binary:") + what);
+        }
+    }
+    std::string listed;
+    for (const std::string& l : lost) listed += "\n  " + l;
+    EXPECT_TRUE(lost.empty()) << lost.size() << " of " << 2 * covered << " reads differ:" << listed;
+    RecordProperty("settings", covered);
+    EXPECT_GT(covered, 250);
+}
+
+// As a user leaves them: every colour automatic, a fast line drawn black,
+// the bubbles' and arrows' marks framed; all at once, so that each series
+// joining the chart read picks its colour among the others'.
+TEST(NativeChartRoundTrip, AutomaticColoursABlackFastLineAndFramedMarksComeBackTogether) {
+    test::EnsureChartLibrary();
+    RegisterStandardSeries();
+    TChart chart;
+    EveryType(chart, false);
+    if (testing::Test::HasFatalFailure()) return;
+    chart.resize(420, 300);
+    for (TChartSeries* s : chart.SeriesList()) {
+        s->SetSeriesColor(clPlotColor);
+        if (auto* fast = dynamic_cast<TFastLineSeries*>(s)) fast->LinePen().SetColor(clBlack);
+        if (dynamic_cast<TBubbleSeries*>(s) || dynamic_cast<TArrowSeries*>(s)) {
+            s->Marks().SetVisible(true);
+            s->Marks().Frame().SetVisible(true);
+        }
+    }
+    const QImage drawn = chart.RenderToBitmap(clWhite, chart.PanelRect());
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        TChart copy;
+        Read(Written(chart, text), copy);
+        EXPECT_EQ(ChartDifferences(chart, copy), std::vector<std::string>{});
+        EXPECT_TRUE(drawn == copy.RenderToBitmap(clWhite, copy.PanelRect()));
+    }
+}
+
 TEST(NativeChartRoundTrip, ReadBackWholeAndWrittenAgainTheSame) {
     test::EnsureChartLibrary();
     RegisterStandardSeries();
@@ -420,6 +549,13 @@ TEST(NativeChartRoundTrip, ReadBackWholeAndWrittenAgainTheSame) {
         {"the series' own settings", SeriesSettings},
         {"declared defaults the constructors do not keep", [&](TChart& c) { DeclaredDefaults(c, defaults); }},
         {"every function type", EveryFunction},
+        {"sources named as numbers and flags",
+         [](TChart& c) {
+             EveryFunction(c);
+             c.GetSeries(0)->SetName("inf");
+             c.GetSeries(1)->SetName("nan");
+             c.GetSeries(2)->SetName("True");
+         }},
         {"custom axis labels", AxisLabels},
         {"metafile pictures", MetafilePictures},
     };
@@ -500,29 +636,57 @@ TEST(NativeChartRoundTrip, AMetafileReadBackKeepsItsKindSizeAndPicture) {
         EXPECT_EQ(read->Enhanced(), enhanced);
         EXPECT_EQ(read->Width(), original.Width());
         EXPECT_EQ(read->Height(), original.Height());
-        // Drawn twice the size, the picture read matches the one written,
-        // its lines' edges within a pixel.
+        // Drawn twice the size, the picture read is the one written.
         const int w = 2 * original.Width(), h = 2 * original.Height();
         TQtDevice a(w, h), b(w, h);
         original.Draw(a, TRect{0, 0, w, h});
         read->Draw(b, TRect{0, 0, w, h});
-        const QImage& drawn = *a.Image();
-        const QImage& readDrawn = *b.Image();
-        const auto close = [](QRgb p, QRgb q) {
-            return std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) <= 48;
-        };
-        int differing = 0, yellow = 0;
+        EXPECT_TRUE(*a.Image() == *b.Image());
+        int yellow = 0;
         for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                bool matched = false;
-                for (int dy = -1; dy <= 1 && !matched; ++dy)
-                    for (int dx = -1; dx <= 1 && !matched; ++dx)
-                        matched = readDrawn.valid(x + dx, y + dy) && close(drawn.pixel(x, y), readDrawn.pixel(x + dx, y + dy));
-                if (!matched) ++differing;
-                if ((readDrawn.pixel(x, y) & 0xFFFFFF) == 0xFFFF00) ++yellow;
-            }
-        EXPECT_LT(differing, w * h / 100);
+            for (int x = 0; x < w; ++x) yellow += (b.Image()->pixel(x, y) & 0xFFFFFF) == 0xFFFF00;
         EXPECT_GT(yellow, w * h / 2);
+    }
+}
+
+// A picture with text, lines, bars, marks, a legend and a pie, as the print
+// preview makes one.
+TMetafile BusyPicture(bool enhanced) {
+    TChart source;
+    source.resize(220, 150);
+    test::AddLines(source, {{"Line", {3, 1, 4, 1, 5}, {"a", "b", "c", "d", "e"}}});
+    source.GetSeries(0)->Marks().SetVisible(true);
+    auto* bars = new TBarSeries(&source);
+    bars->SetParentChart(&source);
+    bars->FillWithSamples(4);
+    auto* pie = new TPieSeries(&source);
+    pie->SetParentChart(&source);
+    pie->FillWithSamples(3);
+    source.Title().Text().Add("Picture \xC3\xA9");
+    return source.RenderToMetafile(enhanced, source.PanelRect());
+}
+
+TEST(NativeChartRoundTrip, AMetafileBackImageReadBackDrawsTheSamePixels) {
+    test::EnsureChartLibrary();
+    RegisterStandardSeries();
+    for (bool enhanced : {true, false}) {
+        const TMetafile picture = BusyPicture(enhanced);
+        for (TPlotBackImageMode mode : {pbmStretch, pbmCenter, pbmTile}) {
+            SCOPED_TRACE(std::string(enhanced ? "EMF " : "WMF ") + std::to_string(int(mode)));
+            TChart chart;
+            test::AddLines(chart, {{"Over the picture", {1, 3, 2}}});
+            chart.resize(400, 260);
+            chart.BackImage().SetMetafile(picture);
+            chart.SetBackImageMode(mode);
+            for (bool text : {false, true}) {
+                TChart copy;
+                Read(Written(chart, text), copy);
+                ASSERT_NE(copy.BackImage().Metafile(), nullptr);
+                EXPECT_TRUE(chart.RenderToBitmap(clWhite, chart.PanelRect()) ==
+                            copy.RenderToBitmap(clWhite, copy.PanelRect()))
+                    << (text ? "text" : "binary");
+            }
+        }
     }
 }
 

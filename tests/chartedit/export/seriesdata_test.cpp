@@ -217,11 +217,42 @@ TEST(SeriesDataExport, XmlGivesNoAttributeToAListWithoutAName) {
     named->YValues().SetName("_1st_value");
     const std::string xml = Make<TSeriesDataXML>(chart, {.header = false, .labels = false})->AsString();
     EXPECT_NE(xml.find("<point  Pie=\"10\"/>"), std::string::npos) << xml;
-    // A name no attribute may bear is made one; a name taken is not repeated.
-    EXPECT_NE(xml.find("<point  _1st_value=\"0\"/>"), std::string::npos) << xml;
+    // A name no attribute may bear is made one; a name taken gets a number.
+    EXPECT_NE(xml.find("<point  _1st_value=\"0\" _1st_value_2=\"4\"/>"), std::string::npos) << xml;
     std::string error;
     LabelsReadBack(xml, error);
     EXPECT_EQ(error, "");
+}
+
+TEST(SeriesDataExport, XmlListsNamedAsAPointsOwnAttributesKeepTheirValues) {
+    const struct {
+        const char* x;
+        const char* y;
+        const char* xAttribute; // where a reader finds the values
+        const char* yAttribute;
+    } cases[] = {
+        {"index", "text", "index_2", "text_2"},
+        {"color", "color", "color_2", "color_3"},
+        {"V", "V", "V", "V_2"},
+        {"text_2", "text", "text_2", "text_3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.x) + " and " + c.y);
+        TChart chart;
+        test::AddLines(chart, {{"S", {1.5, 2.5}, {"a", "b"}, {0, 5}}});
+        chart.GetSeries(0)->XValues().SetName(c.x);
+        chart.GetSeries(0)->YValues().SetName(c.y);
+        chart.GetSeries(0)->SetPointColor(0, TColor(0x123456)); // so the colours are written
+        const std::string path = test::OutputPath("export-clashing-names.xml");
+        Make<TSeriesDataXML>(chart, {.index = true, .colours = true, .series = 0})->SaveToFile(path);
+        const QString query = QString("concat(count(//point[2]/@*), ' ', //point[2]/@index, ' ', //point[2]/@text, ' ', "
+                                      "//point[2]/@%1, ' ', //point[2]/@%2)")
+                                  .arg(c.xAttribute, c.yAttribute);
+        const test::ToolResult r = test::RunTool("xmllint", {"--xpath", query, QString::fromStdString(path)});
+        EXPECT_EQ(r.ExitCode, 0) << r.Output;
+        // The point's index, label and colour, then both values.
+        EXPECT_EQ(r.Output.substr(0, r.Output.find_last_not_of('\n') + 1), "5 1 b 5 2.5");
+    }
 }
 
 TEST(SeriesDataExport, ColorToHtml) {
