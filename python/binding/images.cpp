@@ -2,9 +2,11 @@
 
 #include "core/pxrows.h"
 #include "platform/exceptions.h"
+#include "platform/workblocks.h"
 
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace sxpy {
@@ -42,7 +44,9 @@ TImageArray CheckImageArray(const py::handle& obj, const char* what) {
         throw sx::EOutOfMemory("Image too large: " + ShapeText(a));
     image.Height = static_cast<int>(a.shape(0));
     image.Width = static_cast<int>(a.shape(1));
-    sx::TPxBitmap::CheckSize(image.Width, image.Height, image.Gray ? sx::Pixel8Gray : sx::Pixel24RGB);
+    // The bitmap, its working copies and the result are held in memory. A
+    // broadcast view can have any size without holding its pixels.
+    sx::TPxBitmap::CheckPlatformSize(image.Width, image.Height, image.Gray ? sx::Pixel8Gray : sx::Pixel24RGB);
     image.Data = static_cast<const uint8_t*>(a.data());
     image.RowStride = a.strides(0);
     image.PixelStride = a.strides(1);
@@ -76,10 +80,30 @@ void ArrayToBitmap(const TImageArray& image, sx::TPxBitmap& bitmap) {
     });
 }
 
+namespace {
+
+struct TArrayBlock {
+    void* Data;
+    size_t Bytes;
+};
+
+} // namespace
+
 py::array BitmapToArray(sx::TPxBitmap& bitmap) {
     const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
-    py::array_t<uint8_t> out({static_cast<py::ssize_t>(h), static_cast<py::ssize_t>(w), py::ssize_t{3}});
-    uint8_t* data = out.mutable_data();
+    // The pixels live in a work block: fresh memory costs a fault per page
+    // on first touch, and a block given back when the array goes serves the
+    // next result warm, as the filters' working copies are served.
+    const size_t bytes = 3 * static_cast<size_t>(w) * static_cast<size_t>(h);
+    auto block = std::make_unique<TArrayBlock>(TArrayBlock{sx::TakeWorkBlock(bytes), bytes});
+    uint8_t* data = static_cast<uint8_t*>(block->Data);
+    py::capsule owner(block.get(), [](void* p) {
+        const auto* b = static_cast<TArrayBlock*>(p);
+        sx::GiveWorkBlock(b->Data, b->Bytes);
+        delete b;
+    });
+    block.release();
+    py::array_t<uint8_t> out({static_cast<py::ssize_t>(h), static_cast<py::ssize_t>(w), py::ssize_t{3}}, data, owner);
     py::gil_scoped_release release;
     bitmap.SetPixelFormat(sx::Pixel24RGB);
     const size_t rowBytes = 3 * static_cast<size_t>(w);

@@ -26,8 +26,8 @@ struct TImageArray {
 };
 
 // Checks obj as an image: TypeError for anything but a uint8 numpy array,
-// ValueError for another shape or an empty image, MemoryError for a size no
-// bitmap can have. what names the argument in the messages ("image").
+// ValueError for another shape or an empty image, MemoryError for an image
+// larger than the memory to be had. what names the argument ("image").
 TImageArray CheckImageArray(const py::handle& obj, const char* what);
 
 // The array into bitmap, allocated here: 24-bit, or 8-bit gray for a gray

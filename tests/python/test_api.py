@@ -98,16 +98,19 @@ def test_gray_arrays_and_paths_are_images(small, tmp_path):
     assert sx.measure(path, small) == sx.measure(small, small)
 
 
-def test_contiguous_input_is_read_without_a_copy():
+def test_input_is_read_without_a_copy():
     img = np.zeros((512, 512, 3), np.uint8)
+    views = (img, img[:, ::-1], np.asfortranarray(img))
     tracemalloc.start()
     try:
-        out = sx.add_noise(img, "uniform", 0.1, seed=1)
+        for view in views:
+            sx.add_noise(view, "uniform", 0.1, seed=1)
         _, peak = tracemalloc.get_traced_memory()
     finally:
         tracemalloc.stop()
-    # The new array only (numpy's allocations are traced, the bitmaps are not).
-    assert out.nbytes <= peak < 1.5 * img.nbytes
+    # numpy's allocations are traced: no copy of the image was made there,
+    # for any strides (the results live in the filters' work blocks).
+    assert peak < img.nbytes / 4
 
 
 def test_progress_hears_rising_fractions_up_to_one(small):
