@@ -17,8 +17,10 @@
 #include "platform/streams.h"
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,44 +47,6 @@ private:
     std::vector<std::string>* FSaved;
 };
 
-// The thread count is one setting of the process, and a member sizes its
-// scratch by it when it starts: runs with the same count may go side by
-// side, a run with another count waits until they ended.
-class TThreadGate {
-public:
-    void Enter(int threads) {
-        std::unique_lock<std::mutex> lock(FMutex);
-        FFree.wait(lock, [&] { return FActive == 0 || FThreads == threads; });
-        if (FActive++ == 0) {
-            FThreads = threads;
-            sx::SetFilterThreadCount(threads);
-        }
-    }
-    void Leave() {
-        std::lock_guard<std::mutex> lock(FMutex);
-        if (--FActive == 0) FFree.notify_all();
-    }
-
-private:
-    std::mutex FMutex;
-    std::condition_variable FFree;
-    int FActive = 0;
-    int FThreads = 0;
-};
-
-TThreadGate& Gate() {
-    static TThreadGate* gate = new TThreadGate; // lives to the end of the process, as the pool
-    return *gate;
-}
-
-class TThreadsFor {
-public:
-    explicit TThreadsFor(int threads) { Gate().Enter(threads); }
-    ~TThreadsFor() { Gate().Leave(); }
-    TThreadsFor(const TThreadsFor&) = delete;
-    TThreadsFor& operator=(const TThreadsFor&) = delete;
-};
-
 // The noise models draw from the process's one generator.
 std::mutex gNoiseMutex;
 
@@ -95,7 +59,7 @@ class TRunWatch {
 public:
     explicit TRunWatch(const py::object& progress) : FProgress(progress.is_none() ? nullptr : &progress) {}
 
-    // From a progress report (percent 0..100); true: stop the run.
+    // From a progress report (percent 0..100; -1: Ctrl+C only); true: stop the run.
     bool Report(int percent) {
         if (FError) return true;
         py::gil_scoped_acquire gil;
@@ -112,7 +76,6 @@ public:
         }
         return FError != nullptr;
     }
-    bool Stopped() const { return FError != nullptr; }
     // With the GIL: raises what stopped the run, else tells the end.
     void Finish() {
         if (FError) throw *FError;
@@ -123,6 +86,70 @@ private:
     const py::object* FProgress;
     int FLast = -1;
     std::unique_ptr<py::error_already_set> FError;
+};
+
+// The thread count is one setting of the process, and a member sizes its
+// scratch by it when it starts: runs with the same count go side by side, a
+// run with another count waits until they ended. A run started by a progress
+// callable, on the thread of a run, takes that run's count: it could not
+// wait for it.
+class TThreadGate {
+public:
+    // False when stop() said so while it waited (asked every 50 ms).
+    bool Enter(int threads, const std::function<bool()>& stop) {
+        std::unique_lock<std::mutex> lock(FMutex);
+        if (tInside == 0) {
+            while (FActive != 0 && FThreads != threads) {
+                if (FFree.wait_for(lock, std::chrono::milliseconds(50)) == std::cv_status::no_timeout) continue;
+                lock.unlock();
+                const bool stopped = stop();
+                lock.lock();
+                if (stopped) return false;
+            }
+            if (FActive == 0) {
+                FThreads = threads;
+                sx::SetFilterThreadCount(threads);
+            }
+        }
+        ++FActive;
+        ++tInside;
+        return true;
+    }
+    void Leave() {
+        std::lock_guard<std::mutex> lock(FMutex);
+        --tInside;
+        if (--FActive == 0) FFree.notify_all();
+    }
+
+private:
+    static thread_local int tInside; // runs of this thread inside the gate
+    std::mutex FMutex;
+    std::condition_variable FFree;
+    int FActive = 0;
+    int FThreads = 0;
+};
+
+thread_local int TThreadGate::tInside = 0;
+
+TThreadGate& Gate() {
+    static TThreadGate* gate = new TThreadGate; // lives to the end of the process, as the pool
+    return *gate;
+}
+
+// Inside the gate while it lives, unless the watch stopped the run first.
+class TThreadsFor {
+public:
+    TThreadsFor(int threads, TRunWatch& watch)
+        : FEntered(Gate().Enter(threads, [&watch] { return watch.Report(-1); })) {}
+    ~TThreadsFor() {
+        if (FEntered) Gate().Leave();
+    }
+    TThreadsFor(const TThreadsFor&) = delete;
+    TThreadsFor& operator=(const TThreadsFor&) = delete;
+    bool Entered() const { return FEntered; }
+
+private:
+    bool FEntered;
 };
 
 // The view a processor runs on: it holds the bitmap and counts the passes
@@ -216,9 +243,9 @@ py::tuple RunMember(const std::string& name, const py::handle& image, const std:
         };
         sx::TMemberCall call;
         call.Values = values;
-        TThreadsFor gate(threads > 0 ? threads : gDefaultThreads);
+        TThreadsFor gate(threads > 0 ? threads : gDefaultThreads, watch);
         try {
-            m->Entry(proc, call);
+            if (gate.Entered()) m->Entry(proc, call);
         } catch (const sx::EAbort&) {
             stopped = true;
         }

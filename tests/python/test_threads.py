@@ -62,6 +62,23 @@ def test_runs_with_other_thread_counts_wait_for_each_other_and_agree(small):
     assert failures == []
 
 
+def test_a_filter_run_by_a_progress_callable_takes_the_running_count(small):
+    inner = []
+
+    def progress(fraction):
+        if not inner:
+            inner.append(sx.filters.VMF(small, threads=3))
+
+    results = []
+    worker = threading.Thread(daemon=True, target=lambda: results.append(
+        sx.filters.FuzzyVectorMedian(np.tile(small, (10, 10, 1)), threads=2, progress=progress)))
+    worker.start()
+    worker.join(WAIT)
+    assert not worker.is_alive(), "the run within a run never ended"
+    assert np.array_equal(inner[0], sx.filters.VMF(small))
+    assert np.array_equal(results[0], sx.filters.FuzzyVectorMedian(np.tile(small, (10, 10, 1))))
+
+
 def test_ctrl_c_stops_a_run_at_a_reporting_row():
     img = np.random.default_rng(1).integers(0, 256, (4096, 4096, 3), dtype=np.uint8)
     heard, sent = [], []
