@@ -23,6 +23,9 @@ PACKAGES=(
   libwmf-bin gsfonts emf2svg librsvg2-bin
   xdg-utils
   python3-xlrd libxml2-utils
+  pybind11-dev python3-dev python3-numpy python3-pytest
+  python3-pip python3-setuptools python3-wheel python3-venv
+  python3-matplotlib
 )
 
 missing=()

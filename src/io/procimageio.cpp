@@ -1,6 +1,10 @@
 #include "io/procimageio.h"
 
+#include "io/codecs/gif/giflzw.h"
+#include "io/codecs/tiff/tifflzw.h"
+#include "io/formats.h"
 #include "io/imagingio.h"
+#include "io/quant/quantizer.h"
 #include "platform/exceptions.h"
 
 namespace sx {
@@ -48,5 +52,15 @@ private:
 std::unique_ptr<IPxImageIO> NewProcessorImageIO() { return std::make_unique<TProcessorImageIO>(); }
 
 void InstallProcessorImageIO() { SetImageIOFactory(NewProcessorImageIO); }
+
+void InstallHeadlessImageIO() {
+    InstallProcessorImageIO();
+    GIFLZWDecodeHook = GIFLZWDecode;
+    GIFLZWEncodeHook = GIFLZWEncode;
+    UpdateGIFFormatHooks();
+    InstallPxQuantizer();
+    TIFFLZWDecodeHook = TIFFLZWDecode;
+    TIFFLZWEncodeHook = TIFFLZWEncode;
+}
 
 } // namespace sx

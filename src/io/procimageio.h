@@ -13,4 +13,10 @@ std::unique_ptr<IPxImageIO> NewProcessorImageIO();
 // SetImageIOFactory(NewProcessorImageIO).
 void InstallProcessorImageIO();
 
+// What a program without the workbench's window installs to read and write
+// files as the workbench does (the command-line driver, the Python module):
+// the processor's file component, the GIF and TIFF LZW codecs and the colour
+// quantiser of the paletted writers.
+void InstallHeadlessImageIO();
+
 } // namespace sx

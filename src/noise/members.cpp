@@ -25,6 +25,17 @@ bool ParamAccepts(const TParamDesc& p, double value) {
     return value >= p.Min && value <= p.Max && value == std::floor(value);
 }
 
+void CheckMemberRect(const std::vector<double>& v, int width, int height) {
+    const int x1 = static_cast<int>(v.at(0)), y1 = static_cast<int>(v.at(1)), x2 = static_cast<int>(v.at(2)),
+              y2 = static_cast<int>(v.at(3));
+    const std::string rect = "X1 Y1 X2 Y2 " + std::to_string(x1) + " " + std::to_string(y1) + " " +
+                             std::to_string(x2) + " " + std::to_string(y2);
+    if (x1 > x2 || y1 > y2) throw EConvertError(rect + " is inverted (X1 <= X2 and Y1 <= Y2)");
+    if (x1 > width - 1 || y1 > height - 1 || x2 < 0 || y2 < 0)
+        throw EConvertError(rect + " lies outside the " + std::to_string(width) + " x " + std::to_string(height) +
+                            " image");
+}
+
 namespace {
 
 double ValueOf(const TMemberDesc& member, const std::vector<double>& values, const char* name) {

@@ -111,6 +111,11 @@ std::vector<double> ParamValues(T... v) {
 // kinds but Real.
 bool ParamAccepts(const TParamDesc& p, double value);
 
+// A rectangle member's X1 Y1 X2 Y2 (values 0..3, ends included) must be the
+// right way round and meet the width x height image: the members would
+// otherwise copy the image unchanged. Raises EConvertError naming them.
+void CheckMemberRect(const std::vector<double>& values, int width, int height);
+
 // The result file name parts of a pass ("_A=2_Iter=1_Beta=0.5").
 std::string MemberNameParts(const TMemberDesc& member, const std::vector<double>& values, int pass);
 

@@ -261,6 +261,45 @@ void AddCorrelatedImpulsiveNoise(TPxBitmap& Bmp, double P, double Correlation) {
               [&](uint8_t* row, int a, int b) { CorrelatedImpulsiveNoiseRow(row, a, b, P, Correlation); });
 }
 
+namespace {
+
+constexpr const char* kUniformValues[] = {"P"};
+constexpr const char* kGaussianValues[] = {"SIGMA"};
+constexpr const char* kImpulsiveValues[] = {"PSALT", "PPEPPER"};
+constexpr const char* kImpulsive2Values[] = {"P", "SHARER", "SHAREG", "SHAREB"};
+constexpr const char* kCorrelatedValues[] = {"P", "C"};
+
+constexpr TNoiseModelDesc kNoiseModelRows[] = {
+    {"uniform", kUniformValues, true,
+     [](TPxBitmap& b, const std::vector<double>& v, TNoiseChannel c) {
+         AddUniformNoiseRect(b, 0, 0, b.GetWidth() - 1, b.GetHeight() - 1, v.at(0), c);
+     }},
+    {"gaussian", kGaussianValues, true,
+     [](TPxBitmap& b, const std::vector<double>& v, TNoiseChannel c) {
+         AddGaussianNoiseRect(b, 0, 0, b.GetWidth() - 1, b.GetHeight() - 1, v.at(0), c);
+     }},
+    {"impulsive", kImpulsiveValues, true,
+     [](TPxBitmap& b, const std::vector<double>& v, TNoiseChannel c) {
+         AddImpulsiveNoiseRect(b, 0, 0, b.GetWidth() - 1, b.GetHeight() - 1, v.at(0), v.at(1), c);
+     }},
+    {"impulsive2", kImpulsive2Values, false,
+     [](TPxBitmap& b, const std::vector<double>& v, TNoiseChannel) {
+         AddImpulsiveNoise2Rect(b, 0, 0, b.GetWidth() - 1, b.GetHeight() - 1, v.at(0), v.at(1), v.at(2), v.at(3));
+     }},
+    {"correlated", kCorrelatedValues, false,
+     [](TPxBitmap& b, const std::vector<double>& v, TNoiseChannel) { AddCorrelatedImpulsiveNoise(b, v.at(0), v.at(1)); }},
+};
+
+} // namespace
+
+std::span<const TNoiseModelDesc> NoiseModelRows() { return kNoiseModelRows; }
+
+const TNoiseModelDesc* FindNoiseModel(std::string_view name) {
+    for (const TNoiseModelDesc& m : kNoiseModelRows)
+        if (name == m.Name) return &m;
+    return nullptr;
+}
+
 // ---- Members of the noise processor.
 
 namespace {

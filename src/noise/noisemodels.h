@@ -4,6 +4,9 @@
 // bottom, so the draws from the process-wide generator are taken in scan order
 // and a run from the same generator state gives the same image.
 #include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
 
 namespace sx {
 
@@ -60,5 +63,18 @@ void AddImpulsiveNoiseRect(TPxBitmap& Bmp, int X1, int Y1, int X2, int Y2, doubl
 void AddImpulsiveNoise2Rect(TPxBitmap& Bmp, int X1, int Y1, int X2, int Y2, double P, double ShareR,
                             double ShareG, double ShareB);
 void AddCorrelatedImpulsiveNoise(TPxBitmap& Bmp, double P, double Correlation);
+
+// The models as scripts name them (the command-line driver's --noise, the
+// Python module): one row each, with the names of its values in order.
+struct TNoiseModelDesc {
+    const char* Name;                    // "impulsive"
+    std::span<const char* const> Values; // "PSALT", "PPEPPER"
+    bool TakesChannel;                   // false: the channel is not used
+    // The sweep over the whole 24-bit bitmap; values holds Values.size() numbers.
+    void (*Apply)(TPxBitmap& bmp, const std::vector<double>& values, TNoiseChannel channel);
+};
+std::span<const TNoiseModelDesc> NoiseModelRows();
+// The row of a name; null when there is none.
+const TNoiseModelDesc* FindNoiseModel(std::string_view name);
 
 } // namespace sx

@@ -2,10 +2,7 @@
 // conversion, a measure) so that tests and benchmarks can script them.
 #include "commands.h"
 
-#include "io/codecs/gif/giflzw.h"
-#include "io/codecs/tiff/tifflzw.h"
 #include "io/procimageio.h"
-#include "io/quant/quantizer.h"
 #include "platform/exceptions.h"
 
 #include <algorithm>
@@ -34,15 +31,8 @@ static void PrintHelp() {
 }
 
 int main(int argc, char** argv) {
-    // Result files per pass and reference images go through the file component.
-    sx::InstallProcessorImageIO();
-    // GIF files, as the workbench's main window installs them.
-    sx::GIFLZWDecodeHook = sx::GIFLZWDecode;
-    sx::GIFLZWEncodeHook = sx::GIFLZWEncode;
-    sx::UpdateGIFFormatHooks();
-    sx::InstallPxQuantizer();
-    sx::TIFFLZWDecodeHook = sx::TIFFLZWDecode;
-    sx::TIFFLZWEncodeHook = sx::TIFFLZWEncode;
+    // Result files per pass, reference images and every format, as the workbench has them.
+    sx::InstallHeadlessImageIO();
     if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
         PrintHelp();
         return argc < 2 ? 2 : 0;

@@ -32,9 +32,17 @@ int CommandUsage(const char* command, const char* text) {
 }
 
 const char* const kMeasureUsage = "REF IMG: the batch result row of IMG against the reference REF";
-const char* const kNoiseUsage =
-    "MODEL IN OUT SEED [--channel N] VALUES...: adds noise from generator state SEED; MODEL VALUES is uniform P | "
-    "gaussian SIGMA | impulsive PSALT PPEPPER | impulsive2 P SHARER SHAREG SHAREB | correlated P C";
+// "MODEL IN OUT SEED ...; MODEL VALUES is uniform P | gaussian SIGMA | ...", from the models' rows.
+const std::string kNoiseUsage = [] {
+    std::string s = "MODEL IN OUT SEED [--channel N] VALUES...: adds noise from generator state SEED; MODEL VALUES is";
+    const char* sep = " ";
+    for (const sx::TNoiseModelDesc& m : sx::NoiseModelRows()) {
+        s += sep + std::string(m.Name);
+        for (const char* v : m.Values) s += " " + std::string(v);
+        sep = " | ";
+    }
+    return s;
+}();
 
 // A generator state in decimal digits only: "0x10", "1.9" or "12abc" is not
 // read as some other number.
@@ -73,26 +81,16 @@ int RunNoise(const std::vector<std::string>& argsIn) {
             args.push_back(argsIn[i]);
         }
     }
-    if (args.size() < 4) return CommandUsage("--noise", kNoiseUsage);
-    const std::string model = args[0];
+    if (args.size() < 4) return CommandUsage("--noise", kNoiseUsage.c_str());
+    const sx::TNoiseModelDesc* model = sx::FindNoiseModel(args[0]);
     std::vector<double> v;
     for (size_t i = 4; i < args.size(); ++i) v.push_back(sx::StrToFloat(args[i]));
-    const size_t want = model == "uniform" || model == "gaussian" ? 1
-                        : model == "impulsive" || model == "correlated" ? 2
-                        : model == "impulsive2" ? 4
-                                                : 0;
-    if (want == 0 || v.size() != want) return CommandUsage("--noise", kNoiseUsage);
+    if (!model || v.size() != model->Values.size()) return CommandUsage("--noise", kNoiseUsage.c_str());
     const uint32_t seed = ParseSeed(args[3]);
     auto bmp = LoadBitmap(args[1]);
     bmp->SetPixelFormat(sx::Pixel24RGB); // the generators work on triples
     sx::RandSeed = seed;
-    const auto ch = static_cast<sx::TNoiseChannel>(channel);
-    const int x2 = bmp->GetWidth() - 1, y2 = bmp->GetHeight() - 1;
-    if (model == "uniform") sx::AddUniformNoiseRect(*bmp, 0, 0, x2, y2, v[0], ch);
-    else if (model == "gaussian") sx::AddGaussianNoiseRect(*bmp, 0, 0, x2, y2, v[0], ch);
-    else if (model == "impulsive") sx::AddImpulsiveNoiseRect(*bmp, 0, 0, x2, y2, v[0], v[1], ch);
-    else if (model == "impulsive2") sx::AddImpulsiveNoise2Rect(*bmp, 0, 0, x2, y2, v[0], v[1], v[2], v[3]);
-    else sx::AddCorrelatedImpulsiveNoise(*bmp, v[0], v[1]);
+    model->Apply(*bmp, v, static_cast<sx::TNoiseChannel>(channel));
     sxtool::SaveImage(*bmp, args[2]);
     return 0;
 }

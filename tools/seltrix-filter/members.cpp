@@ -85,19 +85,6 @@ double ParamValue(const TParamDesc& p, const std::string& text) {
     return v;
 }
 
-// A rectangle X1 Y1 X2 Y2 (ends included) must be the right way round and
-// meet the image; the members would otherwise copy the image unchanged.
-void CheckRectangle(const std::vector<double>& v, int width, int height) {
-    const int x1 = static_cast<int>(v[0]), y1 = static_cast<int>(v[1]), x2 = static_cast<int>(v[2]),
-              y2 = static_cast<int>(v[3]);
-    const std::string rect = "X1 Y1 X2 Y2 " + std::to_string(x1) + " " + std::to_string(y1) + " " +
-                             std::to_string(x2) + " " + std::to_string(y2);
-    if (x1 > x2 || y1 > y2) throw sx::EConvertError(rect + " is inverted (X1 <= X2 and Y1 <= Y2)");
-    if (x1 > width - 1 || y1 > height - 1 || x2 < 0 || y2 < 0)
-        throw sx::EConvertError(rect + " lies outside the " + std::to_string(width) + " x " + std::to_string(height) +
-                                " image");
-}
-
 int UsageError(const TMemberDesc& m, const std::string& why) {
     if (!why.empty()) std::fprintf(stderr, "seltrix-filter %s: %s\n", m.Name, why.c_str());
     std::fprintf(stderr, "usage: seltrix-filter %s %s\n", m.Name, MemberUsage(m).c_str());
@@ -160,7 +147,7 @@ int RunMember(const TMemberDesc& m, const std::vector<std::string>& argsIn) {
             m.Name, positional[0], positional[1], options,
             [&](sx::TImagingProcNoise& proc) {
                 const sx::TPxBitmap& b = *proc.GetPxBitmap();
-                if (m.Rect) CheckRectangle(call.Values, b.GetWidth(), b.GetHeight());
+                if (m.Rect) sx::CheckMemberRect(call.Values, b.GetWidth(), b.GetHeight());
                 const sx::ScopedBatchRowSink rows([](const std::string& row) { std::printf("%s\n", row.c_str()); });
                 m.Entry(proc, call);
             },

@@ -1,0 +1,103 @@
+// seltrix._seltrix: the thin layer under the seltrix package. It hands out
+// the member rows, the noise model rows and the calls of runs.h; the package
+// builds its functions, signatures and checks of kinds from the rows.
+#include "runs.h"
+
+#include "noise/members.h"
+#include "noise/noisemodels.h"
+#include "platform/exceptions.h"
+
+#include <pybind11/stl.h>
+
+#include <cmath>
+#include <iterator>
+
+namespace py = pybind11;
+
+namespace {
+
+const char* KindName(sx::TParamKind kind) {
+    switch (kind) {
+    case sx::TParamKind::Int: return "int";
+    case sx::TParamKind::Byte: return "byte";
+    case sx::TParamKind::Real: return "real";
+    case sx::TParamKind::Bool: return "bool";
+    case sx::TParamKind::Norm: return "norm";
+    }
+    return "?";
+}
+
+// A limit or default of a row: an int for the integer kinds, None for "no default".
+py::object RowNumber(const sx::TParamDesc& p, double v) {
+    if (std::isnan(v)) return py::none();
+    if (p.Kind == sx::TParamKind::Real || std::isinf(v)) return py::float_(v);
+    return py::int_(static_cast<long long>(v));
+}
+
+py::list Members() {
+    py::list out;
+    for (const sx::TMemberDesc* m : sx::FilterMembers()) {
+        py::list params;
+        for (const sx::TParamDesc& p : m->Params)
+            params.append(py::make_tuple(p.Name, sxpy::ParamKeyword(p.Name), KindName(p.Kind), RowNumber(p, p.Min),
+                                         RowNumber(p, p.Max), RowNumber(p, p.Default)));
+        out.append(py::make_tuple(m->Name, m->Caption ? py::object(py::str(m->Caption)) : py::object(py::none()),
+                                  m->Summary, m->Rect, params));
+    }
+    return out;
+}
+
+py::list NoiseModels() {
+    py::list out;
+    for (const sx::TNoiseModelDesc& m : sx::NoiseModelRows()) {
+        py::list values;
+        for (const char* v : m.Values) values.append(v);
+        out.append(py::make_tuple(m.Name, values, m.TakesChannel));
+    }
+    return out;
+}
+
+// The channel modes by their index (TNoiseChannel), as scripts name them.
+constexpr const char* kChannels[] = {"achromatic", "color", "red", "green", "blue", "color2"};
+static_assert(std::size(kChannels) == sx::NoiseChannelCount && sx::ncColor2 == 5);
+
+void Translate(std::exception_ptr p) {
+    try {
+        if (p) std::rethrow_exception(p);
+    } catch (const sx::EOutOfMemory& e) {
+        PyErr_SetString(PyExc_MemoryError, e.what());
+    } catch (const sx::EConvertError& e) {
+        PyErr_SetString(PyExc_ValueError, e.what());
+    } catch (const sx::EFloatError& e) {
+        PyErr_SetString(PyExc_FloatingPointError, e.what());
+    } catch (const sx::EIntOverflow& e) {
+        PyErr_SetString(PyExc_OverflowError, e.what());
+    } catch (const sx::EInOutError& e) {
+        PyErr_SetString(PyExc_OSError, e.what());
+    } catch (const sx::EStreamError& e) {
+        PyErr_SetString(PyExc_OSError, e.what());
+    } catch (const sx::Exception& e) {
+        PyErr_SetString(PyExc_RuntimeError, e.what());
+    }
+}
+
+} // namespace
+
+PYBIND11_MODULE(_seltrix, m) {
+    m.doc() = "The compiled layer of the seltrix package; use the package's functions.";
+    sxpy::InitRuns();
+    py::register_exception_translator(Translate);
+    m.def("members", Members, "Each member row: (name, caption, summary, rect, params).");
+    m.def("noise_models", NoiseModels, "Each noise model row: (name, value names, takes a channel).");
+    py::tuple channels(std::size(kChannels));
+    for (size_t i = 0; i < std::size(kChannels); ++i) channels[i] = kChannels[i];
+    m.attr("noise_channels") = channels;
+    m.def("default_threads", sxpy::DefaultThreads);
+    m.def("run_member", sxpy::RunMember, py::arg("name"), py::arg("image"), py::arg("values"), py::arg("threads"),
+          py::arg("progress"));
+    m.def("add_noise", sxpy::AddNoise, py::arg("image"), py::arg("model"), py::arg("values"), py::arg("seed"),
+          py::arg("channel"));
+    m.def("measure", sxpy::Measure, py::arg("reference"), py::arg("image"));
+    m.def("imread", sxpy::ReadImage, py::arg("name"));
+    m.def("imwrite", sxpy::WriteImage, py::arg("name"), py::arg("image"));
+}

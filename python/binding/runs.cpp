@@ -1,0 +1,353 @@
+#include "runs.h"
+
+#include "images.h"
+
+#include "core/imagingintf.h"
+#include "core/pxbitmap.h"
+#include "io/imagingio.h"
+#include "io/procimageio.h"
+#include "noise/imagingprocnoise.h"
+#include "noise/measures.h"
+#include "noise/members.h"
+#include "noise/noisemodels.h"
+#include "platform/exceptions.h"
+#include "platform/messages.h"
+#include "platform/random.h"
+#include "platform/rowpool.h"
+#include "platform/streams.h"
+
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace sxpy {
+
+namespace {
+
+int gDefaultThreads = 1;
+
+// The messages a run on this thread shows (its boxes in the workbench);
+// elsewhere they go to the standard error, as without hooks.
+thread_local std::vector<std::string>* tShown = nullptr;
+
+class TShownMessages {
+public:
+    TShownMessages() : FSaved(tShown) { tShown = &Texts; }
+    ~TShownMessages() { tShown = FSaved; }
+    TShownMessages(const TShownMessages&) = delete;
+    TShownMessages& operator=(const TShownMessages&) = delete;
+    std::vector<std::string> Texts;
+
+private:
+    std::vector<std::string>* FSaved;
+};
+
+// The noise models draw from the process's one generator.
+std::mutex gNoiseMutex;
+
+// Ctrl+C and the progress callable while a run goes on without the GIL. The
+// run reports on the calling thread; there the GIL is taken, the Python
+// signal handlers run (the main thread's) and the callable hears the
+// fraction done. An exception from either is kept and stops the run through
+// its stop flag; Finish raises it once the run ended.
+class TRunWatch {
+public:
+    explicit TRunWatch(const py::object& progress) : FProgress(progress.is_none() ? nullptr : &progress) {}
+
+    // From a progress report (percent 0..100; -1: Ctrl+C only); true: stop the run.
+    bool Report(int percent) {
+        if (FError) return true;
+        py::gil_scoped_acquire gil;
+        try {
+            if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+            // The frame reports 0 again when it cleans up: the callable
+            // hears each fraction once, rising.
+            if (FProgress && percent > FLast) {
+                FLast = percent;
+                (*FProgress)(percent / 100.0);
+            }
+        } catch (py::error_already_set& e) {
+            FError = std::make_unique<py::error_already_set>(std::move(e));
+        }
+        return FError != nullptr;
+    }
+    // With the GIL: raises what stopped the run, else tells the end.
+    void Finish() {
+        if (FError) throw *FError;
+        if (FProgress && FLast < 100) (*FProgress)(1.0);
+    }
+
+private:
+    const py::object* FProgress;
+    int FLast = -1;
+    std::unique_ptr<py::error_already_set> FError;
+};
+
+// The thread count is one setting of the process, and a member sizes its
+// scratch by it when it starts: runs with the same count go side by side, a
+// run with another count waits until they ended. A run started by a progress
+// callable, on the thread of a run, takes that run's count: it could not
+// wait for it.
+class TThreadGate {
+public:
+    // False when stop() said so while it waited (asked every 50 ms).
+    bool Enter(int threads, const std::function<bool()>& stop) {
+        std::unique_lock<std::mutex> lock(FMutex);
+        if (tInside == 0) {
+            while (FActive != 0 && FThreads != threads) {
+                if (FFree.wait_for(lock, std::chrono::milliseconds(50)) == std::cv_status::no_timeout) continue;
+                lock.unlock();
+                const bool stopped = stop();
+                lock.lock();
+                if (stopped) return false;
+            }
+            if (FActive == 0) {
+                FThreads = threads;
+                sx::SetFilterThreadCount(threads);
+            }
+        }
+        ++FActive;
+        ++tInside;
+        return true;
+    }
+    void Leave() {
+        std::lock_guard<std::mutex> lock(FMutex);
+        --tInside;
+        if (--FActive == 0) FFree.notify_all();
+    }
+
+private:
+    static thread_local int tInside; // runs of this thread inside the gate
+    std::mutex FMutex;
+    std::condition_variable FFree;
+    int FActive = 0;
+    int FThreads = 0;
+};
+
+thread_local int TThreadGate::tInside = 0;
+
+TThreadGate& Gate() {
+    static TThreadGate* gate = new TThreadGate; // lives to the end of the process, as the pool
+    return *gate;
+}
+
+// Inside the gate while it lives, unless the watch stopped the run first.
+class TThreadsFor {
+public:
+    TThreadsFor(int threads, TRunWatch& watch)
+        : FEntered(Gate().Enter(threads, [&watch] { return watch.Report(-1); })) {}
+    ~TThreadsFor() {
+        if (FEntered) Gate().Leave();
+    }
+    TThreadsFor(const TThreadsFor&) = delete;
+    TThreadsFor& operator=(const TThreadsFor&) = delete;
+    bool Entered() const { return FEntered; }
+
+private:
+    bool FEntered;
+};
+
+// The view a processor runs on: it holds the bitmap and counts the passes
+// the filter stored.
+class TArrayView : public sx::IPxView {
+public:
+    sx::TPxBitmap Bitmap;
+    int Updates = 0;
+    sx::TBitmap* GetTBitmap() override { return nullptr; }
+    sx::TPxBitmap* GetPxBitmap() override { return &Bitmap; }
+    sx::TColor GetBackground() const override { return 0; }
+    void SetBackground(sx::TColor) override {}
+    void RemoveAlphaChannel(bool) override {}
+    sx::TPxChangeListenerHandle AddChangeListener(sx::TPxChangeListenerProc) override { return 1; }
+    void RemoveChangeListener(sx::TPxChangeListenerHandle) override {}
+    void Update() override { ++Updates; }
+    void ImageChange() override {}
+};
+
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string s;
+    for (const std::string& t : texts) s += (s.empty() ? "" : "; ") + t;
+    return s;
+}
+
+// A value or a row's limit as an error message shows it (with the GIL).
+std::string NumberText(double v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+    return py::str(py::float_(v));
+}
+
+} // namespace
+
+void InitRuns() {
+    sx::InstallHeadlessImageIO();
+    sx::MessageHooks hooks;
+    hooks.showMessage = [](const std::string& text) {
+        if (tShown) tShown->push_back(text);
+        else std::fprintf(stderr, "%s\n", text.c_str());
+    };
+    sx::SetMessageHooks(std::move(hooks));
+    gDefaultThreads = sx::FilterThreadCount();
+}
+
+int DefaultThreads() { return gDefaultThreads; }
+
+std::string ParamKeyword(const std::string& name) {
+    std::string k;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        if (std::isupper(c) && i > 0) {
+            const unsigned char before = static_cast<unsigned char>(name[i - 1]);
+            const bool nextLower = i + 1 < name.size() && std::islower(static_cast<unsigned char>(name[i + 1]));
+            if (std::islower(before) || std::isdigit(before) || (std::isupper(before) && nextLower)) k += '_';
+        }
+        k += static_cast<char>(std::tolower(c));
+    }
+    if (py::module_::import("keyword").attr("iskeyword")(k).cast<bool>()) k += '_';
+    return k;
+}
+
+py::tuple RunMember(const std::string& name, const py::handle& image, const std::vector<double>& values,
+                    int threads, const py::object& progress) {
+    const sx::TMemberDesc* m = sx::FindMember(name);
+    if (!m) throw py::value_error("unknown filter '" + name + "'");
+    if (values.size() != m->Params.size())
+        throw py::type_error(name + " takes " + std::to_string(m->Params.size()) + " parameters, not " +
+                             std::to_string(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) {
+        const sx::TParamDesc& p = m->Params[i];
+        if (sx::ParamAccepts(p, values[i])) continue;
+        const std::string what = name + ": " + ParamKeyword(p.Name) + " " + NumberText(values[i]);
+        if (p.Kind == sx::TParamKind::Bool) throw py::value_error(what + " is not 0 or 1");
+        throw py::value_error(what + " is outside " + NumberText(p.Min) + ".." + NumberText(p.Max));
+    }
+    if (threads < 0) throw py::value_error("threads must be at least 1");
+    const TImageArray in = CheckImageArray(image, "image");
+
+    TArrayView view;
+    TRunWatch watch(progress);
+    TShownMessages shown;
+    bool stopped = false;
+    {
+        py::gil_scoped_release release;
+        ArrayToBitmap(in, view.Bitmap);
+        if (m->Rect) sx::CheckMemberRect(values, view.Bitmap.GetWidth(), view.Bitmap.GetHeight());
+        sx::TImagingProcNoise proc;
+        proc.SetAttachedImaging(&view);
+        proc.OnProgressNoise = [&](void*, int percent) {
+            if (watch.Report(percent)) proc.EscPressed = true;
+        };
+        sx::TMemberCall call;
+        call.Values = values;
+        TThreadsFor gate(threads > 0 ? threads : gDefaultThreads, watch);
+        try {
+            if (gate.Entered()) m->Entry(proc, call);
+        } catch (const sx::EAbort&) {
+            stopped = true;
+        }
+    }
+    // A stop of our own (Ctrl+C, the callable raised) raises its exception.
+    watch.Finish();
+    // As the driver: no pass stored although passes were asked for (a stop
+    // of the filter's own, a step count without a body) is a failure.
+    const int passes = m->ParamIndex("Passes");
+    const bool passesAsked = passes < 0 || values[static_cast<size_t>(passes)] > 0;
+    if (stopped || (view.Updates == 0 && passesAsked)) {
+        std::string why = stopped && view.Updates > 0 ? "the filter stopped" : "no pass of the filter ran";
+        if (!shown.Texts.empty()) why += ": " + Joined(shown.Texts);
+        throw std::runtime_error(name + ": " + why);
+    }
+    py::list messages;
+    for (const std::string& t : shown.Texts) messages.append(t);
+    return py::make_tuple(BitmapToArray(view.Bitmap), messages);
+}
+
+py::array AddNoise(const py::handle& image, const std::string& model, const std::vector<double>& values,
+                   uint32_t seed, int channel) {
+    const sx::TNoiseModelDesc* row = sx::FindNoiseModel(model);
+    if (!row) throw py::value_error("unknown noise model '" + model + "'");
+    if (values.size() != row->Values.size())
+        throw py::type_error(model + " noise takes " + std::to_string(row->Values.size()) + " values, not " +
+                             std::to_string(values.size()));
+    if (channel < 0 || channel >= sx::NoiseChannelCount)
+        throw py::value_error("channel " + std::to_string(channel) + " is outside 0.." +
+                              std::to_string(sx::NoiseChannelCount - 1));
+    const TImageArray in = CheckImageArray(image, "image");
+    sx::TPxBitmap bitmap;
+    {
+        py::gil_scoped_release release;
+        ArrayToBitmap(in, bitmap);
+        bitmap.SetPixelFormat(sx::Pixel24RGB); // the generators work on triples
+        std::lock_guard<std::mutex> lock(gNoiseMutex);
+        sx::RandSeed = seed;
+        row->Apply(bitmap, values, static_cast<sx::TNoiseChannel>(channel));
+    }
+    return BitmapToArray(bitmap);
+}
+
+py::tuple Measure(const py::handle& reference, const py::handle& image) {
+    const TImageArray ref = CheckImageArray(reference, "reference");
+    const TImageArray img = CheckImageArray(image, "image");
+    if (ref.Width != img.Width || ref.Height != img.Height)
+        throw py::value_error("the images differ in size: reference " + std::to_string(ref.Width) + " x " +
+                              std::to_string(ref.Height) + ", image " + std::to_string(img.Width) + " x " +
+                              std::to_string(img.Height));
+    sx::TQualityMeasures m;
+    {
+        py::gil_scoped_release release;
+        sx::TPxBitmap a, b;
+        ArrayToBitmap(ref, a);
+        ArrayToBitmap(img, b);
+        TShownMessages shown;
+        sx::MeasureImages(a, b, false, {}, m);
+    }
+    // The figures as the row holds them: NMSE in 10^-4, NCD in 10^-3.
+    py::dict figures;
+    figures["NMSE"] = m.NMSE * 1e4;
+    figures["RMSE"] = m.RMSE;
+    figures["SNR"] = m.SNR;
+    figures["PSNR"] = m.PSNR;
+    figures["NCD"] = m.NCD * 1e3;
+    return py::make_tuple(figures, sx::BatchStatRow("", m));
+}
+
+py::array ReadImage(const std::string& name) {
+    sx::TPxBitmap bitmap;
+    std::string error;
+    {
+        py::gil_scoped_release release;
+        sx::TImagingIO io;
+        io.AttachPxBitmap(&bitmap);
+        if (name.rfind("http://", 0) == 0 || name.rfind("https://", 0) == 0) {
+            io.LoadFromURL(name);
+        } else {
+            sx::TFileStream in(name, sx::TFileStream::fmOpenRead);
+            io.LoadFromStream(in);
+        }
+        if (io.Aborting) error = io.LastError().empty() ? "unknown error" : io.LastError();
+        else if (bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0) error = "no image in it";
+    }
+    if (!error.empty()) throw sx::EInOutError("cannot read " + name + ": " + error);
+    return BitmapToArray(bitmap);
+}
+
+void WriteImage(const std::string& name, const py::handle& image) {
+    const TImageArray in = CheckImageArray(image, "image");
+    std::string error;
+    {
+        py::gil_scoped_release release;
+        sx::TPxBitmap bitmap;
+        ArrayToBitmap(in, bitmap);
+        sx::TImagingIO io;
+        io.AttachPxBitmap(&bitmap);
+        io.SaveToFile(name);
+        if (io.Aborting) error = io.LastError().empty() ? "unknown error" : io.LastError();
+    }
+    if (!error.empty()) throw sx::EInOutError("cannot write " + name + ": " + error);
+}
+
+} // namespace sxpy

@@ -1,0 +1,55 @@
+"""Images in and out: arrays, paths and addresses."""
+
+import errno
+import os
+
+import numpy as np
+
+from . import _seltrix
+
+
+def _is_address(path):
+    return isinstance(path, str) and path.startswith(("http://", "https://"))
+
+
+def imread(path):
+    """Reads an image file into a new uint8 array of shape (H, W, 3), RGB.
+
+    Every format the workbench reads is recognised by its content (BMP,
+    PBM/PGM/PPM, PNG, JPEG, GIF, PCX, TGA, TIFF, ICO/CUR, JPEG-2000); a
+    GIF's first frame and a TIFF's first page are read; an alpha channel is
+    left out. An ``http://`` address is fetched first.
+
+    Raises FileNotFoundError for a missing file and OSError naming the file
+    for one that cannot be read.
+    """
+    if _is_address(path):
+        return _seltrix.imread(path)
+    name = os.fsencode(path)
+    if not os.path.exists(name):
+        raise FileNotFoundError(errno.ENOENT, "No such file", os.fsdecode(name))
+    return _seltrix.imread(name)
+
+
+def imwrite(path, image):
+    """Writes an image in the format of the file name's extension, as the
+    workbench saves it with its default settings.
+
+    The image is a uint8 array of shape (H, W, 3), RGB, or (H, W) gray. The
+    file is written whole beside its name before it replaces an older one:
+    a failure raises OSError naming the file and leaves the old file as it
+    was.
+    """
+    _seltrix.imwrite(os.fsencode(path), as_array(image, read=False))
+
+
+def as_array(image, read=True):
+    """An image argument as an array: a path (with read) is read, an
+    array-like taken as numpy has it, without a copy."""
+    if read and (isinstance(image, (str, bytes, os.PathLike))):
+        return imread(image)
+    if isinstance(image, np.ndarray):
+        return image
+    if isinstance(image, (str, bytes, os.PathLike)):
+        raise TypeError(f"image must be a numpy array, not {type(image).__name__}")
+    return np.asarray(image)

@@ -1,0 +1,139 @@
+"""What a Python user relies on: functions and signatures from the member
+rows, numpy conventions for arrays, paths in place of arrays, progress."""
+
+import inspect
+import pickle
+import re
+import tracemalloc
+
+import numpy as np
+import pytest
+
+import seltrix as sx
+
+
+def snake(name):
+    return re.sub(r"(?<=[a-z0-9])(?=[A-Z])|(?<=[A-Z])(?=[A-Z][a-z])", "_", name).lower()
+
+
+def test_every_member_has_a_function_with_the_rows_signature():
+    members = sx.members()
+    assert len(members) > 100
+    for m in members:
+        function = getattr(sx.filters, m.name)
+        params = list(inspect.signature(function).parameters.values())
+        assert params[0].name == "image"
+        assert [p.name for p in params[-2:]] == ["threads", "progress"]
+        assert all(p.kind is p.KEYWORD_ONLY for p in params[-2:])
+        rows = params[1:-2]
+        assert [p.name.rstrip("_") for p in rows] == [snake(q.name) for q in m.params], m.name
+        assert [None if p.default is p.empty else p.default for p in rows] == [q.default for q in m.params]
+        assert function.__doc__.splitlines()[0] == m.summary
+        if m.rect:
+            assert [p.name for p in rows[:4]] == ["x1", "y1", "x2", "y2"]
+            assert all(p.default is p.empty for p in rows[:4])
+
+
+def test_signature_reads_as_a_python_user_expects():
+    assert str(inspect.signature(sx.filters.VMF)) == \
+        "(image, passes=1, norm=1, mask_size=1, *, threads=None, progress=None)"
+    assert str(inspect.signature(sx.filters.VMFRect)).startswith("(image, x1, y1, x2, y2, passes=1,")
+    # A row's name that is a Python keyword takes a trailing underscore.
+    assert "lambda_" in inspect.signature(sx.filters.AnisoDPA1st).parameters
+
+
+def test_positions_keywords_and_filter_by_name_agree(small):
+    by_keyword = sx.filters.CLMMF(small, passes=2, alpha=0.5, beta=3.0, norm=0, mask_size=1, alpha_mult=0)
+    row = sx.members()[[m.name for m in sx.members()].index("CLMMF")]
+    positional = [dict(passes=2, alpha=0.5, beta=3.0, norm=0, mask_size=1, alpha_mult=0)[p.keyword]
+                  for p in row.params]
+    assert np.array_equal(sx.filters.CLMMF(small, *positional), by_keyword)
+    assert np.array_equal(sx.filter(small, "CLMMF", *positional), by_keyword)
+    assert np.array_equal(sx.filter(small, "CLMMF", passes=2, alpha=0.5, beta=3.0, norm=0, alpha_mult=0), by_keyword)
+
+
+def test_functions_and_rows_pickle_for_worker_processes():
+    assert pickle.loads(pickle.dumps(sx.filters.DPA1st4Steps)) is sx.filters.DPA1st4Steps
+    assert pickle.loads(pickle.dumps(sx.members())) == sx.members()
+    assert pickle.loads(pickle.dumps(sx.noise_models())) == sx.noise_models()
+
+
+def test_noise_models_are_the_drivers():
+    models = {m.name: m for m in sx.noise_models()}
+    assert list(models) == ["uniform", "gaussian", "impulsive", "impulsive2", "correlated"]
+    assert models["impulsive"].values == ("psalt", "ppepper")
+    assert not models["impulsive2"].takes_channel
+
+
+@pytest.mark.parametrize("view", [
+    lambda a: a[:, ::-1],                 # negative column stride
+    lambda a: np.asfortranarray(a),       # channels far apart
+    lambda a: np.ascontiguousarray(a[:, :, ::-1])[:, :, ::-1],  # channels reversed in memory
+    lambda a: np.pad(a, ((0, 0), (0, 3), (0, 0)))[:, :-3],      # rows with a gap
+])
+def test_strided_input_gives_the_result_of_its_copy(small, view):
+    a = view(small)
+    assert np.array_equal(sx.filters.VMF(a), sx.filters.VMF(np.ascontiguousarray(a)))
+
+
+def test_input_left_as_it_was_and_output_new(small):
+    img = small.copy()
+    img.flags.writeable = False  # read-only input is fine
+    out = sx.filters.VMF(img, mask_size=2)
+    assert np.array_equal(img, small)
+    assert out.flags.c_contiguous and out.flags.writeable and out.dtype == np.uint8 and out.shape == small.shape
+    assert not np.shares_memory(out, img)
+    noisy = sx.add_noise(img, "uniform", 0.5, seed=1)
+    assert np.array_equal(img, small) and not np.shares_memory(noisy, img)
+
+
+def test_gray_arrays_and_paths_are_images(small, tmp_path):
+    gray = small[:, :, 0]
+    rgb = np.repeat(gray[:, :, None], 3, axis=2)
+    assert np.array_equal(sx.filters.VMF(gray), sx.filters.VMF(rgb))
+    path = tmp_path / "in.png"
+    sx.imwrite(path, small)
+    assert np.array_equal(sx.filters.VMF(path), sx.filters.VMF(small))
+    assert np.array_equal(sx.filters.VMF(str(path)), sx.filters.VMF(small))
+    assert sx.measure(path, small) == sx.measure(small, small)
+
+
+def test_input_is_read_without_a_copy():
+    img = np.zeros((512, 512, 3), np.uint8)
+    views = (img, img[:, ::-1], np.asfortranarray(img))
+    tracemalloc.start()
+    try:
+        for view in views:
+            sx.add_noise(view, "uniform", 0.1, seed=1)
+        _, peak = tracemalloc.get_traced_memory()
+    finally:
+        tracemalloc.stop()
+    # numpy's allocations are traced: no copy of the image was made there,
+    # for any strides (the results live in the filters' work blocks).
+    assert peak < img.nbytes / 4
+
+
+def test_progress_hears_rising_fractions_up_to_one(small):
+    heard = []
+    sx.filters.VMF(np.tile(small, (20, 20, 1)), passes=2, progress=heard.append)
+    assert heard[-1] == 1.0
+    assert heard == sorted(set(heard)) and len(heard) > 10
+    assert all(0 <= f <= 1 for f in heard)
+
+
+def test_progress_that_raises_stops_the_run_with_its_exception(small):
+    class Enough(Exception):
+        pass
+
+    heard = []
+
+    def progress(fraction):
+        heard.append(fraction)
+        if fraction > 0.2:
+            raise Enough
+
+    with pytest.raises(Enough):
+        sx.filters.VMF(np.tile(small, (20, 20, 1)), passes=2, progress=progress)
+    assert 0.2 < heard[-1] < 1
+    # The module is left ready for the next run.
+    assert sx.filters.VMF(small).shape == small.shape

@@ -1,0 +1,98 @@
+"""Bad input gets a Python exception with a clear message, never a crash
+(these run under the sanitizers in ./test.sh)."""
+
+import numpy as np
+import pytest
+
+import seltrix as sx
+
+IMG = np.zeros((6, 7, 3), np.uint8)
+VMF = sx.filters.VMF
+RECT = sx.filters.VMFRect
+
+
+def huge(shape):
+    """An array of any size that holds one pixel."""
+    return np.broadcast_to(np.zeros((1,) * len(shape), np.uint8), shape)
+
+
+CASES = [
+    # arrays
+    ("list", lambda: VMF([[1, 2, 3]]), TypeError, "dtype uint8, not int64"),
+    ("float array", lambda: VMF(IMG.astype(np.float64)), TypeError, "dtype uint8, not float64"),
+    ("bool array", lambda: VMF(IMG.astype(bool)), TypeError, "dtype uint8, not bool"),
+    ("alpha", lambda: VMF(np.zeros((6, 7, 4), np.uint8)), ValueError, "(6, 7, 4) has an alpha channel"),
+    ("two channels", lambda: VMF(np.zeros((6, 7, 2), np.uint8)), ValueError, "not (6, 7, 2)"),
+    ("one dimension", lambda: VMF(np.zeros(7, np.uint8)), ValueError, "not (7,)"),
+    ("empty", lambda: VMF(np.zeros((0, 7, 3), np.uint8)), ValueError, "empty: (0, 7, 3)"),
+    ("rows too long", lambda: VMF(huge((1, 800_000_000, 3))), MemoryError, "Image too large"),
+    ("more than memory", lambda: VMF(huge((300_000, 300_000, 3))), MemoryError, "Not enough memory"),
+    ("noise on a float array", lambda: sx.add_noise(IMG * 1.0, "uniform", 0.1), TypeError, "dtype uint8"),
+    ("measure sizes", lambda: sx.measure(IMG, IMG[1:]), ValueError, "reference 7 x 6, image 7 x 5"),
+    # members and their parameters
+    ("unknown member", lambda: sx.filter(IMG, "VMf"), ValueError, "closest: VMF"),
+    ("member not a str", lambda: sx.filter(IMG, 3), TypeError, "must be a str"),
+    ("byte too large", lambda: VMF(IMG, mask_size=300), ValueError, "VMF: mask_size 300 is outside 0..255"),
+    ("norm outside the lists", lambda: VMF(IMG, norm=8), ValueError, "norm 8 is outside 0..7"),
+    ("bool of 2", lambda: sx.filters.CLMMF(IMG, alpha_mult=2), ValueError, "alpha_mult 2 is not 0 or 1"),
+    ("huge int", lambda: VMF(IMG, passes=2**80), ValueError, "passes"),
+    ("real for an int", lambda: VMF(IMG, passes=1.5), TypeError, "VMF: passes must be an integer, not float"),
+    ("text for a real", lambda: sx.filters.TVMF(IMG, beta="2"), TypeError, "beta must be a real number, not str"),
+    ("unknown keyword", lambda: VMF(IMG, masksize=1), TypeError, "VMF(): got an unexpected keyword argument"),
+    ("too many", lambda: VMF(IMG, 1, 1, 1, 1), TypeError, "VMF(): too many positional arguments"),
+    ("corner missing", lambda: RECT(IMG, 0, 0, 3), TypeError, "missing a required argument: 'y2'"),
+    ("rectangle inverted", lambda: RECT(IMG, 4, 0, 1, 5), ValueError, "is inverted"),
+    ("rectangle off the image", lambda: RECT(IMG, 10, 0, 12, 5), ValueError, "lies outside the 7 x 6 image"),
+    ("threads 0", lambda: VMF(IMG, threads=0), ValueError, "threads 0 is outside 1..1024"),
+    ("threads text", lambda: VMF(IMG, threads="2"), TypeError, "threads must be an integer"),
+    ("progress not callable", lambda: VMF(IMG, progress=5), TypeError, "progress must be callable"),
+    # noise
+    ("unknown model", lambda: sx.add_noise(IMG, "salt", 0.1), ValueError, "unknown noise model 'salt'"),
+    ("values missing", lambda: sx.add_noise(IMG, "impulsive", 0.1), TypeError, "takes 2 values (psalt, ppepper)"),
+    ("seed negative", lambda: sx.add_noise(IMG, "uniform", 0.1, seed=-1), ValueError, "seed -1 is outside"),
+    ("seed too large", lambda: sx.add_noise(IMG, "uniform", 0.1, seed=2**32), ValueError, "outside 0..4294967295"),
+    ("channel not taken", lambda: sx.add_noise(IMG, "correlated", 0.1, 0.5, channel="red"), ValueError,
+     "correlated noise takes no channel"),
+    ("unknown channel", lambda: sx.add_noise(IMG, "uniform", 0.1, channel="cyan"), ValueError, "unknown channel"),
+    ("channel index", lambda: sx.add_noise(IMG, "uniform", 0.1, channel=6), ValueError, "channel 6 is outside 0..5"),
+]
+
+
+@pytest.mark.parametrize("what,call,error,text", CASES, ids=[c[0] for c in CASES])
+def test_bad_input_raises_with_a_clear_message(what, call, error, text):
+    with pytest.raises(error) as e:
+        call()
+    assert text in str(e.value)
+
+
+def test_filter_without_a_pass_raises(small):
+    # A step count the dispatcher has no body for: the driver writes nothing.
+    with pytest.raises(RuntimeError, match="DPA1st: no pass of the filter ran"):
+        sx.filters.DPA1st(small, steps=9)
+
+
+def test_files_that_cannot_be_read_name_the_file(tmp_path):
+    missing = tmp_path / "missing.png"
+    with pytest.raises(FileNotFoundError) as e:
+        sx.imread(missing)
+    assert str(missing) in str(e.value)
+    damaged = tmp_path / "damaged.png"
+    good = tmp_path / "good.png"
+    sx.imwrite(good, np.full((40, 40, 3), 90, np.uint8))
+    damaged.write_bytes(good.read_bytes()[:60])
+    garbage = tmp_path / "garbage.jpg"
+    garbage.write_bytes(b"\xff\xd8\xff" + bytes(range(256)) * 4)
+    for path in (damaged, garbage, tmp_path):
+        with pytest.raises(OSError) as e:
+            sx.imread(path)
+        assert str(path) in str(e.value)
+    # A path to an image argument is read the same way.
+    with pytest.raises(OSError, match="damaged.png"):
+        sx.filters.VMF(damaged)
+
+
+def test_failed_write_names_the_file(tmp_path):
+    with pytest.raises(OSError, match="nowhere"):
+        sx.imwrite(tmp_path / "nowhere" / "out.png", IMG)
+    with pytest.raises(OSError, match="out.xyz"):
+        sx.imwrite(tmp_path / "out.xyz", IMG)
