@@ -14,6 +14,7 @@
 #include "deadline.h"
 #include "frametest.h"
 
+#include "messagecheck.h"
 #include "filelimit.h"
 
 #include <QAction>
@@ -185,9 +186,7 @@ TEST_F(ChildTest, UnreadableFileOpensNoWindow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         std::vector<std::string> shown;
-        MessageHooks h;
-        h.showMessage = [&](const std::string& t) { shown.push_back(t); };
-        ScopedMessageHooks scoped(h);
+        ScopedMessageHooks scoped(messagecheck::ErrorBoxes(shown));
         form->OpenFiles({c.file});
         EXPECT_EQ(form->ImageWindowCount(), 0);
         ASSERT_EQ(shown.size(), 1u);
@@ -220,9 +219,7 @@ TEST_F(ChildTest, ANameOpensItsFileAMessageOrABlankPage) {
     };
     const std::set<std::string> before = listing();
     std::vector<std::string> shown;
-    MessageHooks h;
-    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
-    ScopedMessageHooks scoped(h);
+    ScopedMessageHooks scoped(messagecheck::ErrorBoxes(shown));
     const QString badName = FileNameFromBytes(bad);
     const struct {
         const char* what;
@@ -281,10 +278,8 @@ TEST_F(ChildTest, DroppedFilesOpenInOrderAndAFailureDoesNotStopTheRest) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("BMxx");
     f.close();
-    MessageHooks h;
     int messages = 0;
-    h.showMessage = [&](const std::string&) { ++messages; };
-    ScopedMessageHooks scoped(h);
+    ScopedMessageHooks scoped(messagecheck::ErrorBoxes([&](const std::string&) { ++messages; }));
     form->DropFiles({QUrl::fromLocalFile(Path("a.bmp")), QUrl::fromLocalFile(Path("b.bmp")),
                      QUrl::fromLocalFile(Path("c.bmp"))});
     EXPECT_EQ(messages, 1);

@@ -78,7 +78,7 @@ bool TfPrint::printpreview(QObject* sender) {
         try {
             return Print(l);
         } catch (const std::exception& e) {
-            ShowMessage(e.what());
+            ShowError(e.what());
             return false;
         }
     }

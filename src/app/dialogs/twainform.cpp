@@ -38,7 +38,7 @@ void TTWAIN_Form::Guarded(void (TTWAIN_Form::*handler)()) {
     } catch (const EAbort&) {
         // a scan stopped with Esc: nothing to tell
     } catch (const std::exception& e) {
-        ShowMessage(e.what());
+        ShowError(e.what());
     }
 }
 

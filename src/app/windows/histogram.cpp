@@ -128,7 +128,7 @@ void TfHistogram::Run(const std::string& name) {
     } catch (const EAbort&) {
         // silent: the operation has told the user already
     } catch (const std::exception& e) {
-        ShowMessage(e.what());
+        ShowError(e.what());
     }
 }
 

@@ -218,8 +218,7 @@ void TChartPreview::BPrintClick() {
         PlotPreviewPanel1->Print();
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
-        // As an exception reaching the message loop is shown.
-        MessageDlg(e.what(), TMsgDlgType::Error, mbOK);
+        ShowError(e.what());
         return;
     }
     QApplication::restoreOverrideCursor();

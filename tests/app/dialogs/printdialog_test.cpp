@@ -3,6 +3,7 @@
 // Printer setup on the frame.
 #include "app/dialogs/printdialog.h"
 #include "formcheck.h"
+#include "messagecheck.h"
 #include "app/frametest.h"
 #include "io/imagingio.h"
 #include "io/iotest.h"
@@ -60,10 +61,9 @@ TPxPreviewScale Scale(TfPrint& d) {
 }
 
 std::string Shown;
+// The last failure told, in the error box.
 MessageHooks Recorder() {
-    MessageHooks h;
-    h.showMessage = [](const std::string& text) { Shown = text; };
-    return h;
+    return messagecheck::ErrorBoxes([](const std::string& text) { Shown = text; });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // numbers, and acquisitions into an image window, cancelled and failed.
 #include "app/dialogs/twainform.h"
 #include "formcheck.h"
+#include "messagecheck.h"
 #include "app/frametest.h"
 #include "io/imagingio.h"
 #include "io/iotest.h"
@@ -31,9 +32,7 @@ QStringList Items(QComboBox* box) {
 
 std::string Shown;
 MessageHooks Recorder() {
-    MessageHooks h;
-    h.showMessage = [](const std::string& text) { Shown = text; };
-    return h;
+    return messagecheck::ErrorBoxes([](const std::string& text) { Shown = text; });
 }
 
 class TwainFormTest : public ::testing::Test {

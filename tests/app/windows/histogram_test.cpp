@@ -10,6 +10,7 @@
 #include "chartedit/preview/chartpreview.h"
 #include "core/pxbitmap.h"
 #include "formcheck.h"
+#include "messagecheck.h"
 #include "app/frametest.h"
 #include "app/imagetest.h"
 #include "platform/clipboard.h"
@@ -243,9 +244,7 @@ TEST_F(HistogramWindow, SaveCopyAndZoomReset) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::vector<std::string> said;
-    MessageHooks messages;
-    messages.showMessage = [&](const std::string& text) { said.push_back(text); };
-    ScopedMessageHooks scripted(messages);
+    ScopedMessageHooks scripted(messagecheck::ErrorBoxes(said));
 
     // Each save's kind decides the default extension of the next one.
     const struct {

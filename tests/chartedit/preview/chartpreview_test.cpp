@@ -6,6 +6,7 @@
 #include "chartedit/chartedittest.h"
 #include "chartedit/preview/chartpreview.h"
 #include "formcheck.h"
+#include "messagecheck.h"
 #include "platform/messages.h"
 #include "qtglue/dialoghooks.h"
 
@@ -205,12 +206,7 @@ TEST(ChartPreviewForm, APrintThatFailsIsReportedAndAborted) {
         if (s.printer.Printing()) throw EInOutError("The printer ran out of paper");
     };
     std::vector<std::string> said;
-    MessageHooks hooks;
-    hooks.messageDlg = [&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
-        said.push_back(text);
-        return int(mrOk);
-    };
-    ScopedMessageHooks scripted(hooks);
+    ScopedMessageHooks scripted(messagecheck::ErrorBoxes(said));
     s.d.BPrint->click();
     EXPECT_EQ(said, std::vector<std::string>{"The printer ran out of paper"});
     EXPECT_EQ(s.printer.Log, (std::vector<std::string>{"BeginDoc ", "Abort"})) << "an unnamed chart, no title";
