@@ -26,7 +26,7 @@ const std::vector<THistogramActionDef>& HistogramActionTable() {
         {"ACopy", "&Copy", "Ctrl+C"},
         {"ASave", "&Save", "Ctrl+S", THistogramActionDef::Save},
         {"APrint", "&Print", "Ctrl+P"},
-        {"APreview", "&Print Preview", ""},
+        {"APreview", "Print Pre&view", ""},
         {"-", "", ""},
         {"ABackground", "Background Color", ""},
         {"AZoom100", "Zoom Reset", ""},

@@ -159,6 +159,7 @@ TEST_F(HistogramWindow, FormActionsAndPopupMenu) {
         EXPECT_TRUE(h->actions().contains(a)) << "its keys work in the window";
         EXPECT_FALSE(form->actions().contains(a));
     }
+    EXPECT_EQ(formcheck::SharedAccessKeys(*h->Popup1), std::vector<std::string>{});
 }
 
 TEST_F(HistogramWindow, CountsTheImageItIsShownFor) {
@@ -346,6 +347,7 @@ TEST_F(HistogramWindow, PrintsOnePageToTheNamedPdf) {
     FillColour(child->Bitmap(), 8, 8, 10, 20, 30);
     Show();
     int namesAsked = 0;
+    const std::string refused = OutputPath("no such folder/histwin_print.pdf");
     const struct {
         const char* what;
         bool printOk;
