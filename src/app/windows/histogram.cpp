@@ -5,6 +5,7 @@
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 #include "qtglue/canvas.h"
+#include "qtglue/dialoghooks.h"
 #include "qtglue/printsurface.h"
 
 #include <QAction>
@@ -63,6 +64,7 @@ TfHistogram::TfHistogram(TMainForm* frame) : QDialog(frame), FFrame(frame) {
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setNameFilters({kSaveFilters[0], kSaveFilters[1], kSaveFilters[2]});
     SaveDialog1->setDefaultSuffix("wmf");
+    WatchFoldersWhileShown(*SaveDialog1);
     ColorDialog1 = new QColorDialog(this);
     ColorDialog1->setObjectName("ColorDialog1");
     ChartPreviewer1 = std::make_unique<TChartPreviewer>();
