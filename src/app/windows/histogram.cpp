@@ -177,22 +177,7 @@ void TfHistogram::APrintExecute() {
         QPrintDialog d(&printer, this);
         if (FFrame->RunDialog(&d) != QDialog::Accepted) return;
     }
-    // Without a printer the page goes to a PDF file named for this job only.
-    const bool named = NeedsPdfFileName(printer);
-    if (named) {
-        const QString name = ChoosePdfName ? ChoosePdfName()
-                                           : QFileDialog::getSaveFileName(this, "Print to PDF file", QString(),
-                                                                          "PDF files (*.pdf)");
-        if (name.isEmpty()) return;
-        printer.setOutputFileName(name);
-    }
-    struct TForgetName {
-        QPrinter& printer;
-        bool named;
-        ~TForgetName() {
-            if (named) printer.setOutputFileName(QString());
-        }
-    } forget{printer, named};
+    // Without a printer the job asks for its PDF file.
     Chart1->PrintChart();
 }
 

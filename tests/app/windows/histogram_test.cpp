@@ -131,7 +131,7 @@ TEST_F(HistogramWindow, FormActionsAndPopupMenu) {
         {"ACopy", "&Copy", "Ctrl+C", false, true},
         {"ASave", "&Save", "Ctrl+S", true, true},
         {"APrint", "&Print", "Ctrl+P", false, true},
-        {"APreview", "&Print Preview", "", false, true},
+        {"APreview", "Print Pre&view", "", false, true},
         {"-", "", "", false, false},
         {"ABackground", "Background Color", "", false, true},
         {"AZoom100", "Zoom Reset", "", false, true},
@@ -354,25 +354,36 @@ TEST_F(HistogramWindow, PrintsOnePageToTheNamedPdf) {
         std::string name;
         int asked;
         bool written;
+        std::string said;
     } cases[] = {
-        {"print dialog cancelled", false, pdf, 0, false},
-        {"no PDF name", true, "", 1, false},
-        {"a PDF name", true, pdf, 1, true},
+        {"print dialog cancelled", false, pdf, 0, false, ""},
+        {"no PDF name", true, "", 1, false, ""},
+        {"a PDF in a missing folder", true, refused, 1, false,
+         "Cannot create file \"" + refused + "\". No such file or directory"},
+        {"a PDF name", true, pdf, 1, true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         namesAsked = 0;
+        std::vector<std::string> said;
+        ScopedMessageHooks told(messagecheck::ErrorBoxes(said));
         answer = [&](QDialog* d) {
             EXPECT_NE(qobject_cast<QPrintDialog*>(d), nullptr);
             return int(c.printOk ? QDialog::Accepted : QDialog::Rejected);
         };
-        h->ChoosePdfName = [&] {
+        DialogHooks hooks;
+        hooks.saveFileDialog = [&](QWidget*, TFileDialogRequest& r) {
             ++namesAsked;
-            return QString::fromStdString(c.name);
+            EXPECT_EQ(r.Title, "Print to PDF file");
+            EXPECT_EQ(r.DefaultExt, "pdf");
+            r.FileName = QString::fromStdString(c.name);
+            return !c.name.empty();
         };
+        ScopedDialogHooks scripted(hooks);
         h->Action("APrint")->trigger();
         EXPECT_EQ(namesAsked, c.asked);
         EXPECT_EQ(std::filesystem::exists(pdf), c.written);
+        EXPECT_EQ(said, c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
         EXPECT_TRUE(NeedsPdfFileName(printer)) << "the name was for that job";
     }
     if (HaveTool("pdfinfo")) {
