@@ -25,9 +25,15 @@ namespace {
 
 class ViewCommandsTest : public FrameTest {
 protected:
-    // Types into the combo box's edit as the user does, replacing its text.
+    // Types into the combo box's edit as the user does, replacing its text;
+    // the edit has the focus, as it has under the user's keys.
     void Type(const QString& text) {
         QLineEdit* edit = form->ComboBox1()->lineEdit();
+        if (!edit->hasFocus()) {
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form)) << "the frame did not become active";
+            edit->setFocus();
+        }
         edit->selectAll();
         QTest::keyClicks(edit, text);
     }
