@@ -161,9 +161,10 @@ private:
         model->setOption(QFileSystemModel::DontWatchForChanges, !on);
         if (!on) return;
         // What changed while nothing watched is read now: the model reads a
-        // folder again, and watches it, when its root comes back to it. The
-        // round trip is kept from the dialog, whose history would note it;
-        // it moves no rows, the folder's items being shown already.
+        // folder again, and watches it, when its root comes back to it. Its
+        // signals are held for the round trip, which the dialog would add to
+        // its Back history; no row moves, the folder's items being in the
+        // model already.
         const QString root = model->rootPath();
         if (root.isEmpty() || !QFileInfo(root).isDir() || !model->index(root).isValid()) return;
         const QSignalBlocker quiet(model);
