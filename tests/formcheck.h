@@ -1,11 +1,16 @@
 #pragma once
 // Checks of Designer forms: every named widget's class, caption, hint and
 // start state.
+#include <QAction>
 #include <QDialog>
+#include <QKeySequence>
+#include <QMenu>
 #include <QSlider>
 #include <QVariant>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 namespace formcheck {
@@ -38,6 +43,20 @@ inline void ExpectSlider(QSlider* s, int min, int max, int page, int value) {
     EXPECT_EQ(s->pageStep(), page) << s->objectName().toStdString();
     EXPECT_EQ(s->value(), value) << s->objectName().toStdString();
     EXPECT_EQ(s->tickPosition(), QSlider::TicksBelow);
+}
+
+// The access keys that open more than one item of a menu, each with its
+// items ("Alt+P: &Print, &Print Preview"); none in a good menu.
+inline std::vector<std::string> SharedAccessKeys(const QMenu& menu) {
+    std::map<QString, QStringList> items;
+    for (const QAction* a : menu.actions()) {
+        const QKeySequence key = QKeySequence::mnemonic(a->text());
+        if (!a->isSeparator() && a->isVisible() && !key.isEmpty()) items[key.toString()] << a->text();
+    }
+    std::vector<std::string> shared;
+    for (const auto& [key, texts] : items)
+        if (texts.size() > 1) shared.push_back((key + ": " + texts.join(", ")).toStdString());
+    return shared;
 }
 
 } // namespace formcheck

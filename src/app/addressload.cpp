@@ -69,12 +69,12 @@ void TAddressLoad::Finished() {
     deleteLater();
     const std::string shown = FileNameCaption(FUrl).toStdString();
     if (FIO->Aborting) {
-        ShowMessage(FIO->LastError().empty() ? "Cannot load \"" + shown + "\"" : FIO->LastError());
+        ShowError(FIO->LastError().empty() ? "Cannot load \"" + shown + "\"" : FIO->LastError());
         return;
     }
     // As for a file: no window of 0 x 0 pixels.
     if (FImage.GetWidth() <= 0 || FImage.GetHeight() <= 0) {
-        ShowMessage("The file holds no image: " + shown);
+        ShowError("The file holds no image: " + shown);
         return;
     }
     TMDIChild* child = FForm.OpenImageWindow(FUrl, true);

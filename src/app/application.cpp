@@ -21,7 +21,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
         message = "Unknown error";
     }
     // Shown from the event loop, not from inside whatever sent the event.
-    QMetaObject::invokeMethod(this, [message] { ShowMessage(message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [message] { ShowError(message); }, Qt::QueuedConnection);
     return false;
 }
 

@@ -420,7 +420,7 @@ void TMDIChild::closeEvent(QCloseEvent* e) {
             try {
                 FFrame->SaveChild(this);
             } catch (const std::exception& ex) {
-                ShowMessage(ex.what());
+                ShowError(ex.what());
                 e->ignore();
                 return;
             }

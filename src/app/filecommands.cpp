@@ -215,7 +215,7 @@ void TMainForm::AcquireInto(TMDIChild* child) {
         throw Exception(io.LastError().empty() ? "No image was acquired" : io.LastError());
     child->PutImage(scan, true);
     // A scan that came short of its lines still gave a picture.
-    if (!io.LastError().empty()) ShowMessage(io.LastError());
+    if (!io.LastError().empty()) ShowError(io.LastError());
 }
 
 void TMainForm::BindPrintScanCommands() {

@@ -1,7 +1,6 @@
 #include "app/application.h"
 #include "app/mainform.h"
 #include "app/startup.h"
-#include "qtglue/filenames.h"
 #include "qtglue/qthooks.h"
 
 #include <QApplication>
@@ -35,8 +34,7 @@ int main(int argc, char** argv) {
     // Files named on the command line open as if dropped (used by the screenshot
     // script); argv keeps every byte of a name, which arguments() would not
     // (the application took its own options out of it).
-    QStringList files;
-    for (int i = 1; i < argc; ++i) files << sx::FileNameFromBytes(argv[i]);
+    const QStringList files = sx::CommandLineFiles(argc, argv);
     if (!files.isEmpty()) form.OpenFiles(files);
     return app.exec();
 }

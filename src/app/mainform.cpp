@@ -336,7 +336,7 @@ void TMainForm::RunHandler(const std::string& name) {
     } catch (const EAbort&) {
         // silent: the operation has told the user already
     } catch (const std::exception& e) {
-        ShowMessage(e.what());
+        ShowError(e.what());
     }
     SetProgress(0);
 }
@@ -529,7 +529,7 @@ void TMainForm::OpenFiles(const QStringList& files) {
         } catch (const EAbort&) {
             return; // Esc stopped a load: the files after it are not opened either
         } catch (const std::exception& e) {
-            ShowMessage(e.what());
+            ShowError(e.what());
         }
     }
 }

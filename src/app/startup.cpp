@@ -3,9 +3,11 @@
 #include "chart/base/chartinit.h"
 #include "chartedit/charteditinit.h"
 #include "chartedit/gallery/gallerydialog.h"
+#include "io/net/http.h"
 #include "io/procimageio.h"
 #include "io/quant/quantizer.h"
 #include "io/scan/twainparams.h"
+#include "qtglue/filenames.h"
 #include "qtglue/qtbitmap.h"
 #include "qtglue/metafilepainter.h"
 #include "qtglue/qtclipboard.h"
@@ -16,7 +18,12 @@
 #include "view/iodialogs/savepreviewsdialog.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QInputDialog>
+
+#include <cerrno>
+#include <string>
+#include <unistd.h>
 
 namespace sx {
 
@@ -61,6 +68,37 @@ void InitLibraries() {
 void DoneLibraries() {
     DoneGallery();
     ShutdownChartLibrary();
+}
+
+namespace {
+
+// The working folder's bytes; empty when it cannot be read.
+std::string WorkingFolder() {
+    std::string buffer(256, '\0');
+    while (!getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE) return {};
+        buffer.resize(buffer.size() * 2);
+    }
+    return buffer.c_str();
+}
+
+} // namespace
+
+QStringList CommandLineFiles(int argc, const char* const* argv) {
+    QStringList files;
+    const std::string folder = WorkingFolder();
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        if (IsAddress(name)) {
+            files << FileNameFromBytes(name);
+            continue;
+        }
+        // The window's caption is its file's name, and Save writes there:
+        // the same file gets the same caption however it was opened.
+        if (!name.empty() && name[0] != '/' && !folder.empty()) name = folder + "/" + name;
+        files << QDir::cleanPath(FileNameFromBytes(name));
+    }
+    return files;
 }
 
 } // namespace sx

@@ -177,6 +177,8 @@ void TMainForm::BindViewCommands() {
     // The combo box answers the user's edits and picks, not the program's
     // own writes of its text; the track bar answers every change of position.
     FZoomCombo->setInsertPolicy(QComboBox::NoInsert);
+    // A typed "20" is 20: Qt's completion would make it the listed "200".
+    FZoomCombo->setCompleter(nullptr);
     connect(FZoomCombo->lineEdit(), &QLineEdit::textEdited, this, &TMainForm::ComboBox1Change);
     connect(FZoomCombo, &QComboBox::textActivated, this, &TMainForm::ComboBox1Change);
     connect(FZoomTrack, &QSlider::valueChanged, this, &TMainForm::TrackBar1Change);

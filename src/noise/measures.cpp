@@ -172,7 +172,7 @@ void CopyRow(TPxBitmap& bmp, int y, std::vector<uint8_t>& buf) {
 bool MeasureImages(TPxBitmap& A, TPxBitmap& B, bool Lab, const TMeasureProgress& Progress, TQualityMeasures& Res) {
     if (Progress.EscPressed) *Progress.EscPressed = false;
     if (A.GetWidth() != B.GetWidth() || A.GetHeight() != B.GetHeight()) {
-        ShowMessage("Wrong Image Sizes");
+        ShowError("Wrong Image Sizes");
         return false;
     }
     const int w = A.GetWidth(), h = A.GetHeight();

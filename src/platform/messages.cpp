@@ -42,6 +42,8 @@ void ShowMessage(const std::string& text) {
     else std::fprintf(stderr, "%s\n", text.c_str());
 }
 
+void ShowError(const std::string& text) { MessageDlg(text, TMsgDlgType::Error, mbOK); }
+
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
     auto h = Hook(&MessageHooks::messageDlg);
     if (h) return h(text, type, buttons);

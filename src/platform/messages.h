@@ -42,6 +42,10 @@ void SetMessageHooks(MessageHooks hooks);
 MessageHooks GetMessageHooks();
 
 void ShowMessage(const std::string& text);
+// What went wrong, in the error box with its OK button (MessageDlg of type
+// Error): every failure is told this way, as one that reaches the message
+// loop is; ShowMessage is for news that is no failure.
+void ShowError(const std::string& text);
 int MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
 void ProcessMessages();
 void OutputDebugString(const std::string& text);

@@ -3,7 +3,10 @@
 #include "qtglue/printsurface.h"
 
 #include <QColorDialog>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -134,5 +137,46 @@ int RunModalDialog(QDialog* dialog) {
     if (const auto hook = Hooks().execDialog) return hook(dialog);
     return dialog->exec();
 }
+
+namespace {
+
+// The folder watching of a file dialog's model follows the dialog's showing.
+class TWatchWhileShown final : public QObject {
+public:
+    explicit TWatchWhileShown(QFileDialog& dialog) : QObject(&dialog), FDialog(dialog) {
+        dialog.installEventFilter(this);
+        if (!dialog.isVisible()) SetWatching(false);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &FDialog && event->type() == QEvent::Show) SetWatching(true);
+        else if (watched == &FDialog && event->type() == QEvent::Hide) SetWatching(false);
+        return false;
+    }
+
+private:
+    void SetWatching(bool on) {
+        QFileSystemModel* model = FDialog.findChild<QFileSystemModel*>();
+        if (!model || model->testOption(QFileSystemModel::DontWatchForChanges) != on) return;
+        model->setOption(QFileSystemModel::DontWatchForChanges, !on);
+        if (!on) return;
+        // What changed while nothing watched is read now: the model reads a
+        // folder again, and watches it, when its root comes back to it. Its
+        // signals are held for the round trip, which the dialog would add to
+        // its Back history; no row moves, the folder's items being in the
+        // model already.
+        const QString root = model->rootPath();
+        if (root.isEmpty() || !QFileInfo(root).isDir() || !model->index(root).isValid()) return;
+        const QSignalBlocker quiet(model);
+        model->setRootPath(QString());
+        model->setRootPath(root);
+    }
+
+    QFileDialog& FDialog;
+};
+
+} // namespace
+
+void WatchFoldersWhileShown(QFileDialog& dialog) { new TWatchWhileShown(dialog); }
 
 } // namespace sx

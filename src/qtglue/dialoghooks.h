@@ -12,6 +12,7 @@
 #include <functional>
 
 class QDialog;
+class QFileDialog;
 class QWidget;
 
 namespace sx {
@@ -72,6 +73,12 @@ bool RunOpenFileDialog(QWidget* parent, TFileDialogRequest& request);
 bool RunSaveFileDialog(QWidget* parent, TFileDialogRequest& request);
 bool RunFontDialog(QWidget* parent, QFont& font, QColor& colour);
 int RunModalDialog(QDialog* dialog);
+
+// A file dialog kept for later use watches its folder only while it is
+// shown: hidden, it neither holds a watch nor reads a folder again when
+// something in it changes (a sweep writing its files there); shown again,
+// it reads its folder anew.
+void WatchFoldersWhileShown(QFileDialog& dialog);
 
 // Installs hooks for the lifetime of the object and restores the previous ones.
 class ScopedDialogHooks {

@@ -3,8 +3,10 @@
 #include "platform/atomicfile.h"
 #include "platform/exceptions.h"
 #include "qtglue/canvas.h"
+#include "qtglue/dialoghooks.h"
 #include "qtglue/pxrender_qt.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPageLayout>
 #include <QPrinter>
@@ -186,8 +188,31 @@ private:
     bool FEnded = false;
 };
 
+namespace {
+
+// The file of one job on a PDF writer that has no name; empty: none chosen.
+QString ChoosePdfFile() {
+    TFileDialogRequest request;
+    request.Title = "Print to PDF file";
+    request.Filter = "PDF files|*.pdf";
+    request.DefaultExt = "pdf";
+    // Asked from inside a print, under its hourglass: the dialog has the arrow.
+    struct TArrow {
+        TArrow() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+        ~TArrow() { QApplication::restoreOverrideCursor(); }
+    } arrow;
+    return RunSaveFileDialog(QApplication::activeWindow(), request) ? request.FileName : QString();
+}
+
+} // namespace
+
 TPrintJob::TPrintJob(QPrinter& printer) : FPrinter(printer) {
-    const QString target = printer.outputFileName();
+    QString target = printer.outputFileName();
+    if (NeedsPdfFileName(printer)) {
+        target = ChoosePdfFile();
+        if (target.isEmpty()) throw EAbort();
+        FNamedForJob = true;
+    }
     const bool pdf = printer.outputFormat() == QPrinter::PdfFormat && !target.isEmpty();
     FName = (pdf ? target : printer.printerName()).toStdString();
     if (pdf) {
@@ -211,8 +236,9 @@ TPrintJob::TPrintJob(QPrinter& printer) : FPrinter(printer) {
 }
 
 void TPrintJob::RestoreName() {
-    // The printer keeps its pipe's name while it prints.
-    if (!FTarget.isEmpty()) FPrinter.setOutputFileName(FTarget);
+    // The printer keeps its pipe's name while it prints; a name chosen for
+    // the job goes with it.
+    if (!FTarget.isEmpty()) FPrinter.setOutputFileName(FNamedForJob ? QString() : FTarget);
     FTarget.clear();
 }
 
@@ -258,8 +284,8 @@ TQtPrinter::~TQtPrinter() {
     if (Printing()) Abort();
 }
 
-int TQtPrinter::PageWidth() const { return NeedsPdfFileName(FPrinter) ? 0 : PrintDeviceOf(FPrinter).PageWidth; }
-int TQtPrinter::PageHeight() const { return NeedsPdfFileName(FPrinter) ? 0 : PrintDeviceOf(FPrinter).PageHeight; }
+int TQtPrinter::PageWidth() const { return PrintDeviceOf(FPrinter).PageWidth; }
+int TQtPrinter::PageHeight() const { return PrintDeviceOf(FPrinter).PageHeight; }
 int TQtPrinter::DpiX() const { return PrintDeviceOf(FPrinter).DpiX; }
 int TQtPrinter::DpiY() const { return PrintDeviceOf(FPrinter).DpiY; }
 

@@ -28,7 +28,8 @@ TPxPrintSurface PrintSurfaceOf(QPrinter& printer, QPainter& painter);
 // Printer setup changes it; printing and the page previews read it.
 QPrinter& CurrentPrinter();
 
-// A printer that writes a PDF file but has no file name yet.
+// A printer that writes a PDF file but has no file name yet: each job on it
+// asks for its file.
 bool NeedsPdfFileName(const QPrinter& printer);
 
 // One print job on a QPrinter, started by the constructor. A printer that
@@ -37,12 +38,16 @@ bool NeedsPdfFileName(const QPrinter& printer);
 // takes the chosen name only when the printer finished the document and
 // every write and the close succeeded. A job that fails, is aborted or is
 // killed leaves an older file of that name as it was and no other file.
+// A PDF writer without a file name asks for the job's file first (the save
+// dialog hook, "Print to PDF file"), as printing to a file port asks at the
+// start of each job; the name is the job's only.
 class TPrintJob {
 public:
-    // Raises EInOutError when the job cannot start: a PDF file that cannot
-    // be made is refused as any save refuses it (read-only, a missing
-    // folder, a read-only file system), naming the file with the reason;
-    // else "The print job could not be started on " and the printer's name.
+    // Raises EAbort when the user gives no file name, and EInOutError when
+    // the job cannot start: a PDF file that cannot be made is refused as
+    // any save refuses it (read-only, a missing folder, a read-only file
+    // system), naming the file with the reason; else "The print job could
+    // not be started on " and the printer's name.
     explicit TPrintJob(QPrinter& printer);
     // A job that was not finished is aborted.
     ~TPrintJob();
@@ -70,6 +75,7 @@ private:
     QPrinter& FPrinter;
     std::string FName;
     QString FTarget; // the PDF file's name while the printer writes into the pipe
+    bool FNamedForJob = false; // the printer had no name before the job
     std::unique_ptr<TPdfFile> FPdf;
     std::unique_ptr<TCanvas> FCanvas;
 };
@@ -81,8 +87,8 @@ enum class TPrinterOrientation { Portrait, Landscape };
 class TPrinter {
 public:
     virtual ~TPrinter() = default;
-    // The page in dots; 0 x 0 when there is no printer to print on (none
-    // installed, or a PDF writer that has no file name).
+    // The page in dots; 0 x 0 when there is no printer to print on. A PDF
+    // writer without a file name has its page: its jobs ask for the file.
     virtual int PageWidth() const = 0;
     virtual int PageHeight() const = 0;
     virtual int DpiX() const = 0;
@@ -94,7 +100,8 @@ public:
     // The printer's name, or the file it writes.
     virtual std::string Name() const = 0;
     // Starts a job; raises EInOutError "The print job could not be started
-    // on " and the name when it cannot.
+    // on " and the name when it cannot, EAbort when the user gave up (no
+    // file chosen for a PDF).
     virtual void BeginDoc() = 0;
     // Finishes the job; raises EInOutError when the pages were not written.
     virtual void EndDoc() = 0;

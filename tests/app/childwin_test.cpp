@@ -1,5 +1,6 @@
 #include "app/childwin.h"
 #include "app/mainform.h"
+#include "app/startup.h"
 #include "core/pxbitmap.h"
 #include "core/pxmask.h"
 #include "io/imagingio.h"
@@ -13,6 +14,7 @@
 #include "view/imagingview.h"
 #include "deadline.h"
 #include "frametest.h"
+#include "messagecheck.h"
 
 #include "filelimit.h"
 
@@ -188,9 +190,7 @@ TEST_F(ChildTest, UnreadableFileOpensNoWindow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
         std::vector<std::string> shown;
-        MessageHooks h;
-        h.showMessage = [&](const std::string& t) { shown.push_back(t); };
-        ScopedMessageHooks scoped(h);
+        ScopedMessageHooks scoped(messagecheck::ErrorBoxes(shown));
         form->OpenFiles({c.file});
         EXPECT_EQ(form->ImageWindowCount(), 0);
         ASSERT_EQ(shown.size(), 1u);
@@ -223,9 +223,7 @@ TEST_F(ChildTest, ANameOpensItsFileAMessageOrABlankPage) {
     };
     const std::set<std::string> before = listing();
     std::vector<std::string> shown;
-    MessageHooks h;
-    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
-    ScopedMessageHooks scoped(h);
+    ScopedMessageHooks scoped(messagecheck::ErrorBoxes(shown));
     const QString badName = FileNameFromBytes(bad);
     const struct {
         const char* what;
@@ -312,10 +310,8 @@ TEST_F(ChildTest, DroppedFilesOpenInOrderAndAFailureDoesNotStopTheRest) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("BMxx");
     f.close();
-    MessageHooks h;
     int messages = 0;
-    h.showMessage = [&](const std::string&) { ++messages; };
-    ScopedMessageHooks scoped(h);
+    ScopedMessageHooks scoped(messagecheck::ErrorBoxes([&](const std::string&) { ++messages; }));
     form->DropFiles({QUrl::fromLocalFile(Path("a.bmp")), QUrl::fromLocalFile(Path("b.bmp")),
                      QUrl::fromLocalFile(Path("c.bmp"))});
     EXPECT_EQ(messages, 1);
@@ -328,6 +324,44 @@ TEST_F(ChildTest, DroppedFilesOpenInOrderAndAFailureDoesNotStopTheRest) {
         EXPECT_EQ(c->UndoCount(), 0);
         EXPECT_EQ(c->RedoCount(), 0);
     }
+}
+
+// A name on the command line opens under the name the open dialog gives the
+// same file: absolute, without "." and ".." steps, every byte kept; an
+// address stays as it is.
+TEST_F(ChildTest, CommandLineNamesAreTheOpenDialogsNames) {
+    WriteTestImage(Path("a.bmp"), 10, 8);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sub"));
+    const std::string folder = FileNameToBytes(dir.path());
+    const std::string saved = std::filesystem::current_path().string();
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    struct Back {
+        std::string to;
+        ~Back() { EXPECT_EQ(::chdir(to.c_str()), 0); }
+    } back{saved};
+    const struct {
+        std::string given, opened;
+    } cases[] = {
+        {"a.bmp", folder + "/a.bmp"},
+        {"./sub/../a.bmp", folder + "/a.bmp"},
+        {"sub//b\xff.bmp", folder + "/sub/b\xff.bmp"},
+        {folder + "/./a.bmp", folder + "/a.bmp"},
+        {"/", "/"},
+        {"http://example.invalid/./a.png", "http://example.invalid/./a.png"},
+    };
+    std::vector<const char*> argv{"seltrix"};
+    for (const auto& c : cases) argv.push_back(c.given.c_str());
+    const QStringList names = CommandLineFiles(int(argv.size()), argv.data());
+    ASSERT_EQ(names.size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(FileNameToBytes(names[qsizetype(i)]), cases[i].opened) << cases[i].given;
+
+    form->OpenFiles({names[0]});
+    form->ChooseOpenFiles = [&] { return QStringList{Path("a.bmp")}; };
+    form->Action("FileOpen1")->trigger();
+    QStringList titles;
+    for (auto* s : form->MdiArea()->subWindowList()) titles << s->widget()->windowTitle();
+    EXPECT_EQ(titles, (QStringList{Path("a.bmp"), Path("a.bmp")}));
 }
 
 TEST_F(ChildTest, LargeImageWindowIsClippedToTheFrame) {

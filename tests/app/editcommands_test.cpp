@@ -4,6 +4,7 @@
 #include "frametest.h"
 #include "noise/imagingprocnoise.h"
 #include "platform/clipboard.h"
+#include "messagecheck.h"
 #include "platform/messages.h"
 #include "view/imagingview.h"
 
@@ -87,9 +88,7 @@ TEST_F(EditCommandsTest, CutFillsTheSelectionAndPasteToSelectionPutsItBack) {
 
 TEST_F(EditCommandsTest, ARefusedPictureIsReportedAndChangesNothing) {
     std::vector<std::string> shown;
-    MessageHooks hooks;
-    hooks.showMessage = [&](const std::string& m) { shown.push_back(m); };
-    ScopedMessageHooks scoped(hooks);
+    ScopedMessageHooks scoped(messagecheck::ErrorBoxes(shown));
     TMDIChild* c = Window("keep.bmp", 4, 4, 0);
     TPxBitmap before;
     before.Assign(c->Bitmap());

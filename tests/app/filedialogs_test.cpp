@@ -12,6 +12,7 @@
 #include "view/thumbnails/mview.h"
 
 #include "deadline.h"
+#include "watches.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
@@ -219,6 +221,38 @@ TEST_F(FileDialogTest, OpenPreviewsThenSaveAsPNGAndCancel) {
     form->Action("FileSaveAs1")->trigger();
     EXPECT_EQ(c->ImagingIO1->Params.FJpegQuality, quality);
     EXPECT_EQ(c->windowTitle(), Path("copy.png"));
+}
+
+// The frame keeps its open and save dialogs, and they watch the folder they
+// show only while shown: closed, they cost nothing when files come and go
+// there, and shown again they list what came meanwhile.
+TEST_F(FileDialogTest, TheKeptDialogsWatchTheirFolderOnlyWhileShown) {
+    const int closed = watches::InotifyWatches();
+    const auto listed = [](QFileDialog* d, const QString& folder, const QString& name) {
+        const auto* model = d->findChild<QFileSystemModel*>();
+        const QModelIndex at = model->index(folder);
+        for (int row = 0; row < model->rowCount(at); ++row)
+            if (model->fileName(model->index(row, 0, at)) == name) return true;
+        return false;
+    };
+    const char* const commands[] = {"FileOpen1", "FileSaveAs1", "FileOpen1"};
+    for (int use = 0; use < 3; ++use) {
+        const char* command = commands[use];
+        SCOPED_TRACE(command);
+        // A folder: every type of the save dialog lists it.
+        const QString made = QString("made while closed before use %1").arg(use);
+        ASSERT_TRUE(QDir(dir.path()).mkdir(made));
+        int watching = -1;
+        AnswerNextFileDialog([&](QFileDialog* d) {
+            d->setDirectory(dir.path());
+            watching = watches::InotifyWatches();
+            deadline::PumpUntil([&] { return listed(d, dir.path(), made); }, "the new folder to be listed");
+            d->reject();
+        });
+        form->Action(command)->trigger();
+        EXPECT_GT(watching, closed) << "shown";
+        EXPECT_EQ(watches::InotifyWatches(), closed) << "closed";
+    }
 }
 
 // As a new user: the open dialog previews a large JPEG scaled down with its

@@ -7,6 +7,7 @@
 #include "app/windows/statistics.h"
 #include "app/windows/statistics2.h"
 #include "formcheck.h"
+#include "messagecheck.h"
 #include "platform/messages.h"
 
 #include <QCheckBox>
@@ -175,10 +176,8 @@ TEST(Forms, StatisticsWindow) {
         // A failing command reports its message and leaves the window open.
         w.ChooseSaveName = [] { return QString("/nonexistent-folder/out.txt"); };
         std::vector<std::string> shown;
-        MessageHooks h;
-        h.showMessage = [&](const std::string& t) { shown.push_back(t); };
         {
-            ScopedMessageHooks scoped(h);
+            ScopedMessageHooks scoped(messagecheck::ErrorBoxes(shown));
             w.BitBtn4->click();
         }
         ASSERT_EQ(shown.size(), 1u);

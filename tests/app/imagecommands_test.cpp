@@ -9,6 +9,7 @@
 #include "frametest.h"
 #include "imagetest.h"
 #include "noise/imagingprocnoise.h"
+#include "messagecheck.h"
 #include "platform/messages.h"
 #include "view/imagingview.h"
 
@@ -319,9 +320,7 @@ TEST_F(ImageCommandsTest, ASizeThatCannotBeHadLeavesThePictureAndItsUndo) {
     const auto turned = Colours(c->Bitmap());
     ASSERT_EQ(c->UndoCount(), 1);
     std::vector<std::string> shown;
-    MessageHooks h;
-    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
-    ScopedMessageHooks scoped(h);
+    ScopedMessageHooks scoped(messagecheck::ErrorBoxes(shown));
     for (const char* command : {"ImageResize1", "ImageResample1"}) {
         SCOPED_TRACE(command);
         Answer([](QDialog* d) {

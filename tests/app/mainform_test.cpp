@@ -3,6 +3,7 @@
 #include "app/mainform.h"
 #include "io/dialogs/filedialogs.h"
 #include "io/formats.h"
+#include "messagecheck.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 
@@ -243,13 +244,11 @@ public:
 };
 } // namespace
 
-// An exception out of an event handler is shown once the loop runs again
-// (EAbort silently), and the program goes on.
+// An exception out of an event handler is shown in the error box once the
+// loop runs again (EAbort silently), and the program goes on.
 TEST(Application, ExceptionOutOfAnEventHandlerIsShownNotFatal) {
     std::vector<std::string> shown;
-    MessageHooks h;
-    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
-    ScopedMessageHooks scoped(h);
+    ScopedMessageHooks scoped(messagecheck::ErrorBoxes(shown));
     Thrower t;
     for (auto raise : std::vector<std::function<void()>>{[] { throw std::bad_alloc(); },
                                                          [] { throw Exception("Disk full"); }, [] { throw EAbort(); }}) {

@@ -9,6 +9,7 @@
 #include "io/httpserver.h"
 #include "io/imagingio.h"
 #include "io/iotest.h"
+#include "messagecheck.h"
 #include "platform/messages.h"
 #include "platform/streams.h"
 
@@ -39,9 +40,7 @@ protected:
         io.SaveToStreamPNG(png);
         ASSERT_FALSE(io.Aborting) << io.LastError();
         server.Route("/photo.png", THttpRoute::Body, 200, std::string(png.Data().begin(), png.Data().end()));
-        MessageHooks h;
-        h.showMessage = [this](const std::string& t) { shown.push_back(t); };
-        hooks = std::make_unique<ScopedMessageHooks>(h);
+        hooks = std::make_unique<ScopedMessageHooks>(messagecheck::ErrorBoxes(shown));
     }
     TPxBitmap photo;
     THttpTestServer server;

@@ -25,9 +25,15 @@ namespace {
 
 class ViewCommandsTest : public FrameTest {
 protected:
-    // Types into the combo box's edit as the user does, replacing its text.
+    // Types into the combo box's edit as the user does, replacing its text;
+    // the edit has the focus, as it has under the user's keys.
     void Type(const QString& text) {
         QLineEdit* edit = form->ComboBox1()->lineEdit();
+        if (!edit->hasFocus()) {
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form)) << "the frame did not become active";
+            edit->setFocus();
+        }
         edit->selectAll();
         QTest::keyClicks(edit, text);
     }
@@ -56,8 +62,10 @@ TEST_F(ViewCommandsTest, ZoomComboBoxAndTrackBar) {
         int zoom;
         const char* shown; // the box afterwards
     };
+    // The starts of listed items ("20" of "200", "6" of "600") are taken as typed, not completed.
     for (const Case k : {Case{"250", 250, "250"}, Case{"abc", 100, "100"}, Case{"3000", 2000, "2000"},
-                         Case{"7", 7, "7"}, Case{"", 100, "100"}}) {
+                         Case{"7", 7, "7"}, Case{"", 100, "100"}, Case{"20", 20, "20"}, Case{"6", 6, "6"},
+                         Case{"16", 16, "16"}}) {
         Type(k.text);
         if (QString(k.text).isEmpty()) QTest::keyClick(form->ComboBox1()->lineEdit(), Qt::Key_Backspace);
         EXPECT_EQ(v.GetZoom(), k.zoom) << k.text;
@@ -83,12 +91,16 @@ TEST_F(ViewCommandsTest, ZoomComboBoxAndTrackBar) {
     EXPECT_EQ(form->TrackBar1()->value(), 33);
     EXPECT_EQ(form->ComboBox1()->currentText(), "33");
 
-    // Enter takes the text again and adds no item to the list.
+    // Enter takes the text again and adds no item to the list; the start of
+    // an item stays what was typed.
     const int items = form->ComboBox1()->count();
-    Type("250");
-    QTest::keyClick(form->ComboBox1()->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(v.GetZoom(), 250);
-    EXPECT_EQ(form->ComboBox1()->count(), items);
+    for (const char* typed : {"250", "20", "3"}) {
+        Type(typed);
+        QTest::keyClick(form->ComboBox1()->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(v.GetZoom(), QString(typed).toInt()) << typed;
+        EXPECT_EQ(form->ComboBox1()->currentText(), typed);
+        EXPECT_EQ(form->ComboBox1()->count(), items);
+    }
 }
 
 TEST_F(ViewCommandsTest, ModeItemsCheckThemselvesAndSetTheView) {

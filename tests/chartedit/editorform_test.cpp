@@ -475,6 +475,11 @@ TEST(EditorForm, ExportAndPrintTabsEmbedTheirDialogsWithoutClose) {
     EXPECT_FALSE(print->PanelMargins->isVisible());
     EXPECT_FALSE(print->BClose->isVisible());
     EXPECT_TRUE(print->BPrint->isVisible());
+    // With no printer installed the PDF file is the printer here too.
+    if (NeedsPdfFileName(CurrentPrinter())) {
+        EXPECT_TRUE(print->BPrint->isEnabled());
+        EXPECT_EQ(print->CBPrinters->currentText(), "Print to File (PDF)");
+    }
 }
 
 TEST(EditorForm, FreedChartAndSeriesAreForgotten) {

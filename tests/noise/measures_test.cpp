@@ -4,6 +4,7 @@
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
+#include "messagecheck.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ void SetRed(TPxBitmap& bmp, int x, int y, uint8_t r) { bmp.Scanline<TRGBTriple>(
 // Collects message boxes of a test.
 struct Messages {
     std::vector<std::string> shown;
-    ScopedMessageHooks hooks{MessageHooks{[this](const std::string& t) { shown.push_back(t); }, nullptr, nullptr}};
+    ScopedMessageHooks hooks{messagecheck::NewsAndErrors(shown)};
 };
 
 TQualityMeasures Measure(TPxBitmap& a, TPxBitmap& b, bool lab = false) {
@@ -175,15 +176,15 @@ TEST(Measures, AbsoluteDifferenceSumIsWide) {
 }
 
 TEST(Measures, WrongSizesKeepResultsAndSayWhy) {
-    Messages msgs;
+    std::vector<std::string> shown;
+    ScopedMessageHooks errors(messagecheck::ErrorBoxes(shown));
     auto a = Solid(5, 5, 1, 1, 1);
     auto b = Solid(5, 6, 1, 1, 1);
     TQualityMeasures m;
     m.MSE = 42;
     EXPECT_FALSE(MeasureImages(*a, *b, false, {}, m));
     EXPECT_EQ(m.MSE, 42);
-    ASSERT_EQ(msgs.shown.size(), 1u);
-    EXPECT_EQ(msgs.shown[0], "Wrong Image Sizes");
+    EXPECT_EQ(shown, std::vector<std::string>{"Wrong Image Sizes"});
 }
 
 TEST(Measures, ProgressAndStopRequest) {

@@ -7,6 +7,7 @@
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 #include "platform/random.h"
+#include "messagecheck.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ struct NoiseMembers : ::testing::Test {
     TImagingProcNoise proc;
     std::vector<std::string> messages;
     std::vector<std::string> rows;
-    ScopedMessageHooks hooks{MessageHooks{[this](const std::string& t) { messages.push_back(t); }, nullptr, nullptr}};
+    ScopedMessageHooks hooks{messagecheck::NewsAndErrors(messages)};
     ScopedBatchRowSink sink{[this](const std::string& r) { rows.push_back(r); }};
 
     void SetUp() override {

@@ -1,10 +1,14 @@
 #include "qtglue/dialoghooks.h"
 
+#include "deadline.h"
 #include "qtapp.h"
+#include "watches.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFontDialog>
 #include <QTemporaryDir>
 
@@ -69,6 +73,44 @@ TEST(DialogHooks, QtFileDialogsTakeTheRequestAndAnswerFileAndEntry) {
             EXPECT_EQ(request.FileName, accept ? chosen : QString());
             EXPECT_EQ(request.FilterIndex, accept ? 3 : 2);
         }
+    }
+}
+
+// A file dialog kept between uses watches its folder only while shown, and
+// then lists what was made there while it was hidden; Qt's dialog alone
+// watches from its making on.
+TEST(DialogHooks, AKeptFileDialogWatchesItsFolderOnlyWhileShown) {
+    EnsureQApplication();
+    QTemporaryDir dir;
+    const int none = watches::InotifyWatches();
+    QFileDialog d(nullptr, "Open", dir.path());
+    d.setOption(QFileDialog::DontUseNativeDialog);
+    ASSERT_GT(watches::InotifyWatches(), none) << "a file dialog's folder is watched as it is made";
+    WatchFoldersWhileShown(d);
+    EXPECT_EQ(watches::InotifyWatches(), none) << "hidden";
+
+    const auto* model = d.findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    const auto listed = [&](const QString& name) {
+        const QModelIndex folder = model->index(dir.path());
+        for (int row = 0; row < model->rowCount(folder); ++row)
+            if (model->fileName(model->index(row, 0, folder)) == name) return true;
+        return false;
+    };
+    const auto make = [&](const QString& name) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    for (const QString hidden : {"first.bmp", "second.bmp"}) {
+        SCOPED_TRACE(hidden.toStdString());
+        make(hidden);
+        d.show();
+        EXPECT_GT(watches::InotifyWatches(), none) << "shown";
+        deadline::PumpUntil([&] { return listed(hidden); }, "the file made while hidden to be listed");
+        make("shown " + hidden);
+        deadline::PumpUntil([&] { return listed("shown " + hidden); }, "a file made while shown to be listed");
+        d.hide();
+        EXPECT_EQ(watches::InotifyWatches(), none) << "hidden again";
     }
 }
 

@@ -8,7 +8,6 @@
 #include "qtglue/printsurface.h"
 #include "view/imagingview.h"
 
-#include <QFileDialog>
 #include <QPrinter>
 
 namespace sx {
@@ -77,8 +76,10 @@ bool TfPrint::printpreview(QObject* sender) {
     if (sender == BitBtn1) {
         try {
             return Print(l);
+        } catch (const EAbort&) {
+            return false; // no PDF file chosen: the dialog stays
         } catch (const std::exception& e) {
-            ShowMessage(e.what());
+            ShowError(e.what());
             return false;
         }
     }
@@ -97,26 +98,10 @@ bool TfPrint::printpreview(QObject* sender) {
 }
 
 bool TfPrint::Print(const TLayout& l) {
-    QPrinter& printer = CurrentPrinter();
-    // Without a printer the page goes to a PDF file named for this job only.
-    const bool named = NeedsPdfFileName(printer);
-    if (named) {
-        const QString name = ChoosePdfName ? ChoosePdfName()
-                                           : QFileDialog::getSaveFileName(this, "Print to PDF file", QString(),
-                                                                          "PDF files (*.pdf)");
-        if (name.isEmpty()) return false;
-        printer.setOutputFileName(name);
-    }
-    struct TForgetName {
-        QPrinter& printer;
-        bool named;
-        ~TForgetName() {
-            if (named) printer.setOutputFileName(QString());
-        }
-    } forget{printer, named};
     // A PDF takes the chosen name only when it is whole: a refused or failed
     // print leaves no file behind, and an older file of that name as it was.
-    TPrintJob job(printer);
+    // Without a printer the job asks for its PDF file.
+    TPrintJob job(CurrentPrinter());
     SourceIO->PrintImage(job.Surface(), l.Vertical, l.Left, l.Top, l.Right, l.Bottom, l.Horizontal, l.SizeMode,
                          l.Width, l.Height, l.Gamma);
     job.Finish();

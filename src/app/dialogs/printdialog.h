@@ -6,7 +6,6 @@
 
 #include <QDialog>
 #include <QString>
-#include <functional>
 
 namespace sx {
 
@@ -23,10 +22,6 @@ public:
 
     // The I/O component of the image to print; not owned.
     TImagingIO* SourceIO = nullptr;
-    // The PDF file to print into when the printer writes PDF without a file
-    // name; empty cancels. Tests replace it.
-    std::function<QString()> ChoosePdfName;
-
     // The page layout the controls describe.
     struct TLayout {
         double Left, Top, Right, Bottom, Width, Height, Gamma;

@@ -14,6 +14,13 @@ namespace {
 const char* const PixelTypeNames[3] = {"Black&White", "GrayScale", "RGB"};
 
 QString General(double v) { return QString::fromStdString(FormatGeneral(v, -4)); }
+
+// A number shown from its start: setText leaves the cursor, and with it the
+// part of a long text in view, at the end.
+void ShowNumber(QLineEdit* box, double v) {
+    box->setText(General(v));
+    box->setCursorPosition(0);
+}
 } // namespace
 
 QString TTWAIN_Form::PixelTypeName(int type) {
@@ -22,6 +29,10 @@ QString TTWAIN_Form::PixelTypeName(int type) {
 
 TTWAIN_Form::TTWAIN_Form(QWidget* parent) : QDialog(parent) {
     setupUi(this);
+    // The frame's edges in inches run to 15 digits (297 mm is 11.6929133858268):
+    // the boxes hold that many, a sign and a point.
+    const int digits = Edit3->fontMetrics().horizontalAdvance(QString(17, u'0'));
+    for (QLineEdit* e : {Edit3, Edit4, Edit5, Edit6}) e->setMinimumWidth(digits + 12);
     connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] {
         if (!FFilling) Guarded(&TTWAIN_Form::ComboBox1Change);
     });
@@ -38,7 +49,7 @@ void TTWAIN_Form::Guarded(void (TTWAIN_Form::*handler)()) {
     } catch (const EAbort&) {
         // a scan stopped with Esc: nothing to tell
     } catch (const std::exception& e) {
-        ShowMessage(e.what());
+        ShowError(e.what());
     }
 }
 
@@ -118,14 +129,14 @@ void TTWAIN_Form::UpdateSource() {
 
 void TTWAIN_Form::ShowTwainParams() {
     TPxTWainParams& p = SourceIO->FTWainParams;
-    Edit1->setText(General(p.GetYResolution().Current()));
-    Edit2->setText(General(p.GetXResolution().Current()));
+    ShowNumber(Edit1, p.GetYResolution().Current());
+    ShowNumber(Edit2, p.GetXResolution().Current());
     TPxIntegerList& types = p.GetPixelType();
     ComboBox2->clear();
     for (int i = 0; i < types.Count(); ++i) ComboBox2->addItem(PixelTypeName(types.GetItem(i)));
     ComboBox2->setCurrentIndex(types.IndexOf(types.Current()));
     QLineEdit* const frame[4] = {Edit3, Edit4, Edit5, Edit6};
-    for (int side = 0; side < 4; ++side) frame[side]->setText(General(p.GetAcquireFrame(side)));
+    for (int side = 0; side < 4; ++side) ShowNumber(frame[side], p.GetAcquireFrame(side));
 }
 
 void TTWAIN_Form::ApplyTwainParams() {

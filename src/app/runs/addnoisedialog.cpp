@@ -47,7 +47,7 @@ void TFAddNoiseDLG::accept() {
             std::string msg = "'";
             msg += ESigma->text().toStdString();
             msg += "' is not a valid floating point value";
-            ShowMessage(msg);
+            ShowError(msg);
             return;
         }
     }

@@ -5,6 +5,7 @@
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 #include "qtglue/canvas.h"
+#include "qtglue/dialoghooks.h"
 #include "qtglue/printsurface.h"
 
 #include <QAction>
@@ -26,7 +27,7 @@ const std::vector<THistogramActionDef>& HistogramActionTable() {
         {"ACopy", "&Copy", "Ctrl+C"},
         {"ASave", "&Save", "Ctrl+S", THistogramActionDef::Save},
         {"APrint", "&Print", "Ctrl+P"},
-        {"APreview", "&Print Preview", ""},
+        {"APreview", "Print Pre&view", ""},
         {"-", "", ""},
         {"ABackground", "Background Color", ""},
         {"AZoom100", "Zoom Reset", ""},
@@ -63,6 +64,7 @@ TfHistogram::TfHistogram(TMainForm* frame) : QDialog(frame), FFrame(frame) {
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setNameFilters({kSaveFilters[0], kSaveFilters[1], kSaveFilters[2]});
     SaveDialog1->setDefaultSuffix("wmf");
+    WatchFoldersWhileShown(*SaveDialog1);
     ColorDialog1 = new QColorDialog(this);
     ColorDialog1->setObjectName("ColorDialog1");
     ChartPreviewer1 = std::make_unique<TChartPreviewer>();
@@ -128,7 +130,7 @@ void TfHistogram::Run(const std::string& name) {
     } catch (const EAbort&) {
         // silent: the operation has told the user already
     } catch (const std::exception& e) {
-        ShowMessage(e.what());
+        ShowError(e.what());
     }
 }
 
@@ -175,22 +177,7 @@ void TfHistogram::APrintExecute() {
         QPrintDialog d(&printer, this);
         if (FFrame->RunDialog(&d) != QDialog::Accepted) return;
     }
-    // Without a printer the page goes to a PDF file named for this job only.
-    const bool named = NeedsPdfFileName(printer);
-    if (named) {
-        const QString name = ChoosePdfName ? ChoosePdfName()
-                                           : QFileDialog::getSaveFileName(this, "Print to PDF file", QString(),
-                                                                          "PDF files (*.pdf)");
-        if (name.isEmpty()) return;
-        printer.setOutputFileName(name);
-    }
-    struct TForgetName {
-        QPrinter& printer;
-        bool named;
-        ~TForgetName() {
-            if (named) printer.setOutputFileName(QString());
-        }
-    } forget{printer, named};
+    // Without a printer the job asks for its PDF file.
     Chart1->PrintChart();
 }
 

@@ -61,10 +61,6 @@ public:
     std::unique_ptr<TChartEditor> ChartEditor1;
 
     QAction* Action(const std::string& name) const;
-    // The PDF file a print goes to when the printer has none; empty cancels.
-    // Tests replace it.
-    std::function<QString()> ChoosePdfName;
-
     // The histogram command: counts the view's image, redraws and shows the
     // window modally; the processor lets go of the view afterwards.
     void ShowHistogramOf(IPxView* view);

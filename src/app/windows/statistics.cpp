@@ -90,7 +90,7 @@ void ConnectCommand(QAbstractButton* button, QObject* context, std::function<voi
         } catch (const EAbort&) {
             // silent: the operation has told the user already
         } catch (const std::exception& e) {
-            ShowMessage(e.what());
+            ShowError(e.what());
         }
     });
 }

@@ -255,7 +255,7 @@ bool TFStatistics2::MeasureFile(const QString& file, TQualityMeasures& m) {
     // Sizes are compared here so that a folder of other sizes gives one
     // message per run, not one per file, and no row of unset figures.
     if (FImage->GetWidth() != original.GetWidth() || FImage->GetHeight() != original.GetHeight()) {
-        if (!FSizeReported) ShowMessage("Wrong Image Sizes");
+        if (!FSizeReported) ShowError("Wrong Image Sizes");
         FSizeReported = true;
         return false;
     }

@@ -130,7 +130,7 @@ void TBrushDialog::ImageButtonClicked() {
                 TheBrush->SetImage(&picture);
             } catch (const std::exception& e) {
                 // The brush keeps what it had; the reader says why.
-                ShowMessage(e.what());
+                ShowError(e.what());
             }
         }
     }

@@ -97,8 +97,7 @@ template <typename F> void TPlotExportFormBase::Guarded(F&& f) {
     try {
         f();
     } catch (const std::exception& e) {
-        // As an exception reaching the message loop is shown.
-        MessageDlg(e.what(), TMsgDlgType::Error, mbOK);
+        ShowError(e.what());
     }
 }
 

@@ -28,7 +28,7 @@ const char* const kStepCaptions[kIncrementCaptionCount] = {
 
 std::string DateText(double value) { return FormatDateTime("ddddd", value); }
 
-void ShowReason(const std::exception& e) { ShowMessage(ChartMessage(msgIncorrectValue, {e.what()})); }
+void ShowReason(const std::exception& e) { ShowError(ChartMessage(msgIncorrectValue, {e.what()})); }
 
 } // namespace
 
@@ -238,7 +238,7 @@ bool ChangeAxisIncrement(QWidget* parent, TChartAxis& axis) {
         axis.SetIncrement(d.StepValue);
         axis.SetExactDateTime(d.ExactMode);
     } catch (const Exception& e) {
-        ShowMessage(e.what());
+        ShowError(e.what());
         return false;
     }
     return true;
@@ -259,7 +259,7 @@ bool ChangeAxisLimit(QWidget* parent, TChartAxis& axis, bool maximum) {
             axis.SetAutomaticMinimum(false);
         }
     } catch (const Exception& e) {
-        ShowMessage(e.what());
+        ShowError(e.what());
         return false;
     }
     return true;

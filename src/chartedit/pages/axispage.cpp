@@ -51,7 +51,7 @@ template <class F> void TFormPlotAxis::Write(F&& f) {
     try {
         f();
     } catch (const Exception& e) {
-        ShowMessage(e.what());
+        ShowError(e.what());
     }
 }
 
@@ -352,7 +352,7 @@ void TFormPlotAxis::LogarithmicClick(bool on) {
         }
         CBLogarithmic->setChecked(false);
         CheckLogBase();
-        ShowMessage(e.what());
+        ShowError(e.what());
         return;
     }
     CheckLogBase();

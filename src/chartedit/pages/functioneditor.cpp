@@ -416,7 +416,7 @@ void TPlotFuncEditor::ApplyChanges() {
         if (!sources.empty()) CheckSources(sources);
         if (FOptions) FOptions->CloseQuery();
     } catch (const std::exception& e) {
-        ShowMessage(e.what());
+        ShowError(e.what());
         return;
     }
     // The series' updates resume on every path, else it would never reload.
@@ -427,7 +427,7 @@ void TPlotFuncEditor::ApplyChanges() {
         SetFunctionClass(SelectedClass());
     } catch (const std::exception& e) {
         s.EndUpdate();
-        ShowMessage(e.what());
+        ShowError(e.what());
         return;
     }
     s.EndUpdate();
@@ -436,7 +436,7 @@ void TPlotFuncEditor::ApplyChanges() {
         // its old ones.
         s.ReloadData();
     } catch (const std::exception& e) {
-        ShowMessage(e.what());
+        ShowError(e.what());
         return;
     }
     BApply->setEnabled(false);

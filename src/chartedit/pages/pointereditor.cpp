@@ -36,7 +36,7 @@ bool WriteOrTell(const std::function<void()>& write) {
         write();
         return true;
     } catch (const std::exception& e) {
-        ShowMessage(e.what());
+        ShowError(e.what());
         return false;
     }
 }

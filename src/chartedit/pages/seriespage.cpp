@@ -420,7 +420,7 @@ void TFormPlotSeries::ApplySamples() {
     try {
         EditedSeries->FillWithSamples(n);
     } catch (const ChartException& e) {
-        ShowMessage(e.what());
+        ShowError(e.what());
         return;
     }
     EditedSeries->SetManualData(false);

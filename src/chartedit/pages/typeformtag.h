@@ -34,7 +34,7 @@ void GuardedWrite(bool filling, T* object, const Write& write, const Reload& rel
     try {
         write(*object);
     } catch (const std::exception& e) {
-        ShowMessage(e.what());
+        ShowError(e.what());
         reload();
     }
 }

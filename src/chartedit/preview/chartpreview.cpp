@@ -1,6 +1,7 @@
 #include "chartedit/preview/chartpreview.h"
 
 #include "chart/control/axispanel.h"
+#include "platform/exceptions.h"
 #include "platform/messages.h"
 #include "qtglue/dialoghooks.h"
 #include "qtglue/printsurface.h"
@@ -20,9 +21,18 @@ namespace {
 
 bool HasPrinter() { return Printer().PageWidth() > 0 && Printer().PageHeight() > 0; }
 
+// What the list calls the PDF writer that asks for its file at each job.
+const char* const kPdfFilePrinter = "Print to File (PDF)";
+
+// The printer's name in the list.
+QString PrinterCaption() {
+    const std::string name = Printer().Name();
+    return name.empty() ? QString(kPdfFilePrinter) : QString::fromStdString(name);
+}
+
 // The printers the list offers: the installed ones while the current
-// printer is one of them, else the one the program prints on (a PDF file
-// the caller named), else none.
+// printer is one of them, else the one the program prints on (a PDF file,
+// named or asked for at each job), else none.
 QStringList PrinterNames() {
     if (!HasPrinter()) return {};
     const QStringList installed = QPrinterInfo::availablePrinterNames();
@@ -30,7 +40,7 @@ QStringList PrinterNames() {
     if (!installed.isEmpty() && current.outputFormat() == QPrinter::NativeFormat &&
         installed.contains(current.printerName()) && Printer().Name() == current.printerName().toStdString())
         return installed;
-    return {QString::fromStdString(Printer().Name())};
+    return {PrinterCaption()};
 }
 
 } // namespace
@@ -76,8 +86,7 @@ void TChartPreview::FillPrinters() {
     CBPrinters->clear();
     const QStringList names = PrinterNames();
     CBPrinters->addItems(names);
-    const QString current = QString::fromStdString(Printer().Name());
-    CBPrinters->setCurrentIndex(std::max<qsizetype>(0, names.indexOf(current)));
+    CBPrinters->setCurrentIndex(std::max<qsizetype>(0, names.indexOf(PrinterCaption())));
 }
 
 void TChartPreview::ShowOrientation() {
@@ -216,10 +225,11 @@ void TChartPreview::BPrintClick() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         PlotPreviewPanel1->Print();
+    } catch (const EAbort&) {
+        // no PDF file chosen: nothing printed, nothing to tell
     } catch (const std::exception& e) {
         QApplication::restoreOverrideCursor();
-        // As an exception reaching the message loop is shown.
-        MessageDlg(e.what(), TMsgDlgType::Error, mbOK);
+        ShowError(e.what());
         return;
     }
     QApplication::restoreOverrideCursor();

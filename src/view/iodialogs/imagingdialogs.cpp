@@ -6,6 +6,7 @@
 #include "io/mio/pxmio.h"
 #include "io/net/http.h"
 #include "platform/system.h"
+#include "qtglue/dialoghooks.h"
 #include "qtglue/filenames.h"
 #include "view/dialogwordtext.h"
 #include "view/imagingview.h"
@@ -156,6 +157,8 @@ TOpenImagingDialog::TOpenImagingDialog(QWidget* parent) : QFileDialog(parent) {
     connect(PreviewCheck, &QCheckBox::clicked, this, [this] { PreviewCheckClick(); });
     ImagingMView->OnImageSelect = [this](void*, int index) { MViewSelect(index); };
     SetTexts();
+    // The frame keeps its open and save dialogs from one use to the next.
+    WatchFoldersWhileShown(*this);
 }
 
 TOpenImagingDialog::~TOpenImagingDialog() = default;

@@ -108,7 +108,7 @@ bool Reported(F&& work) {
         work();
         return true;
     } catch (const std::exception& e) {
-        ShowMessage(e.what());
+        ShowError(e.what());
         return false;
     }
 }

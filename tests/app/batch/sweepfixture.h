@@ -8,6 +8,7 @@
 #include "app/mainform.h"
 #include "noise/imagingprocnoise.h"
 #include "platform/exceptions.h"
+#include "messagecheck.h"
 #include "platform/messages.h"
 
 #include <QByteArray>
@@ -56,9 +57,7 @@ protected:
         child = form->OpenImageWindow("noisy.bmp", true);
         FillRandom(child->Bitmap(), kW, kH, 7);
         d = form->FFilterTestPar();
-        MessageHooks h;
-        h.showMessage = [this](const std::string& t) { shown.push_back(t); };
-        hooks = std::make_unique<ScopedMessageHooks>(h);
+        hooks = std::make_unique<ScopedMessageHooks>(messagecheck::NewsAndErrors(shown));
     }
     void TearDown() override {
         hooks.reset();

@@ -3,12 +3,14 @@
 // Printer setup on the frame.
 #include "app/dialogs/printdialog.h"
 #include "formcheck.h"
+#include "messagecheck.h"
 #include "app/frametest.h"
 #include "io/imagingio.h"
 #include "io/iotest.h"
 #include "io/print/pagelayout.h"
 #include "platform/messages.h"
 #include "platform/numtext.h"
+#include "qtglue/dialoghooks.h"
 #include "qtglue/printsurface.h"
 #include "view/imagingview.h"
 
@@ -59,11 +61,10 @@ TPxPreviewScale Scale(TfPrint& d) {
                         d.ImagingView1->GetUsableClientHeight());
 }
 
+// The last failure told, in the error box.
 std::string Shown;
 MessageHooks Recorder() {
-    MessageHooks h;
-    h.showMessage = [](const std::string& text) { Shown = text; };
-    return h;
+    return messagecheck::ErrorBoxes([](const std::string& text) { Shown = text; });
 }
 
 } // namespace
@@ -173,6 +174,16 @@ TEST(PrintDialog, PrintsOnePageToPdf) {
     // Never a real printer from a test.
     if (!NeedsPdfFileName(CurrentPrinter())) GTEST_SKIP() << "a printer is installed";
     ScopedMessageHooks hooks(Recorder());
+    // The PDF file each print asks for.
+    QString pdfName;
+    int asked = 0;
+    DialogHooks dialogs;
+    dialogs.saveFileDialog = [&](QWidget*, TFileDialogRequest& r) {
+        ++asked;
+        r.FileName = pdfName;
+        return !pdfName.isEmpty();
+    };
+    ScopedDialogHooks answers(dialogs);
     TImagingIO io;
     iotest::MakePhoto(*io.GetPxBitmap(), 160, 120);
     TfPrint d;
@@ -181,19 +192,22 @@ TEST(PrintDialog, PrintsOnePageToPdf) {
     const std::string pdf = iotest::TempPath("print63.pdf");
     std::remove(pdf.c_str());
 
-    // No name: nothing is printed and the dialog stays.
-    d.ChoosePdfName = [] { return QString(); };
+    // No name: nothing is printed, nothing said, and the dialog stays.
+    Shown.clear();
+    pdfName.clear();
     d.BitBtn1->click();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Shown, "");
     EXPECT_NE(d.result(), QDialog::Accepted);
     // A folder that does not exist: the file named with the reason.
     Shown.clear();
-    d.ChoosePdfName = [] { return QString("/nonexistent-sx/page.pdf"); };
+    pdfName = "/nonexistent-sx/page.pdf";
     d.BitBtn1->click();
     EXPECT_EQ(Shown, "Cannot create file \"/nonexistent-sx/page.pdf\". No such file or directory");
     EXPECT_NE(d.result(), QDialog::Accepted);
 
     Shown.clear();
-    d.ChoosePdfName = [&] { return QString::fromStdString(pdf); };
+    pdfName = QString::fromStdString(pdf);
     d.BitBtn1->click();
     EXPECT_EQ(Shown, "");
     EXPECT_EQ(d.result(), QDialog::Accepted);
@@ -229,7 +243,7 @@ TEST(PrintDialog, PrintsOnePageToPdf) {
             const auto listing = sx::test::FolderListing(folder);
             io.Params.FDpiX = io.Params.FDpiY = f.tooLarge ? 1 : 100;
             d.ComboBox1->setCurrentIndex(f.tooLarge ? 0 : 1); // natural size, or fit to page
-            d.ChoosePdfName = [&] { return QString::fromStdString(refused); };
+            pdfName = QString::fromStdString(refused);
             Shown.clear();
             {
                 std::optional<sx::test::TFileSizeLimit> full;

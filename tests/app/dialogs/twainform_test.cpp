@@ -3,6 +3,7 @@
 // numbers, and acquisitions into an image window, cancelled and failed.
 #include "app/dialogs/twainform.h"
 #include "formcheck.h"
+#include "messagecheck.h"
 #include "app/frametest.h"
 #include "deadline.h"
 #include "view/imagingview.h"
@@ -33,11 +34,15 @@ QStringList Items(QComboBox* box) {
     return items;
 }
 
+// A box shows its whole text, from the start.
+bool ShowsWhole(const QLineEdit* e) {
+    return e->cursorPosition() == 0 && e->fontMetrics().horizontalAdvance(e->text()) <= e->width() - 8;
+}
+
+// The last failure told, in the error box.
 std::string Shown;
 MessageHooks Recorder() {
-    MessageHooks h;
-    h.showMessage = [](const std::string& text) { Shown = text; };
-    return h;
+    return messagecheck::ErrorBoxes([](const std::string& text) { Shown = text; });
 }
 
 class TwainFormTest : public ::testing::Test {
@@ -131,6 +136,9 @@ TEST_F(TwainFormTest, SourcesPixelTypesNegotiationAndFrame) {
         for (QLineEdit* e : {d.Edit3, d.Edit4, d.Edit5, d.Edit6}) EXPECT_EQ(e->isEnabled(), on);
         EXPECT_EQ(p.GetAcquireFrameEnabled(), on);
         EXPECT_NEAR(d.Edit5->text().toDouble(), 80 / 25.4, 1e-6);
+        // 3.1496062992126 and 3.93700787401575 inches: no digit out of view.
+        for (QLineEdit* e : {d.Edit1, d.Edit3, d.Edit4, d.Edit5, d.Edit6})
+            EXPECT_TRUE(ShowsWhole(e)) << e->objectName().toStdString() << " " << e->text().toStdString();
     }
     d.ComboBox1->setCurrentIndex(1);
     EXPECT_EQ(p.GetSelectedSource(), 1);

@@ -5,6 +5,7 @@
 #include "app/mainform.h"
 #include "app/radiogroup.h"
 #include "app/runs/tempdialog.h"
+#include "messagecheck.h"
 #include "platform/messages.h"
 
 #include <QLineEdit>
@@ -45,15 +46,11 @@ protected:
     TMDIChild* child = nullptr;
 };
 
-// Collects the messages shown while it lives.
+// Collects the messages shown while it lives: news and failures' error boxes.
 struct Shown {
     std::vector<std::string> texts;
-    MessageHooks hooks;
     std::unique_ptr<ScopedMessageHooks> scoped;
-    Shown() {
-        hooks.showMessage = [this](const std::string& t) { texts.push_back(t); };
-        scoped = std::make_unique<ScopedMessageHooks>(hooks);
-    }
+    Shown() { scoped = std::make_unique<ScopedMessageHooks>(messagecheck::NewsAndErrors(texts)); }
 };
 
 // The values the table's runs are given: distinct, so that two arguments

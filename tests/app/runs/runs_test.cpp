@@ -346,9 +346,7 @@ TEST_F(RunTest, EveryRowCallsItsMemberWithTheDialogsValues) {
             auto* edit = dialog->findChild<QLineEdit*>(k.badReal);
             const QString good = edit->text();
             std::vector<std::string> shown;
-            MessageHooks h;
-            h.showMessage = [&](const std::string& t) { shown.push_back(t); };
-            ScopedMessageHooks scoped(h);
+            ScopedMessageHooks scoped(messagecheck::ErrorBoxes(shown));
             Answer([&](QDialog* d) {
                 fill(d);
                 edit->setText("x");
@@ -580,9 +578,7 @@ TEST_F(RunTest, ARealOfAnotherLocaleEndsTheRunBeforeItsUndoStep) {
     const auto pixels = Pixels(child->Bitmap());
     ScopedDecimalSeparator comma(',');
     std::vector<std::string> shown;
-    MessageHooks h;
-    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
-    ScopedMessageHooks scoped(h);
+    ScopedMessageHooks scoped(messagecheck::ErrorBoxes(shown));
     Answer([](QDialog* d) {
         FillTemp(d);
         static_cast<TFTemp*>(d)->EAlpha->setText("1.5");

@@ -10,6 +10,7 @@
 #include "chartedit/preview/chartpreview.h"
 #include "core/pxbitmap.h"
 #include "formcheck.h"
+#include "messagecheck.h"
 #include "app/frametest.h"
 #include "app/imagetest.h"
 #include "platform/clipboard.h"
@@ -130,7 +131,7 @@ TEST_F(HistogramWindow, FormActionsAndPopupMenu) {
         {"ACopy", "&Copy", "Ctrl+C", false, true},
         {"ASave", "&Save", "Ctrl+S", true, true},
         {"APrint", "&Print", "Ctrl+P", false, true},
-        {"APreview", "&Print Preview", "", false, true},
+        {"APreview", "Print Pre&view", "", false, true},
         {"-", "", "", false, false},
         {"ABackground", "Background Color", "", false, true},
         {"AZoom100", "Zoom Reset", "", false, true},
@@ -158,6 +159,7 @@ TEST_F(HistogramWindow, FormActionsAndPopupMenu) {
         EXPECT_TRUE(h->actions().contains(a)) << "its keys work in the window";
         EXPECT_FALSE(form->actions().contains(a));
     }
+    EXPECT_EQ(formcheck::SharedAccessKeys(*h->Popup1), std::vector<std::string>{});
 }
 
 TEST_F(HistogramWindow, CountsTheImageItIsShownFor) {
@@ -243,9 +245,7 @@ TEST_F(HistogramWindow, SaveCopyAndZoomReset) {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::vector<std::string> said;
-    MessageHooks messages;
-    messages.showMessage = [&](const std::string& text) { said.push_back(text); };
-    ScopedMessageHooks scripted(messages);
+    ScopedMessageHooks scripted(messagecheck::ErrorBoxes(said));
 
     // Each save's kind decides the default extension of the next one.
     const struct {
@@ -347,31 +347,43 @@ TEST_F(HistogramWindow, PrintsOnePageToTheNamedPdf) {
     FillColour(child->Bitmap(), 8, 8, 10, 20, 30);
     Show();
     int namesAsked = 0;
+    const std::string refused = OutputPath("no such folder/histwin_print.pdf");
     const struct {
         const char* what;
         bool printOk;
         std::string name;
         int asked;
         bool written;
+        std::string said;
     } cases[] = {
-        {"print dialog cancelled", false, pdf, 0, false},
-        {"no PDF name", true, "", 1, false},
-        {"a PDF name", true, pdf, 1, true},
+        {"print dialog cancelled", false, pdf, 0, false, ""},
+        {"no PDF name", true, "", 1, false, ""},
+        {"a PDF in a missing folder", true, refused, 1, false,
+         "Cannot create file \"" + refused + "\". No such file or directory"},
+        {"a PDF name", true, pdf, 1, true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         namesAsked = 0;
+        std::vector<std::string> said;
+        ScopedMessageHooks told(messagecheck::ErrorBoxes(said));
         answer = [&](QDialog* d) {
             EXPECT_NE(qobject_cast<QPrintDialog*>(d), nullptr);
             return int(c.printOk ? QDialog::Accepted : QDialog::Rejected);
         };
-        h->ChoosePdfName = [&] {
+        DialogHooks hooks;
+        hooks.saveFileDialog = [&](QWidget*, TFileDialogRequest& r) {
             ++namesAsked;
-            return QString::fromStdString(c.name);
+            EXPECT_EQ(r.Title, "Print to PDF file");
+            EXPECT_EQ(r.DefaultExt, "pdf");
+            r.FileName = QString::fromStdString(c.name);
+            return !c.name.empty();
         };
+        ScopedDialogHooks scripted(hooks);
         h->Action("APrint")->trigger();
         EXPECT_EQ(namesAsked, c.asked);
         EXPECT_EQ(std::filesystem::exists(pdf), c.written);
+        EXPECT_EQ(said, c.said.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.said});
         EXPECT_TRUE(NeedsPdfFileName(printer)) << "the name was for that job";
     }
     if (HaveTool("pdfinfo")) {

@@ -6,6 +6,7 @@
 #include "app/windows/statistics2.h"
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
+#include "messagecheck.h"
 #include "noise/imagingprocnoise.h"
 #include "noise/numformat.h"
 #include "platform/exceptions.h"
@@ -246,12 +247,10 @@ TEST_F(StatisticsTest, WindowWritesNothingForDifferentSizes) {
     TMDIChild* small = form->OpenImageWindow("small.bmp", true);
     small->Bitmap().Allocate(5, 5, Pixel24RGB);
     int messages = 0;
-    MessageHooks h;
-    h.showMessage = [&](const std::string& t) {
+    ScopedMessageHooks scoped(messagecheck::ErrorBoxes([&](const std::string& t) {
         EXPECT_EQ(t, "Wrong Image Sizes");
         ++messages;
-    };
-    ScopedMessageHooks scoped(h);
+    }));
     TFStatistics w(form, child);
     w.ComboBox1->setCurrentIndex(1);
     w.BCompareClick();
@@ -390,9 +389,7 @@ TEST_F(StatisticsTest, StopsTakeEffectBetweenFiles) {
 TEST_F(StatisticsTest, FolderRunFailures) {
     TFStatistics2 w(form, child);
     std::vector<std::string> shown;
-    MessageHooks h;
-    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
-    ScopedMessageHooks scoped(h);
+    ScopedMessageHooks scoped(messagecheck::ErrorBoxes(shown));
 
     // An empty folder: the two title lines only.
     w.SetFolder(dir.path());

@@ -7,6 +7,7 @@
 #include "chart/panel/paneltest.h"
 #include "platform/exceptions.h"
 #include "qtglue/canvas.h"
+#include "qtglue/dialoghooks.h"
 #include "printcheck.h"
 #include "qtglue/printsurface.h"
 
@@ -209,13 +210,34 @@ TEST(PanelPrint, JobsThatFailOrHaveNoPrinter) {
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
     std::filesystem::remove(locked);
 
-    // A PDF writer that was given no file name is no printer either.
+    // A PDF writer that was given no file name asks for the job's file: no
+    // answer stops the print quietly, and a name is the job's only.
     QPrinter pdf(QPrinter::HighResolution);
     pdf.setOutputFormat(QPrinter::PdfFormat);
     TQtPrinter unnamed(pdf);
     SetPrinter(&unnamed);
-    EXPECT_THROW(panel.PrintChart(), ChartException);
-    EXPECT_FALSE(unnamed.Printing());
+    EXPECT_GT(unnamed.PageWidth(), 0);
+    const std::string asked = OutputPath("asked_chart.pdf");
+    std::filesystem::remove(asked);
+    for (const std::string& answer : {std::string(), asked}) {
+        SCOPED_TRACE(answer);
+        int asks = 0;
+        DialogHooks hooks;
+        hooks.saveFileDialog = [&](QWidget*, TFileDialogRequest& r) {
+            ++asks;
+            r.FileName = QString::fromStdString(answer);
+            return !answer.empty();
+        };
+        ScopedDialogHooks scripted(hooks);
+        if (answer.empty()) EXPECT_THROW(panel.PrintChart(), EAbort);
+        else EXPECT_NO_THROW(panel.PrintChart());
+        EXPECT_EQ(asks, 1);
+        EXPECT_FALSE(unnamed.Printing());
+        EXPECT_FALSE(panel.Printing);
+        EXPECT_EQ(std::filesystem::exists(asked), !answer.empty());
+        EXPECT_EQ(pdf.outputFileName(), QString());
+    }
+    std::filesystem::remove(asked);
 }
 
 TEST(PanelPrint, APdfPageReadBackByPoppler) {

@@ -6,6 +6,7 @@
 #include "formcheck.h"
 #include "platform/messages.h"
 #include "qtglue/dialoghooks.h"
+#include "messagecheck.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -87,9 +88,7 @@ TEST(BrushDialog, BrowseLoadsAPictureClearEmptiesABrokenOneLeavesTheBrush) {
     };
     ScopedDialogHooks scoped(hooks);
     std::string shown;
-    MessageHooks messages;
-    messages.showMessage = [&](const std::string& text) { shown = text; };
-    ScopedMessageHooks scopedMessages(messages);
+    ScopedMessageHooks scopedMessages(messagecheck::ErrorBoxes([&](const std::string& text) { shown = text; }));
 
     chosen = broken;
     d.BImage->click();

@@ -10,6 +10,7 @@
 #include "platform/datetime.h"
 #include "platform/messages.h"
 #include "qtglue/dialoghooks.h"
+#include "messagecheck.h"
 
 #include <gtest/gtest.h>
 
@@ -50,11 +51,7 @@ struct Script {
         };
         return h;
     }()};
-    ScopedMessageHooks boxes{[this] {
-        MessageHooks h;
-        h.showMessage = [this](const std::string& t) { messages.push_back(t); };
-        return h;
-    }()};
+    ScopedMessageHooks boxes{messagecheck::ErrorBoxes(messages)};
 };
 
 TEST(AxisDialogs, EveryControlWithItsCaptionAndStartState) {

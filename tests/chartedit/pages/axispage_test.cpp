@@ -6,6 +6,7 @@
 #include "chartedit/chartedittest.h"
 #include "chartedit/pages/axispage.h"
 #include "platform/messages.h"
+#include "messagecheck.h"
 
 #include <gtest/gtest.h>
 
@@ -21,11 +22,7 @@ struct Page {
     TLineSeries* series = new TLineSeries;
     std::unique_ptr<TFormPlotAxis> page;
     std::vector<std::string> messages;
-    ScopedMessageHooks boxes{[this] {
-        MessageHooks h;
-        h.showMessage = [this](const std::string& t) { messages.push_back(t); };
-        return h;
-    }()};
+    ScopedMessageHooks boxes{messagecheck::ErrorBoxes(messages)};
     explicit Page(bool dateTime = false, double days = 10) {
         test::EnsureChartLibrary();
         chart.resize(400, 300);

@@ -15,6 +15,7 @@
 #include "formcheck.h"
 #include "platform/messages.h"
 #include "qtglue/dialoghooks.h"
+#include "messagecheck.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -77,11 +78,7 @@ struct EditorFixture {
     TChartSeries* calc = nullptr;
     std::unique_ptr<TPlotFuncEditor> editor;
     std::vector<std::string> messages;
-    ScopedMessageHooks boxes{[this] {
-        MessageHooks h;
-        h.showMessage = [this](const std::string& t) { messages.push_back(t); };
-        return h;
-    }()};
+    ScopedMessageHooks boxes{messagecheck::ErrorBoxes(messages)};
 };
 
 TEST(FunctionEditor, EveryControlWithItsCaptionAndStartState) {

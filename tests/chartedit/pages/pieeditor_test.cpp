@@ -11,6 +11,7 @@
 #include "formcheck.h"
 #include "platform/messages.h"
 #include "typeformtest.h"
+#include "messagecheck.h"
 
 #include <QTest>
 
@@ -151,11 +152,7 @@ TEST(PieEditor, GroupedSlicesAndTheirValue) {
     EXPECT_EQ(other.Text(), "Rest");
     // A non-number: the message, and the edit shows the value again.
     std::vector<std::string> shown;
-    ScopedMessageHooks boxes([&] {
-        MessageHooks h = GetMessageHooks();
-        h.showMessage = [&](const std::string& text) { shown.push_back(text); };
-        return h;
-    }());
+    ScopedMessageHooks boxes(messagecheck::ErrorBoxes(shown));
     QTest::keyClicks(f.EOtherValue, "x");
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].find("15x"), std::string::npos) << shown[0];

@@ -14,6 +14,7 @@
 #include "chartedit/pages/seriespage.h"
 #include "formcheck.h"
 #include "platform/messages.h"
+#include "messagecheck.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -205,7 +206,7 @@ TEST(SeriesPage, AnEmptySeriesOpensOnManualAndSamplesMakeItRandom) {
     EXPECT_FALSE(f.page.CBDefault->isEnabled());
 
     std::vector<std::string> shown;
-    const ScopedMessageHooks hooks(MessageHooks{[&](const std::string& t) { shown.push_back(t); }});
+    const ScopedMessageHooks hooks(messagecheck::ErrorBoxes(shown));
     // Each row types a count and applies it.
     const struct {
         const char* typed;

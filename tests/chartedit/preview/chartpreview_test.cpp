@@ -6,8 +6,10 @@
 #include "chartedit/chartedittest.h"
 #include "chartedit/preview/chartpreview.h"
 #include "formcheck.h"
+#include "messagecheck.h"
 #include "platform/messages.h"
 #include "qtglue/dialoghooks.h"
+#include "qtglue/printsurface.h"
 
 #include <QPrinter>
 #include <gtest/gtest.h>
@@ -199,18 +201,80 @@ TEST(ChartPreviewForm, WithoutAPrinterPrintSetupAndOrientationStayOff) {
     EXPECT_FALSE(empty.GBMargins->isEnabled());
 }
 
+// With no printer installed the PDF writer is the printer: listed, its page
+// is the paper, and Print asks for each job's file; none chosen prints
+// nothing and says nothing.
+TEST(ChartPreviewForm, WithoutAnInstalledPrinterThePdfFileIsThePrinter) {
+    QPrinter& current = CurrentPrinter();
+    if (!NeedsPdfFileName(current)) GTEST_SKIP() << "a printer is installed";
+    const QPageLayout::Orientation oldTurn = current.pageLayout().orientation();
+    struct Restore {
+        QPrinter& p;
+        QPageLayout::Orientation turn;
+        ~Restore() { p.setPageOrientation(turn); }
+    } restore{current, oldTurn};
+    const std::string pdf = test::OutputPath("preview_asked.pdf");
+    std::filesystem::remove(pdf);
+
+    SmallChart chart;
+    chart.SetPrintProportional(false);
+    TChartPreview d;
+    d.PlotPreviewPanel1->SetPanel(&chart);
+    d.resize(700, 480);
+    d.show();
+    EXPECT_EQ(d.CBPrinters->count(), 1);
+    EXPECT_EQ(d.CBPrinters->currentText(), "Print to File (PDF)");
+    EXPECT_TRUE(d.BPrint->isEnabled());
+    EXPECT_TRUE(d.BSetupPrinter->isEnabled());
+    EXPECT_TRUE(d.Orientation->isEnabled());
+    EXPECT_TRUE(d.RBLandscape->isChecked());
+    d.PlotPreviewPanel1->CalcPaperRect();
+    const TRect paper = d.PlotPreviewPanel1->PaperRect();
+    ASSERT_GT(paper.Bottom - paper.Top, 0);
+    EXPECT_NEAR(double(paper.Right - paper.Left) / (paper.Bottom - paper.Top),
+                double(Printer().PageWidth()) / Printer().PageHeight(), 0.01)
+        << "the page's proportions, not the screen's";
+
+    int asks = 0;
+    std::string answer;
+    DialogHooks dialogs;
+    dialogs.saveFileDialog = [&](QWidget*, TFileDialogRequest& r) {
+        ++asks;
+        EXPECT_EQ(r.Title, "Print to PDF file");
+        r.FileName = QString::fromStdString(answer);
+        return !answer.empty();
+    };
+    ScopedDialogHooks answers(dialogs);
+    std::vector<std::string> said;
+    MessageHooks messages;
+    messages.showMessage = [&](const std::string& text) { said.push_back(text); };
+    messages.messageDlg = [&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
+        said.push_back(text);
+        return int(mrOk);
+    };
+    ScopedMessageHooks told(messages);
+    for (const std::string& file : {std::string(), pdf}) {
+        SCOPED_TRACE(file);
+        asks = 0;
+        answer = file;
+        d.BPrint->click();
+        EXPECT_EQ(asks, 1);
+        EXPECT_TRUE(said.empty()) << said.front();
+        EXPECT_EQ(std::filesystem::exists(pdf), !file.empty());
+        EXPECT_TRUE(NeedsPdfFileName(current)) << "the name was the job's";
+        EXPECT_EQ(d.CBPrinters->currentText(), "Print to File (PDF)");
+    }
+    EXPECT_EQ(test::PdfPageCount(pdf, test::OutputPath("preview_asked.log")), 1);
+    std::filesystem::remove(pdf);
+}
+
 TEST(ChartPreviewForm, APrintThatFailsIsReportedAndAborted) {
     Shown s;
     s.d.PlotPreviewPanel1->OnAfterDraw = [&](void*) {
         if (s.printer.Printing()) throw EInOutError("The printer ran out of paper");
     };
     std::vector<std::string> said;
-    MessageHooks hooks;
-    hooks.messageDlg = [&](const std::string& text, TMsgDlgType, TMsgDlgButtons) {
-        said.push_back(text);
-        return int(mrOk);
-    };
-    ScopedMessageHooks scripted(hooks);
+    ScopedMessageHooks scripted(messagecheck::ErrorBoxes(said));
     s.d.BPrint->click();
     EXPECT_EQ(said, std::vector<std::string>{"The printer ran out of paper"});
     EXPECT_EQ(s.printer.Log, (std::vector<std::string>{"BeginDoc ", "Abort"})) << "an unnamed chart, no title";

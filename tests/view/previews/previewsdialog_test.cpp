@@ -15,6 +15,7 @@
 #include "view/controls/rulerbox.h"
 #include "view/imagingview.h"
 #include "view/viewtestutil.h"
+#include "messagecheck.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -296,15 +297,13 @@ TEST(Previews, FilterFilesRoundTripAndForeignFilesAreIgnored) {
 
     // A file that cannot be opened is reported; the filter stays.
     std::string told;
-    const MessageHooks hooks = GetMessageHooks();
-    MessageHooks telling;
-    telling.showMessage = [&](const std::string& text) { told += text + "\n"; };
-    SetMessageHooks(telling);
-    t.d.ChooseLoadFile = [&](TfPreviews&) { return dir.filePath("missing.flt"); };
-    t.d.Child<QPushButton>("Button4")->click();
-    t.d.ChooseSaveFile = [&](TfPreviews&) { return dir.filePath("no/such/folder/x.flt"); };
-    t.d.Child<QPushButton>("Button5")->click();
-    SetMessageHooks(hooks);
+    {
+        ScopedMessageHooks telling(messagecheck::ErrorBoxes([&](const std::string& text) { told += text + "\n"; }));
+        t.d.ChooseLoadFile = [&](TfPreviews&) { return dir.filePath("missing.flt"); };
+        t.d.Child<QPushButton>("Button4")->click();
+        t.d.ChooseSaveFile = [&](TfPreviews&) { return dir.filePath("no/such/folder/x.flt"); };
+        t.d.Child<QPushButton>("Button5")->click();
+    }
     EXPECT_NE(told.find("missing.flt"), std::string::npos) << told;
     EXPECT_NE(told.find("x.flt"), std::string::npos) << told;
     EXPECT_EQ(t.d.Params.Filter.Weights[0], -7);
