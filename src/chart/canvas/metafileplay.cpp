@@ -205,10 +205,10 @@ private:
     }
     // A logical unit of the window as a pixel of the picture.
     int DeviceX(const TWrittenPlayer& p, int x) const {
-        return ClampPixel(std::round((double(x) - FOrg.X) * p.FWidth / FExt.X));
+        return ClampPixel((double(x) - FOrg.X) * p.FWidth / FExt.X);
     }
     int DeviceY(const TWrittenPlayer& p, int y) const {
-        return ClampPixel(std::round((double(y) - FOrg.Y) * p.FHeight / FExt.Y));
+        return ClampPixel((double(y) - FOrg.Y) * p.FHeight / FExt.Y);
     }
 
     // A region of bands (logical units); the one over every coordinate
