@@ -75,6 +75,11 @@ inline int MulDiv(int a, int b, int c) {
 // huge stored sizes draw at the device's edge instead of overflowing.
 inline int ClampPixelInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -kMaxPixel, kMaxPixel)); }
 
+// A rectangle whose corners are clamped to +-kMaxPixel.
+inline TRect ClampPixelRect(const TRect& r) {
+    return {ClampPixelInt(r.Left), ClampPixelInt(r.Top), ClampPixelInt(r.Right), ClampPixelInt(r.Bottom)};
+}
+
 // A pixel position: rounded halves to even and clamped to +-kMaxPixel;
 // NaN gives 0.
 inline int ClampPixel(double x) {

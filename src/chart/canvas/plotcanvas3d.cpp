@@ -207,20 +207,24 @@ void TPlotCanvas3D::AssignFont(TPlotFont& font) {
     f.Charset = font.Charset();
     FDevice->SelectFont(f);
     FFontColor = FMonochrome ? clBlack : font.Color();
-    if (FDevice->TextCharExtra() != font.InterCharSize()) FDevice->SetTextCharExtra(font.InterCharSize());
+    // Spacing beyond a font's largest size shows nothing more.
+    const int extra = std::clamp(font.InterCharSize(), -32767, 32767);
+    if (FDevice->TextCharExtra() != extra) FDevice->SetTextCharExtra(extra);
     FLastFont = &font;
 }
 
+// Text sizes are pixel sizes: whatever the font's shadow or spacing, callers
+// can add a few of them to positions without leaving 32 bits.
 int TPlotCanvas3D::TextWidth(const std::string& text) {
-    int w = FDevice->TextExtent(text).Cx;
-    if (FLastFont && FLastFont->ShadowIfAny()) w += std::abs(FLastFont->ShadowIfAny()->HorizSize());
-    return w;
+    int64_t w = FDevice->TextExtent(text).Cx;
+    if (FLastFont && FLastFont->ShadowIfAny()) w += std::abs(FLastFont->ShadowIfAny()->HorizPixels());
+    return ClampPixelInt(w);
 }
 
 int TPlotCanvas3D::TextHeight(const std::string& text) {
-    int h = FDevice->TextExtent(text).Cy;
-    if (FLastFont && FLastFont->ShadowIfAny()) h += std::abs(FLastFont->ShadowIfAny()->VertSize());
-    return h;
+    int64_t h = FDevice->TextExtent(text).Cy;
+    if (FLastFont && FLastFont->ShadowIfAny()) h += std::abs(FLastFont->ShadowIfAny()->VertPixels());
+    return ClampPixelInt(h);
 }
 
 TColor TPlotCanvas3D::DarkenColor(TColor colour, int amount) {
