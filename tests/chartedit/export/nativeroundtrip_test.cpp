@@ -624,6 +624,15 @@ TEST(NativeChartRoundTrip, HugeIntegerSettingsFromATextFileDrawAtOnce) {
             const QImage drawn = chart.RenderToBitmap(clWhite, chart.PanelRect());
             EXPECT_EQ(drawn.size(), QSize(400, 250));
         }
+    // A number the setting cannot hold is refused, not wrapped round.
+    TChart chart;
+    try {
+        Read("object TChart\r\n  BevelWidth = 4294967297\r\nend", chart);
+        ADD_FAILURE() << "read";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Range check error");
+    }
+    EXPECT_EQ(chart.BevelWidth(), 1);
 }
 
 TEST(NativeChartRoundTrip, BrokenTextFormsRaiseReadErrorsNamingTheLine) {
