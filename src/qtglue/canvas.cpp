@@ -91,7 +91,9 @@ QPen TCanvas::QtPen() const {
         if (!dashes.empty()) p.setDashPattern(QList<qreal>(dashes.begin(), dashes.end()));
         return p;
     }
-    p.setWidth(std::max(g.Width, 1));
+    // Qt takes widths below 2^15 only (a wider one is ignored and drawn a
+    // pixel wide); 32767 pixels cover any picture a chart draws.
+    p.setWidth(std::clamp(g.Width, 1, 32767));
     if (g.Geometric) {
         switch (g.Style) {
         case TCanvasPenStyle::Dash: p.setStyle(Qt::DashLine); break;

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace sx::canvaslines_test {
 namespace {
 
@@ -49,6 +51,26 @@ TEST(CanvasLines, StoredPixelsEqualThePaintersPixels) {
         for (QImage::Format format :
              {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_ARGB32_Premultiplied})
             EXPECT_EQ(Drawn(format, clip), painted) << int(format) << " clip " << (clip ? clip->rectCount() : 0);
+    }
+}
+
+// Qt takes pen widths below 2^15 only and draws a wider one a pixel wide:
+// a pen of any width covers what a pen of 32767 covers.
+TEST(CanvasLines, APenWiderThanQtTakesStillDrawsWide) {
+    EnsureQApplication();
+    for (const int width : {40, 32767, 1 << 20, INT_MAX}) {
+        QImage image(100, 80, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        {
+            TCanvas canvas(&image);
+            TCanvasPen pen{QColor(200, 30, 10)};
+            pen.Width = width;
+            pen.Geometric = true;
+            canvas.SetPen(pen);
+            canvas.Polyline(QPolygon({QPoint(0, 40), QPoint(100, 40)}));
+        }
+        EXPECT_EQ(image.pixel(50, 40 - 15), qRgb(200, 30, 10)) << width;
+        EXPECT_EQ(image.pixel(50, 40 + 15), qRgb(200, 30, 10)) << width;
     }
 }
 

@@ -384,33 +384,18 @@ int TChartAxis::PosLinearVert(const TChartAxis& a, double v) {
     return ClampPixel(a.FInverted ? a.FIStartPos + d : a.FIEndPos - d);
 }
 
-// Round(d) (halves to even) as a double, for a pixel offset added to an
-// axis end. Below 1e15 the truncation and the fraction are exact; beyond,
-// doubles are whole numbers already, and NaN gives 0.
-static inline double RoundedOffset(double d) {
-    if (!(std::fabs(d) < 1e15)) return std::isnan(d) ? 0 : d;
-    // Without branches: the fractions of pixel offsets are random, and
-    // mispredicted jumps would cost more than the logarithm.
-    const int64_t t = static_cast<int64_t>(d);
-    const double f = d - double(t);
-    const int64_t odd = t & 1;
-    const int64_t up = int64_t(f > 0.5) | (int64_t(f == 0.5) & odd);
-    const int64_t down = int64_t(f < -0.5) | (int64_t(f == -0.5) & odd);
-    return double(t + up - down);
-}
-
 int TChartAxis::PosLogHoriz(const TChartAxis& a, double v) {
     if (a.FLogRange == 0) return a.FICenterPos;
     if (v <= 0) return a.FInverted ? a.FIEndPos : a.FIStartPos;
     const double d = a.FInverted ? a.FLogScale * (a.FLogMaximum - std::log(v)) : a.FLogScale * (std::log(v) - a.FLogMinimum);
-    return ClampPixel(a.FIStartPos + RoundedOffset(d));
+    return ClampPixel(a.FIStartPos + RoundWhole(d));
 }
 
 int TChartAxis::PosLogVert(const TChartAxis& a, double v) {
     if (a.FLogRange == 0) return a.FICenterPos;
     if (v <= 0) return a.FInverted ? a.FIStartPos : a.FIEndPos;
     const double d = a.FInverted ? a.FLogScale * (a.FLogMaximum - std::log(v)) : a.FLogScale * (std::log(v) - a.FLogMinimum);
-    return ClampPixel(a.FIEndPos - RoundedOffset(d));
+    return ClampPixel(a.FIEndPos - RoundWhole(d));
 }
 
 double TChartAxis::ValueAtPixel(int p) const {

@@ -378,7 +378,7 @@ void TChartAxis::MakeSeriesLabels(bool marks) {
         const int size = useWidth ? width : canvas.FontHeight() * lines;
         int half;
         if (FLabelsSeparation != 0 && FHasLastLabel) {
-            half = (size + int(std::trunc(size * 0.02 * FLabelsSeparation))) / 2;
+            half = ClampPixelInt((size + int64_t(std::trunc(size * 0.02 * FLabelsSeparation))) / 2);
             const bool clear = p < FLastLabelPos ? FLastLabelPos - FLastLabelHalf >= p + half
                                                  : p - half >= FLastLabelPos + FLastLabelHalf;
             if (!clear) continue;
@@ -596,21 +596,34 @@ void TChartAxis::DrawGridAt(int p) {
 }
 
 void TChartAxis::DrawMinorTicks(bool grid) {
-    if (FTicks2.empty()) return;
-    const double b = 1.0 / (FMinorTickCount + 1);
+    if (FTicks2.empty() || FMinorTickCount <= 0) return;
+    const double b = 1.0 / (double(FMinorTickCount) + 1);
     std::vector<int> at;
     const int n = int(FTicks2.size());
     if (!FLogarithmic) {
+        // Between two ticks d pixels apart at most d - 1 minor ticks can
+        // show: more only draw the same pixels again. Those d - 1 at one
+        // pixel's spacing cover every pixel between, as any larger count does.
+        const auto ticksIn = [&](int64_t d) {
+            return int(std::min<int64_t>(FMinorTickCount, std::max<int64_t>(std::abs(d) - 1, 0)));
+        };
+        // The fraction of a gap between minor ticks for count of them.
+        const auto part = [&](int count) { return count == FMinorTickCount ? b : 1.0 / (count + 1); };
         if (n >= 2) {
-            const double s = (FTicks2[1] - FTicks2[0]) * b;
-            for (int j = 1; j <= FMinorTickCount; ++j) {
+            const int64_t d = int64_t(FTicks2[1]) - FTicks2[0];
+            const int count = ticksIn(d);
+            const double s = double(d) * part(count);
+            for (int j = 1; j <= count; ++j) {
                 at.push_back(ClampPixel(FTicks2[0] - double(Round(j * s))));
                 at.push_back(ClampPixel(FTicks2[n - 1] + double(Round(j * s))));
             }
         }
-        for (int i = 1; i < n; ++i)
-            for (int j = 1; j <= FMinorTickCount; ++j)
-                at.push_back(ClampPixel(FTicks2[i] - double(Round(j * b * (FTicks2[i] - FTicks2[i - 1])))));
+        for (int i = 1; i < n; ++i) {
+            const int64_t d = int64_t(FTicks2[i]) - FTicks2[i - 1];
+            const int count = ticksIn(d);
+            const double f = part(count);
+            for (int j = 1; j <= count; ++j) at.push_back(ClampPixel(FTicks2[i] - double(Round(j * f * double(d)))));
+        }
     } else {
         for (int i = 1; i < n; ++i) {
             double v = ValueAtPixel(FTicks2[i - 1]);

@@ -36,17 +36,28 @@ struct TRect {
 // The largest pixel position a chart draws at (and its negative).
 constexpr int kMaxPixel = 67108863;
 
-// Nearest integer, halves to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2), whatever
-// the FPU's rounding mode. NaN gives 0; values beyond 64 bits clamp.
+// The one rounding of the chart: x to the nearest whole number, halves to
+// even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2), whatever the FPU's rounding mode,
+// as a double. Below 1e15 the truncated value and the fraction are exact,
+// and the work has no branches: the fractions of pixel offsets are random,
+// and mispredicted jumps would cost an axis more than its logarithms.
+// Beyond, doubles are whole numbers already (infinities stay); NaN gives 0.
+inline double RoundWhole(double x) {
+    if (!(std::fabs(x) < 1e15)) return std::isnan(x) ? 0 : x;
+    const int64_t t = static_cast<int64_t>(x);
+    const double f = x - double(t);
+    const int64_t odd = t & 1;
+    const int64_t up = int64_t(f > 0.5) | (int64_t(f == 0.5) & odd);
+    const int64_t down = int64_t(f < -0.5) | (int64_t(f == -0.5) & odd);
+    return double(t + up - down);
+}
+
+// Nearest integer, halves to even (RoundWhole). NaN gives 0; values beyond
+// 64 bits clamp.
 inline int64_t Round(double x) {
-    if (std::isnan(x)) return 0;
     if (x >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
     if (x <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-    const double down = std::floor(x);
-    const double frac = x - down; // exact
-    int64_t r = static_cast<int64_t>(down);
-    if (frac > 0.5 || (frac == 0.5 && (r & 1) != 0)) ++r;
-    return r;
+    return static_cast<int64_t>(RoundWhole(x));
 }
 
 // Integer division truncating toward zero. Raises EDivByZero for a zero
@@ -75,20 +86,17 @@ inline int MulDiv(int a, int b, int c) {
 // huge stored sizes draw at the device's edge instead of overflowing.
 inline int ClampPixelInt(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -kMaxPixel, kMaxPixel)); }
 
+// A rectangle whose corners are clamped to +-kMaxPixel.
+inline TRect ClampPixelRect(const TRect& r) {
+    return {ClampPixelInt(r.Left), ClampPixelInt(r.Top), ClampPixelInt(r.Right), ClampPixelInt(r.Bottom)};
+}
+
 // A pixel position: rounded halves to even and clamped to +-kMaxPixel;
 // NaN gives 0.
 inline int ClampPixel(double x) {
     if (x >= kMaxPixel) return kMaxPixel;
     if (!(x > -kMaxPixel)) return std::isnan(x) ? 0 : -kMaxPixel;
-    // Inside the clamp the truncated value and the fraction are exact, so
-    // halves go to even without the FPU's rounding mode (every axis
-    // position comes through here).
-    const int t = static_cast<int>(x);
-    const double f = x - t;
-    const int odd = t & 1;
-    const int up = int(f > 0.5) | (int(f == 0.5) & odd);
-    const int down = int(f < -0.5) | (int(f == -0.5) & odd);
-    return t + up - down;
+    return static_cast<int>(RoundWhole(x));
 }
 
 } // namespace sx

@@ -14,9 +14,11 @@
 //   object and notifies once.
 #include "platform/exceptions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -467,6 +469,20 @@ template <auto Set> constexpr TPropSetter SetterOf() {
     if constexpr (std::is_same_v<decltype(Set), std::nullptr_t>) return nullptr;
     else return &SetThunk<Set>;
 }
+
+// An integer property holds what its setter's parameter holds: a wider value
+// written by name or read from a stream raises ERangeError instead of
+// wrapping round to another number.
+template <auto Set> constexpr void LimitToSetter(TPropInfo& p) {
+    if constexpr (!std::is_same_v<decltype(Set), std::nullptr_t>) {
+        using T = typename Member<decltype(Set)>::Type;
+        if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+            p.Min = std::max<int64_t>(p.Min, int64_t(std::numeric_limits<T>::min()));
+            if constexpr (std::is_signed_v<T> || sizeof(T) < sizeof(int64_t))
+                p.Max = std::min<int64_t>(p.Max, int64_t(std::numeric_limits<T>::max()));
+        }
+    }
+}
 } // namespace propdetail
 
 // One entry of a property table. Get is a const member returning the value,
@@ -474,14 +490,23 @@ template <auto Set> constexpr TPropSetter SetterOf() {
 // arrays, so they stand before any code runs.
 template <auto Get, auto Set>
 constexpr TPropInfo Prop(const char* name, TPropKind kind, std::optional<int64_t> def = {}, TStoredRule stored = nullptr) {
-    return TPropInfo{name, kind, &propdetail::GetThunk<Get>, propdetail::SetterOf<Set>(), def, stored};
+    TPropInfo p{name, kind, &propdetail::GetThunk<Get>, propdetail::SetterOf<Set>(), def, stored};
+    if (kind == TPropKind::Integer) propdetail::LimitToSetter<Set>(p);
+    return p;
+}
+
+// An integer property read through a plain function, with its own stored rule.
+template <auto Set> constexpr TPropInfo IntegerProp(const char* name, TPropGetter get, TStoredRule stored) {
+    TPropInfo p{name, TPropKind::Integer, get, &propdetail::SetThunk<Set>, {}, stored};
+    propdetail::LimitToSetter<Set>(p);
+    return p;
 }
 
 template <auto Get, auto Set>
 constexpr TPropInfo RangeProp(const char* name, int64_t min, int64_t max, std::optional<int64_t> def = {}) {
     TPropInfo p = Prop<Get, Set>(name, TPropKind::Integer, def);
-    p.Min = min;
-    p.Max = max;
+    p.Min = std::max(p.Min, min);
+    p.Max = std::min(p.Max, max);
     return p;
 }
 

@@ -246,6 +246,10 @@ public:
     void SetHorizSize(int v) { Store(FHorizSize, v); }
     int VertSize() const { return FVertSize; }
     void SetVertSize(int v) { Store(FVertSize, v); }
+    // The sizes as drawn: a stored size of any value stops at the device's
+    // edge, so sums with positions and other sizes stay in range.
+    int HorizPixels() const { return ClampPixelInt(FHorizSize); }
+    int VertPixels() const { return ClampPixelInt(FVertSize); }
     TPlotTransparency Transparency() const { return FTransparency; }
     // Outside 0..100 raises ERangeError and keeps the value.
     void SetTransparency(TPlotTransparency v);

@@ -207,20 +207,24 @@ void TPlotCanvas3D::AssignFont(TPlotFont& font) {
     f.Charset = font.Charset();
     FDevice->SelectFont(f);
     FFontColor = FMonochrome ? clBlack : font.Color();
-    if (FDevice->TextCharExtra() != font.InterCharSize()) FDevice->SetTextCharExtra(font.InterCharSize());
+    // Spacing beyond a font's largest size shows nothing more.
+    const int extra = std::clamp(font.InterCharSize(), -32767, 32767);
+    if (FDevice->TextCharExtra() != extra) FDevice->SetTextCharExtra(extra);
     FLastFont = &font;
 }
 
+// Text sizes are pixel sizes: whatever the font's shadow or spacing, callers
+// can add a few of them to positions without leaving 32 bits.
 int TPlotCanvas3D::TextWidth(const std::string& text) {
-    int w = FDevice->TextExtent(text).Cx;
-    if (FLastFont && FLastFont->ShadowIfAny()) w += std::abs(FLastFont->ShadowIfAny()->HorizSize());
-    return w;
+    int64_t w = FDevice->TextExtent(text).Cx;
+    if (FLastFont && FLastFont->ShadowIfAny()) w += std::abs(FLastFont->ShadowIfAny()->HorizPixels());
+    return ClampPixelInt(w);
 }
 
 int TPlotCanvas3D::TextHeight(const std::string& text) {
-    int h = FDevice->TextExtent(text).Cy;
-    if (FLastFont && FLastFont->ShadowIfAny()) h += std::abs(FLastFont->ShadowIfAny()->VertSize());
-    return h;
+    int64_t h = FDevice->TextExtent(text).Cy;
+    if (FLastFont && FLastFont->ShadowIfAny()) h += std::abs(FLastFont->ShadowIfAny()->VertPixels());
+    return ClampPixelInt(h);
 }
 
 TColor TPlotCanvas3D::DarkenColor(TColor colour, int amount) {
@@ -307,13 +311,58 @@ void TPlotCanvas3D::DrawGraphic(int x, int y, const TPicture* graphic) {
 
 void TPlotCanvas3D::StretchDrawGraphic(const TRect& r, const TPicture* graphic) {
     if (!graphic || !graphic->HasGraphic()) return;
+    const TRect to = Px(r);
     if (const TMetafile* metafile = graphic->Metafile()) {
-        metafile->Draw(*FDevice, Px(r));
+        metafile->Draw(*FDevice, to);
         return;
     }
-    TDeviceImage image = DeviceImageOf(graphic->Image());
+    // A picture larger than its place goes to the device at the place's
+    // size, reduced once and kept (a device would scale every pixel of it
+    // at every drawing).
+    const QImage& source = graphic->Image();
+    const int64_t w = std::abs(int64_t(to.Right) - to.Left), h = std::abs(int64_t(to.Bottom) - to.Top);
+    if (w > 0 && h > 0 && (source.width() > w || source.height() > h)) {
+        FDevice->StretchImage(to, ReducedPicture(*graphic, int(std::min<int64_t>(source.width(), w)),
+                                                 int(std::min<int64_t>(source.height(), h)), graphic->Transparent()));
+        return;
+    }
+    TDeviceImage image = DeviceImageOf(source);
     image.Transparent = graphic->Transparent();
-    FDevice->StretchImage(Px(r), image);
+    FDevice->StretchImage(to, image);
+}
+
+const TDeviceImage& TPlotCanvas3D::ReducedPicture(const TPicture& graphic, int width, int height, bool transparent) {
+    const TMetafile* metafile = graphic.Metafile();
+    const int64_t imageKey = metafile ? 0 : graphic.Image().cacheKey();
+    const auto same = [&](const TReducedPicture& k) {
+        return k.Width == width && k.Height == height && k.Transparent == transparent &&
+               (metafile ? k.ImageKey == 0 && k.Metafile == *metafile : k.ImageKey == imageKey);
+    };
+    if (const auto at = std::find_if(FReduced.begin(), FReduced.end(), same); at != FReduced.end()) {
+        std::rotate(at, at + 1, FReduced.end());
+        return FReduced.back().Pixels;
+    }
+    TReducedPicture made{imageKey, metafile ? *metafile : TMetafile(), transparent, width, height, {}};
+    if (metafile) {
+        TQtDevice device(width, height);
+        metafile->Draw(device, TRect{0, 0, width, height});
+        made.Pixels = DeviceImageOf(*device.Image());
+    } else {
+        const QImage& image = graphic.Image();
+        // A transparent picture keeps its exact colours: the one it leaves
+        // out must stay one colour.
+        made.Pixels = image.width() > width || image.height() > height
+                          ? DeviceImageOf(image.scaled(width, height, Qt::IgnoreAspectRatio,
+                                                       transparent ? Qt::FastTransformation
+                                                                   : Qt::SmoothTransformation))
+                          : DeviceImageOf(image);
+    }
+    made.Pixels.Transparent = transparent;
+    ++FPictureReductions;
+    constexpr size_t kept = 4;
+    if (FReduced.size() == kept) FReduced.erase(FReduced.begin());
+    FReduced.push_back(std::move(made));
+    return FReduced.back().Pixels;
 }
 
 // ---- Drawing and the buffer

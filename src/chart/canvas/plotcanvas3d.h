@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace sx {
 
@@ -293,7 +294,18 @@ public:
     void StretchDrawAtDepth(const TRect& r, const TPicture* graphic, int z);
     int PictureTiles(const TRect& r, int z) const;
 
+    // How many times this canvas reduced a picture (or played a metafile
+    // into pixels) to draw it: a picture drawn again at the same size is
+    // not reduced again.
+    int PictureReductions() const { return FPictureReductions; }
+
 private:
+    // The picture's pixels at most width x height: reduced when it is
+    // larger (a metafile played into a raster of that size), drawn without
+    // its bottom-left pixel's colour when transparent. The last few are
+    // kept while their picture and size stay the same, so that a large
+    // back image costs its reduction once, not at every drawing.
+    const TDeviceImage& ReducedPicture(const TPicture& graphic, int width, int height, bool transparent);
     static int Px(int64_t v);
     static TPoint Px(TPoint p) { return {Px(p.X), Px(p.Y)}; }
     static TRect Px(const TRect& r) { return {Px(r.Left), Px(r.Top), Px(r.Right), Px(r.Bottom)}; }
@@ -336,6 +348,15 @@ private:
     double FZoomFactor = 1.0;
     int FBlendTransparency = 0;
     std::array<TPoint, 4> FFour;
+    struct TReducedPicture {
+        int64_t ImageKey = 0;
+        TMetafile Metafile;
+        bool Transparent = false;
+        int Width = 0, Height = 0;
+        TDeviceImage Pixels;
+    };
+    std::vector<TReducedPicture> FReduced; // the last used at the back
+    int FPictureReductions = 0;
 };
 
 } // namespace sx

@@ -157,7 +157,11 @@ void TPlotCanvas3D::BevelFrame(TRect& r, TColor topLeft, TColor bottomRight, int
     FDevice->SelectPen(pen);
     --r.Right;
     --r.Bottom;
-    for (int i = 0; i < width; ++i) {
+    // Once the rings meet in the middle nothing is left to frame (a further
+    // ring would paint across the others and out of the rectangle): the loop
+    // ends there, and the rectangle still shrinks by the whole width.
+    int rings = 0;
+    for (; rings < width && r.Left <= r.Right && r.Top <= r.Bottom; ++rings) {
         pen.Color = ResolvedRgb(topLeft);
         FDevice->SelectPen(pen);
         FDevice->MoveTo(r.Left, r.Bottom);
@@ -169,8 +173,8 @@ void TPlotCanvas3D::BevelFrame(TRect& r, TColor topLeft, TColor bottomRight, int
         FDevice->LineTo(Px(int64_t(r.Left) - 1), r.Bottom);
         ++r.Left, ++r.Top, --r.Right, --r.Bottom;
     }
-    ++r.Right;
-    ++r.Bottom;
+    const int64_t rest = std::max<int64_t>(int64_t(width) - rings, 0);
+    r = {Px(r.Left + rest), Px(r.Top + rest), Px(r.Right - rest + 1), Px(r.Bottom - rest + 1)};
 }
 
 void TPlotCanvas3D::DonutSlice(int xc, int yc, int xRadius, int yRadius, double startAngle, double endAngle,

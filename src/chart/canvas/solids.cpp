@@ -369,23 +369,15 @@ void TPlotCanvas3D::StretchDrawAtDepth(const TRect& r, const TPicture* graphic, 
         coverW = std::clamp<int64_t>(x1 - x0 + 1, 1, kMaxRasterSide);
         coverH = std::clamp<int64_t>(y1 - y0 + 1, 1, kMaxRasterSide);
     }
-    TDeviceImage pixels;
-    if (const TMetafile* metafile = graphic->Metafile()) {
-        // Played back into a bitmap of at most that size first.
-        const int w = int(std::min<int64_t>(std::max(graphic->Width(), 0), coverW)),
-                  h = int(std::min<int64_t>(std::max(graphic->Height(), 0), coverH));
-        if (w == 0 || h == 0) return;
-        TQtDevice device(w, h);
-        metafile->Draw(device, TRect{0, 0, w, h});
-        pixels = DeviceImageOf(*device.Image());
-    } else {
-        const QImage& image = graphic->Image();
-        if (image.width() > coverW || image.height() > coverH)
-            pixels = DeviceImageOf(image.scaled(int(std::min<int64_t>(image.width(), coverW)),
-                                                int(std::min<int64_t>(image.height(), coverH)),
-                                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
-        else pixels = DeviceImageOf(image);
-    }
+    // A metafile is played back into a bitmap of at most that size first.
+    const int sizeW = int(std::min<int64_t>(std::max(graphic->Width(), 0), coverW)),
+              sizeH = int(std::min<int64_t>(std::max(graphic->Height(), 0), coverH));
+    if (sizeW == 0 || sizeH == 0) return;
+    const bool whole = !graphic->Metafile() && sizeW == graphic->Width() && sizeH == graphic->Height();
+    TDeviceImage own;
+    if (whole) own = DeviceImageOf(graphic->Image());
+    // Each cell takes its pixel's colour, whatever the picture's transparency.
+    const TDeviceImage& pixels = whole ? own : ReducedPicture(*graphic, sizeW, sizeH, false);
     const int pw = pixels.Width, ph = pixels.Height;
     if (pw <= 0 || ph <= 0) return;
     // The picture's column and row edges where its cells have them: each

@@ -192,8 +192,8 @@ void TTraceDevice::TextOut(int x, int y, std::string_view utf8) {
 TSize TTraceDevice::TextExtent(std::string_view utf8) {
     int chars = 0;
     for (unsigned char c : utf8) chars += (c & 0xC0) != 0x80;
-    const int h = FFont.Height == 0 ? 16 : std::abs(FFont.Height);
-    return {chars * (std::max(1, h / 2) + FCharExtra), h};
+    const int64_t h = FFont.Height == 0 ? 16 : std::abs(int64_t(FFont.Height));
+    return {ClampPixelInt(chars * (std::max<int64_t>(1, h / 2) + FCharExtra)), ClampPixelInt(h)};
 }
 
 void TTraceDevice::StretchImage(const TRect& r, const TDeviceImage& image) {

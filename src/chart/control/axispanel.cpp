@@ -453,7 +453,7 @@ void TCustomAxisPanel::CalcDepthSize() {
     if (r > 1) width = ClampPixel(double(Round(width / r)));
     SeriesDepthWidth = width;
     SeriesDepthHeight = ClampPixel(double(Round(width * r)));
-    const int slotCount = std::max(1, SeriesDepthCounter + 1);
+    const int64_t slotCount = std::max<int64_t>(1, int64_t(SeriesDepthCounter) + 1);
     Width3D = ClampPixel(double(slotCount) * SeriesDepthWidth);
     Height3D = ClampPixel(double(slotCount) * SeriesDepthHeight);
 }
@@ -530,8 +530,11 @@ void TCustomAxisPanel::DrawPanelContents(const TRect& rect) {
 
     Step("SeriesDepths");
     for (TChartSeries* s : active) {
-        s->StartZ = SeriesDepthWidth * (View3D() ? SeriesDepthCounter - s->EffectiveZOrder() : 0);
-        s->EndZ = s->StartZ + (s->Depth() == -1 ? SeriesDepthWidth : s->Depth());
+        // Depths in pixels: a depth or Z order of any size ends at the
+        // device's edge, so the sums made with them stay in range.
+        const int64_t slot = View3D() ? int64_t(SeriesDepthCounter) - s->EffectiveZOrder() : 0;
+        s->StartZ = ClampPixelInt(int64_t(SeriesDepthWidth) * slot);
+        s->EndZ = ClampPixelInt(int64_t(s->StartZ) + (s->Depth() == -1 ? SeriesDepthWidth : s->Depth()));
         s->MiddleZ = (s->StartZ + s->EndZ) / 2;
     }
 

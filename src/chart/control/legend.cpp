@@ -48,7 +48,7 @@ constexpr TPropInfo LegendProps[] = {
     ObjectProp<&Legend::Gradient, &Legend::SetGradient, &Legend::GradientIfAny>("Gradient"),
     Prop<&Legend::HorizMargin, &Legend::SetHorizMargin>("HorizMargin", TPropKind::Integer, 0),
     Prop<&Legend::Inverted, &Legend::SetInverted>("Inverted", TPropKind::Boolean, 0),
-    TPropInfo{"Left", TPropKind::Integer, &ShapePositionLeft, &propdetail::SetThunk<&Legend::SetLeft>, {}, &ShapePositionStored},
+    IntegerProp<&Legend::SetLeft>("Left", &ShapePositionLeft, &ShapePositionStored),
     NamedProp<&Legend::LegendStyle, &Legend::SetLegendStyle>("LegendStyle", TPropKind::Enumeration, LegendStyleNames, lsAuto),
     Prop<&Legend::MaxNumRows, &Legend::SetMaxNumRows>("MaxNumRows", TPropKind::Integer, 10),
     Prop<&Legend::ResizeChart, &Legend::SetResizeChart>("ResizeChart", TPropKind::Boolean, 1),
@@ -58,7 +58,7 @@ constexpr TPropInfo LegendProps[] = {
     ObjectProp<&Legend::Symbol, &Legend::SetSymbol, &Legend::SymbolIfAny>("Symbol"),
     NamedProp<&Legend::TextStyle, &Legend::SetTextStyle>("TextStyle", TPropKind::Enumeration, LegendTextStyleNames,
                                                ltsLeftValue),
-    TPropInfo{"Top", TPropKind::Integer, &ShapePositionTop, &propdetail::SetThunk<&Legend::SetTop>, {}, &ShapePositionStored},
+    IntegerProp<&Legend::SetTop>("Top", &ShapePositionTop, &ShapePositionStored),
     Prop<&Legend::TopPos, &Legend::SetTopPos>("TopPos", TPropKind::Integer, 10),
     RangeProp<&Legend::Transparency, &Legend::SetTransparency>("Transparency", 0, 100, 0),
     Prop<&Legend::Transparent, &Legend::SetTransparent>("Transparent", TPropKind::Boolean, 0),
@@ -250,7 +250,7 @@ void TCustomChartLegend::DrawLegend() {
     const int penWidth = penVisible ? ClampPixelInt(Pen().Width()) : 0;
     int f = penWidth;
     if (Bevel() != bvNone) f = ClampPixelInt(BevelWidth());
-    const int64_t shadowX = ClampPixelInt(Shadow().HorizSize()), chartShadowY = ClampPixelInt(FChart->Shadow().VertSize());
+    const int64_t shadowX = Shadow().HorizPixels(), chartShadowY = FChart->Shadow().VertPixels();
     const bool custom = CustomPosition();
     const bool checks = ShowsCheckBoxes();
     const TRect& chartRect = FChart->ChartRect;

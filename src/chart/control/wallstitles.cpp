@@ -3,6 +3,7 @@
 #include "chart/canvas/device.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace sx {
 
@@ -22,12 +23,12 @@ constexpr TPropInfo TitleProps[] = {
     ObjectProp<&T::Font, &T::SetFont, &T::FontIfAny>("Font"),
     ObjectProp<&T::Pen, &T::SetPen, &T::PenIfAny>("Frame"),
     ObjectProp<&T::Gradient, &T::SetGradient, &T::GradientIfAny>("Gradient"),
-    TPropInfo{"Left", TPropKind::Integer, &ShapePositionLeft, &propdetail::SetThunk<&T::SetLeft>, {}, &ShapePositionStored},
+    IntegerProp<&T::SetLeft>("Left", &ShapePositionLeft, &ShapePositionStored),
     ObjectProp<&T::Shadow, &T::SetShadow, &T::ShadowIfAny>("Shadow"),
     NamedProp<&T::ShapeStyle, &T::SetShapeStyle>("ShapeStyle", TPropKind::Enumeration, ShapeStyleNames,
                                                  fosRectangle),
     ObjectProp<static_cast<TStrings& (T::*)()>(&T::Text), &T::SetText, &T::TextIfAny>("Text"),
-    TPropInfo{"Top", TPropKind::Integer, &ShapePositionTop, &propdetail::SetThunk<&T::SetTop>, {}, &ShapePositionStored},
+    IntegerProp<&T::SetTop>("Top", &ShapePositionTop, &ShapePositionStored),
     RangeProp<&T::Transparency, &T::SetTransparency>("Transparency", 0, 100, 0),
     Prop<&T::Transparent, &T::SetTransparent>("Transparent", TPropKind::Boolean, 1),
     Prop<&T::Visible, &T::SetVisible>("Visible", TPropKind::Boolean, 1),
@@ -123,6 +124,10 @@ void TStrings::DefineProperties(std::vector<TDefinedProperty>& properties) {
 
 // ---------------------------------------------------------------- positioned shapes
 
+static int Saturated(int64_t v) {
+    return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 TPropValue ShapePositionLeft(const TObject& o) { return int64_t(static_cast<const TPlotCustomShapePosition&>(o).Left()); }
 TPropValue ShapePositionTop(const TObject& o) { return int64_t(static_cast<const TPlotCustomShapePosition&>(o).Top()); }
 bool ShapePositionStored(const TObject& o) { return static_cast<const TPlotCustomShapePosition&>(o).CustomPosition(); }
@@ -130,8 +135,8 @@ bool ShapePositionStored(const TObject& o) { return static_cast<const TPlotCusto
 void TPlotCustomShapePosition::SetLeft(int v) {
     FCustomPosition = true;
     if (ShapeBounds.Left == v) return;
-    // Moving keeps the size.
-    ShapeBounds.Right += v - ShapeBounds.Left;
+    // Moving keeps the size (as far as an integer holds it).
+    ShapeBounds.Right = Saturated(int64_t(ShapeBounds.Right) + v - ShapeBounds.Left);
     ShapeBounds.Left = v;
     Repaint();
 }
@@ -139,7 +144,7 @@ void TPlotCustomShapePosition::SetLeft(int v) {
 void TPlotCustomShapePosition::SetTop(int v) {
     FCustomPosition = true;
     if (ShapeBounds.Top == v) return;
-    ShapeBounds.Bottom += v - ShapeBounds.Top;
+    ShapeBounds.Bottom = Saturated(int64_t(ShapeBounds.Bottom) + v - ShapeBounds.Top);
     ShapeBounds.Top = v;
     Repaint();
 }
@@ -186,7 +191,8 @@ void TChartTitle::DrawTitle() {
     TPlotCanvas3D& canvas = chart->Canvas();
     const int f = FrameWidth(*this);
     const bool custom = CustomPosition();
-    TRect r = ShapeBounds;
+    // A custom place of any size draws at the device's edge.
+    TRect r = ClampPixelRect(ShapeBounds);
     if (!custom) {
         r = chart->ChartRect;
         if (FOnTop) r.Top += f;
@@ -195,8 +201,9 @@ void TChartTitle::DrawTitle() {
     canvas.SetTextAlign(gdi::TA_LEFT | gdi::TA_TOP);
     const int h = canvas.FontHeight();
     const int lines = FText->Count();
-    if (FOnTop || custom) r.Bottom = r.Top + lines * h;
-    else r.Top = r.Bottom - lines * h;
+    const int64_t height = int64_t(lines) * h;
+    if (FOnTop || custom) r.Bottom = ClampPixelInt(r.Top + height);
+    else r.Top = ClampPixelInt(r.Bottom - height);
     if (!custom) r = {r.Left - f, r.Top - f, r.Right + f, r.Bottom + f};
 
     const int w = canvas.TextWidth("W");
@@ -223,7 +230,7 @@ void TChartTitle::DrawTitle() {
     for (int i = 0; i < lines; ++i) {
         const std::string& line = (*FText)[i];
         // A foot counts its lines upwards: its first line is its lowest.
-        const int y = FOnTop ? r.Top + i * h + f : r.Bottom - h - (i * h + f);
+        const int y = ClampPixelInt(FOnTop ? r.Top + int64_t(i) * h + f : r.Bottom - h - (int64_t(i) * h + f));
         int x = 0;
         switch (FAlignment) {
         case taLeftJustify: x = r.Left + w / 2; break;
@@ -236,9 +243,9 @@ void TChartTitle::DrawTitle() {
 
     if (custom) return;
     int gap = 5 + f;
-    if (!Transparent()) gap += ClampPixelInt(Shadow().VertSize());
+    if (!Transparent()) gap += Shadow().VertPixels();
     if (FOnTop) chart->ChartRect.Top = r.Bottom + gap;
-    else chart->ChartRect.Bottom = r.Bottom - gap - lines * h;
+    else chart->ChartRect.Bottom = ClampPixelInt(r.Bottom - gap - height);
     chart->NormalizePlotRect();
 }
 

@@ -154,8 +154,8 @@ void TCustomPlotPanelExtended::DrawPanelFrame(TRect rect) {
         }
         c.SetDeviceBrush(under);
         c.FillRect(rect);
-        rect.Right -= Shadow().HorizSize();
-        rect.Bottom -= Shadow().VertSize();
+        rect.Right -= Shadow().HorizPixels();
+        rect.Bottom -= Shadow().VertPixels();
         Shadow().DrawRectShadow(c, rect);
     }
     FillBackground(rect);

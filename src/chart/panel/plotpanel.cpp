@@ -260,7 +260,7 @@ void TCustomPlotPanel::DrawUnbuffered(TPlotDevice& device, const TRect& rect) {
 TRect TCustomPlotPanel::PanelRect() const { return {0, 0, width(), height()}; }
 
 void TCustomPlotPanel::CalcChartRect() {
-    int frame = FBorderWidth;
+    int64_t frame = FBorderWidth;
     if (FBevelInner != bvNone) frame += FBevelWidth;
     if (FBevelOuter != bvNone) frame += FBevelWidth;
     if (FBorder->Visible()) frame += FBorder->Width();
@@ -269,10 +269,8 @@ void TCustomPlotPanel::CalcChartRect() {
     auto margin = [&](int value, int64_t extent) -> int64_t {
         return FMarginUnits == muPixels ? value : value * extent / 100;
     };
-    ChartRect = {Sum(b.Left, int64_t(frame) + margin(FMarginLeft, w)),
-                 Sum(b.Top, int64_t(frame) + margin(FMarginTop, h)),
-                 Sum(b.Right, -(int64_t(frame) + margin(FMarginRight, w))),
-                 Sum(b.Bottom, -(int64_t(frame) + margin(FMarginBottom, h)))};
+    ChartRect = {Sum(b.Left, frame + margin(FMarginLeft, w)), Sum(b.Top, frame + margin(FMarginTop, h)),
+                 Sum(b.Right, -(frame + margin(FMarginRight, w))), Sum(b.Bottom, -(frame + margin(FMarginBottom, h)))};
 }
 
 void TCustomPlotPanel::NormalizePlotRect() {
@@ -328,8 +326,8 @@ void TCustomPlotPanel::DrawPanelBevels(TRect rect) {
             pen.Color = ColorToRGB(first) & 0xFFFFFF;
             c.SetDevicePen(pen);
             c.RoundRect(rect.Left, rect.Top, rect.Right, rect.Bottom, FBorderRound, FBorderRound);
-            rect = {rect.Left + FBevelWidth, rect.Top + FBevelWidth, rect.Right - FBevelWidth,
-                    rect.Bottom - FBevelWidth};
+            rect = {Sum(rect.Left, FBevelWidth), Sum(rect.Top, FBevelWidth), Sum(rect.Right, -int64_t(FBevelWidth)),
+                    Sum(rect.Bottom, -int64_t(FBevelWidth))};
         } else {
             c.BevelFrame(rect, first, second, FBevelWidth);
         }
@@ -358,14 +356,22 @@ void TCustomPlotPanel::AdjustPrintPen(TChartPen& pen) const {
 // ---- Pictures
 
 QImage TCustomPlotPanel::RenderToBitmap(TColor backColour, const TRect& rect, TPixelFormat format) {
-    const int w = std::max(1, rect.Right - rect.Left), h = std::max(1, rect.Bottom - rect.Top);
-    QImage image(w, h, QImage::Format_RGB32);
+    const int64_t w = std::max<int64_t>(1, int64_t(rect.Right) - rect.Left);
+    const int64_t h = std::max<int64_t>(1, int64_t(rect.Bottom) - rect.Top);
+    // Qt's raster engine draws nothing right past 2^23 - 1 pixels a side (a
+    // chart that wide crashed it); such a picture is refused, not drawn.
+    constexpr int64_t maxSide = (1 << 23) - 1;
+    if (w > maxSide || h > maxSide) throw EOutOfMemory("Image too large");
+    QImage image(int(w), int(h), QImage::Format_RGB32);
+    if (image.isNull())
+        throw EOutOfMemory("Not enough memory for an image of " + std::to_string(w) + " x " + std::to_string(h) +
+                           " pixels");
     image.fill(Qt::white);
     if (backColour != clWhite) image.fill(QColorOf(backColour));
     {
         TCanvas painter(&image);
         TQtDevice device(painter);
-        DrawUnbuffered(device, {0, 0, w, h});
+        DrawUnbuffered(device, {0, 0, int(w), int(h)});
     }
     if (FCanvas->SupportsSolid3D()) format = pf24bit;
     const QImage::Format qt = TQtBitmap::QtFormat(format);

@@ -92,6 +92,9 @@ void TSeriesPointer::Draw(int x, int y, TColor colour, TSeriesPointerStyle style
 
 void TSeriesPointer::DrawShape(TPlotCanvas3D& canvas, bool is3D, int x, int y, int hw, int hh, TColor colour,
                                TSeriesPointerStyle style) const {
+    // Pixel positions and sizes: a symbol of any size ends at the device's
+    // edge, and its corners stay in range.
+    x = ClampPixelInt(x), y = ClampPixelInt(y), hw = ClampPixelInt(hw), hh = ClampPixelInt(hh);
     const int left = x - hw, right = x + hw, top = y - hh, bottom = y + hh;
     const int z = FSeries ? FSeries->StartZ : 0;
     const int zm = FSeries ? FSeries->MiddleZ : 0;
@@ -152,6 +155,7 @@ void TSeriesPointer::DrawShape(TPlotCanvas3D& canvas, bool is3D, int x, int y, i
 
 void TSeriesPointer::FillGradient(TPlotCanvas3D& canvas, bool is3D, int x, int y, int hw, int hh, TColor colour,
                                   TSeriesPointerStyle style) const {
+    // Clamped by DrawShape.
     const int left = x - hw, right = x + hw, top = y - hh, bottom = y + hh;
     const int z = FSeries ? FSeries->StartZ : 0;
     const auto at = [&](TPoint p) { return is3D ? canvas.ProjectPoint(p.X, p.Y, z) : p; };
@@ -193,14 +197,16 @@ void TSeriesPointer::FillGradient(TPlotCanvas3D& canvas, bool is3D, int x, int y
 
 void TSeriesPointer::HorizontalMargins(int& left, int& right) const {
     if (!Visible() || !FInflateMargins) return;
-    left = std::max(left, FHorizSize + 1);
-    right = std::max(right, FHorizSize + 1);
+    const int margin = ClampPixelInt(int64_t(FHorizSize) + 1);
+    left = std::max(left, margin);
+    right = std::max(right, margin);
 }
 
 void TSeriesPointer::VerticalMargins(int& top, int& bottom) const {
     if (!Visible() || !FInflateMargins) return;
-    top = std::max(top, FVertSize + 1);
-    bottom = std::max(bottom, FVertSize + 1);
+    const int margin = ClampPixelInt(int64_t(FVertSize) + 1);
+    top = std::max(top, margin);
+    bottom = std::max(bottom, margin);
 }
 
 } // namespace sx

@@ -81,7 +81,9 @@ void TChartSeries::CalcZOrder() {
         if (chart->View3D()) FDepthSlot = ++chart->SeriesDepthCounter;
         else FDepthSlot = 0;
     } else {
-        chart->SeriesDepthCounter = std::max(chart->SeriesDepthCounter, FZOrder);
+        // Slots past a device's pixels all lie beyond its edge; the counter
+        // stays where the next series can still count on.
+        chart->SeriesDepthCounter = std::max(chart->SeriesDepthCounter, std::min(FZOrder, kMaxPixel));
     }
 }
 

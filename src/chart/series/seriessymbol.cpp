@@ -16,6 +16,11 @@ void TChartSeries::DrawLegendSymbol(int legendIndex, const TRect& r, const TLege
     const bool repaintWas = chart->RepaintEnabled;
     chart->RepaintEnabled = false;
     const TColor colour = legendIndex == -1 ? SeriesColor() : LegendItemColor(legendIndex);
+    // The symbol's brush makes the background opaque in its back colour
+    // (the panel's, for some types): the legend's next text must still
+    // stand on the legend's own background, as the first one did.
+    const int bkMode = canvas.GetBkMode();
+    const TColor bkColour = canvas.GetBkColor();
     TDeviceBrush b = canvas.Brush();
     b.Color = colour;
     canvas.SetDeviceBrush(b);
@@ -36,6 +41,8 @@ void TChartSeries::DrawLegendSymbol(int legendIndex, const TRect& r, const TLege
         DrawPointRect(legendIndex, r, look);
         if (swapStyle) Brush().SetStyle(oldStyle);
     }
+    canvas.SetBkColor(bkColour);
+    canvas.SetBkMode(bkMode);
     chart->RepaintEnabled = repaintWas;
 }
 

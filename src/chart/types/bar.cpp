@@ -180,25 +180,27 @@ void TCustomBarSeries::BeforeChartDraw() {
     if (chart->MaxPointsPerPage() > 0) FMaxBarPoints = chart->MaxPointsPerPage();
 }
 
+// A pixel width: a custom width of any size stops at the device's edge, so
+// the positions made from it stay in range.
 int TCustomBarSeries::CalcBarWidth() const {
-    if (FCustomBarWidth != 0) return FCustomBarWidth;
+    if (FCustomBarWidth != 0) return ClampPixelInt(FCustomBarWidth);
     if (FMaxBarPoints <= 0) return 0;
     const TChartAxis* axis = CategoryAxis();
     if (!axis) return 0;
     const int length = axis->IAxisSize();
     const int slot = FAutoBarSize ? int(Round(length / (axis->MaximumValue() + 2 - axis->MinimumValue())))
                                   : length / FMaxBarPoints;
-    int w = int(Round(FBarWidthPercent * 0.01 * slot)) / std::max(FNumBars, 1);
+    int w = ClampPixel(double(Round(FBarWidthPercent * 0.01 * slot) / std::max(FNumBars, 1)));
     if (w % 2 != 0) ++w;
     return w;
 }
 
 void TCustomBarSeries::CategoryMargins(int& start, int& end) const {
     const int w = CalcBarWidth();
-    const int g = FMultiBar == mbSideAll ? w : w * std::max(FNumBars, 1);
-    const int m = FSideMargins ? g : g / 2;
-    start += m;
-    end += m;
+    const int64_t g = FMultiBar == mbSideAll ? w : int64_t(w) * std::max(FNumBars, 1);
+    const int64_t m = FSideMargins ? g : g / 2;
+    start = ClampPixelInt(start + m);
+    end = ClampPixelInt(end + m);
 }
 
 int TCustomBarSeries::MarksExtent() const {
@@ -279,18 +281,17 @@ int TCustomBarSeries::ValueScreenPos(int index) const {
 
 int TCustomBarSeries::CategoryScreenPos(int index) const {
     const int w = CalcBarWidth();
-    int p;
+    int64_t p;
     switch (FMultiBar) {
     case mbSideAll: p = CategoryPixel(index + FPrecedingPoints) - w / 2; break;
     case mbSelfStack: p = CategoryPixel(MinCategory()) - w / 2; break;
     case mbNone: p = CategoryPixel(NotMandatoryValueList().Value(index)) - w / 2; break;
     default:
-        p = CategoryPixel(NotMandatoryValueList().Value(index)) +
-            int(Round((FBarPosition - FNumBars * 0.5 - 1) * w));
+        p = CategoryPixel(NotMandatoryValueList().Value(index)) + Round((FBarPosition - FNumBars * 0.5 - 1) * w);
         break;
     }
-    if (FOffsetPercent != 0) p += int(Round(FOffsetPercent * w * 0.01));
-    return p;
+    if (FOffsetPercent != 0) p += Round(FOffsetPercent * 0.01 * w);
+    return ClampPixelInt(p);
 }
 
 int TCustomBarSeries::FarCategoryEdge(int index, int start, int step) const {

@@ -354,15 +354,17 @@ void TCustomSeries::DrawRibbon(const TSegment& s) {
     }
     int py = s.py, y = s.y;
     const bool front = FLineHeight > 0 && !FDrawArea;
+    // A height of any size ends at the device's edge.
+    const int height = ClampPixelInt(FLineHeight);
     if (front) {
-        canvas.PlaneFourPoints({s.x, y}, {s.px, py}, {s.px, py + FLineHeight}, {s.x, y + FLineHeight}, z0);
-        if (IsLastPoint(s.index)) canvas.RectangleYZ(s.x, y, y + FLineHeight, z0, z1);
+        canvas.PlaneFourPoints({s.x, y}, {s.px, py}, {s.px, py + height}, {s.x, y + height}, z0);
+        if (IsLastPoint(s.index)) canvas.RectangleYZ(s.x, y, y + height, z0, z1);
     }
     if (FDark3D && !canvas.SupportsSolid3D() && s.x != s.px && FSlopeLimit != 0 &&
         double(s.py - s.y) / (s.x - s.px) > FSlopeLimit) {
         // A steep rise shows its underside.
         canvas.ApplyDarkBrush(area, 64);
-        if (front) py += FLineHeight, y += FLineHeight;
+        if (front) py += height, y += height;
     }
     canvas.PlaneBetweenDepths({s.px, py}, {s.x, y}, z0, z1);
 }

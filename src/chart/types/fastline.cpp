@@ -27,7 +27,7 @@ constexpr TPropInfo FastLineProps[] = {
 };
 
 // A pen of width w needs w - (w - 2) / 2 pixels beside the outermost points.
-int PenMargin(int w) { return w - (w - 2) / 2; }
+int PenMargin(int w) { return ClampPixelInt(w - (int64_t(w) - 2) / 2); }
 } // namespace
 
 SX_DEFINE_CLASS(TCustomLineSeries, TChartSeries, CustomLineProps)

@@ -238,8 +238,9 @@ void TCircledSeries::PlaceCircle() {
         }
         SetCircleRect(r);
     }
-    FXRadius = FCustomXRadius != 0 ? FCustomXRadius : CircleWidth() / 2;
-    FYRadius = FCustomYRadius != 0 ? FCustomYRadius : CircleHeight() / 2;
+    // A custom radius of any size ends at the device's edge.
+    FXRadius = FCustomXRadius != 0 ? ClampPixelInt(FCustomXRadius) : CircleWidth() / 2;
+    FYRadius = FCustomYRadius != 0 ? ClampPixelInt(FCustomYRadius) : CircleHeight() / 2;
     FCircleRect = {FXCenter - FXRadius, FYCenter - FYRadius, FXCenter + FXRadius, FYCenter + FYRadius};
 }
 

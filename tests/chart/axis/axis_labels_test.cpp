@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -189,6 +190,27 @@ TEST(AxisLabels, MinorTicksDivideEachStep) {
     EXPECT_EQ(XsOf(s, TickPen, 101, 105), (Ints{400, 300, 200, 100, 0}));
     // Three between each pair (the ones beyond the ends fall outside).
     EXPECT_EQ(XsOf(s, TickPen, 101, 103), (Ints{325, 350, 375, 225, 250, 275, 125, 150, 175, 25, 50, 75}));
+}
+
+// More minor ticks than pixels between two ticks draw one on each pixel,
+// once: 99 between ticks 100 pixels apart, however many were asked for (2^31
+// - 1 of them took minutes and all the memory).
+TEST(AxisLabels, MinorTicksAreAtMostThePixelsBetweenTwoTicks) {
+    // Each gap from its upper tick down, 301..399 first.
+    Ints everyPixel;
+    for (int major = 300; major >= 0; major -= 100)
+        for (int x = major + 1; x < major + 100; ++x) everyPixel.push_back(x);
+    for (const int count : {99, 100, 1000, INT_MAX}) {
+        test::TTestPanel panel;
+        panel.SetChartRect({0, 0, 400, 100});
+        TChartAxis& axis = panel.BottomAxis();
+        axis.SetLabelStyle(talValue);
+        axis.SetMinMax(0, 100);
+        axis.SetIncrement(25);
+        axis.SetMinorTickCount(count);
+        panel.DrawAxis(axis);
+        EXPECT_EQ(XsOf(SegmentsOf(panel.Trace.Log()), TickPen, 101, 103), everyPixel) << count;
+    }
 }
 
 TEST(AxisLabels, PointLabelsThatWouldOverlapAreDropped) {

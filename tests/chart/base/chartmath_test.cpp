@@ -24,6 +24,19 @@ TEST(ChartMath, RoundHalvesToEven) {
     for (const auto& c : cases) EXPECT_EQ(Round(c.x), c.want) << c.x;
 }
 
+// The double form keeps whole numbers past 1e15 (and infinities) as they
+// are, where the integer form clamps to 64 bits.
+TEST(ChartMath, RoundWholeHalvesToEvenAndKeepsWholeNumbers) {
+    const struct {
+        double x, want;
+    } cases[] = {
+        {2.5, 2}, {-2.5, -2}, {3.5, 4}, {-3.5, -4}, {0.49999999999999994, 0}, {-1e-300, 0},
+        {999999999999999.5, 1e15}, {1e15, 1e15}, {-1e15 - 2, -1e15 - 2}, {1e300, 1e300},
+        {kInf, kInf}, {-kInf, -kInf}, {kNaN, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RoundWhole(c.x), c.want) << c.x;
+}
+
 TEST(ChartMath, DivTruncatesTowardZero) {
     const struct {
         int64_t a, b, want;

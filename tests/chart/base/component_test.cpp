@@ -5,6 +5,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,6 +203,25 @@ TEST(PropertyTables, BaseFirstRedeclarationsInPlaceAndStoredRules) {
     EXPECT_THROW(GetPropValue(s, "Nothing"), EPropertyError);
     EXPECT_THROW(SetPropValue(s, "Extra", int64_t{2000}), ERangeError);
     EXPECT_EQ(s.Count(), 7);
+}
+
+// An integer property holds what its setter's type holds: a value beyond
+// it is refused, not wrapped round to another number (2^31 was -2^31).
+TEST(PropertyTables, IntegersOutsideTheSettersTypeAreRefused) {
+    const TPropInfo& count = *TSample::StaticClass().FindProperty("Count");
+    EXPECT_EQ(count.Min, INT32_MIN);
+    EXPECT_EQ(count.Max, INT32_MAX);
+    // A declared range narrower than the type stays.
+    const TPropInfo& extra = *TSampleChild::StaticClass().FindProperty("Extra");
+    EXPECT_EQ(extra.Min, 0);
+    EXPECT_EQ(extra.Max, 1000);
+    TSample s;
+    SetPropValue(s, "Count", int64_t{INT32_MIN});
+    EXPECT_EQ(s.Count(), INT32_MIN);
+    for (const int64_t wide : {int64_t{INT32_MAX} + 1, int64_t{INT32_MIN} - 1, int64_t{1} << 32}) {
+        EXPECT_THROW(SetPropValue(s, "Count", wide), ERangeError) << wide;
+        EXPECT_EQ(s.Count(), INT32_MIN) << wide;
+    }
 }
 
 TEST(Persistent, AssignFromAClassNobodyKnowsRaisesAndNames) {

@@ -340,6 +340,32 @@ TEST(CanvasTrace, CoordinatesReachTheDeviceClamped) {
     EXPECT_EQ(frame, (TRect{-67108862, 1, 67108862, 3}));
 }
 
+// The rings stop where they meet in the middle (a width of 2^31 took
+// minutes); the rectangle still shrinks by the whole width.
+TEST(CanvasTrace, BevelFrameStopsWhereItsRingsMeet) {
+    const struct {
+        int width, rings;
+        TRect after;
+    } cases[] = {
+        {0, 0, {0, 0, 6, 4}},
+        {1, 1, {1, 1, 5, 3}},
+        {2, 2, {2, 2, 4, 2}},
+        {3, 2, {3, 3, 3, 1}},
+        {10000000, 2, {10000000, 10000000, -9999994, -9999996}},
+        {INT_MAX, 2, {kMaxPixel, kMaxPixel, -kMaxPixel, -kMaxPixel}},
+        {-5, 0, {0, 0, 6, 4}},
+    };
+    for (const auto& c : cases) {
+        Traced t;
+        TRect r{0, 0, 6, 4};
+        t.canvas.BevelFrame(r, clWhite, clBlack, c.width);
+        // A pen, then per ring two pens and four lines from one point.
+        EXPECT_EQ(t.device.Log().size(), size_t(1 + 7 * c.rings)) << c.width;
+        EXPECT_EQ(t.device.Calls("MoveTo").size(), size_t(c.rings)) << c.width;
+        EXPECT_EQ(r, c.after) << c.width;
+    }
+}
+
 TEST(CanvasTrace, ArrowsTurnTheirHeadIntoTheArrowsFrame) {
     struct Case {
         bool filled;

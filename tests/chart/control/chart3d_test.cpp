@@ -6,6 +6,7 @@
 #include "io/metafile/metafilecheck.h"
 #include "platform/streams.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -465,6 +466,51 @@ TEST(Chart3D, ThickWallsAreBoxesAroundThePlot) {
     std::snprintf(text, sizeof text, "$%06X", unsigned(darkYellow));
     EXPECT_TRUE(std::any_of(brushes.begin(), brushes.end(), [&](auto& b) { return b.find(text) != std::string::npos; }))
         << text;
+}
+
+// A back image larger than its place is reduced to the place's size once:
+// later drawings of the same picture at the same size take the reduced
+// one (a 10000 x 10000 picture cost seconds and a gigabyte at every
+// drawing); a new size or a new picture is reduced again.
+TEST(Chart3D, ABackImageIsReducedOnceForItsPictureAndSize) {
+    struct TCase {
+        const char* what;
+        bool view3D, orthogonal, inside;
+    };
+    const TCase cases[] = {
+        {"flat, behind the panel", false, true, false},
+        {"oblique, inside the walls", true, true, true},
+        {"rotated, inside the walls", true, false, true},
+    };
+    QImage big(1600, 1200, QImage::Format_RGB32);
+    big.fill(Qt::green);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTraceChart chart;
+        chart.SetView3D(c.view3D);
+        chart.View3DOptions().SetOrthogonal(c.orthogonal);
+        chart.NewSeries("a")->AddXYPoint(0, 1);
+        chart.BackImage().SetImage(big);
+        chart.SetBackImageInside(c.inside);
+        const int before = chart.Canvas().PictureReductions();
+        chart.Draw();
+        const auto images = c.orthogonal ? chart.Trace.Calls("StretchImage") : chart.Trace.Calls("StretchImageToQuad");
+        ASSERT_FALSE(images.empty());
+        // The device gets no more pixels than the place has.
+        EXPECT_EQ(images.front().find("1600x1200"), std::string::npos) << images.front();
+        EXPECT_EQ(chart.Canvas().PictureReductions(), before + 1);
+        chart.Draw();
+        chart.Draw();
+        EXPECT_EQ(chart.Canvas().PictureReductions(), before + 1) << "drawn again at the same size";
+        chart.resize(300, 200);
+        chart.Draw();
+        EXPECT_EQ(chart.Canvas().PictureReductions(), before + 2) << "a new size";
+        QImage other = big.copy();
+        other.setPixel(0, 0, 0xFF0000);
+        chart.BackImage().SetImage(other);
+        chart.Draw();
+        EXPECT_EQ(chart.Canvas().PictureReductions(), before + 3) << "a new picture";
+    }
 }
 
 } // namespace chart3d_test

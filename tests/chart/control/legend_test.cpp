@@ -2,6 +2,9 @@
 // column texts, the row under a point, check boxes and the room it takes.
 #include "chart/base/chartmessages.h"
 #include "chart/control/charttest.h"
+#include "chart/types/bar.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -288,6 +291,37 @@ TEST(Legend, SymbolInTheLegendsColourGetsAnOutline) {
         EXPECT_EQ(chart.Trace.Calls("SelectPen").back().find("$FFFFFF") != std::string::npos, c.WhitePen)
             << chart.Trace.Calls("SelectPen").back();
     }
+}
+
+// A bar's symbol stands on the panel's colour; the texts after it stand on
+// the legend's own colour, as the first one does, not on a box of the
+// panel's.
+TEST(Legend, TextsAfterASymbolStandOnTheLegendsColour) {
+    TTraceChart chart;
+    chart.SetColor(clRed);
+    chart.Legend().SetColor(clYellow);
+    chart.Legend().SetLegendStyle(lsSeries);
+    for (const TColor colour : {clBlue, clGreen, clNavy}) {
+        auto* bar = new TBarSeries;
+        bar->SetParentChart(&chart);
+        bar->SetSeriesColor(colour);
+        bar->SetTitle("Series");
+        bar->AddXYPoint(0, 1);
+    }
+    const QImage image = chart.RenderToBitmap(clWhite, chart.PanelRect());
+    const TRect r = chart.Legend().ShapeBounds;
+    ASSERT_LT(r.Left + 4, r.Right);
+    int red = 0, yellow = 0;
+    // Inside the frame: the symbols, the texts and the legend's colour.
+    for (int y = r.Top + 2; y < r.Bottom - 2; ++y)
+        for (int x = r.Left + 2; x < r.Right - 2; ++x) {
+            const QRgb c = image.pixel(x, y) & 0xFFFFFF;
+            red += c == 0xFF0000;
+            yellow += c == 0xFFFF00;
+        }
+    EXPECT_EQ(red, 0);
+    EXPECT_GT(yellow, 0);
+    image.save(test::OutputFile("legend_texts_on_its_colour.png"));
 }
 
 TEST(Legend, ValuesOfItsOwnSeriesOnlyWhileThatIsOnTheChart) {

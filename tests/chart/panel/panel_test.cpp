@@ -227,6 +227,11 @@ TEST(PlotPanel, PicturesOfAnySizeAndTheClipboard) {
     }
     TestPanel empty;
     EXPECT_EQ(empty.RenderToMetafile(false, {50, 50, 50, 50}).Width(), 1) << "an empty rectangle";
+    // Qt's raster engine draws nothing right past 2^23 - 1 pixels a side (a
+    // chart given the widest size crashed it): such a bitmap is refused
+    // before any of it is made.
+    for (const TRect& huge : {TRect{0, 0, 1 << 23, 10}, TRect{0, 0, 10, 1 << 23}, TRect{-(1 << 30), 0, 1 << 30, 1}})
+        EXPECT_THROW(empty.RenderToBitmap(clWhite, huge), EOutOfMemory) << huge.Right;
 
     TestPanel panel;
     panel.Border().SetVisible(true);

@@ -26,6 +26,7 @@
 
 #include <cmath>
 #include <functional>
+#include <sstream>
 
 namespace nativeroundtrip_test {
 using namespace sx;
@@ -734,6 +735,68 @@ TEST(NativeChartRoundTrip, AnOmittedPropertyKeepsTheConstructorsValue) {
     TChart fromBinary;
     Read(Bytes(binary), fromBinary);
     EXPECT_EQ(Written(fromBinary, true), Written(chart, true));
+}
+
+// Huge integer settings a text file may hold read and draw at once: a
+// bevel of 2^30 pixels (its frame ran 2^30 rings, some ten minutes), and the
+// sizes whose sums overflowed, each drawn flat and in 3D.
+TEST(NativeChartRoundTrip, HugeIntegerSettingsFromATextFileDrawAtOnce) {
+    test::EnsureChartLibrary();
+    RegisterStandardSeries();
+    const std::string bar = "  object Series1: TBarSeries\r\n"
+                            "    Marks.Visible = True\r\n";
+    const struct {
+        const char* what;
+        std::string chart, series;
+    } cases[] = {
+        {"the panel's bevel", "  BevelWidth = 1073741824\r\n", ""},
+        {"the panel's frame", "  BevelInner = bvLowered\r\n  BevelWidth = 1073741824\r\n  BorderWidth = 2147483647\r\n",
+         ""},
+        {"minor ticks and font shadows",
+         "  LeftAxis.MinorTickCount = 2147483647\r\n  BottomAxis.LabelsFont.Shadow.HorizSize = -2147483648\r\n"
+         "  Legend.Font.Shadow.VertSize = 2147483647\r\n",
+         ""},
+        {"bar width and offset", "", "    CustomBarWidth = 2147483647\r\n    OffsetPercent = -2147483648\r\n"},
+        {"depth and marks", "", "    Depth = 2147483647\r\n    Marks.Shadow.HorizSize = 2147483647\r\n"},
+    };
+    for (const auto& c : cases)
+        for (const bool view3D : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (view3D ? " in 3D" : ""));
+            const std::string text = "object TChart\r\n" + std::string(view3D ? "" : "  View3D = False\r\n") + c.chart +
+                                     bar + c.series + "  end\r\nend";
+            const std::string file = test::OutputPath("huge_settings.plot");
+            {
+                TFileStream out(file, TFileStream::fmCreate);
+                out.WriteBuffer(text.data(), int64_t(text.size()));
+            }
+            TChart chart;
+            chart.resize(400, 250);
+            {
+                TFileStream in(file, TFileStream::fmOpenRead);
+                ASSERT_NO_THROW(ReadNativeChartStream(in, chart));
+            }
+            ASSERT_EQ(chart.SeriesCount(), 1);
+            // The chart holds every value read.
+            const std::string back = Written(chart, true);
+            std::istringstream lines(c.chart + c.series);
+            for (std::string line; std::getline(lines, line);) {
+                line = line.substr(line.find_first_not_of(' '));
+                line.pop_back(); // the \r
+                EXPECT_NE(back.find(line), std::string::npos) << line;
+            }
+            chart.GetSeries(0)->FillWithSamples(5);
+            const QImage drawn = chart.RenderToBitmap(clWhite, chart.PanelRect());
+            EXPECT_EQ(drawn.size(), QSize(400, 250));
+        }
+    // A number the setting cannot hold is refused, not wrapped round.
+    TChart chart;
+    try {
+        Read("object TChart\r\n  BevelWidth = 4294967297\r\nend", chart);
+        ADD_FAILURE() << "read";
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Range check error");
+    }
+    EXPECT_EQ(chart.BevelWidth(), 1);
 }
 
 TEST(NativeChartRoundTrip, BrokenTextFormsRaiseReadErrorsNamingTheLine) {
