@@ -155,8 +155,9 @@ struct TDecoder::Impl {
     // The image as its header gives it: a piece's decoding moves the
     // library's image to the piece.
     TImageInfo whole;
-    // The components put together from the pieces.
-    std::vector<std::vector<int32_t>> planes;
+    // The components put together from the pieces: left unwritten until a
+    // piece comes (clearing them would map every page before the first).
+    std::vector<std::unique_ptr<int32_t[]>> planes;
     ~Impl() {
         if (image) opj_image_destroy(image);
         if (codec) opj_destroy_codec(codec);
@@ -177,7 +178,7 @@ struct TDecoder::Impl {
             if (!p.data) return Fail("a component was not decoded");
             for (OPJ_UINT32 y = 0; y < p.h; ++y)
                 std::copy_n(p.data + size_t(y) * p.w, p.w,
-                            planes[c].data() + (size_t(p.y0 - w.y0) + y) * w.w + (p.x0 - w.x0));
+                            planes[c].get() + (size_t(p.y0 - w.y0) + y) * w.w + (p.x0 - w.x0));
             filled[c] += uint64_t(p.w) * p.h;
         }
         return true;
@@ -239,12 +240,13 @@ TDecodeResult TDecoder::Decode(TImageInfo& info, const TDecodeSteps& steps) {
         Describe(d.image, info, true);
         return steps.next && !steps.next(1, 1) ? TDecodeResult::Stopped : TDecodeResult::Done;
     }
-    try {
-        d.planes.assign(w.comps.size(), {});
-        for (size_t c = 0; c < w.comps.size(); ++c) d.planes[c].resize(size_t(w.comps[c].w) * w.comps[c].h);
-    } catch (const std::bad_alloc&) {
-        d.msg.errors = "out of memory";
-        return TDecodeResult::Failed;
+    d.planes.clear();
+    for (const TComponent& c : w.comps) {
+        d.planes.emplace_back(new (std::nothrow) int32_t[size_t(c.w) * c.h]);
+        if (!d.planes.back()) {
+            d.msg.errors = "out of memory";
+            return TDecodeResult::Failed;
+        }
     }
     std::vector<uint64_t> filled(w.comps.size());
     const int count = byTiles ? int(tiles) : int((height + uint32_t(steps.bandRows) - 1) / uint32_t(steps.bandRows));
@@ -269,7 +271,7 @@ TDecodeResult TDecoder::Decode(TImageInfo& info, const TDecodeSteps& steps) {
         }
     info = w;
     info.space = SpaceOf(d.image->color_space);
-    for (size_t c = 0; c < info.comps.size(); ++c) info.comps[c].data = d.planes[c].data();
+    for (size_t c = 0; c < info.comps.size(); ++c) info.comps[c].data = d.planes[c].get();
     return TDecodeResult::Done;
 }
 
