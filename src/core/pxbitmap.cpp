@@ -940,6 +940,30 @@ void TPxBitmap::Fill(int value) {
     }
 }
 
+void TPxBitmap::ClearRows(int first, int last) {
+    first = std::max(first, 0);
+    last = std::min(last, FHeight);
+    if (first >= last || FRowLen <= 0) return;
+    const size_t rowLen = static_cast<size_t>(FRowLen);
+    if (FLocation == LocationMemory && FMemory) {
+        // Rows are stored bottom up: first to last - 1 are one block.
+        uint8_t* begin = FMemory + static_cast<size_t>(FHeight - last) * rowLen;
+        uint8_t* end = FMemory + static_cast<size_t>(FHeight - first) * rowLen;
+        const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+        auto* inner = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(begin) + page - 1) / page * page);
+        auto* outer = reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(end) / page * page);
+        if (page > 0 && inner < outer) {
+            std::memset(begin, 0, static_cast<size_t>(inner - begin));
+            // Private anonymous pages read as zeros once dropped.
+            if (::madvise(inner, static_cast<size_t>(outer - inner), MADV_DONTNEED) != 0)
+                std::memset(inner, 0, static_cast<size_t>(outer - inner));
+            std::memset(outer, 0, static_cast<size_t>(end - outer));
+            return;
+        }
+    }
+    for (int y = first; y < last; ++y) std::memset(GetScanline(y), 0, rowLen);
+}
+
 void TPxBitmap::FillRect(int x1, int y1, int x2, int y2, int value) {
     if (y2 < y1 || x2 < x1) return;
     switch (FPixelFormat) {

@@ -197,6 +197,11 @@ public:
     // ---- Pixels and palette.
     // Pixel1Bit: value > 0 counts as 255; 24-bit: a TColor.
     void Fill(int value);
+    // Zeroes rows first to last - 1 (clamped to the image). Whole pages of
+    // memory storage are handed back to the system rather than written: they
+    // read as zeros, and rows no one has written yet cost nothing, where
+    // writing them would first map every page of a large image.
+    void ClearRows(int first, int last);
     // Inclusive rectangle, no clipping.
     void FillRect(int x1, int y1, int x2, int y2, int value);
     TRGBTriple* GetPalette() { return FPalette.get(); }

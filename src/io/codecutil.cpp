@@ -73,11 +73,7 @@ UnwrittenRows::~UnwrittenRows() {
     }
 }
 
-void ClearRowsFrom(TPxBitmap& bmp, int firstRow) {
-    const int rowLen = bmp.GetRowLen();
-    for (int y = std::max(firstRow, 0); y < bmp.GetHeight(); ++y)
-        std::memset(bmp.GetScanline(y), 0, static_cast<size_t>(rowLen));
-}
+void ClearRowsFrom(TPxBitmap& bmp, int firstRow) { bmp.ClearRows(firstRow, bmp.GetHeight()); }
 
 void Report(TPxProgressRec& p, int percent) {
     if (p.OnProgress) p.OnProgress(p.Sender, percent);

@@ -3,6 +3,8 @@
 #include "app/startup.h"
 #include "core/pxbitmap.h"
 #include "core/pxmask.h"
+#include "io/codecs/j2k/j2k.h"
+#include "io/formats.h"
 #include "io/imagingio.h"
 #include "io/metafile/metafile.h"
 #include "io/metafile/mfwrite.h"
@@ -43,6 +45,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 using namespace sx;
 
@@ -110,14 +113,48 @@ bool PainterWaitingForAbort(const metafile::TMfPicture& picture, TPxBitmap& rast
     return drew;
 }
 
+// A format's reader with its progress watched: at its first report past 0 %
+// the worker waits, a minute at most, for the stop the frame asks for on that
+// report, and then counts the reports the reader still makes.
+TPxCodecReadProc gWatchedRead = nullptr;
+std::atomic<int> gReportsAfterStop{-1};
+void ReadWaitingForTheStop(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxProgressRec& progress,
+                           const TPxReadArgs& args) {
+    const TPxProgressEvent shown = progress.OnProgress;
+    bool waited = false;
+    int after = 0;
+    progress.OnProgress = [&](void* sender, int percent) {
+        if (waited) ++after;
+        if (shown) shown(sender, percent);
+        if (waited || percent <= 0 || percent >= 100) return;
+        waited = true;
+        deadline::WaitUntil([&] { return bool(*progress.Aborting); }, "the load to be stopped",
+                            std::chrono::minutes(1));
+    };
+    gWatchedRead(stream, bitmap, params, progress, args);
+    gReportsAfterStop = waited ? after : -1;
+}
+
 class ChildTest : public FrameTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         FrameTest::SetUp();
     }
+    // A test leaves nothing behind, its folder included.
+    void TearDown() override {
+        FrameTest::TearDown();
+        EXPECT_TRUE(dir.remove()) << "the temporary folder could not be removed";
+    }
     QString Path(const QString& name) { return dir.filePath(name); }
     QTemporaryDir dir;
+};
+
+// Removes a file by its bytes on every way out: the temporary folder reaches
+// no name that is no UTF-8, so it would stay behind with the file.
+struct TRemoveByBytes {
+    std::string name;
+    ~TRemoveByBytes() { sx::DeleteFile(name); }
 };
 
 } // namespace
@@ -205,6 +242,7 @@ TEST_F(ChildTest, UnreadableFileOpensNoWindow) {
 TEST_F(ChildTest, ANameOpensItsFileAMessageOrABlankPage) {
     const std::string folder = FileNameToBytes(dir.path());
     const std::string bad = folder + "/bad\xff\xfe.bmp";
+    const TRemoveByBytes removeBad{bad};
     {
         TPxBitmap b;
         b.Allocate(10, 8, Pixel24RGB);
@@ -280,6 +318,7 @@ TEST_F(ChildTest, ANameOpensItsFileAMessageOrABlankPage) {
 // page under a name with U+FFFD in it.
 TEST_F(ChildTest, ADroppedFileWhoseNameIsNoUtf8Opens) {
     const std::string bad = FileNameToBytes(dir.path()) + "/drop\xff\xfe x.bmp";
+    const TRemoveByBytes removeBad{bad};
     {
         TPxBitmap b;
         b.Allocate(12, 7, Pixel24RGB);
@@ -300,7 +339,6 @@ TEST_F(ChildTest, ADroppedFileWhoseNameIsNoUtf8Opens) {
     EXPECT_EQ(FileNameToBytes(c->FileName()), bad);
     EXPECT_EQ(c->Bitmap().GetWidth(), 12);
     EXPECT_EQ(c->Bitmap().GetHeight(), 7);
-    ::unlink(bad.c_str()); // QTemporaryDir reaches no name that is no UTF-8
 }
 
 TEST_F(ChildTest, DroppedFilesOpenInOrderAndAFailureDoesNotStopTheRest) {
@@ -636,6 +674,85 @@ TEST_F(ChildTest, EscOrACloseDuringALoadStopsIt) {
             for (auto* s : form->MdiArea()->subWindowList()) s->close();
             QCoreApplication::processEvents();
         }
+    }
+}
+
+// Esc while a file of any kind loads stops its reader where it stands: the
+// reader reports nothing after the stop (a metafile's painter stops), the
+// load ends quietly and opens no window.
+TEST_F(ChildTest, EscStopsTheLoadOfEveryKindOfFile) {
+    auto save = [&](const QString& name, const std::function<void(TImagingIO&)>& set) {
+        TImagingIO io;
+        TPxBitmap& b = *io.GetPxBitmap();
+        b.Allocate(60, 40, Pixel24RGB);
+        FillColour(b, 90, 120, 150);
+        for (int y = 0; y < 40; ++y) b.Scanline(y)[3 * y] = uint8_t(y * 6);
+        set(io);
+        io.SaveToFile(Path(name).toStdString());
+        ASSERT_FALSE(io.Aborting) << io.LastError();
+    };
+    save("plain.png", [](TImagingIO&) {});
+    save("adam7.png", [](TImagingIO& io) { io.Params.FPNGInterlaced = true; });
+    save("progressive.jpg", [](TImagingIO& io) { io.Params.FJpegProgressive = true; });
+    save("strips.tif", [](TImagingIO&) {});
+    save("bands.jp2", [](TImagingIO&) {});
+    WriteTextMetafile(Path("text.wmf"), 600);
+    const TJ2kBanding banding = std::exchange(J2kBanding, TJ2kBanding{0, 5, 1 << 20});
+    gInstalledPainter = metafile::MetafilePaintHook;
+    struct Restore {
+        TJ2kBanding banding;
+        ~Restore() {
+            J2kBanding = banding;
+            metafile::MetafilePaintHook = gInstalledPainter;
+        }
+    } restore{banding};
+    metafile::MetafilePaintHook = PainterWaitingForAbort;
+    std::vector<std::string> shown;
+    MessageHooks h;
+    h.showMessage = [&](const std::string& t) { shown.push_back(t); };
+    ScopedMessageHooks scoped(h);
+    TMDIChild* other = form->OpenImageWindow(Path("other.bmp"), true);
+    const struct {
+        const char* file;
+        TPxFileFormatId format; // its reader is watched; iffUnknown: the painter is
+    } cases[] = {
+        {"plain.png", iffPNG},        {"adam7.png", iffPNG},   {"progressive.jpg", iffJPEG},
+        {"strips.tif", iffTIFF},      {"bands.jp2", iffJP2},   {"text.wmf", iffUnknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        TPxFileFormatRec* row = c.format == iffUnknown ? nullptr : FindFileFormat(c.format);
+        if (row) {
+            gWatchedRead = std::exchange(row->CodecRead, ReadWaitingForTheStop);
+        }
+        struct Unwatch {
+            TPxFileFormatRec* row;
+            ~Unwatch() {
+                if (row) row->CodecRead = gWatchedRead;
+            }
+        } unwatch{row};
+        other->ImagingView1->setFocus();
+        bool asked = false;
+        const auto asking =
+            QObject::connect(form->ProgressBar1(), &QProgressBar::valueChanged, form, [&](int value) {
+                if (asked || value <= 0 || value >= 100) return;
+                asked = true;
+                QTest::keyClick(other->ImagingView1, Qt::Key_Escape);
+            });
+        gReportsAfterStop = -1;
+        gPainterDrew = -1;
+        form->OpenFiles({Path(c.file)});
+        QObject::disconnect(asking);
+        EXPECT_TRUE(asked) << "the load showed no progress";
+        if (row) {
+            EXPECT_EQ(gReportsAfterStop, 0) << "the reader went on after the stop";
+        } else {
+            EXPECT_EQ(gPainterDrew, 0) << "the painter did not stop";
+        }
+        EXPECT_TRUE(shown.empty()) << shown.front();
+        EXPECT_FALSE(form->Busy());
+        EXPECT_EQ(form->ImageWindowCount(), 1);
+        EXPECT_EQ(form->ActiveChild(), other);
     }
 }
 

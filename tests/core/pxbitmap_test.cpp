@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -264,6 +267,48 @@ TEST_P(PxBitmapTest, FillSetsEveryPixelAndTheFullFlag) {
     none.SetFull(true);
     none.Fill(0);
     EXPECT_TRUE(none.GetFull());
+}
+
+// Rows cleared, whole pages of them given back to the system, read as zeros
+// and take new pixels; the rows around them, and the bytes of the pages they
+// share with them, keep theirs.
+TEST_P(PxBitmapTest, ClearRowsZeroesThoseRowsAlone) {
+    const struct {
+        int first, last; // asked for
+        int from, to;    // cleared
+    } cases[] = {{3, 9, 3, 9}, {0, 12, 0, 12}, {-5, 2, 0, 2}, {10, 99, 10, 12}, {5, 5, 5, 5}, {7, 4, 7, 7}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " to " << c.last);
+        TPxBitmap b;
+        b.Allocate(1500, 12, Pixel24RGB); // rows of 4500 bytes: pages wholly inside and shared
+        b.Fill(0x00ABABAB);
+        b.ClearRows(c.first, c.last);
+        for (int y = 0; y < 12; ++y) {
+            const uint8_t* row = b.Scanline(y);
+            const uint8_t want = y >= c.from && y < c.to ? 0 : 0xAB;
+            ASSERT_EQ(std::count(row, row + 4500, want), 4500) << "row " << y;
+        }
+        b.Scanline(c.from)[7] = 42;
+        EXPECT_EQ(b.Scanline(c.from)[7], 42);
+    }
+}
+
+// In memory, clearing hands whole pages back instead of writing them: a
+// large image cleared after a stop costs no page it never had.
+TEST_P(PxBitmapTest, ClearRowsHandsWholePagesBack) {
+    if (Mapped()) GTEST_SKIP() << "the mapped file's rows are written";
+    TPxBitmap b;
+    b.Allocate(1000, 1000, Pixel24RGB);
+    b.Fill(0x00ABABAB);
+    b.ClearRows(0, 1000);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    // Rows are stored bottom up: the last row starts the block.
+    const auto begin = reinterpret_cast<uintptr_t>(b.Scanline(999)), end = begin + 3000u * 1000u;
+    const uintptr_t first = (begin + page - 1) / page * page, last = end / page * page;
+    std::vector<unsigned char> resident((last - first) / page);
+    ASSERT_EQ(::mincore(reinterpret_cast<void*>(first), last - first, resident.data()), 0);
+    EXPECT_EQ(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; }), 0);
+    EXPECT_EQ(b.Scanline(500)[1234], 0);
 }
 
 TEST_P(PxBitmapTest, FillRectFillsTheInclusiveRectangle) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <optional>
 
 using namespace sx;
 using namespace iotest;
@@ -59,8 +60,9 @@ Bytes CodeStream(int w, int h, int prec, const std::vector<std::vector<int32_t>>
 }
 
 // A JP2 file around a code stream of three 8-bit components in the colour
-// space enumCS names (16 sRGB, 17 gray, 18 sYCC, 12 CMYK).
-Bytes Jp2Around(const Bytes& cs, int w, int h, int comps, uint32_t enumCS) {
+// space enumCS names (16 sRGB, 17 gray, 18 sYCC, 12 CMYK), with further
+// boxes in its header.
+Bytes Jp2Around(const Bytes& cs, int w, int h, int comps, uint32_t enumCS, const Bytes& moreHeader = {}) {
     Bytes sig = {0x0D, 0x0A, 0x87, 0x0A}, ftyp = {'j', 'p', '2', ' ', 0, 0, 0, 0, 'j', 'p', '2', ' '}, ihdr, colr;
     PutBe32(ihdr, static_cast<uint32_t>(h));
     PutBe32(ihdr, static_cast<uint32_t>(w));
@@ -69,9 +71,18 @@ Bytes Jp2Around(const Bytes& cs, int w, int h, int comps, uint32_t enumCS) {
     ihdr.insert(ihdr.end(), {7, 7, 0, 0});
     colr = {1, 0, 0};
     PutBe32(colr, enumCS);
-    return Cat(Cat(Cat(Box("jP  ", sig), Box("ftyp", ftyp)), Box("jp2h", Cat(Box("ihdr", ihdr), Box("colr", colr)))),
+    return Cat(Cat(Cat(Box("jP  ", sig), Box("ftyp", ftyp)),
+                   Box("jp2h", Cat(Cat(Box("ihdr", ihdr), Box("colr", colr)), moreHeader))),
                Box("jp2c", cs));
 }
+
+// Decoding in pieces as small as they come while it lives: single tiles in
+// bands of five rows.
+struct SmallPieces {
+    TJ2kBanding was = J2kBanding;
+    explicit SmallPieces(int rows = 5) { J2kBanding = TJ2kBanding{0, rows, 1 << 20}; }
+    ~SmallPieces() { J2kBanding = was; }
+};
 
 struct Read2000 {
     ReadResult r;
@@ -338,6 +349,92 @@ TEST(J2000, BrokenFiles) {
     }
 }
 
+// A stop takes effect between the pieces the library decodes and between
+// the rows converted after them: asked for from a progress report, the read
+// reports no more, and leaves no image when it stopped while decoding, else
+// the rows converted before the stop and the rest cleared.
+TEST(J2000, AStopTakesEffectBetweenPiecesAndRows) {
+    TPxBitmap src;
+    Picture(src, 40, 30);
+    TIOParamsVals wp;
+    const Bytes single = Write(src, wp, 1);
+    const Bytes tiled = FileBytes(iotest::Fixture("j2k", "opj_tiled.jp2")); // 3 x 3 tiles
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool bands;  // of five rows
+        int stopAt;  // the report that asks for the stop
+        int percent; // what that report says
+        int rows;    // rows converted; -1: none, no image
+    } cases[] = {
+        {"after the first of six bands", single, true, 1, 15, -1},
+        {"after the fourth band", single, true, 4, 60, -1},
+        {"after the first of nine tiles", tiled, false, 1, 10, -1},
+        {"after a decoding at once", single, false, 1, 90, -1},
+        {"after the third row converted", single, false, 4, 91, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<SmallPieces> small;
+        if (c.bands) small.emplace();
+        TPxBitmap b;
+        TIOParamsVals p;
+        int reports = 0, said = -1;
+        const ReadResult r = RunCodec([&](std::atomic<bool>& ab) {
+            TMemoryStream ms(c.file);
+            TPxProgressRec pr;
+            pr.Aborting = &ab;
+            pr.OnProgress = [&](void*, int percent) {
+                if (++reports == c.stopAt) {
+                    said = percent;
+                    ab = true;
+                }
+            };
+            ReadJ2000(ms, b, p, pr, false);
+        });
+        EXPECT_TRUE(r.aborting);
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(reports, c.stopAt) << "reported after the stop";
+        EXPECT_EQ(said, c.percent);
+        if (c.rows < 0) {
+            EXPECT_EQ(b.GetWidth(), 0);
+            continue;
+        }
+        ASSERT_EQ(b.GetHeight(), 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) ASSERT_EQ(Px(b, x, y), y < c.rows ? Px(src, x, y) : 0u) << x << "," << y;
+    }
+}
+
+// Channel definitions that swap red and blue hold for the whole picture, also
+// where it would be decoded in bands: the library applies them to the first
+// piece it decodes only, so such a file is decoded at once.
+TEST(J2000, ChannelDefinitionsHoldForEveryRow) {
+    const int w = 6, h = 20;
+    std::vector<std::vector<int32_t>> planes(3);
+    std::vector<uint32_t> plain, swapped;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t r = uint32_t(x * 40), g = uint32_t(y * 12), bl = uint32_t(250 - y * 10);
+            planes[0].push_back(int32_t(r));
+            planes[1].push_back(int32_t(g));
+            planes[2].push_back(int32_t(bl));
+            plain.push_back(r << 16 | g << 8 | bl);
+            swapped.push_back(bl << 16 | g << 8 | r);
+        }
+    const Bytes cs = CodeStream(w, h, 8, planes);
+    // Channel 0 is the third colour, channel 2 the first.
+    const Bytes cdef = Box("cdef", {0, 3, 0, 0, 0, 0, 0, 3, 0, 1, 0, 0, 0, 2, 0, 2, 0, 0, 0, 1});
+    SmallPieces small;
+    Read2000 a, b;
+    Read(Jp2Around(cs, w, h, 3, 16), a);
+    Read(Jp2Around(cs, w, h, 3, 16, cdef), b);
+    ASSERT_FALSE(a.r.aborting) << a.r.error;
+    ASSERT_FALSE(b.r.aborting) << b.r.error;
+    EXPECT_EQ(Pixels(a.bmp), plain);
+    EXPECT_EQ(Pixels(b.bmp), swapped);
+}
+
 // Through the component: the saved depth follows the bitmap, the container
 // the entry, and nothing is left in the temporary directory.
 TEST(J2000, ComponentEntriesLeaveNoTemporaryFile) {
@@ -375,21 +472,28 @@ namespace {
 
 // Files that OpenJPEG's own tools wrote (data/make_external_j2k.sh) read to
 // the pixels opj_decompress gives.
+// Decoded at once or in bands of five rows (tiled files tile by tile either
+// way), every fixture gives the same pixels: the pieces go together whole,
+// subsampled components and the irreversible transform included.
 TEST(J2000External, OpenJpegFilesReadToItsPixels) {
     int checked = 0;
     for (const auto& entry : std::filesystem::directory_iterator(std::string(SELTRIX_TEST_DATA) + "/j2k")) {
         if (entry.path().extension() == ".rgb") continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        Read2000 in;
-        Read(FileBytes(entry.path().string()), in);
-        ASSERT_FALSE(in.r.aborting) << in.r.error;
         const Bytes rgb = FileBytes(std::filesystem::path(entry.path()).replace_extension(".rgb").string());
-        Bytes ours;
-        for (uint32_t c : Pixels(in.bmp)) ours.insert(ours.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
-        EXPECT_EQ(ours, rgb);
+        for (bool bands : {false, true}) {
+            SCOPED_TRACE(entry.path().filename().string() + (bands ? " in bands" : " at once"));
+            std::optional<SmallPieces> small;
+            if (bands) small.emplace();
+            Read2000 in;
+            Read(FileBytes(entry.path().string()), in);
+            ASSERT_FALSE(in.r.aborting) << in.r.error;
+            Bytes ours;
+            for (uint32_t c : Pixels(in.bmp)) ours.insert(ours.end(), {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c)});
+            EXPECT_EQ(ours, rgb);
+        }
         ++checked;
     }
-    EXPECT_GE(checked, 7);
+    EXPECT_GE(checked, 10);
 }
 
 // Our files read under opj_decompress to our pixels, and opj_dump shows the

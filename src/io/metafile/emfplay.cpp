@@ -335,7 +335,7 @@ TMetafileInfo ReadEmfInfo(const uint8_t* data, size_t size, int dpiX, int dpiY) 
                          int(std::lround(std::fabs(hh) * dpiY / 2540))};
 }
 
-void PlayEmf(const uint8_t* data, size_t size, TMfPicture& picture) {
+bool PlayEmf(const uint8_t* data, size_t size, TMfPicture& picture, TPxProgressRec* progress) {
     const TEmfHeader h = HeaderOf(data, size);
     if (h.DeviceCx <= 0 || h.DeviceCy <= 0 || h.MillimetersCx <= 0 || h.MillimetersCy <= 0)
         Fail("EMR_HEADER gives no reference device");
@@ -349,6 +349,7 @@ void PlayEmf(const uint8_t* data, size_t size, TMfPicture& picture) {
     if (device.FrameWidth == 0 || device.FrameHeight == 0) Fail("the picture has no size");
     // Slot 0 stands for the metafile itself.
     TEmfPlay play(picture, device, size_t(h.Handles) + 1);
+    TPlaySteps steps(progress, size);
     size_t at = 0;
     int64_t count = 0;
     while (size - at >= 8) {
@@ -357,10 +358,12 @@ void PlayEmf(const uint8_t* data, size_t size, TMfPicture& picture) {
             Fail(EmfRecordName(type) + " at byte " + std::to_string(at) + " claims " + std::to_string(bytes) +
                  " bytes, the file has " + std::to_string(size - at) + " left");
         if (++count > MaxRecords) Fail("more than " + std::to_string(MaxRecords) + " records");
-        if (type == EMR_EOF) return;
+        if (type == EMR_EOF) return true;
         play.Record(TRecord(data + at, bytes, EmfRecordName(type)), type);
         at += bytes;
+        if (!steps.Next(at)) return false;
     }
+    return true;
 }
 
 } // namespace sx::metafile

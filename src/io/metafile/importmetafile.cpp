@@ -8,6 +8,7 @@
 #include "platform/streams.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -17,14 +18,30 @@ namespace {
 
 constexpr int64_t MaxSide = 2800;
 
-std::vector<uint8_t> ReadWholeFile(const std::string& fileName) {
+// Read in parts, hearing a stop between them: false when stopped.
+bool ReadWholeFile(const std::string& fileName, std::vector<uint8_t>& data, const std::atomic<bool>& stop) {
     TFileStream f(fileName, TFileStream::fmOpenRead);
     const int64_t size = f.Size();
     if (size < 0 || uint64_t(size) > metafile::MaxMetafileBytes)
         throw EPxImageError("Metafile: \"" + fileName + "\" is too large");
-    std::vector<uint8_t> data(static_cast<size_t>(size));
-    if (size && f.Read(data.data(), size) != size) throw EPxImageError("Cannot read \"" + fileName + "\"");
-    return data;
+    data.resize(static_cast<size_t>(size));
+    constexpr int64_t kPart = int64_t(4) << 20;
+    for (int64_t at = 0; at < size; at += kPart) {
+        if (stop) return false;
+        const int64_t n = std::min(kPart, size - at);
+        if (f.Read(data.data() + at, n) != n) throw EPxImageError("Cannot read \"" + fileName + "\"");
+    }
+    return true;
+}
+
+// The progress of one stage of the import, as a part of the whole.
+TPxProgressRec StageProgress(const TPxProgressRec& whole, int from, int to) {
+    TPxProgressRec p = whole;
+    if (whole.OnProgress)
+        p.OnProgress = [inner = whole.OnProgress, from, to](void* sender, int percent) {
+            inner(sender, from + percent * (to - from) / 100);
+        };
+    return p;
 }
 
 } // namespace
@@ -45,10 +62,11 @@ void TImagingIO::ImportMetafile(const std::string& fileName, int width, int heig
         FLastError = message;
         DoFinishWork();
     };
+    const std::string stopped = "The import of \"" + fileName + "\" was stopped";
     std::vector<uint8_t> data;
     metafile::TMetafileInfo info;
     try {
-        data = ReadWholeFile(fileName);
+        if (!ReadWholeFile(fileName, data, Aborting)) return fail(stopped);
         info = metafile::ReadMetafileInfo(data.data(), data.size(), ScreenDpiX, ScreenDpiY);
     } catch (const std::exception& e) {
         Aborting = true;
@@ -80,8 +98,12 @@ void TImagingIO::ImportMetafile(const std::string& fileName, int width, int heig
     TPxBitmap raster;
     raster.FBWConversion = target->FBWConversion;
     raster.SetMemoryThreshold(target->GetMemoryThreshold());
+    // The records are played in the first half of the progress, drawn in the second.
+    TPxProgressRec progress;
+    InitProgress(progress, true);
     try {
-        metafile::PlayMetafile(data.data(), data.size(), int(w), int(h), picture);
+        TPxProgressRec playing = StageProgress(progress, 0, 50);
+        if (!metafile::PlayMetafile(data.data(), data.size(), int(w), int(h), picture, &playing)) return fail(stopped);
         if (!metafile::MetafilePaintHook) return fail("Metafiles cannot be drawn: no metafile painter is installed");
         raster.Allocate(int(w), int(h), Pixel24RGB);
     } catch (const std::exception& e) {
@@ -89,10 +111,8 @@ void TImagingIO::ImportMetafile(const std::string& fileName, int width, int heig
     }
     data = {};
     raster.Fill(GetBackground());
-    TPxProgressRec progress;
-    InitProgress(progress, true);
-    if (!metafile::MetafilePaintHook(picture, raster, progress))
-        return fail("The import of \"" + fileName + "\" was stopped");
+    TPxProgressRec drawing = StageProgress(progress, 50, 100);
+    if (Aborting || !metafile::MetafilePaintHook(picture, raster, drawing)) return fail(stopped);
     raster.MoveContentsTo(*target);
     Params.FFileName = fileName;
     Params.FFileType = info.Kind == metafile::TMetafileKind::EMF ? iffEMF : iffWMF;

@@ -14,18 +14,15 @@ TMetafileInfo ReadMetafileInfo(const uint8_t* data, size_t size, int dpiX, int d
     throw EPxImageError("Not a Windows metafile or enhanced metafile");
 }
 
-void PlayMetafile(const uint8_t* data, size_t size, int width, int height, TMfPicture& picture) {
+bool PlayMetafile(const uint8_t* data, size_t size, int width, int height, TMfPicture& picture,
+                  TPxProgressRec* progress) {
     picture = TMfPicture{};
     picture.Width = width;
     picture.Height = height;
     if (width <= 0 || height <= 0) Fail("the raster is empty");
-    if (IsEmf(data, size)) {
-        PlayEmf(data, size, picture);
-    } else if (IsWmf(data, size)) {
-        PlayWmf(data, size, picture);
-    } else {
-        throw EPxImageError("Not a Windows metafile or enhanced metafile");
-    }
+    if (IsEmf(data, size)) return PlayEmf(data, size, picture, progress);
+    if (IsWmf(data, size)) return PlayWmf(data, size, picture, progress);
+    throw EPxImageError("Not a Windows metafile or enhanced metafile");
 }
 
 } // namespace sx::metafile

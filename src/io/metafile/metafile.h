@@ -33,8 +33,11 @@ TMetafileInfo ReadMetafileInfo(const uint8_t* data, size_t size, int dpiX, int d
 // Plays every record onto a raster of width x height pixels (both above 0):
 // the picture's frame is stretched over the raster. A malformed record, or
 // a drawing record outside what the players draw, throws EPxImageError
-// naming the record.
-void PlayMetafile(const uint8_t* data, size_t size, int width, int height, TMfPicture& picture);
+// naming the record. With progress, the share of the bytes played is
+// reported every few thousand records, and its abort flag stops the playing
+// there: false.
+bool PlayMetafile(const uint8_t* data, size_t size, int width, int height, TMfPicture& picture,
+                  TPxProgressRec* progress = nullptr);
 
 // Draws the operations over the raster (24-bit, width x height of the
 // picture), reporting through progress every few hundred operations; false

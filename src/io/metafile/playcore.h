@@ -9,6 +9,7 @@
 #include "io/metafile/picture.h"
 #include "io/metafile/records.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +26,25 @@ inline constexpr int MaxSavedStates = 4096;
 inline constexpr size_t MaxClipSteps = 256; // per clipping state
 
 [[noreturn]] void Fail(const std::string& message);
+
+// The players' progress: every few thousand records the share of the bytes
+// played so far is reported, and a set abort flag stops the playing.
+class TPlaySteps {
+public:
+    TPlaySteps(TPxProgressRec* progress, size_t size) : FProgress(progress), FSize(size) {}
+    // After a record that ends at byte `end`; false when the playing is to stop.
+    bool Next(size_t end) {
+        if (!FProgress || ++FCount % kEvery != 0) return true;
+        codec::Report(*FProgress, FSize ? static_cast<int>(std::min(end, FSize) * 100 / FSize) : 0);
+        return !codec::Aborted(*FProgress);
+    }
+
+private:
+    static constexpr size_t kEvery = 4096;
+    TPxProgressRec* FProgress;
+    size_t FSize;
+    size_t FCount = 0;
+};
 
 // The bytes of one record, read at byte offsets; a field past the record's
 // end throws, naming the record.

@@ -49,8 +49,9 @@ TWmfLayout Layout(const uint8_t* data, size_t size) {
     return layout;
 }
 
-// Calls each record until META_EOF or the end of the data; a record whose
-// size does not fit throws. The callback returns false to stop.
+// Calls each record, with the byte after it, until META_EOF or the end of
+// the data; a record whose size does not fit throws. The callback returns
+// false to stop.
 template <typename F> void ForEachRecord(const uint8_t* data, size_t size, size_t at, F&& f) {
     int64_t count = 0;
     while (size - at >= 6) {
@@ -61,7 +62,9 @@ template <typename F> void ForEachRecord(const uint8_t* data, size_t size, size_
                  " words, the file has " + std::to_string((size - at) / 2) + " left");
         if (++count > MaxRecords) Fail("more than " + std::to_string(MaxRecords) + " records");
         if (function == META_EOF) return;
-        if (!f(TRecord(data + at + 6, size_t(words) * 2 - 6, WmfRecordName(function)), function)) return;
+        if (!f(TRecord(data + at + 6, size_t(words) * 2 - 6, WmfRecordName(function)), function,
+               at + size_t(words) * 2))
+            return;
         at += size_t(words) * 2;
     }
 }
@@ -83,7 +86,7 @@ TWmfBox BoxOf(const uint8_t* data, size_t size, const TWmfLayout& layout) {
     }
     // A plain file: the window it sets up first, in pixels of 96 per inch.
     try {
-        ForEachRecord(data, size, layout.First, [&](const TRecord& r, uint16_t function) {
+        ForEachRecord(data, size, layout.First, [&](const TRecord& r, uint16_t function, size_t) {
             if (function == META_SETWINDOWORG) {
                 box.Top = r.I16(0);
                 box.Left = r.I16(2);
@@ -360,7 +363,7 @@ TMetafileInfo ReadWmfInfo(const uint8_t* data, size_t size, int dpiX, int dpiY) 
     return TMetafileInfo{TMetafileKind::WMF, Scaled(box.Width, dpiX, box.Inch), Scaled(box.Height, dpiY, box.Inch)};
 }
 
-void PlayWmf(const uint8_t* data, size_t size, TMfPicture& picture) {
+bool PlayWmf(const uint8_t* data, size_t size, TMfPicture& picture, TPxProgressRec* progress) {
     const TWmfLayout layout = Layout(data, size);
     const TWmfBox box = BoxOf(data, size, layout);
     if (box.Width == 0 || box.Height == 0) Fail("the picture has no size");
@@ -378,10 +381,14 @@ void PlayWmf(const uint8_t* data, size_t size, TMfPicture& picture) {
     dc.WinOrg = dc.VpOrg = {box.Left, box.Top};
     dc.WinExt = dc.VpExt = {box.Width, box.Height};
     play.P.MappingChanged();
-    ForEachRecord(data, size, layout.First, [&](const TRecord& r, uint16_t function) {
+    TPlaySteps steps(progress, size);
+    bool stopped = false;
+    ForEachRecord(data, size, layout.First, [&](const TRecord& r, uint16_t function, size_t end) {
         play.Record(r, function);
-        return true;
+        stopped = !steps.Next(end);
+        return !stopped;
     });
+    return !stopped;
 }
 
 } // namespace sx::metafile

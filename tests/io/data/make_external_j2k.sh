@@ -22,6 +22,10 @@ q -i src.ppm -o opj_rlcp.jp2 -p RLCP -r 8
 q -i src.pgm -o opj_gray.jp2
 q -i src12.pgm -o opj_12bit.j2k
 q -i src.ppm -o opj_subsampled.j2k -s 2,2 -n 4
+# Tiles of 32 x 16 (and a lossy one in the irreversible 9/7 transform).
+q -i src.ppm -o opj_tiled.jp2 -t 32,16 -n 3
+q -i src.ppm -o opj_tiled97.j2k -t 24,24 -n 3 -I -r 10
+q -i src.ppm -o opj_i97.j2k -I -r 10
 
 for f in *.jp2 *.j2k; do
   case "$f" in

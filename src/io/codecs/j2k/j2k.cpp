@@ -11,6 +11,8 @@
 
 namespace sx {
 
+TJ2kBanding J2kBanding;
+
 using namespace codec;
 
 namespace {
@@ -112,9 +114,10 @@ struct TMarkerReader {
     }
 };
 
-// Where a JP2 file's code stream box starts and how many bytes it has; false
-// when there is none (OpenJPEG then says what is wrong).
-bool FindCodeStream(TStream& stream, int64_t start, int64_t end, int64_t& at, int64_t& length) {
+// Calls f(type, bodyStart, bodyEnd) for each box from start to end until f
+// returns false, the boxes end or one is broken (OpenJPEG then says what is
+// wrong).
+template <typename F> void ForEachBox(TStream& stream, int64_t start, int64_t end, F&& f) {
     TMarkerReader r{stream};
     int64_t pos = start;
     while (pos + 8 <= end) {
@@ -126,19 +129,53 @@ bool FindCodeStream(TStream& stream, int64_t start, int64_t end, int64_t& at, in
             box = r.Get(8);
             header = 16;
         }
-        if (!r.ok) return false;
+        if (!r.ok) return;
         const int64_t rest = end - pos;
         if (box == 0) box = static_cast<uint64_t>(rest);
-        if (box < static_cast<uint64_t>(header)) return false;
-        if (type == 0x6A703263) { // "jp2c"
-            at = pos + header;
-            length = std::min<int64_t>(static_cast<int64_t>(std::min<uint64_t>(box, uint64_t(rest))), rest) - header;
-            return length > 0;
-        }
-        if (box >= static_cast<uint64_t>(rest)) return false;
+        if (box < static_cast<uint64_t>(header)) return;
+        const int64_t size = static_cast<int64_t>(std::min<uint64_t>(box, uint64_t(rest)));
+        if (!f(static_cast<uint32_t>(type), pos + header, pos + size)) return;
+        if (box >= static_cast<uint64_t>(rest)) return;
         pos += static_cast<int64_t>(box);
     }
-    return false;
+}
+
+constexpr uint32_t kJp2c = 0x6A703263, kJp2h = 0x6A703268;
+
+// Where a JP2 file's code stream box starts and how many bytes it has; false
+// when there is none.
+bool FindCodeStream(TStream& stream, int64_t start, int64_t end, int64_t& at, int64_t& length) {
+    bool found = false;
+    ForEachBox(stream, start, end, [&](uint32_t type, int64_t body, int64_t bodyEnd) {
+        if (type != kJp2c) return true;
+        at = body;
+        length = bodyEnd - body;
+        found = length > 0;
+        return false;
+    });
+    return found;
+}
+
+// True when the JP2 header holds a palette, a component mapping or channel
+// definitions: OpenJPEG applies the channel definitions to the first piece
+// it decodes only, so such a file is decoded at once. Position restored.
+bool HasChannelBoxes(TStream& stream, int64_t start, int64_t end) {
+    const int64_t at = stream.Position();
+    bool found = false;
+    try {
+        ForEachBox(stream, start, end, [&](uint32_t type, int64_t body, int64_t bodyEnd) {
+            if (type != kJp2h) return type != kJp2c;
+            ForEachBox(stream, body, bodyEnd, [&](uint32_t child, int64_t, int64_t) {
+                found = child == 0x70636C72 || child == 0x636D6170 || child == 0x63646566; // pclr, cmap, cdef
+                return !found;
+            });
+            return false;
+        });
+    } catch (...) {
+        found = true; // unreadable: as the library sees it, at once
+    }
+    stream.SetPosition(at);
+    return found;
 }
 
 // Refuses, before OpenJPEG sees it, a code stream whose size and tile
@@ -216,9 +253,11 @@ void ReadJ2000(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxPro
                bool paramsOnly, int64_t size) {
     const bool jp2 = IsJP2Stream(stream);
     if (!jp2 && !IsJ2KStream(stream)) throw EPxImageError("Not a JPEG-2000 file (no JP2 or code-stream signature)");
-    const int64_t left = stream.Size() - stream.Position();
-    CheckDeclaredTiles(stream, size > 0 ? std::min(size, left) : left, jp2);
-    opjglue::TDecoder dec(stream, size > 0 ? std::min(size, left) : left, jp2);
+    const int64_t left = stream.Size() - stream.Position(), limit = size > 0 ? std::min(size, left) : left;
+    CheckDeclaredTiles(stream, limit, jp2);
+    const int64_t start = stream.Position();
+    const bool channelBoxes = jp2 && !paramsOnly && HasChannelBoxes(stream, start, start + limit);
+    opjglue::TDecoder dec(stream, limit, jp2);
     opjglue::TImageInfo info;
     if (!dec.ReadHeader(info)) J2kFail("Error on reading JPEG-2000", dec.Message());
 
@@ -237,12 +276,27 @@ void ReadJ2000(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxPro
     if (paramsOnly) return;
 
     CheckImageSize(width, height, params.FBitsPerSample == 1 && used == 1 ? 1 : 24, kJ2kFmt);
-    // The library decodes every component before we see one.
+    // Every component is decoded before we convert one.
     int64_t samples = 0;
     for (const auto& k : info.comps) samples += int64_t(k.w) * k.h;
     if (samples > IOMaxImageBytes / 4)
         throw EPxImageError("The JPEG-2000 components need more memory than an image may take");
-    if (!dec.Decode(info)) J2kFail("Error on reading JPEG-2000", dec.Message());
+    // Decoding takes the first 90 percent, the conversion the rest.
+    opjglue::TDecodeSteps steps;
+    steps.whole = channelBoxes;
+    if (width * height > J2kBanding.minPixels)
+        steps.bandRows = static_cast<int>(
+            std::max<int64_t>(J2kBanding.minRows, (height + J2kBanding.bands - 1) / std::max(J2kBanding.bands, 1)));
+    steps.next = [&progress](int done, int count) {
+        Report(progress, done * 90 / count);
+        return !Aborted(progress);
+    };
+    if (Aborted(progress)) return;
+    switch (dec.Decode(info, steps)) {
+    case opjglue::TDecodeResult::Failed: J2kFail("Error on reading JPEG-2000", dec.Message());
+    case opjglue::TDecodeResult::Stopped: return;
+    case opjglue::TDecodeResult::Done: break;
+    }
     space = ResolveSpace(info);
     used = space == TColourSpace::Gray ? 1 : 3;
     params.FSamplesPerPixel = used;
@@ -254,7 +308,7 @@ void ReadJ2000(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxPro
     std::vector<TPlane> planes;
     for (int c = 0; c < used; ++c) planes.emplace_back(info.comps[size_t(c)], info, w, h);
     const TYCbCrTables& t = YCbCrTables();
-    progress.Per1 = 100.0 / h;
+    progress.Per1 = 10.0 / h;
     for (int y = 0; y < h; ++y) {
         uint8_t* dst = bitmap.Scanline(y);
         if (oneBit) {
@@ -280,7 +334,7 @@ void ReadJ2000(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPxPro
         }
         if (!oneBit) std::fill(dst + 3 * w, dst + bitmap.GetRowLen(), 0);
         unwritten.next = y + 1;
-        Report(progress, static_cast<int>(y * progress.Per1));
+        Report(progress, 90 + static_cast<int>((y + 1) * progress.Per1));
         if (Aborted(progress)) return;
     }
 }

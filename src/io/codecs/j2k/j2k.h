@@ -10,6 +10,19 @@
 
 namespace sx {
 
+// A single-tile image of more than minPixels pixels is decoded in bands of
+// rows, at least minRows each and at most `bands` of them, so that a stop
+// takes effect between bands. The library's partial decoding costs more than
+// decoding a tile at once (a quarter more for a lossless image, up to twice
+// as much for a lossy one), so smaller images, which decode in a second or
+// two, go at once. Tests lower the figures.
+struct TJ2kBanding {
+    int64_t minPixels = int64_t(1) << 22;
+    int minRows = 256;
+    int bands = 16;
+};
+extern TJ2kBanding J2kBanding;
+
 // The JP2 signature box: 12, "jP  ", 0x0D0A870A. Position restored.
 bool IsJP2Stream(TStream& stream);
 // Start of code stream (0xFF4F) followed by the image and tile size (0xFF51).

@@ -7,7 +7,10 @@
 #include <openjpeg.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace sx::opjglue {
 
@@ -149,10 +152,41 @@ struct TDecoder::Impl {
     opj_codec_t* codec = nullptr;
     opj_stream_t* stream = nullptr;
     opj_image_t* image = nullptr;
+    // The image as its header gives it: a piece's decoding moves the
+    // library's image to the piece.
+    TImageInfo whole;
+    // The components put together from the pieces: left unwritten until a
+    // piece comes (clearing them would map every page before the first).
+    std::vector<std::unique_ptr<int32_t[]>> planes;
     ~Impl() {
         if (image) opj_image_destroy(image);
         if (codec) opj_destroy_codec(codec);
         if (stream) opj_stream_destroy(stream);
+    }
+
+    // Copies the piece the library's image holds into the planes; false
+    // when it lies outside them.
+    bool Place(std::vector<uint64_t>& filled) {
+        if (image->numcomps != whole.comps.size()) return Fail("the pieces have other components than the image");
+        for (size_t c = 0; c < whole.comps.size(); ++c) {
+            const TComponent& w = whole.comps[c];
+            const opj_image_comp_t& p = image->comps[c];
+            if (p.dx != w.dx || p.dy != w.dy || p.x0 < w.x0 || p.y0 < w.y0 || p.w > w.w || p.h > w.h ||
+                p.x0 - w.x0 > w.w - p.w || p.y0 - w.y0 > w.h - p.h)
+                return Fail("a piece lies outside its component");
+            if (p.w == 0 || p.h == 0) continue;
+            if (!p.data) return Fail("a component was not decoded");
+            for (OPJ_UINT32 y = 0; y < p.h; ++y)
+                std::copy_n(p.data + size_t(y) * p.w, p.w,
+                            planes[c].get() + (size_t(p.y0 - w.y0) + y) * w.w + (p.x0 - w.x0));
+            filled[c] += uint64_t(p.w) * p.h;
+        }
+        return true;
+    }
+
+    bool Fail(const char* why) {
+        msg.errors = why;
+        return false;
     }
 };
 
@@ -177,19 +211,68 @@ bool TDecoder::ReadHeader(TImageInfo& info) {
     if (!opj_setup_decoder(d.codec, &params) || !opj_read_header(d.stream, d.codec, &d.image) || !d.image)
         return false;
     Describe(d.image, info, false);
+    d.whole = info;
     return true;
 }
 
-bool TDecoder::Decode(TImageInfo& info) {
+TDecodeResult TDecoder::Decode(TImageInfo& info, const TDecodeSteps& steps) {
     Impl& d = *p_;
-    if (!d.image || !opj_decode(d.codec, d.stream, d.image) || !opj_end_decompress(d.codec, d.stream)) return false;
-    for (OPJ_UINT32 i = 0; i < d.image->numcomps; ++i)
-        if (!d.image->comps[i].data) {
-            d.msg.errors = "a component was not decoded";
-            return false;
+    if (!d.image) return TDecodeResult::Failed;
+    OPJ_UINT32 tiles = 1;
+    if (opj_codestream_info_v2_t* cs = opj_get_cstr_info(d.codec)) {
+        tiles = cs->tw * cs->th; // the library refuses more than 65535
+        opj_destroy_cstr_info(&cs);
+    }
+    const TImageInfo& w = d.whole;
+    const uint32_t height = w.y1 - w.y0;
+    const bool byTiles = !steps.whole && tiles > 1;
+    // The area is given in signed coordinates.
+    const bool byBands = !steps.whole && tiles == 1 && steps.bandRows > 0 && height > uint32_t(steps.bandRows) &&
+                         w.x1 <= uint32_t(INT32_MAX) && w.y1 <= uint32_t(INT32_MAX);
+    if (!byTiles && !byBands) {
+        if (!opj_decode(d.codec, d.stream, d.image) || !opj_end_decompress(d.codec, d.stream))
+            return TDecodeResult::Failed;
+        for (OPJ_UINT32 i = 0; i < d.image->numcomps; ++i)
+            if (!d.image->comps[i].data) {
+                d.msg.errors = "a component was not decoded";
+                return TDecodeResult::Failed;
+            }
+        Describe(d.image, info, true);
+        return steps.next && !steps.next(1, 1) ? TDecodeResult::Stopped : TDecodeResult::Done;
+    }
+    d.planes.clear();
+    for (const TComponent& c : w.comps) {
+        d.planes.emplace_back(new (std::nothrow) int32_t[size_t(c.w) * c.h]);
+        if (!d.planes.back()) {
+            d.msg.errors = "out of memory";
+            return TDecodeResult::Failed;
         }
-    Describe(d.image, info, true);
-    return true;
+    }
+    std::vector<uint64_t> filled(w.comps.size());
+    const int count = byTiles ? int(tiles) : int((height + uint32_t(steps.bandRows) - 1) / uint32_t(steps.bandRows));
+    for (int i = 0; i < count; ++i) {
+        bool ok;
+        if (byTiles) {
+            ok = opj_get_decoded_tile(d.codec, d.stream, d.image, OPJ_UINT32(i));
+        } else {
+            const uint32_t top = w.y0 + uint32_t(i) * uint32_t(steps.bandRows);
+            const uint32_t bottom = std::min(w.y1, top + uint32_t(steps.bandRows));
+            ok = opj_set_decode_area(d.codec, d.image, OPJ_INT32(w.x0), OPJ_INT32(top), OPJ_INT32(w.x1),
+                                     OPJ_INT32(bottom)) &&
+                 opj_decode(d.codec, d.stream, d.image);
+        }
+        if (!ok || !d.Place(filled)) return TDecodeResult::Failed;
+        if (steps.next && !steps.next(i + 1, count)) return TDecodeResult::Stopped;
+    }
+    for (size_t c = 0; c < w.comps.size(); ++c)
+        if (filled[c] != uint64_t(w.comps[c].w) * w.comps[c].h) {
+            d.msg.errors = "a component was not decoded whole";
+            return TDecodeResult::Failed;
+        }
+    info = w;
+    info.space = SpaceOf(d.image->color_space);
+    for (size_t c = 0; c < info.comps.size(); ++c) info.comps[c].data = d.planes[c].get();
+    return TDecodeResult::Done;
 }
 
 const std::string& TDecoder::Message() const { return p_->msg.Get(); }

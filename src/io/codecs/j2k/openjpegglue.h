@@ -4,6 +4,7 @@
 // and nothing of the library's types leaks out. Calls return false with the
 // message instead of raising.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,22 @@ struct TImageInfo {
     std::vector<TComponent> comps;
 };
 
+enum class TDecodeResult { Done, Failed, Stopped };
+
+// How the image is decoded. The library decodes in one call whatever it is
+// given and hears nothing meanwhile, so the image goes to it in pieces and a
+// stop takes effect between them: a tiled image tile by tile, a single tile
+// in bands of bandRows rows of the reference grid (0: at once). A band costs
+// the library's partial decoding, which does more work than a whole tile.
+// Whole: at once whatever the layout (a JP2 file whose channel boxes the
+// library applies to its first piece only).
+struct TDecodeSteps {
+    int bandRows = 0;
+    bool whole = false;
+    // After each piece, with the pieces done and their count; false stops.
+    std::function<bool(int done, int count)> next;
+};
+
 // Decodes a JP2 file or a bare code stream from the stream's position; the
 // decoder never reads more than `limit` bytes.
 class TDecoder {
@@ -41,9 +58,10 @@ public:
     TDecoder(const TDecoder&) = delete;
     TDecoder& operator=(const TDecoder&) = delete;
     bool ReadHeader(TImageInfo& info);
-    // After ReadHeader: decodes every component; the sample pointers stay
-    // valid until the decoder goes.
-    bool Decode(TImageInfo& info);
+    // After ReadHeader: decodes every component, in pieces as steps say; the
+    // sample pointers stay valid until the decoder goes. Failed leaves the
+    // reason in Message().
+    TDecodeResult Decode(TImageInfo& info, const TDecodeSteps& steps);
     const std::string& Message() const;
 
 private:

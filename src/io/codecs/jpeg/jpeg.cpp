@@ -180,7 +180,28 @@ void ReadJPEGStream(TStream& stream, TStream* tables, TPxBitmap& bitmap, TIOPara
     // The decoder's own buffers grow with the image (whole frames when progressive).
     codec::CheckImageSize(hi.width, hi.height, 32, "JPEG");
 
-    if (!jpegglue::StartDecompress(job.get(), ds)) FailRead(job.get(), params, jpegglue::Message(job.get()));
+    // A file of several scans is read whole before its first row: that reading
+    // takes the first half of the progress, and hears a stop.
+    struct TInput {
+        TPxProgressRec& progress;
+        bool seen = false;
+    } input{progress};
+    jpegglue::SetInputSteps(
+        job.get(),
+        [](void* ctx, double done) {
+            auto& in = *static_cast<TInput*>(ctx);
+            in.seen = true;
+            codec::Report(in.progress, static_cast<int>(done * 50));
+            return !codec::Aborted(in.progress);
+        },
+        &input);
+    if (!jpegglue::StartDecompress(job.get(), ds)) {
+        if (jpegglue::Stopped(job.get())) {
+            KeepWarnings(job.get(), params);
+            return;
+        }
+        FailRead(job.get(), params, jpegglue::Message(job.get()));
+    }
     params.FWidth = ds.outWidth;
     params.FHeight = ds.outHeight;
     KeepMarkers(job.get(), params);
@@ -202,7 +223,8 @@ void ReadJPEGStream(TStream& stream, TStream* tables, TPxBitmap& bitmap, TIOPara
     const size_t pad = static_cast<size_t>(bitmap.GetRowLen()) - static_cast<size_t>(w) * 3;
     int y = 0;
     std::vector<uint8_t> buf(cmyk ? static_cast<size_t>(w) * 4 : 0);
-    progress.Per1 = 100.0 / h;
+    const int base = input.seen ? 50 : 0;
+    progress.Per1 = (100.0 - base) / h;
     progress.Val = 0;
     bool failed = false;
     while (jpegglue::OutputScanline(job.get()) < h) {
@@ -218,7 +240,7 @@ void ReadJPEGStream(TStream& stream, TStream* tables, TPxBitmap& bitmap, TIOPara
         y += got;
         unwritten.next = y;
         progress.Val += got;
-        codec::Report(progress, static_cast<int>(progress.Val * progress.Per1));
+        codec::Report(progress, base + static_cast<int>(progress.Val * progress.Per1));
         if (codec::Aborted(progress)) break;
     }
     if (failed) FailRead(job.get(), params, jpegglue::Message(job.get()));

@@ -33,6 +33,10 @@ struct Job {
     bool emptySource;
     int warnings;
     int lastWarning;
+    jpeg_progress_mgr progress;
+    InputStepFn inputStep;
+    void* inputCtx;
+    bool stopped;
     char msg[JMSG_LENGTH_MAX + 32];
     uint8_t buf[kBufSize];
 };
@@ -55,6 +59,19 @@ void EmitMessage(j_common_ptr cinfo, int level) {
 }
 
 void OutputMessage(j_common_ptr) {}
+
+// The library's progress hook: while the scans are read in, between two
+// rows of blocks of a scan.
+void InputProgress(j_common_ptr cinfo) {
+    Job* job = JobOf(cinfo);
+    const jpeg_progress_mgr& p = job->progress;
+    const double pass = p.pass_limit > 0 ? double(p.pass_counter) / double(p.pass_limit) : 0;
+    const double done = p.total_passes > 0 ? (p.completed_passes + pass) / p.total_passes : 0;
+    if (!job->inputStep || job->inputStep(job->inputCtx, done)) return;
+    job->stopped = true;
+    std::snprintf(job->msg, sizeof job->msg, "stopped");
+    std::longjmp(job->jump, 1);
+}
 
 void ResetError(j_common_ptr cinfo) {
     Job* job = JobOf(cinfo);
@@ -189,8 +206,19 @@ bool ReadHeader(Job* job, HeaderInfo& info) {
     return true;
 }
 
+void SetInputSteps(Job* job, InputStepFn fn, void* ctx) {
+    job->inputStep = fn;
+    job->inputCtx = ctx;
+}
+
 bool StartDecompress(Job* job, DecodeSetup& s) {
-    if (setjmp(job->jump)) return false;
+    // Only while the scans are read in: the rows are the caller's to count.
+    job->progress.progress_monitor = InputProgress;
+    job->d.progress = job->inputStep ? &job->progress : nullptr;
+    if (setjmp(job->jump)) {
+        job->d.progress = nullptr;
+        return false;
+    }
     if (s.inColorSpace >= 0) job->d.jpeg_color_space = static_cast<J_COLOR_SPACE>(s.inColorSpace);
     if (s.outColorSpace >= 0) job->d.out_color_space = static_cast<J_COLOR_SPACE>(s.outColorSpace);
     if (s.dctMethod == 0) job->d.dct_method = JDCT_ISLOW;
@@ -199,6 +227,7 @@ bool StartDecompress(Job* job, DecodeSetup& s) {
     job->d.scale_num = 1;
     job->d.scale_denom = static_cast<unsigned>(s.scaleDenom);
     jpeg_start_decompress(&job->d);
+    job->d.progress = nullptr;
     s.outWidth = static_cast<int>(job->d.output_width);
     s.outHeight = static_cast<int>(job->d.output_height);
     s.outComponents = job->d.output_components;
@@ -222,6 +251,8 @@ bool FinishDecompress(Job* job) {
 }
 
 bool SourceWasEmpty(const Job* job) { return job->emptySource; }
+
+bool Stopped(const Job* job) { return job->stopped; }
 
 int MarkerCount(const Job* job) {
     int n = 0;

@@ -37,7 +37,13 @@ Job* DecompressCreate(ReadFn fn, void* ctx);
 // itself then comes from the job's own.
 bool ReadTables(Job* job, ReadFn fn, void* ctx);
 bool ReadHeader(Job* job, HeaderInfo& info);
+// Called while StartDecompress reads the scans of a file of several (a
+// progressive one) into memory, with the part read (0 to 1); false stops the
+// reading, and StartDecompress fails with Stopped() true.
+using InputStepFn = bool (*)(void* ctx, double done);
+void SetInputSteps(Job* job, InputStepFn fn, void* ctx);
 bool StartDecompress(Job* job, DecodeSetup& setup);
+bool Stopped(const Job* job);
 // Reads one scanline into row; `got` is the number of lines delivered.
 bool ReadScanline(Job* job, uint8_t* row, int& got);
 int OutputScanline(const Job* job);

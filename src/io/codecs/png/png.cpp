@@ -136,6 +136,9 @@ void ReadPNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPx
             uint8_t* dst = bitmap.Scanline(y);
             if (!alpha) {
                 failed = !pngglue::ReadRow(job.get(), dst);
+            } else if (ri.interlaced && !PNG_ROW_IN_INTERLACE_PASS(y, pass)) {
+                // Not a row of this pass: the library leaves it alone.
+                failed = !pngglue::ReadRow(job.get(), buf.data());
             } else {
                 uint8_t* m = mask->Scanline(y);
                 uint8_t* row = buf.data();
@@ -167,8 +170,13 @@ void ReadPNGCodec(TStream& stream, TPxBitmap& bitmap, TIOParamsVals& params, TPx
         }
     }
     // Compositing waits for the end: until then the alpha channel keeps each
-    // pixel's own colour and alpha, which a later interlaced pass adds to.
-    if (alpha && args.compositeAlpha) CompositeOnto(bitmap, params.FPNGBackground);
+    // pixel's own colour and alpha, which a later interlaced pass adds to. A
+    // stopped read's picture is incomplete anyway: a pass over the whole of
+    // it would only delay the stop.
+    if (alpha && args.compositeAlpha) {
+        if (stopped) bitmap.RemoveAlphaChannel();
+        else CompositeOnto(bitmap, params.FPNGBackground);
+    }
     if (failed) PngFail(job.get(), "Error on reading PNG");
     if (stopped) return;
     // A damaged tail after the last row costs nothing: the pixels are complete.

@@ -434,6 +434,7 @@ private:
                 std::vector<uint8_t> planes[3] = {Chunk(off, FV.stripByteCounts, i),
                                                   Chunk(off, FV.stripByteCounts, n + i),
                                                   Chunk(off, FV.stripByteCounts, 2 * n + i)};
+                if (codec::Aborted(FPr)) return;
                 DecodePlanar(planes, y0, std::min(FV.rowsPerStrip, FV.length - y0));
                 if (codec::Aborted(FPr)) return;
             }
@@ -442,7 +443,9 @@ private:
         for (size_t i = 0; i < off.size(); ++i) {
             const int64_t y0 = int64_t(i) * FV.rowsPerStrip;
             if (y0 >= FV.length) break;
-            DecodeChunk(Chunk(off, FV.stripByteCounts, i), y0, std::min(FV.rowsPerStrip, FV.length - y0), FV.width, 0);
+            const std::vector<uint8_t> data = Chunk(off, FV.stripByteCounts, i);
+            if (codec::Aborted(FPr)) return;
+            DecodeChunk(data, y0, std::min(FV.rowsPerStrip, FV.length - y0), FV.width, 0);
             if (codec::Aborted(FPr)) return;
         }
     }
@@ -460,7 +463,9 @@ private:
         const size_t n = static_cast<size_t>(std::min<int64_t>(int64_t(off.size()), across * down));
         for (size_t i = 0; i < n; ++i) {
             const int64_t x0 = int64_t(i) % across * tw, y0 = int64_t(i) / across * tl;
-            DecodeChunk(Chunk(off, counts, i), y0, tl, tw, x0);
+            const std::vector<uint8_t> data = Chunk(off, counts, i);
+            if (codec::Aborted(FPr)) return;
+            DecodeChunk(data, y0, tl, tw, x0);
             if (codec::Aborted(FPr)) return;
         }
     }
@@ -474,7 +479,17 @@ private:
         n = std::min(n, FSize - pos); // capped at the stream's end
         data.resize(static_cast<size_t>(n));
         FS.SetPosition(pos);
-        data.resize(static_cast<size_t>(std::max<int64_t>(FS.Read(data.data(), n), 0)));
+        // In parts: a page of one strip is a read of the whole image, which
+        // hears a stop between parts (the caller then drops what it got).
+        constexpr int64_t kPart = int64_t(4) << 20;
+        int64_t got = 0;
+        while (got < n) {
+            const int64_t part = FS.Read(data.data() + got, std::min(n - got, kPart));
+            if (part <= 0) break;
+            got += part;
+            if (codec::Aborted(FPr)) break;
+        }
+        data.resize(static_cast<size_t>(got));
         return data;
     }
 
