@@ -4,6 +4,8 @@
 #include "platform/rowpool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -120,11 +122,67 @@ TBlockStore& Store() {
     return *store;
 }
 
-// A thread's scratch block, handed out from its start; blocks given back
-// at its end are taken again, and the whole block goes back to the store
-// when nothing in it is in use. Trivially destructible: the containers in it
-// may outlive the thread's other thread_local objects.
+// The threads' scratch blocks, one huge page each, lie in one mapping made
+// once: a mapping of each thread's own would wait for the page faults of
+// all the others (they share the process's map lock). A block given back
+// goes to the next thread that asks, its pages still mapped. Threads past
+// the slots take work blocks.
 constexpr size_t kScratchBlock = kHugePage;
+constexpr int kScratchSlots = 64;
+
+class TScratchSlots {
+public:
+    char* Take() {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (!FFree.empty()) {
+            char* p = FFree.back();
+            FFree.pop_back();
+            return p;
+        }
+        if (!FMapped) Map();
+        char* const base = FBase.load();
+        if (!base || FNext >= kScratchSlots) return nullptr;
+        return base + kScratchBlock * static_cast<size_t>(FNext++);
+    }
+    // True when p is a slot's block (given back), false for another block.
+    bool Give(char* p) noexcept {
+        char* const base = FBase.load();
+        if (!base || p < base || p >= base + kScratchBlock * kScratchSlots) return false;
+        std::lock_guard<std::mutex> lock(FMutex);
+        FFree.push_back(p);
+        return true;
+    }
+
+private:
+    // Under FMutex, once.
+    void Map() {
+        FMapped = true;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        const size_t bytes = kScratchBlock * (kScratchSlots + 1);
+        void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) return;
+        char* const base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(m) + kHugePage - 1) / kHugePage * kHugePage);
+        madvise(base, kScratchBlock * kScratchSlots, MADV_HUGEPAGE); // advice only
+        FBase.store(base);
+#endif
+    }
+
+    std::mutex FMutex;
+    bool FMapped = false;
+    std::atomic<char*> FBase{nullptr}; // mapped to the end of the process
+    int FNext = 0;
+    std::vector<char*> FFree;
+};
+
+TScratchSlots& ScratchSlots() {
+    static TScratchSlots* slots = new TScratchSlots; // lives to the end of the process
+    return *slots;
+}
+
+// A thread's scratch block, handed out from its start; blocks given back
+// at its end are taken again, and the whole block goes back when nothing in
+// it is in use. Trivially destructible: the containers in it may outlive the
+// thread's other thread_local objects.
 struct TScratchArena {
     char* Base;
     size_t Used, Live;
@@ -140,7 +198,8 @@ void* TakeThreadScratch(size_t bytes) {
     const size_t size = ScratchSize(bytes);
     if (size <= kScratchBlock) {
         if (!a.Base) {
-            a.Base = static_cast<char*>(TakeWorkBlock(kScratchBlock));
+            a.Base = ScratchSlots().Take();
+            if (!a.Base) a.Base = static_cast<char*>(TakeWorkBlock(kScratchBlock));
             a.Used = a.Live = 0;
         }
         if (a.Used + size <= kScratchBlock) {
@@ -162,12 +221,24 @@ void GiveThreadScratch(void* block, size_t bytes) noexcept {
     if (a.Base && p >= a.Base && p < a.Base + kScratchBlock) {
         if (p + ScratchSize(bytes) == a.Base + a.Used) a.Used = static_cast<size_t>(p - a.Base);
         if (--a.Live == 0) {
-            GiveWorkBlock(a.Base, kScratchBlock);
+            if (!ScratchSlots().Give(a.Base)) GiveWorkBlock(a.Base, kScratchBlock);
             a.Base = nullptr;
         }
         return;
     }
     std::free(block);
+}
+
+void PrepareThreadMemory() noexcept {
+    void* volatile heap = std::malloc(64); // kept by the volatile: an unused block would not be asked for
+    std::free(heap);
+    try {
+        char* p = static_cast<char*>(TakeThreadScratch(64));
+        *static_cast<volatile char*>(p) = 0;
+        GiveThreadScratch(p, 64);
+    } catch (...) {
+        // Only time is lost.
+    }
 }
 
 void* TakeWorkBlock(size_t bytes) { return Store().Take(bytes); }

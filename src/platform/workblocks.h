@@ -30,6 +30,11 @@ void ReserveWorkBlocks(size_t bytes, int count);
 // heap. A block is given back on the thread that took it.
 void* TakeThreadScratch(size_t bytes);
 void GiveThreadScratch(void* block, size_t bytes) noexcept;
+// For a thread that starts to run kernels: its heap arena (mapped on its
+// first allocation, by system calls that wait for the other threads' page
+// faults) and a scratch block with its page, made now rather than in its
+// first rows.
+void PrepareThreadMemory() noexcept;
 
 // The allocator of a thread's own scratch containers (thread_local ones).
 template <class T>

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -64,6 +65,36 @@ TEST(WorkBlocks, BlocksFromAQuarterHugePageTakeWholeOnes) {
     EXPECT_EQ(TakeWorkBlock(mb), a);
     GiveWorkBlock(a, mb);
     FreeWorkBlocks();
+}
+
+// A thread's kernel scratch comes from one huge-page block of its own, the
+// block given back last taken again; what does not fit comes from the heap.
+TEST(WorkBlocks, ThreadScratchLiesInABlockOfTheThreadsOwn) {
+    const uintptr_t page = uintptr_t{2} << 20;
+    auto block = [&](void* p) { return reinterpret_cast<uintptr_t>(p) / page; };
+    char* a = static_cast<char*>(TakeThreadScratch(1000));
+    char* b = static_cast<char*>(TakeThreadScratch(5000));
+    EXPECT_EQ(block(a), block(b));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 64, 0u);
+    EXPECT_GE(b, a + 1000);
+    std::memset(a, 1, 1000);
+    std::memset(b, 2, 5000);
+    GiveThreadScratch(b, 5000);
+    EXPECT_EQ(TakeThreadScratch(4000), b);
+    char* big = static_cast<char*>(TakeThreadScratch(size_t{3} << 20));
+    std::memset(big, 3, size_t{3} << 20);
+    EXPECT_NE(block(big), block(a));
+    char* other = nullptr;
+    std::thread([&] {
+        other = static_cast<char*>(TakeThreadScratch(1000));
+        std::memset(other, 4, 1000);
+        GiveThreadScratch(other, 1000);
+    }).join();
+    EXPECT_NE(block(other), block(a));
+    EXPECT_EQ(a[999], 1);
+    GiveThreadScratch(big, size_t{3} << 20);
+    GiveThreadScratch(b, 4000);
+    GiveThreadScratch(a, 1000);
 }
 
 TEST(WorkBlocks, ContainersOverThemCopyAndCompare) {
