@@ -275,7 +275,7 @@ const sx::TMemberDesc& CheckedMember(const std::string& name, const std::vector<
 }
 
 // Runs m with the call on a copy of in, into view.Bitmap; the messages it
-// showed go to shown. Raises as RunMember says.
+// showed go to shownTexts. Raises as RunMember says.
 void RunChecked(const sx::TMemberDesc& m, const TImageArray& in, const sx::TMemberCall& call, int threads,
                 const py::object& progress, TArrayView& view, std::vector<std::string>& shownTexts) {
     if (threads < 0) throw py::value_error("threads must be at least 1");

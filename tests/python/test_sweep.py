@@ -1,7 +1,10 @@
 """Sweeps over image sets on this machine: the rows are the batch engine's,
 failures give rows of their own, bad arguments are refused before any run."""
 
+import signal
 import sys
+import threading
+import time
 from types import SimpleNamespace
 
 import numpy as np
@@ -136,3 +139,27 @@ def test_progress_shows_the_tasks_done(images, capfd, monkeypatch, tqdm):
     sx.sweep(images.clean, "VMF", {"mask_size": [1, 2]}, noise=NOISE, progress=True)
     err = capfd.readouterr().err
     assert "4/4" in err and (("sweep: 4/4 tasks" in err) != tqdm), err
+
+
+def test_ctrl_c_stops_the_sweep_and_runs_no_more_tasks(monkeypatch):
+    started = []
+    point = sx._sweep._point
+    monkeypatch.setattr(sx._sweep, "_point", lambda *a: started.append(a[1]) or point(*a))
+    main = threading.get_ident()
+
+    def press_ctrl_c():
+        end = time.monotonic() + 60
+        while not started:
+            assert time.monotonic() < end, "waited 60 s for the sweep's first task"
+            time.sleep(0.01)
+        signal.pthread_kill(main, signal.SIGINT)
+
+    presser = threading.Thread(target=press_ctrl_c)
+    presser.start()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            sx.sweep([few_levels(256, 256, k) for k in range(3)], "DPA1st4Steps", {"beta": [1, 2, 3]},
+                     noise=NOISE)
+    finally:
+        presser.join(60)
+    assert started and len(started) < 9, started

@@ -10,14 +10,12 @@ import sys
 import threading
 import time
 
-import numpy as np
+import distributed
 import pandas as pd
 import pytest
 
 import seltrix as sx
 from conftest import few_levels
-
-distributed = pytest.importorskip("distributed")
 
 WAIT = 60  # seconds any wait here may take before it fails
 NOISE = ("impulsive", 0.1, 0.1)
@@ -72,11 +70,14 @@ def cluster(tmp_path_factory):
     d = tmp_path_factory.mktemp("dask")
     scheduler_file = d / "scheduler.json"
     dask = [sys.executable, "-m", "dask"]
-    commands = [[*dask, "scheduler", "--host", "127.0.0.1", "--port", "0", "--no-dashboard",
+    # The web pages each process serves even without a dashboard: on
+    # 127.0.0.1 and a free port, never the scheduler's default 8787.
+    web = ["--no-dashboard", "--dashboard-address", "127.0.0.1:0"]
+    commands = [[*dask, "scheduler", "--host", "127.0.0.1", "--port", "0", *web,
                  "--scheduler-file", str(scheduler_file)]]
     for k in range(2):
         commands.append([*dask, "worker", "--scheduler-file", str(scheduler_file), "--host", "127.0.0.1",
-                         "--nthreads", "1", "--no-dashboard", "--memory-limit", "0", "--name", f"w{k}",
+                         "--nthreads", "1", *web, "--memory-limit", "0", "--name", f"w{k}",
                          "--local-directory", str(d / f"w{k}")])
     started, logs = [], []
     client = None
