@@ -148,7 +148,7 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
     ----------
     images : sequence of paths or arrays
         Paths are read where the task runs (no image goes through a Dask
-        scheduler); arrays are uint8 (H, W, 3) RGB or (H, W) gray.
+        scheduler; a relative path names a file of this folder); arrays are uint8 (H, W, 3) RGB or (H, W) gray.
     member : str
         A name of ``seltrix.members()``.
     grid : dict
@@ -282,7 +282,10 @@ def _on_cluster(client, tasks, images, references, name, points, passes, noise, 
     arrays, futures, results = {}, [], {}
 
     def ship(a):
-        return arrays[id(a)] if isinstance(a, np.ndarray) else a
+        if isinstance(a, np.ndarray):
+            return arrays[id(a)]
+        # A worker reads a relative name in its own folder, not this one.
+        return a if a is None or _is_address(a) else os.path.abspath(a)
 
     sweep_id = uuid.uuid4().hex[:12]
     try:

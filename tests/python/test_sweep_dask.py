@@ -146,6 +146,17 @@ def test_cluster_rows_are_the_serial_rows(cluster, images):
     assert rows.error.notna().sum() == 8 and rows.error[8].startswith("OSError: cannot read")
 
 
+def test_relative_paths_are_read_in_the_folder_of_the_call(cluster, images, monkeypatch):
+    folder, name = os.path.split(images[0])
+    monkeypatch.chdir(folder)  # the workers run in another one
+    kw = dict(noise=NOISE, seed=7)
+    with deadline("the sweep on the cluster"):
+        rows = sx.sweep([name], "VMF", {"mask_size": [1, 2]}, client=cluster, **kw)
+    assert rows.error.isna().all(), rows.error.dropna().unique()
+    pd.testing.assert_frame_equal(rows, sx.sweep([name], "VMF", {"mask_size": [1, 2]}, **kw))
+    assert (rows.image == name).all()
+
+
 def big_tasks():
     """Tasks that take a while, in an optimised build too."""
     return [few_levels(128, 128, k) for k in range(2)], "DPA1st4Steps", {"beta": [1, 2]}
