@@ -26,6 +26,7 @@ PACKAGES=(
   pybind11-dev python3-dev python3-numpy python3-pytest
   python3-pip python3-setuptools python3-wheel python3-venv
   python3-matplotlib
+  python3-pandas python3-dask python3-distributed python3-tqdm
 )
 
 missing=()

@@ -95,6 +95,9 @@ PYBIND11_MODULE(_seltrix, m) {
     m.def("default_threads", sxpy::DefaultThreads);
     m.def("run_member", sxpy::RunMember, py::arg("name"), py::arg("image"), py::arg("values"), py::arg("threads"),
           py::arg("progress"));
+    m.def("check_values", sxpy::CheckValues, py::arg("name"), py::arg("values"));
+    m.def("sweep_member", sxpy::SweepMember, py::arg("name"), py::arg("image"), py::arg("values"),
+          py::arg("reference"), py::arg("reference_file"), py::arg("threads"), py::arg("progress"));
     m.def("add_noise", sxpy::AddNoise, py::arg("image"), py::arg("model"), py::arg("values"), py::arg("seed"),
           py::arg("channel"));
     m.def("measure", sxpy::Measure, py::arg("reference"), py::arg("image"));

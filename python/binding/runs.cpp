@@ -158,6 +158,7 @@ class TArrayView : public sx::IPxView {
 public:
     sx::TPxBitmap Bitmap;
     int Updates = 0;
+    std::function<void()> OnUpdate; // after each stored pass
     sx::TBitmap* GetTBitmap() override { return nullptr; }
     sx::TPxBitmap* GetPxBitmap() override { return &Bitmap; }
     sx::TColor GetBackground() const override { return 0; }
@@ -165,9 +166,48 @@ public:
     void RemoveAlphaChannel(bool) override {}
     sx::TPxChangeListenerHandle AddChangeListener(sx::TPxChangeListenerProc) override { return 1; }
     void RemoveChangeListener(sx::TPxChangeListenerHandle) override {}
-    void Update() override { ++Updates; }
+    void Update() override {
+        ++Updates;
+        if (OnUpdate) OnUpdate();
+    }
     void ImageChange() override {}
 };
+
+// The statistics rows of a sweep's run, one per stored pass. The members
+// that write batch rows send them to the sink right after the pass is
+// stored; the result of a pass is kept until then, and measured into a row
+// the same way when its member wrote none.
+class TPassRows {
+public:
+    explicit TPassRows(sx::TPxBitmap& reference) : FReference(reference) {}
+    std::vector<std::string> Rows;
+
+    void Stored(sx::TPxBitmap& result) {
+        Flush();
+        FPending = std::make_unique<sx::TPxBitmap>();
+        FPending->Assign(result);
+    }
+    void Row(const std::string& row) {
+        FPending.reset();
+        Rows.push_back(row);
+    }
+    // After the run: the last pass's row, when it had none.
+    void Flush() {
+        if (!FPending) return;
+        sx::TQualityMeasures m;
+        // The sizes were checked before the run.
+        if (sx::MeasureImages(FReference, *FPending, false, {}, m))
+            Rows.push_back(sx::BatchStatRow(std::to_string(Rows.size() + 1), m));
+        FPending.reset();
+    }
+
+private:
+    sx::TPxBitmap& FReference;
+    std::unique_ptr<sx::TPxBitmap> FPending;
+};
+
+// The rows of the sweep running on this thread; the sink is the process's one.
+thread_local TPassRows* tRows = nullptr;
 
 std::string Joined(const std::vector<std::string>& texts) {
     std::string s;
@@ -191,6 +231,10 @@ void InitRuns() {
         else std::fprintf(stderr, "%s\n", text.c_str());
     };
     sx::SetMessageHooks(std::move(hooks));
+    // The batch rows go to the sweep running on the thread that wrote them.
+    sx::SetBatchRowSink([](const std::string& row) {
+        if (tRows) tRows->Row(row);
+    });
     gDefaultThreads = sx::FilterThreadCount();
 }
 
@@ -211,8 +255,10 @@ std::string ParamKeyword(const std::string& name) {
     return k;
 }
 
-py::tuple RunMember(const std::string& name, const py::handle& image, const std::vector<double>& values,
-                    int threads, const py::object& progress) {
+namespace {
+
+// The member of that name with values its row accepts.
+const sx::TMemberDesc& CheckedMember(const std::string& name, const std::vector<double>& values) {
     const sx::TMemberDesc* m = sx::FindMember(name);
     if (!m) throw py::value_error("unknown filter '" + name + "'");
     if (values.size() != m->Params.size())
@@ -225,27 +271,29 @@ py::tuple RunMember(const std::string& name, const py::handle& image, const std:
         if (p.Kind == sx::TParamKind::Bool) throw py::value_error(what + " is not 0 or 1");
         throw py::value_error(what + " is outside " + NumberText(p.Min) + ".." + NumberText(p.Max));
     }
-    if (threads < 0) throw py::value_error("threads must be at least 1");
-    const TImageArray in = CheckImageArray(image, "image");
+    return *m;
+}
 
-    TArrayView view;
+// Runs m with the call on a copy of in, into view.Bitmap; the messages it
+// showed go to shownTexts. Raises as RunMember says.
+void RunChecked(const sx::TMemberDesc& m, const TImageArray& in, const sx::TMemberCall& call, int threads,
+                const py::object& progress, TArrayView& view, std::vector<std::string>& shownTexts) {
+    if (threads < 0) throw py::value_error("threads must be at least 1");
     TRunWatch watch(progress);
     TShownMessages shown;
     bool stopped = false;
     {
         py::gil_scoped_release release;
         ArrayToBitmap(in, view.Bitmap);
-        if (m->Rect) sx::CheckMemberRect(values, view.Bitmap.GetWidth(), view.Bitmap.GetHeight());
+        if (m.Rect) sx::CheckMemberRect(call.Values, view.Bitmap.GetWidth(), view.Bitmap.GetHeight());
         sx::TImagingProcNoise proc;
         proc.SetAttachedImaging(&view);
         proc.OnProgressNoise = [&](void*, int percent) {
             if (watch.Report(percent)) proc.EscPressed = true;
         };
-        sx::TMemberCall call;
-        call.Values = values;
         TThreadsFor gate(threads > 0 ? threads : gDefaultThreads, watch);
         try {
-            if (gate.Entered()) m->Entry(proc, call);
+            if (gate.Entered()) m.Entry(proc, call);
         } catch (const sx::EAbort&) {
             stopped = true;
         }
@@ -254,16 +302,75 @@ py::tuple RunMember(const std::string& name, const py::handle& image, const std:
     watch.Finish();
     // As the driver: no pass stored although passes were asked for (a stop
     // of the filter's own, a step count without a body) is a failure.
-    const int passes = m->ParamIndex("Passes");
-    const bool passesAsked = passes < 0 || values[static_cast<size_t>(passes)] > 0;
+    const int passes = m.ParamIndex("Passes");
+    const bool passesAsked = passes < 0 || call.Values[static_cast<size_t>(passes)] > 0;
     if (stopped || (view.Updates == 0 && passesAsked)) {
         std::string why = stopped && view.Updates > 0 ? "the filter stopped" : "no pass of the filter ran";
         if (!shown.Texts.empty()) why += ": " + Joined(shown.Texts);
-        throw std::runtime_error(name + ": " + why);
+        throw std::runtime_error(m.Name + std::string(": ") + why);
     }
-    py::list messages;
-    for (const std::string& t : shown.Texts) messages.append(t);
-    return py::make_tuple(BitmapToArray(view.Bitmap), messages);
+    shownTexts = std::move(shown.Texts);
+}
+
+py::list TextList(const std::vector<std::string>& texts) {
+    py::list out;
+    for (const std::string& t : texts) out.append(t);
+    return out;
+}
+
+} // namespace
+
+void CheckValues(const std::string& name, const std::vector<double>& values) { CheckedMember(name, values); }
+
+py::tuple RunMember(const std::string& name, const py::handle& image, const std::vector<double>& values,
+                    int threads, const py::object& progress) {
+    const sx::TMemberDesc& m = CheckedMember(name, values);
+    const TImageArray in = CheckImageArray(image, "image");
+    TArrayView view;
+    sx::TMemberCall call;
+    call.Values = values;
+    std::vector<std::string> shown;
+    RunChecked(m, in, call, threads, progress, view, shown);
+    return py::make_tuple(BitmapToArray(view.Bitmap), TextList(shown));
+}
+
+py::tuple SweepMember(const std::string& name, const py::handle& image, const std::vector<double>& values,
+                      const py::handle& reference, const std::string& referenceFile, int threads,
+                      const py::object& progress) {
+    const sx::TMemberDesc& m = CheckedMember(name, values);
+    const TImageArray in = CheckImageArray(image, "image");
+    const TImageArray ref = CheckImageArray(reference, "reference");
+    // The member would show "Wrong Image Sizes" and write no row.
+    if (ref.Width != in.Width || ref.Height != in.Height)
+        throw py::value_error("the reference is " + std::to_string(ref.Width) + " x " + std::to_string(ref.Height) +
+                              ", the image " + std::to_string(in.Width) + " x " + std::to_string(in.Height));
+    sx::TPxBitmap refBitmap;
+    {
+        py::gil_scoped_release release;
+        ArrayToBitmap(ref, refBitmap);
+    }
+    TPassRows rows(refBitmap);
+    TArrayView view;
+    view.OnUpdate = [&] { rows.Stored(view.Bitmap); };
+    // As a batch sweep with statistics calls it.
+    sx::TMemberCall call;
+    call.Values = values;
+    call.CalcStat = true;
+    call.OrgFileName = referenceFile;
+    std::vector<std::string> shown;
+    struct TRowsHere {
+        explicit TRowsHere(TPassRows* r) : FSaved(tRows) { tRows = r; }
+        ~TRowsHere() { tRows = FSaved; }
+        TPassRows* FSaved;
+    } here(&rows);
+    RunChecked(m, in, call, threads, progress, view, shown);
+    {
+        py::gil_scoped_release release;
+        rows.Flush();
+    }
+    py::list out;
+    for (const std::string& r : rows.Rows) out.append(r);
+    return py::make_tuple(out, TextList(shown));
 }
 
 py::array AddNoise(const py::handle& image, const std::string& model, const std::vector<double>& values,

@@ -29,6 +29,21 @@ std::string ParamKeyword(const std::string& name);
 py::tuple RunMember(const std::string& name, const py::handle& image, const std::vector<double>& values,
                     int threads, const py::object& progress);
 
+// ValueError or TypeError as RunMember raises them when the member's row
+// refuses the values; nothing when it takes them.
+void CheckValues(const std::string& name, const std::vector<double>& values);
+
+// The member as a batch sweep with statistics calls it: the rows it writes
+// against the reference, read by the member from referenceFile as the
+// workbench's sweeps read their "Org File" (reference holds the same image).
+// One row per stored pass, "PREFIX;NMSE;RMSE;SNR;PSNR;NCD" as the batch
+// memo holds it; a member that writes no rows has each pass's result
+// measured into a row the same way. Returns the rows and the messages;
+// raises as RunMember, and ValueError when the reference's size differs.
+py::tuple SweepMember(const std::string& name, const py::handle& image, const std::vector<double>& values,
+                      const py::handle& reference, const std::string& referenceFile, int threads,
+                      const py::object& progress);
+
 // Noise of a model row on a copy of image from generator state seed.
 py::array AddNoise(const py::handle& image, const std::string& model, const std::vector<double>& values,
                    uint32_t seed, int channel);

@@ -8,12 +8,16 @@ arrays, byte for byte the workbench's and ``seltrix-filter``'s.
 >>> out = sx.filters.VMF(noisy, passes=1, norm=0)  # the same
 >>> sx.measure(img, out)                          # {'NMSE': ..., 'PSNR': ..., 'NCD': ...}
 >>> sx.imwrite("out.tif", out)
+>>> rows = sx.sweep(["a.png", "b.png"], "DPA1st4Steps", {"beta": [1, 2, 4]},
+...                 passes=2, noise=("impulsive", 0.1, 0.1))   # a pandas DataFrame
 
 Images are uint8 arrays of shape (H, W, 3) in RGB order; an (H, W) array is a
 gray image, taken as the workbench takes a gray file. Every function that
 takes an image also takes a path, which it reads. Results are new arrays;
 inputs are never changed. The kernels run without the GIL, so Python
 threads filter side by side; Ctrl+C stops a filter at its next reporting row.
+``sweep`` runs a member over an image set and a parameter grid, here or on a
+Dask cluster, and gives the workbench's batch statistics rows.
 """
 
 import numbers as _numbers
@@ -22,10 +26,11 @@ from collections import namedtuple as _namedtuple
 from . import _seltrix
 from ._images import as_array as _as_array, imread, imwrite
 from ._rows import Member, Param, member as _member, run as _run
+from ._sweep import sweep
 from . import filters
 
 __all__ = ["imread", "imwrite", "add_noise", "filter", "filters", "measure", "measure_row", "members",
-           "noise_models", "Member", "Param", "NoiseModel"]
+           "noise_models", "sweep", "Member", "Param", "NoiseModel"]
 
 
 def members():

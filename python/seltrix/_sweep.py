@@ -1,0 +1,321 @@
+"""Sweeps of a filter member over an image set and a grid of parameters, as
+the workbench's batch sweeps run one image: here, or one task per image and
+grid point on a Dask cluster."""
+
+import itertools
+import numbers
+import os
+import sys
+import tempfile
+import uuid
+
+import numpy as np
+
+from . import _seltrix
+from ._images import _is_address, imread, imwrite
+from ._rows import _threads, _value, member as _member
+
+MEASURES = ("NMSE", "RMSE", "SNR", "PSNR", "NCD")
+
+
+def _is_path(image):
+    return isinstance(image, (str, bytes, os.PathLike))
+
+
+def _image_list(images, what):
+    """A list of paths (str) and arrays from one image or a sequence of them."""
+    if _is_path(images) or (isinstance(images, np.ndarray) and images.ndim in (2, 3)):
+        images = [images]
+    elif isinstance(images, np.ndarray) and images.ndim != 4:
+        raise ValueError(f"{what}: an array of images has shape (N, H, W, 3), not {images.shape}")
+    try:
+        items = list(images)
+    except TypeError:
+        raise TypeError(f"{what} must be paths or arrays, not {type(images).__name__}") from None
+    return [os.fsdecode(i) if _is_path(i) else np.asarray(i) for i in items]
+
+
+def _param(m, name):
+    """The Param of m that a grid or keyword names: its keyword or row name."""
+    for p in m.params:
+        if name in (p.keyword, p.name):
+            return p
+    raise ValueError(f"{m.name} has no parameter {name!r}; its parameters: "
+                     f"{', '.join(p.keyword for p in m.params if p.name != 'Passes')}")
+
+
+def _grid_values(m, p, values):
+    if isinstance(values, (str, bytes)) or not hasattr(values, "__iter__"):
+        values = [values]
+    values = [_value(m, p, v) for v in values]
+    if not values:
+        raise ValueError(f"{m.name}: the grid gives {p.keyword} no value")
+    return values
+
+
+def _noise(noise):
+    """(model, values, channel) of noise=("impulsive", 0.1, 0.1[, "color"])."""
+    if noise is None:
+        return None
+    if isinstance(noise, str) or not isinstance(noise, (tuple, list)) or not noise:
+        raise TypeError("noise must be a tuple (model, value, ...), as ('impulsive', 0.1, 0.1)")
+    model, *values = noise
+    channel = values.pop() if values and isinstance(values[-1], str) else None
+    return model, tuple(values), channel
+
+
+def _noisy(clean, noise, seed, position):
+    from . import add_noise
+    model, values, channel = noise
+    return add_noise(clean, model, *values, seed=(seed + position) % 2**32, channel=channel)
+
+
+def _point(image, position, name, values, passes, noise, seed, reference, threads):
+    """One task: member `name` with `values` on image `position` of the list.
+    Returns one (pass, NMSE, RMSE, SNR, PSNR, NCD, error) a pass; a failure
+    is the error's text in every pass's row."""
+    try:
+        clean = imread(image) if _is_path(image) else image
+        img = clean if noise is None else _noisy(clean, noise, seed, position)
+        if reference is None:
+            ref, ref_name = clean, image if _is_path(image) else None
+        elif _is_path(reference):
+            ref, ref_name = imread(reference), reference
+        else:
+            ref, ref_name = reference, None
+        with tempfile.TemporaryDirectory(prefix="seltrix-sweep-") as tmp:
+            # The member reads its reference from a file, as the workbench's
+            # sweeps read "Org File".
+            if ref_name is not None and not _is_address(ref_name):
+                ref_file = ref_name
+            else:
+                ref_file = os.path.join(tmp, "reference.bmp")
+                imwrite(ref_file, ref)
+            rows, messages = _seltrix.sweep_member(name, img, values, ref, os.fsencode(ref_file), threads, None)
+    except Exception as e:  # noqa: BLE001 - the task's row tells it
+        return [(k, *[np.nan] * len(MEASURES), f"{type(e).__name__}: {e}") for k in range(1, passes + 1)]
+    out = []
+    for k in range(1, passes + 1):
+        if k <= len(rows):
+            fields = rows[k - 1].split(";")[-len(MEASURES):]
+            out.append((k, *[float(f.replace(",", ".")) for f in fields], None))
+        else:
+            why = f"{name}: the filter ended after {len(rows)} passes"
+            out.append((k, *[np.nan] * len(MEASURES), why + (": " + "; ".join(messages) if messages else "")))
+    return out
+
+
+class _Progress:
+    """tqdm's bar where it is installed, else a counter on the standard error."""
+
+    def __init__(self, total, show):
+        self.total, self.done, self.bar = total, 0, None
+        if not show:
+            self.update = lambda: None
+            self.close = lambda: None
+            return
+        try:
+            from tqdm import tqdm
+            self.bar = tqdm(total=total, unit="task", desc="sweep")
+        except ImportError:
+            self._print()
+
+    def _print(self):
+        sys.stderr.write(f"\rsweep: {self.done}/{self.total} tasks")
+        sys.stderr.flush()
+
+    def update(self):
+        self.done += 1
+        if self.bar is not None:
+            self.bar.update(1)
+        else:
+            self._print()
+
+    def close(self):
+        if self.bar is not None:
+            self.bar.close()
+        else:
+            sys.stderr.write("\n")
+
+
+def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0, client=None, progress=False,
+          threads=None, **fixed):
+    """Runs a filter member over images and every point of a parameter grid,
+    as the workbench's batch sweeps with statistics run one image, and
+    returns their rows as a pandas DataFrame.
+
+    Parameters
+    ----------
+    images : sequence of paths or arrays
+        Paths are read where the task runs (no image goes through a Dask
+        scheduler; a relative path names a file of this folder); arrays are uint8 (H, W, 3) RGB or (H, W) gray.
+    member : str
+        A name of ``seltrix.members()``.
+    grid : dict
+        Parameter keyword (``"beta"``, ``"mask_size"``; the rows' names work
+        too) to the values it takes. Every combination runs, the first key
+        outermost, as ``itertools.product`` makes them.
+    passes : int
+        The member's passes; each pass gives one row.
+    reference : paths or arrays, optional
+        The images the rows measure against, one per image (or one for all).
+        By default the clean image, when ``noise`` is given.
+    noise : tuple, optional
+        ``(model, value, ...)`` as ``add_noise`` takes them, as
+        ``("impulsive", 0.1, 0.1)``, with an optional channel name last.
+        Image k of the list gets ``add_noise(image, *noise, seed=seed + k)``,
+        the same for every grid point, wherever and in whatever order the
+        tasks run.
+    seed : int
+        See ``noise``.
+    client : dask.distributed.Client, optional
+        Runs each (image, grid point) as one task of the client's cluster;
+        the rows are those of the run here.
+    progress : bool
+        Shows a progress bar (tqdm's where it is installed, else a counter)
+        on the standard error.
+    threads : int, optional
+        Filter threads of each run: by default one per processor here, one
+        a task on a cluster (the workers' threads run tasks side by side).
+    **fixed
+        The member's other parameters; those left out take their defaults.
+
+    Returns
+    -------
+    pandas.DataFrame
+        One row per image, grid point and pass, in that order: ``image``
+        (the path, or the position in the list for an array), the member's
+        parameters but passes, ``pass``, the measures of the batch rows
+        ``NMSE`` (10^-4), ``RMSE``, ``SNR``, ``PSNR`` (dB) and ``NCD``
+        (10^-3), with the rows' five significant digits, and ``error``: None,
+        or the text of what failed (an unreadable image, a value the member
+        refused), the measures then NaN. A member that writes no batch rows
+        in the workbench has each pass's result measured the same way.
+
+    Ctrl+C stops the run here, or cancels the cluster's remaining tasks.
+    """
+    import pandas as pd
+
+    m = _member(member)
+    image_list = _image_list(images, "images")
+    if not isinstance(passes, numbers.Integral) or isinstance(passes, bool) or passes < 1:
+        raise ValueError(f"passes must be an integer of at least 1, not {passes!r}")
+    passes = int(passes)
+    if not hasattr(grid, "items"):
+        raise TypeError(f"grid must be a dict of parameter values, not {type(grid).__name__}")
+
+    swept, given = {}, {}
+    for names, into in ((grid, swept), (fixed, given)):
+        for name, values in names.items():
+            p = _param(m, name)
+            if p.name == "Passes":
+                raise ValueError("passes is the sweep's own: passes=N gives each grid point N rows")
+            if p.keyword in swept or p.keyword in given:
+                raise ValueError(f"{m.name}: {p.keyword} is given twice")
+            into[p.keyword] = _grid_values(m, p, values) if into is swept else _value(m, p, values)
+    for p in m.params:
+        if p.default is None and p.keyword not in swept and p.keyword not in given:
+            raise TypeError(f"{m.name}: {p.keyword} is required")
+
+    points = []
+    for combination in itertools.product(*swept.values()):
+        at = dict(zip(swept, combination))
+        values = [float(passes) if p.name == "Passes" else at.get(p.keyword, given.get(p.keyword, p.default))
+                  for p in m.params]
+        _seltrix.check_values(m.name, [float(v) for v in values])
+        points.append([float(v) for v in values])
+
+    noise = _noise(noise)
+    if not isinstance(seed, numbers.Integral) or isinstance(seed, bool) or not 0 <= seed < 2**32:
+        raise ValueError(f"seed must be an integer in 0..4294967295, not {seed!r}")
+    if noise is not None:
+        # Refuses an unknown model or wrong values before any task runs.
+        _noisy(np.zeros((1, 1, 3), np.uint8), noise, 0, 0)
+    if reference is None:
+        if noise is None:
+            raise ValueError("give noise= (the rows measure against the clean image) or reference=")
+        references = [None] * len(image_list)
+    else:
+        references = _image_list(reference, "reference")
+        if len(references) == 1:
+            references *= len(image_list)
+        if len(references) != len(image_list):
+            raise ValueError(f"{len(references)} references for {len(image_list)} images")
+    if threads is None:
+        threads = 1 if client is not None else 0
+    else:
+        threads = _threads(threads)
+
+    tasks = [(i, j) for i in range(len(image_list)) for j in range(len(points))]
+    results = {}
+    bar = _Progress(len(tasks), progress)
+    try:
+        if client is None:
+            for i, j in tasks:
+                results[i, j] = _point(image_list[i], i, m.name, points[j], passes, noise, seed, references[i],
+                                       threads)
+                bar.update()
+        else:
+            results = _on_cluster(client, tasks, image_list, references, m.name, points, passes, noise, seed,
+                                  threads, bar)
+    finally:
+        bar.close()
+
+    names = [p.keyword for p in m.params if p.name != "Passes"]
+    records = []
+    for i, j in tasks:
+        image = image_list[i] if isinstance(image_list[i], str) else i
+        values = [v if p.kind == "real" else int(v) for p, v in zip(m.params, points[j]) if p.name != "Passes"]
+        for row in results[i, j]:
+            records.append((image, *values, *row))
+    return pd.DataFrame.from_records(records, columns=["image", *names, "pass", *MEASURES, "error"])
+
+
+def _array(a):
+    return a
+
+
+def _on_cluster(client, tasks, images, references, name, points, passes, noise, seed, threads, bar):
+    """The rows of each task, run on the client's cluster."""
+    from distributed import as_completed
+
+    arrays, futures, results = {}, [], {}
+
+    def ship(a):
+        if isinstance(a, np.ndarray):
+            return arrays[id(a)]
+        # A worker reads a relative name in its own folder, not this one.
+        return a if a is None or _is_address(a) else os.path.abspath(a)
+
+    sweep_id = uuid.uuid4().hex[:12]
+    try:
+        # Each array goes to the cluster once, whatever the tasks that read
+        # it, as a task of its own: scattered data dies with its worker, a
+        # task's result is made again.
+        for a in images + references:
+            if isinstance(a, np.ndarray) and id(a) not in arrays:
+                arrays[id(a)] = client.submit(_array, a, key=f"seltrix-sweep-array-{sweep_id}-{len(arrays)}")
+        futures = client.map(
+            _point, [ship(images[i]) for i, _ in tasks], [i for i, _ in tasks], [name] * len(tasks),
+            [points[j] for _, j in tasks], [passes] * len(tasks), [noise] * len(tasks), [seed] * len(tasks),
+            [ship(references[i]) for i, _ in tasks], [threads] * len(tasks),
+            key=[f"seltrix-sweep-{name}-{sweep_id}-{i}-{j}" for i, j in tasks])
+        where = dict(zip((f.key for f in futures), tasks))
+        for future in as_completed(futures, loop=client.loop):
+            if future.status == "finished":
+                rows = future.result()
+            else:
+                # Lost beyond Dask's retries, not to be unpickled there, or
+                # cancelled by another client.
+                why = "CancelledError: the task was cancelled" if future.status == "cancelled" else None
+                if why is None:
+                    e = future.exception()
+                    why = f"{type(e).__name__}: {e}"
+                rows = [(k, *[np.nan] * len(MEASURES), why) for k in range(1, passes + 1)]
+            results[where[future.key]] = rows
+            bar.update()
+    except BaseException:
+        # Ctrl+C: the tasks not yet run are not run.
+        client.cancel(futures + list(arrays.values()))
+        raise
+    return results
