@@ -188,8 +188,12 @@ bool TImagingProcNoise::PrepareRGB24() {
 }
 
 void TImagingProcNoise::ReportRow(int percent) {
-    OnProgressNoise(this, percent);
-    ProcessMessages();
+    {
+        // What the handler and the pump run is no row of this run.
+        const TRowStopScope outside(nullptr);
+        OnProgressNoise(this, percent);
+        ProcessMessages();
+    }
     if (EscPressed) {
         EscPressed = false;
         ShowMessage("Esc pressed");
@@ -224,6 +228,7 @@ void TImagingProcNoise::RunPass(TFilterRun& run, int pass, int step) {
             if (end == a.Y2 && run.PrepareStore) store = run.PrepareStore();
             const int earlier = store ? y0 - a.Y1 : 0;
             const auto start = std::chrono::steady_clock::now();
+            // ParallelRows tests the stop request before each row.
             ParallelRows(y0, end + earlier, [&](int y, int worker) {
                 if (y > end) {
                     store(a.Y1 + y - end - 1);
@@ -237,7 +242,10 @@ void TImagingProcNoise::RunPass(TFilterRun& run, int pass, int step) {
             if (!run.TimingKind.empty()) SetLastPixelSeconds(run.TimingKind, run.RowSeconds / a.Width());
             doneTo = end;
         } else {
-            for (int y = y0; y <= y1; ++y) run.Row(pass, y, 0);
+            for (int y = y0; y <= y1; ++y) {
+                CheckRowStop();
+                run.Row(pass, y, 0);
+            }
         }
     };
     if (!OnProgressNoise) {
@@ -362,15 +370,26 @@ void TImagingProcNoise::RunFilter(TFilterRun& run) {
     try {
         const int span = a.IsRect ? a.Y2 - a.Y1 : MaxY();
         const int step = run.Passes >= 1 ? ProgressStep(span, run.Passes) : 1;
-        if (run.Setup) run.Setup(a);
+        {
+            // The stop request is tested between rows from the start of the
+            // run or a pass to the pass's last row; never while a pass's
+            // result goes to the image, a file or the batch memo.
+            const TRowStopScope rows(&FStop);
+            CheckRowStop();
+            if (run.Setup) run.Setup(a);
+        }
         if (run.CalcStat) {
             ref = std::make_unique<TPxBitmap>();
             FNoiseIO->AttachPxBitmap(ref.get());
             FNoiseIO->LoadFromFile(run.OrgFileName);
         }
         for (int pass = 1; pass <= run.Passes; ++pass) {
-            if (run.BeginPass) run.BeginPass(pass);
-            RunPass(run, pass, step);
+            {
+                const TRowStopScope rows(&FStop);
+                CheckRowStop();
+                if (run.BeginPass) run.BeginPass(pass);
+                RunPass(run, pass, step);
+            }
             if (run.EndPass) run.EndPass(pass);
             if (view) view->Update();
             if (run.ToFile) {
@@ -397,6 +416,12 @@ void TImagingProcNoise::RunFilter(TFilterRun& run) {
         }
         if (view && (!run.ImageChangeNeedsHandler || OnProgressNoise)) view->ImageChange();
         if (!run.KeepUndoCaption) SetUndoCaption(0, run.UndoCaption);
+    } catch (const ERowStop&) {
+        // As Esc at a reporting row: the same message, clean-up and abort.
+        FStop.Take();
+        ShowMessage("Esc pressed");
+        cleanUp();
+        throw EAbort();
     } catch (const EFilterEnd& e) {
         ShowMessage(e.Message());
         cleanUp();

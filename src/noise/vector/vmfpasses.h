@@ -57,7 +57,8 @@ public:
     bool PassStored() const { return FStored; }
     // Writes the input of the pass back into the area, undoing a result
     // stored before the pass's end (a run stopped there keeps the last
-    // whole pass). Row by row on the calling thread.
+    // whole pass), also one that a stop between rows (CheckRowStop) or an
+    // error left halfway. Row by row on the calling thread.
     void UnstorePass(const std::function<TRGBTriple*(int y)>& row) const;
     void EndPass();
     // The three in one.
