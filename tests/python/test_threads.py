@@ -79,13 +79,29 @@ def test_a_filter_run_by_a_progress_callable_takes_the_running_count(small):
     assert np.array_equal(results[0], sx.filters.FuzzyVectorMedian(np.tile(small, (10, 10, 1))))
 
 
-def test_ctrl_c_stops_a_run_at_a_reporting_row():
-    img = np.random.default_rng(1).integers(0, 256, (4096, 4096, 3), dtype=np.uint8)
+@pytest.fixture(scope="module")
+def big():
+    return np.random.default_rng(1).integers(0, 256, (4096, 4096, 3), dtype=np.uint8)
+
+
+# Members whose hundredth of the rows takes long on a 4096 x 4096 image: Ctrl+C
+# waited for the next reporting row, about a second.
+SLOW = [
+    ("DPA1st4Steps", {}),                       # four-step paths, in bands of their own
+    ("VMF", {"mask_size": 6}),                  # a 13 x 13 window, in bands of its own
+    ("AnisotropicDiffusion", {"passes": 300}),  # a report every third pass
+]
+
+
+@pytest.mark.parametrize("name,params", SLOW, ids=[name for name, _ in SLOW])
+def test_ctrl_c_stops_a_run_at_its_next_row(big, name, params):
+    before = big.copy()
     heard, sent = [], []
     main = threading.get_ident()
 
     def press_ctrl_c():
         wait_for(lambda: heard, "the run's first report")
+        time.sleep(0.2)  # into the rows
         sent.append(time.monotonic())
         signal.pthread_kill(main, signal.SIGINT)
 
@@ -93,12 +109,34 @@ def test_ctrl_c_stops_a_run_at_a_reporting_row():
     presser.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            sx.filters.VMF(img, mask_size=2, progress=heard.append)
+            getattr(sx.filters, name)(big, progress=heard.append, **params)
         stopped = time.monotonic()
     finally:
         presser.join(WAIT)
     assert sent, "Ctrl+C was not pressed"
     assert heard[-1] < 1, "the run went on to its end"
-    print(f"stopped {1000 * (stopped - sent[0]):.0f} ms after Ctrl+C, at {heard[-1]:.0%}")
+    assert np.array_equal(big, before)
+    delay = stopped - sent[0]
+    print(f"{name} stopped {1000 * delay:.0f} ms after Ctrl+C, at {heard[-1]:.0%}")
+    assert delay < WAIT  # generous: the sanitizer build is slow, the machine shared
     # The next run starts clean.
-    assert sx.filters.VMF(img[:64, :64]).shape == (64, 64, 3)
+    assert sx.filters.VMF(big[:64, :64]).shape == (64, 64, 3)
+
+
+def test_a_scripts_own_ctrl_c_handler_leaves_the_run_alone(small):
+    # The script's handler may not mean to stop: the run goes on.
+    img = np.tile(small, (10, 10, 1))
+    called, reports = [], []
+
+    def progress(fraction):
+        if not reports:
+            signal.raise_signal(signal.SIGINT)
+        reports.append(fraction)
+
+    previous = signal.signal(signal.SIGINT, lambda signum, frame: called.append(signum))
+    try:
+        out = sx.filters.VMF(img, passes=2, progress=progress)
+    finally:
+        signal.signal(signal.SIGINT, previous)
+    assert called == [signal.SIGINT] and reports[-1] == 1
+    assert np.array_equal(out, sx.filters.VMF(img, passes=2))
