@@ -71,10 +71,13 @@ std::string NamePart(const std::string& label, double value) { return label + Fo
 
 namespace {
 
+// The loads fill working copies only, often from a run's Setup: they may
+// stop between rows (on a large image the fresh pages take seconds).
 template <typename T, typename Conv>
 void LoadWith(TPxBitmap& bmp, const TFilterArea& area, TPixelArray<T>& a, int ax, int ay, Conv conv) {
     const int w = area.Width();
     for (int y = area.Y1; y <= area.Y2; ++y) {
+        CheckRowStop();
         const TRGBTriple* src = bmp.Scanline<TRGBTriple>(y) + area.X1;
         T* dst = a.Row(ay + y - area.Y1) + ax;
         for (int x = 0; x < w; ++x) conv(src[x], dst[x]);
@@ -95,8 +98,10 @@ void StoreWith(const TPixelArray<T>& a, int ax, int ay, TPxBitmap& bmp, const TF
 
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBTripleDynamicArray& a, int ax, int ay) {
     const size_t bytes = static_cast<size_t>(area.Width()) * sizeof(TRGBTriple);
-    for (int y = area.Y1; y <= area.Y2; ++y)
+    for (int y = area.Y1; y <= area.Y2; ++y) {
+        CheckRowStop();
         std::memcpy(a.Row(ay + y - area.Y1) + ax, bmp.Scanline<TRGBTriple>(y) + area.X1, bytes);
+    }
 }
 
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBQUADDynamicArray& a, int ax, int ay) {

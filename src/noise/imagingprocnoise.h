@@ -626,7 +626,8 @@ std::string NamePart(const std::string& label, double value);
 
 // Copies the pixels of an area of a 24-bit bitmap into a working copy with
 // the area's first pixel at (ax, ay) of the array (which must hold it), and
-// back. Rows are fetched once each.
+// back. Rows are fetched once each. A load tests the stop request between
+// rows (CheckRowStop), a store does not.
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBTripleDynamicArray& a, int ax, int ay);
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBQUADDynamicArray& a, int ax, int ay);
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBDoubleTripleDynamicArray& a, int ax, int ay);
