@@ -101,6 +101,13 @@ struct Figures {
     double kernel = 0, member = 0, driver = 0, before = 0, opencv = 0;
 };
 
+// A time in ms, or "-" where there is none (no kernel of its own, no driver).
+std::string Ms(double ms) {
+    char s[32] = "-";
+    if (ms > 0) std::snprintf(s, sizeof s, "%.2f", ms);
+    return s;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -206,8 +213,9 @@ int main(int argc, char** argv) {
                     "before", "OpenCV", "", "drv/cv", "goal", "drv/krn");
         for (const Case& c : cases) {
             const Figures& f = figures[{c.name, threads}];
-            std::printf("%-22s %9.2f %9.2f %9.2f %9.2f %-16s %9.2f %7.2fx", c.name.c_str(), f.kernel, f.member,
-                        f.driver, f.before, c.theirs, f.opencv, (f.driver > 0 ? f.driver : f.member) / f.opencv);
+            std::printf("%-22s %9s %9.2f %9s %9s %-16s %9.2f %7.2fx", c.name.c_str(), Ms(f.kernel).c_str(), f.member,
+                        Ms(f.driver).c_str(), Ms(f.before).c_str(), c.theirs, f.opencv,
+                        (f.driver > 0 ? f.driver : f.member) / f.opencv);
             if (c.goal > 0 && threads == 1) std::printf(" %7.1fx", c.goal);
             else std::printf(" %8s", "");
             if (f.kernel > 0 && f.driver > 0) std::printf(" %7.2fx", f.driver / f.kernel);
@@ -219,10 +227,14 @@ int main(int argc, char** argv) {
     for (const Case& c : cases) {
         const Figures& one = figures[{c.name, 1}];
         const Figures& all = figures[{c.name, cores}];
-        auto ratio = [](double a, double b) { return a > 0 && b > 0 ? a / b : 0.0; };
-        std::printf("%-28s %7.2fx %7.2fx %7.2fx %7.2fx%s\n", c.name.c_str(), ratio(one.kernel, all.kernel),
-                    ratio(one.member, all.member), ratio(one.driver, all.driver), ratio(one.opencv, all.opencv),
-                    c.vector ? "  (goal 6x on 8 quiet cores)" : "");
+        auto ratio = [](double a, double b) {
+            char s[32] = "-";
+            if (a > 0 && b > 0) std::snprintf(s, sizeof s, "%.2fx", a / b);
+            return std::string(s);
+        };
+        std::printf("%-28s %8s %8s %8s %8s%s\n", c.name.c_str(), ratio(one.kernel, all.kernel).c_str(),
+                    ratio(one.member, all.member).c_str(), ratio(one.driver, all.driver).c_str(),
+                    ratio(one.opencv, all.opencv).c_str(), c.vector ? "  (goal 6x on 8 quiet cores)" : "");
     }
     return 0;
 }

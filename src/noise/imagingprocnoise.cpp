@@ -305,10 +305,11 @@ void TImagingProcNoise::RunFilterOnCopies(TFilterRun& run, TRGBTripleDynamicArra
                             static_cast<size_t>(run.Area.Width()) * sizeof(TRGBTriple));
             };
         };
-    auto setup = std::move(run.Setup);
-    run.Setup = [&, setup](const TFilterArea& a) {
-        if (setup) setup(a);
-        // Both copies start as the area.
+    // Both copies start as the area, filled before the first pass that
+    // uses them: passes that go straight to the image need none.
+    bool filled = false;
+    auto fill = [&] {
+        const TFilterArea& a = run.Area;
         in.SetSizeUnfilled(a.Width(), a.Height());
         out.SetSizeUnfilled(a.Width(), a.Height());
         const size_t bytes = static_cast<size_t>(a.Width()) * sizeof(TRGBTriple);
@@ -316,7 +317,26 @@ void TImagingProcNoise::RunFilterOnCopies(TFilterRun& run, TRGBTripleDynamicArra
             std::memcpy(in.Row(y), src, bytes);
             std::memcpy(out.Row(y), src, bytes);
         });
+        filled = true;
     };
+    auto setup = std::move(run.Setup);
+    run.Setup = [&, setup](const TFilterArea& a) {
+        if (setup) setup(a);
+        if (!run.WholePass) fill();
+    };
+    if (run.WholePass) {
+        auto beginPass = std::move(run.BeginPass);
+        run.BeginPass = [&, beginPass](int pass) {
+            if (!filled) fill();
+            if (beginPass) beginPass(pass);
+        };
+        auto wholePass = std::move(run.WholePass);
+        run.WholePass = [&, wholePass](int pass) {
+            if (!wholePass(pass)) return false;
+            filled = false; // the copies hold an earlier pass
+            return true;
+        };
+    }
     auto endPass = std::move(run.EndPass);
     run.EndPass = [&, endPass](int pass) {
         const size_t bytes = static_cast<size_t>(run.Area.Width()) * sizeof(TRGBTriple);
@@ -389,13 +409,22 @@ void TImagingProcNoise::RunFilter(TFilterRun& run) {
             FNoiseIO->LoadFromFile(run.OrgFileName);
         }
         for (int pass = 1; pass <= run.Passes; ++pass) {
+            bool whole = false;
             {
                 const TRowStopScope rows(&FStop);
                 CheckRowStop();
-                if (run.BeginPass) run.BeginPass(pass);
-                RunPass(run, pass, step);
+                if (run.WholePass && !OnProgressNoise) {
+                    // It writes over the image as it goes, with no input to
+                    // put back: it may not stop halfway.
+                    const TRowStopScope unstoppable(nullptr);
+                    whole = run.WholePass(pass);
+                }
+                if (!whole) {
+                    if (run.BeginPass) run.BeginPass(pass);
+                    RunPass(run, pass, step);
+                }
             }
-            if (run.EndPass) run.EndPass(pass);
+            if (!whole && run.EndPass) run.EndPass(pass);
             if (view) view->Update();
             if (run.ToFile) {
                 const std::string name =

@@ -162,6 +162,13 @@ struct TFilterRun {
     std::function<std::string(int pass)> BatchPrefix;
     // Always, also after a stop or an error: release the working copies.
     std::function<void()> Release;
+    // A pass nobody listens to (no OnProgressNoise): no report, stop test or
+    // message pump comes before it ends, so a filter may write its result
+    // over the image as it goes, with no copy of its input to put back.
+    // Called instead of BeginPass, the rows and EndPass; false: it did
+    // nothing, and the pass runs as usual. RunFilterOnCopies then fills its
+    // copies only for the passes that run as usual.
+    std::function<bool(int pass)> WholePass;
 };
 
 struct TVmfKernel;

@@ -15,19 +15,33 @@
 
 namespace sx {
 
+size_t TPaddedImage::StorageSize(int width, int height, int pad) {
+    if (width < 0 || height < 0 || pad < 0) throw EInvalidOperation("Invalid working copy size");
+    const size_t stride = static_cast<size_t>(width) + 2 * static_cast<size_t>(pad);
+    const size_t rows = static_cast<size_t>(height) + 2 * static_cast<size_t>(pad);
+    const size_t size = CheckedMul<size_t>(stride, rows);
+    if (size > (size_t{1} << 40)) throw EOutOfMemory();
+    return size;
+}
+
 TPaddedImage::TPaddedImage(int width, int height, int pad, bool fillBorder)
     : FWidth(width), FHeight(height), FPad(pad) {
-    if (width < 0 || height < 0 || pad < 0) throw EInvalidOperation("Invalid working copy size");
+    FSize = StorageSize(width, height, pad);
     FStride = static_cast<ptrdiff_t>(width) + 2 * static_cast<ptrdiff_t>(pad);
-    const size_t rows = static_cast<size_t>(height) + 2 * static_cast<size_t>(pad);
-    FSize = CheckedMul<size_t>(static_cast<size_t>(FStride), rows);
-    if (FSize > (size_t{1} << 40)) throw EOutOfMemory();
     FData = static_cast<uint32_t*>(TakeWorkBlock(FSize * sizeof(uint32_t)));
+    FOwned = true;
     if (fillBorder) FillBorderBlack();
 }
 
+TPaddedImage::TPaddedImage(int width, int height, int pad, uint32_t* storage)
+    : FWidth(width), FHeight(height), FPad(pad) {
+    FSize = StorageSize(width, height, pad);
+    FStride = static_cast<ptrdiff_t>(width) + 2 * static_cast<ptrdiff_t>(pad);
+    FData = storage;
+}
+
 TPaddedImage::~TPaddedImage() {
-    GiveWorkBlock(FData, FSize * sizeof(uint32_t));
+    if (FOwned) GiveWorkBlock(FData, FSize * sizeof(uint32_t));
 }
 
 void TPaddedImage::Swap(TPaddedImage& other) noexcept {
@@ -37,6 +51,7 @@ void TPaddedImage::Swap(TPaddedImage& other) noexcept {
     std::swap(FStride, other.FStride);
     std::swap(FSize, other.FSize);
     std::swap(FData, other.FData);
+    std::swap(FOwned, other.FOwned);
 }
 
 namespace {

@@ -27,6 +27,10 @@ public:
     // fills it (FillBorderBlack over row ranges, say on the threads that load
     // the rows); the inside is undefined until rows are set.
     TPaddedImage(int width, int height, int pad, bool fillBorder = true);
+    // Over storage of the caller's, StorageSize(width, height, pad) pixels,
+    // which stays the caller's; the border is not filled.
+    TPaddedImage(int width, int height, int pad, uint32_t* storage);
+    static size_t StorageSize(int width, int height, int pad);
     ~TPaddedImage();
     TPaddedImage(TPaddedImage&& other) noexcept { Swap(other); }
     TPaddedImage& operator=(TPaddedImage&& other) noexcept {
@@ -62,7 +66,8 @@ private:
     int FWidth = 0, FHeight = 0, FPad = 0;
     ptrdiff_t FStride = 0;
     size_t FSize = 0;           // pixels of FData
-    uint32_t* FData = nullptr;  // a work block (platform/workblocks.h)
+    uint32_t* FData = nullptr;  // a work block (platform/workblocks.h), or the caller's
+    bool FOwned = false;
 };
 
 } // namespace sx

@@ -1,5 +1,7 @@
 #include "platform/rowpool.h"
 
+#include "platform/workblocks.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -146,6 +148,7 @@ private:
     }
 
     void Worker(int index) {
+        PrepareThreadMemory();
         tWorker = index;
         uint64_t seen = 0;
         for (;;) {

@@ -4,6 +4,8 @@
 #include "platform/rowpool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -24,19 +26,26 @@ constexpr size_t kKeepFrom = size_t{256} << 10;
 // At most this much is kept.
 constexpr size_t kKeepBytes = size_t{128} << 20;
 // Fresh blocks from this size on are laid on huge-page bounds and the
-// system is asked to back them with huge pages: one fault per 2 MB.
+// system is asked to back them with huge pages: one fault per 2 MB. Each
+// fresh small page faults apart, which costs microseconds (some ten in a
+// virtual machine); zeroing a huge page costs tens: even a block of a
+// quarter of one comes cheaper on it.
 constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kHugeFrom = 2 * kHugePage;
+constexpr size_t kHugeFrom = kKeepFrom;
 
-void* Fresh(size_t bytes) {
+// What a block of bytes takes: whole huge pages from kHugeFrom on.
+size_t Footprint(size_t bytes) { return bytes >= kHugeFrom ? (bytes + kHugePage - 1) / kHugePage * kHugePage : bytes; }
+
+// size: a footprint.
+void* Fresh(size_t size) {
     void* p = nullptr;
-    if (bytes >= kHugeFrom) {
-        p = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+    if (size >= kHugeFrom) {
+        p = std::aligned_alloc(kHugePage, size);
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-        if (p) madvise(p, bytes, MADV_HUGEPAGE); // advice only: no huge pages is no error
+        if (p) madvise(p, size, MADV_HUGEPAGE); // advice only: no huge pages is no error
 #endif
     } else {
-        p = std::malloc(std::max<size_t>(bytes, 1));
+        p = std::malloc(std::max<size_t>(size, 1));
     }
     if (!p) throw EOutOfMemory();
     return p;
@@ -48,6 +57,7 @@ public:
     // no more than twice that size (a reserve made for an image serves the
     // copies of all its filters), else a fresh one.
     void* Take(size_t bytes) {
+        bytes = Footprint(bytes);
         if (bytes >= kKeepFrom) {
             std::lock_guard<std::mutex> lock(FMutex);
             size_t best = FFree.size();
@@ -69,6 +79,7 @@ public:
     }
 
     void Give(void* p, size_t bytes) noexcept {
+        bytes = Footprint(bytes);
         if (bytes < kKeepFrom) { // never a kept block
             std::free(p);
             return;
@@ -111,7 +122,124 @@ TBlockStore& Store() {
     return *store;
 }
 
+// The threads' scratch blocks, one huge page each, lie in one mapping made
+// once: a mapping of each thread's own would wait for the page faults of
+// all the others (they share the process's map lock). A block given back
+// goes to the next thread that asks, its pages still mapped. Threads past
+// the slots take work blocks.
+constexpr size_t kScratchBlock = kHugePage;
+constexpr int kScratchSlots = 64;
+
+class TScratchSlots {
+public:
+    char* Take() {
+        std::lock_guard<std::mutex> lock(FMutex);
+        if (!FFree.empty()) {
+            char* p = FFree.back();
+            FFree.pop_back();
+            return p;
+        }
+        if (!FMapped) Map();
+        char* const base = FBase.load();
+        if (!base || FNext >= kScratchSlots) return nullptr;
+        return base + kScratchBlock * static_cast<size_t>(FNext++);
+    }
+    // True when p is a slot's block (given back), false for another block.
+    bool Give(char* p) noexcept {
+        char* const base = FBase.load();
+        if (!base || p < base || p >= base + kScratchBlock * kScratchSlots) return false;
+        std::lock_guard<std::mutex> lock(FMutex);
+        FFree.push_back(p);
+        return true;
+    }
+
+private:
+    // Under FMutex, once.
+    void Map() {
+        FMapped = true;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        const size_t bytes = kScratchBlock * (kScratchSlots + 1);
+        void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) return;
+        char* const base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(m) + kHugePage - 1) / kHugePage * kHugePage);
+        madvise(base, kScratchBlock * kScratchSlots, MADV_HUGEPAGE); // advice only
+        FBase.store(base);
+#endif
+    }
+
+    std::mutex FMutex;
+    bool FMapped = false;
+    std::atomic<char*> FBase{nullptr}; // mapped to the end of the process
+    int FNext = 0;
+    std::vector<char*> FFree;
+};
+
+TScratchSlots& ScratchSlots() {
+    static TScratchSlots* slots = new TScratchSlots; // lives to the end of the process
+    return *slots;
+}
+
+// A thread's scratch block, handed out from its start; blocks given back
+// at its end are taken again, and the whole block goes back when nothing in
+// it is in use. Trivially destructible: the containers in it may outlive the
+// thread's other thread_local objects.
+struct TScratchArena {
+    char* Base;
+    size_t Used, Live;
+};
+thread_local TScratchArena tScratch{};
+
+size_t ScratchSize(size_t bytes) { return (std::max<size_t>(bytes, 1) + 63) / 64 * 64; }
+
 } // namespace
+
+void* TakeThreadScratch(size_t bytes) {
+    TScratchArena& a = tScratch;
+    const size_t size = ScratchSize(bytes);
+    if (size <= kScratchBlock) {
+        if (!a.Base) {
+            a.Base = ScratchSlots().Take();
+            if (!a.Base) a.Base = static_cast<char*>(TakeWorkBlock(kScratchBlock));
+            a.Used = a.Live = 0;
+        }
+        if (a.Used + size <= kScratchBlock) {
+            void* p = a.Base + a.Used;
+            a.Used += size;
+            ++a.Live;
+            return p;
+        }
+    }
+    void* p = std::malloc(size);
+    if (!p) throw EOutOfMemory();
+    return p;
+}
+
+void GiveThreadScratch(void* block, size_t bytes) noexcept {
+    if (!block) return;
+    TScratchArena& a = tScratch;
+    char* const p = static_cast<char*>(block);
+    if (a.Base && p >= a.Base && p < a.Base + kScratchBlock) {
+        if (p + ScratchSize(bytes) == a.Base + a.Used) a.Used = static_cast<size_t>(p - a.Base);
+        if (--a.Live == 0) {
+            if (!ScratchSlots().Give(a.Base)) GiveWorkBlock(a.Base, kScratchBlock);
+            a.Base = nullptr;
+        }
+        return;
+    }
+    std::free(block);
+}
+
+void PrepareThreadMemory() noexcept {
+    void* volatile heap = std::malloc(64); // kept by the volatile: an unused block would not be asked for
+    std::free(heap);
+    try {
+        char* p = static_cast<char*>(TakeThreadScratch(64));
+        *static_cast<volatile char*>(p) = 0;
+        GiveThreadScratch(p, 64);
+    } catch (...) {
+        // Only time is lost.
+    }
+}
 
 void* TakeWorkBlock(size_t bytes) { return Store().Take(bytes); }
 void GiveWorkBlock(void* block, size_t bytes) noexcept {

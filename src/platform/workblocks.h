@@ -2,9 +2,9 @@
 // Memory of the filters' working copies. They are large and short-lived, and
 // fresh pages from the system cost more than a filter pass on them (every
 // first touch of a page faults), so freed blocks of a few sizes are kept for
-// the next run, and fresh large blocks ask for huge pages. Small blocks go
-// straight to the heap. A kept block also serves a smaller request, down to
-// half its size.
+// the next run, and blocks from 256 KB on take whole huge pages (one fault
+// per 2 MB). Smaller blocks go straight to the heap. A kept block also serves
+// a smaller request, down to half its size.
 #include <cstddef>
 #include <new>
 #include <utility>
@@ -22,6 +22,34 @@ void FreeWorkBlocks() noexcept;
 // threads at once: the working copies of a run then take warm pages, also on
 // the first run after an image opens. Nothing when they would not all be kept.
 void ReserveWorkBlocks(size_t bytes, int count);
+
+// Scratch a thread keeps for its kernels between calls (rings of distance
+// rows, sums): the thread's first 2 MB of it lie in one work block on huge
+// pages, so that a thread's first run faults once rather than once per 4 KB
+// page (the faults of all threads go one after another). Beyond that, the
+// heap. A block is given back on the thread that took it.
+void* TakeThreadScratch(size_t bytes);
+void GiveThreadScratch(void* block, size_t bytes) noexcept;
+// For a thread that starts to run kernels: its heap arena (mapped on its
+// first allocation, by system calls that wait for the other threads' page
+// faults) and a scratch block with its page, made now rather than in its
+// first rows.
+void PrepareThreadMemory() noexcept;
+
+// The allocator of a thread's own scratch containers (thread_local ones).
+template <class T>
+struct TThreadScratchAllocator {
+    using value_type = T;
+    TThreadScratchAllocator() = default;
+    template <class U>
+    TThreadScratchAllocator(const TThreadScratchAllocator<U>&) noexcept {}
+    T* allocate(size_t n) {
+        if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+        return static_cast<T*>(TakeThreadScratch(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t n) noexcept { GiveThreadScratch(p, n * sizeof(T)); }
+    friend bool operator==(const TThreadScratchAllocator&, const TThreadScratchAllocator&) { return true; }
+};
 
 // The allocator of containers that hold working copies.
 template <class T>

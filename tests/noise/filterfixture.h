@@ -63,8 +63,10 @@ protected:
     }
     TRGBTripleDynamicArray Bitmap() {
         TRGBTripleDynamicArray a(view.bitmap.GetWidth(), view.bitmap.GetHeight());
-        for (int y = 0; y < a.Rows(); ++y)
-            std::copy(view.bitmap.Scanline<TRGBTriple>(y), view.bitmap.Scanline<TRGBTriple>(y) + a.Cols(), a.Row(y));
+        for (int y = 0; y < a.Rows(); ++y) {
+            const TRGBTriple* row = view.bitmap.Scanline<TRGBTriple>(y); // a mapped row lasts to the next access
+            std::copy(row, row + a.Cols(), a.Row(y));
+        }
         return a;
     }
     std::string Caption() {

@@ -1,12 +1,13 @@
 // Work blocks: a freed block of a kept size comes back for the next run of
-// that size, large fresh blocks lie on huge-page bounds, and the containers
-// over them behave as ordinary ones.
+// that size, kept blocks lie on huge-page bounds, and the containers over
+// them behave as ordinary ones.
 #include "platform/workblocks.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -31,23 +32,69 @@ TEST(WorkBlocks, KeptBlocksComeBackForTheirSize) {
 TEST(WorkBlocks, AReserveServesSmallerCopiesAndIsKeptWhole) {
     FreeWorkBlocks();
     const size_t mb = size_t{1} << 20;
-    ReserveWorkBlocks(4 * mb, 2);
+    ReserveWorkBlocks(8 * mb, 2);
     // More than a reserved block, or less than half of it: fresh blocks.
-    void* big = TakeWorkBlock(5 * mb);
-    void* small = TakeWorkBlock(mb + mb / 2);
-    void* a = TakeWorkBlock(3 * mb);
-    void* b = TakeWorkBlock(3 * mb);
-    GiveWorkBlock(a, 3 * mb);
-    GiveWorkBlock(b, 3 * mb);
+    void* big = TakeWorkBlock(9 * mb);
+    void* small = TakeWorkBlock(2 * mb);
+    void* a = TakeWorkBlock(5 * mb);
+    void* b = TakeWorkBlock(5 * mb);
+    GiveWorkBlock(a, 5 * mb);
+    GiveWorkBlock(b, 5 * mb);
     // Given back, the reserved blocks are kept as what they are.
-    void* c = TakeWorkBlock(4 * mb);
-    void* d = TakeWorkBlock(4 * mb);
-    std::memset(c, 1, 4 * mb);
-    std::memset(d, 2, 4 * mb);
+    void* c = TakeWorkBlock(8 * mb);
+    void* d = TakeWorkBlock(8 * mb);
+    std::memset(c, 1, 8 * mb);
+    std::memset(d, 2, 8 * mb);
     EXPECT_TRUE((c == a && d == b) || (c == b && d == a));
-    for (auto [p, size] : {std::pair{big, 5 * mb}, {small, mb + mb / 2}, {c, 4 * mb}, {d, 4 * mb}})
+    for (auto [p, size] : {std::pair{big, 9 * mb}, {small, 2 * mb}, {c, 8 * mb}, {d, 8 * mb}})
         GiveWorkBlock(p, size);
     FreeWorkBlocks();
+}
+
+// From a quarter of a huge page on, a block takes whole huge pages: it lies on
+// their bounds, and any request of the same pages gets it back.
+TEST(WorkBlocks, BlocksFromAQuarterHugePageTakeWholeOnes) {
+    FreeWorkBlocks();
+    const size_t kb = size_t{1} << 10, mb = kb << 10;
+    void* a = TakeWorkBlock(300 * kb);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(a) % (2 * mb), 0u);
+    std::memset(a, 5, 2 * mb);
+    GiveWorkBlock(a, 300 * kb);
+    EXPECT_EQ(TakeWorkBlock(2 * mb), a);
+    GiveWorkBlock(a, 2 * mb);
+    EXPECT_EQ(TakeWorkBlock(mb), a);
+    GiveWorkBlock(a, mb);
+    FreeWorkBlocks();
+}
+
+// A thread's kernel scratch comes from one huge-page block of its own, the
+// block given back last taken again; what does not fit comes from the heap.
+TEST(WorkBlocks, ThreadScratchLiesInABlockOfTheThreadsOwn) {
+    const uintptr_t page = uintptr_t{2} << 20;
+    auto block = [&](void* p) { return reinterpret_cast<uintptr_t>(p) / page; };
+    char* a = static_cast<char*>(TakeThreadScratch(1000));
+    char* b = static_cast<char*>(TakeThreadScratch(5000));
+    EXPECT_EQ(block(a), block(b));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 64, 0u);
+    EXPECT_GE(b, a + 1000);
+    std::memset(a, 1, 1000);
+    std::memset(b, 2, 5000);
+    GiveThreadScratch(b, 5000);
+    EXPECT_EQ(TakeThreadScratch(4000), b);
+    char* big = static_cast<char*>(TakeThreadScratch(size_t{3} << 20));
+    std::memset(big, 3, size_t{3} << 20);
+    EXPECT_NE(block(big), block(a));
+    char* other = nullptr;
+    std::thread([&] {
+        other = static_cast<char*>(TakeThreadScratch(1000));
+        std::memset(other, 4, 1000);
+        GiveThreadScratch(other, 1000);
+    }).join();
+    EXPECT_NE(block(other), block(a));
+    EXPECT_EQ(a[999], 1);
+    GiveThreadScratch(big, size_t{3} << 20);
+    GiveThreadScratch(b, 4000);
+    GiveThreadScratch(a, 1000);
 }
 
 TEST(WorkBlocks, ContainersOverThemCopyAndCompare) {

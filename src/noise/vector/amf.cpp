@@ -2,6 +2,7 @@
 
 #include "noise/floaterror.h"
 #include "noise/rowpool.h"
+#include "platform/workblocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -58,22 +59,21 @@ constexpr bool MeanDivisorExact(uint32_t n) {
 // neighbours either side added for each channel, and the mean by a product:
 // loops the compiler vectorises.
 template <int R>
-void AMFRowSmall(const TRGBTripleDynamicArray& in, TRGBTriple* out, int y) {
+void AMFRowSmall(const TRGBTriple* const* window, int cols, TRGBTriple* out) {
     static_assert(sizeof(TRGBTriple) == 3);
     constexpr uint32_t n = (2 * R + 1) * (2 * R + 1);
     static_assert(MeanDivisorExact(n));
     constexpr TMeanDivisor div = MeanDivisor(n);
-    const int cols = in.Cols(), rows = in.Rows();
     const size_t count = static_cast<size_t>(cols) * 3;
-    thread_local std::vector<uint16_t> sums;
+    thread_local std::vector<uint16_t, TThreadScratchAllocator<uint16_t>> sums;
     sums.resize(count + 6 * R);
     uint16_t* c = sums.data() + 3 * R;
     {
-        const uint8_t* row = reinterpret_cast<const uint8_t*>(in.Row(std::clamp(y - R, 0, rows - 1)));
+        const uint8_t* row = reinterpret_cast<const uint8_t*>(window[0]);
         for (size_t i = 0; i < count; ++i) c[i] = row[i];
     }
-    for (int e = -R + 1; e <= R; ++e) {
-        const uint8_t* row = reinterpret_cast<const uint8_t*>(in.Row(std::clamp(y + e, 0, rows - 1)));
+    for (int k = 1; k <= 2 * R; ++k) {
+        const uint8_t* row = reinterpret_cast<const uint8_t*>(window[k]);
         for (size_t i = 0; i < count; ++i) c[i] = static_cast<uint16_t>(c[i] + row[i]);
     }
     for (int k = 1; k <= R; ++k)
@@ -107,14 +107,13 @@ void AMFRowSmall(const TRGBTripleDynamicArray& in, TRGBTriple* out, int y) {
 }
 
 // Any window: 32-bit sums, the columns clamped one by one.
-void AMFRowAny(const TRGBTripleDynamicArray& in, TRGBTriple* o, int y, int r) {
-    const int cols = in.Cols(), rows = in.Rows();
+void AMFRowAny(const TRGBTriple* const* window, int cols, TRGBTriple* o, int r) {
     const int n = (2 * r + 1) * (2 * r + 1);
     // Column sums over the clamped rows first, then the clamped columns: the
     // integer sums are those of the plain double loop.
     std::vector<int> colSum(static_cast<size_t>(cols) * 3, 0);
-    for (int e = -r; e <= r; ++e) {
-        const TRGBTriple* row = in.Row(std::clamp(y + e, 0, rows - 1));
+    for (int k = 0; k <= 2 * r; ++k) {
+        const TRGBTriple* row = window[k];
         for (int x = 0; x < cols; ++x) {
             colSum[x * 3 + 0] += row[x].rgbtBlue;
             colSum[x * 3 + 1] += row[x].rgbtGreen;
@@ -140,18 +139,26 @@ void AMFRowAny(const TRGBTripleDynamicArray& in, TRGBTriple* o, int y, int r) {
 
 } // namespace
 
-void AMFRow(const TRGBTripleDynamicArray& in, TRGBTriple* out, int y, int r) {
-    if (in.Cols() <= 0) return;
+void AMFRowOf(const TRGBTriple* const* window, int cols, TRGBTriple* out, int r) {
+    if (cols <= 0) return;
     switch (r) {
-    case 1: return AMFRowSmall<1>(in, out, y);
-    case 2: return AMFRowSmall<2>(in, out, y);
-    case 3: return AMFRowSmall<3>(in, out, y);
-    case 4: return AMFRowSmall<4>(in, out, y);
-    case 5: return AMFRowSmall<5>(in, out, y);
-    case 6: return AMFRowSmall<6>(in, out, y);
-    case 7: return AMFRowSmall<7>(in, out, y);
-    default: return AMFRowAny(in, out, y, r);
+    case 1: return AMFRowSmall<1>(window, cols, out);
+    case 2: return AMFRowSmall<2>(window, cols, out);
+    case 3: return AMFRowSmall<3>(window, cols, out);
+    case 4: return AMFRowSmall<4>(window, cols, out);
+    case 5: return AMFRowSmall<5>(window, cols, out);
+    case 6: return AMFRowSmall<6>(window, cols, out);
+    case 7: return AMFRowSmall<7>(window, cols, out);
+    default: return AMFRowAny(window, cols, out, r);
     }
+}
+
+void AMFRow(const TRGBTripleDynamicArray& in, TRGBTriple* out, int y, int r) {
+    if (in.Cols() <= 0 || in.Rows() <= 0) return;
+    thread_local std::vector<const TRGBTriple*> window;
+    window.resize(2 * static_cast<size_t>(r) + 1);
+    for (int k = 0; k <= 2 * r; ++k) window[static_cast<size_t>(k)] = in.Row(std::clamp(y - r + k, 0, in.Rows() - 1));
+    AMFRowOf(window.data(), in.Cols(), out, r);
 }
 
 void AMFRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int r) { AMFRow(in, out.Row(y), y, r); }

@@ -13,6 +13,9 @@ namespace sx {
 void AMFRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int r);
 // The same into a row of the caller's (in.Cols() pixels).
 void AMFRow(const TRGBTripleDynamicArray& in, TRGBTriple* out, int y, int r);
+// The same from the window's rows: window[k] is input row y - r + k, clamped
+// to the image (k = 0..2r), each of cols pixels.
+void AMFRowOf(const TRGBTriple* const* window, int cols, TRGBTriple* out, int r);
 
 // Weights of the vector median (C1) and of every other window offset (C2)
 // for N = (2r+1)^2 and Beta; EFloatError when they are not real numbers.

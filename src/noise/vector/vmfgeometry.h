@@ -7,6 +7,7 @@
 #include "noise/paddedimage.h"
 #include "noise/rowpool.h"
 #include "noise/vector/vmf.h"
+#include "platform/workblocks.h"
 
 #include <algorithm>
 #include <array>
@@ -50,6 +51,9 @@ struct Geometry {
 // columnOrder: candidates and terms in column order (the fast 3 x 3 bodies);
 // diagonal: a pixel's distance to itself is summed.
 Geometry MakeGeometry(int M, bool columnOrder, bool diagonal);
+
+// A thread's kernel scratch, kept between calls.
+template <class T> using ScratchVector = std::vector<T, TThreadScratchAllocator<T>>;
 
 // Where the output rows of a run go: row y at First + (y - Y0) x Stride.
 struct OutRows {

@@ -1,11 +1,16 @@
 #include "noise/vector/vmfpasses.h"
 
+#include "noise/inplacerows.h"
 #include "noise/rowpool.h"
 
 #include "platform/exceptions.h"
+#include "platform/workblocks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -185,7 +190,7 @@ void TVmfPasses::Filter(int y0, int y1, const TAreaRows* area, bool store) {
         // image, written and read back, would not stay in the cache.
         uint32_t* buffer = nullptr;
         if (load && store) {
-            thread_local std::vector<uint32_t> rowsOut;
+            thread_local std::vector<uint32_t, TThreadScratchAllocator<uint32_t>> rowsOut;
             rowsOut.resize(static_cast<size_t>(chunk) * static_cast<size_t>(w));
             buffer = rowsOut.data();
         }
@@ -267,6 +272,84 @@ void TVmfPasses::EndPass() {
     // Every row was filtered, so every row was loaded.
     FGroupBegin.clear();
     FGroupState.reset();
+}
+
+void TVmfPasses::PassInPlace(const TAreaRows& area) {
+    const int w = Width(), h = Height(), r = FKernel.Radius;
+    FDoneFrom = FDoneTo = 0;
+    FStored = false;
+    if (w == 0 || h == 0) return;
+    // Nothing puts the input back: no stop request ends it halfway.
+    const TRowStopScope unstoppable(nullptr);
+    // Band b's windows reach the up to r rows above and below it, which
+    // its neighbours overwrite: copied before any band writes. Everything
+    // is taken here, so that no band fails once others write.
+    const int count = InPlaceBandCount(h);
+    auto begin = [&](int b) { return static_cast<int>(static_cast<long long>(h) * b / count); };
+    const int edge = std::min(r, h);
+    const size_t rowPx = static_cast<size_t>(w), perBand = 2 * static_cast<size_t>(edge) * rowPx;
+    std::vector<TRGBTriple, TWorkAllocator<TRGBTriple>> edges(count > 1 ? perBand * static_cast<size_t>(count) : 0);
+    auto above = [&](int b) { return edges.data() + perBand * static_cast<size_t>(b); }; // row y at y - a + edge
+    auto below = [&](int b) { return above(b) + static_cast<size_t>(edge) * rowPx; };   // row y at y - e
+    // A padded image of a chunk of rows and the chunk's result per thread,
+    // in one block.
+    const int chunk = ChunkRows(w), workers = std::min(FilterThreadCount(), count);
+    const size_t imagePx = TPaddedImage::StorageSize(w, chunk + 2 * r, r);
+    const size_t setPx = (imagePx + static_cast<size_t>(chunk) * rowPx + 15) / 16 * 16; // whole cache lines
+    std::vector<uint32_t, TWorkAllocator<uint32_t>> sets(setPx * static_cast<size_t>(workers));
+    std::unique_ptr<std::atomic<bool>[]> taken(new std::atomic<bool>[static_cast<size_t>(workers)]());
+    // The kernel's settings are checked before any row is written.
+    VmfRowsInto(FKernel, TPaddedImage(w, chunk + 2 * r, r, sets.data()), 0, 0, nullptr, w);
+
+    if (count > 1)
+        ParallelBands(count, [&](int b) {
+            const int a = begin(b), e = begin(b + 1);
+            for (int y = std::max(0, a - edge); y < a; ++y)
+                std::memcpy(above(b) + static_cast<size_t>(y - a + edge) * rowPx, area(y), rowPx * sizeof(TRGBTriple));
+            for (int y = e; y < std::min(h, e + edge); ++y)
+                std::memcpy(below(b) + static_cast<size_t>(y - e) * rowPx, area(y), rowPx * sizeof(TRGBTriple));
+        });
+    ParallelBands(count, [&](int b) {
+        const int a = begin(b), e = begin(b + 1);
+        // No more bands run at once than there are sets.
+        size_t s = 0;
+        while (taken[s].exchange(true)) s = (s + 1) % static_cast<size_t>(workers);
+        uint32_t* const set = sets.data() + setPx * s;
+        TPaddedImage img(w, chunk + 2 * r, r, set);
+        uint32_t* const result = set + imagePx;
+        const ptrdiff_t stride = img.Row(1) - img.Row(0);
+        // Image row j holds area row c0 - r + j; outside the area, a black row
+        // or (clamped windows) the nearest row of the area.
+        auto fill = [&](int j, int y) {
+            uint32_t* p = img.Row(j);
+            if (FReplicate) y = std::clamp(y, 0, h - 1);
+            if (y < 0 || y >= h) {
+                std::fill(p - r, p + w + r, 0u);
+                return;
+            }
+            const TRGBTriple* src = y < a ? above(b) + static_cast<size_t>(y - a + edge) * rowPx
+                                    : y >= e ? below(b) + static_cast<size_t>(y - e) * rowPx
+                                             : area(y);
+            img.SetRow(j, src);
+            std::fill(p - r, p, FReplicate ? p[0] : 0u);
+            std::fill(p + w, p + w + r, FReplicate ? p[w - 1] : 0u);
+        };
+        int n = 0; // rows of the chunk before
+        for (int c0 = a; c0 < e; c0 += n) {
+            // The 2r rows around the chunk's top held their input in the
+            // chunk before: moved up; the rows below are still in the area.
+            int j = 0;
+            if (c0 > a) {
+                std::memmove(img.Row(0) - r, img.Row(n) - r, static_cast<size_t>(2 * r) * static_cast<size_t>(stride) * 4);
+                j = 2 * r;
+            }
+            n = std::min(chunk, e - c0);
+            for (; j < n + 2 * r; ++j) fill(j, c0 - r + j);
+            VmfRowsInto(FKernel, img, r, r + n, result, w);
+            for (int y = c0; y < c0 + n; ++y) UnpackPixels(result + static_cast<size_t>(y - c0) * rowPx, w, area(y));
+        }
+        taken[s].store(false);
+    });
 }
 
 void TVmfPasses::RunPass() {

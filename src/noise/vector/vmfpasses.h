@@ -64,6 +64,13 @@ public:
     // The three in one.
     void RunPass();
 
+    // A whole pass from the area's rows into them, with neither working
+    // copy: each band of rows goes through a padded image of a few rows that
+    // stays in its thread's cache, keeping the input rows it still needs once
+    // they are overwritten. Nothing puts the input back, so the caller lets
+    // nothing stop the pass. The copies are left as they were (stale).
+    void PassInPlace(const TAreaRows& area);
+
 private:
     void Filter(int y0, int y1, const TAreaRows* area, bool store);
     void LoadGroup(int g, const std::function<const TRGBTriple*(int y)>& row);

@@ -88,16 +88,37 @@ void TImagingProcNoise::RunVmf(const TMemberDesc& member, std::vector<double> va
     auto bitmapRow = [&](int y) { return GetPxBitmap()->Scanline<TRGBTriple>(run.Area.Y1 + y) + run.Area.X1; };
     run.Setup = [&](const TFilterArea& a) {
         work = std::make_unique<TVmfPasses>(kernel, a.Width(), a.Height(), a.IsRect);
+    };
+    // Whether the pass's input is only in the image: the working copies
+    // are loaded for the first pass that uses them.
+    bool inArea = true;
+    auto load = [&] {
+        const TFilterArea& a = run.Area;
         if (!rowsStay()) {
-            for (int y = 0; y < a.Height(); ++y) work->LoadRow(y, bitmapRow(y));
+            for (int y = 0; y < a.Height(); ++y) {
+                CheckRowStop();
+                work->LoadRow(y, bitmapRow(y));
+            }
         } else if (!a.IsRect) {
             work->LoadRowsLater(); // by the first pass's threads
         } else {
             collectRows(a);
             work->LoadRows([&](int y) { return rows[static_cast<size_t>(y)]; });
         }
+        inArea = false;
     };
-    run.BeginPass = [&](int) { work->BeginPass(); };
+    run.BeginPass = [&](int) {
+        if (inArea) load();
+        work->BeginPass();
+    };
+    // Nobody watching: the pass goes over the image's rows, without copies.
+    run.WholePass = [&](int) {
+        if (!rowsStay()) return false;
+        collectRows(run.Area);
+        work->PassInPlace([&](int y) { return rows[static_cast<size_t>(y)]; });
+        inArea = true;
+        return true;
+    };
     // The rows are loaded, filtered and (by the call that finishes the pass)
     // stored in one hand-off to the threads.
     run.Rows = [&](int, int y0, int y1) {

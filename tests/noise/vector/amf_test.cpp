@@ -14,6 +14,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace sx;
@@ -161,6 +162,42 @@ TEST_F(AMFFilters, MeanAgainstTheReferenceAtEdgesAndOddWidths) {
     Load(white);
     proc.AMF(1, 7, false, "");
     EXPECT_EQ(Bitmap(), white);
+}
+
+// Nobody watching, the mean goes over the image's own rows in bands, with no
+// copies; with a progress handler, or on a mapped bitmap (whose rows move),
+// it goes through the copies. Either way the bytes are the reference's, and
+// the undo step still holds the input.
+TEST_F(AMFFilters, MeanInPlaceAndOnCopies) {
+    unsigned seed = 300;
+    for (int threads : {1, 3, 8})
+        for (int way = 0; way < 3; ++way) {
+            ScopedFilterThreads t(threads);
+            const bool listen = way == 1, mapped = way == 2;
+            proc.OnProgressNoise = listen ? TProgressEventNoise([](void*, int) {}) : TProgressEventNoise();
+            for (const auto& [w, h, r] : {std::tuple{70, 301, 1}, {33, 257, 2}, {9, 40, 7}, {5, 12, 9}}) {
+                const Img a = RandomImage(w, h, seed++);
+                view.bitmap.SetMemoryThreshold(mapped ? 1 : uint64_t{1} << 40);
+                Load(a);
+                ASSERT_EQ(view.bitmap.GetLocation(), mapped ? LocationMappedFile : LocationMemory);
+                proc.AMF(2, uint8_t(r), false, "");
+                ASSERT_EQ(Bitmap(), oracle::AMFPass(oracle::AMFPass(a, r), r))
+                    << w << "x" << h << " r=" << r << " threads=" << threads << " way=" << way;
+                proc.Undo();
+                ASSERT_EQ(Bitmap(), a) << "undo, way=" << way;
+            }
+            Img a = RandomImage(20, 30, seed++);
+            Load(a);
+            proc.AMFRect(3, 2, 8, 26, 1, 2, false, "");
+            Img sub(6, 25);
+            for (int y = 0; y < 25; ++y)
+                for (int x = 0; x < 6; ++x) sub(x, y) = a(x + 3, y + 2);
+            sub = oracle::AMFPass(sub, 2);
+            for (int y = 0; y < 25; ++y)
+                for (int x = 0; x < 6; ++x) a(x + 3, y + 2) = sub(x, y);
+            ASSERT_EQ(Bitmap(), a) << "rectangle, way=" << way;
+        }
+    proc.OnProgressNoise = nullptr;
 }
 
 // Mask sizes far beyond the image: a lone pixel or a one-pixel rectangle

@@ -207,6 +207,32 @@ TEST(VmfDifferential, EscKeepsTheLastWholePass) {
     }
 }
 
+// With nobody watching, a pass goes over the image's own rows: bands of
+// rows on the threads, each through chunks of a few rows that keep the input
+// rows still needed above them, and its neighbours' edge rows copied first.
+// Tall images give several chunks a band; rectangles clamp their windows.
+TEST(VmfDifferential, PassesOverTheImageInPlace) {
+    const std::vector<std::pair<Case, int>> cases = {
+        {{Member::Fast3x3, 700, 301}, 0}, {{Member::Fast3x3, 700, 301}, 1}, {{Member::Fast3x3, 23, 301}, 2},
+        {{Member::NoiseDetect, 700, 301, 1, 2, 40}, 0}, {{Member::Window, 700, 120, 2}, 0},
+        {{Member::Window, 64, 100, 3}, 5}, {{Member::Rect, 700, 301, 1}, 0}, {{Member::Rect, 300, 133, 2}, 1},
+    };
+    for (const auto& [c, norm] : cases) {
+        const Image img = RandomImage(c.w, c.h, 11u + static_cast<uint32_t>(norm), norm % 2 == 1);
+        // rectangles: all but the outermost rows and columns
+        const bool rect = c.member == Member::Rect;
+        const int x1 = rect ? 1 : 0, y1 = rect ? 2 : 0, x2 = c.w - (rect ? 2 : 1), y2 = c.h - (rect ? 3 : 1);
+        Image want = img;
+        RunOracle(c, want, norm, 2, x1, y1, x2, y2);
+        for (int threads : {1, 3, 8}) {
+            ScopedFilterThreads scopedThreads(threads);
+            Image got = img;
+            RunProduction(c, got, norm, 2, x1, y1, x2, y2);
+            ASSERT_TRUE(want == got) << Describe(c, norm, 11, norm % 2 == 1, threads);
+        }
+    }
+}
+
 // Windows too large for the shared tables are filtered directly.
 TEST(VmfDifferential, VeryLargeWindow) {
     for (int norm : {1, 3}) {
