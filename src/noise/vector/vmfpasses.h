@@ -67,8 +67,8 @@ public:
     // A whole pass from the area's rows into them, with neither working
     // copy: each band of rows goes through a padded image of a few rows that
     // stays in its thread's cache, keeping the input rows it still needs once
-    // they are overwritten. Nothing puts the input back, so the caller lets
-    // nothing stop the pass. The copies are left as they were (stale).
+    // they are overwritten. Nothing puts the input back, so no stop request
+    // (CheckRowStop) ends the pass. The copies are left as they were (stale).
     void PassInPlace(const TAreaRows& area);
 
 private:

@@ -233,5 +233,33 @@ TEST(VmfPasses, APassStoppedWhileItStoresPutsItsInputBack) {
         }
 }
 
+// A pass over the area's own rows has no input to put back: a stop asked for
+// before or while it runs leaves it whole (the bytes of a pass through the
+// copies), and stays for the run's next test.
+TEST(VmfPasses, APassInPlaceGoesWholeWhenAStopIsRequested) {
+    const int w = 300, h = 200;
+    std::mt19937 gen(5);
+    std::vector<TRGBTriple> image(static_cast<size_t>(w) * h);
+    for (TRGBTriple& p : image) p = Px(int(gen() % 256), int(gen() % 4) * 60, int(gen() % 256));
+    auto rowsOf = [](std::vector<TRGBTriple>& v) {
+        return [&v](int y) { return v.data() + static_cast<ptrdiff_t>(y) * w; };
+    };
+    for (int threads : {1, 3}) {
+        ScopedFilterThreads scopedThreads(threads);
+        std::vector<TRGBTriple> want = image, got = image;
+        TVmfPasses copies(VmfWindowKernel(NormL2, 2), w, h, false);
+        copies.LoadRows(rowsOf(want));
+        copies.RunPass();
+        copies.StoreRows(rowsOf(want));
+        TRowStop stop;
+        stop.Request();
+        const TRowStopScope scope(&stop);
+        TVmfPasses work(VmfWindowKernel(NormL2, 2), w, h, false);
+        EXPECT_NO_THROW(work.PassInPlace(rowsOf(got))) << threads;
+        EXPECT_TRUE(got == want) << threads;
+        EXPECT_THROW(CheckRowStop(), ERowStop) << threads;
+    }
+}
+
 } // namespace
 } // namespace sx::vmf_test
