@@ -16,14 +16,17 @@
 #include "platform/rowpool.h"
 #include "platform/streams.h"
 
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 namespace sxpy {
 
@@ -76,8 +79,10 @@ public:
         }
         return FError != nullptr;
     }
-    // With the GIL: raises what stopped the run, else tells the end.
+    // With the GIL: raises what stopped the run (Ctrl+C heard after the
+    // last report too), else tells the end.
     void Finish() {
+        if (!FError && PyErr_CheckSignals() != 0) throw py::error_already_set();
         if (FError) throw *FError;
         if (FProgress && FLast < 100) (*FProgress)(1.0);
     }
@@ -86,6 +91,83 @@ private:
     const py::object* FProgress;
     int FLast = -1;
     std::unique_ptr<py::error_already_set> FError;
+};
+
+// Ctrl+C while a kernel runs on the main thread: the rows would hear of it
+// only at the next reporting row, when the run takes the GIL to run the
+// interpreter's handlers. A handler of our own, put before the
+// interpreter's, also asks the processor to stop at its next row, and hands
+// the signal on: the interpreter raises KeyboardInterrupt when the run
+// returns. Only while the interpreter's own handler raises it (a script's
+// handler of its own may not mean to stop), never for SIG_IGN or SIG_DFL.
+// A run started by a progress callable within a run points it at itself
+// until it ends.
+class TInterruptStops {
+public:
+    // With the GIL, before the run.
+    explicit TInterruptStops(sx::TImagingProcNoise& proc) {
+        if (!MainThreadDefaultHandler()) return;
+        if (gDepth++ == 0) {
+            struct sigaction ours = {};
+            if (sigaction(SIGINT, nullptr, &gPrevious) != 0 || !IsFunction(gPrevious)) {
+                --gDepth;
+                return;
+            }
+            ours.sa_sigaction = &OnInterrupt;
+            ours.sa_mask = gPrevious.sa_mask;
+            ours.sa_flags = (gPrevious.sa_flags | SA_SIGINFO) & ~SA_RESETHAND;
+            if (sigaction(SIGINT, &ours, nullptr) != 0) {
+                --gDepth;
+                return;
+            }
+        }
+        FSaved = gTarget.exchange(&proc);
+        FActive = true;
+    }
+    // After the run (on the main thread, with or without the GIL).
+    ~TInterruptStops() {
+        if (!FActive) return;
+        gTarget.store(FSaved);
+        if (--gDepth > 0) return;
+        // Put the interpreter's back, unless someone has set another since.
+        struct sigaction now = {};
+        if (sigaction(SIGINT, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) && now.sa_sigaction == &OnInterrupt)
+            sigaction(SIGINT, &gPrevious, nullptr);
+        // A handler still running on another thread may be about to use the
+        // processor, or the previous handler's record.
+        while (gInHandler.load() != 0) std::this_thread::yield();
+    }
+    TInterruptStops(const TInterruptStops&) = delete;
+    TInterruptStops& operator=(const TInterruptStops&) = delete;
+
+private:
+    static bool MainThreadDefaultHandler() {
+        py::module_ threading = py::module_::import("threading");
+        if (!threading.attr("current_thread")().is(threading.attr("main_thread")())) return false;
+        py::module_ signal = py::module_::import("signal");
+        return signal.attr("getsignal")(SIGINT).is(signal.attr("default_int_handler"));
+    }
+    static bool IsFunction(const struct sigaction& a) {
+        if (a.sa_flags & SA_SIGINFO) return a.sa_sigaction != nullptr;
+        return a.sa_handler != SIG_DFL && a.sa_handler != SIG_IGN;
+    }
+    // Async-signal-safe: lock-free atomics, and the interpreter's handler,
+    // which is made to run in a signal handler.
+    static void OnInterrupt(int sig, siginfo_t* info, void* context) {
+        gInHandler.fetch_add(1);
+        if (sx::TImagingProcNoise* proc = gTarget.load()) proc->RequestStop();
+        if (gPrevious.sa_flags & SA_SIGINFO) gPrevious.sa_sigaction(sig, info, context);
+        else gPrevious.sa_handler(sig);
+        gInHandler.fetch_sub(1);
+    }
+
+    static_assert(std::atomic<sx::TImagingProcNoise*>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+    static inline std::atomic<sx::TImagingProcNoise*> gTarget{nullptr};
+    static inline std::atomic<int> gInHandler{0};
+    static inline struct sigaction gPrevious = {};
+    static inline int gDepth = 0; // main thread only
+    sx::TImagingProcNoise* FSaved = nullptr;
+    bool FActive = false;
 };
 
 // The thread count is one setting of the process, and a member sizes its
@@ -282,14 +364,19 @@ void RunChecked(const sx::TMemberDesc& m, const TImageArray& in, const sx::TMemb
     TRunWatch watch(progress);
     TShownMessages shown;
     bool stopped = false;
+    sx::TImagingProcNoise proc;
     {
+        const TInterruptStops interrupt(proc);
         py::gil_scoped_release release;
         ArrayToBitmap(in, view.Bitmap);
         if (m.Rect) sx::CheckMemberRect(call.Values, view.Bitmap.GetWidth(), view.Bitmap.GetHeight());
-        sx::TImagingProcNoise proc;
         proc.SetAttachedImaging(&view);
+        // A stop of the watch's ends the run at the reporting row it came
+        // from, or at the next row when it came from a report elsewhere.
         proc.OnProgressNoise = [&](void*, int percent) {
-            if (watch.Report(percent)) proc.EscPressed = true;
+            if (!watch.Report(percent)) return;
+            proc.EscPressed = true;
+            proc.RequestStop();
         };
         TThreadsFor gate(threads > 0 ? threads : gDefaultThreads, watch);
         try {

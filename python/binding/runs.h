@@ -1,7 +1,8 @@
 #pragma once
 // The module's calls into the libraries. Each takes its images as numpy
 // arrays (checked by images.h) and runs without the GIL; Ctrl+C and the
-// progress callable are served from the run's own progress reports.
+// progress callable are served from the run's own progress reports, and
+// Ctrl+C on the main thread also ends a filter at its next row.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 

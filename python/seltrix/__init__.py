@@ -15,7 +15,7 @@ Images are uint8 arrays of shape (H, W, 3) in RGB order; an (H, W) array is a
 gray image, taken as the workbench takes a gray file. Every function that
 takes an image also takes a path, which it reads. Results are new arrays;
 inputs are never changed. The kernels run without the GIL, so Python
-threads filter side by side; Ctrl+C stops a filter at its next reporting row.
+threads filter side by side; Ctrl+C stops a filter at its next row.
 ``sweep`` runs a member over an image set and a parameter grid, here or on a
 Dask cluster, and gives the workbench's batch statistics rows.
 """

@@ -71,10 +71,13 @@ std::string NamePart(const std::string& label, double value) { return label + Fo
 
 namespace {
 
+// The loads fill working copies only, often from a run's Setup: they may
+// stop between rows (on a large image the fresh pages take seconds).
 template <typename T, typename Conv>
 void LoadWith(TPxBitmap& bmp, const TFilterArea& area, TPixelArray<T>& a, int ax, int ay, Conv conv) {
     const int w = area.Width();
     for (int y = area.Y1; y <= area.Y2; ++y) {
+        CheckRowStop();
         const TRGBTriple* src = bmp.Scanline<TRGBTriple>(y) + area.X1;
         T* dst = a.Row(ay + y - area.Y1) + ax;
         for (int x = 0; x < w; ++x) conv(src[x], dst[x]);
@@ -95,8 +98,10 @@ void StoreWith(const TPixelArray<T>& a, int ax, int ay, TPxBitmap& bmp, const TF
 
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBTripleDynamicArray& a, int ax, int ay) {
     const size_t bytes = static_cast<size_t>(area.Width()) * sizeof(TRGBTriple);
-    for (int y = area.Y1; y <= area.Y2; ++y)
+    for (int y = area.Y1; y <= area.Y2; ++y) {
+        CheckRowStop();
         std::memcpy(a.Row(ay + y - area.Y1) + ax, bmp.Scanline<TRGBTriple>(y) + area.X1, bytes);
+    }
 }
 
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBQUADDynamicArray& a, int ax, int ay) {
@@ -188,8 +193,12 @@ bool TImagingProcNoise::PrepareRGB24() {
 }
 
 void TImagingProcNoise::ReportRow(int percent) {
-    OnProgressNoise(this, percent);
-    ProcessMessages();
+    {
+        // What the handler and the pump run is no row of this run.
+        const TRowStopScope outside(nullptr);
+        OnProgressNoise(this, percent);
+        ProcessMessages();
+    }
     if (EscPressed) {
         EscPressed = false;
         ShowMessage("Esc pressed");
@@ -224,6 +233,7 @@ void TImagingProcNoise::RunPass(TFilterRun& run, int pass, int step) {
             if (end == a.Y2 && run.PrepareStore) store = run.PrepareStore();
             const int earlier = store ? y0 - a.Y1 : 0;
             const auto start = std::chrono::steady_clock::now();
+            // ParallelRows tests the stop request before each row.
             ParallelRows(y0, end + earlier, [&](int y, int worker) {
                 if (y > end) {
                     store(a.Y1 + y - end - 1);
@@ -237,7 +247,10 @@ void TImagingProcNoise::RunPass(TFilterRun& run, int pass, int step) {
             if (!run.TimingKind.empty()) SetLastPixelSeconds(run.TimingKind, run.RowSeconds / a.Width());
             doneTo = end;
         } else {
-            for (int y = y0; y <= y1; ++y) run.Row(pass, y, 0);
+            for (int y = y0; y <= y1; ++y) {
+                CheckRowStop();
+                run.Row(pass, y, 0);
+            }
         }
     };
     if (!OnProgressNoise) {
@@ -382,18 +395,36 @@ void TImagingProcNoise::RunFilter(TFilterRun& run) {
     try {
         const int span = a.IsRect ? a.Y2 - a.Y1 : MaxY();
         const int step = run.Passes >= 1 ? ProgressStep(span, run.Passes) : 1;
-        if (run.Setup) run.Setup(a);
+        {
+            // The stop request is tested between rows from the start of the
+            // run or a pass to the pass's last row; never while a pass's
+            // result goes to the image, a file or the batch memo.
+            const TRowStopScope rows(&FStop);
+            CheckRowStop();
+            if (run.Setup) run.Setup(a);
+        }
         if (run.CalcStat) {
             ref = std::make_unique<TPxBitmap>();
             FNoiseIO->AttachPxBitmap(ref.get());
             FNoiseIO->LoadFromFile(run.OrgFileName);
         }
         for (int pass = 1; pass <= run.Passes; ++pass) {
-            if (!(run.WholePass && !OnProgressNoise && run.WholePass(pass))) {
-                if (run.BeginPass) run.BeginPass(pass);
-                RunPass(run, pass, step);
-                if (run.EndPass) run.EndPass(pass);
+            bool whole = false;
+            {
+                const TRowStopScope rows(&FStop);
+                CheckRowStop();
+                if (run.WholePass && !OnProgressNoise) {
+                    // It writes over the image as it goes, with no input to
+                    // put back: it may not stop halfway.
+                    const TRowStopScope unstoppable(nullptr);
+                    whole = run.WholePass(pass);
+                }
+                if (!whole) {
+                    if (run.BeginPass) run.BeginPass(pass);
+                    RunPass(run, pass, step);
+                }
             }
+            if (!whole && run.EndPass) run.EndPass(pass);
             if (view) view->Update();
             if (run.ToFile) {
                 const std::string name =
@@ -419,6 +450,12 @@ void TImagingProcNoise::RunFilter(TFilterRun& run) {
         }
         if (view && (!run.ImageChangeNeedsHandler || OnProgressNoise)) view->ImageChange();
         if (!run.KeepUndoCaption) SetUndoCaption(0, run.UndoCaption);
+    } catch (const ERowStop&) {
+        // As Esc at a reporting row: the same message, clean-up and abort.
+        FStop.Take();
+        ShowMessage("Esc pressed");
+        cleanUp();
+        throw EAbort();
     } catch (const EFilterEnd& e) {
         ShowMessage(e.Message());
         cleanUp();

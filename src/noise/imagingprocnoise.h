@@ -31,12 +31,15 @@
 // for filters that keep other working data.)
 //
 // The frame does everything else: the stop flag, progress every S rows with
-// the message pump and the Esc test, the reference image, the per-pass view
-// update, result file and batch row, the undo caption and the clean-up on
-// every path. Row kernels must not show messages (they may run on helper
-// threads): to end the run from a row, throw EFilterStop with the text of the
-// message box; the frame shows it for the first such row in scan order and
-// ends the run with the silent abort.
+// the message pump and the Esc test, the stop request tested between rows,
+// the reference image, the per-pass view update, result file and batch row,
+// the undo caption and the clean-up on every path. Row kernels must not show
+// messages (they may run on helper threads): to end the run from a row,
+// throw EFilterStop with the text of the message box; the frame shows it for
+// the first such row in scan order and ends the run with the silent abort.
+// A member whose Rows, Setup or BeginPass loops over rows of its own calls
+// CheckRowStop() for each (ParallelRows and ParallelBands do so for each row
+// and band they run).
 #include "core/imagingproc.h"
 #include "core/pxbitmap.h"
 #include "noise/diffusion/anisodiffusion.h"
@@ -44,6 +47,7 @@
 #include "noise/members.h"
 #include "noise/noisemodels.h"
 #include "noise/noisetypes.h"
+#include "noise/rowpool.h"
 #include "platform/exceptions.h"
 
 #include <functional>
@@ -145,7 +149,8 @@ struct TFilterRun {
     std::function<void(int pass, int y, int worker)> Row;
     // Instead of Row: the rows y0..y1 between two reporting rows at once
     // (the whole pass when nobody listens), for a filter that spreads them
-    // over threads of its own. It must leave the same result as row by row.
+    // over threads of its own. It must leave the same result as row by row,
+    // and test the stop request between its rows (CheckRowStop()).
     std::function<void(int pass, int y0, int y1)> Rows;
     // After the rows: the result into the bitmap, the input of the next
     // pass, the filter's own parameter update.
@@ -180,8 +185,13 @@ public:
     int MaxY() const { return GetPxBitmap()->GetHeight() - 1; }
 
     TProgressEventNoise OnProgressNoise;
-    // The stop request, set by the image window's key handlers.
+    // The stop request, set by the image window's key handlers; the frame
+    // tests it at the reporting rows, after the message pump.
     bool EscPressed = false;
+    // A stop request from another thread or a signal handler (a lock-free
+    // store): the run going on, or the next one, ends at its next row as
+    // Esc ends it at a reporting row. It stays until a run stopped by it.
+    void RequestStop() noexcept { FStop.Request(); }
 
     // The private file component: per-pass result files and reference images.
     IPxImageIO& NoiseIO() { return *FNoiseIO; }
@@ -604,6 +614,7 @@ private:
     void RunPass(TFilterRun& run, int pass, int step);
 
     std::unique_ptr<IPxImageIO> FNoiseIO;
+    TRowStop FStop;
 };
 
 // FileName less its extension (from the last point of the last path
@@ -622,7 +633,8 @@ std::string NamePart(const std::string& label, double value);
 
 // Copies the pixels of an area of a 24-bit bitmap into a working copy with
 // the area's first pixel at (ax, ay) of the array (which must hold it), and
-// back. Rows are fetched once each.
+// back. Rows are fetched once each. A load tests the stop request between
+// rows (CheckRowStop), a store does not.
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBTripleDynamicArray& a, int ax, int ay);
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBQUADDynamicArray& a, int ax, int ay);
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBDoubleTripleDynamicArray& a, int ax, int ay);

@@ -18,6 +18,8 @@ int InPlaceBandCount(int height) {
 void InPlaceRows(TRGBTriple* const* rows, int width, int height, int reach,
                  const std::function<void(const TRGBTriple* const* window, TRGBTriple* out, int y)>& row) {
     if (width <= 0 || height <= 0 || reach < 0) return;
+    // Nothing puts the input back: no stop request ends it halfway.
+    const TRowStopScope unstoppable(nullptr);
     const int count = InPlaceBandCount(height);
     auto begin = [&](int b) { return static_cast<int>(static_cast<long long>(height) * b / count); };
     // Per band: the up to `edge` rows above it and below it that its windows

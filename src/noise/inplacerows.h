@@ -23,7 +23,7 @@ int InPlaceBandCount(int height);
 // from all threads. row(window, out, y): window[k] is input row
 // clamp(y - reach + k) for k = 0..2 reach, out is row y of the area, which
 // none of the window's rows is. Once any row is written nothing restores the
-// input, so row must not throw.
+// input, so row must not throw, and a stop request (CheckRowStop) ends none.
 void InPlaceRows(TRGBTriple* const* rows, int width, int height, int reach,
                  const std::function<void(const TRGBTriple* const* window, TRGBTriple* out, int y)>& row);
 

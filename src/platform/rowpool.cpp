@@ -66,6 +66,8 @@ constexpr Clock::duration kIdleSpin = std::chrono::milliseconds(1);
 constexpr Clock::duration kJoinSpin = std::chrono::microseconds(500);
 
 thread_local int tWorker = -1; // the pool worker this thread runs as, or -1
+// The stop the rows run on this thread test (TRowStopScope), or null.
+thread_local const TRowStop* tRowStop = nullptr;
 
 // A fixed set of helper threads waiting for blocks. One block at a time: a
 // second caller waits for the first to finish.
@@ -105,6 +107,7 @@ public:
         std::lock_guard<std::mutex> serial(FCallMutex);
         StartHelpers(workers);
         FRow = &row;
+        FStop = tRowStop;
         FNext.store(first, std::memory_order_relaxed);
         FLast = last;
         FFailRow.store(last + 1, std::memory_order_relaxed);
@@ -167,7 +170,11 @@ private:
             // Enter, then make sure the block is still open (the caller
             // closes it before it looks at the helpers inside).
             FActive.fetch_add(1);
-            if (FTicket.load() == t) Work(index);
+            if (FTicket.load() == t) {
+                tRowStop = FStop; // the caller's
+                Work(index);
+                tRowStop = nullptr;
+            }
             if (FActive.fetch_sub(1) == 1) FActive.notify_all();
         }
     }
@@ -185,6 +192,7 @@ private:
             const int y = FNext.fetch_add(1);
             if (y > FLast || y > FFailRow.load()) return;
             try {
+                CheckRowStop();
                 (*FRow)(y, worker);
             } catch (...) {
                 std::lock_guard<std::mutex> lock(FErrorMutex);
@@ -202,6 +210,7 @@ private:
     std::vector<std::thread> FThreads;
     // Block fields, written by the caller before it opens the block.
     const std::function<void(int, int)>* FRow = nullptr;
+    const TRowStop* FStop = nullptr;
     int FLast = 0;
     std::exception_ptr FError;
     // Apart, so that watching helpers do not slow the row counter down.
@@ -262,6 +271,14 @@ bool ScratchFits(uint64_t bytesPerWorker) {
     return bytesPerWorker <= FilterScratchBudget() / workers;
 }
 
+TRowStopScope::TRowStopScope(const TRowStop* stop) : FSaved(tRowStop) { tRowStop = stop; }
+
+TRowStopScope::~TRowStopScope() { tRowStop = FSaved; }
+
+void CheckRowStop() {
+    if (tRowStop && tRowStop->Requested()) throw ERowStop();
+}
+
 TRowsOnThisThread::TRowsOnThisThread() : FSaved(tWorker) {
     if (tWorker < 0) tWorker = 0;
 }
@@ -272,11 +289,17 @@ void ParallelRows(int first, int last, const std::function<void(int y, int worke
     if (last < first) return;
     const int workers = std::min(FilterThreadCount(), last - first + 1);
     if (tWorker >= 0) { // from inside a row: on this thread, as this worker
-        for (int y = first; y <= last; ++y) row(y, tWorker);
+        for (int y = first; y <= last; ++y) {
+            CheckRowStop();
+            row(y, tWorker);
+        }
         return;
     }
     if (workers <= 1) {
-        for (int y = first; y <= last; ++y) row(y, 0);
+        for (int y = first; y <= last; ++y) {
+            CheckRowStop();
+            row(y, 0);
+        }
         return;
     }
     Pool().Run(first, last, workers, row);
@@ -313,7 +336,10 @@ void ParallelBands(int count, const std::function<void(int b)>& band) {
     if (count <= 0) return;
     const int threads = std::min(FilterThreadCount(), count);
     if (threads <= 1 || tWorker >= 0) {
-        for (int b = 0; b < count; ++b) band(b);
+        for (int b = 0; b < count; ++b) {
+            CheckRowStop();
+            band(b);
+        }
         return;
     }
     // Worker w's bands are w, w + threads, ...; next[w] counts those taken.
@@ -330,10 +356,14 @@ void ParallelBands(int count, const std::function<void(int b)>& band) {
         const int k = n.fetch_add(1);
         return k < bands(w) ? w + k * threads : -1;
     };
+    auto run = [&](int b) {
+        CheckRowStop();
+        band(b);
+    };
     ParallelRows(0, threads - 1, [&](int, int worker) {
-        for (int b; (b = take(worker)) >= 0;) band(b);
+        for (int b; (b = take(worker)) >= 0;) run(b);
         for (int w = (worker + 1) % threads; w != worker; w = (w + 1) % threads)
-            for (int b; (b = take(w)) >= 0;) band(b);
+            for (int b; (b = take(w)) >= 0;) run(b);
     });
 }
 

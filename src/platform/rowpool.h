@@ -3,6 +3,9 @@
 // on several threads. Rows are independent by contract (each reads the pass's
 // input copy and writes only its own output row), so the result does not
 // depend on the thread count.
+#include "platform/exceptions.h"
+
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,6 +22,7 @@ void SetFilterThreadCount(int count);
 // When rows throw, the exception of the lowest such row is rethrown after
 // all rows below it have finished; rows above it may be skipped. Called from
 // inside a row, it runs the rows on that row's thread, as the same worker.
+// Inside a TRowStopScope every row starts with CheckRowStop().
 void ParallelRows(int first, int last, const std::function<void(int y, int worker)>& row);
 
 // ParallelRows that reports progress: report(y) for y = first..last in order,
@@ -31,8 +35,50 @@ void ParallelRowsReported(int first, int last, const std::function<void(int y, i
 // bands w, w + threads, ... before any other. Successive calls with the same
 // bands thus give a band the same thread, whose cache holds its rows already.
 // A band that throws ends the call with its exception; bands not begun by
-// then may be skipped.
+// then may be skipped. Inside a TRowStopScope every band starts with
+// CheckRowStop().
 void ParallelBands(int count, const std::function<void(int b)>& band);
+
+// A request to stop the rows of a run. Request() may come from any thread
+// and from a signal handler (a lock-free store); the rows see it at their
+// next CheckRowStop().
+class TRowStop {
+public:
+    void Request() noexcept { FRequested.store(true, std::memory_order_relaxed); }
+    bool Requested() const noexcept { return FRequested.load(std::memory_order_relaxed); }
+    // Clears the request; true when there was one.
+    bool Take() noexcept { return FRequested.exchange(false); }
+
+private:
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    std::atomic<bool> FRequested{false};
+};
+
+// What CheckRowStop throws. Whoever opened the scope ends its run; one that
+// gets past it ends the operation silently, as any EAbort.
+class ERowStop : public EAbort {
+public:
+    ERowStop() : EAbort("Rows stopped") {}
+};
+
+// While it lives, CheckRowStop() on this thread tests `stop`, and so do the
+// rows and bands that ParallelRows and ParallelBands, called on this thread,
+// run on the pool's threads. A null stop ends the test for a while (work
+// that must not stop halfway, or code the run calls out to).
+class TRowStopScope {
+public:
+    explicit TRowStopScope(const TRowStop* stop);
+    ~TRowStopScope();
+    TRowStopScope(const TRowStopScope&) = delete;
+    TRowStopScope& operator=(const TRowStopScope&) = delete;
+
+private:
+    const TRowStop* FSaved;
+};
+
+// Throws ERowStop when the stop of this thread's scope was requested. Cheap
+// enough for every row: a thread-local read and a relaxed load.
+void CheckRowStop();
 
 // Wakes the filter threads and keeps them watching for rows for the next
 // milliseconds: a run about to start then finds them awake. A thread that

@@ -6,12 +6,18 @@
 #include "noise/rowpool.h"
 #include "platform/messages.h"
 
+#include "deadline.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 // Helpers keep to this file when test files are compiled together.
@@ -466,12 +472,13 @@ TEST_F(NoiseFrame, RunsOnItsOwnBitmapWithoutAView) {
 namespace {
 
 // A 3 x 3 mean over the input copy (clamped), run through the frame, on
-// copies of its own or on the frame's.
-std::vector<TRGBTriple> MeanRun(TImagingProcNoise& proc, int passes, int stopRow = -1, bool frameCopies = false) {
+// copies of its own or on the frame's; beforeRow(pass, y) starts each row.
+std::vector<TRGBTriple> MeanRun(TImagingProcNoise& proc, int passes, int stopRow = -1, bool frameCopies = false,
+                                bool parallel = true, const std::function<void(int, int)>& beforeRow = {}) {
     TRGBTripleDynamicArray in, out;
     TFilterRun run;
     run.Passes = passes;
-    run.ParallelRows = true;
+    run.ParallelRows = parallel;
     run.Setup = [&](const TFilterArea& a) {
         if (frameCopies) return;
         in.SetSize(a.Width(), a.Height());
@@ -479,6 +486,7 @@ std::vector<TRGBTriple> MeanRun(TImagingProcNoise& proc, int passes, int stopRow
         out = in;
     };
     run.Row = [&](int pass, int y, int) {
+        if (beforeRow) beforeRow(pass, y);
         if (pass == 2 && y >= stopRow && stopRow >= 0 && y % 7 == 0) throw EFilterStop("Process stopped");
         const int mx = in.Cols() - 1, my = in.Rows() - 1;
         for (int x = 0; x <= mx; ++x) {
@@ -555,6 +563,75 @@ TEST_F(NoiseFrame, StopFromARowReportsTheFirstRowOnce) {
         EXPECT_EQ(messages, std::vector<std::string>{"Process stopped"}) << threads;
         EXPECT_EQ(Pixels(view.bitmap), pass1) << threads;
     }
+}
+
+// A stop requested from another thread while a row of pass 2 runs ends the
+// run before the rows after it, on every way the rows run (one thread or
+// several, copies of the filter's or the frame's, with a handler or without,
+// whose pass is one block), as Esc ends it at a reporting row: "Esc pressed",
+// the last whole pass, the silent abort. One asked for before the run stops
+// it before its first row. Either is then done with.
+TEST_F(NoiseFrame, StopRequestFromAnotherThreadEndsTheRunAtTheNextRow) {
+    const auto handler = proc->OnProgressNoise;
+    for (int threads : {1, 4})
+        for (bool parallel : {false, true})
+            for (bool frameCopies : {false, true})
+                for (bool withHandler : {false, true})
+                    for (int stopAt : {-1, 120}) {
+                        ScopedFilterThreads t(threads);
+                        const std::string what = std::to_string(threads) + (parallel ? " parallel" : "") +
+                                                 (frameCopies ? " frame copies" : "") +
+                                                 (withHandler ? " handler" : "") + " at " + std::to_string(stopAt);
+                        proc->OnProgressNoise = withHandler ? handler : nullptr;
+                        Fill(view.bitmap, 16, 200);
+                        const auto before = Pixels(view.bitmap);
+                        const auto pass1 = MeanRun(*proc, 1, -1, frameCopies, parallel);
+                        Fill(view.bitmap, 16, 200);
+                        messages.clear();
+                        std::mutex mutex;
+                        std::condition_variable cv;
+                        bool asked = false, requested = false;
+                        std::atomic<bool> made{false};
+                        std::thread requester([&] {
+                            std::unique_lock<std::mutex> lock(mutex);
+                            deadline::WaitOn(cv, lock, [&] { return asked; }, "the run to ask for the stop");
+                            proc->RequestStop();
+                            made = true;
+                            requested = true;
+                            cv.notify_all();
+                        });
+                        auto askAndWait = [&] {
+                            std::unique_lock<std::mutex> lock(mutex);
+                            asked = true;
+                            cv.notify_all();
+                            deadline::WaitOn(cv, lock, [&] { return requested; }, "the other thread's request");
+                        };
+                        if (stopAt < 0) askAndWait();
+                        std::atomic<int> late{0}, pass3{0}; // rows begun after the request, rows of pass 3
+                        EXPECT_THROW(MeanRun(*proc, 3, -1, frameCopies, parallel,
+                                             [&](int pass, int y) {
+                                                 if (made.load()) late.fetch_add(1);
+                                                 if (pass == 3) pass3.fetch_add(1);
+                                                 if (pass != 2 || stopAt < 0 || y < stopAt) return;
+                                                 if (y == stopAt) askAndWait();
+                                                 // Slow rows: the others may not all begin before the request.
+                                                 else deadline::WaitUntil([&] { return made.load(); }, "the request");
+                                             }),
+                                     EAbort)
+                            << what;
+                        {
+                            std::lock_guard<std::mutex> lock(mutex);
+                            asked = true; // the run has ended: let the requester go
+                            cv.notify_all();
+                        }
+                        requester.join();
+                        EXPECT_EQ(messages, std::vector<std::string>{"Esc pressed"}) << what;
+                        EXPECT_EQ(Pixels(view.bitmap), stopAt < 0 ? before : pass1) << what;
+                        // Each other thread may have passed its test just before the request.
+                        EXPECT_LE(late.load(), stopAt < 0 ? 0 : threads - 1) << what;
+                        EXPECT_EQ(pass3.load(), 0) << what;
+                        EXPECT_NO_THROW(MeanRun(*proc, 1, -1, frameCopies, parallel)) << what;
+                    }
 }
 
 TEST_F(NoiseFrame, GrayImageIsMadeTwentyFourBitFirst) {

@@ -2,12 +2,19 @@
 // member with each value in its declared place.
 #include "noise/filterfixture.h"
 #include "noise/members.h"
+#include "noise/rowpool.h"
+#include "platform/messages.h"
+
+#include "deadline.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace sx;
@@ -83,6 +90,98 @@ TEST_F(MemberCalls, EveryRowNamesItsFilesByTheValuesItWasGiven) {
         EXPECT_EQ(saved, want);
         EXPECT_EQ(Caption(), m->Caption ? m->Caption : "before");
     }
+}
+
+// A stop requested from another thread midway through pass 2 ends each kind
+// of member at one of its next rows, whichever thread runs it, with the last
+// whole pass in the image: pass 1, or pass 2 when its rows had all been
+// filtered ahead of the report. The processor then runs the next filter in
+// full.
+TEST_F(MemberCalls, StopFromAnotherThreadKeepsTheLastWholePass) {
+    struct Case {
+        const char* name;
+        double maskSize = NAN; // NaN: the row's default
+    };
+    const Case cases[] = {
+        {"DPA1st4Steps"},          // the path engine's bands
+        {"NormalWalk3Steps"},      // walks
+        {"FuzzyTest1_3Steps"},     // fuzzy DPA's bands
+        {"DPALastRealData2Steps"}, // real-valued paths
+        {"SHARK2_2Steps"},         // SHARK's bands
+        {"DirDPA2Steps"},          // directional bands ahead of the rows
+        {"DPA1st2StepsAdaptive"},  // adaptive bands
+        {"JumpingParticle", 2},    // rows of its own
+        {"VMF", 2},                // stores the pass's rows as it filters the last ones
+        {"VDF"},                   // the pair band
+        {"VDF", 3},                // the row kernel
+        {"FuzzyVectorMedian"},     // rows of the frame
+        {"AnisotropicDiffusion"},  // rows of the frame, a table each pass
+    };
+    const TRGBTripleDynamicArray img = RandomWithRepeatedColours(29, 61, 5);
+    std::vector<std::string> shown;
+    MessageHooks hooks;
+    hooks.showMessage = [&](const std::string& t) { shown.push_back(t); };
+    const ScopedMessageHooks scopedHooks(hooks);
+    for (int threads : {1, 4})
+        for (const Case& c : cases) {
+            ScopedFilterThreads scopedThreads(threads);
+            const TMemberDesc* m = FindMember(c.name);
+            ASSERT_NE(m, nullptr) << c.name;
+            const std::string what = std::string(c.name) + " " + std::to_string(threads);
+            auto call = [&](int passes) {
+                TMemberCall call;
+                call.Values = m->Defaults();
+                call.Values[static_cast<size_t>(m->ParamIndex("Passes"))] = passes;
+                if (!std::isnan(c.maskSize)) call.Values[static_cast<size_t>(m->ParamIndex("MaskSize"))] = c.maskSize;
+                return call;
+            };
+            proc.OnProgressNoise = nullptr;
+            std::vector<TRGBTripleDynamicArray> want{img};
+            for (int passes : {1, 2}) {
+                Load(img);
+                m->Entry(proc, call(passes));
+                want.push_back(Bitmap());
+            }
+            ASSERT_FALSE(want[1] == img) << what << ": the filter changes nothing here";
+
+            std::mutex mutex;
+            std::condition_variable cv;
+            bool asked = false, requested = false;
+            std::thread requester([&] {
+                std::unique_lock<std::mutex> lock(mutex);
+                deadline::WaitOn(cv, lock, [&] { return asked; }, "the run's report midway through pass 2");
+                proc.RequestStop();
+                requested = true;
+                cv.notify_all();
+            });
+            // Three passes: pass 2 reports from 33 to 67 percent.
+            proc.OnProgressNoise = [&](void*, int per) {
+                std::unique_lock<std::mutex> lock(mutex);
+                if (per < 50 || asked) return;
+                asked = true;
+                cv.notify_all();
+                deadline::WaitOn(cv, lock, [&] { return requested; }, "the other thread's request");
+            };
+            Load(img);
+            shown.clear();
+            const int updates = view.updates;
+            EXPECT_THROW(m->Entry(proc, call(3)), EAbort) << what;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                asked = true;
+                cv.notify_all();
+            }
+            requester.join();
+            const int kept = view.updates - updates;
+            ASSERT_TRUE(kept == 1 || kept == 2) << what << ": " << kept << " passes";
+            EXPECT_TRUE(Bitmap() == want[static_cast<size_t>(kept)]) << what << ": not the last whole pass";
+            EXPECT_EQ(shown, std::vector<std::string>{"Esc pressed"}) << what;
+
+            proc.OnProgressNoise = nullptr;
+            Load(img);
+            EXPECT_NO_THROW(m->Entry(proc, call(1))) << what;
+            EXPECT_TRUE(Bitmap() == want[1]) << what;
+        }
 }
 
 } // namespace

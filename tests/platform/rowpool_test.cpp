@@ -1,7 +1,7 @@
 // The row pool: every row (and band) once, workers inside the thread count,
-// reports in row order, the lowest failing row's exception, rows that
-// themselves ask for parallel rows, rows kept on the calling thread, and
-// threads woken ahead of a run.
+// reports in row order, the lowest failing row's exception, the stop request
+// tested between rows, rows that themselves ask for parallel rows, rows kept
+// on the calling thread, and threads woken ahead of a run.
 #include "platform/rowpool.h"
 
 #include "deadline.h"
@@ -94,6 +94,74 @@ TEST(RowPool, LowestFailingRowIsRethrownAfterTheRowsBelowIt) {
         }
         for (int y = 0; y < 37; ++y) ASSERT_EQ(done[static_cast<size_t>(y)].load(), 1) << y;
     }
+}
+
+// A stop requested while rows run: no row or band begins after it, on any
+// thread; the rows begun finish, and the call ends with ERowStop. Without a
+// scope, or under a null one, nothing is tested.
+TEST(RowPool, AStopRequestEndsTheRowsAndBandsNotBegun) {
+    for (int threads : {1, 4}) {
+        ScopedFilterThreads scoped(threads);
+        TRowStop stop;
+        const TRowStopScope scope(&stop);
+        for (bool bands : {false, true}) {
+            std::atomic<int> after{0};
+            auto item = [&](int i) {
+                if (stop.Requested()) after.fetch_add(1);
+                if (i == 300) stop.Request();
+            };
+            if (bands) EXPECT_THROW(ParallelBands(1000, item), ERowStop) << threads;
+            else EXPECT_THROW(ParallelRows(0, 999, [&](int y, int) { item(y); }), ERowStop) << threads;
+            // Each other thread may have passed its test just before the request.
+            EXPECT_LE(after.load(), threads - 1) << threads << " " << bands;
+            EXPECT_TRUE(stop.Take());
+            EXPECT_FALSE(stop.Take());
+        }
+        stop.Request();
+        {
+            const TRowStopScope none(nullptr);
+            std::atomic<int> ran{0};
+            ParallelRows(0, 99, [&](int, int) { ran.fetch_add(1); });
+            ParallelBands(10, [&](int) { ran.fetch_add(1); });
+            EXPECT_EQ(ran.load(), 110);
+            EXPECT_NO_THROW(CheckRowStop());
+        }
+        EXPECT_THROW(CheckRowStop(), ERowStop);
+        stop.Take();
+    }
+    TRowStop stop;
+    stop.Request();
+    EXPECT_NO_THROW(CheckRowStop()); // no scope
+}
+
+// The rows run on the helpers test the caller's stop: a request made while
+// every worker is inside a row reaches each of them, and no row follows.
+TEST(RowPool, HelpersTestTheCallersStop) {
+    ScopedFilterThreads scoped(4);
+    TRowStop stop;
+    const TRowStopScope scope(&stop);
+    std::atomic<int> inside{0}, saw{0}, ran{0};
+    std::atomic<bool> requested{false};
+    std::thread requester([&] {
+        if (deadline::WaitUntil([&] { return inside.load() == 4; }, "a row on each of the 4 workers")) stop.Request();
+        requested = true;
+    });
+    EXPECT_THROW(ParallelRows(0, 99,
+                              [&](int, int) {
+                                  ran.fetch_add(1);
+                                  inside.fetch_add(1);
+                                  deadline::WaitUntil([&] { return requested.load(); }, "the stop request");
+                                  try {
+                                      CheckRowStop();
+                                  } catch (const ERowStop&) {
+                                      saw.fetch_add(1);
+                                      throw;
+                                  }
+                              }),
+                 ERowStop);
+    requester.join();
+    EXPECT_EQ(ran.load(), 4);
+    EXPECT_EQ(saw.load(), 4);
 }
 
 // A row that asks for rows gets them on its own thread as the same worker

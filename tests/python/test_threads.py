@@ -1,6 +1,8 @@
 """Long runs: kernels run without the GIL, thread counts, Ctrl+C."""
 
 import signal
+import subprocess
+import sys
 import threading
 import time
 
@@ -79,13 +81,85 @@ def test_a_filter_run_by_a_progress_callable_takes_the_running_count(small):
     assert np.array_equal(results[0], sx.filters.FuzzyVectorMedian(np.tile(small, (10, 10, 1))))
 
 
-def test_ctrl_c_stops_a_run_at_a_reporting_row():
-    img = np.random.default_rng(1).integers(0, 256, (4096, 4096, 3), dtype=np.uint8)
+# Members whose hundredth of the rows takes long on a large image: Ctrl+C
+# waited for the next reporting row, about a second.
+SLOW = [
+    ("DPA1st4Steps", {}),                       # four-step paths, in bands of their own
+    ("VMF", {"mask_size": 6}),                  # a 13 x 13 window, in bands of its own
+    ("AnisotropicDiffusion", {"passes": 300}),  # a report every third pass
+]
+
+# Runs a slow member on a large image, telling the parent when its rows go
+# on; then whether Ctrl+C stopped it, left the image alone, and left the
+# module as it was: a small run gives what it gave before.
+CHILD = r"""
+import sys
+import numpy as np
+import seltrix as sx
+
+name, params = sys.argv[1], eval(sys.argv[2])
+run = getattr(sx.filters, name)
+img = np.random.default_rng(1).integers(0, 256, (3000, 4000, 3), dtype=np.uint8)
+before = img.copy()
+small = img[:48, :64].copy()
+want = run(small, **params), sx.filters.VMF(small)
+
+
+heard = []
+
+
+def progress(fraction):
+    if not heard:
+        print("running", flush=True)
+    heard.append(fraction)
+
+
+try:
+    run(img, progress=progress, **params)
+    print("finished")
+except KeyboardInterrupt:
+    print("interrupted")
+print("unchanged" if np.array_equal(img, before) else "changed")
+again = run(small, **params), sx.filters.VMF(small)
+print("usable" if all(np.array_equal(a, b) for a, b in zip(want, again)) else "different")
+"""
+
+
+@pytest.mark.parametrize("name,params", SLOW, ids=[name for name, _ in SLOW])
+def test_ctrl_c_to_the_process_stops_a_long_filter(name, params):
+    # As a terminal's Ctrl+C: to the process, any of its threads may take it.
+    child = subprocess.Popen([sys.executable, "-c", CHILD, name, repr(params)],
+                             stdout=subprocess.PIPE, text=True)
+    lines = []
+    reader = threading.Thread(target=lambda: lines.extend(line.strip() for line in child.stdout))
+    reader.start()
+    try:
+        wait_for(lambda: lines or child.poll() is not None, "the child's run to start")
+        assert lines == ["running"], f"the child ended first: {child.returncode}"
+        time.sleep(0.3)  # into the rows
+        child.send_signal(signal.SIGINT)
+        try:
+            child.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            pytest.fail(f"{name} still running {WAIT} s after Ctrl+C")
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        reader.join(WAIT)
+    assert (child.returncode, lines) == (0, ["running", "interrupted", "unchanged", "usable"])
+
+
+def test_ctrl_c_from_a_thread_stops_a_run_on_the_main_thread():
+    img = np.random.default_rng(1).integers(0, 256, (3000, 4000, 3), dtype=np.uint8)
+    before = img.copy()
+    want = sx.filters.DPA1st4Steps(img[:48, :64])
     heard, sent = [], []
     main = threading.get_ident()
 
     def press_ctrl_c():
         wait_for(lambda: heard, "the run's first report")
+        time.sleep(0.2)  # into the rows
         sent.append(time.monotonic())
         signal.pthread_kill(main, signal.SIGINT)
 
@@ -93,12 +167,32 @@ def test_ctrl_c_stops_a_run_at_a_reporting_row():
     presser.start()
     try:
         with pytest.raises(KeyboardInterrupt):
-            sx.filters.VMF(img, mask_size=2, progress=heard.append)
+            sx.filters.DPA1st4Steps(img, progress=heard.append)
         stopped = time.monotonic()
     finally:
         presser.join(WAIT)
     assert sent, "Ctrl+C was not pressed"
     assert heard[-1] < 1, "the run went on to its end"
+    assert np.array_equal(img, before)
     print(f"stopped {1000 * (stopped - sent[0]):.0f} ms after Ctrl+C, at {heard[-1]:.0%}")
     # The next run starts clean.
-    assert sx.filters.VMF(img[:64, :64]).shape == (64, 64, 3)
+    assert np.array_equal(sx.filters.DPA1st4Steps(img[:48, :64]), want)
+
+
+def test_a_scripts_own_ctrl_c_handler_leaves_the_run_alone(small):
+    # The script's handler may not mean to stop: the run goes on.
+    img = np.tile(small, (10, 10, 1))
+    called, reports = [], []
+
+    def progress(fraction):
+        if not reports:
+            signal.raise_signal(signal.SIGINT)
+        reports.append(fraction)
+
+    previous = signal.signal(signal.SIGINT, lambda signum, frame: called.append(signum))
+    try:
+        out = sx.filters.VMF(img, passes=2, progress=progress)
+    finally:
+        signal.signal(signal.SIGINT, previous)
+    assert called == [signal.SIGINT] and reports[-1] == 1
+    assert np.array_equal(out, sx.filters.VMF(img, passes=2))

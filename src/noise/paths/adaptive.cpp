@@ -8,6 +8,7 @@
 #include "noise/paths/adaptiveframe.h"
 #include "noise/paths/pathengine.h"
 #include "noise/paths/pathplanes.h"
+#include "noise/rowpool.h"
 
 #include <algorithm>
 #include <array>
@@ -74,6 +75,7 @@ private:
         FillPathPlanes<N>(in, y0 - k, y1 + k, static_cast<ptrdiff_t>(TPathEngine::kBandRows + 2 * k) * cols, planes);
         beta.resize(static_cast<size_t>(cols));
         for (int y = y0; y <= y1; ++y) {
+            CheckRowStop();
             AdaptiveBetaRow(in, y, FGamma, beta.data());
             const Cost* rowPlanes = planes.data() + static_cast<ptrdiff_t>(y - y0 + k) * cols;
             const TRGBTriple* src = in.Row(y);

@@ -9,6 +9,7 @@
 #include "noise/paths/adaptiveframe.h"
 #include "noise/paths/pathengine.h"
 #include "noise/paths/pathplanes.h"
+#include "noise/rowpool.h"
 
 #include <algorithm>
 #include <array>
@@ -87,6 +88,7 @@ private:
         FillPathPlanes<N>(in, top, high + 1, FPlaneSize, planes);
         beta.resize(static_cast<size_t>(FCols));
         for (int y = y0; y <= y1; ++y) {
+            CheckRowStop();
             const int cy = Held(y, maxY);
             if (FAdaptive) AdaptiveBetaRow(in, y, FGamma, beta.data());
             const Cost* rowPlanes = planes.data() + static_cast<ptrdiff_t>(cy - top) * FCols;

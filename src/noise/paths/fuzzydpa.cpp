@@ -257,6 +257,7 @@ void TFuzzyDpa::Band(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& o
     }
     const TRGBTriple* window[7] = {};
     for (int y = y0; y <= y1; ++y) {
+        CheckRowStop();
         for (int d = -k; d <= k; ++d) window[d + k] = in.Row(std::clamp(y + d, 0, FRows - 1));
         const ptrdiff_t row = static_cast<ptrdiff_t>(y - planeY0) * cols;
         const int yClass = FRowClass[static_cast<size_t>(y)];

@@ -223,6 +223,7 @@ void TPathEngine::BandOf(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArra
     RunFn* const run = IntegerCostNorm(N) ? PickIsa(baseline::IntegerRun, avx2::IntegerRun)
                                           : PickIsa(baseline::RealRun, avx2::RealRun);
     for (int y = y0; y <= y1; ++y) {
+        CheckRowStop();
         const ptrdiff_t row = static_cast<ptrdiff_t>(y - planeY0) * cols;
         const int yClass = FRowClass[static_cast<size_t>(y)];
         for (const TRun& r : FRuns) {

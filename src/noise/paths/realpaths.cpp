@@ -120,6 +120,7 @@ void TRealPathEngine::Band(const TRGBDoubleTripleDynamicArray& in, TRGBDoubleTri
     FPlanes.Fill(in, y0, y1, planes,
                  [](const TRGBDoubleTriple& a, const TRGBDoubleTriple& b) { return RealDist<N>(a, b); });
     for (int y = y0; y <= y1; ++y) {
+        CheckRowStop();
         const double* row = planes.data() + static_cast<ptrdiff_t>(y - y0 + FPlanes.Margin) * FCols;
         const TRGBDoubleTriple* centre = in.Row(y);
         TRGBDoubleTriple* target = out.Row(y);

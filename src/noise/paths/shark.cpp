@@ -2,6 +2,7 @@
 
 #include "noise/imagingprocnoise.h"
 #include "noise/pixelstats.h"
+#include "noise/rowpool.h"
 
 #include <algorithm>
 #include <climits>
@@ -152,6 +153,7 @@ void TSharkEngine::Band(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray
     const bool runAway = FFilter.Body == TSharkBody::Shark1;
     const bool merge = FFilter.Body == TSharkBody::SharkVmf;
     for (int y = y0; y <= y1; ++y) {
+        CheckRowStop();
         const Plane* row = planes.data() + static_cast<ptrdiff_t>(y - y0 + FPlanes.Margin) * FCols;
         const TRGBTriple* centre = in.Row(y);
         TRGBTriple* target = out.Row(y);

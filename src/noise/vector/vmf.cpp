@@ -1,6 +1,7 @@
 #include "noise/vector/vmf.h"
 
 #include "noise/distances.h"
+#include "noise/rowpool.h"
 #include "noise/vector/vmfgeometry.h"
 #include "platform/cpu.h"
 #include "platform/exceptions.h"
@@ -85,6 +86,7 @@ constexpr int kMaxTableRadius = 12;
 void DirectRows(const TVmfKernel& k, const TPaddedImage& in, const vmfdetail::OutRows& out, int y0, int y1) {
     const int M = k.Radius;
     for (int y = y0; y < y1; ++y) {
+        CheckRowStop();
         for (int x = 0; x < in.Width(); ++x) {
             double best = 0;
             uint32_t winner = 0;

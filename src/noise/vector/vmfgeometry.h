@@ -5,6 +5,7 @@
 // builds compile these headers before their target options.
 #include "noise/distances.h"
 #include "noise/paddedimage.h"
+#include "noise/rowpool.h"
 #include "noise/vector/vmf.h"
 #include "platform/workblocks.h"
 

@@ -143,7 +143,15 @@ void TVmfPasses::EnsureLoaded(int y0, int y1, const TAreaRows& area) {
 }
 
 void TVmfPasses::UnstorePass(const std::function<TRGBTriple*(int y)>& row) const {
-    for (int y = 0; y < Height(); ++y) FIn.GetRow(y, 0, FIn.Width() - 1, row(y));
+    // A row not loaded yet is still the pass's input in the area: a result
+    // row went there only after the rows its window reads were loaded.
+    for (int g = 0, y = 0; y < Height(); ++y) {
+        if (!FGroupBegin.empty()) {
+            while (FGroupBegin[static_cast<size_t>(g) + 1] <= y) ++g;
+            if (FGroupState[static_cast<size_t>(g)].load() != 2) continue;
+        }
+        FIn.GetRow(y, 0, FIn.Width() - 1, row(y));
+    }
 }
 
 void TVmfPasses::BeginPass() {
@@ -187,6 +195,8 @@ void TVmfPasses::Filter(int y0, int y1, const TAreaRows* area, bool store) {
             buffer = rowsOut.data();
         }
         for (int c0 = a; c0 < e; c0 += chunk) {
+            // Never within a load: the threads beside it wait for it.
+            CheckRowStop();
             const int c1 = std::min(e, c0 + chunk);
             if (load) EnsureLoaded(c0 - r, c1 + r, *area);
             if (buffer) {
@@ -235,7 +245,13 @@ void TVmfPasses::Rows(int y0, int y1, const TAreaRows& area) {
     const int from = follows ? FDoneFrom : y0;
     const bool store = area && from == 0 && end == Height();
     const auto start = std::chrono::steady_clock::now();
-    Filter(y0, end, area ? &area : nullptr, store);
+    try {
+        Filter(y0, end, area ? &area : nullptr, store);
+    } catch (...) {
+        // Stopped (or failed) halfway: part of the result may be in the area.
+        FStored = store;
+        throw;
+    }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     FRowSeconds = std::max(seconds, 1e-9) / (end - y0);
     SetLastPixelSeconds(FTimingKind, FRowSeconds / std::max(Width(), 1));
@@ -263,6 +279,8 @@ void TVmfPasses::PassInPlace(const TAreaRows& area) {
     FDoneFrom = FDoneTo = 0;
     FStored = false;
     if (w == 0 || h == 0) return;
+    // Nothing puts the input back: no stop request ends it halfway.
+    const TRowStopScope unstoppable(nullptr);
     // Band b's windows reach the up to r rows above and below it, which
     // its neighbours overwrite: copied before any band writes. Everything
     // is taken here, so that no band fails once others write.

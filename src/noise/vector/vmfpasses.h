@@ -57,7 +57,8 @@ public:
     bool PassStored() const { return FStored; }
     // Writes the input of the pass back into the area, undoing a result
     // stored before the pass's end (a run stopped there keeps the last
-    // whole pass). Row by row on the calling thread.
+    // whole pass), also one that a stop between rows (CheckRowStop) or an
+    // error left halfway. Row by row on the calling thread.
     void UnstorePass(const std::function<TRGBTriple*(int y)>& row) const;
     void EndPass();
     // The three in one.
@@ -66,8 +67,8 @@ public:
     // A whole pass from the area's rows into them, with neither working
     // copy: each band of rows goes through a padded image of a few rows that
     // stays in its thread's cache, keeping the input rows it still needs once
-    // they are overwritten. Nothing puts the input back, so the caller lets
-    // nothing stop the pass. The copies are left as they were (stale).
+    // they are overwritten. Nothing puts the input back, so no stop request
+    // (CheckRowStop) ends the pass. The copies are left as they were (stale).
     void PassInPlace(const TAreaRows& area);
 
 private:

@@ -95,7 +95,10 @@ void TImagingProcNoise::RunVmf(const TMemberDesc& member, std::vector<double> va
     auto load = [&] {
         const TFilterArea& a = run.Area;
         if (!rowsStay()) {
-            for (int y = 0; y < a.Height(); ++y) work->LoadRow(y, bitmapRow(y));
+            for (int y = 0; y < a.Height(); ++y) {
+                CheckRowStop();
+                work->LoadRow(y, bitmapRow(y));
+            }
         } else if (!a.IsRect) {
             work->LoadRowsLater(); // by the first pass's threads
         } else {

@@ -3,6 +3,7 @@
 #include "noise/vector/amf.h"
 #include "noise/floaterror.h"
 #include "noise/imagingprocnoise.h"
+#include "noise/inplacerows.h"
 #include "noise/rowpool.h"
 
 #include "core/imagingintf.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -198,6 +200,26 @@ TEST_F(AMFFilters, MeanInPlaceAndOnCopies) {
             ASSERT_EQ(Bitmap(), a) << "rectangle, way=" << way;
         }
     proc.OnProgressNoise = nullptr;
+}
+
+// Rows written over their input cannot be put back: a stop asked for before
+// the call leaves every row to run, once.
+TEST(InPlaceRowsStop, EveryRowRunsWhenAStopIsRequested) {
+    const int w = 5, h = 300;
+    Img a = RandomImage(w, h, 41);
+    std::vector<TRGBTriple*> rows;
+    for (int y = 0; y < h; ++y) rows.push_back(a.Row(y));
+    for (int threads : {1, 3}) {
+        ScopedFilterThreads t(threads);
+        std::unique_ptr<std::atomic<int>[]> calls(new std::atomic<int>[h]());
+        TRowStop stop;
+        stop.Request();
+        const TRowStopScope scope(&stop);
+        EXPECT_NO_THROW(InPlaceRows(rows.data(), w, h, 2, [&](const TRGBTriple* const*, TRGBTriple*, int y) {
+            calls[static_cast<size_t>(y)].fetch_add(1);
+        })) << threads;
+        for (int y = 0; y < h; ++y) ASSERT_EQ(calls[static_cast<size_t>(y)].load(), 1) << threads << " row " << y;
+    }
 }
 
 // Mask sizes far beyond the image: a lone pixel or a one-pixel rectangle

@@ -5,10 +5,14 @@
 
 #include "core/imagingintf.h"
 #include "noise/distances.h"
+#include "noise/rowpool.h"
+#include "noise/vector/vmfpasses.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -189,6 +193,72 @@ TEST_F(VmfMembers, NormOutsideTheListDoesNothing) {
     proc.VMFRect(0, 0, 3, 3, 1, -1, 1, false, "");
     proc.VMF3x3(1, 8, false, "");
     EXPECT_EQ(Pixels(), before);
+}
+
+// A pass that stores its result into the area as it filters, stopped between
+// rows once some rows are stored: the rows stored go back (from the rows the
+// pass loaded as it went, or all loaded before), and the area holds the
+// pass's input again, the last whole pass of a run stopped there.
+TEST(VmfPasses, APassStoppedWhileItStoresPutsItsInputBack) {
+    // Bands of 120 or 240 rows, chunks of 59: several chunks a band.
+    const int w = 1100, h = 240;
+    std::mt19937 gen(3);
+    std::vector<TRGBTriple> image(static_cast<size_t>(w) * h);
+    for (TRGBTriple& p : image) p = Px(int(gen() % 256), int(gen() % 4) * 60, int(gen() % 256));
+    for (int threads : {1, 2})
+        for (bool later : {true, false}) {
+            ScopedFilterThreads scopedThreads(threads);
+            const std::string what = std::to_string(threads) + (later ? " loaded as it goes" : " loaded before");
+            std::vector<TRGBTriple> area = image;
+            std::unique_ptr<std::atomic<int>[]> calls(new std::atomic<int>[h]());
+            TRowStop stop;
+            // A row's second call is its store: the first stored row asks for the stop.
+            const TVmfPasses::TAreaRows rows = [&](int y) {
+                if (calls[static_cast<size_t>(y)].fetch_add(1) == 1) stop.Request();
+                return area.data() + static_cast<ptrdiff_t>(y) * w;
+            };
+            TVmfPasses work(VmfWindowKernel(NormL1, 1), w, h, false);
+            if (later) work.LoadRowsLater();
+            else work.LoadRows(rows);
+            work.BeginPass();
+            {
+                const TRowStopScope scope(&stop);
+                EXPECT_THROW(work.Rows(0, h, rows), ERowStop) << what;
+            }
+            ASSERT_TRUE(stop.Requested()) << what;
+            EXPECT_TRUE(work.PassStored()) << what;
+            EXPECT_TRUE(area != image) << what << ": nothing was stored before the stop";
+            work.UnstorePass(rows);
+            EXPECT_TRUE(area == image) << what;
+        }
+}
+
+// A pass over the area's own rows has no input to put back: a stop asked for
+// before or while it runs leaves it whole (the bytes of a pass through the
+// copies), and stays for the run's next test.
+TEST(VmfPasses, APassInPlaceGoesWholeWhenAStopIsRequested) {
+    const int w = 300, h = 200;
+    std::mt19937 gen(5);
+    std::vector<TRGBTriple> image(static_cast<size_t>(w) * h);
+    for (TRGBTriple& p : image) p = Px(int(gen() % 256), int(gen() % 4) * 60, int(gen() % 256));
+    auto rowsOf = [](std::vector<TRGBTriple>& v) {
+        return [&v](int y) { return v.data() + static_cast<ptrdiff_t>(y) * w; };
+    };
+    for (int threads : {1, 3}) {
+        ScopedFilterThreads scopedThreads(threads);
+        std::vector<TRGBTriple> want = image, got = image;
+        TVmfPasses copies(VmfWindowKernel(NormL2, 2), w, h, false);
+        copies.LoadRows(rowsOf(want));
+        copies.RunPass();
+        copies.StoreRows(rowsOf(want));
+        TRowStop stop;
+        stop.Request();
+        const TRowStopScope scope(&stop);
+        TVmfPasses work(VmfWindowKernel(NormL2, 2), w, h, false);
+        EXPECT_NO_THROW(work.PassInPlace(rowsOf(got))) << threads;
+        EXPECT_TRUE(got == want) << threads;
+        EXPECT_THROW(CheckRowStop(), ERowStop) << threads;
+    }
 }
 
 } // namespace
