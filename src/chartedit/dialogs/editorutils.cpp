@@ -14,8 +14,11 @@
 #include "core/pxhelpers.h"
 #include "io/dialogs/filedialogs.h"
 #include "io/imagingio.h"
+#include "io/metafile/metafile.h"
+#include "io/metafile/records.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
+#include "platform/streams.h"
 #include "qtglue/canvas.h"
 #include "qtglue/dialoghooks.h"
 #include "qtglue/pxrender_qt.h"
@@ -39,7 +42,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace sx {
 
@@ -130,6 +135,50 @@ void LoadPictureFile(TPicture& picture, const std::string& fileName) {
     picture.SetImage(PxBitmapToQImage(bitmap));
 }
 
+namespace {
+
+// A placeable WMF or an EMF, by its first bytes: the kinds that carry their
+// own size.
+bool StartsAsMetafile(const uint8_t* b, int64_t n) {
+    const auto le32 = [b](int at) {
+        return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+    };
+    if (n >= 4 && le32(0) == metafile::WmfPlaceableKey) return true;
+    return n >= 44 && le32(0) == 1 && std::memcmp(b + 40, " EMF", 4) == 0;
+}
+
+// The file's bytes when it is a metafile of a size the players take; empty
+// otherwise, or when it cannot be read (the image reader then says why).
+std::vector<uint8_t> MetafileBytes(const std::string& fileName) {
+    try {
+        TFileStream in(fileName, TFileStream::fmOpenRead);
+        uint8_t head[44];
+        if (!StartsAsMetafile(head, in.Read(head, sizeof head))) return {};
+        const int64_t size = in.Seek(0, TSeekOrigin::End);
+        if (size <= 0 || uint64_t(size) > metafile::MaxMetafileBytes) return {};
+        std::vector<uint8_t> bytes(size_t(size), 0);
+        in.Seek(0, TSeekOrigin::Beginning);
+        if (in.Read(bytes.data(), size) != size) return {};
+        return bytes;
+    } catch (const EStreamError&) {
+        return {};
+    }
+}
+
+} // namespace
+
+void LoadGraphicFile(TPicture& picture, const std::string& fileName) {
+    if (std::vector<uint8_t> bytes = MetafileBytes(fileName); !bytes.empty()) {
+        try {
+            picture.SetMetafile(TMetafile::FromFile(std::move(bytes)));
+            return;
+        } catch (const EReadError&) {
+            // the image reader gives its own verdict below
+        }
+    }
+    LoadPictureFile(picture, fileName);
+}
+
 void TogglePicture(QWidget* owner, TPicture& picture) {
     if (picture.HasGraphic()) {
         picture.Clear();
@@ -138,7 +187,7 @@ void TogglePicture(QWidget* owner, TPicture& picture) {
     const std::string file = BrowsePictureFile(owner);
     if (file.empty()) return;
     TPicture loaded;
-    LoadPictureFile(loaded, file);
+    LoadGraphicFile(loaded, file);
     picture.Assign(loaded);
     picture.Changed();
 }

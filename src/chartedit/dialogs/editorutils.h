@@ -52,7 +52,11 @@ std::string BrowsePictureFile(QWidget* owner);
 // Reads a picture file through the workbench's reader; a file that cannot
 // be read raises with the reader's message and leaves picture as it was.
 void LoadPictureFile(TPicture& picture, const std::string& fileName);
-// A picture with a graphic is cleared; otherwise a file is browsed and read.
+// The same, but a placeable WMF or an EMF stays a metafile: it is drawn from
+// its records at whatever size the picture is shown, and saved as it came.
+void LoadGraphicFile(TPicture& picture, const std::string& fileName);
+// A picture with a graphic is cleared; otherwise a file is browsed and read
+// (LoadGraphicFile).
 void TogglePicture(QWidget* owner, TPicture& picture);
 
 // Makes form a borderless part of parent, in parent's layout (made when

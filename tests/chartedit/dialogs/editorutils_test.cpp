@@ -1,8 +1,10 @@
 // The shared editor routines: any way out but OK (Cancel, Esc, close) of
 // the pen, gradient, brush, shadow and pointer dialogs gives back the
-// object, the value formats, confirmations and cursor names.
+// object, the value formats, confirmations, cursor names and picture files.
 #include "chart/base/chartmessages.h"
 #include "chart/base/drawsettings.h"
+#include "chart/base/picture.h"
+#include "chart/control/chart.h"
 #include "chartedit/chartedittest.h"
 #include "chartedit/dialogs/brushdialog.h"
 #include "chartedit/dialogs/editorutils.h"
@@ -13,8 +15,13 @@
 #include "chart/series/pointer.h"
 #include "chartedit/dialogs/dialogscript.h"
 #include "platform/messages.h"
+#include "platform/streams.h"
+#include "qtglue/dialoghooks.h"
+#include "qtglue/metafilepainter.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -260,6 +267,80 @@ TEST(EditorRoutines, ArrowPicturesAreThere) {
     ASSERT_TRUE(LoadArrowBitmaps(up, down));
     EXPECT_EQ(up.size(), QSize(9, 9));
     EXPECT_NE(up, down);
+}
+
+std::vector<uint8_t> FileBytes(const std::string& name) {
+    TFileStream in(name, TFileStream::fmOpenRead);
+    std::vector<uint8_t> bytes(size_t(in.Seek(0, TSeekOrigin::End)));
+    in.Seek(0, TSeekOrigin::Beginning);
+    in.Read(bytes.data(), int64_t(bytes.size()));
+    return bytes;
+}
+
+// A picture browsed for (the panel's back image): a placeable WMF or an EMF
+// file stays a metafile of its kind and bytes, and the chart draws it as it
+// drew the metafile it was saved from, not as a raster stretched; an image
+// file is an image. A file that only begins as a metafile is refused and
+// leaves the picture empty. The brush's reader still makes a bitmap.
+TEST(EditorRoutines, BrowsedMetafileFilesStayMetafiles) {
+    test::EnsureChartLibrary();
+    InstallMetafilePainter(); // the image reader's, as the workbench has it
+    QTemporaryDir dir;
+    TChart source;
+    source.resize(180, 120);
+    source.Title().Text().Add("Back image");
+    std::string chosen;
+    DialogHooks hooks = GetDialogHooks();
+    hooks.openFileDialog = [&](QWidget*, TFileDialogRequest& request) {
+        request.FileName = QString::fromStdString(chosen);
+        return true;
+    };
+    ScopedDialogHooks scoped(hooks);
+    for (bool enhanced : {false, true}) {
+        SCOPED_TRACE(enhanced ? "EMF" : "WMF");
+        const TMetafile saved = source.RenderToMetafile(enhanced, source.PanelRect());
+        chosen = dir.filePath(enhanced ? "picture.emf" : "picture.wmf").toStdString();
+        saved.SaveToFile(chosen);
+        TChart chart, expected;
+        for (TChart* c : {&chart, &expected}) c->resize(400, 260);
+        expected.BackImage().SetMetafile(saved);
+        TogglePicture(nullptr, chart.BackImage());
+        const TMetafile* read = chart.BackImage().Metafile();
+        ASSERT_NE(read, nullptr) << "read as a raster";
+        EXPECT_EQ(read->Enhanced(), enhanced);
+        EXPECT_EQ(read->Width(), saved.Width());
+        EXPECT_EQ(read->Height(), saved.Height());
+        TMemoryStream kept;
+        read->SaveToStream(kept);
+        EXPECT_TRUE(kept.Data() == FileBytes(chosen));
+        EXPECT_TRUE(chart.RenderToBitmap(clWhite, chart.PanelRect()) ==
+                    expected.RenderToBitmap(clWhite, expected.PanelRect()));
+        TogglePicture(nullptr, chart.BackImage());
+        EXPECT_FALSE(chart.BackImage().HasGraphic());
+
+        TPicture brushImage;
+        LoadPictureFile(brushImage, chosen);
+        EXPECT_EQ(brushImage.Metafile(), nullptr);
+        EXPECT_FALSE(brushImage.Image().isNull());
+    }
+
+    chosen = dir.filePath("picture.png").toStdString();
+    QImage image(7, 5, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save(QString::fromStdString(chosen), "PNG"));
+    TPicture picture;
+    TogglePicture(nullptr, picture);
+    EXPECT_EQ(picture.Metafile(), nullptr);
+    EXPECT_EQ(picture.Image().size(), QSize(7, 5));
+
+    chosen = dir.filePath("broken.wmf").toStdString();
+    QFile broken(QString::fromStdString(chosen));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QByteArray::fromHex("d7cdc69a") + QByteArray(60, 'x'));
+    broken.close();
+    TPicture empty;
+    EXPECT_ANY_THROW(TogglePicture(nullptr, empty));
+    EXPECT_FALSE(empty.HasGraphic());
 }
 
 } // namespace sx::editorutils_test
