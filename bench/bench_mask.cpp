@@ -1,6 +1,7 @@
 // Selections: filling a polygon mask, one step of the animated outline (the
 // cache is reused while the display size stays), and an operation limited
 // to a masked selection (only the box is copied).
+#include "core/bareview.h"
 #include "core/imagingproc.h"
 #include "core/pxmask.h"
 
@@ -28,19 +29,9 @@ public:
     void StretchXorBits(const uint8_t*, int, int, int, int, int, int, int, int, int, int, int) override {}
 };
 
-class MaskView : public sx::IPxView, public sx::IPxImagingView {
+class MaskView : public sx::TBareView, public sx::IPxImagingView {
 public:
-    sx::TPxBitmap bmp;
     sx::TPxMask mask;
-    sx::TBitmap* GetTBitmap() override { return nullptr; }
-    sx::TPxBitmap* GetPxBitmap() override { return &bmp; }
-    sx::TColor GetBackground() const override { return 0; }
-    void SetBackground(sx::TColor) override {}
-    void RemoveAlphaChannel(bool) override {}
-    sx::TPxChangeListenerHandle AddChangeListener(sx::TPxChangeListenerProc) override { return 1; }
-    void RemoveChangeListener(sx::TPxChangeListenerHandle) override {}
-    void Update() override {}
-    void ImageChange() override {}
     sx::IPxImagingView* GetImagingView() override { return this; }
     bool GetSelected() override { return true; }
     sx::TPxMask* GetSelectionMask() override { return &mask; }
@@ -92,8 +83,8 @@ BENCHMARK(BM_DrawOutlineStep);
 
 static void BM_MaskedOperation(benchmark::State& state) {
     MaskView v;
-    v.bmp.Allocate(2000, 2000, sx::Pixel24RGB);
-    v.bmp.Fill(sx::clGray);
+    v.Bitmap.Allocate(2000, 2000, sx::Pixel24RGB);
+    v.Bitmap.Fill(sx::clGray);
     v.mask.Allocate(2000, 2000, 1);
     const auto star = Star(1000, 1000, 300, 12);
     v.mask.FillPolygon(1, star.data(), static_cast<int>(star.size()));

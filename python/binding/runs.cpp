@@ -2,6 +2,7 @@
 
 #include "images.h"
 
+#include "core/bareview.h"
 #include "core/imagingintf.h"
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
@@ -236,23 +237,13 @@ private:
 
 // The view a processor runs on: it holds the bitmap and counts the passes
 // the filter stored.
-class TArrayView : public sx::IPxView {
+class TArrayView : public sx::TBareView {
 public:
-    sx::TPxBitmap Bitmap;
-    int Updates = 0;
     std::function<void()> OnUpdate; // after each stored pass
-    sx::TBitmap* GetTBitmap() override { return nullptr; }
-    sx::TPxBitmap* GetPxBitmap() override { return &Bitmap; }
-    sx::TColor GetBackground() const override { return 0; }
-    void SetBackground(sx::TColor) override {}
-    void RemoveAlphaChannel(bool) override {}
-    sx::TPxChangeListenerHandle AddChangeListener(sx::TPxChangeListenerProc) override { return 1; }
-    void RemoveChangeListener(sx::TPxChangeListenerHandle) override {}
     void Update() override {
-        ++Updates;
+        TBareView::Update();
         if (OnUpdate) OnUpdate();
     }
-    void ImageChange() override {}
 };
 
 // The statistics rows of a sweep's run, one per stored pass. The members

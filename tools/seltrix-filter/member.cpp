@@ -1,5 +1,6 @@
 #include "member.h"
 
+#include "core/bareview.h"
 #include "noise/rowpool.h"
 
 #include <chrono>
@@ -40,25 +41,30 @@ double MillisSince(std::chrono::steady_clock::time_point t0) {
 bool RunOnImage(const char* name, const std::string& in, const std::string& out, const TRunOptions& options,
                 const std::function<void(sx::TImagingProcNoise&)>& op, int* updates,
                 const std::function<bool()>& bodyRan) {
-    BitmapView view;
-    view.updates = updates;
+    sx::TBareView view;
     auto t0 = std::chrono::steady_clock::now();
     // The filter threads start while the image is read, as the workbench
     // wakes them while it makes the run's undo step: the run is timed as the
     // workbench times it, not the start of the process's threads.
     sx::KeepFilterThreadsAwake(200);
-    LoadImage(view.bitmap, in);
+    LoadImage(view.Bitmap, in);
     if (options.Verbose) std::printf("read %s: %.1f ms\n", in.c_str(), MillisSince(t0));
     sx::TImagingProcNoise proc;
     proc.SetAttachedImaging(&view);
     t0 = std::chrono::steady_clock::now();
-    op(proc);
+    try {
+        op(proc);
+    } catch (...) {
+        if (updates) *updates = view.Updates;
+        throw;
+    }
+    if (updates) *updates = view.Updates;
     // The processor's whole run, as the workbench's status bar shows it.
     const double run = MillisSince(t0);
     // The input unchanged is no result: a file of the same name stays as it was.
     if (bodyRan && !bodyRan()) return false;
     t0 = std::chrono::steady_clock::now();
-    SaveImage(view.bitmap, out);
+    SaveImage(view.Bitmap, out);
     const double write = MillisSince(t0);
     std::printf("%s: %.1f ms\n", name, run);
     if (options.Verbose) std::printf("write %s: %.1f ms\n", out.c_str(), write);

@@ -54,6 +54,18 @@ Bytes Written(const Script& draw, bool emf, int w = 120, int h = 90) {
     return Written(recorder.Finish(), emf);
 }
 
+// The card drawn through a canvas onto a recording of w x h.
+std::shared_ptr<const TRecording> RecordedCard(int w, int h) {
+    TRecordCanvas recorder(w, h);
+    TPlotCanvas3D canvas;
+    canvas.AttachDevice(&recorder);
+    canvas.BeginDrawing(recorder, nullptr, clWhite, false, {0, 0, w, h});
+    CardMeasures unused;
+    DrawCard(canvas, unused);
+    canvas.EndDrawing(recorder, recorder, {0, 0, w, h});
+    return recorder.Finish();
+}
+
 uint16_t U16(const Bytes& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
 uint32_t U32(const Bytes& b, size_t at) { return U16(b, at) | uint32_t(U16(b, at + 2)) << 16; }
 
@@ -159,14 +171,7 @@ TEST_F(MetafileDeviceTest, TheCardWrittenAsWmfAndEmfEqualsTheDirectDrawingAwayFr
     const QImage expected = direct.Image()->copy();
     const CardTextBoxes texts = CardTexts(m, 6);
 
-    TRecordCanvas recorder(400, 240);
-    TPlotCanvas3D recording;
-    recording.AttachDevice(&recorder);
-    recording.BeginDrawing(recorder, nullptr, clWhite, false, {0, 0, 400, 240});
-    CardMeasures unused;
-    DrawCard(recording, unused);
-    recording.EndDrawing(recorder, recorder, {0, 0, 400, 240});
-    const auto card = recorder.Finish();
+    const auto card = RecordedCard(400, 240);
     for (bool emf : {false, true}) {
         SCOPED_TRACE(emf ? "emf" : "wmf");
         const Bytes b = Written(card, emf);
@@ -520,14 +525,7 @@ TEST_F(MetafileDeviceTest, FontRecordsCarryTheChartsFontNames) {
 // from, at its size and stretched; only the card's ring sector, a path the
 // files hold as polygons, may lie a pixel apart.
 TEST_F(MetafileDeviceTest, TheCardsFilesReadBackDrawAsItsRecording) {
-    TRecordCanvas recorder(400, 240);
-    TPlotCanvas3D canvas;
-    canvas.AttachDevice(&recorder);
-    canvas.BeginDrawing(recorder, nullptr, clWhite, false, {0, 0, 400, 240});
-    CardMeasures unused;
-    DrawCard(canvas, unused);
-    canvas.EndDrawing(recorder, recorder, {0, 0, 400, 240});
-    const auto card = recorder.Finish();
+    const auto card = RecordedCard(400, 240);
     // Spaced text, whose extra an EMF holds only in the advances.
     TRecordCanvas spaced(400, 240);
     spaced.SelectFont({"DejaVu Sans", -20, 400});
@@ -582,14 +580,7 @@ TEST_F(MetafileDeviceTest, FilesOfOtherRecordsOrBrokenBytesAreLeftToThePlayers) 
             for (int x = 0; x < 50; ++x) drawn += (device.Image()->pixel(x, y) & 0xFFFFFF) != 0xFFFFFF;
         EXPECT_GT(drawn, 50) << "the players drew the rectangle and the chord";
 
-        TRecordCanvas recorder(120, 90);
-        TPlotCanvas3D canvas;
-        canvas.AttachDevice(&recorder);
-        canvas.BeginDrawing(recorder, nullptr, clWhite, false, {0, 0, 120, 90});
-        CardMeasures unused;
-        DrawCard(canvas, unused);
-        canvas.EndDrawing(recorder, recorder, {0, 0, 120, 90});
-        const Bytes whole = Written(recorder.Finish(), emf);
+        const Bytes whole = Written(RecordedCard(120, 90), emf);
         ASSERT_NE(RecordingOfMetafile(whole.data(), whole.size()), nullptr);
         for (size_t n = 0; n < whole.size(); n += 7)
             EXPECT_EQ(RecordingOfMetafile(whole.data(), n), nullptr) << "the first " << n << " bytes";
