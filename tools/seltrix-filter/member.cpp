@@ -46,7 +46,7 @@ bool RunOnImage(const char* name, const std::string& in, const std::string& out,
     // The filter threads start while the image is read, as the workbench
     // wakes them while it makes the run's undo step: the run is timed as the
     // workbench times it, not the start of the process's threads.
-    sx::KeepFilterThreadsAwake(200);
+    sx::KeepFilterThreadsAwake(20);
     LoadImage(view.Bitmap, in);
     if (options.Verbose) std::printf("read %s: %.1f ms\n", in.c_str(), MillisSince(t0));
     sx::TImagingProcNoise proc;

@@ -112,7 +112,7 @@ void ExecuteRun(TMainForm& form, const TRunRow& row) {
     if (!c) return;
     // The filter threads wake while the undo copy is made: after the user's
     // pause they would start the run late, on cold cores.
-    KeepFilterThreadsAwake(200);
+    KeepFilterThreadsAwake(20);
     TRunGuard guard(form);
     const TRunValues v = temp ? ReadValues(*temp, row.Reals) : ReadValues(*vmf, row.Reals);
     TImagingProcNoise& p = *c->ImagingProc1;
