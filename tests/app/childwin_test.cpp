@@ -80,6 +80,17 @@ void FillColour(TPxBitmap& b, uint8_t r, uint8_t g, uint8_t bl) {
     }
 }
 
+// A w x h image of one colour, saved under name's bytes in its extension's format.
+void WriteFilledImage(const std::string& name, int w, int h, uint8_t r, uint8_t g, uint8_t bl) {
+    TPxBitmap b;
+    b.Allocate(w, h, Pixel24RGB);
+    FillColour(b, r, g, bl);
+    TImagingIO io;
+    io.AttachPxBitmap(&b);
+    io.SaveToFile(name);
+    ASSERT_FALSE(io.Aborting) << io.LastError();
+}
+
 bool SamePixels(TPxBitmap& a, TPxBitmap& b) {
     if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight()) return false;
     for (int y = 0; y < a.GetHeight(); ++y)
@@ -243,15 +254,7 @@ TEST_F(ChildTest, ANameOpensItsFileAMessageOrABlankPage) {
     const std::string folder = FileNameToBytes(dir.path());
     const std::string bad = folder + "/bad\xff\xfe.bmp";
     const TRemoveByBytes removeBad{bad};
-    {
-        TPxBitmap b;
-        b.Allocate(10, 8, Pixel24RGB);
-        FillColour(b, 200, 100, 50);
-        TImagingIO io;
-        io.AttachPxBitmap(&b);
-        io.SaveToFile(bad);
-        ASSERT_FALSE(io.Aborting) << io.LastError();
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFilledImage(bad, 10, 8, 200, 100, 50));
     ASSERT_EQ(::mkfifo((folder + "/pipe").c_str(), 0600), 0);
     ASSERT_EQ(::symlink("/dev/zero", (folder + "/zero.png").c_str()), 0);
     const auto listing = [&] {
@@ -319,15 +322,7 @@ TEST_F(ChildTest, ANameOpensItsFileAMessageOrABlankPage) {
 TEST_F(ChildTest, ADroppedFileWhoseNameIsNoUtf8Opens) {
     const std::string bad = FileNameToBytes(dir.path()) + "/drop\xff\xfe x.bmp";
     const TRemoveByBytes removeBad{bad};
-    {
-        TPxBitmap b;
-        b.Allocate(12, 7, Pixel24RGB);
-        FillColour(b, 30, 60, 90);
-        TImagingIO io;
-        io.AttachPxBitmap(&b);
-        io.SaveToFile(bad);
-        ASSERT_FALSE(io.Aborting) << io.LastError();
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteFilledImage(bad, 12, 7, 30, 60, 90));
     // The drop's list as a file manager writes it.
     QMimeData data;
     data.setData("text/uri-list", "file://" + QByteArray::fromStdString(bad).toPercentEncoding("/") + "\r\n");
