@@ -82,7 +82,7 @@ def _doc(m):
     for p in m.params:
         lines += [f"{p.keyword} : {_describe(p)}", f"    {p.name} of the row; seltrix-filter's --{p.name.lower()}."]
     lines += ["threads : int, optional",
-              "    Filter threads (default: as seltrix-filter, one per processor).",
+              "    Filter threads (default: as seltrix-filter, one per processor the process may use).",
               "progress : callable, optional",
               "    Called with the fraction done (0 to 1) as the run goes on.",
               "", "Returns", "-------", "numpy.ndarray",
