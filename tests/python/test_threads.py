@@ -150,6 +150,80 @@ def test_ctrl_c_to_the_process_stops_a_long_filter(name, params):
     assert (child.returncode, lines) == (0, ["running", "interrupted", "unchanged", "usable"])
 
 
+# A run on one thread, a hundredth of its rows between two reports. First
+# the gap from the start to the first report after it, then the same run
+# told when it starts; the time Ctrl+C ended it.
+GAP_CHILD = r"""
+import time
+import numpy as np
+import seltrix as sx
+
+img = np.random.default_rng(1).integers(0, 256, (6000, 400, 3), dtype=np.uint8)
+
+
+def run(progress):
+    sx.filters.VMF(img, mask_size=6, threads=1, progress=progress)
+
+
+class Enough(Exception):
+    pass
+
+
+heard = []
+
+
+def timed(fraction):
+    heard.append(time.monotonic())
+    if fraction > 0:
+        raise Enough
+
+
+try:
+    run(timed)
+except Enough:
+    print("gap", heard[-1] - heard[0], flush=True)
+
+
+def started(fraction):
+    if fraction == 0:
+        print("running", flush=True)
+
+
+try:
+    run(started)
+    print("finished")
+except KeyboardInterrupt:
+    print("stopped", time.monotonic())
+"""
+
+
+def test_ctrl_c_stops_a_run_well_inside_the_gap_between_two_reports():
+    # Ctrl+C asks the rows to stop at once: waiting for the next report
+    # would take most of a gap.
+    child = subprocess.Popen([sys.executable, "-c", GAP_CHILD], stdout=subprocess.PIPE, text=True)
+    lines = []
+    reader = threading.Thread(target=lambda: lines.extend(line.split() for line in child.stdout))
+    reader.start()
+    try:
+        wait_for(lambda: len(lines) == 2 or child.poll() is not None, "the child's second run to start")
+        assert [line[0] for line in lines] == ["gap", "running"], f"the child ended first: {child.returncode}"
+        time.sleep(0.05)
+        sent = time.monotonic()
+        child.send_signal(signal.SIGINT)
+        try:
+            child.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            pytest.fail(f"still running {WAIT} s after Ctrl+C")
+    finally:
+        if child.poll() is None:
+            child.kill()
+            child.wait()
+        reader.join(WAIT)
+    assert child.returncode == 0 and lines[2][0] == "stopped", lines
+    gap, took = float(lines[0][1]), float(lines[2][1]) - sent
+    assert took < gap / 4, f"stopped {1000 * took:.0f} ms after Ctrl+C, the reports {1000 * gap:.0f} ms apart"
+
+
 def test_ctrl_c_from_a_thread_stops_a_run_on_the_main_thread():
     img = np.random.default_rng(1).integers(0, 256, (3000, 4000, 3), dtype=np.uint8)
     before = img.copy()
