@@ -125,29 +125,37 @@ print("usable" if all(np.array_equal(a, b) for a, b in zip(want, again)) else "d
 """
 
 
-@pytest.mark.parametrize("name,params", SLOW, ids=[name for name, _ in SLOW])
-def test_ctrl_c_to_the_process_stops_a_long_filter(name, params):
-    # As a terminal's Ctrl+C: to the process, any of its threads may take it.
-    child = subprocess.Popen([sys.executable, "-c", CHILD, name, repr(params)],
-                             stdout=subprocess.PIPE, text=True)
+def ctrl_c_child(args, until, pause):
+    """Runs python -c with args; pause seconds after it wrote the line
+    until, Ctrl+C to it. Returns its exit status, the lines it wrote and
+    when Ctrl+C went."""
+    child = subprocess.Popen([sys.executable, "-c", *args], stdout=subprocess.PIPE, text=True)
     lines = []
     reader = threading.Thread(target=lambda: lines.extend(line.strip() for line in child.stdout))
     reader.start()
     try:
-        wait_for(lambda: lines or child.poll() is not None, "the child's run to start")
-        assert lines == ["running"], f"the child ended first: {child.returncode}"
-        time.sleep(0.3)  # into the rows
+        wait_for(lambda: until in lines or child.poll() is not None, f"the child's line {until!r}")
+        assert until in lines, f"the child ended first: {child.returncode}"
+        time.sleep(pause)
+        sent = time.monotonic()
         child.send_signal(signal.SIGINT)
         try:
             child.wait(WAIT)
         except subprocess.TimeoutExpired:
-            pytest.fail(f"{name} still running {WAIT} s after Ctrl+C")
+            pytest.fail(f"{args[1:]} still running {WAIT} s after Ctrl+C")
     finally:
         if child.poll() is None:
             child.kill()
             child.wait()
         reader.join(WAIT)
-    assert (child.returncode, lines) == (0, ["running", "interrupted", "unchanged", "usable"])
+    return child.returncode, lines, sent
+
+
+@pytest.mark.parametrize("name,params", SLOW, ids=[name for name, _ in SLOW])
+def test_ctrl_c_to_the_process_stops_a_long_filter(name, params):
+    # As a terminal's Ctrl+C: to the process, any of its threads may take it.
+    status, lines, _ = ctrl_c_child([CHILD, name, repr(params)], "running", 0.3)  # into the rows
+    assert (status, lines) == (0, ["running", "interrupted", "unchanged", "usable"])
 
 
 # A run on one thread, a hundredth of its rows between two reports. First
@@ -200,27 +208,10 @@ except KeyboardInterrupt:
 def test_ctrl_c_stops_a_run_well_inside_the_gap_between_two_reports():
     # Ctrl+C asks the rows to stop at once: waiting for the next report
     # would take most of a gap.
-    child = subprocess.Popen([sys.executable, "-c", GAP_CHILD], stdout=subprocess.PIPE, text=True)
-    lines = []
-    reader = threading.Thread(target=lambda: lines.extend(line.split() for line in child.stdout))
-    reader.start()
-    try:
-        wait_for(lambda: len(lines) == 2 or child.poll() is not None, "the child's second run to start")
-        assert [line[0] for line in lines] == ["gap", "running"], f"the child ended first: {child.returncode}"
-        time.sleep(0.05)
-        sent = time.monotonic()
-        child.send_signal(signal.SIGINT)
-        try:
-            child.wait(WAIT)
-        except subprocess.TimeoutExpired:
-            pytest.fail(f"still running {WAIT} s after Ctrl+C")
-    finally:
-        if child.poll() is None:
-            child.kill()
-            child.wait()
-        reader.join(WAIT)
-    assert child.returncode == 0 and lines[2][0] == "stopped", lines
-    gap, took = float(lines[0][1]), float(lines[2][1]) - sent
+    status, lines, sent = ctrl_c_child([GAP_CHILD], "running", 0.05)
+    words = [line.split() for line in lines]
+    assert status == 0 and [w[0] for w in words] == ["gap", "running", "stopped"], lines
+    gap, took = float(words[0][1]), float(words[2][1]) - sent
     assert took < gap / 4, f"stopped {1000 * took:.0f} ms after Ctrl+C, the reports {1000 * gap:.0f} ms apart"
 
 
