@@ -2,6 +2,7 @@
 (these run under the sanitizers in ./test.sh)."""
 
 import os
+import pickle
 
 import numpy as np
 import pandas as pd
@@ -127,6 +128,9 @@ def test_names_that_are_not_utf8_are_named_in_the_error(tmp_path):
         assert e.value.filename.startswith(shown[:-4]), e.value.filename
         assert str(e.value).startswith(f"cannot {'write' if call is calls[-1] else 'read'} {e.value.filename}: ")
         assert str(e.value) != f"cannot read {shown}: ", "no reason given"
+    # As a worker process sends it back.
+    again = pickle.loads(pickle.dumps(e.value))
+    assert (str(again), again.filename) == (str(e.value), e.value.filename)
     # A sweep's row tells it, and its CSV keeps the name's bytes.
     rows = sx.sweep([shown], "VMF", {"mask_size": [1]}, passes=1, noise=("uniform", 0.1))
     assert rows.error[0].startswith(f"ImageFileError: cannot read {shown}: ")
