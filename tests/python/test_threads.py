@@ -12,7 +12,7 @@ import pytest
 
 import seltrix as sx
 
-WAIT = 30  # seconds any wait here may take before it fails
+WAIT = 120  # seconds any wait here may take before it fails: a loaded machine runs the sanitizer build slowly
 
 
 def wait_for(condition, what):
