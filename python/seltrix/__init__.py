@@ -26,11 +26,11 @@ from collections import namedtuple as _namedtuple
 from . import _seltrix
 from ._images import as_array as _as_array, imread, imwrite
 from ._rows import Member, Param, member as _member, run as _run
-from ._sweep import sweep
+from ._sweep import SchedulerLost, sweep
 from . import filters
 
 __all__ = ["imread", "imwrite", "add_noise", "filter", "filters", "measure", "measure_row", "members",
-           "noise_models", "sweep", "Member", "Param", "NoiseModel"]
+           "noise_models", "sweep", "SchedulerLost", "Member", "Param", "NoiseModel"]
 
 
 def members():
