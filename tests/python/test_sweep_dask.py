@@ -261,7 +261,7 @@ def test_ctrl_c_cancels_the_remaining_tasks_and_stops_those_running(cluster):
     with deadline("a sweep after Ctrl+C", 30):
         rows = sx.sweep(small, "VMF", {"mask_size": [1, 2]}, noise=NOISE, client=cluster)
     assert rows.error.isna().all()
-    assert not any(executing(cluster).values())
+    wait_for(lambda: not any(executing(cluster).values()), "the workers to stop the cancelled tasks")
 
 
 def test_a_lost_scheduler_raises_instead_of_giving_rows(tmp_path):
