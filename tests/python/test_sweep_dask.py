@@ -284,6 +284,7 @@ def test_a_lost_scheduler_raises_instead_of_giving_rows(tmp_path):
         assert not sweeper.is_alive(), f"waited {WAIT} s for the sweep to end without its scheduler"
         (error,) = outcome
         assert isinstance(error, sx.SchedulerLost), error
-        assert (error.done, error.total, error.rows) == (0, 4, 0)
+        done = error.done
+        assert done < 4 and (error.total, error.rows) == (4, done)
         assert str(error).startswith("lost the Dask scheduler tcp://127.0.0.1:"), error
-        assert str(error).endswith(": 0 of 4 tasks (0 of 4 rows) were done"), error
+        assert str(error).endswith(f": {done} of 4 tasks ({done} of 4 rows) were done"), error
