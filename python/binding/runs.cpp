@@ -21,6 +21,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <condition_variable>
 #include <csignal>
 #include <functional>
@@ -455,14 +456,34 @@ py::tuple SweepMember(const std::string& name, const py::handle& image, const st
         ~TRowsHere() { tRows = FSaved; }
         TPassRows* FSaved;
     } here(&rows);
-    RunChecked(m, in, call, threads, progress, view, shown);
+    // A failure after some passes keeps their rows: the caller reports it
+    // for the passes that did not run. Ctrl+C and the callable's raise stop
+    // the sweep itself and go on up.
+    std::exception_ptr failed;
+    try {
+        RunChecked(m, in, call, threads, progress, view, shown);
+    } catch (const py::error_already_set&) {
+        throw;
+    } catch (...) {
+        failed = std::current_exception();
+    }
     {
         py::gil_scoped_release release;
         rows.Flush();
     }
+    if (failed && rows.Rows.empty()) std::rethrow_exception(failed);
+    py::object error = py::none();
+    if (failed) {
+        // The Python exception the module's translators make of it.
+        try {
+            py::cpp_function([failed] { std::rethrow_exception(failed); })();
+        } catch (py::error_already_set& e) {
+            error = e.value();
+        }
+    }
     py::list out;
     for (const std::string& r : rows.Rows) out.append(r);
-    return py::make_tuple(out, TextList(shown));
+    return py::make_tuple(out, TextList(shown), error);
 }
 
 py::array AddNoise(const py::handle& image, const std::string& model, const std::vector<double>& values,
