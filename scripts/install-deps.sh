@@ -38,6 +38,7 @@ PACKAGES=(
   xdg-utils
   python3-xlrd libxml2-utils
   python3-matplotlib
+  slurm-wlm munge
 )
 
 case "${1:-}" in

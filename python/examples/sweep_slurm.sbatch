@@ -7,7 +7,8 @@
 #
 # Every worker imports the same Seltrix build as the client: SELTRIX names a
 # checkout built once (./run.sh or cmake --build build/release --target
-# seltrix-python) on a file system every node sees, as are the images and
+# seltrix-python; SELTRIX_BUILD names another build folder of it) on a file
+# system every node sees, as are the images and
 # the working folder (the scheduler's address file, the CSV and the plot go
 # there, named by the job: sweep-JOB.csv, sweep-JOB.png).
 #SBATCH --job-name=seltrix-sweep
@@ -18,7 +19,7 @@
 #SBATCH --output=seltrix-sweep-%j.log
 set -euo pipefail
 SELTRIX=${SELTRIX:-$HOME/seltrix}
-export PYTHONPATH=$SELTRIX/build/release/python
+export PYTHONPATH=${SELTRIX_BUILD:-$SELTRIX/build/release}/python
 python=/usr/bin/python3 # Debian's, with python3-distributed: the same on every node
 job=${SLURM_JOB_ID:-local}
 scheduler_file=$PWD/dask-scheduler-$job.json
