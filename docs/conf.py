@@ -1,0 +1,54 @@
+# Sphinx configuration of the Seltrix documentation. scripts/docs.sh copies
+# this folder into the build tree, writes the pictures and captured texts
+# into its _generated/ folder and runs sphinx-build there.
+import os
+import sys
+
+project = "Seltrix"
+author = "the Seltrix developers"
+release = version = "4.5"
+
+extensions = [
+    "sphinx.ext.autodoc",
+    "sphinx.ext.doctest",
+    "sphinx.ext.mathjax",
+    "sphinx.ext.napoleon",
+]
+
+exclude_patterns = ["_build"]
+root_doc = "index"
+nitpicky = False
+
+# furo is Debian's; without it the site falls back to Sphinx's own theme.
+try:
+    import furo  # noqa: F401
+    html_theme = "furo"
+except ImportError:
+    html_theme = "alabaster"
+html_title = "Seltrix 4.5"
+html_static_path = []
+html_copy_source = False
+html_show_sourcelink = False
+# MathJax comes from the system (Debian's libjs-mathjax) when present,
+# otherwise the formulas show as LaTeX text: the site needs no network.
+_mathjax = "/usr/share/javascript/mathjax/MathJax.js"
+if os.path.exists(_mathjax):
+    mathjax_path = "file://" + _mathjax + "?config=TeX-AMS-MML_HTMLorMML"
+    mathjax2_config = {}
+
+autodoc_member_order = "bysource"
+autodoc_typehints = "none"
+autodoc_default_options = {"members": True}
+
+# Every example on a page runs in a scratch folder holding photo.png (a crop
+# of the sample photograph), a.png and b.png, and the docs build's binaries.
+doctest_global_setup = """
+import os as _os
+_os.chdir(_os.environ["SELTRIX_DOCS_SCRATCH"])
+import seltrix as sx
+"""
+doctest_default_flags = __import__("doctest").ELLIPSIS | __import__("doctest").NORMALIZE_WHITESPACE
+
+rst_prolog = """
+.. |seltrix-filter| replace:: ``seltrix-filter``
+"""

@@ -1,0 +1,235 @@
+"""Makes what the documentation shows from the programs themselves: the
+driver's and the chart tool's usage, the filter tables from the member rows,
+and the pictures of the filters, the noise models and the sweep example on a
+crop of a real photograph, with their PSNR and NCD.
+
+    docs_assets.py GENERATED_DIR SCRATCH_DIR
+
+Run by scripts/docs.sh with PYTHONPATH on a built module and SELTRIX_FILTER,
+SELTRIX_CHART naming the tools. The photograph is matplotlib's sample
+picture of Grace Hopper (a U.S. Navy photograph, in the public domain), from
+Debian's python3-matplotlib. Everything is made again only when the programs
+or this script change (a key of their sizes and times in GENERATED_DIR).
+"""
+
+import hashlib
+import os
+import re
+import subprocess
+import sys
+from pathlib import Path
+
+import matplotlib
+
+matplotlib.use("Agg")  # files only
+import matplotlib.cbook
+import matplotlib.pyplot as plt
+import numpy as np
+
+import seltrix as sx
+
+ROOT = Path(__file__).resolve().parent.parent
+PHOTO = "grace_hopper.jpg"
+SEED = 5
+
+# Each family: its members (matched by name; the first match wins, a member
+# no rule takes lands in "other"), the noise of its picture and the filters
+# the picture shows with their keywords.
+FAMILIES = [
+    ("vector", "Vector medians and order statistics",
+     r"^(VMF|XVMF|TVMF|CWVMF|WVMF|FMVMF|CWFMVMF|AMF|CLMMF|VDF|VectorDirectionImpulse|StudentKernel)",
+     ("impulsive", 0.05, 0.05),
+     [("VMF", {}), ("AMF", {}), ("VDF", {}), ("FMVMF", {}), ("CLMMF", {})]),
+    ("fuzzy", "Fuzzy medians and the fuzzy-DPA tests",
+     r"^(Fuzzy)",
+     ("impulsive", 0.05, 0.05),
+     [("FuzzyVectorMedian", {}), ("FuzzyMedianRGBChannels", {}), ("FuzzyTest1", {})]),
+    ("paths", "Digital paths",
+     r"^(JumpingParticle|DPA|FDPA|SHARK|NormalWalk|NonReturning|NonReversing|TrianglePath|EscapingPath|DirDPA)",
+     ("impulsive", 0.05, 0.05),
+     [("JumpingParticle", {}), ("DPA1st2Steps", {}), ("DPALast2Steps", {}), ("FDPA2Steps", {}),
+      ("EscapingPath2Steps", {})]),
+    ("diffusion", "Diffusion",
+     r"^(Aniso)",
+     ("gaussian", 20.0),
+     [("AnisotropicDiffusion", {"passes": 3}), ("AnisoDPA1st2Steps", {})]),
+]
+
+
+def key(out):
+    """A digest of the programs and this script: unchanged, nothing is made again."""
+    h = hashlib.sha256(Path(__file__).read_bytes())
+    h.update((ROOT / "python/examples/sweep_study.py").read_bytes())
+    paths = [os.environ.get("SELTRIX_FILTER", ""), os.environ.get("SELTRIX_CHART", ""), sx._seltrix.__file__]
+    for p in paths:
+        if p and os.path.exists(p):
+            st = os.stat(p)
+            h.update(f"{p}:{st.st_size}:{st.st_mtime_ns}".encode())
+    return h.hexdigest()
+
+
+def photos(scratch):
+    """photo.png, a 128 x 128 crop of the face at half size; a.png and b.png,
+    two 40 x 40 crops for the sweeps."""
+    full = sx.imread(matplotlib.cbook.get_sample_data(PHOTO, asfileobj=False))
+    half = np.ascontiguousarray(full[::2, ::2])
+    photo = np.ascontiguousarray(half[40:168, 64:192])
+    sx.imwrite(str(scratch / "photo.png"), photo)
+    sx.imwrite(str(scratch / "a.png"), np.ascontiguousarray(photo[16:56, 44:84]))
+    sx.imwrite(str(scratch / "b.png"), np.ascontiguousarray(photo[68:108, 28:68]))
+    return photo
+
+
+def usage(out):
+    for tool, env in [("seltrix-filter", "SELTRIX_FILTER"), ("seltrix-chart", "SELTRIX_CHART")]:
+        text = subprocess.run([os.environ[env], "--help"], capture_output=True, text=True, timeout=60,
+                              check=True).stdout
+        (out / f"{tool}-help.txt").write_text(text.replace(os.environ[env], tool))
+
+
+def family_of(name):
+    for fam, _title, pattern, _noise, _shown in FAMILIES:
+        if re.match(pattern, name):
+            return fam
+    return "other"
+
+
+def param_text(p):
+    """The kind, range and default of a row's parameter, and its description
+    and unit when the row has them."""
+    if p.kind == "bool":
+        rng = "0 or 1"
+    elif p.kind == "norm":
+        rng = f"{p.min:g}..{p.max:g} (norm)"
+    elif abs(p.min) > 1e9 and abs(p.max) > 1e9:
+        rng = "any " + ("integer" if p.kind in ("int", "byte") else "real")
+    else:
+        rng = f"{p.min:g}..{p.max:g}"
+    default = "required" if p.default is None else f"{p.default:g}"
+    extra = [str(getattr(p, f)) for f in ("description", "unit") if getattr(p, f, None)]
+    return rng, default, "; ".join(extra)
+
+
+def member_tables(out):
+    """One reST file per family: a table of its members, made from the rows."""
+    by_family = {}
+    for m in sx.members():
+        by_family.setdefault(family_of(m.name), []).append(m)
+    for fam in [f[0] for f in FAMILIES] + ["other"]:
+        lines = []
+        for m in by_family.get(fam, []):
+            lines += [f".. _member-{m.name}:", "", f"``{m.name}``", "~" * (len(m.name) + 4), "",
+                      m.summary[:1].upper() + m.summary[1:] + ".", ""]
+            if m.caption:
+                lines += [f"Undo caption in the workbench: \"{m.caption.strip()}\".", ""]
+            if m.params:
+                lines += [".. list-table::", "   :header-rows: 1", "   :widths: 22 22 14 14 28", "",
+                          "   * - parameter", "     - keyword", "     - range", "     - default",
+                          "     - about"]
+                for p in m.params:
+                    rng, default, extra = param_text(p)
+                    lines += [f"   * - ``{p.name}``", f"     - ``{p.keyword}``", f"     - {rng}",
+                              f"     - {default}", f"     - {extra}" if extra else "     -"]
+                lines.append("")
+        if not lines:
+            lines = ["No member at present.", ""]
+        (out / f"members-{fam}.rst").write_text("\n".join(lines))
+
+
+def label(image, ref):
+    m = sx.measure(ref, image)
+    return f"PSNR {m['PSNR']:.2f} dB\nNCD {m['NCD']:.2f}"
+
+
+def strip(out, name, panels, width=1.75):
+    """A row of pictures with their titles, saved as PNG."""
+    fig, axes = plt.subplots(1, len(panels), figsize=(width * len(panels), 2.45), dpi=100)
+    for ax, (title, image) in zip(np.atleast_1d(axes), panels):
+        ax.imshow(image, interpolation="nearest")
+        ax.set_title(title, fontsize=8)
+        ax.axis("off")
+    fig.tight_layout(pad=0.3)
+    fig.savefig(out / name)
+    plt.close(fig)
+
+
+def noise_text(noise):
+    model, *values = noise
+    m = next(n for n in sx.noise_models() if n.name == model)
+    return f"{model} noise (" + ", ".join(f"{n} {v:g}" for n, v in zip(m.values, values)) + ")"
+
+
+def gallery(out, photo):
+    """Per family: the photograph, the noisy copy and the family's filters,
+    with PSNR and NCD against the photograph; and a table of the same."""
+    for fam, title, _pattern, noise, shown in FAMILIES:
+        noisy = sx.add_noise(photo, *noise, seed=SEED)
+        panels = [("photograph", photo), ("noisy\n" + label(noisy, photo).replace("\n", ", "), noisy)]
+        rows = [("noisy", "", sx.measure(photo, noisy))]
+        for name, kw in shown:
+            result = sx.filter(noisy, name, **kw)
+            m = sx.measure(photo, result)
+            panels.append((f"{name}\nPSNR {m['PSNR']:.2f}, NCD {m['NCD']:.2f}", result))
+            rows.append((name, ", ".join(f"{k}={v}" for k, v in kw.items()) or "defaults", m))
+        strip(out, f"gallery-{fam}.png", panels)
+        lines = [f".. figure:: /_generated/gallery-{fam}.png", "   :width: 100%", "",
+                 f"   A 128 x 128 crop of the photograph with {noise_text(noise)} (seed {SEED}), "
+                 f"and what the filters make of it.", "",
+                 ".. list-table:: Against the photograph (NMSE in 10^-4, NCD in 10^-3, PSNR and SNR in dB)",
+                 "   :header-rows: 1", "", "   * - image", "     - parameters", "     - NMSE",
+                 "     - RMSE", "     - SNR", "     - PSNR", "     - NCD"]
+        for name, kw, m in rows:
+            lines += [f"   * - ``{name}``" if kw else f"   * - {name}", f"     - {kw or '--'}"]
+            lines += [f"     - {m[k]:.3f}" for k in ("NMSE", "RMSE", "SNR", "PSNR", "NCD")]
+        (out / f"gallery-{fam}.rst").write_text("\n".join(lines) + "\n")
+
+
+NOISES = [("uniform", 0.1), ("gaussian", 20.0), ("impulsive", 0.05, 0.05),
+          ("impulsive2", 0.1, 0.33, 0.33, 0.34), ("correlated", 0.1, 0.5)]
+
+
+def noise_models(out, photo):
+    panels = [("photograph", photo)]
+    lines = [".. list-table:: The noise of the pictures above against the photograph",
+             "   :header-rows: 1", "", "   * - call", "     - PSNR (dB)", "     - NCD (10^-3)"]
+    for noise in NOISES:
+        noisy = sx.add_noise(photo, *noise, seed=SEED)
+        m = sx.measure(photo, noisy)
+        panels.append((f"{noise[0]}\n" + " ".join(f"{v:g}" for v in noise[1:]), noisy))
+        args = ", ".join(repr(v) for v in noise)
+        lines += [f"   * - ``sx.add_noise(photo, {args}, seed={SEED})``", f"     - {m['PSNR']:.2f}",
+                  f"     - {m['NCD']:.2f}"]
+    strip(out, "noise-models.png", panels, width=1.45)
+    (out / "noise-models.rst").write_text("\n".join(lines) + "\n")
+
+
+def sweep_example(out, scratch):
+    """The sweep example as the page shows it, on the two small crops."""
+    env = dict(os.environ)
+    run = subprocess.run([sys.executable, str(ROOT / "python/examples/sweep_study.py"), "a.png", "b.png",
+                          "--csv", str(out / "sweep_study.csv"), "--plot", str(out / "sweep_study.png")],
+                         cwd=scratch, env=env, capture_output=True, text=True, timeout=600)
+    if run.returncode != 0:
+        sys.exit(f"sweep_study.py failed:\n{run.stdout}\n{run.stderr}")
+    (out / "sweep_study.txt").write_text(run.stdout)
+
+
+def main():
+    out, scratch = Path(sys.argv[1]), Path(sys.argv[2])
+    out.mkdir(parents=True, exist_ok=True)
+    scratch.mkdir(parents=True, exist_ok=True)
+    stamp = out / "assets.key"
+    k = key(out)
+    if stamp.exists() and stamp.read_text() == k and (scratch / "photo.png").exists():
+        return
+    photo = photos(scratch)
+    usage(out)
+    member_tables(out)
+    gallery(out, photo)
+    noise_models(out, photo)
+    sweep_example(out, scratch)
+    stamp.write_text(k)
+
+
+if __name__ == "__main__":
+    main()
