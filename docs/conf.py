@@ -15,7 +15,7 @@ extensions = [
     "sphinx.ext.napoleon",
 ]
 
-exclude_patterns = ["_build"]
+exclude_patterns = ["_build", "_generated"]  # included by the pages, not pages
 root_doc = "index"
 nitpicky = False
 
@@ -38,7 +38,6 @@ if os.path.exists(_mathjax):
 
 autodoc_member_order = "bysource"
 autodoc_typehints = "none"
-autodoc_default_options = {"members": True}
 
 # Every example on a page runs in a scratch folder holding photo.png (a crop
 # of the sample photograph), a.png and b.png, and the docs build's binaries.
@@ -52,3 +51,7 @@ doctest_default_flags = __import__("doctest").ELLIPSIS | __import__("doctest").N
 rst_prolog = """
 .. |seltrix-filter| replace:: ``seltrix-filter``
 """
+
+# Only the examples marked ".. doctest::" run: the docstrings' own examples
+# (shown by the API reference) are sketches with their results left out.
+doctest_test_doctest_blocks = ""

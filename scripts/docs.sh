@@ -45,7 +45,7 @@ ln -sfn ../generated "$out/src/_generated"
 export SELTRIX_DOCS_SCRATCH=$out/scratch SELTRIX_ROOT=$root
 
 "${py[@]}" "$root/scripts/docs_assets.py" "$out/generated" "$out/scratch"
-"$root/scripts/docs_shots.sh" "$out/generated/shots" "$out/scratch/photo.png"
+"$root/scripts/docs_shots.sh" "$out/generated/shots" "$out/scratch/hopper.png"
 
 sphinx=("${py[@]}" -m sphinx -q -W --keep-going -d "$out/doctrees" -j 1)
 "${sphinx[@]}" -b html "$out/src" "$out/html"

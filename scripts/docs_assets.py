@@ -69,12 +69,14 @@ def key(out):
 
 
 def photos(scratch):
-    """photo.png, a 128 x 128 crop of the face at half size; a.png and b.png,
+    """photo.png, a 128 x 128 crop of the face at half size; hopper.png, the
+    photograph at half size for the screenshots; a.png and b.png,
     two 40 x 40 crops for the sweeps."""
     full = sx.imread(matplotlib.cbook.get_sample_data(PHOTO, asfileobj=False))
     half = np.ascontiguousarray(full[::2, ::2])
     photo = np.ascontiguousarray(half[40:168, 64:192])
     sx.imwrite(str(scratch / "photo.png"), photo)
+    sx.imwrite(str(scratch / "hopper.png"), np.ascontiguousarray(half[:240]))
     sx.imwrite(str(scratch / "a.png"), np.ascontiguousarray(photo[16:56, 44:84]))
     sx.imwrite(str(scratch / "b.png"), np.ascontiguousarray(photo[68:108, 28:68]))
     return photo
@@ -85,6 +87,36 @@ def usage(out):
         text = subprocess.run([os.environ[env], "--help"], capture_output=True, text=True, timeout=60,
                               check=True).stdout
         (out / f"{tool}-help.txt").write_text(text.replace(os.environ[env], tool))
+
+
+# The command-line examples of the docs, run here in the scratch folder; the
+# page shows each line with what it printed.
+CLI_EXAMPLES = [
+    "seltrix-filter --noise impulsive photo.png noisy.png 42 0.05 0.05",
+    "seltrix-filter VMF noisy.png vmf.png --passes 2 --norm 1 --masksize 1",
+    "seltrix-filter VMF noisy.png vmf.png 2 1 1",
+    "seltrix-filter --measure photo.png vmf.png",
+    "seltrix-filter DPA1st2Steps noisy.png dpa.png --passes 3 --stat photo.png",
+    "seltrix-filter --convert vmf.png vmf.tif",
+    "seltrix-filter --count-colors vmf.tif",
+    "seltrix-chart histogram vmf.png --png histogram.png",
+    "seltrix-chart histogram vmf.png --bars --channels k --size 400x250 --png histogram-gray.png",
+]
+
+
+def cli_examples(out, scratch):
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen",
+               PATH=os.path.dirname(os.environ["SELTRIX_FILTER"]) + os.pathsep + os.environ["PATH"])
+    env.pop("LD_PRELOAD", None)  # the tools are programs of their own, built with their runtime
+    text = []
+    for line in CLI_EXAMPLES:
+        run = subprocess.run(line, shell=True, cwd=scratch, env=env, capture_output=True, text=True, timeout=120)
+        if run.returncode != 0:
+            sys.exit(f"docs example failed: {line}\n{run.stdout}{run.stderr}")
+        text.append(f"$ {line}\n{run.stdout}")
+    (out / "cli-examples.txt").write_text("".join(text))
+    for name in ("histogram.png", "histogram-gray.png"):
+        (out / name).write_bytes((scratch / name).read_bytes())
 
 
 def family_of(name):
@@ -224,6 +256,7 @@ def main():
         return
     photo = photos(scratch)
     usage(out)
+    cli_examples(out, scratch)
     member_tables(out)
     gallery(out, photo)
     noise_models(out, photo)

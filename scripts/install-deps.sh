@@ -27,6 +27,7 @@ PACKAGES=(
   python3-pip python3-setuptools python3-wheel python3-venv
   python3-matplotlib
   python3-pandas python3-dask python3-distributed python3-tqdm
+  python3-sphinx furo libjs-mathjax
 )
 
 missing=()
