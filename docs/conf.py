@@ -6,6 +6,7 @@ import sys
 
 project = "Seltrix"
 author = "the Seltrix developers"
+copyright = "the Seltrix developers"
 release = version = "4.5"
 
 extensions = [
@@ -34,7 +35,7 @@ html_show_sourcelink = False
 _mathjax = "/usr/share/javascript/mathjax/MathJax.js"
 if os.path.exists(_mathjax):
     mathjax_path = "file://" + _mathjax + "?config=TeX-AMS-MML_HTMLorMML"
-    mathjax2_config = {}
+    mathjax2_config = {"messageStyle": "none"}  # no "Processing math" box
 
 autodoc_member_order = "bysource"
 autodoc_typehints = "none"

@@ -143,43 +143,37 @@ def param_text(p):
 
 
 def member_tables(out):
-    """One reST file per family: a table of its members, made from the rows."""
+    """One reST file per family: a table of its members, one row each, made
+    from the rows."""
     by_family = {}
     for m in sx.members():
         by_family.setdefault(family_of(m.name), []).append(m)
     for fam in [f[0] for f in FAMILIES] + ["other"]:
-        lines = []
-        for m in by_family.get(fam, []):
-            lines += [f".. _member-{m.name}:", "", f"``{m.name}``", "~" * (len(m.name) + 4), "",
-                      m.summary[:1].upper() + m.summary[1:] + ".", ""]
-            if m.caption:
-                lines += [f"Undo caption in the workbench: \"{m.caption.strip()}\".", ""]
-            if m.params:
-                lines += [".. list-table::", "   :header-rows: 1", "   :widths: 22 22 14 14 28", "",
-                          "   * - parameter", "     - keyword", "     - range", "     - default",
-                          "     - about"]
-                for p in m.params:
-                    rng, default, extra = param_text(p)
-                    lines += [f"   * - ``{p.name}``", f"     - ``{p.keyword}``", f"     - {rng}",
-                              f"     - {default}", f"     - {extra}" if extra else "     -"]
-                lines.append("")
-        if not lines:
-            lines = ["No member at present.", ""]
-        (out / f"members-{fam}.rst").write_text("\n".join(lines))
+        members = by_family.get(fam, [])
+        if not members:
+            (out / f"members-{fam}.rst").write_text("No member at present.\n")
+            continue
+        lines = [".. list-table:: The members (keyword: range, default)", "   :header-rows: 1",
+                 "   :widths: 22 38 40", "", "   * - member", "     - what it does", "     - parameters"]
+        for m in members:
+            params = []
+            for p in m.params:
+                rng, default, extra = param_text(p)
+                params.append(f"``{p.keyword}``: {rng}, {default}" + (f" ({extra})" if extra else ""))
+            lines += [f"   * - ``{m.name}``", f"     - {m.summary[:1].upper() + m.summary[1:]}",
+                      "     - " + ("; ".join(params) if params else "none")]
+        (out / f"members-{fam}.rst").write_text("\n".join(lines) + "\n")
 
 
-def label(image, ref):
-    m = sx.measure(ref, image)
-    return f"PSNR {m['PSNR']:.2f} dB\nNCD {m['NCD']:.2f}"
-
-
-def strip(out, name, panels, width=1.75):
-    """A row of pictures with their titles, saved as PNG."""
-    fig, axes = plt.subplots(1, len(panels), figsize=(width * len(panels), 2.45), dpi=100)
-    for ax, (title, image) in zip(np.atleast_1d(axes), panels):
-        ax.imshow(image, interpolation="nearest")
-        ax.set_title(title, fontsize=8)
+def strip(out, name, panels, columns=4):
+    """The pictures with their titles in rows of at most four, saved as PNG."""
+    rows = -(-len(panels) // columns)
+    fig, axes = plt.subplots(rows, columns, figsize=(2.2 * columns, 2.6 * rows), dpi=100, squeeze=False)
+    for ax in axes.flat:
         ax.axis("off")
+    for ax, (title, image) in zip(axes.flat, panels):
+        ax.imshow(image, interpolation="nearest")
+        ax.set_title(title, fontsize=9)
     fig.tight_layout(pad=0.3)
     fig.savefig(out / name)
     plt.close(fig)
@@ -196,7 +190,8 @@ def gallery(out, photo):
     with PSNR and NCD against the photograph; and a table of the same."""
     for fam, title, _pattern, noise, shown in FAMILIES:
         noisy = sx.add_noise(photo, *noise, seed=SEED)
-        panels = [("photograph", photo), ("noisy\n" + label(noisy, photo).replace("\n", ", "), noisy)]
+        q = sx.measure(photo, noisy)
+        panels = [("photograph", photo), (f"noisy\nPSNR {q['PSNR']:.2f}, NCD {q['NCD']:.2f}", noisy)]
         rows = [("noisy", "", sx.measure(photo, noisy))]
         for name, kw in shown:
             result = sx.filter(noisy, name, **kw)
@@ -231,7 +226,7 @@ def noise_models(out, photo):
         args = ", ".join(repr(v) for v in noise)
         lines += [f"   * - ``sx.add_noise(photo, {args}, seed={SEED})``", f"     - {m['PSNR']:.2f}",
                   f"     - {m['NCD']:.2f}"]
-    strip(out, "noise-models.png", panels, width=1.45)
+    strip(out, "noise-models.png", panels, columns=3)
     (out / "noise-models.rst").write_text("\n".join(lines) + "\n")
 
 

@@ -22,15 +22,18 @@ if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
   exit 0
 fi
 rm -f "$out"/*.png
-export SHOTS_OUT=$out SHOTS_IMAGE=$image
+# The window's caption is the file's whole path: a short, plain one. Every
+# docs build puts the same picture there (written aside, then renamed).
+mkdir -p /tmp/photos
+cp "$image" "/tmp/photos/.hopper.$$.png" && mv -f "/tmp/photos/.hopper.$$.png" /tmp/photos/hopper.png
+export SHOTS_OUT=$out SHOTS_IMAGE=/tmp/photos/hopper.png
 # One display for every step; each wait is bounded, and a step that finds
 # no window leaves its picture out (the check below then fails the build).
 timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -u
   unset QT_QPA_PLATFORM
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
-  cd "$(dirname "$SHOTS_IMAGE")"   # the window shows the name as given
-  "$SELTRIX_WORKBENCH" "$(basename "$SHOTS_IMAGE")" >/dev/null 2>&1 &
+  "$SELTRIX_WORKBENCH" "$SHOTS_IMAGE" >/dev/null 2>&1 &
   pid=$!
   trap "kill $pid 2>/dev/null; wait $pid 2>/dev/null" EXIT
   win() { timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1; }
