@@ -50,5 +50,5 @@ export SELTRIX_DOCS_SCRATCH=$out/scratch SELTRIX_ROOT=$root
 sphinx=("${py[@]}" -m sphinx -q -W --keep-going -d "$out/doctrees" -j 1)
 "${sphinx[@]}" -b html "$out/src" "$out/html"
 "${sphinx[@]}" -b doctest "$out/src" "$out/doctest"
-"${py[@]}" "$root/scripts/docs_readme.py" "$root/README.md" "$out/scratch"
+"${py[@]}" "$root/scripts/docs_commands.py" "$root/README.md" "$root/docs" "$out/scratch"
 echo "docs: $out/html/index.html"

@@ -59,7 +59,8 @@ FAMILIES = [
 def key(out):
     """A digest of the programs and this script: unchanged, nothing is made again."""
     h = hashlib.sha256(Path(__file__).read_bytes())
-    h.update((ROOT / "python/examples/sweep_study.py").read_bytes())
+    for example in sorted((ROOT / "python/examples").glob("*.py")):
+        h.update(example.read_bytes())
     paths = [os.environ.get("SELTRIX_FILTER", ""), os.environ.get("SELTRIX_CHART", ""), sx._seltrix.__file__]
     for p in paths:
         if p and os.path.exists(p):
@@ -230,15 +231,14 @@ def noise_models(out, photo):
     (out / "noise-models.rst").write_text("\n".join(lines) + "\n")
 
 
-def sweep_example(out, scratch):
-    """The sweep example as the page shows it, on the two small crops."""
-    env = dict(os.environ)
-    run = subprocess.run([sys.executable, str(ROOT / "python/examples/sweep_study.py"), "a.png", "b.png",
-                          "--csv", str(out / "sweep_study.csv"), "--plot", str(out / "sweep_study.png")],
-                         cwd=scratch, env=env, capture_output=True, text=True, timeout=600)
+def example(out, scratch, name, args):
+    """An example of python/examples as the pages show it, on small pictures:
+    its output in OUT/NAME.txt."""
+    run = subprocess.run([sys.executable, str(ROOT / "python/examples" / f"{name}.py"), *args],
+                         cwd=scratch, capture_output=True, text=True, timeout=600)
     if run.returncode != 0:
-        sys.exit(f"sweep_study.py failed:\n{run.stdout}\n{run.stderr}")
-    (out / "sweep_study.txt").write_text(run.stdout)
+        sys.exit(f"{name}.py failed:\n{run.stdout}\n{run.stderr}")
+    (out / f"{name}.txt").write_text(run.stdout.replace(str(out) + "/", ""))
 
 
 def main():
@@ -255,7 +255,9 @@ def main():
     member_tables(out)
     gallery(out, photo)
     noise_models(out, photo)
-    sweep_example(out, scratch)
+    example(out, scratch, "noise_study", ["photo.png", str(out / "noise_study.png")])
+    example(out, scratch, "sweep_study", ["a.png", "b.png", "--csv", str(out / "sweep_study.csv"),
+                                          "--plot", str(out / "sweep_study.png")])
     stamp.write_text(k)
 
 
