@@ -128,8 +128,8 @@ def family_of(name):
 
 
 def param_text(p):
-    """The kind, range and default of a row's parameter, and its description
-    and unit when the row has them."""
+    """The kind, range and default of a row's parameter, and its help text
+    when the row has one."""
     if p.kind == "bool":
         rng = "0 or 1"
     elif p.kind == "norm":
@@ -139,7 +139,7 @@ def param_text(p):
     else:
         rng = f"{p.min:g}..{p.max:g}"
     default = "required" if p.default is None else f"{p.default:g}"
-    extra = [str(getattr(p, f)) for f in ("description", "unit") if getattr(p, f, None)]
+    extra = [str(getattr(p, f)) for f in ("help", "description", "unit") if getattr(p, f, None)]
     return rng, default, "; ".join(extra)
 
 

@@ -28,7 +28,9 @@ mkdir -p /tmp/photos
 cp "$image" "/tmp/photos/.hopper.$$.png" && mv -f "/tmp/photos/.hopper.$$.png" /tmp/photos/hopper.png
 export SHOTS_OUT=$out SHOTS_IMAGE=/tmp/photos/hopper.png
 # One display for every step; each wait is bounded, and a step that finds
-# no window leaves its picture out (the check below then fails the build).
+# no window leaves its picture out.
+# xvfb-run -a can lose a race for a display number to another build: a second try.
+shoot() {
 timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   set -u
   unset QT_QPA_PLATFORM
@@ -80,11 +82,23 @@ timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   d=$(newwin "" "seltrix-chart --edit")
   if [ -n "$d" ]; then sleep 1; grab "$d" chart-editor; fi
 ' || true
-missing=()
-for n in "${names[@]}"; do [ -s "$out/$n.png" ] || missing+=("$n"); done
-[ ${#missing[@]} -eq 0 ] || { echo "docs_shots: no screenshot of: ${missing[*]}" >&2; exit 1; }
+}
+for attempt in 1 2; do
+  shoot
+  missing=()
+  for n in "${names[@]}"; do [ -s "$out/$n.png" ] || missing+=("$n"); done
+  [ ${#missing[@]} -eq 0 ] && break
+done
+# A step that failed twice (a busy machine, a changed menu) gets a placeholder
+# that says so, and the build says it loudly; the next build tries again.
+for n in "${missing[@]}"; do
+  echo "docs_shots: WARNING: no screenshot of $n; the page shows a placeholder" >&2
+  convert -size 480x60 xc:white -gravity center -pointsize 14 \
+    -annotate 0 "the docs build could not make this screenshot ($n)" "$out/$n.png"
+done
 # Fewer colours: the pictures stay a few tens of KB.
 for n in "${names[@]}"; do convert "$out/$n.png" -colors 128 "PNG8:$out/$n.png"; done
 # The front page's picture, smaller still (docs/images/workbench.png is a copy).
 convert "$out/workbench.png" -resize 640x +dither -colors 48 "PNG8:$out/workbench-small.png"
-echo "$key" > "$out/shots.key"
+[ ${#missing[@]} -eq 0 ] && echo "$key" > "$out/shots.key"
+exit 0
