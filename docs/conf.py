@@ -56,3 +56,19 @@ rst_prolog = """
 # Only the examples marked ".. doctest::" run: the docstrings' own examples
 # (shown by the API reference) are sketches with their results left out.
 doctest_test_doctest_blocks = ""
+
+
+def _plain_filter_docs(app, what, name, obj, options, lines):
+    """The functions of seltrix.filters have docstrings written from the
+    member rows, in plain text: their description lines are escaped so that
+    a row's "*" or "|" is never read as markup. Runs before napoleon."""
+    import re
+    if not name.startswith("seltrix.filters."):
+        return
+    for i, line in enumerate(lines):
+        if line.startswith("    ") and "``" not in line:
+            lines[i] = re.sub(r"([\\`*|_])", r"\\\1", line)
+
+
+def setup(app):
+    app.connect("autodoc-process-docstring", _plain_filter_docs, priority=100)

@@ -127,6 +127,11 @@ def family_of(name):
     return "other"
 
 
+def rst_text(text):
+    """Plain text of a row as reST shows it: no markup read into it."""
+    return re.sub(r"([\\`*|_\[\]])", r"\\\1", str(text))
+
+
 def param_text(p):
     """The kind, range and default of a row's parameter, and its help text
     when the row has one."""
@@ -139,7 +144,7 @@ def param_text(p):
     else:
         rng = f"{p.min:g}..{p.max:g}"
     default = "required" if p.default is None else f"{p.default:g}"
-    extra = [str(getattr(p, f)) for f in ("help", "description", "unit") if getattr(p, f, None)]
+    extra = [rst_text(getattr(p, f)) for f in ("help", "description", "unit") if getattr(p, f, None)]
     return rng, default, "; ".join(extra)
 
 
@@ -161,7 +166,7 @@ def member_tables(out):
             for p in m.params:
                 rng, default, extra = param_text(p)
                 params.append(f"``{p.keyword}``: {rng}, {default}" + (f" ({extra})" if extra else ""))
-            lines += [f"   * - ``{m.name}``", f"     - {m.summary[:1].upper() + m.summary[1:]}",
+            lines += [f"   * - ``{m.name}``", "     - " + rst_text(m.summary[:1].upper() + m.summary[1:]),
                       "     - " + ("; ".join(params) if params else "none")]
         (out / f"members-{fam}.rst").write_text("\n".join(lines) + "\n")
 
