@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick netpbm libimage-exiftool-perl
   libtiff-tools
   xclip
+  python3-sphinx furo libjs-mathjax
   fonts-dejavu-core
   giflib-tools
   poppler-utils
@@ -27,7 +28,6 @@ PACKAGES=(
   python3-pip python3-setuptools python3-wheel python3-venv
   python3-matplotlib
   python3-pandas python3-dask python3-distributed python3-tqdm
-  python3-sphinx furo libjs-mathjax
 )
 
 missing=()
