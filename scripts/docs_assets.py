@@ -160,14 +160,17 @@ def member_tables(out):
             (out / f"members-{fam}.rst").write_text("No member at present.\n")
             continue
         lines = [".. list-table:: The members (keyword: range, default)", "   :header-rows: 1",
-                 "   :widths: 22 38 40", "", "   * - member", "     - what it does", "     - parameters"]
+                 "   :widths: 16 30 54", "", "   * - member", "     - what it does", "     - parameters"]
         for m in members:
             params = []
             for p in m.params:
                 rng, default, extra = param_text(p)
-                params.append(f"``{p.keyword}``: {rng}, {default}" + (f" ({extra})" if extra else ""))
-            lines += [f"   * - ``{m.name}``", "     - " + rst_text(m.summary[:1].upper() + m.summary[1:]),
-                      "     - " + ("; ".join(params) if params else "none")]
+                params.append(f"``{p.keyword}``: {rng}, {default}" + (f": {extra}" if extra else ""))
+            lines += [f"   * - ``{m.name}``", "     - " + rst_text(m.summary[:1].upper() + m.summary[1:])]
+            if params:  # a list in the cell: a line per parameter
+                lines += ["     - * " + params[0]] + ["       * " + p for p in params[1:]]
+            else:
+                lines.append("     - none")
         (out / f"members-{fam}.rst").write_text("\n".join(lines) + "\n")
 
 
