@@ -72,14 +72,14 @@ def key(out):
 def photos(scratch):
     """photo.png, a 128 x 128 crop of the face at half size; hopper.png, the
     photograph at half size for the screenshots; a.png and b.png,
-    two 40 x 40 crops for the sweeps."""
+    two 32 x 32 crops for the sweeps."""
     full = sx.imread(matplotlib.cbook.get_sample_data(PHOTO, asfileobj=False))
     half = np.ascontiguousarray(full[::2, ::2])
     photo = np.ascontiguousarray(half[40:168, 64:192])
     sx.imwrite(str(scratch / "photo.png"), photo)
     sx.imwrite(str(scratch / "hopper.png"), np.ascontiguousarray(half[:240]))
-    sx.imwrite(str(scratch / "a.png"), np.ascontiguousarray(photo[16:56, 44:84]))
-    sx.imwrite(str(scratch / "b.png"), np.ascontiguousarray(photo[68:108, 28:68]))
+    sx.imwrite(str(scratch / "a.png"), np.ascontiguousarray(photo[20:52, 48:80]))
+    sx.imwrite(str(scratch / "b.png"), np.ascontiguousarray(photo[72:104, 32:64]))
     return photo
 
 
