@@ -385,15 +385,28 @@ void RunChecked(const sx::TMemberDesc& m, const TImageArray& in, const sx::TMemb
     if (stopped || (view.Updates == 0 && passesAsked)) {
         std::string why = stopped && view.Updates > 0 ? "the filter stopped" : "no pass of the filter ran";
         if (!shown.Texts.empty()) why += ": " + Joined(shown.Texts);
-        throw std::runtime_error(m.Name + std::string(": ") + why);
+        throw sx::Exception(m.Name + std::string(": ") + why); // RuntimeError
     }
     shownTexts = std::move(shown.Texts);
 }
 
+// A message may name a file that is not UTF-8 (a sweep's reference).
+py::str Text(const std::string& s) {
+    PyObject* o = PyUnicode_DecodeFSDefaultAndSize(s.data(), static_cast<py::ssize_t>(s.size()));
+    if (!o) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(o);
+}
+
 py::list TextList(const std::vector<std::string>& texts) {
     py::list out;
-    for (const std::string& t : texts) out.append(t);
+    for (const std::string& t : texts) out.append(Text(t));
     return out;
+}
+
+// Names reach the library as bytes: a NUL would end the name the file is
+// opened by, not the one whose extension picks the format.
+void CheckFileName(const std::string& name) {
+    if (name.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
 }
 
 } // namespace
@@ -418,6 +431,7 @@ py::tuple SweepMember(const std::string& name, const py::handle& image, const st
     const sx::TMemberDesc& m = CheckedMember(name, values);
     const TImageArray in = CheckImageArray(image, "image");
     const TImageArray ref = CheckImageArray(reference, "reference");
+    CheckFileName(referenceFile);
     // The member would show "Wrong Image Sizes" and write no row.
     if (ref.Width != in.Width || ref.Height != in.Height)
         throw py::value_error("the reference is " + std::to_string(ref.Width) + " x " + std::to_string(ref.Height) +
@@ -490,10 +504,13 @@ py::tuple Measure(const py::handle& reference, const py::handle& image) {
         TShownMessages shown;
         sx::MeasureImages(a, b, false, {}, m);
     }
-    // The figures as the row holds them: NMSE in 10^-4, NCD in 10^-3.
+    // The statistics window's seven measures; NMSE in 10^-4 and NCD in
+    // 10^-3, as its rows and the batch rows write them.
     py::dict figures;
     figures["NMSE"] = m.NMSE * 1e4;
+    figures["MSE"] = m.MSE;
     figures["RMSE"] = m.RMSE;
+    figures["MAE"] = m.MAE;
     figures["SNR"] = m.SNR;
     figures["PSNR"] = m.PSNR;
     figures["NCD"] = m.NCD * 1e3;
@@ -501,6 +518,7 @@ py::tuple Measure(const py::handle& reference, const py::handle& image) {
 }
 
 py::array ReadImage(const std::string& name) {
+    CheckFileName(name);
     sx::TPxBitmap bitmap;
     std::string error;
     {
@@ -521,6 +539,7 @@ py::array ReadImage(const std::string& name) {
 }
 
 void WriteImage(const std::string& name, const py::handle& image) {
+    CheckFileName(name);
     const TImageArray in = CheckImageArray(image, "image");
     std::string error;
     {

@@ -49,8 +49,8 @@ py::tuple SweepMember(const std::string& name, const py::handle& image, const st
 py::array AddNoise(const py::handle& image, const std::string& model, const std::vector<double>& values,
                    uint32_t seed, int channel);
 
-// The measures of image against reference: the batch row's figures by name
-// and the row's text after its label (";NMSE;RMSE;SNR;PSNR;NCD").
+// The measures of image against reference: the statistics window's figures
+// by name and the batch row's text after its label (";NMSE;RMSE;SNR;PSNR;NCD").
 py::tuple Measure(const py::handle& reference, const py::handle& image);
 
 // Any format the workbench reads, by content, or an http:// address.

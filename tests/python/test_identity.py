@@ -130,7 +130,7 @@ def test_measures_give_the_drivers_row(source, small, driver):
         assert sx.measure_row(small, img, label=str(path)) == row
         figures = sx.measure(small, img)
         names = header.split(";")[1:]
-        assert list(figures) == names
+        assert [name for name in figures if name in names] == names
         for name, text in zip(names, row.split(";")[1:]):
             # The row keeps 5 significant digits, at most 3 decimals.
             assert math.isclose(figures[name], float(text), rel_tol=5e-5, abs_tol=5e-4), (name, figures[name], text)

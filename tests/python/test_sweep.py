@@ -97,7 +97,7 @@ def test_a_failing_image_gives_rows_with_the_error_and_the_others_run(images):
     errors = [set(rows.error[4 * k:4 * k + 4].fillna("")) for k in range(5)]
     assert errors[0] == errors[4] == {""}
     (damaged,), (missing,), (sizes,) = errors[1:4]
-    assert damaged.startswith(f"OSError: cannot read {images.bad}: "), damaged
+    assert damaged.startswith(f"ImageFileError: cannot read {images.bad}: "), damaged
     assert missing.startswith("FileNotFoundError") and "missing.png" in missing, missing
     assert sizes == "ValueError: the reference is 19 x 23, the image 26 x 20"
     failed = rows.error.notna()

@@ -143,7 +143,7 @@ def test_cluster_rows_are_the_serial_rows(cluster, images):
     with deadline("the sweep on the cluster"):
         rows = sx.sweep(*args, client=cluster, **kw)
     pd.testing.assert_frame_equal(rows, want)
-    assert rows.error.notna().sum() == 8 and rows.error[8].startswith("OSError: cannot read")
+    assert rows.error.notna().sum() == 8 and rows.error[8].startswith("ImageFileError: cannot read")
 
 
 def test_relative_paths_are_read_in_the_folder_of_the_call(cluster, images, monkeypatch):

@@ -45,6 +45,10 @@ TEST_F(DriverTest, RefusesArgumentsOutOfRangeAndWritesNothing) {
         {"--noise uniform " + io + "4294967296 0.1", "SEED '4294967296' is not a whole number in 0..4294967295"},
         {"--noise uniform " + io + "-1 0.1", "SEED '-1'"},
         {"--noise uniform " + io + "1 --channel 6 0.1", "--channel 6 is outside 0..5"},
+        // The generators would leave the image unchanged.
+        {"--noise gaussian " + io + "1 --channel 5 30", "gaussian noise does not take --channel 5; the models that "
+                                                        "take it: uniform"},
+        {"--noise impulsive " + io + "1 --channel 5 0.1 0.1", "impulsive noise does not take --channel 5"},
     };
     for (const Case& c : cases) {
         const ToolRun r = Tool(c.args);
@@ -56,6 +60,7 @@ TEST_F(DriverTest, RefusesArgumentsOutOfRangeAndWritesNothing) {
     // The edges of the ranges run.
     for (const std::string& args : {"VMF " + io + "1 7 1", "VMF " + io + "--threads 1 1 0 0", "VDF " + io + "1 1 255",
                                    "VMFRect " + io + "-2 -2 0 0 1 1 1", "--noise uniform " + io + "4294967295 0.1",
+                                   "--noise uniform " + io + "1 --channel 5 0.1",
                                    "Rotate " + io + "1 0 30 -1", "Flip " + io + "1", "ImageResize " + io + "9 2 1 0"}) {
         EXPECT_EQ(Tool(args).status, 0) << args;
         EXPECT_TRUE(fs::exists(Out())) << args;
