@@ -29,6 +29,7 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick netpbm libimage-exiftool-perl
   libtiff-tools
   xclip
+  python3-sphinx furo libjs-mathjax
   fonts-dejavu-core
   giflib-tools
   poppler-utils

@@ -10,7 +10,7 @@
 #   scripts/slurm-local.sh start DIR [--cpus N]   then   scripts/slurm-local.sh stop DIR
 #       the same in two steps; `export SLURM_CONF=DIR/slurm.conf` in between.
 #
-# Needs slurm-wlm and munge (scripts/install-deps.sh --cluster). The daemons
+# Needs slurm-wlm and munge (scripts/install-deps.sh installs them). The daemons
 # run as the calling user; the system's own Slurm, if any, is left alone.
 set -euo pipefail
 
