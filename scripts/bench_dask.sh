@@ -128,5 +128,5 @@ print(f"\n8 images of {size} x {size}, 16 grid points, 2 passes, DPA1st4Steps: {
 print(f"  1 worker process           {one:8.1f} s   (best {min(times[1]):.1f})")
 print(f"  {workers} worker processes         {many:8.1f} s   (best {min(times[workers]):.1f})")
 print(f"  ratio {many / one:.3f} (goal at most 0.3); median of {runs} run(s) each")
-print(f"load average before: {' '.join(load0)}, after: {' '.join(load1)} ({os.cpu_count()} cores)")
+print(f"load average before: {' '.join(load0)}, after: {' '.join(load1)} ({len(os.sched_getaffinity(0))} cores)")
 PY

@@ -14,6 +14,7 @@
 #include "noise/filterbench.h"
 
 #include "noise/vector/amf.h"
+#include "platform/cpu.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
@@ -168,7 +169,7 @@ int main(int argc, char** argv) {
          {}, "AnisotropicDiffusion 1 1 30 1.1 0.1 1 0 0"},
     };
 
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = sx::UsableProcessors();
     std::map<std::pair<std::string, int>, Figures> figures;
     for (int threads : {1, cores}) {
         sx::ScopedFilterThreads scoped(threads);

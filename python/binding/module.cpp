@@ -40,7 +40,7 @@ py::list Members() {
         py::list params;
         for (const sx::TParamDesc& p : m->Params)
             params.append(py::make_tuple(p.Name, sxpy::ParamKeyword(p.Name), KindName(p.Kind), RowNumber(p, p.Min),
-                                         RowNumber(p, p.Max), RowNumber(p, p.Default)));
+                                         RowNumber(p, p.Max), RowNumber(p, p.Default), sx::ParamHelp(p)));
         out.append(py::make_tuple(m->Name, m->Caption ? py::object(py::str(m->Caption)) : py::object(py::none()),
                                   m->Summary, m->Rect, params));
     }

@@ -24,6 +24,7 @@ import numbers as _numbers
 from collections import namedtuple as _namedtuple
 
 from . import _seltrix
+from ._version import __version__
 from ._images import as_array as _as_array, imread, imwrite
 from ._rows import Member, Param, member as _member, run as _run
 from ._sweep import SchedulerLost, sweep

@@ -219,8 +219,9 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         Shows a progress bar (tqdm's where it is installed, else a counter)
         on the standard error.
     threads : int, optional
-        Filter threads of each run: by default one per processor here, one
-        a task on a cluster (the workers' threads run tasks side by side).
+        Filter threads of each run: by default one per processor this
+        process may use, one a task on a cluster (the workers' threads run
+        tasks side by side).
     **fixed
         The member's other parameters; those left out take their defaults.
 

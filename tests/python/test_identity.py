@@ -53,7 +53,7 @@ def driver_runs(source, small, driver):
     """Each case run by the driver, several at a time: (process, output file, values)."""
     h, w = small.shape[:2]
     jobs = {}
-    with ThreadPoolExecutor(min(8, os.cpu_count() or 1)) as pool:
+    with ThreadPoolExecutor(min(8, len(os.sched_getaffinity(0)))) as pool:
         for m in MEMBERS:
             for which, values in value_sets(m, w, h).items():
                 out = source.parent / f"{m.name}-{which}.bmp"

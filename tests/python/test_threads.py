@@ -1,5 +1,6 @@
 """Long runs: kernels run without the GIL, thread counts, Ctrl+C."""
 
+import os
 import signal
 import subprocess
 import sys
@@ -79,6 +80,27 @@ def test_a_filter_run_by_a_progress_callable_takes_the_running_count(small):
     assert not worker.is_alive(), "the run within a run never ended"
     assert np.array_equal(inner[0], sx.filters.VMF(small))
     assert np.array_equal(results[0], sx.filters.FuzzyVectorMedian(np.tile(small, (10, 10, 1))))
+
+
+# As under taskset or a Slurm task: the default is the processors the process
+# may run on when the package loads, not the machine's.
+AFFINITY_CHILD = r"""
+import os
+import sys
+
+os.sched_setaffinity(0, eval(sys.argv[1]))
+import seltrix
+
+print(seltrix._seltrix.default_threads())
+"""
+
+
+def test_the_default_threads_follow_the_processors_allowed():
+    allowed = sorted(os.sched_getaffinity(0))
+    for n in sorted({1, min(2, len(allowed))}):
+        child = subprocess.run([sys.executable, "-c", AFFINITY_CHILD, repr(set(allowed[-n:]))],
+                               capture_output=True, text=True, timeout=WAIT)
+        assert (child.returncode, child.stdout.split()) == (0, [str(n)]), child.stderr
 
 
 # Members whose hundredth of the rows takes long on a large image: Ctrl+C
