@@ -228,11 +228,32 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         the rows are those of the run here.
     progress : bool
         Shows a progress bar (tqdm's where it is installed, else a counter)
-        on the standard error.
+        on the standard error, with the time left; on a resumed sweep it
+        starts at the tasks already in the store.
     threads : int, optional
         Filter threads of each run: by default one per processor this
         process may use, one a task on a cluster (the workers' threads run
         tasks side by side).
+    store : path, optional
+        An SQLite file that keeps the rows of each task as soon as it ends
+        (one transaction a task), so that a sweep killed midway loses
+        nothing it finished. The same call again runs only the tasks with
+        no rows in the store, and those whose rows hold an error, and
+        returns the whole table. A store made by a sweep of other arguments
+        (member, grid, other parameters, passes, noise, seed), or of other
+        images or references (a file's path, size or modification time, an
+        array's content hash), is refused with StoreMismatch saying what
+        differs; one in use by another running sweep with StoreBusy. Keep
+        it on a disk of the client's machine (SQLite's WAL mode needs its
+        locks). Its table ``rows`` holds the returned rows with each task's
+        ``point`` (its place in the grid); ``sweep`` the arguments (JSON)
+        and ``inputs`` the images' identities::
+
+            import sqlite3, pandas as pd
+            db = sqlite3.connect("study.sqlite")
+            rows = pd.read_sql("SELECT * FROM rows ORDER BY position, point, pass", db)
+
+        It may be read so while the sweep runs.
     **fixed
         The member's other parameters; those left out take their defaults.
 
@@ -251,9 +272,9 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         in the workbench has each pass's result measured the same way.
 
     Ctrl+C stops the run here, or cancels the cluster's tasks: those running
-    stop at their filter's next reporting row. Raises SchedulerLost when the
-    client loses the cluster's scheduler, and CancelledError when another
-    client cancels the sweep's tasks.
+    stop at their filter's next reporting row; the rows in a store stay.
+    Raises SchedulerLost when the client loses the cluster's scheduler, and
+    CancelledError when another client cancels the sweep's tasks.
     """
     import pandas as pd
 
