@@ -408,7 +408,10 @@ def _on_cluster(client, tasks, images, references, name, points, passes, noise, 
             [ship(references[i]) for i, _ in tasks], [threads] * len(tasks),
             key=[f"seltrix-sweep-{name}-{sweep_id}-{i}-{j}" for i, j in tasks])
         where = dict(zip((f.key for f in futures), tasks))
-        for future in as_completed(futures, loop=client.loop):
+        # Each result comes over on the client's event loop as its task ends,
+        # not in a round trip of this loop's own: ten thousand of those cost
+        # more than the tasks.
+        for future, result in as_completed(futures, loop=client.loop, with_results=True, raise_errors=False):
             if future.status == "cancelled":
                 # The client cancels every future itself when it loses the
                 # scheduler, and forgets them.
@@ -420,7 +423,7 @@ def _on_cluster(client, tasks, images, references, name, points, passes, noise, 
                 raise CancelledError(f"another client cancelled the sweep's task {future.key}; {done} of "
                                      f"{len(tasks)} tasks were done")
             if future.status == "finished":
-                rows = future.result()
+                rows = result
             else:
                 # Lost beyond Dask's retries, or not to be unpickled here.
                 why = _error_text(future.exception())
