@@ -274,7 +274,8 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
     Ctrl+C stops the run here, or cancels the cluster's tasks: those running
     stop at their filter's next reporting row; the rows in a store stay.
     Raises SchedulerLost when the client loses the cluster's scheduler, and
-    CancelledError when another client cancels the sweep's tasks.
+    CancelledError when the scheduler cancels a task of the sweep (another
+    client cancelled it).
     """
     import pandas as pd
 
@@ -420,7 +421,8 @@ def _on_cluster(client, tasks, images, references, name, points, passes, noise, 
                         f"lost the Dask scheduler {client.scheduler.address}: {done} of {len(tasks)} tasks "
                         f"({done * passes} of {len(tasks) * passes} rows) were done", done, len(tasks),
                         done * passes)
-                raise CancelledError(f"another client cancelled the sweep's task {future.key}; {done} of "
+                # Another client cancelled it, or the scheduler lost data it needed.
+                raise CancelledError(f"the scheduler cancelled the sweep's task {future.key}; {done} of "
                                      f"{len(tasks)} tasks were done")
             if future.status == "finished":
                 rows = result

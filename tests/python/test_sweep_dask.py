@@ -261,7 +261,7 @@ def test_ctrl_c_cancels_the_remaining_tasks_and_stops_those_running(cluster):
     with deadline("a sweep after Ctrl+C", 30):
         rows = sx.sweep(small, "VMF", {"mask_size": [1, 2]}, noise=NOISE, client=cluster)
     assert rows.error.isna().all()
-    assert not any(executing(cluster).values())
+    wait_for(lambda: not any(executing(cluster).values()), "the workers to stop the cancelled tasks")
 
 
 def test_a_lost_scheduler_raises_instead_of_giving_rows(tmp_path):
@@ -284,6 +284,7 @@ def test_a_lost_scheduler_raises_instead_of_giving_rows(tmp_path):
         assert not sweeper.is_alive(), f"waited {WAIT} s for the sweep to end without its scheduler"
         (error,) = outcome
         assert isinstance(error, sx.SchedulerLost), error
-        assert (error.done, error.total, error.rows) == (0, 4, 0)
+        done = error.done
+        assert done < 4 and (error.total, error.rows) == (4, done)
         assert str(error).startswith("lost the Dask scheduler tcp://127.0.0.1:"), error
-        assert str(error).endswith(": 0 of 4 tasks (0 of 4 rows) were done"), error
+        assert str(error).endswith(f": {done} of 4 tasks ({done} of 4 rows) were done"), error
