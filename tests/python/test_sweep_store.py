@@ -79,6 +79,25 @@ def test_a_task_that_failed_runs_again_on_resume(images, tmp_path, monkeypatch):
     pd.testing.assert_frame_equal(stored_rows(store).drop(columns="point"), want)
 
 
+def test_rows_committed_before_ctrl_c_stay_and_the_store_is_free_again(images, tmp_path, monkeypatch):
+    args, kw = ([images[0], images[2]], "VMF", {"mask_size": [1, 2]}), dict(noise=NOISE, seed=7)
+    store = tmp_path / "study.sqlite"
+    calls = []
+
+    def pressed(*a):
+        calls.append(a[1])
+        if len(calls) == 3:
+            raise KeyboardInterrupt
+        return POINT(*a)
+    monkeypatch.setattr(sx._sweep, "_point", pressed)
+    with pytest.raises(KeyboardInterrupt):
+        sx.sweep(*args, store=store, **kw)
+    assert len(stored_rows(store)) == 2
+    calls = count_tasks(monkeypatch)
+    pd.testing.assert_frame_equal(sx.sweep(*args, store=store, **kw), sx.sweep(*args, **kw))
+    assert calls == [1, 1, 0, 0, 1, 1], "the first two tasks, then all four without the store"
+
+
 def touch(path, size=0, later=0):
     st = os.stat(path)
     with open(path, "ab") as f:
