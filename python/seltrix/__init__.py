@@ -27,7 +27,8 @@ from . import _seltrix
 from ._version import __version__
 from ._images import as_array as _as_array, imread, imwrite
 from ._rows import Member, Param, member as _member, run as _run
-from ._sweep import SchedulerLost, StoreBusy, StoreMismatch, sweep
+from ._store import StoreBusy, StoreMismatch
+from ._sweep import SchedulerLost, sweep
 from . import filters
 
 __all__ = ["imread", "imwrite", "add_noise", "filter", "filters", "measure", "measure_row", "members",

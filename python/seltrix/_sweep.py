@@ -15,7 +15,7 @@ import numpy as np
 from . import _seltrix
 from ._images import _is_address, imread, imwrite
 from ._rows import _threads, _value, member as _member
-from ._store import Store, StoreBusy, StoreMismatch, input_facts
+from ._store import Store, input_facts
 
 MEASURES = ("NMSE", "RMSE", "SNR", "PSNR", "NCD")
 
