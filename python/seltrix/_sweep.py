@@ -7,6 +7,7 @@ import numbers
 import os
 import sys
 import tempfile
+import time
 import uuid
 
 import numpy as np
@@ -14,6 +15,7 @@ import numpy as np
 from . import _seltrix
 from ._images import _is_address, imread, imwrite
 from ._rows import _threads, _value, member as _member
+from ._store import Store, input_facts
 
 MEASURES = ("NMSE", "RMSE", "SNR", "PSNR", "NCD")
 
@@ -150,29 +152,38 @@ def _point(image, position, name, values, passes, noise, seed, reference, thread
 
 
 class _Progress:
-    """tqdm's bar where it is installed, else a counter on the standard error."""
+    """tqdm's bar where it is installed, else a counter on the standard
+    error; both start at the tasks already done (in a store) and show the
+    time left at the pace of this run."""
 
-    def __init__(self, total, show):
-        self.total, self.done, self.bar = total, 0, None
+    def __init__(self, total, show, initial=0):
+        self.total, self.done, self.bar = total, initial, None
+        self.initial, self.start, self.shown = initial, time.monotonic(), 0.0
         if not show:
             self.update = lambda: None
             self.close = lambda: None
             return
         try:
             from tqdm import tqdm
-            self.bar = tqdm(total=total, unit="task", desc="sweep")
+            self.bar = tqdm(total=total, initial=initial, unit="task", desc="sweep")
         except ImportError:
             self._print()
 
     def _print(self):
-        sys.stderr.write(f"\rsweep: {self.done}/{self.total} tasks")
+        text = f"\rsweep: {self.done}/{self.total} tasks"
+        if self.done > self.initial:
+            left = (time.monotonic() - self.start) / (self.done - self.initial) * (self.total - self.done)
+            text += f", {int(left) // 3600}:{int(left) // 60 % 60:02}:{int(left) % 60:02} left"
+        sys.stderr.write(text)
         sys.stderr.flush()
+        self.shown = time.monotonic()
 
     def update(self):
         self.done += 1
         if self.bar is not None:
             self.bar.update(1)
-        else:
+        elif self.done == self.total or time.monotonic() - self.shown >= 0.2:
+            # Ten thousand lines a second would cost the sweep its pace.
             self._print()
 
     def close(self):
@@ -183,7 +194,7 @@ class _Progress:
 
 
 def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0, client=None, progress=False,
-          threads=None, **fixed):
+          threads=None, store=None, **fixed):
     """Runs a filter member over images and every point of a parameter grid,
     as the workbench's batch sweeps with statistics run one image, and
     returns their rows as a pandas DataFrame.
@@ -217,11 +228,32 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         the rows are those of the run here.
     progress : bool
         Shows a progress bar (tqdm's where it is installed, else a counter)
-        on the standard error.
+        on the standard error, with the time left; on a resumed sweep it
+        starts at the tasks already in the store.
     threads : int, optional
         Filter threads of each run: by default one per processor this
         process may use, one a task on a cluster (the workers' threads run
         tasks side by side).
+    store : path, optional
+        An SQLite file that keeps the rows of each task as soon as it ends
+        (one transaction a task), so that a sweep killed midway loses
+        nothing it finished. The same call again runs only the tasks with
+        no rows in the store, and those whose rows hold an error, and
+        returns the whole table. A store made by a sweep of other arguments
+        (member, grid, other parameters, passes, noise, seed), or of other
+        images or references (a file's path, size or modification time, an
+        array's content hash), is refused with StoreMismatch saying what
+        differs; one in use by another running sweep with StoreBusy. Keep
+        it on a disk of the client's machine (SQLite's WAL mode needs its
+        locks). Its table ``rows`` holds the returned rows with each task's
+        ``point`` (its place in the grid); ``sweep`` the arguments (JSON)
+        and ``inputs`` the images' identities::
+
+            import sqlite3, pandas as pd
+            db = sqlite3.connect("study.sqlite")
+            rows = pd.read_sql("SELECT * FROM rows ORDER BY position, point, pass", db)
+
+        It may be read so while the sweep runs.
     **fixed
         The member's other parameters; those left out take their defaults.
 
@@ -240,9 +272,10 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         in the workbench has each pass's result measured the same way.
 
     Ctrl+C stops the run here, or cancels the cluster's tasks: those running
-    stop at their filter's next reporting row. Raises SchedulerLost when the
-    client loses the cluster's scheduler, and CancelledError when the
-    scheduler cancels a task of the sweep (another client cancelled it).
+    stop at their filter's next reporting row; the rows in a store stay.
+    Raises SchedulerLost when the client loses the cluster's scheduler, and
+    CancelledError when the scheduler cancels a task of the sweep (another
+    client cancelled it).
     """
     import pandas as pd
 
@@ -297,32 +330,54 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         threads = _threads(threads)
 
     tasks = [(i, j) for i in range(len(image_list)) for j in range(len(points))]
-    results = {}
-    bar = _Progress(len(tasks), progress)
-
-    def arrived(task, rows):
-        """The one place where a finished task's rows arrive."""
-        results[task] = rows
-        bar.update()
-
-    try:
-        if client is None:
-            for i, j in tasks:
-                arrived((i, j), _point(image_list[i], i, m.name, points[j], passes, noise, seed, references[i],
-                                       threads))
-        else:
-            _on_cluster(client, tasks, image_list, references, m.name, points, passes, noise, seed, threads,
-                        arrived)
-    finally:
-        bar.close()
-
     names = [p.keyword for p in m.params if p.name != "Passes"]
+    params = [[v if p.kind == "real" else int(v) for p, v in zip(m.params, point) if p.name != "Passes"]
+              for point in points]
+
+    def label(i):
+        """The image column: the path, or the position of an array."""
+        return image_list[i] if isinstance(image_list[i], str) else i
+
+    results = {}
+    kept = None
+    if store is not None:
+        from ._version import __version__
+        args = dict(member=m.name, grid=swept, fixed=given, points=points, passes=passes, noise=noise, seed=seed,
+                    made_by=__version__)
+        inputs = [(input_facts(image), input_facts(ref)) for image, ref in zip(image_list, references)]
+        kept = Store(store, args, inputs, [(p.keyword, "REAL" if p.kind == "real" else "INTEGER")
+                                           for p in m.params if p.name != "Passes"], passes, MEASURES)
+    try:
+        if kept is not None:
+            results.update(kept.done())
+        todo = [t for t in tasks if t not in results]
+        bar = _Progress(len(tasks), progress, initial=len(tasks) - len(todo))
+
+        def arrived(task, rows):
+            """The one place where a finished task's rows arrive."""
+            results[task] = rows
+            if kept is not None:
+                kept.add(label(task[0]), task[0], task[1], params[task[1]], rows)
+            bar.update()
+
+        try:
+            if client is None:
+                for i, j in todo:
+                    arrived((i, j), _point(image_list[i], i, m.name, points[j], passes, noise, seed, references[i],
+                                           threads))
+            elif todo:
+                _on_cluster(client, todo, image_list, references, m.name, points, passes, noise, seed, threads,
+                            arrived)
+        finally:
+            bar.close()
+    finally:
+        if kept is not None:
+            kept.close()
+
     records = []
     for i, j in tasks:
-        image = image_list[i] if isinstance(image_list[i], str) else i
-        values = [v if p.kind == "real" else int(v) for p, v in zip(m.params, points[j]) if p.name != "Passes"]
         for row in results[i, j]:
-            records.append((image, i, *values, *row))
+            records.append((label(i), i, *params[j], *row))
     return pd.DataFrame.from_records(records, columns=["image", "position", *names, "pass", *MEASURES, "error"])
 
 
@@ -354,7 +409,10 @@ def _on_cluster(client, tasks, images, references, name, points, passes, noise, 
             [ship(references[i]) for i, _ in tasks], [threads] * len(tasks),
             key=[f"seltrix-sweep-{name}-{sweep_id}-{i}-{j}" for i, j in tasks])
         where = dict(zip((f.key for f in futures), tasks))
-        for future in as_completed(futures, loop=client.loop):
+        # Each result comes over on the client's event loop as its task ends,
+        # not in a round trip of this loop's own: ten thousand of those cost
+        # more than the tasks.
+        for future, result in as_completed(futures, loop=client.loop, with_results=True, raise_errors=False):
             if future.status == "cancelled":
                 # The client cancels every future itself when it loses the
                 # scheduler, and forgets them.
@@ -367,7 +425,7 @@ def _on_cluster(client, tasks, images, references, name, points, passes, noise, 
                 raise CancelledError(f"the scheduler cancelled the sweep's task {future.key}; {done} of "
                                      f"{len(tasks)} tasks were done")
             if future.status == "finished":
-                rows = future.result()
+                rows = result
             else:
                 # Lost beyond Dask's retries, or not to be unpickled here.
                 why = _error_text(future.exception())
