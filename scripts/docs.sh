@@ -49,6 +49,9 @@ export SELTRIX_DOCS_SCRATCH=$out/scratch SELTRIX_ROOT=$root
 
 sphinx=("${py[@]}" -m sphinx -q -W --keep-going -d "$out/doctrees" -j 1)
 "${sphinx[@]}" -b html "$out/src" "$out/html"
+# The sweeps page makes a study store; one left by an earlier build would
+# be resumed, or refused when the pictures were made again.
+rm -f "$out/scratch"/study.sqlite*
 "${sphinx[@]}" -b doctest "$out/src" "$out/doctest"
 "${py[@]}" "$root/scripts/docs_commands.py" "$root/README.md" "$root/docs" "$out/scratch"
 echo "docs: $out/html/index.html"
