@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QScreen>
 #include <QTextCursor>
 #include <algorithm>
 
@@ -204,7 +205,19 @@ void TFFilterTestPar::AppendRow(const QString& row) {
 
 void TFFilterTestPar::ShowSweepChart() {
     // The frame's runner may change after the window is made.
-    if (!SweepChart) SweepChart = new TfSweepChart(Memo1, this, [this](QDialog* d) { return RunDialog(d); });
+    if (!SweepChart) {
+        SweepChart = new TfSweepChart(Memo1, this, [this](QDialog* d) { return RunDialog(d); });
+        // Right of the dialog, kept on the screen, so that the rows mostly
+        // stay in sight.
+        if (const QScreen* screen = this->screen()) {
+            const QRect room = screen->availableGeometry();
+            const QRect me = frameGeometry();
+            const QSize size = SweepChart->size();
+            const int x = std::max(room.left(), std::min(me.right() + 8, room.right() - size.width()));
+            const int y = std::max(room.top(), std::min(me.top(), room.bottom() - size.height()));
+            SweepChart->move(x, y);
+        }
+    }
     SweepChart->show();
     SweepChart->raise();
     SweepChart->activateWindow();

@@ -75,7 +75,7 @@ void SavePng(TChart& chart, const std::string& file) {
 } // namespace
 
 TChartCommands::TChartCommands(QWidget* window, TChart* chart, std::function<int(QDialog*)> runDialog,
-                               std::vector<TChartSaveKind> saveKinds)
+                               std::vector<TChartSaveKind> saveKinds, bool suffixFollowsType)
     : QObject(window), FWindow(window), FChart(chart), FRunDialog(std::move(runDialog)),
       FSaveKinds(std::move(saveKinds)) {
     SaveDialog1 = new QFileDialog(window, "Save");
@@ -85,6 +85,11 @@ TChartCommands::TChartCommands(QWidget* window, TChart* chart, std::function<int
     for (TChartSaveKind k : FSaveKinds) filters << SaveFilter(k).filter;
     SaveDialog1->setNameFilters(filters);
     SaveDialog1->setDefaultSuffix(SaveFilter(FSaveKinds.front()).extension);
+    if (suffixFollowsType)
+        connect(SaveDialog1, &QFileDialog::filterSelected, this, [this](const QString& filter) {
+            const qsizetype i = SaveDialog1->nameFilters().indexOf(filter);
+            if (i >= 0) SaveDialog1->setDefaultSuffix(SaveFilter(FSaveKinds[size_t(i)]).extension);
+        });
     WatchFoldersWhileShown(*SaveDialog1);
     ColorDialog1 = new QColorDialog(window);
     ColorDialog1->setObjectName("ColorDialog1");
@@ -107,6 +112,9 @@ TChartCommands::TChartCommands(QWidget* window, TChart* chart, std::function<int
     };
     Popup1 = new QMenu(window);
     Popup1->setObjectName("Popup1");
+    // The editor may have shown or hidden the legend since.
+    connect(Popup1, &QMenu::aboutToShow, this,
+            [this] { Action("ALegend")->setChecked(FChart->Legend().Visible()); });
     for (const TChartActionDef& d : ChartActionTable()) {
         if (d.name == "-") {
             Popup1->addSeparator();

@@ -45,8 +45,11 @@ class TChartCommands : public QObject {
 public:
     // The actions go on window; runDialog runs the dialogs the commands open
     // (the frame's, so that tests answer them).
+    // With suffixFollowsType a name typed without an extension gets the one
+    // of the type chosen in the save dialog; without it (the histogram
+    // window) the one of the last save's type.
     TChartCommands(QWidget* window, TChart* chart, std::function<int(QDialog*)> runDialog,
-                   std::vector<TChartSaveKind> saveKinds);
+                   std::vector<TChartSaveKind> saveKinds, bool suffixFollowsType = false);
     ~TChartCommands() override;
 
     QMenu* Popup1 = nullptr;

@@ -42,7 +42,8 @@ TfChartWindow::TfChartWindow(QWidget* parent, std::function<int(QDialog*)> runDi
     FLayout->addWidget(Chart1, 1);
     Commands = new TChartCommands(this, Chart1, std::move(runDialog),
                                   {TChartSaveKind::Wmf, TChartSaveKind::Emf, TChartSaveKind::Bmp,
-                                   TChartSaveKind::Png, TChartSaveKind::Native});
+                                   TChartSaveKind::Png, TChartSaveKind::Native},
+                                  true);
 }
 
 TfChartWindow::~TfChartWindow() {
@@ -72,7 +73,8 @@ TfChartWindow* OpenChartFile(const std::string& fileName, QWidget* parent, std::
     {
         TFileStream file(fileName, TFileStream::fmOpenRead);
         if (file.Size() > kMaxChartFileBytes)
-            throw EReadError(fileName + ": too large for a chart file (" + std::to_string(file.Size()) + " bytes)");
+            throw EReadError("Cannot read the chart file \"" + fileName + "\": " + std::to_string(file.Size()) +
+                             " bytes is too large for a chart");
         bytes.LoadFromStream(file);
     }
     bytes.SetPosition(0);
@@ -81,7 +83,7 @@ TfChartWindow* OpenChartFile(const std::string& fileName, QWidget* parent, std::
     try {
         ReadNativeChartStream(bytes, *window->Chart1);
     } catch (const std::exception& e) {
-        throw EReadError(fileName + ": " + e.what());
+        throw EReadError("Cannot read the chart file \"" + fileName + "\": " + e.what());
     }
     // The file leaves the name empty; the editor's caption shows it.
     window->Chart1->SetName("Chart1");

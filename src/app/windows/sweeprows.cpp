@@ -40,7 +40,7 @@ bool SameWord(std::string_view a, std::string_view b) {
 }
 
 // A number with "." or "," as its separator (the rows use the locale's).
-bool Number(std::string_view s, double& v) {
+bool ReadNumber(std::string_view s, double& v) {
     if (s.empty() || s.size() > 64) return false;
     std::string t(s);
     std::replace(t.begin(), t.end(), ',', '.');
@@ -51,7 +51,7 @@ bool Number(std::string_view s, double& v) {
 
 // A measure may be written "INF", "-INF" or "NAN": it has no place on the chart.
 bool Measure(std::string_view s, double& v) {
-    if (Number(s, v)) return true;
+    if (ReadNumber(s, v)) return true;
     if (SameWord(s, "INF") || SameWord(s, "-INF") || SameWord(s, "NAN")) {
         v = std::numeric_limits<double>::quiet_NaN();
         return true;
@@ -72,9 +72,9 @@ bool ReadRow(const std::vector<std::string_view>& f, size_t params, TStatRow& ro
     if (f.size() != params + kFixedFields) return false;
     row.Params.resize(params);
     for (size_t i = 0; i < params; ++i)
-        if (!Number(f[i], row.Params[i])) return false;
+        if (!ReadNumber(f[i], row.Params[i])) return false;
     double pass = 0;
-    if (!Number(f[params], pass) || pass != std::floor(pass) || std::abs(pass) > 1e9) return false;
+    if (!ReadNumber(f[params], pass) || pass != std::floor(pass) || std::abs(pass) > 1e9) return false;
     row.Pass = static_cast<int>(pass);
     for (int m = 0; m < kSweepMeasureCount; ++m)
         if (!Measure(f[params + 1 + size_t(m)], row.Measures[m])) return false;
