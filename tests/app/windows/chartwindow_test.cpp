@@ -171,6 +171,54 @@ TEST_F(ChartWindows, SavedChartOpensAgainWithTheSamePixels) {
     }
 }
 
+// A name typed without an extension takes the chosen type's; the menu's
+// legend item shows whether the legend is shown.
+TEST_F(ChartWindows, SaveTypesAndTheLegendItem) {
+    d->ChartBB->click();
+    TfSweepChart* w = d->SweepChart;
+    const struct {
+        const char* type;
+        const char* written;
+        std::string head;
+    } cases[] = {
+        {"Chart (*.plot)", "typed.plot", std::string("\x60\x30\x57\x01TPF0", 8)},
+        {"Portable Network Graphics (*.png)", "typed.png", "\x89PNG"},
+        {"Windows Bitmap (*.bmp)", "typed.bmp", "BM"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        form->ExecDialog = [&](QDialog* dialog) {
+            auto* save = static_cast<QFileDialog*>(dialog);
+            // As with the mouse in the type box.
+            auto* types = save->findChild<QComboBox*>("fileTypeCombo");
+            const int i = int(save->nameFilters().indexOf(c.type));
+            EXPECT_GE(i, 0);
+            if (types) {
+                types->setCurrentIndex(i);
+                emit types->activated(i);
+                emit types->textActivated(types->currentText());
+            }
+            save->selectFile(QString::fromStdString(Path("typed")));
+            return int(QDialog::Accepted);
+        };
+        w->Action("ASave")->trigger();
+        form->ExecDialog = nullptr;
+        std::ifstream in(Path(c.written), std::ios::binary);
+        std::string head(c.head.size(), '\0');
+        in.read(head.data(), std::streamsize(head.size()));
+        EXPECT_EQ(head, c.head);
+    }
+
+    QAction* legend = w->Action("ALegend");
+    emit w->Commands->Popup1->aboutToShow();
+    EXPECT_TRUE(legend->isChecked()) << "the sweep chart starts with its legend";
+    legend->trigger();
+    EXPECT_FALSE(w->Chart1->Legend().Visible());
+    w->Chart1->Legend().SetVisible(true); // as the editor may
+    emit w->Commands->Popup1->aboutToShow();
+    EXPECT_TRUE(legend->isChecked());
+}
+
 TEST_F(ChartWindows, DamagedChartFilesAreRefusedWithNoWindow) {
     d->ChartBB->click();
     TMemoryStream good;
