@@ -16,12 +16,6 @@ namespace {
 class SeltrixChartSweep : public ToolTest {
 protected:
     SeltrixChartSweep() : ToolTest("seltrix_chart_sweep") {}
-    ToolRun Chart(const std::string& args) const {
-        const std::string out = File("chart_out.txt"), err = File("chart_err.txt");
-        const int raw = std::system((std::string(SELTRIX_CHART_BIN) + " " + args + " >" + out + " 2>" + err).c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
-    }
-    std::string File(const std::string& name) const { return (dir_ / name).string(); }
     // The PNG's width and height from its IHDR chunk.
     static std::string PngSize(const std::string& bytes) {
         if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return "not a PNG";
