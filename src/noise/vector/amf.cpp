@@ -100,6 +100,8 @@ void AMFRowSmall(const TRGBTriple* const* window, int cols, TRGBTriple* out) {
     const __m128i mul = _mm_set1_epi16(static_cast<int16_t>(div.Mul)), half = _mm_set1_epi16((n - 1) / 2);
     for (; i + 16 <= count; i += 16) {
         __m128i s0 = half, s1 = half;
+        // Unrolled at -O2 too, which otherwise keeps the loop.
+#pragma GCC unroll 16
         for (int k = 0; k <= 2 * R; ++k) {
             const uint16_t* p = left + i + 3 * static_cast<size_t>(k);
             s0 = _mm_add_epi16(s0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
