@@ -10,6 +10,7 @@
 // weighs on both alike. --quick: one round on a 512 x 512 image (DPA on
 // 256 x 256), to see the table work.
 #include "noise/distances.h"
+#include "noise/driverbench.h"
 #include "noise/filterbench.h"
 
 #include <opencv2/core.hpp>
@@ -19,42 +20,13 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 
 namespace {
 
 using sxbench::Image;
 
-// The driver's printed run time of one process, in ms; -1 when it fails.
-double DriverMillis(const std::string& driver, const std::string& command, const std::string& in,
-                    const std::string& out, int threads, const std::string& args) {
-    const std::string line = driver + " " + command + " " + in + " " + out + " --threads " + std::to_string(threads) +
-                             " " + args + " 2>&1";
-    FILE* p = popen(line.c_str(), "r");
-    if (!p) return -1;
-    char buf[512];
-    double ms = -1;
-    const std::string prefix = command + ": ";
-    while (std::fgets(buf, sizeof buf, p))
-        if (std::strncmp(buf, prefix.c_str(), prefix.size()) == 0) ms = std::atof(buf + prefix.size());
-    return pclose(p) == 0 ? ms : -1;
-}
-
-void WritePpm(const Image& img, const std::string& name) {
-    std::ofstream f(name, std::ios::binary);
-    f << "P6\n" << img.Cols() << " " << img.Rows() << "\n255\n";
-    std::vector<char> row(static_cast<size_t>(img.Cols()) * 3);
-    for (int y = 0; y < img.Rows(); ++y) {
-        for (int x = 0; x < img.Cols(); ++x) {
-            const sx::TRGBTriple p = img(x, y);
-            row[x * 3 + 0] = static_cast<char>(p.rgbtRed);
-            row[x * 3 + 1] = static_cast<char>(p.rgbtGreen);
-            row[x * 3 + 2] = static_cast<char>(p.rgbtBlue);
-        }
-        f.write(row.data(), static_cast<std::streamsize>(row.size()));
-    }
-    if (!f) throw std::runtime_error("cannot write " + name);
-}
+using sxbench::DriverMillis;
+using sxbench::WritePpm;
 
 std::string Ms(double ms) {
     char s[32] = "-";
