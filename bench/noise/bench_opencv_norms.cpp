@@ -74,7 +74,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (o3.empty() || size < 8 || dpaSize < 8 || rounds < 1) return 2;
+    if (o3.empty() || size < 8 || dpaSize < 8 || rounds < 1) {
+        std::fprintf(stderr, "%s: needs --driver, sizes of 8 and more and a round at least\n", argv[0]);
+        return 2;
+    }
 
     const Image img = sxbench::RampWithImpulses(size), dpaImg = sxbench::RampWithImpulses(dpaSize);
     char dir[] = "/tmp/bench_norms.XXXXXX";
