@@ -150,12 +150,9 @@ int main(int argc, char** argv) {
         const auto& b = best[i];
         const double one3 = b[0][0], one2 = drivers.size() > 1 ? b[0][1] : 0, all3 = b[1][0],
                      all2 = drivers.size() > 1 ? b[1][1] : 0;
-        const char* const norms[] = {"L1", "L2", "Lmax", "Canberra", "squared L2", "chi-squared", "squared chord",
-                                 "Czekanowski"};
-    static_assert(std::size(norms) == sx::kDistanceNormCount);
-    std::printf("%-14s %-13s | %9s %9s %7s | %9s %9s %7s | %8s |", row.member.c_str(),
-                    sx::DistanceNormNames[norm], Ms(one3).c_str(), Ms(one2).c_str(), Ratio(one2, one3).c_str(),
-                    Ms(all3).c_str(), Ms(all2).c_str(), Ratio(all2, all3).c_str(), Ratio(one3, all3).c_str());
+        std::printf("%-14s %-13s | %9s %9s %7s | %9s %9s %7s | %8s |", row.member.c_str(), norms[norm],
+                    Ms(one3).c_str(), Ms(one2).c_str(), Ratio(one2, one3).c_str(), Ms(all3).c_str(), Ms(all2).c_str(),
+                    Ratio(all2, all3).c_str(), Ratio(one3, all3).c_str());
         if (row.blur)
             std::printf(" medianBlur %-2d %8.1f %8.1f %8s", row.blur, blur[{row.blur, 0}], blur[{row.blur, 1}],
                         Ratio(one3, blur[{row.blur, 0}]).c_str());
