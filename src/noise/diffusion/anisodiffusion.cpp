@@ -136,18 +136,19 @@ void DiffusionRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out,
     TRGBTriple* target = out.Row(y);
     auto pixel = [&](int x, int left, int right) {
         const TRGBTriple c = rows[1][x];
-        const int cols[3] = {left, x, right};
         double sr = 0, sg = 0, sb = 0;
-        for (int j = 0; j < 3; ++j)
-            for (int i = 0; i < 3; ++i) {
-                if (i == 1 && j == 1) continue;
-                const TRGBTriple q = rows[j][cols[i]];
-                const int dr = q.rgbtRed - c.rgbtRed, dg = q.rgbtGreen - c.rgbtGreen, db = q.rgbtBlue - c.rgbtBlue;
-                const double w = g(dr * dr + dg * dg + db * db);
-                sr += dr * w;
-                sg += dg * w;
-                sb += db * w;
-            }
+        const auto add = [&](const TRGBTriple q) __attribute__((always_inline)) {
+            const int dr = q.rgbtRed - c.rgbtRed, dg = q.rgbtGreen - c.rgbtGreen, db = q.rgbtBlue - c.rgbtBlue;
+            const double w = g(dr * dr + dg * dg + db * db);
+            sr += dr * w;
+            sg += dg * w;
+            sb += db * w;
+        };
+        // The eight neighbours row by row, written out: -O2 keeps a 3 x 3
+        // loop with its skipped centre as a loop, at a third more work.
+        add(rows[0][left]), add(rows[0][x]), add(rows[0][right]);
+        add(rows[1][left]), add(rows[1][right]);
+        add(rows[2][left]), add(rows[2][x]), add(rows[2][right]);
         if (!std::isfinite(sr) || !std::isfinite(sg) || !std::isfinite(sb)) ConductionFault(in, x, y, g);
         target[x] = TRGBTriple{ClampRound(lambda * sb * sign + c.rgbtBlue),
                                ClampRound(lambda * sg * sign + c.rgbtGreen),
