@@ -40,17 +40,20 @@ def test_another_thread_filters_while_a_kernel_runs(small):
 
 
 def test_runs_with_other_thread_counts_wait_for_each_other_and_agree(small):
-    # Members size their scratch by the thread count when they start.
+    # Members size their scratch by the thread count when they start. The
+    # four-step paths cost some hundred times a median's a pixel under the
+    # sanitizers: a smaller image still gives each of 5 threads rows.
     img = np.tile(small, (10, 10, 1))
-    calls = [("FuzzyVectorMedian", {}), ("VDF", {}), ("WVMF", {"mask_size": 2}), ("DPA1st4Steps", {})]
-    want = {name: sx.filter(img, name, threads=1, **kw) for name, kw in calls}
+    calls = [("FuzzyVectorMedian", {}, img), ("VDF", {}, img), ("WVMF", {"mask_size": 2}, img),
+             ("DPA1st4Steps", {}, np.tile(small, (3, 3, 1)))]
+    want = {name: sx.filter(image, name, threads=1, **kw) for name, kw, image in calls}
     failures = []
 
     def run(threads):
         try:
             for _ in range(2):
-                for name, kw in calls:
-                    if not np.array_equal(sx.filter(img, name, threads=threads, **kw), want[name]):
+                for name, kw, image in calls:
+                    if not np.array_equal(sx.filter(image, name, threads=threads, **kw), want[name]):
                         failures.append(f"{name} on {threads} threads")
         except Exception as e:  # noqa: BLE001 - reported below
             failures.append(repr(e))
