@@ -47,20 +47,33 @@ TEST_F(DriverTest, RefusesArgumentsOutOfRangeAndWritesNothing) {
         {"--noise uniform " + io + "-1 0.1", "SEED '-1'"},
         {"--noise uniform " + io + "1 --channel 6 0.1", "--channel 6 is outside 0..5"},
     };
-    for (const Case& c : cases) {
-        const ToolRun r = Tool(c.args);
-        EXPECT_EQ(r.status, 1) << c.args;
-        EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args << "\n" << r.err;
-        EXPECT_FALSE(fs::exists(Out())) << c.args;
-        fs::remove(Out());
-    }
     // The edges of the ranges run.
-    for (const std::string& args : {"VMF " + io + "1 7 1", "VMF " + io + "--threads 1 1 0 0", "VDF " + io + "1 1 255",
-                                   "VMFRect " + io + "-2 -2 0 0 1 1 1", "--noise uniform " + io + "4294967295 0.1",
-                                   "Rotate " + io + "1 0 30 -1", "Flip " + io + "1", "ImageResize " + io + "9 2 1 0"}) {
-        EXPECT_EQ(Tool(args).status, 0) << args;
-        EXPECT_TRUE(fs::exists(Out())) << args;
-        fs::remove(Out());
+    const std::string edges[] = {"VMF " + io + "1 7 1", "VMF " + io + "--threads 1 1 0 0", "VDF " + io + "1 1 255",
+                                 "VMFRect " + io + "-2 -2 0 0 1 1 1", "--noise uniform " + io + "4294967295 0.1",
+                                 "Rotate " + io + "1 0 30 -1", "Flip " + io + "1", "ImageResize " + io + "9 2 1 0"};
+    // All in one process (each call as if alone), each to a file of its own.
+    std::vector<std::vector<std::string>> calls;
+    std::vector<std::string> outs;
+    const auto add = [&](const std::string& args) {
+        outs.push_back((dir_ / ("out" + std::to_string(outs.size()) + ".bmp")).string());
+        std::vector<std::string> words;
+        std::istringstream split(args);
+        for (std::string w; split >> w;) words.push_back(w == Out() ? outs.back() : w);
+        calls.push_back(words);
+    };
+    for (const Case& c : cases) add(c.args);
+    for (const std::string& args : edges) add(args);
+    const std::vector<ToolRun> runs = Batch(calls);
+    ASSERT_EQ(runs.size(), calls.size());
+    size_t i = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(runs[i].status, 1) << c.args;
+        EXPECT_NE(runs[i].err.find(c.named), std::string::npos) << c.args << "\n" << runs[i].err;
+        EXPECT_FALSE(fs::exists(outs[i++])) << c.args;
+    }
+    for (const std::string& args : edges) {
+        EXPECT_EQ(runs[i].status, 0) << args << "\n" << runs[i].err;
+        EXPECT_TRUE(fs::exists(outs[i++])) << args;
     }
 }
 
