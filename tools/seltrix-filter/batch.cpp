@@ -162,9 +162,9 @@ int RunBatch(const std::vector<std::string>& args) {
     return 0;
 }
 
+} // namespace
+
 SX_TOOL_COMMAND("--batch",
                 "FILE: runs the calls of FILE (one a line, arguments separated by tabs; - reads standard input) in "
                 "this process, each as if alone; one JSON line per call with its status, output and errors",
                 RunBatch);
-
-} // namespace
