@@ -85,11 +85,16 @@ def test_a_filter_run_by_a_progress_callable_takes_the_running_count(small):
 
 
 # Members whose hundredth of the rows takes long on a large image: Ctrl+C
-# waited for the next reporting row, about a second.
+# waited for the next reporting row, about a second. The four-step paths
+# cost so much a pixel that 1500 x 1000 still runs seconds in an optimised
+# build (a minute under the sanitizers, whose hundredth of 3000 rows kept
+# eight threads busy for some 25 processor-seconds before the first report).
+BIG = (3000, 4000, 3)
+PATHS_BIG = (1000, 1500, 3)
 SLOW = [
-    ("DPA1st4Steps", {}),                       # four-step paths, in bands of their own
-    ("VMF", {"mask_size": 6}),                  # a 13 x 13 window, in bands of its own
-    ("AnisotropicDiffusion", {"passes": 300}),  # a report every third pass
+    ("DPA1st4Steps", {}, PATHS_BIG),                  # four-step paths, in bands of their own
+    ("VMF", {"mask_size": 6}, BIG),                   # a 13 x 13 window, in bands of its own
+    ("AnisotropicDiffusion", {"passes": 300}, BIG),   # a report every third pass
 ]
 
 # Runs a slow member on a large image, telling the parent when its rows go
@@ -100,9 +105,9 @@ import sys
 import numpy as np
 import seltrix as sx
 
-name, params = sys.argv[1], eval(sys.argv[2])
+name, params, shape = sys.argv[1], eval(sys.argv[2]), eval(sys.argv[3])
 run = getattr(sx.filters, name)
-img = np.random.default_rng(1).integers(0, 256, (3000, 4000, 3), dtype=np.uint8)
+img = np.random.default_rng(1).integers(0, 256, shape, dtype=np.uint8)
 before = img.copy()
 small = img[:48, :64].copy()
 want = run(small, **params), sx.filters.VMF(small)
@@ -128,10 +133,10 @@ print("usable" if all(np.array_equal(a, b) for a, b in zip(want, again)) else "d
 """
 
 
-@pytest.mark.parametrize("name,params", SLOW, ids=[name for name, _ in SLOW])
-def test_ctrl_c_to_the_process_stops_a_long_filter(name, params):
+@pytest.mark.parametrize("name,params,shape", SLOW, ids=[name for name, _, _ in SLOW])
+def test_ctrl_c_to_the_process_stops_a_long_filter(name, params, shape):
     # As a terminal's Ctrl+C: to the process, any of its threads may take it.
-    child = subprocess.Popen([sys.executable, "-c", CHILD, name, repr(params)],
+    child = subprocess.Popen([sys.executable, "-c", CHILD, name, repr(params), repr(shape)],
                              stdout=subprocess.PIPE, text=True)
     lines = []
     reader = threading.Thread(target=lambda: lines.extend(line.strip() for line in child.stdout))
@@ -154,7 +159,7 @@ def test_ctrl_c_to_the_process_stops_a_long_filter(name, params):
 
 
 def test_ctrl_c_from_a_thread_stops_a_run_on_the_main_thread():
-    img = np.random.default_rng(1).integers(0, 256, (3000, 4000, 3), dtype=np.uint8)
+    img = np.random.default_rng(1).integers(0, 256, PATHS_BIG, dtype=np.uint8)
     before = img.copy()
     want = sx.filters.DPA1st4Steps(img[:48, :64])
     heard, sent = [], []
