@@ -1,8 +1,11 @@
 """Fixtures of the Python package's tests: small images with few levels (so
 that ties happen) and the command-line driver the results must match."""
 
+import json
 import os
 import subprocess
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 import pytest
@@ -19,6 +22,40 @@ def driver():
         return subprocess.run([path, *map(str, args)], capture_output=True, text=True, timeout=120)
 
     run.path = path
+    return run
+
+
+@pytest.fixture(scope="session")
+def driver_batch(driver):
+    """Runs many seltrix-filter calls (lists of arguments) through --batch, in
+    a few processes side by side instead of one process each; returns a
+    completed process per call, in order, as if it had run alone."""
+
+    def run(calls, parts=min(4, os.cpu_count() or 1)):
+        calls = [[str(a) for a in call] for call in calls]
+        for call in calls:
+            assert not any(c in a for a in call for c in "\t\r\n"), call
+        chunks = [calls[i::parts] for i in range(parts)]
+        with ThreadPoolExecutor(parts) as pool:
+            done = list(pool.map(one_batch, chunks))
+        return [done[i % parts][i // parts] for i in range(len(calls))]
+
+    def one_batch(calls):
+        if not calls:
+            return []
+        with tempfile.NamedTemporaryFile("w", suffix=".batch", delete=False) as f:
+            f.write("".join("\t".join(call) + "\n" for call in calls))
+        try:
+            proc = subprocess.run([driver.path, "--batch", f.name], capture_output=True, text=True,
+                                  errors="replace", timeout=600)
+        finally:
+            os.unlink(f.name)
+        assert proc.returncode == 0, proc.stderr
+        rows = [json.loads(line) for line in proc.stdout.splitlines()]
+        assert [r["line"] for r in rows] == list(range(1, len(calls) + 1)), proc.stdout[-2000:]
+        return [subprocess.CompletedProcess([driver.path, *call], r["status"], r["stdout"], r["stderr"])
+                for call, r in zip(calls, rows)]
+
     return run
 
 

@@ -3,8 +3,6 @@ its defaults and with one other set of values, the noise models, the
 measures, and the image files of every format."""
 
 import math
-import os
-from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 import pytest
@@ -49,17 +47,17 @@ def source(tmp_path_factory, small):
 
 
 @pytest.fixture(scope="module")
-def driver_runs(source, small, driver):
-    """Each case run by the driver, several at a time: (process, output file, values)."""
+def driver_runs(source, small, driver_batch):
+    """Each case run by the driver, each call as if alone: (process, output file, values)."""
     h, w = small.shape[:2]
-    jobs = {}
-    with ThreadPoolExecutor(min(8, len(os.sched_getaffinity(0)))) as pool:
-        for m in MEMBERS:
-            for which, values in value_sets(m, w, h).items():
-                out = source.parent / f"{m.name}-{which}.bmp"
-                args = [m.name, source, out, "--threads", "1", *option_args(m, values)]
-                jobs[(m.name, which)] = (pool.submit(driver, *args), out, values)
-    return {k: (f.result(), out, values) for k, (f, out, values) in jobs.items()}
+    cases = []
+    for m in MEMBERS:
+        for which, values in value_sets(m, w, h).items():
+            out = source.parent / f"{m.name}-{which}.bmp"
+            args = [m.name, source, out, "--threads", "1", *option_args(m, values)]
+            cases.append(((m.name, which), args, out, values))
+    procs = driver_batch([args for _, args, _, _ in cases])
+    return {key: (proc, out, values) for (key, _, out, values), proc in zip(cases, procs)}
 
 
 @pytest.mark.parametrize("name,which", CASES)
@@ -101,11 +99,22 @@ NOISE = [
 ]
 
 
+def noise_out(source, model, channel):
+    return source.parent / f"noise-{model}-{channel}.bmp"
+
+
+@pytest.fixture(scope="module")
+def noise_runs(source, driver_batch):
+    calls = [["--noise", model, source, noise_out(source, model, channel), seed, "--channel",
+              0 if channel is None else sx._seltrix.noise_channels.index(channel), *map(repr, values)]
+             for model, values, channel, seed in NOISE]
+    return dict(zip(NOISE, driver_batch(calls, parts=1)))
+
+
 @pytest.mark.parametrize("model,values,channel,seed", NOISE)
-def test_noise_gives_the_drivers_bytes(model, values, channel, seed, source, small, driver):
-    out = source.parent / f"noise-{model}-{channel}.bmp"
-    index = 0 if channel is None else sx._seltrix.noise_channels.index(channel)
-    proc = driver("--noise", model, source, out, seed, "--channel", index, *map(repr, values))
+def test_noise_gives_the_drivers_bytes(model, values, channel, seed, source, small, noise_runs):
+    out = noise_out(source, model, channel)
+    proc = noise_runs[(model, values, channel, seed)]
     assert proc.returncode == 0, proc.stderr
     got = sx.add_noise(small, model, *values, seed=seed, channel=channel)
     assert np.array_equal(got, sx.imread(out))
@@ -118,13 +127,15 @@ def test_same_seed_same_noise_whatever_ran_between(small):
     assert np.array_equal(sx.add_noise(small, "gaussian", 20.0, seed=5), first)
 
 
-def test_measures_give_the_drivers_row(source, small, driver):
+def test_measures_give_the_drivers_row(source, small, driver_batch):
     noisy = sx.add_noise(small, "impulsive", 0.2, 0.1, seed=3)
     cases = {"noisy": noisy, "filtered": sx.filters.VMF(noisy), "same": small}
+    paths = {label: source.parent / f"measure-{label}.png" for label in cases}
     for label, img in cases.items():
-        path = source.parent / f"measure-{label}.png"
-        sx.imwrite(path, img)
-        proc = driver("--measure", source, path)
+        sx.imwrite(paths[label], img)
+    procs = driver_batch([["--measure", source, paths[label]] for label in cases], parts=1)
+    for (label, img), proc in zip(cases.items(), procs):
+        path = paths[label]
         assert proc.returncode == 0, proc.stderr
         header, row = proc.stdout.splitlines()
         assert sx.measure_row(small, img, label=str(path)) == row
@@ -136,16 +147,16 @@ def test_measures_give_the_drivers_row(source, small, driver):
             assert math.isclose(figures[name], float(text), rel_tol=5e-5, abs_tol=5e-4), (name, figures[name], text)
 
 
-def test_gray_image_as_the_driver_takes_a_gray_file(source, small, driver):
+def test_gray_image_as_the_driver_takes_a_gray_file(source, small, driver_batch):
     gray = small[:, :, 1].copy()
     path = source.parent / "gray.png"
     sx.imwrite(path, gray)
     out = source.parent / "gray-vmf.bmp"
-    assert driver("VMF", path, out, "--norm", 0).returncode == 0
+    noisy = source.parent / "gray-noise.bmp"
+    procs = driver_batch([["VMF", path, out, "--norm", 0], ["--noise", "uniform", path, noisy, 3, 0.3]], parts=1)
+    assert [p.returncode for p in procs] == [0, 0], [p.stderr for p in procs]
     assert np.array_equal(sx.filters.VMF(gray, norm=0), sx.imread(out))
     assert np.array_equal(sx.filters.VMF(gray[:, :, None], norm=0), sx.imread(out))
-    noisy = source.parent / "gray-noise.bmp"
-    assert driver("--noise", "uniform", path, noisy, 3, 0.3).returncode == 0
     assert np.array_equal(sx.add_noise(gray, "uniform", 0.3, seed=3), sx.imread(noisy))
     assert np.array_equal(sx.imread(path), np.repeat(gray[:, :, None], 3, axis=2))
 
@@ -155,12 +166,20 @@ FORMATS = [("png", True), ("bmp", True), ("ppm", True), ("tif", True), ("pcx", T
            ("gif", False), ("jpg", False), ("jp2", False)]
 
 
+@pytest.fixture(scope="module")
+def format_runs(source, small, driver_batch):
+    """Each format written by the package, then converted by the driver to BMP."""
+    for ext, _ in FORMATS:
+        sx.imwrite(source.parent / f"format.{ext}", small)
+    calls = [["--convert", source.parent / f"format.{ext}", source.parent / f"format-{ext}.bmp"] for ext, _ in FORMATS]
+    return dict(zip((ext for ext, _ in FORMATS), driver_batch(calls, parts=1)))
+
+
 @pytest.mark.parametrize("ext,lossless", FORMATS)
-def test_files_read_as_the_driver_reads_them(ext, lossless, source, small, driver):
+def test_files_read_as_the_driver_reads_them(ext, lossless, source, small, format_runs):
     path = source.parent / f"format.{ext}"
-    sx.imwrite(path, small)
     bmp = source.parent / f"format-{ext}.bmp"
-    proc = driver("--convert", path, bmp)
+    proc = format_runs[ext]
     assert proc.returncode == 0, proc.stderr
     got = sx.imread(path)
     assert np.array_equal(got, sx.imread(bmp))

@@ -41,17 +41,20 @@ def test_another_thread_filters_while_a_kernel_runs(small):
 
 
 def test_runs_with_other_thread_counts_wait_for_each_other_and_agree(small):
-    # Members size their scratch by the thread count when they start.
+    # Members size their scratch by the thread count when they start. The
+    # four-step paths cost some hundred times a median's a pixel under the
+    # sanitizers: a smaller image still gives each of 5 threads rows.
     img = np.tile(small, (10, 10, 1))
-    calls = [("FuzzyVectorMedian", {}), ("VDF", {}), ("WVMF", {"mask_size": 2}), ("DPA1st4Steps", {})]
-    want = {name: sx.filter(img, name, threads=1, **kw) for name, kw in calls}
+    calls = [("FuzzyVectorMedian", {}, img), ("VDF", {}, img), ("WVMF", {"mask_size": 2}, img),
+             ("DPA1st4Steps", {}, np.tile(small, (3, 3, 1)))]
+    want = {name: sx.filter(image, name, threads=1, **kw) for name, kw, image in calls}
     failures = []
 
     def run(threads):
         try:
             for _ in range(2):
-                for name, kw in calls:
-                    if not np.array_equal(sx.filter(img, name, threads=threads, **kw), want[name]):
+                for name, kw, image in calls:
+                    if not np.array_equal(sx.filter(image, name, threads=threads, **kw), want[name]):
                         failures.append(f"{name} on {threads} threads")
         except Exception as e:  # noqa: BLE001 - reported below
             failures.append(repr(e))
@@ -104,11 +107,16 @@ def test_the_default_threads_follow_the_processors_allowed():
 
 
 # Members whose hundredth of the rows takes long on a large image: Ctrl+C
-# waited for the next reporting row, about a second.
+# waited for the next reporting row, about a second. The four-step paths
+# cost so much a pixel that 1500 x 1000 still runs seconds in an optimised
+# build (a minute under the sanitizers, whose hundredth of 3000 rows kept
+# eight threads busy for some 25 processor-seconds before the first report).
+BIG = (3000, 4000, 3)
+PATHS_BIG = (1000, 1500, 3)
 SLOW = [
-    ("DPA1st4Steps", {}),                       # four-step paths, in bands of their own
-    ("VMF", {"mask_size": 6}),                  # a 13 x 13 window, in bands of its own
-    ("AnisotropicDiffusion", {"passes": 300}),  # a report every third pass
+    ("DPA1st4Steps", {}, PATHS_BIG),                  # four-step paths, in bands of their own
+    ("VMF", {"mask_size": 6}, BIG),                   # a 13 x 13 window, in bands of its own
+    ("AnisotropicDiffusion", {"passes": 300}, BIG),   # a report every third pass
 ]
 
 # Runs a slow member on a large image, telling the parent when its rows go
@@ -119,9 +127,9 @@ import sys
 import numpy as np
 import seltrix as sx
 
-name, params = sys.argv[1], eval(sys.argv[2])
+name, params, shape = sys.argv[1], eval(sys.argv[2]), eval(sys.argv[3])
 run = getattr(sx.filters, name)
-img = np.random.default_rng(1).integers(0, 256, (3000, 4000, 3), dtype=np.uint8)
+img = np.random.default_rng(1).integers(0, 256, shape, dtype=np.uint8)
 before = img.copy()
 small = img[:48, :64].copy()
 want = run(small, **params), sx.filters.VMF(small)
@@ -173,10 +181,10 @@ def ctrl_c_child(args, until, pause):
     return child.returncode, lines, sent
 
 
-@pytest.mark.parametrize("name,params", SLOW, ids=[name for name, _ in SLOW])
-def test_ctrl_c_to_the_process_stops_a_long_filter(name, params):
+@pytest.mark.parametrize("name,params,shape", SLOW, ids=[name for name, _, _ in SLOW])
+def test_ctrl_c_to_the_process_stops_a_long_filter(name, params, shape):
     # As a terminal's Ctrl+C: to the process, any of its threads may take it.
-    status, lines, _ = ctrl_c_child([CHILD, name, repr(params)], "running", 0.3)  # into the rows
+    status, lines, _ = ctrl_c_child([CHILD, name, repr(params), repr(shape)], "running", 0.3)  # into the rows
     assert (status, lines) == (0, ["running", "interrupted", "unchanged", "usable"])
 
 
@@ -238,7 +246,7 @@ def test_ctrl_c_stops_a_run_well_inside_the_gap_between_two_reports():
 
 
 def test_ctrl_c_from_a_thread_stops_a_run_on_the_main_thread():
-    img = np.random.default_rng(1).integers(0, 256, (3000, 4000, 3), dtype=np.uint8)
+    img = np.random.default_rng(1).integers(0, 256, PATHS_BIG, dtype=np.uint8)
     before = img.copy()
     want = sx.filters.DPA1st4Steps(img[:48, :64])
     heard, sent = [], []

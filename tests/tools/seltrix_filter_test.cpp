@@ -4,6 +4,7 @@
 #include "tooltest.h"
 
 #include <algorithm>
+#include <regex>
 #include <vector>
 
 namespace {
@@ -51,21 +52,34 @@ TEST_F(DriverTest, RefusesArgumentsOutOfRangeAndWritesNothing) {
                                                         "take it: uniform"},
         {"--noise impulsive " + io + "1 --channel 5 0.1 0.1", "impulsive noise does not take --channel 5"},
     };
-    for (const Case& c : cases) {
-        const ToolRun r = Tool(c.args);
-        EXPECT_EQ(r.status, 1) << c.args;
-        EXPECT_NE(r.err.find(c.named), std::string::npos) << c.args << "\n" << r.err;
-        EXPECT_FALSE(fs::exists(Out())) << c.args;
-        fs::remove(Out());
-    }
     // The edges of the ranges run.
-    for (const std::string& args : {"VMF " + io + "1 7 1", "VMF " + io + "--threads 1 1 0 0", "VDF " + io + "1 1 255",
-                                   "VMFRect " + io + "-2 -2 0 0 1 1 1", "--noise uniform " + io + "4294967295 0.1",
-                                   "--noise uniform " + io + "1 --channel 5 0.1",
-                                   "Rotate " + io + "1 0 30 -1", "Flip " + io + "1", "ImageResize " + io + "9 2 1 0"}) {
-        EXPECT_EQ(Tool(args).status, 0) << args;
-        EXPECT_TRUE(fs::exists(Out())) << args;
-        fs::remove(Out());
+    const std::string edges[] = {"VMF " + io + "1 7 1", "VMF " + io + "--threads 1 1 0 0", "VDF " + io + "1 1 255",
+                                 "VMFRect " + io + "-2 -2 0 0 1 1 1", "--noise uniform " + io + "4294967295 0.1",
+                                 "--noise uniform " + io + "1 --channel 5 0.1",
+                                 "Rotate " + io + "1 0 30 -1", "Flip " + io + "1", "ImageResize " + io + "9 2 1 0"};
+    // All in one process (each call as if alone), each to a file of its own.
+    std::vector<std::vector<std::string>> calls;
+    std::vector<std::string> outs;
+    const auto add = [&](const std::string& args) {
+        outs.push_back((dir_ / ("out" + std::to_string(outs.size()) + ".bmp")).string());
+        std::vector<std::string> words;
+        std::istringstream split(args);
+        for (std::string w; split >> w;) words.push_back(w == Out() ? outs.back() : w);
+        calls.push_back(words);
+    };
+    for (const Case& c : cases) add(c.args);
+    for (const std::string& args : edges) add(args);
+    const std::vector<ToolRun> runs = Batch(calls);
+    ASSERT_EQ(runs.size(), calls.size());
+    size_t i = 0;
+    for (const Case& c : cases) {
+        EXPECT_EQ(runs[i].status, 1) << c.args;
+        EXPECT_NE(runs[i].err.find(c.named), std::string::npos) << c.args << "\n" << runs[i].err;
+        EXPECT_FALSE(fs::exists(outs[i++])) << c.args;
+    }
+    for (const std::string& args : edges) {
+        EXPECT_EQ(runs[i].status, 0) << args << "\n" << runs[i].err;
+        EXPECT_TRUE(fs::exists(outs[i++])) << args;
     }
 }
 
@@ -389,4 +403,66 @@ TEST_F(DriverTest, VmfTimingCommandsEqualVmf3x3) {
         EXPECT_EQ(Slurp(got), Slurp(want)) << command;
     }
     EXPECT_EQ(Tool("VmfTimingBytes " + In() + " " + Out()).status, 2); // PASSES missing
+}
+
+// A batch gives each call what the call gives run alone: status, messages
+// and bytes. A failing call neither stops the calls after it nor changes
+// them, and what a call sets (--threads) ends with it.
+TEST_F(DriverTest, BatchCallsGiveWhatSeparateRunsGive) {
+    const auto out = [&](int i) { return (dir_ / ("out" + std::to_string(i) + ".bmp")).string(); };
+    const std::string spaced = (dir_ / "out copy.bmp").string();
+    const std::vector<std::vector<std::string>> calls = {
+        {"VMF", In(), out(1), "--threads", "3", "2", "1", "1"},
+        {"VMF", In(), out(2), "1", "8", "1"},
+        {"Nope", In()},
+        {"CLMMF", In(), out(3), "--beta", "3", "--verbose"},
+        {"--noise", "uniform", In(), out(4), "4294967296", "0.1"},
+        {"VMFRect", In(), out(5), "10", "0", "20", "3", "1", "1", "1"},
+        {"--noise", "uniform", In(), out(6), "7", "0.3"},
+        {"--measure", In(), out(1)},
+        {"--convert", out(6), spaced},
+        {"VMF", In(), out(7), "2", "1", "1"},
+    };
+    const std::vector<std::string> files = {out(1), out(2), out(3), out(4), out(5), out(6), out(7), spaced};
+    // Times vary from run to run.
+    const auto untimed = [](const std::string& s) { return std::regex_replace(s, std::regex("[0-9.]+ ms"), "# ms"); };
+    const auto taken = [&] {
+        std::vector<std::string> bytes;
+        for (const std::string& f : files) {
+            bytes.push_back(fs::exists(f) ? "file:" + Slurp(f) : "none");
+            fs::remove(f);
+        }
+        return bytes;
+    };
+    std::vector<ToolRun> alone;
+    for (const auto& call : calls) {
+        std::string line;
+        for (const std::string& a : call) line += " '" + a + "'";
+        alone.push_back(Tool(line));
+    }
+    const std::vector<std::string> aloneFiles = taken();
+    const std::vector<ToolRun> batch = Batch(calls);
+    ASSERT_EQ(batch.size(), calls.size());
+    for (size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(calls[i][0] + " (call " + std::to_string(i + 1) + ")");
+        EXPECT_EQ(batch[i].status, alone[i].status);
+        EXPECT_EQ(untimed(batch[i].out), untimed(alone[i].out));
+        EXPECT_EQ(batch[i].err, alone[i].err);
+    }
+    EXPECT_EQ(taken(), aloneFiles);
+    // The table holds failures of each kind and runs after them.
+    std::vector<int> statuses;
+    for (const ToolRun& r : alone) statuses.push_back(r.status);
+    EXPECT_EQ(statuses, (std::vector<int>{0, 1, 2, 0, 1, 1, 0, 0, 0, 0}));
+
+    // Standard input serves as the file; comments, empty lines and a batch
+    // inside a batch are no calls of their own, the last refused.
+    std::ofstream(dir_ / "stdin.batch") << "# a comment\n\n--batch\tother.batch\r\nVMF\t" << In() << "\t" << out(8) << "\n";
+    const ToolRun piped = Tool("--batch - < " + (dir_ / "stdin.batch").string());
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_NE(piped.out.find(R"({"line": 3, "status": 2, "stdout": "", "stderr": "seltrix-filter: --batch cannot run inside a batch\n"})"),
+              std::string::npos) << piped.out;
+    EXPECT_NE(piped.out.find(R"({"line": 4, "status": 0, "stdout": "VMF: )"), std::string::npos) << piped.out;
+    EXPECT_TRUE(fs::exists(out(8)));
+    EXPECT_EQ(Tool("--batch " + (dir_ / "none.batch").string()).status, 2);
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,7 +62,52 @@ protected:
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
     }
 #endif
+
+    // Runs each call (its arguments) through one seltrix-filter --batch.
+    std::vector<ToolRun> Batch(const std::vector<std::vector<std::string>>& calls) const {
+        const std::string file = (dir_ / "calls.batch").string();
+        {
+            std::ofstream f(file, std::ios::binary);
+            for (const auto& call : calls) {
+                for (size_t i = 0; i < call.size(); ++i) f << (i ? "\t" : "") << call[i];
+                f << "\n";
+            }
+        }
+        const ToolRun all = Tool("--batch " + file);
+        EXPECT_EQ(all.status, 0) << all.err;
+        std::vector<ToolRun> runs;
+        std::istringstream lines(all.out);
+        for (std::string line; std::getline(lines, line);)
+            runs.push_back({std::stoi(JsonField(line, "status")), JsonField(line, "stdout"), JsonField(line, "stderr")});
+        EXPECT_EQ(runs.size(), calls.size()) << all.out;
+        return runs;
+    }
     fs::path dir_;
+
+private:
+    // The value of "name" in one line of --batch output: a number or a string
+    // (unescaped).
+    static std::string JsonField(const std::string& line, const std::string& name) {
+        size_t at = line.find("\"" + name + "\": ");
+        if (at == std::string::npos) return {};
+        at += name.size() + 4;
+        if (line[at] != '"') return line.substr(at, line.find_first_of(",}", at) - at);
+        std::string value;
+        for (++at; at < line.size() && line[at] != '"'; ++at) {
+            if (line[at] != '\\') {
+                value += line[at];
+                continue;
+            }
+            const char c = line[++at];
+            if (c == 'n') value += '\n';
+            else if (c == 't') value += '\t';
+            else if (c == 'u') {
+                value += static_cast<char>(std::stoi(line.substr(at + 1, 4), nullptr, 16));
+                at += 4;
+            } else value += c;
+        }
+        return value;
+    }
 };
 
 } // namespace sxtest

@@ -320,8 +320,13 @@ TPropValue GetPropValue(const TObject& obj, std::string_view name) { return Prop
 void SetPropValue(TObject& obj, std::string_view name, const TPropValue& value) {
     const TPropInfo& p = PropOf(obj, name);
     if (!p.Set) throw EPropertyError("Property " + std::string(name) + " is read-only");
-    if (const int64_t* i = std::get_if<int64_t>(&value); i && p.Kind == TPropKind::Integer && (*i < p.Min || *i > p.Max))
-        throw ERangeError();
+    if (const int64_t* i = std::get_if<int64_t>(&value)) {
+        // A colour is a TColor, system colours the negative ones: a wider
+        // number would wrap round to another colour.
+        const bool outside = p.Kind == TPropKind::Color ? *i != static_cast<TColor>(*i)
+                                                        : p.Kind == TPropKind::Integer && (*i < p.Min || *i > p.Max);
+        if (outside) throw ERangeError();
+    }
     try {
         p.Set(obj, value);
     } catch (const std::bad_variant_access&) {

@@ -387,7 +387,8 @@ std::unique_ptr<TObject> MakePrototype(const TClassInfo& info);
 bool IsStoredProp(const TObject& obj, const TPropInfo& prop, const TObject* reference = nullptr);
 
 // By name on an object's class; unknown names and values of another kind
-// raise EPropertyError, an integer outside the property's range ERangeError.
+// raise EPropertyError, an integer outside the property's range or a
+// colour outside TColor ERangeError.
 TPropValue GetPropValue(const TObject& obj, std::string_view name);
 void SetPropValue(TObject& obj, std::string_view name, const TPropValue& value);
 

@@ -799,6 +799,57 @@ TEST(NativeChartRoundTrip, HugeIntegerSettingsFromATextFileDrawAtOnce) {
     EXPECT_EQ(chart.BevelWidth(), 1);
 }
 
+// A value by a dotted path of published names (Title.Font.Color).
+int64_t OrdinalAt(TObject& o, const std::string& path) {
+    const size_t dot = path.find('.');
+    if (dot == std::string::npos) return std::get<int64_t>(GetPropValue(o, path));
+    return OrdinalAt(*std::get<TObject*>(GetPropValue(o, path.substr(0, dot))), path.substr(dot + 1));
+}
+
+// A colour is a TColor: every 32-bit value, system colours the negative
+// ones, reads back and is written again; a wider number is refused, not
+// wrapped round to another colour.
+TEST(NativeChartRoundTrip, ColoursTakeEveryTColorAndRefuseWiderNumbers) {
+    test::EnsureChartLibrary();
+    RegisterStandardSeries();
+    const struct {
+        const char* path;
+        bool series;
+    } props[] = {{"Color", false},       {"Title.Font.Color", false}, {"Legend.Color", false},
+                 {"Gradient.StartColor", false}, {"LeftAxis.Grid.Color", false}, {"SeriesColor", true}};
+    const auto text = [](bool series, const std::string& line) {
+        return "object TChart\r\n" + std::string(series ? "  object Series1: TBarSeries\r\n  " : "") + "  " + line +
+               "\r\n" + (series ? "  end\r\n" : "") + "end";
+    };
+    const auto valueOf = [](TChart& chart, bool series, const char* path) {
+        return OrdinalAt(series ? static_cast<TObject&>(*chart.GetSeries(0)) : chart, path);
+    };
+    for (const auto& p : props) {
+        for (const int64_t v : {int64_t(INT32_MAX), int64_t(INT32_MIN), int64_t(clSystemColor | 5), int64_t(0)}) {
+            SCOPED_TRACE(std::string(p.path) + " = " + std::to_string(v));
+            TChart chart;
+            ASSERT_NO_THROW(Read(text(p.series, std::string(p.path) + " = " + std::to_string(v)), chart));
+            EXPECT_EQ(valueOf(chart, p.series, p.path), v);
+            TChart again;
+            Read(Written(chart, true), again);
+            EXPECT_EQ(valueOf(again, p.series, p.path), v);
+        }
+        for (const char* v : {"2147483648", "-2147483649", "4294967296", "-4294967296", "99999999999"}) {
+            SCOPED_TRACE(std::string(p.path) + " = " + v);
+            TChart chart, fresh;
+            try {
+                Read(text(p.series, std::string(p.path) + " = " + v), chart);
+                ADD_FAILURE() << "read";
+            } catch (const Exception& e) {
+                EXPECT_STREQ(e.what(), "Range check error");
+            }
+            if (!p.series) {
+                EXPECT_EQ(valueOf(chart, false, p.path), valueOf(fresh, false, p.path));
+            }
+        }
+    }
+}
+
 TEST(NativeChartRoundTrip, BrokenTextFormsRaiseReadErrorsNamingTheLine) {
     test::EnsureChartLibrary();
     RegisterStandardSeries();
