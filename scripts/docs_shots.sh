@@ -37,7 +37,7 @@ timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
   "$SELTRIX_WORKBENCH" "$SHOTS_IMAGE" >/dev/null 2>&1 &
   pid=$!
-  trap "kill $pid 2>/dev/null; wait $pid 2>/dev/null" EXIT
+  trap "kill \$pid 2>/dev/null; wait \$pid 2>/dev/null" EXIT  # the pid of the program shown last
   win() { timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -1; }
   shown() { xdotool search --onlyvisible --class seltrix 2>/dev/null | sort; }
   # The window that a step opens: one not shown before it, within 10 s.

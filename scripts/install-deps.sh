@@ -14,6 +14,7 @@ PYTHON_PACKAGES=(
   pybind11-dev python3-dev python3-numpy python3-pytest
   python3-pip python3-setuptools python3-wheel python3-venv
   python3-pandas python3-dask python3-distributed python3-tqdm
+  python3-matplotlib
 )
 
 # The rest: the workbench, its tests and the sanitizer builds.
@@ -38,7 +39,6 @@ PACKAGES=(
   libwmf-bin gsfonts emf2svg librsvg2-bin
   xdg-utils
   python3-xlrd libxml2-utils
-  python3-matplotlib
   slurm-wlm munge
 )
 

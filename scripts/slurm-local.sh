@@ -21,6 +21,12 @@ for tool in munged slurmctld slurmd scontrol sinfo; do
 done
 export PATH="$PATH:/usr/sbin"
 
+# A daemon that fails to start leaves none of the others running.
+fail() {
+  stop "$1"
+  die "$2"
+}
+
 free_port() {
   python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
@@ -37,7 +43,7 @@ start() {
   chmod 400 "$dir/munge/munge.key"
   munged --force --key-file="$dir/munge/munge.key" --socket="$dir/munge/munge.socket" \
     --pid-file="$dir/munge/munged.pid" --log-file="$dir/munge/munged.log" \
-    --seed-file="$dir/munge/munged.seed" || die "munged did not start; see $dir/munge/munged.log"
+    --seed-file="$dir/munge/munged.seed" || fail "$dir" "munged did not start; see $dir/munge/munged.log"
 
   local user ctld_port slurmd_port
   user=$(id -un)
@@ -78,8 +84,8 @@ NodeName=seltrix0 NodeHostname=localhost NodeAddr=127.0.0.1 CPUs=$cpus State=UNK
 PartitionName=local Nodes=seltrix0 Default=YES MaxTime=INFINITE State=UP
 CONF
   export SLURM_CONF="$dir/slurm.conf"
-  slurmctld -f "$SLURM_CONF" -i || die "slurmctld did not start; see $dir/slurmctld.log"
-  slurmd -f "$SLURM_CONF" -N seltrix0 || die "slurmd did not start; see $dir/slurmd.log"
+  slurmctld -f "$SLURM_CONF" -i || fail "$dir" "slurmctld did not start; see $dir/slurmctld.log"
+  slurmd -f "$SLURM_CONF" -N seltrix0 || fail "$dir" "slurmd did not start; see $dir/slurmd.log"
   local i
   for i in $(seq 60); do
     if timeout 5 sinfo -h -N -o '%T' 2>/dev/null | grep -qx idle; then
@@ -142,8 +148,13 @@ case "$cmd" in
     trap 'exit 130' INT TERM
     start "$dir" "$cpus"
     export SLURM_CONF="$dir/slurm.conf"
+    # COMMAND in the background, so that a TERM or Ctrl+C here reaches it at
+    # once and the cluster stops behind it.
     set +e
-    "$@"
+    "$@" &
+    child=$!
+    trap 'kill -TERM "$child" 2>/dev/null; wait "$child"; exit 130' INT TERM
+    wait "$child"
     status=$?
     set -e
     exit $status

@@ -60,10 +60,19 @@ def test_two_jobs_of_the_example_on_one_node_both_finish_with_the_serial_rows(tm
     try:
         out, _ = run.communicate(timeout=WAIT)
     except subprocess.TimeoutExpired:
-        # The script's own exit stops the cluster and its jobs.
-        os.killpg(run.pid, signal.SIGTERM)
-        out, _ = run.communicate(timeout=60)
-        pytest.fail(f"the Slurm run took more than {WAIT} s:\n{out}\n{logs(tmp_path)}")
+        out = None
+    finally:
+        if run.poll() is None:
+            # TERM: the script stops its command, then the cluster and its
+            # jobs; KILL if that takes too long.
+            os.killpg(run.pid, signal.SIGTERM)
+            try:
+                run.wait(60)
+            except subprocess.TimeoutExpired:
+                os.killpg(run.pid, signal.SIGKILL)
+                run.wait()
+    if out is None:
+        pytest.fail(f"the Slurm run took more than {WAIT} s\n{logs(tmp_path)}")
     assert run.returncode == 0, f"{out}\n{logs(tmp_path)}"
 
     serial = sx.sweep(images, "DPA1st4Steps", sweep_study.GRID, passes=sweep_study.PASSES, noise=sweep_study.NOISE,

@@ -422,6 +422,8 @@ TEST_F(DriverTest, BatchCallsGiveWhatSeparateRunsGive) {
         {"--measure", In(), out(1)},
         {"--convert", out(6), spaced},
         {"VMF", In(), out(7), "2", "1", "1"},
+        // A message naming a file whose name is no UTF-8 comes back whole.
+        {"VMF", (dir_ / "caf\xe9.bmp").string(), out(9)},
     };
     const std::vector<std::string> files = {out(1), out(2), out(3), out(4), out(5), out(6), out(7), spaced};
     // Times vary from run to run.
@@ -453,7 +455,8 @@ TEST_F(DriverTest, BatchCallsGiveWhatSeparateRunsGive) {
     // The table holds failures of each kind and runs after them.
     std::vector<int> statuses;
     for (const ToolRun& r : alone) statuses.push_back(r.status);
-    EXPECT_EQ(statuses, (std::vector<int>{0, 1, 2, 0, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(statuses, (std::vector<int>{0, 1, 2, 0, 1, 1, 0, 0, 0, 0, 1}));
+    EXPECT_NE(alone.back().err.find("caf\xe9.bmp"), std::string::npos) << alone.back().err;
 
     // Standard input serves as the file; comments, empty lines and a batch
     // inside a batch are no calls of their own, the last refused.

@@ -57,18 +57,43 @@ std::vector<std::string> SplitTabs(const std::string& line) {
     return args;
 }
 
+// The length of the well-formed UTF-8 sequence at s[i], 0 if there is none.
+size_t Utf8Length(const std::string& s, size_t i) {
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = at(i);
+    const size_t n = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((at(i + k) & 0xC0) != 0x80) return 0;
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if (n == 3 && ((c == 0xE0 && at(i + 1) < 0xA0) || (c == 0xED && at(i + 1) >= 0xA0))) return 0;
+    if (n == 4 && ((c == 0xF0 && at(i + 1) < 0x90) || (c == 0xF4 && at(i + 1) >= 0x90))) return 0;
+    return n;
+}
+
+// A JSON string of the bytes s: a byte that is no UTF-8 (a file name's, say)
+// becomes U+DC80..U+DCFF, as Python's surrogateescape reads it, so the line
+// stays JSON and the byte can be had back.
 std::string Json(const std::string& s) {
     std::string j = "\"";
-    for (const char c : s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
         const auto u = static_cast<unsigned char>(c);
+        char hex[8];
         if (c == '"' || c == '\\') j += {'\\', c};
         else if (c == '\n') j += "\\n";
         else if (c == '\t') j += "\\t";
         else if (u < 0x20) {
-            char hex[8];
             std::snprintf(hex, sizeof hex, "\\u%04x", u);
             j += hex;
-        } else j += c;
+        } else if (u < 0x80) j += c;
+        else if (const size_t n = Utf8Length(s, i)) {
+            j.append(s, i, n);
+            i += n - 1;
+        } else {
+            std::snprintf(hex, sizeof hex, "\\u%04x", 0xDC00 + u);
+            j += hex;
+        }
     }
     return j + "\"";
 }

@@ -8,6 +8,7 @@
 #include "platform/messages.h"
 #include "qtglue/canvas.h"
 #include "qtglue/dialoghooks.h"
+#include "qtglue/filenames.h"
 #include "qtglue/printsurface.h"
 
 #include <QAction>
@@ -169,7 +170,7 @@ void TChartCommands::ASaveExecute() {
     const TChartSaveKind kind = FSaveKinds[std::min(index, FSaveKinds.size() - 1)];
     // The extension of this kind is the default of the dialog's next use.
     SaveDialog1->setDefaultSuffix(SaveFilter(kind).extension);
-    const std::string file = files.first().toStdString();
+    const std::string file = FileNameToBytes(files.first());
     switch (kind) {
     case TChartSaveKind::Wmf: FChart->SaveToWindowsMetafile(file); break;
     case TChartSaveKind::Emf: FChart->SaveToEnhancedMetafile(file); break;

@@ -39,6 +39,10 @@ bool SameWord(std::string_view a, std::string_view b) {
            });
 }
 
+// No measure or parameter comes near this; beyond it the axis range of two
+// values (their difference) would overflow and leave an empty chart.
+constexpr double kLargestValue = 1e100;
+
 // A number with "." or "," as its separator (the rows use the locale's).
 bool ReadNumber(std::string_view s, double& v) {
     if (s.empty() || s.size() > 64) return false;
@@ -49,9 +53,13 @@ bool ReadNumber(std::string_view s, double& v) {
     return ec == std::errc() && end == t.data() + t.size() && std::isfinite(v);
 }
 
-// A measure may be written "INF", "-INF" or "NAN": it has no place on the chart.
+// A measure may be written "INF", "-INF" or "NAN", or be out of all
+// proportion: it has no place on the chart.
 bool Measure(std::string_view s, double& v) {
-    if (ReadNumber(s, v)) return true;
+    if (ReadNumber(s, v)) {
+        if (std::abs(v) > kLargestValue) v = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
     if (SameWord(s, "INF") || SameWord(s, "-INF") || SameWord(s, "NAN")) {
         v = std::numeric_limits<double>::quiet_NaN();
         return true;
@@ -72,7 +80,7 @@ bool ReadRow(const std::vector<std::string_view>& f, size_t params, TStatRow& ro
     if (f.size() != params + kFixedFields) return false;
     row.Params.resize(params);
     for (size_t i = 0; i < params; ++i)
-        if (!ReadNumber(f[i], row.Params[i])) return false;
+        if (!ReadNumber(f[i], row.Params[i]) || std::abs(row.Params[i]) > kLargestValue) return false;
     double pass = 0;
     if (!ReadNumber(f[params], pass) || pass != std::floor(pass) || std::abs(pass) > 1e9) return false;
     row.Pass = static_cast<int>(pass);

@@ -65,8 +65,11 @@ TEST(SweepChart, RowSetsGiveLinesAndAxisTitles) {
          "3; 1;1.000;2.000;NAN;39.000\n"
          "x; 1;1.000;2.000;3.000;39.000;1.000\n"
          "Wrong Image Sizes\n"
-         "4; 1;1.000;2.000;3.000;41.000;1.000\n",
-         TSweepMeasure::PSNR, "", "Gamma", "PSNR [dB]", {{"Pass 1", {{2, 40.5}, {4, 41}}}}, 3},
+         "4; 1;1.000;2.000;3.000;41.000;1.000\n"
+         "5; 1;1.000;2.000;3.000;1E308;1.000\n"
+         "6; 1;1.000;2.000;3.000;-1E308;1.000\n"
+         "1E300; 1;1.000;2.000;3.000;42.000;1.000\n",
+         TSweepMeasure::PSNR, "", "Gamma", "PSNR [dB]", {{"Pass 1", {{2, 40.5}, {4, 41}}}}, 4},
         {"a single row", "Gamma;iter;NMSE;RMSE;SNR;PSNR;NCD\r\n0.25; 1;1.0;2.0;3.0;4.0;5.0\r\n", TSweepMeasure::NCD,
          "", "Gamma", "NCD [10^-3]", {{"Pass 1", {{0.25, 5}}}}, 0},
         {"two sweeps in the memo: the last one", std::string(kMemo) + "FDPA-Adaptive\nGamma;iter;NMSE;RMSE;SNR;PSNR;NCD\n"
