@@ -2,11 +2,13 @@
 the workbench's batch sweeps run one image: here, or one task per image and
 grid point on a Dask cluster."""
 
+import contextlib
 import itertools
 import numbers
 import os
 import sys
 import tempfile
+import threading
 import time
 import uuid
 
@@ -18,6 +20,9 @@ from ._rows import _threads, _value, member as _member
 from ._store import Store, input_facts
 
 MEASURES = ("NMSE", "RMSE", "SNR", "PSNR", "NCD")
+
+# Seconds Ctrl+C waits for the scheduler to take the cancel of a sweep's tasks.
+CANCEL_SECONDS = 5
 
 
 class SchedulerLost(ConnectionError):
@@ -272,7 +277,8 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         in the workbench has each pass's result measured the same way.
 
     Ctrl+C stops the run here, or cancels the cluster's tasks: those running
-    stop at their filter's next reporting row; the rows in a store stay.
+    stop at their filter's next reporting row; the rows in a store stay. It
+    waits at most CANCEL_SECONDS for the scheduler to take the cancel.
     Raises SchedulerLost when the client loses the cluster's scheduler, and
     CancelledError when the scheduler cancels a task of the sweep (another
     client cancelled it).
@@ -435,6 +441,12 @@ def _on_cluster(client, tasks, images, references, name, points, passes, noise, 
     except SchedulerLost:
         raise  # nothing left to cancel, and no one to ask
     except BaseException:
-        # Ctrl+C: the tasks not yet run are not run, those running stop.
-        client.cancel(futures + list(arrays.values()))
+        # Ctrl+C: the tasks not yet run are not run, those running stop. A
+        # scheduler that does not answer keeps the cancel, not the user.
+        def cancel():
+            with contextlib.suppress(Exception):
+                client.cancel(futures + list(arrays.values()))
+        canceller = threading.Thread(target=cancel, name="seltrix-sweep-cancel", daemon=True)
+        canceller.start()
+        canceller.join(CANCEL_SECONDS)
         raise
