@@ -17,7 +17,7 @@ import numpy as np
 from . import _seltrix
 from ._images import _is_address, imread, imwrite
 from ._rows import _threads, _value, member as _member
-from ._store import Store, input_facts
+from ._store import Store, build, input_facts
 
 MEASURES = ("NMSE", "RMSE", "SNR", "PSNR", "NCD")
 
@@ -244,15 +244,20 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         (one transaction a task), so that a sweep killed midway loses
         nothing it finished. The same call again runs only the tasks with
         no rows in the store, and those whose rows hold an error, and
-        returns the whole table. A store made by a sweep of other arguments
-        (member, grid, other parameters, passes, noise, seed), or of other
-        images or references (a file's path, size or modification time, an
-        array's content hash), is refused with StoreMismatch saying what
-        differs; one in use by another running sweep with StoreBusy. Keep
+        returns the whole table. A store made by a sweep that used other
+        values (member, grid points with the parameters left out at their
+        defaults, passes, noise, seed), of other images or references (a
+        file's path, size or modification time, an array's content hash),
+        or by another build of seltrix (its version and the hash of its
+        compiled module), is refused with StoreMismatch saying what differs;
+        one in use by another running sweep, or locked by another writer,
+        with StoreBusy; one that cannot be written (read-only, full) with
+        OSError before any task runs, or when a task's rows do not fit. Keep
         it on a disk of the client's machine (SQLite's WAL mode needs its
         locks). Its table ``rows`` holds the returned rows with each task's
-        ``point`` (its place in the grid); ``sweep`` the arguments (JSON)
-        and ``inputs`` the images' identities::
+        ``point`` (its place in the grid), an image name that is no UTF-8
+        as its bytes (``os.fsdecode`` gives it back); ``sweep`` the
+        arguments (JSON) and ``inputs`` the images' identities::
 
             import sqlite3, pandas as pd
             db = sqlite3.connect("study.sqlite")
@@ -347,10 +352,13 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
     results = {}
     kept = None
     if store is not None:
-        from ._version import __version__
-        args = dict(member=m.name, grid=swept, fixed=given, points=points, passes=passes, noise=noise, seed=seed,
-                    made_by=__version__)
-        inputs = [(input_facts(image), input_facts(ref)) for image, ref in zip(image_list, references)]
+        # The values the tasks use, as a rerun compares them; the grid and
+        # keywords as given only for a reader.
+        args = dict(member=m.name, parameters=names, points=params, passes=passes, noise=noise,
+                    seed=None if noise is None else seed, made_by=build(), asked=dict(grid=swept, fixed=given))
+        # No reference measures against the image itself.
+        inputs = [(input_facts(image), input_facts(image if ref is None else ref))
+                  for image, ref in zip(image_list, references)]
         kept = Store(store, args, inputs, [(p.keyword, "REAL" if p.kind == "real" else "INTEGER")
                                            for p in m.params if p.name != "Passes"], passes, MEASURES)
     try:
