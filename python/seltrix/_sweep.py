@@ -85,6 +85,18 @@ def _noise(noise):
     return model, tuple(values), channel
 
 
+def _noise_used(noise):
+    """noise as a store compares it: the channel a model takes by default
+    named, so that naming it is the same sweep."""
+    if noise is None:
+        return None
+    from . import _CHANNELS, _NOISE_MODELS
+    model, values, channel = noise
+    if channel is None and any(m.name == model and m.takes_channel for m in _NOISE_MODELS):
+        channel = _CHANNELS[0]
+    return model, [float(v) for v in values], channel
+
+
 def _noisy(clean, noise, seed, position):
     from . import add_noise
     model, values, channel = noise
@@ -354,7 +366,7 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
     if store is not None:
         # The values the tasks use, as a rerun compares them; the grid and
         # keywords as given only for a reader.
-        args = dict(member=m.name, parameters=names, points=params, passes=passes, noise=noise,
+        args = dict(member=m.name, parameters=names, points=params, passes=passes, noise=_noise_used(noise),
                     seed=None if noise is None else seed, made_by=build(), asked=dict(grid=swept, fixed=given))
         # No reference measures against the image itself.
         inputs = [(input_facts(image), input_facts(image if ref is None else ref))

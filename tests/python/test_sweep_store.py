@@ -68,7 +68,8 @@ def test_the_store_holds_the_rows_returned_and_a_rerun_runs_only_the_failed_task
     pd.testing.assert_frame_equal(stored_rows(store).drop(columns="point"), want)
     assert stored_rows(store).point.tolist() == [0, 0, 1, 1] * 4
     calls.clear()
-    # The same sweep: the store's name as bytes, a default given explicitly.
+    # The same sweep: the store's name as bytes, defaults given explicitly.
+    kw["noise"] = (*NOISE, "achromatic")
     pd.testing.assert_frame_equal(sx.sweep(*args, store=os.fsencode(store), norm=1, **kw), want)
     assert calls == [1, 1], "only the damaged image's tasks run again"
     assert sorted(os.listdir(tmp_path)) == FILES
@@ -128,7 +129,7 @@ CHANGES = [
      "2 grid points in the store, 249 here; point 0: norm 1 in the store, 2 here"),
     ("passes", lambda a, kw, im, s: kw.update(passes=2), "passes: 1 in the store, 2 here"),
     ("noise", lambda a, kw, im, s: kw.update(noise=("impulsive", 0.1, 0.2)),
-     "noise: ['impulsive', [0.1, 0.1], None]"),
+     "noise: ['impulsive', [0.1, 0.1], 'achromatic'] in the store, ['impulsive', [0.1, 0.2], 'achromatic'] here"),
     ("seed", lambda a, kw, im, s: kw.update(seed=8), "seed: 7 in the store, 8 here"),
     ("reference", lambda a, kw, im, s: kw.update(reference=im[2]), "in the store, an array of hash"),
     ("an image touched", lambda a, kw, im, s: touch(im[0], later=10**9), "image 0: "),
