@@ -10,6 +10,7 @@ keeps a second sweep from writing into it at the same time; readers such
 as ``pandas.read_sql`` are welcome at any time.
 """
 
+import contextlib
 import errno
 import fcntl
 import hashlib
@@ -24,7 +25,10 @@ import numpy as np
 from ._images import _is_address
 
 # Changes when the tables change: a store of another layout is refused.
-LAYOUT = 1
+LAYOUT = 2
+
+# Seconds to wait for another connection's write to the store to end.
+BUSY_SECONDS = 30
 
 
 class StoreMismatch(ValueError):
@@ -32,7 +36,55 @@ class StoreMismatch(ValueError):
 
 
 class StoreBusy(RuntimeError):
-    """Another live sweep holds the store."""
+    """Another live sweep, or another connection writing, holds the store."""
+
+
+def _sql_name(name):
+    """A file name as SQLite keeps it: text, or its bytes when it is no
+    UTF-8 (os.listdir's surrogates), which text cannot hold."""
+    if isinstance(name, str):
+        try:
+            name.encode()
+        except UnicodeEncodeError:
+            return os.fsencode(name)
+    return name
+
+
+def _name(value):
+    return os.fsdecode(value) if isinstance(value, bytes) else value
+
+
+def _failure(path, e):
+    """What a user is told of an SQLite error on the store at path."""
+    # Python before 3.11 gives SQLite's text only.
+    kind = getattr(e, "sqlite_errorname", "") or {
+        "file is not a database": "SQLITE_NOTADB", "database disk image is malformed": "SQLITE_CORRUPT",
+        "database is locked": "SQLITE_BUSY", "database table is locked": "SQLITE_LOCKED"}.get(str(e), "")
+    if kind.startswith(("SQLITE_NOTADB", "SQLITE_CORRUPT")):
+        return StoreMismatch(f"{path} is not a sweep's store: {e}")
+    if kind.startswith(("SQLITE_BUSY", "SQLITE_LOCKED")):
+        return StoreBusy(f"{path} is locked by another connection writing to it ({e}); wait for it to end, "
+                         f"or give another store")
+    return OSError(f"the sweep's store {path} cannot be used: {e}")
+
+
+_BUILD = None
+
+
+def build():
+    """What made this seltrix: its version and the hash of its compiled
+    module, the same for every run of one build (reinstalled or not) and
+    other for a build that computes otherwise."""
+    global _BUILD
+    if _BUILD is None:
+        from . import _seltrix
+        from ._version import __version__
+        h = hashlib.sha256()
+        with open(_seltrix.__file__, "rb") as f:
+            for chunk in iter(lambda: f.read(1 << 20), b""):
+                h.update(chunk)
+        _BUILD = {"version": __version__, "module_sha256": h.hexdigest()}
+    return _BUILD
 
 
 def input_facts(item):
@@ -110,21 +162,29 @@ class Store:
     [(name, SQL type)] of the member's parameters."""
 
     def __init__(self, path, args, inputs, columns, passes, measures):
-        self.path = os.fspath(path)
+        self.path = os.fsdecode(os.fspath(path))
         self.passes, self.measures = passes, measures
+        folder = os.path.dirname(os.path.abspath(self.path))
+        if not os.path.isdir(folder):
+            raise FileNotFoundError(errno.ENOENT, "the folder of the sweep's store does not exist", folder)
         self.lock_fd, self.lock_name = _lock(self.path)
+        made = not os.path.exists(self.path)
         try:
-            self.db = sqlite3.connect(self.path, timeout=30, isolation_level=None)
+            self.db = sqlite3.connect(self.path, timeout=BUSY_SECONDS, isolation_level=None)
             try:
                 self._open(_json(args), _json(inputs), columns)
             except BaseException:
                 self.db.close()
                 raise
-        except sqlite3.DatabaseError as e:
+        except BaseException as e:
+            if made:
+                # A store this call began and could not finish is no store.
+                for name in (self.path, self.path + "-journal", self.path + "-wal", self.path + "-shm"):
+                    with contextlib.suppress(FileNotFoundError):
+                        os.unlink(name)
             self._unlock()
-            raise StoreMismatch(f"{self.path} is not a sweep's store: {e}") from None
-        except BaseException:
-            self._unlock()
+            if isinstance(e, sqlite3.Error):
+                raise _failure(self.path, e) from e
             raise
         self.names = [name for name, _ in columns]
         cols = ["image", "position", "point", *self.names, "pass", *measures, "error"]
@@ -133,10 +193,9 @@ class Store:
 
     def _open(self, args, inputs, columns):
         db = self.db
-        db.execute("PRAGMA journal_mode=WAL")
-        db.execute("PRAGMA synchronous=NORMAL")
-        db.execute("BEGIN IMMEDIATE")
-        try:
+        # Nothing is changed before the file is known to be a sweep's store:
+        # another application's file given by mistake stays as it was.
+        with self._transaction():
             tables = {r[0] for r in db.execute("SELECT name FROM sqlite_master WHERE type='table'")}
             if not tables:
                 self._create(args, inputs, columns)
@@ -145,9 +204,22 @@ class Store:
                                     f"{', '.join(sorted(tables))}")
             else:
                 self._compare(args, inputs)
-            db.execute("COMMIT")
+                # A store that cannot be written fails here, not after a task ran.
+                db.execute("UPDATE sweep SET value = value WHERE key = 'layout'")
+        db.execute("PRAGMA journal_mode=WAL")
+        db.execute("PRAGMA synchronous=NORMAL")
+
+    @contextlib.contextmanager
+    def _transaction(self, begin="BEGIN IMMEDIATE"):
+        self.db.execute(begin)
+        try:
+            yield
+            self.db.execute("COMMIT")
         except BaseException:
-            db.execute("ROLLBACK")
+            # SQLite ends the transaction itself on some errors (a full disk):
+            # a ROLLBACK then would hide the error behind its own.
+            if self.db.in_transaction:
+                self.db.execute("ROLLBACK")
             raise
 
     def _create(self, args, inputs, columns):
@@ -155,14 +227,16 @@ class Store:
         db.execute("CREATE TABLE sweep (key TEXT PRIMARY KEY, value TEXT NOT NULL)")
         db.executemany("INSERT INTO sweep VALUES (?, ?)",
                        [(k, json.dumps(v)) for k, v in {"layout": LAYOUT, **args}.items()])
-        db.execute("CREATE TABLE inputs (position INTEGER PRIMARY KEY, image TEXT, image_size INTEGER, "
-                   "image_mtime_ns INTEGER, image_sha256 TEXT, reference TEXT, reference_size INTEGER, "
+        db.execute("CREATE TABLE inputs (position INTEGER PRIMARY KEY, image, image_size INTEGER, "
+                   "image_mtime_ns INTEGER, image_sha256 TEXT, reference, reference_size INTEGER, "
                    "reference_mtime_ns INTEGER, reference_sha256 TEXT)")
+        # image, reference: text, or the bytes of a name that is no UTF-8.
         db.executemany("INSERT INTO inputs VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                        [(k, *_input_row(image), *_input_row(ref)) for k, (image, ref) in enumerate(inputs)])
         params = "".join(f"{_quote(name)} {kind}, " for name, kind in columns)
         measures = "".join(f"{_quote(name)} REAL, " for name in self.measures)
-        # image: a path, or the position of an array (no type: both kept as given).
+        # image: a path (text, or the bytes of a name that is no UTF-8), or the
+        # position of an array (no type: each kept as given).
         db.execute(f"CREATE TABLE rows (image, position INTEGER NOT NULL, point INTEGER NOT NULL, {params}"
                    f"pass INTEGER NOT NULL, {measures}error TEXT, PRIMARY KEY (position, point, pass))")
 
@@ -172,8 +246,18 @@ class Store:
         if stored.get("layout") != LAYOUT:
             raise StoreMismatch(f"{self.path} was made by another version of seltrix.sweep (layout "
                                 f"{stored.get('layout')}, here {LAYOUT})")
-        differ = [f"{k}: {stored.get(k)!r} in the store, {v!r} here" for k, v in args.items()
-                  if k != "made_by" and stored.get(k) != v]
+        # What the sweep used, not how it was asked for: a default given
+        # explicitly is the same sweep.
+        differ = []
+        if stored["made_by"] != args["made_by"]:
+            differ.append(f"made by {_build_text(stored['made_by'])} in the store, {_build_text(args['made_by'])} "
+                          f"here (the rows of another build are not mixed)")
+        for k, v in args.items():
+            if k in ("made_by", "asked", "parameters", "points") or stored.get(k) == v:
+                continue
+            differ.append(f"{k}: {stored.get(k)!r} in the store, {v!r} here")
+        if stored["member"] == args["member"]:
+            differ += _points_differ(args["parameters"], stored["points"], args["points"])
         old = [(_input_facts(r[0:4]), _input_facts(r[4:8]))
                for r in db.execute("SELECT image, image_size, image_mtime_ns, image_sha256, reference, "
                                    "reference_size, reference_mtime_ns, reference_sha256 FROM inputs "
@@ -185,7 +269,7 @@ class Store:
             for what, a, b in (("image", was[0], now[0]), ("reference", was[1], now[1])):
                 if a != b:
                     changed.append(f"{what} {k}: {_describe(a)} in the store, {_describe(b)} here")
-        differ += changed[:5] + ([f"and {len(changed) - 5} more changed inputs"] if len(changed) > 5 else [])
+        differ += _first(changed, "changed inputs")
         if differ:
             raise StoreMismatch(f"{self.path} holds the rows of another sweep, not mixed with these: "
                                 + "; ".join(differ))
@@ -194,32 +278,33 @@ class Store:
         """{(position, point): rows} of the tasks whose rows are whole and
         without an error; the rows of the others are removed, to run again."""
         tasks = {}
-        for position, point, pass_, *rest in self.db.execute(
-                f"SELECT position, point, pass, {', '.join(map(_quote, self.measures))}, error FROM rows "
-                "ORDER BY position, point, pass"):
-            measures = [np.nan if v is None else v for v in rest[:-1]]
-            tasks.setdefault((position, point), []).append((pass_, *measures, rest[-1]))
-        failed = [t for t, rows in tasks.items()
-                  if [r[0] for r in rows] != list(range(1, self.passes + 1)) or any(r[-1] is not None for r in rows)]
-        if failed:
-            self.db.execute("BEGIN IMMEDIATE")
-            self.db.executemany("DELETE FROM rows WHERE position = ? AND point = ?", failed)
-            self.db.execute("COMMIT")
-            for t in failed:
-                del tasks[t]
+        try:
+            for position, point, pass_, *rest in self.db.execute(
+                    f"SELECT position, point, pass, {', '.join(map(_quote, self.measures))}, error FROM rows "
+                    "ORDER BY position, point, pass"):
+                measures = [np.nan if v is None else v for v in rest[:-1]]
+                tasks.setdefault((position, point), []).append((pass_, *measures, rest[-1]))
+            failed = [t for t, rows in tasks.items()
+                      if [r[0] for r in rows] != list(range(1, self.passes + 1))
+                      or any(r[-1] is not None for r in rows)]
+            if failed:
+                with self._transaction():
+                    self.db.executemany("DELETE FROM rows WHERE position = ? AND point = ?", failed)
+        except sqlite3.Error as e:
+            raise _failure(self.path, e) from e
+        for t in failed:
+            del tasks[t]
         return tasks
 
     def add(self, image, position, point, values, rows):
         """Commits one task's rows."""
-        records = [(image, position, point, *values, row[0], *[_real(v) for v in row[1:-1]], row[-1])
+        records = [(_sql_name(image), position, point, *values, row[0], *[_real(v) for v in row[1:-1]], row[-1])
                    for row in rows]
-        self.db.execute("BEGIN")
         try:
-            self.db.executemany(self.insert, records)
-            self.db.execute("COMMIT")
-        except BaseException:
-            self.db.execute("ROLLBACK")
-            raise
+            with self._transaction("BEGIN"):
+                self.db.executemany(self.insert, records)
+        except sqlite3.Error as e:
+            raise _failure(self.path, e) from e
 
     def _unlock(self):
         if self.lock_fd is not None:
@@ -244,14 +329,37 @@ def _real(v):
     return None if math.isnan(v) else v
 
 
+def _first(lines, what, n=5):
+    return lines[:n] + ([f"and {len(lines) - n} more {what}"] if len(lines) > n else [])
+
+
+def _build_text(made_by):
+    if not isinstance(made_by, dict):
+        return f"seltrix {made_by}"
+    return f"seltrix {made_by.get('version')} (module {str(made_by.get('module_sha256'))[:12]})"
+
+
+def _points_differ(names, was, now):
+    """What differs between two grids' points, in a few lines however large
+    the grids are."""
+    lines = [f"{len(was)} grid points in the store, {len(now)} here"] if len(was) != len(now) else []
+    changed = []
+    for k, (a, b) in enumerate(zip(was, now)):
+        if a != b:
+            changed.append(f"point {k}: " + ", ".join(f"{name} {x:g} in the store, {y:g} here"
+                                                       for name, x, y in zip(names, a, b) if x != y))
+    return lines + _first(changed, "points differ", 3)
+
+
 def _input_row(facts):
     if facts is None:
         return None, None, None, None
-    return facts.get("path"), facts.get("size"), facts.get("mtime_ns"), facts.get("sha256")
+    return _sql_name(facts.get("path")), facts.get("size"), facts.get("mtime_ns"), facts.get("sha256")
 
 
 def _input_facts(row):
     path, size, mtime_ns, sha256 = row
+    path = _name(path)
     if path is None and sha256 is None:
         return None
     if sha256 is not None:

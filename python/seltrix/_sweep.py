@@ -2,11 +2,13 @@
 the workbench's batch sweeps run one image: here, or one task per image and
 grid point on a Dask cluster."""
 
+import contextlib
 import itertools
 import numbers
 import os
 import sys
 import tempfile
+import threading
 import time
 import uuid
 
@@ -15,9 +17,12 @@ import numpy as np
 from . import _seltrix
 from ._images import _is_address, imread, imwrite
 from ._rows import _threads, _value, member as _member
-from ._store import Store, input_facts
+from ._store import Store, build, input_facts
 
 MEASURES = ("NMSE", "RMSE", "SNR", "PSNR", "NCD")
+
+# Seconds Ctrl+C waits for the scheduler to take the cancel of a sweep's tasks.
+CANCEL_SECONDS = 5
 
 
 class SchedulerLost(ConnectionError):
@@ -78,6 +83,18 @@ def _noise(noise):
     model, *values = noise
     channel = values.pop() if values and isinstance(values[-1], str) else None
     return model, tuple(values), channel
+
+
+def _noise_used(noise):
+    """noise as a store compares it: the channel a model takes by default
+    named, so that naming it is the same sweep."""
+    if noise is None:
+        return None
+    from . import _CHANNELS, _NOISE_MODELS
+    model, values, channel = noise
+    if channel is None and any(m.name == model and m.takes_channel for m in _NOISE_MODELS):
+        channel = _CHANNELS[0]
+    return model, [float(v) for v in values], channel
 
 
 def _noisy(clean, noise, seed, position):
@@ -239,15 +256,20 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         (one transaction a task), so that a sweep killed midway loses
         nothing it finished. The same call again runs only the tasks with
         no rows in the store, and those whose rows hold an error, and
-        returns the whole table. A store made by a sweep of other arguments
-        (member, grid, other parameters, passes, noise, seed), or of other
-        images or references (a file's path, size or modification time, an
-        array's content hash), is refused with StoreMismatch saying what
-        differs; one in use by another running sweep with StoreBusy. Keep
+        returns the whole table. A store made by a sweep that used other
+        values (member, grid points with the parameters left out at their
+        defaults, passes, noise, seed), of other images or references (a
+        file's path, size or modification time, an array's content hash),
+        or by another build of seltrix (its version and the hash of its
+        compiled module), is refused with StoreMismatch saying what differs;
+        one in use by another running sweep, or locked by another writer,
+        with StoreBusy; one that cannot be written (read-only, full) with
+        OSError before any task runs, or when a task's rows do not fit. Keep
         it on a disk of the client's machine (SQLite's WAL mode needs its
         locks). Its table ``rows`` holds the returned rows with each task's
-        ``point`` (its place in the grid); ``sweep`` the arguments (JSON)
-        and ``inputs`` the images' identities::
+        ``point`` (its place in the grid), an image name that is no UTF-8
+        as its bytes (``os.fsdecode`` gives it back); ``sweep`` the
+        arguments (JSON) and ``inputs`` the images' identities::
 
             import sqlite3, pandas as pd
             db = sqlite3.connect("study.sqlite")
@@ -272,7 +294,8 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         in the workbench has each pass's result measured the same way.
 
     Ctrl+C stops the run here, or cancels the cluster's tasks: those running
-    stop at their filter's next reporting row; the rows in a store stay.
+    stop at their filter's next reporting row; the rows in a store stay. It
+    waits at most CANCEL_SECONDS for the scheduler to take the cancel.
     Raises SchedulerLost when the client loses the cluster's scheduler, and
     CancelledError when the scheduler cancels a task of the sweep (another
     client cancelled it).
@@ -341,10 +364,13 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
     results = {}
     kept = None
     if store is not None:
-        from ._version import __version__
-        args = dict(member=m.name, grid=swept, fixed=given, points=points, passes=passes, noise=noise, seed=seed,
-                    made_by=__version__)
-        inputs = [(input_facts(image), input_facts(ref)) for image, ref in zip(image_list, references)]
+        # The values the tasks use, as a rerun compares them; the grid and
+        # keywords as given only for a reader.
+        args = dict(member=m.name, parameters=names, points=params, passes=passes, noise=_noise_used(noise),
+                    seed=None if noise is None else seed, made_by=build(), asked=dict(grid=swept, fixed=given))
+        # No reference measures against the image itself.
+        inputs = [(input_facts(image), input_facts(image if ref is None else ref))
+                  for image, ref in zip(image_list, references)]
         kept = Store(store, args, inputs, [(p.keyword, "REAL" if p.kind == "real" else "INTEGER")
                                            for p in m.params if p.name != "Passes"], passes, MEASURES)
     try:
@@ -435,6 +461,12 @@ def _on_cluster(client, tasks, images, references, name, points, passes, noise, 
     except SchedulerLost:
         raise  # nothing left to cancel, and no one to ask
     except BaseException:
-        # Ctrl+C: the tasks not yet run are not run, those running stop.
-        client.cancel(futures + list(arrays.values()))
+        # Ctrl+C: the tasks not yet run are not run, those running stop. A
+        # scheduler that does not answer keeps the cancel, not the user.
+        def cancel():
+            with contextlib.suppress(Exception):
+                client.cancel(futures + list(arrays.values()))
+        canceller = threading.Thread(target=cancel, name="seltrix-sweep-cancel", daemon=True)
+        canceller.start()
+        canceller.join(CANCEL_SECONDS)
         raise

@@ -268,6 +268,24 @@ def test_a_lost_scheduler_raises_instead_of_giving_rows(tmp_path):
     images, member, grid = slow_tasks()
     # A short client timeout: the client soon stops calling the scheduler back.
     with dask_cluster(tmp_path, 1, timeout=5) as (client, (scheduler, _)):
+        # Ctrl+C while the scheduler answers nothing: the sweep stops all the same.
+        main = threading.get_ident()
+
+        def press_ctrl_c():
+            wait_for(lambda: any(executing(client).values()), "the worker running a task")
+            os.kill(scheduler.pid, signal.SIGSTOP)
+            signal.pthread_kill(main, signal.SIGINT)
+
+        presser = threading.Thread(target=press_ctrl_c, daemon=True)
+        presser.start()
+        try:
+            with deadline("the sweep to stop after Ctrl+C", 30), pytest.raises(KeyboardInterrupt):
+                sx.sweep(images, member, grid, noise=NOISE, client=client)
+        finally:
+            presser.join(WAIT)
+            os.kill(scheduler.pid, signal.SIGCONT)
+        # The cancel goes through once the scheduler answers again.
+        wait_for(lambda: not any(executing(client).values()), "the worker to stop the cancelled task")
         outcome = []
 
         def run():

@@ -2,6 +2,7 @@
 that runs only what is missing, and stores of another sweep refused."""
 
 import contextlib
+import json
 import os
 import signal
 import sqlite3
@@ -19,12 +20,15 @@ from conftest import few_levels
 from test_sweep_dask import NOISE, WAIT, dask_cluster, deadline, wait_for
 
 POINT = sx._sweep._point
+# A name as os.listdir gives one that is no UTF-8.
+ODD_NAME = os.fsdecode(b"caf\xe9.png")
+FILES = sorted(["damaged.png", "img0.png", ODD_NAME, "study.sqlite"])
 
 
 @pytest.fixture
 def images(tmp_path):
-    """Two files, a damaged one and an array."""
-    paths = [str(tmp_path / f"img{k}.png") for k in range(2)]
+    """Two files (one of a name that is no UTF-8), a damaged one and an array."""
+    paths = [str(tmp_path / name) for name in ("img0.png", ODD_NAME)]
     for k, path in enumerate(paths):
         sx.imwrite(path, few_levels(9 + k, 8, k))
     bad = tmp_path / "damaged.png"
@@ -32,14 +36,14 @@ def images(tmp_path):
     return [paths[0], str(bad), few_levels(7, 9, 5), paths[1]]
 
 
-def count_tasks(monkeypatch, fail=()):
+def count_tasks(monkeypatch, fail=(), error="OSError: made to fail"):
     """Counts the tasks run here; those at the positions in fail give error rows."""
     calls = []
 
     def counted(image, position, *args):
         calls.append(position)
         if position in fail:
-            return [(1, *[np.nan] * 5, "OSError: made to fail")]
+            return [(1, *[np.nan] * 5, error)]
         return POINT(image, position, *args)
     monkeypatch.setattr(sx._sweep, "_point", counted)
     return calls
@@ -47,7 +51,10 @@ def count_tasks(monkeypatch, fail=()):
 
 def stored_rows(path):
     with contextlib.closing(sqlite3.connect(path)) as db:
-        return pd.read_sql("SELECT * FROM rows ORDER BY position, point, pass", db)
+        rows = pd.read_sql("SELECT * FROM rows ORDER BY position, point, pass", db)
+    # A name that is no UTF-8 is kept as its bytes.
+    rows["image"] = [os.fsdecode(v) if isinstance(v, bytes) else v for v in rows.image]
+    return rows
 
 
 def test_the_store_holds_the_rows_returned_and_a_rerun_runs_only_the_failed_tasks(images, tmp_path, monkeypatch):
@@ -61,9 +68,11 @@ def test_the_store_holds_the_rows_returned_and_a_rerun_runs_only_the_failed_task
     pd.testing.assert_frame_equal(stored_rows(store).drop(columns="point"), want)
     assert stored_rows(store).point.tolist() == [0, 0, 1, 1] * 4
     calls.clear()
-    pd.testing.assert_frame_equal(sx.sweep(*args, store=store, **kw), want)
+    # The same sweep: the store's name as bytes, defaults given explicitly.
+    kw["noise"] = (*NOISE, "achromatic")
+    pd.testing.assert_frame_equal(sx.sweep(*args, store=os.fsencode(store), norm=1, **kw), want)
     assert calls == [1, 1], "only the damaged image's tasks run again"
-    assert sorted(os.listdir(tmp_path)) == ["damaged.png", "img0.png", "img1.png", "study.sqlite"]
+    assert sorted(os.listdir(tmp_path)) == FILES
 
 
 def test_a_task_that_failed_runs_again_on_resume(images, tmp_path, monkeypatch):
@@ -105,19 +114,30 @@ def touch(path, size=0, later=0):
     os.utime(path, ns=(st.st_atime_ns, st.st_mtime_ns + later))
 
 
-# (what changes, how: f(args, kw, images), a part of the message)
+def other_build(store):
+    with contextlib.closing(sqlite3.connect(store)) as db, db:
+        db.execute("UPDATE sweep SET value = ? WHERE key = 'made_by'",
+                   (json.dumps({"version": sx.__version__, "module_sha256": "0" * 64}),))
+
+
+# (what changes, how: f(args, kw, images, store), a part of the message)
 CHANGES = [
-    ("member", lambda a, kw, im: (a[0], "VMF3x3", {}), "member: 'VMF' in the store, 'VMF3x3' here"),
-    ("grid", lambda a, kw, im: (a[0], "VMF", {"mask_size": [1, 3]}), "grid: {'mask_size': [1.0, 2.0]} in the store"),
-    ("fixed", lambda a, kw, im: kw.update(norm=2), "fixed: {} in the store, {'norm': 2.0} here"),
-    ("passes", lambda a, kw, im: kw.update(passes=2), "passes: 1 in the store, 2 here"),
-    ("noise", lambda a, kw, im: kw.update(noise=("impulsive", 0.1, 0.2)), "noise: ['impulsive', [0.1, 0.1], None]"),
-    ("seed", lambda a, kw, im: kw.update(seed=8), "seed: 7 in the store, 8 here"),
-    ("reference", lambda a, kw, im: kw.update(reference=im[2]), "reference 0: none in the store, an array of hash"),
-    ("an image touched", lambda a, kw, im: touch(im[0], later=10**9), "image 0: "),
-    ("an image grown", lambda a, kw, im: touch(im[0], size=1), "bytes, modified at"),
-    ("an array changed", lambda a, kw, im: (([a[0][0], im[2] + 1],) + a[1:]), "image 1: an array of hash"),
-    ("an image fewer", lambda a, kw, im: ((a[0][:1],) + a[1:]), "2 images in the store, 1 here"),
+    ("member", lambda a, kw, im, s: (a[0], "VMF3x3", {}), "member: 'VMF' in the store, 'VMF3x3' here"),
+    ("grid", lambda a, kw, im, s: (a[0], "VMF", {"mask_size": [1, 3]}), "point 1: mask_size 2 in the store, 3 here"),
+    ("fixed", lambda a, kw, im, s: kw.update(norm=2), "point 0: norm 1 in the store, 2 here"),
+    ("a large grid", lambda a, kw, im, s: (a[0], "VMF", {"norm": [2], "mask_size": range(1, 250)}),
+     "2 grid points in the store, 249 here; point 0: norm 1 in the store, 2 here"),
+    ("passes", lambda a, kw, im, s: kw.update(passes=2), "passes: 1 in the store, 2 here"),
+    ("noise", lambda a, kw, im, s: kw.update(noise=("impulsive", 0.1, 0.2)),
+     "noise: ['impulsive', [0.1, 0.1], 'achromatic'] in the store, ['impulsive', [0.1, 0.2], 'achromatic'] here"),
+    ("seed", lambda a, kw, im, s: kw.update(seed=8), "seed: 7 in the store, 8 here"),
+    ("reference", lambda a, kw, im, s: kw.update(reference=im[2]), "in the store, an array of hash"),
+    ("an image touched", lambda a, kw, im, s: touch(im[0], later=10**9), "image 0: "),
+    ("an image grown", lambda a, kw, im, s: touch(im[0], size=1), "bytes, modified at"),
+    ("an array changed", lambda a, kw, im, s: (([a[0][0], im[2] + 1],) + a[1:]), "image 1: an array of hash"),
+    ("an image fewer", lambda a, kw, im, s: ((a[0][:1],) + a[1:]), "2 images in the store, 1 here"),
+    ("another build", lambda a, kw, im, s: other_build(s),
+     f"made by seltrix {sx.__version__} (module 000000000000) in the store, seltrix {sx.__version__} (module "),
 ]
 
 
@@ -127,23 +147,96 @@ def test_a_store_of_another_sweep_is_refused_saying_what_differs(images, tmp_pat
     store = tmp_path / "study.sqlite"
     want = sx.sweep(*args, store=store, **kw)
     _, how, message = change
-    args = how(args, kw, images) or args
+    args = how(args, kw, images, store) or args
     with pytest.raises(sx.StoreMismatch, match="holds the rows of another sweep, not mixed") as refused:
         sx.sweep(*args, store=store, **kw)
     assert message in str(refused.value)
+    assert len(str(refused.value)) < 1000, "a few lines, however large the grid"
     pd.testing.assert_frame_equal(stored_rows(store).drop(columns="point"), want)
 
 
-@pytest.mark.parametrize("content", [b"not a database, but long enough to look at" * 4, None])
-def test_a_file_that_is_no_store_is_refused(tmp_path, content):
+SMALL = ([few_levels(5, 5, 1)], "VMF", {})
+
+
+def made(store, *_):
+    sx.sweep(*SMALL, noise=NOISE, store=store)
+
+
+def junk(store, *_):
+    store.write_bytes(b"not a database, but long enough to look at" * 4)
+
+
+def journal_mode(store):
+    with contextlib.closing(sqlite3.connect(store)) as db:
+        return db.execute("PRAGMA journal_mode").fetchone()[0]
+
+
+def foreign(store, stack, _):
+    with contextlib.closing(sqlite3.connect(store)) as db, db:
+        db.execute("CREATE TABLE measurements (x)")
+
+    def unchanged():
+        assert journal_mode(store) == "delete", "refused, and left as it was"
+    stack.callback(unchanged)
+
+
+def locked(store, stack, monkeypatch):
+    made(store)
+    monkeypatch.setattr(sx._store, "BUSY_SECONDS", 0.1)
+    writer = stack.enter_context(contextlib.closing(sqlite3.connect(store, isolation_level=None)))
+    writer.execute("BEGIN IMMEDIATE")
+
+
+def connected(monkeypatch, *pragmas, uri=None):
+    """SQLite's connections made as a disk or a file system would have them."""
+    connect = sqlite3.connect
+
+    def connection(path, **kw):
+        db = connect(uri.format(path), uri=True, **kw) if uri else connect(path, **kw)
+        for pragma in pragmas:
+            db.execute(pragma)
+        return db
+    monkeypatch.setattr(sqlite3, "connect", connection)
+
+
+def read_only(store, stack, monkeypatch):
+    made(store)
+    connected(monkeypatch, uri="file:{}?mode=ro")
+
+
+# A store that cannot be used (what makes it so: f(store, exit stack,
+# monkeypatch), or the store given; what is raised; its message; whether the
+# one task runs, its row larger than the disk's room; the files left).
+UNUSABLE = [
+    ("not a database", junk, sx.StoreMismatch, "other.sqlite is not a sweep's store: file is not a database",
+     False, ["other.sqlite"]),
+    ("another application's", foreign, sx.StoreMismatch,
+     "other.sqlite is not a sweep's store: it holds the tables measurements", False, ["other.sqlite"]),
+    ("locked by a connection", locked, sx.StoreBusy, "other.sqlite is locked by another connection writing to it",
+     False, ["other.sqlite"]),
+    # SQLite's reader of a WAL file leaves its index and log: it may not empty them.
+    ("read-only", read_only, OSError, "store .*other.sqlite cannot be used: attempt to write a readonly database",
+     False, ["other.sqlite", "other.sqlite-shm", "other.sqlite-wal"]),
+    ("full at the start", lambda s, _, m: connected(m, "PRAGMA max_page_count = 1"), OSError,
+     "store .*other.sqlite cannot be used: database or disk is full", False, []),
+    ("full on a task's rows", lambda s, _, m: connected(m, "PRAGMA max_page_count = 16"), OSError,
+     "store .*other.sqlite cannot be used: database or disk is full", True, ["other.sqlite"]),
+    ("in a missing folder", lambda s, *_: s.parent / "nofolder" / s.name, FileNotFoundError,
+     "the folder of the sweep's store does not exist: '.*/nofolder'", False, []),
+]
+
+
+@pytest.mark.parametrize("case", UNUSABLE, ids=[c[0] for c in UNUSABLE])
+def test_a_store_that_cannot_be_used_is_refused_saying_why(tmp_path, monkeypatch, case):
+    _, prepare, error, message, runs, left = case
     store = tmp_path / "other.sqlite"
-    if content is None:
-        with sqlite3.connect(store) as db:
-            db.execute("CREATE TABLE measurements (x)")
-    else:
-        store.write_bytes(content)
-    with pytest.raises(sx.StoreMismatch, match="other.sqlite is not a sweep's store"):
-        sx.sweep([few_levels(5, 5, 1)], "VMF", {}, noise=NOISE, store=store)
+    with contextlib.ExitStack() as stack:
+        store = prepare(store, stack, monkeypatch) or store
+        calls = count_tasks(monkeypatch, fail={0}, error="x" * 2**20) if runs else count_tasks(monkeypatch)
+        with pytest.raises(error, match=message):
+            sx.sweep(*SMALL, noise=NOISE, store=store)
+    assert calls == ([0] if runs else []), "refused before any task runs"
+    assert sorted(os.listdir(tmp_path)) == left
 
 
 def test_a_store_in_use_by_a_live_sweep_is_refused(images, tmp_path, monkeypatch):
@@ -167,7 +260,7 @@ def test_a_store_in_use_by_a_live_sweep_is_refused(images, tmp_path, monkeypatch
         go.set()
         first.join(WAIT)
     assert not first.is_alive() and outcome[0].error.isna().all()
-    assert sorted(os.listdir(tmp_path)) == ["damaged.png", "img0.png", "img1.png", "study.sqlite"]
+    assert sorted(os.listdir(tmp_path)) == FILES
 
 
 def test_progress_starts_at_the_tasks_in_the_store_and_shows_the_time_left(images, tmp_path, monkeypatch, capsys):
