@@ -7,6 +7,7 @@
 #include "noise/paddedimage.h"
 #include "noise/rowpool.h"
 #include "noise/vector/vmf.h"
+#include "noise/vector/windowbody.h"
 #include "platform/workblocks.h"
 
 #include <algorithm>
