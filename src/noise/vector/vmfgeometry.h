@@ -53,6 +53,12 @@ struct Geometry {
 // diagonal: a pixel's distance to itself is summed.
 Geometry MakeGeometry(int M, bool columnOrder, bool diagonal);
 
+// Canberra, chi-squared and squared chord add one extended term per channel
+// (red, green, blue) and round the sum to Double; each term depends on the
+// channel's two bytes alone. The table of a norm's terms, by a x 256 + b;
+// nullptr for the other norms.
+const long double* ChannelTerms(TDistanceNorm norm);
+
 // A thread's kernel scratch, kept between calls.
 template <class T> using ScratchVector = std::vector<T, TThreadScratchAllocator<T>>;
 
