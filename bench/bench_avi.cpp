@@ -12,6 +12,7 @@
 #include "io/mio/avi.h"
 #include "io/mio/avibuild.h" // the tests' AVI builder
 #include "io/mio/pxmio.h"
+#include "platform/cpu.h"
 #include "platform/rowpool.h"
 #include "platform/streams.h"
 #include "platform/system.h"
@@ -186,7 +187,7 @@ struct Summary {
                     "load average %.2f %.2f %.2f on %d hardware threads\n",
                     kFrames, kWidth, kHeight, r["jpeg"], sx::FilterThreadCount(), r["avi"], r["avi"] / r["jpeg"],
                     r["avi1"], r["avi1"] / r["jpeg"], r["avidec"], r["avidec"] / r["jpeg"], load[0], load[1], load[2],
-                    int(std::thread::hardware_concurrency()));
+                    sx::UsableProcessors());
     }
 } summary;
 

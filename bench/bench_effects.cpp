@@ -10,6 +10,7 @@
 #include "core/effects/userfilter.h"
 #include "core/fft/ftimage.h"
 #include "core/pxbitmap.h"
+#include "platform/cpu.h"
 #include "platform/rowpool.h"
 
 #include "core/effects/effects_oracle.h"
@@ -100,7 +101,7 @@ int main(int argc, char** argv) {
         {"MorphKernel radius 10", 10, [&](TPxBitmap& b) { sx::MorphKernel(b, 10, 0, 0, 0, n, n, {}, nullptr); },
          [&](TPxBitmap& b) { sx::oracle::Morph(b, 10, 0, 0, 0, n, n); }, true},
     };
-    const int cores = int(std::thread::hardware_concurrency());
+    const int cores = sx::UsableProcessors();
     if (argc > 3 && std::string(argv[3]) == "--production") {
         sx::SetFilterThreadCount(1);
         for (const Pair& p : pairs) std::printf("%s\t%.3f\n", p.name.c_str(), Fastest(repeats, picture, p.production));

@@ -7,6 +7,7 @@
 // the times and the ratios.
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
+#include "platform/cpu.h"
 #include "qtglue/canvas.h"
 #include "view/thumbnails/mview.h"
 
@@ -208,8 +209,8 @@ int main(int argc, char** argv) {
                     r[true], r[false], r[false] / r[true]);
     auto& f = FillResults();
     if (f.count(5) && f.count(0))
-        std::printf("\nFilling the visible cells of a 1280 x 1024 view from 1600 x 1200 JPEG files, %u cores:\n"
+        std::printf("\nFilling the visible cells of a 1280 x 1024 view from 1600 x 1200 JPEG files, %d cores:\n"
                     "  ThreadPoolSize 5 %8.1f ms, 0 %8.1f ms, ratio %.2f\n",
-                    std::thread::hardware_concurrency(), f[5], f[0], f[0] / f[5]);
+                    sx::UsableProcessors(), f[5], f[0], f[0] / f[5]);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "core/pxbitmap.h"
 #include "core/resample/resample_oracle.h"
 #include "core/resample/separable.h"
+#include "platform/cpu.h"
 #include "platform/rowpool.h"
 
 #include <algorithm>
@@ -108,11 +109,11 @@ int main(int argc, char** argv) {
                                Seconds([&] { ResampleBitmap(source, dest, TResampleFilter(repeatFilter)); }, 1);
             std::printf("%.1f Mpx/s, %.1f ms of processor time\n", mpx, (ProcessCpuSeconds() - cpu0) * 1e3);
         }
-        std::printf("plain loop %.2f\n", PlainLoopScaling(static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))));
+        std::printf("plain loop %.2f\n", PlainLoopScaling(sx::UsableProcessors()));
         return 0;
     }
     const sxtest::Plane plane = productionOnly ? sxtest::Plane{} : sxtest::PlaneOf(source);
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = sx::UsableProcessors();
 
     if (!productionOnly)
         std::printf("%-11s %6s %12s %12s %12s %9s %11s %11s %8s\n", "filter", "to", "reference", "one core", "all cores",

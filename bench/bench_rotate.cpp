@@ -5,6 +5,7 @@
 #include "core/geometry/rotate90.h"
 #include "core/geometry/rotateshear.h"
 #include "core/rotate_oracle.h" // the tests' reference rotations
+#include "platform/cpu.h"
 #include "platform/rowpool.h"
 
 #include <benchmark/benchmark.h>
@@ -54,7 +55,7 @@ int main() {
         work.SetMemoryThreshold(UINT64_MAX / 2);
         work.AssignBitmap(source);
     };
-    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = sx::UsableProcessors();
 
     double oracle = 0, one = 0, all = 0;
     {

@@ -197,7 +197,9 @@ function(seltrix_tests label)
 
   add_executable(test_${label} ${built} ${srcs})
   target_include_directories(test_${label} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  set_target_properties(test_${label} PROPERTIES AUTOMOC ON)
+  if(SELTRIX_GUI)
+    set_target_properties(test_${label} PROPERTIES AUTOMOC ON)
+  endif()
   target_compile_options(test_${label} PRIVATE ${SELTRIX_TEST_WARNINGS}
     $<$<CONFIG:Debug>:${SELTRIX_TEST_OPTIMISATION}>)
   if(oracles)

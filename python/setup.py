@@ -1,5 +1,6 @@
 """Builds the module _seltrix with the project's CMake, in <checkout>/build/pip,
-for the interpreter that runs pip. CMAKE_BUILD_PARALLEL_LEVEL limits the jobs."""
+for the interpreter that runs pip: the libraries and the module only, without
+Qt (SELTRIX_GUI=OFF). CMAKE_BUILD_PARALLEL_LEVEL limits the jobs."""
 
 import glob
 import os
@@ -24,7 +25,7 @@ class CMakeBuild(build_ext):
     def build_extension(self, ext):
         build = os.path.join(ROOT, "build", "pip")
         subprocess.check_call(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                               "-DSELTRIX_TESTS=OFF", "-DSELTRIX_BENCH=OFF", "-DSELTRIX_UNITY_LIBS=16",
+                               "-DSELTRIX_TESTS=OFF", "-DSELTRIX_BENCH=OFF", "-DSELTRIX_GUI=OFF", "-DSELTRIX_UNITY_LIBS=16",
                                f"-DPython3_EXECUTABLE={sys.executable}"])
         subprocess.check_call(["cmake", "--build", build, "--target", "seltrix-python"])
         built = glob.glob(os.path.join(build, "python", "seltrix", "_seltrix.*.so"))
@@ -33,6 +34,9 @@ class CMakeBuild(build_ext):
         target = self.get_ext_fullpath(ext.name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copyfile(built[0], target)
+        # The version CMake wrote, beside the module (seltrix.__version__).
+        shutil.copyfile(os.path.join(build, "python", "seltrix", "_version.py"),
+                        os.path.join(os.path.dirname(target), "_version.py"))
 
 
 setup(

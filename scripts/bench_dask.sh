@@ -29,96 +29,27 @@ for k in 1 2 3 4 5 6 7 8; do
 done
 
 /usr/bin/python3 - "$tmp" "$runs" "$workers" "$size" <<'PY'
-import contextlib, os, signal, statistics, subprocess, sys, time
+import os, statistics, sys, time
 import pandas as pd
 import seltrix as sx
-from dask.distributed import Client
+sys.path.insert(0, "bench/python")
+from local_cluster import cluster
 
 tmp, runs, workers, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
 images = [f"{tmp}/img{k}.png" for k in range(1, 9)]
 grid = {"beta": [1, 2, 3, 4], "alpha": [0.5, 1, 1.5, 2]}
-WAIT = 120
-
-
-def start(n, procs):
-    """A client of a scheduler and n workers; the processes go to procs as
-    they start, so that stop() ends them whatever fails here."""
-    scheduler_file = f"{tmp}/scheduler{n}.json"
-    if os.path.exists(scheduler_file):
-        os.remove(scheduler_file)
-    dask = [sys.executable, "-m", "dask"]
-    # The scheduler's and workers' web pages, which nobody reads here: on
-    # 127.0.0.1 and a free port, never the default 8787 of another cluster.
-    web = ["--no-dashboard", "--dashboard-address", "127.0.0.1:0"]
-    log = open(f"{tmp}/cluster{n}.log", "w")
-    procs.append(subprocess.Popen([*dask, "scheduler", "--host", "127.0.0.1", "--port", "0", *web,
-                                   "--scheduler-file", scheduler_file], stdin=subprocess.DEVNULL, stdout=log,
-                                  stderr=log, start_new_session=True))
-    end = time.monotonic() + WAIT
-    while not (os.path.exists(scheduler_file) and "address" in open(scheduler_file).read()):
-        if time.monotonic() > end or procs[0].poll() is not None:
-            raise SystemExit(f"no scheduler after {WAIT} s; see {log.name}")
-        time.sleep(0.05)
-    procs.append(subprocess.Popen([*dask, "worker", "--scheduler-file", scheduler_file, "--host", "127.0.0.1",
-                                   "--nworkers", str(n), "--nthreads", "1", *web, "--memory-limit", "0",
-                                   "--local-directory", f"{tmp}/w{n}"], stdin=subprocess.DEVNULL, stdout=log,
-                                  stderr=log, start_new_session=True))
-    client = Client(scheduler_file=scheduler_file, timeout=WAIT)
-    try:
-        client.wait_for_workers(n, timeout=WAIT)
-        client.run(lambda: __import__("seltrix") and None)
-    except BaseException:
-        client.close(timeout=WAIT)
-        raise
-    return client
-
-
-def stop(client, procs):
-    if client is not None:
-        client.close(timeout=WAIT)
-    for p in procs:
-        os.killpg(p.pid, signal.SIGTERM)
-    # The worker processes are the grandchildren of `dask worker`: each
-    # group is waited for as a whole, and what is left of it killed.
-    end = time.monotonic() + WAIT
-    for p in procs:
-        with contextlib.suppress(subprocess.TimeoutExpired):
-            p.wait(max(0.1, end - time.monotonic()))
-    while group_alive({p.pid for p in procs}) and time.monotonic() < end:
-        time.sleep(0.05)
-    for p in procs:
-        with contextlib.suppress(ProcessLookupError):
-            os.killpg(p.pid, signal.SIGKILL)
-        p.wait(WAIT)
-
-
-def group_alive(groups):
-    """Whether a process of these groups is still there (zombies aside)."""
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-        except OSError:
-            continue
-        if fields[0] != "Z" and int(fields[2]) in groups:
-            return True
-    return False
-
 
 times = {1: [], workers: []}
 frames = {}
 load0 = open("/proc/loadavg").read().split()[:3]
 for run in range(runs):
     for n in (1, workers):
-        client, procs = None, []
-        try:
-            client = start(n, procs)
+        os.makedirs(f"{tmp}/cluster{n}", exist_ok=True)
+        with cluster(f"{tmp}/cluster{n}", n) as (client, _):
             t0 = time.perf_counter()
             frames[n] = sx.sweep(images, "DPA1st4Steps", grid, passes=2, noise=("impulsive", 0.1, 0.1), seed=1,
                                  client=client)
             times[n].append(time.perf_counter() - t0)
-        finally:
-            stop(client, procs)
         print(f"run {run + 1}: {n} worker process(es): {times[n][-1]:.1f} s", flush=True)
 load1 = open("/proc/loadavg").read().split()[:3]
 assert frames[1].error.isna().all(), frames[1].error.dropna().unique()
@@ -128,5 +59,5 @@ print(f"\n8 images of {size} x {size}, 16 grid points, 2 passes, DPA1st4Steps: {
 print(f"  1 worker process           {one:8.1f} s   (best {min(times[1]):.1f})")
 print(f"  {workers} worker processes         {many:8.1f} s   (best {min(times[workers]):.1f})")
 print(f"  ratio {many / one:.3f} (goal at most 0.3); median of {runs} run(s) each")
-print(f"load average before: {' '.join(load0)}, after: {' '.join(load1)} ({os.cpu_count()} cores)")
+print(f"load average before: {' '.join(load0)}, after: {' '.join(load1)} ({len(os.sched_getaffinity(0))} cores)")
 PY

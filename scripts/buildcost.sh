@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # What a cold ./test.sh costs: clones the committed HEAD of this checkout into
-# a temporary folder and runs its ./test.sh there with the compiler cache
-# switched off (packages are taken as installed), timed by /usr/bin/time.
+# a temporary folder and runs its ./test.sh there with an empty compiler cache
+# of its own, as on a fresh machine (packages are taken as installed), timed by
+# /usr/bin/time. The cache is empty, not off: a test that builds the headless
+# configuration beside the tree takes the objects the tree's build just made,
+# as it does in CI.
 # Prints the processor time (user + system) of build and tests together and of
 # the test run alone, the wall time, the objects compiled and the slowest of
 # them. Extra arguments go to ./test.sh (and so to ctest).
@@ -28,7 +31,7 @@ chmod +x "$tmp/shim/ctest"
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 status=0
-PATH="$tmp/shim:$PATH" CCACHE_DISABLE=1 /usr/bin/time -o "$tmp/all.time" -f '%U %S %e' \
+PATH="$tmp/shim:$PATH" CCACHE_DIR="$tmp/ccache" /usr/bin/time -o "$tmp/all.time" -f '%U %S %e' \
   ./test.sh "$@" >"$tmp/test.log" 2>&1 || status=$?
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 

@@ -6,12 +6,13 @@
 # dib (the packed-DIB readers of the clipboard) and ccitt (the fax decoders),
 # or wmf and emf (the metafile players),
 # or avi (the AVI frame reader), or texts (the number patterns and the date
-# texts and patterns).
+# texts and patterns), or plot (the native chart file reader, with the chart
+# libraries and Qt).
 # The seed corpus is the test fixtures and the malformed corpus; findings land
 # in build/fuzz/FORMAT/. Not run in CI.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-format=${1:?usage: scripts/fuzz.sh bmp|pnm|png|jpeg|gif|pcx|tga|tiff|ico|cur|j2k|tifflzw|exif|dib|ccitt|wmf|emf|texts [seconds]}
+format=${1:?usage: scripts/fuzz.sh bmp|pnm|png|jpeg|gif|pcx|tga|tiff|ico|cur|j2k|tifflzw|exif|dib|ccitt|wmf|emf|texts|plot [seconds]}
 seconds=${2:-60}
 target=tests/io/fuzz/fuzz_reader.cpp
 id=0
@@ -35,7 +36,8 @@ case "$format" in
   emf) target=tests/io/fuzz/fuzz_metafile.cpp; pattern='*.emf' ;;
   avi) target=tests/io/fuzz/fuzz_avi.cpp; pattern='*.avi' ;;
   texts) target=tests/platform/fuzz/fuzz_texts.cpp; pattern='-none-' ;;
-  *) echo "unknown format '$format' (bmp, pnm, png, jpeg, gif, pcx, tga, tiff, ico, cur, j2k, tifflzw, exif, dib, ccitt, wmf, emf, texts)" >&2; exit 2 ;;
+  plot) target=tests/chartedit/fuzz/fuzz_plot.cpp; pattern='-none-' ;;
+  *) echo "unknown format '$format' (bmp, pnm, png, jpeg, gif, pcx, tga, tiff, ico, cur, j2k, tifflzw, exif, dib, ccitt, wmf, emf, texts, plot)" >&2; exit 2 ;;
 esac
 out=build/fuzz/$format
 mkdir -p "$out/corpus" "$out/findings"
@@ -53,6 +55,34 @@ if [ "$format" = dib ]; then
   # The malformed blocks, and the BMP fixtures without their file header.
   cp tests/core/data/dib/* "$out/corpus/"
   for f in tests/io/data/bmp/*.bmp; do tail -c +15 "$f" >"$out/corpus/$(basename "$f" .bmp).dib"; done
+fi
+
+if [ "$format" = plot ]; then
+  cp tests/chartedit/data/*.plot "$out/corpus/"
+fi
+
+# The chart libraries need Qt's moc: CMake builds them with clang and the
+# sanitizers, and the target links their archives (the rest comes from the
+# objects below). CMake builds the libraries below them first, whose
+# kernels clang compiles only with their instruction sets on the whole
+# command line: this fuzzer runs where they run.
+target_flags="" target_libs="" fuzz_args=""
+if [ "$format" = plot ]; then
+  # Qt's font cache is still held at exit: no leak check.
+  fuzz_args="-detect_leaks=0"
+  export ASAN_OPTIONS=detect_leaks=0
+  isa="-mavx2 -mavx512f -mavx512bw -mavx512vl -mavx512dq -mavx512vbmi"
+  grep -qw avx512vbmi /proc/cpuinfo || { echo "the plot fuzzer needs a processor with AVX-512 VBMI" >&2; exit 2; }
+  qt="Qt6Widgets Qt6Gui Qt6Core Qt6PrintSupport"
+  charts=build/fuzz/plot/cmake
+  CC=clang CXX=clang++ cmake -S . -B "$charts" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined $isa" \
+    -DSELTRIX_TESTS=OFF -DSELTRIX_BENCH=OFF -DSELTRIX_UNITY_LIBS=16 >/dev/null
+  archives="$charts/src/chartedit/libchartedit.a $charts/src/chart/libchart.a $charts/src/qtglue/libqtglue.a"
+  ninja -C "$charts" -j"${FUZZ_JOBS:-4}" ${archives//$charts\//} >/dev/null
+  target_flags="$(pkg-config --cflags $qt) -fPIC"
+  for lib in chart chartedit qtglue; do target_flags="$target_flags -I$charts/src/$lib/${lib}_autogen/include"; done
+  target_libs="-Wl,--start-group $archives -Wl,--end-group $(pkg-config --libs $qt)"
 fi
 
 bin=$out/fuzz_$format
@@ -96,12 +126,12 @@ TAB=$(printf '\t')
     echo "${TAB}clang++ \$(FLAGS) $(isa_flags "$f") -Wno-unknown-pragmas -MMD -MP -c $f -o $o"
   done
   echo "$out/fuzz_reader.o: $target"
-  echo "${TAB}clang++ \$(FLAGS) -DSX_FUZZ_FORMAT=$id -MMD -MP -c \$< -o \$@"
+  echo "${TAB}clang++ \$(FLAGS) $target_flags -DSX_FUZZ_FORMAT=$id -MMD -MP -c \$< -o \$@"
   echo "$bin: \$(OBJS) $out/fuzz_reader.o"
-  echo "${TAB}clang++ -fsanitize=fuzzer,address,undefined \$^ -o \$@ $libs"
+  echo "${TAB}clang++ -fsanitize=fuzzer,address,undefined \$^ -o \$@ $target_libs $libs"
   echo "-include \$(OBJS:.o=.d) $out/fuzz_reader.d"
 } >build/fuzz/Makefile.$format
 make -s -j"${FUZZ_JOBS:-4}" -f build/fuzz/Makefile.$format
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$bin" "$out/corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-  -artifact_prefix="$out/findings/" -print_final_stats=1
+  -artifact_prefix="$out/findings/" -print_final_stats=1 $fuzz_args

@@ -1,20 +1,35 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, only those that are missing.
 # Quick when everything is present: one dpkg query, no network.
+#   install-deps.sh            everything (./run.sh, ./test.sh)
+#   install-deps.sh --python   only the driver and the Python package
 set -euo pipefail
 
+# What the driver and the Python package need (--python: a headless node,
+# built with -DSELTRIX_GUI=OFF; no Qt).
+PYTHON_PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev libopenjp2-7-dev libcurl4-openssl-dev
+  libsane-dev
+  pybind11-dev python3-dev python3-numpy python3-pytest
+  python3-pip python3-setuptools python3-wheel python3-venv
+  python3-pandas python3-dask python3-distributed python3-tqdm
+)
+
+# The rest: the workbench, its tests and the sanitizer builds.
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config lld
-  clang libclang-rt-14-dev
+  "${PYTHON_PACKAGES[@]}"
+  lld clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  libjpeg62-turbo-dev libjpeg-turbo-progs libpng-dev zlib1g-dev
-  libopenjp2-7-dev libopenjp2-tools
-  libcurl4-openssl-dev tinyproxy
-  libsane-dev sane-utils
+  libjpeg-turbo-progs
+  libopenjp2-tools
+  tinyproxy
+  sane-utils
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool imagemagick netpbm libimage-exiftool-perl
   libtiff-tools
   xclip
+  python3-sphinx furo libjs-mathjax
   fonts-dejavu-core
   giflib-tools
   poppler-utils
@@ -23,11 +38,15 @@ PACKAGES=(
   libwmf-bin gsfonts emf2svg librsvg2-bin
   xdg-utils
   python3-xlrd libxml2-utils
-  pybind11-dev python3-dev python3-numpy python3-pytest
-  python3-pip python3-setuptools python3-wheel python3-venv
   python3-matplotlib
-  python3-pandas python3-dask python3-distributed python3-tqdm
+  slurm-wlm munge
 )
+
+case "${1:-}" in
+  --python) PACKAGES=("${PYTHON_PACKAGES[@]}") ;;
+  "") ;;
+  *) echo "usage: install-deps.sh [--python]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

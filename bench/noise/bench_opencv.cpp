@@ -11,9 +11,11 @@
 // within a round, so that a neighbour's load weighs on all of them alike.
 // The ratios are ours / OpenCV in time (below the goal: met). OpenCV is
 // only a yardstick here: nothing of the product links it.
+#include "noise/driverbench.h"
 #include "noise/filterbench.h"
 
 #include "noise/vector/amf.h"
+#include "platform/cpu.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/utility.hpp>
@@ -23,7 +25,6 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <fstream>
 
 namespace {
 
@@ -65,37 +66,8 @@ std::function<std::function<void()>(const Image&)> AmfKernel(int r) {
     };
 }
 
-// The driver's printed run time of one process, in ms; -1 when it fails.
-double DriverMillis(const std::string& driver, const std::string& command, const std::string& in,
-                    const std::string& out, int threads, const std::string& args) {
-    const std::string line = driver + " " + command + " " + in + " " + out + " --threads " + std::to_string(threads) +
-                             " " + args + " 2>&1";
-    FILE* p = popen(line.c_str(), "r");
-    if (!p) return -1;
-    char buf[512];
-    double ms = -1;
-    const std::string prefix = command + ": ";
-    while (std::fgets(buf, sizeof buf, p))
-        if (std::strncmp(buf, prefix.c_str(), prefix.size()) == 0) ms = std::atof(buf + prefix.size());
-    return pclose(p) == 0 ? ms : -1;
-}
-
-// The image as a binary PPM (red, green, blue), which the driver reads.
-void WritePpm(const Image& img, const std::string& name) {
-    std::ofstream f(name, std::ios::binary);
-    f << "P6\n" << img.Cols() << " " << img.Rows() << "\n255\n";
-    std::vector<char> row(static_cast<size_t>(img.Cols()) * 3);
-    for (int y = 0; y < img.Rows(); ++y) {
-        for (int x = 0; x < img.Cols(); ++x) {
-            const sx::TRGBTriple p = img(x, y);
-            row[x * 3 + 0] = static_cast<char>(p.rgbtRed);
-            row[x * 3 + 1] = static_cast<char>(p.rgbtGreen);
-            row[x * 3 + 2] = static_cast<char>(p.rgbtBlue);
-        }
-        f.write(row.data(), static_cast<std::streamsize>(row.size()));
-    }
-    if (!f) throw std::runtime_error("cannot write " + name);
-}
+using sxbench::DriverMillis;
+using sxbench::WritePpm;
 
 struct Figures {
     double kernel = 0, member = 0, driver = 0, before = 0, opencv = 0;
@@ -168,7 +140,7 @@ int main(int argc, char** argv) {
          {}, "AnisotropicDiffusion 1 1 30 1.1 0.1 1 0 0"},
     };
 
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = sx::UsableProcessors();
     std::map<std::pair<std::string, int>, Figures> figures;
     for (int threads : {1, cores}) {
         sx::ScopedFilterThreads scoped(threads);

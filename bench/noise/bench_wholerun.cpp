@@ -14,6 +14,7 @@
 
 #include "noise/fuzzy/fuzzymedian.h"
 #include "noise/vector/clampedwindow.h"
+#include "platform/cpu.h"
 
 #include <QApplication>
 
@@ -154,7 +155,7 @@ int main(int argc, char** argv) {
              sx::FuzzyVectorMedianRow(in, out, y, 1, sx::NormL1, 2.0, s);
          })},
     };
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = sx::UsableProcessors();
     const int sizes[] = {512, 2048};
     static std::map<int, Image> images;
     for (int size : sizes) images.emplace(size, sxbench::RampWithImpulses(size));

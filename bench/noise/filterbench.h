@@ -6,6 +6,7 @@
 #include "noise/imagingprocnoise.h"
 #include "noise/rowpool.h"
 #include "noise/vector/vmfpasses.h"
+#include "platform/cpu.h"
 
 #include <benchmark/benchmark.h>
 
@@ -158,7 +159,7 @@ inline double PlainLoopScaling(int cores) {
 // Registers "<name>/reference", "<name>/1 core" and "<name>/all cores" for
 // every case, runs what the command line selects and prints the table.
 inline int RunFilterBenchmarks(int argc, char** argv, const std::vector<FilterCase>& cases) {
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int cores = sx::UsableProcessors();
     for (const FilterCase& f : cases) {
         for (const char* label : {"/reference", "/1 core", "/all cores"})
             detail::Pixels()[f.name + label] = double(f.image->Cols()) * f.image->Rows();

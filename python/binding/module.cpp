@@ -40,19 +40,9 @@ py::list Members() {
         py::list params;
         for (const sx::TParamDesc& p : m->Params)
             params.append(py::make_tuple(p.Name, sxpy::ParamKeyword(p.Name), KindName(p.Kind), RowNumber(p, p.Min),
-                                         RowNumber(p, p.Max), RowNumber(p, p.Default)));
+                                         RowNumber(p, p.Max), RowNumber(p, p.Default), sx::ParamHelp(p)));
         out.append(py::make_tuple(m->Name, m->Caption ? py::object(py::str(m->Caption)) : py::object(py::none()),
                                   m->Summary, m->Rect, params));
-    }
-    return out;
-}
-
-py::list NoiseModels() {
-    py::list out;
-    for (const sx::TNoiseModelDesc& m : sx::NoiseModelRows()) {
-        py::list values;
-        for (const char* v : m.Values) values.append(v);
-        out.append(py::make_tuple(m.Name, values, m.TakesChannel));
     }
     return out;
 }
@@ -61,23 +51,43 @@ py::list NoiseModels() {
 constexpr const char* kChannels[] = {"achromatic", "color", "red", "green", "blue", "color2"};
 static_assert(std::size(kChannels) == sx::NoiseChannelCount && sx::ncColor2 == 5);
 
+py::list NoiseModels() {
+    py::list out;
+    for (const sx::TNoiseModelDesc& m : sx::NoiseModelRows()) {
+        py::list values, channels;
+        for (const char* v : m.Values) values.append(v);
+        for (int c = 0; c < m.Channels; ++c) channels.append(kChannels[c]);
+        out.append(py::make_tuple(m.Name, values, channels));
+    }
+    return out;
+}
+
+// A message may hold a file name that is not UTF-8: it is decoded as
+// os.fsdecode decodes names, never dropped.
+void SetError(PyObject* type, const char* text) {
+    if (PyObject* message = PyUnicode_DecodeFSDefault(text)) {
+        PyErr_SetObject(type, message);
+        Py_DECREF(message);
+    }
+}
+
 void Translate(std::exception_ptr p) {
     try {
         if (p) std::rethrow_exception(p);
     } catch (const sx::EOutOfMemory& e) {
-        PyErr_SetString(PyExc_MemoryError, e.what());
+        SetError(PyExc_MemoryError, e.what());
     } catch (const sx::EConvertError& e) {
-        PyErr_SetString(PyExc_ValueError, e.what());
+        SetError(PyExc_ValueError, e.what());
     } catch (const sx::EFloatError& e) {
-        PyErr_SetString(PyExc_FloatingPointError, e.what());
+        SetError(PyExc_FloatingPointError, e.what());
     } catch (const sx::EIntOverflow& e) {
-        PyErr_SetString(PyExc_OverflowError, e.what());
+        SetError(PyExc_OverflowError, e.what());
     } catch (const sx::EInOutError& e) {
-        PyErr_SetString(PyExc_OSError, e.what());
+        SetError(PyExc_OSError, e.what());
     } catch (const sx::EStreamError& e) {
-        PyErr_SetString(PyExc_OSError, e.what());
+        SetError(PyExc_OSError, e.what());
     } catch (const sx::Exception& e) {
-        PyErr_SetString(PyExc_RuntimeError, e.what());
+        SetError(PyExc_RuntimeError, e.what());
     }
 }
 
@@ -88,7 +98,7 @@ PYBIND11_MODULE(_seltrix, m) {
     sxpy::InitRuns();
     py::register_exception_translator(Translate);
     m.def("members", Members, "Each member row: (name, caption, summary, rect, params).");
-    m.def("noise_models", NoiseModels, "Each noise model row: (name, value names, takes a channel).");
+    m.def("noise_models", NoiseModels, "Each noise model row: (name, value names, channel names it takes).");
     py::tuple channels(std::size(kChannels));
     for (size_t i = 0; i < std::size(kChannels); ++i) channels[i] = kChannels[i];
     m.attr("noise_channels") = channels;

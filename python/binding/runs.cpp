@@ -21,6 +21,7 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <condition_variable>
 #include <csignal>
 #include <functional>
@@ -385,15 +386,28 @@ void RunChecked(const sx::TMemberDesc& m, const TImageArray& in, const sx::TMemb
     if (stopped || (view.Updates == 0 && passesAsked)) {
         std::string why = stopped && view.Updates > 0 ? "the filter stopped" : "no pass of the filter ran";
         if (!shown.Texts.empty()) why += ": " + Joined(shown.Texts);
-        throw std::runtime_error(m.Name + std::string(": ") + why);
+        throw sx::Exception(m.Name + std::string(": ") + why); // RuntimeError
     }
     shownTexts = std::move(shown.Texts);
 }
 
+// A message may name a file that is not UTF-8 (a sweep's reference).
+py::str Text(const std::string& s) {
+    PyObject* o = PyUnicode_DecodeFSDefaultAndSize(s.data(), static_cast<py::ssize_t>(s.size()));
+    if (!o) throw py::error_already_set();
+    return py::reinterpret_steal<py::str>(o);
+}
+
 py::list TextList(const std::vector<std::string>& texts) {
     py::list out;
-    for (const std::string& t : texts) out.append(t);
+    for (const std::string& t : texts) out.append(Text(t));
     return out;
+}
+
+// Names reach the library as bytes: a NUL would end the name the file is
+// opened by, not the one whose extension picks the format.
+void CheckFileName(const std::string& name) {
+    if (name.find('\0') != std::string::npos) throw py::value_error("embedded null byte");
 }
 
 } // namespace
@@ -418,6 +432,7 @@ py::tuple SweepMember(const std::string& name, const py::handle& image, const st
     const sx::TMemberDesc& m = CheckedMember(name, values);
     const TImageArray in = CheckImageArray(image, "image");
     const TImageArray ref = CheckImageArray(reference, "reference");
+    CheckFileName(referenceFile);
     // The member would show "Wrong Image Sizes" and write no row.
     if (ref.Width != in.Width || ref.Height != in.Height)
         throw py::value_error("the reference is " + std::to_string(ref.Width) + " x " + std::to_string(ref.Height) +
@@ -441,14 +456,34 @@ py::tuple SweepMember(const std::string& name, const py::handle& image, const st
         ~TRowsHere() { tRows = FSaved; }
         TPassRows* FSaved;
     } here(&rows);
-    RunChecked(m, in, call, threads, progress, view, shown);
+    // A failure after some passes keeps their rows: the caller reports it
+    // for the passes that did not run. Ctrl+C and the callable's raise stop
+    // the sweep itself and go on up.
+    std::exception_ptr failed;
+    try {
+        RunChecked(m, in, call, threads, progress, view, shown);
+    } catch (const py::error_already_set&) {
+        throw;
+    } catch (...) {
+        failed = std::current_exception();
+    }
     {
         py::gil_scoped_release release;
         rows.Flush();
     }
+    if (failed && rows.Rows.empty()) std::rethrow_exception(failed);
+    py::object error = py::none();
+    if (failed) {
+        // The Python exception the module's translators make of it.
+        try {
+            py::cpp_function([failed] { std::rethrow_exception(failed); })();
+        } catch (py::error_already_set& e) {
+            error = e.value();
+        }
+    }
     py::list out;
     for (const std::string& r : rows.Rows) out.append(r);
-    return py::make_tuple(out, TextList(shown));
+    return py::make_tuple(out, TextList(shown), error);
 }
 
 py::array AddNoise(const py::handle& image, const std::string& model, const std::vector<double>& values,
@@ -490,10 +525,13 @@ py::tuple Measure(const py::handle& reference, const py::handle& image) {
         TShownMessages shown;
         sx::MeasureImages(a, b, false, {}, m);
     }
-    // The figures as the row holds them: NMSE in 10^-4, NCD in 10^-3.
+    // The statistics window's seven measures; NMSE in 10^-4 and NCD in
+    // 10^-3, as its rows and the batch rows write them.
     py::dict figures;
     figures["NMSE"] = m.NMSE * 1e4;
+    figures["MSE"] = m.MSE;
     figures["RMSE"] = m.RMSE;
+    figures["MAE"] = m.MAE;
     figures["SNR"] = m.SNR;
     figures["PSNR"] = m.PSNR;
     figures["NCD"] = m.NCD * 1e3;
@@ -501,6 +539,7 @@ py::tuple Measure(const py::handle& reference, const py::handle& image) {
 }
 
 py::array ReadImage(const std::string& name) {
+    CheckFileName(name);
     sx::TPxBitmap bitmap;
     std::string error;
     {
@@ -521,6 +560,7 @@ py::array ReadImage(const std::string& name) {
 }
 
 void WriteImage(const std::string& name, const py::handle& image) {
+    CheckFileName(name);
     const TImageArray in = CheckImageArray(image, "image");
     std::string error;
     {

@@ -39,8 +39,10 @@ void CheckValues(const std::string& name, const std::vector<double>& values);
 // workbench's sweeps read their "Org File" (reference holds the same image).
 // One row per stored pass, "PREFIX;NMSE;RMSE;SNR;PSNR;NCD" as the batch
 // memo holds it; a member that writes no rows has each pass's result
-// measured into a row the same way. Returns the rows and the messages;
-// raises as RunMember, and ValueError when the reference's size differs.
+// measured into a row the same way. Returns the rows, the messages and
+// None, or the exception RunMember would raise when it came after a pass's
+// row (the rows then those of the passes before it); raises as RunMember
+// when no row came, and ValueError when the reference's size differs.
 py::tuple SweepMember(const std::string& name, const py::handle& image, const std::vector<double>& values,
                       const py::handle& reference, const std::string& referenceFile, int threads,
                       const py::object& progress);
@@ -49,8 +51,8 @@ py::tuple SweepMember(const std::string& name, const py::handle& image, const st
 py::array AddNoise(const py::handle& image, const std::string& model, const std::vector<double>& values,
                    uint32_t seed, int channel);
 
-// The measures of image against reference: the batch row's figures by name
-// and the row's text after its label (";NMSE;RMSE;SNR;PSNR;NCD").
+// The measures of image against reference: the statistics window's figures
+// by name and the batch row's text after its label (";NMSE;RMSE;SNR;PSNR;NCD").
 py::tuple Measure(const py::handle& reference, const py::handle& image);
 
 // Any format the workbench reads, by content, or an http:// address.

@@ -16,6 +16,7 @@ matplotlib (Debian's python3-matplotlib), at half size.
 
 import argparse
 import itertools
+from concurrent.futures import CancelledError
 
 import matplotlib
 
@@ -77,9 +78,12 @@ def main():
         images = args.images or sample_photos()
         rows = sx.sweep(images, "DPA1st4Steps", GRID, passes=PASSES, noise=NOISE, seed=1, client=client,
                         progress=True)
+    except (sx.SchedulerLost, CancelledError) as e:
+        # No means over the images that happened to be done.
+        raise SystemExit(f"the sweep did not end: {e}") from None
     finally:
         if client is not None:
-            client.close()
+            client.close(timeout=30)
     rows.to_csv(args.csv, index=False)
     failed = rows[rows.error.notna()]
     for image, error in failed.groupby("image").error.first().items():

@@ -24,13 +24,16 @@ import numbers as _numbers
 from collections import namedtuple as _namedtuple
 
 from . import _seltrix
-from ._images import as_array as _as_array, imread, imwrite
+from ._version import __version__
+from ._images import ImageFileError, as_array as _as_array, imread, imwrite
 from ._rows import Member, Param, member as _member, run as _run
-from ._sweep import sweep
+from ._store import StoreBusy, StoreMismatch
+from ._sweep import SchedulerLost, sweep
 from . import filters
 
-__all__ = ["imread", "imwrite", "add_noise", "filter", "filters", "measure", "measure_row", "members",
-           "noise_models", "sweep", "Member", "Param", "NoiseModel"]
+# filter stays out: a star import would hide the builtin.
+__all__ = ["imread", "imwrite", "add_noise", "filters", "measure", "measure_row", "members", "noise_models", "sweep",
+           "SchedulerLost", "StoreBusy", "StoreMismatch", "Member", "Param", "NoiseModel", "ImageFileError"]
 
 
 def members():
@@ -54,11 +57,12 @@ def filter(image, member, *args, threads=None, progress=None, **params):
     return getattr(filters, _member(member).name)(image, *args, threads=threads, progress=progress, **params)
 
 
-NoiseModel = _namedtuple("NoiseModel", "name values takes_channel")
-NoiseModel.__doc__ = """A noise model: its name, the names of its values in order, and
-whether it takes a channel."""
+NoiseModel = _namedtuple("NoiseModel", "name values takes_channel channels")
+NoiseModel.__doc__ = """A noise model: its name, the names of its values in order, whether
+it takes a channel, and the names of the channels it takes."""
 
-_NOISE_MODELS = tuple(NoiseModel(n, tuple(v.lower() for v in vs), c) for n, vs, c in _seltrix.noise_models())
+_NOISE_MODELS = tuple(NoiseModel(n, tuple(v.lower() for v in vs), bool(cs), tuple(cs))
+                      for n, vs, cs in _seltrix.noise_models())
 _CHANNELS = _seltrix.noise_channels
 
 
@@ -76,8 +80,11 @@ def add_noise(image, model, *values, seed=0, channel=None):
     same seed gives the same noise. ``channel`` (uniform, gaussian and
     impulsive noise) picks the channels: "achromatic" (the default: one
     decision per pixel), "color" (each channel on its own), "red", "green",
-    "blue" or "color2" (uniform noise: one decision, three values), or the
-    driver's index 0..5.
+    "blue" or "color2" (uniform noise only: one decision, three values), or
+    the driver's index 0..5. ``noise_models()`` tells the channels of each.
+
+    Raises ValueError for a channel the model does not take, naming the
+    models that take it.
     """
     found = [m for m in _NOISE_MODELS if m.name == model]
     if not found:
@@ -104,14 +111,21 @@ def add_noise(image, model, *values, seed=0, channel=None):
         index = int(channel)
     else:
         raise TypeError(f"channel must be a name or an index, not {type(channel).__name__}")
+    # The generator would leave the image as it was.
+    if m.channels and len(m.channels) <= index < len(_CHANNELS):
+        takers = ", ".join(n.name for n in _NOISE_MODELS if index < len(n.channels))
+        raise ValueError(f"{m.name} noise does not take channel {_CHANNELS[index]!r}; the models that take it: {takers}")
     return _seltrix.add_noise(_as_array(image), m.name, [float(v) for v in values], int(seed), index)
 
 
 def measure(reference, image):
-    """The quality of image against reference, as the driver's ``--measure``
-    row (and the workbench's batch rows) gives it: a dict of NMSE (in units
-    of 10^-4), RMSE, SNR and PSNR (dB) and NCD (in units of 10^-3), over the
-    interior (the outermost rows and columns are left out).
+    """The quality of image against reference: the measures of the
+    workbench's statistics window, by the names it shows, in a dict of
+    NMSE (in units of 10^-4), MSE (squared levels of 0..255), RMSE and MAE
+    (levels of 0..255), SNR and PSNR (dB) and NCD (in units of 10^-3), over
+    the three channels of the interior (the outermost rows and columns are
+    left out). NMSE, RMSE, SNR, PSNR and NCD are the figures of the
+    driver's ``--measure`` row and the batch rows (``measure_row``).
 
     Raises ValueError when the images differ in size.
     """

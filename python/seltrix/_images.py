@@ -20,15 +20,19 @@ def imread(path):
     GIF's first frame and a TIFF's first page are read; an alpha channel is
     left out. An ``http://`` address is fetched first.
 
-    Raises FileNotFoundError for a missing file and OSError naming the file
-    for one that cannot be read.
+    Raises FileNotFoundError for a missing file and ImageFileError (an
+    OSError) naming the file for one that cannot be read; ValueError for a
+    name with a NUL byte, as ``open()``.
     """
     if _is_address(path):
-        return _seltrix.imread(path)
+        return _named(_seltrix.imread, path)
     name = os.fsencode(path)
+    # os.path.exists says False for it, which would read as a missing file.
+    if b"\0" in name:
+        raise ValueError("embedded null byte")
     if not os.path.exists(name):
         raise FileNotFoundError(errno.ENOENT, "No such file", os.fsdecode(name))
-    return _seltrix.imread(name)
+    return _named(_seltrix.imread, name)
 
 
 def imwrite(path, image):
@@ -37,10 +41,28 @@ def imwrite(path, image):
 
     The image is a uint8 array of shape (H, W, 3), RGB, or (H, W) gray. The
     file is written whole beside its name before it replaces an older one:
-    a failure raises OSError naming the file and leaves the old file as it
-    was.
+    a failure raises ImageFileError (an OSError) naming the file and leaves
+    the old file as it was; a name with a NUL byte, ValueError, as ``open()``.
     """
-    _seltrix.imwrite(os.fsencode(path), as_array(image, read=False))
+    _named(_seltrix.imwrite, os.fsencode(path), as_array(image, read=False))
+
+
+class ImageFileError(OSError):
+    """OSError of an image file that cannot be read or written. Its text
+    names the file and the reason; ``filename`` is the name as
+    ``os.fsdecode`` gives it (a name need not be UTF-8)."""
+
+    def __str__(self):
+        # OSError's own would be "[Errno None] text: 'name'".
+        return str(self.strerror)
+
+
+def _named(call, name, *args):
+    """call(name, ...), its OSError with the file's name set."""
+    try:
+        return call(name, *args)
+    except OSError as e:
+        raise ImageFileError(e.errno, str(e), os.fsdecode(name)) from None
 
 
 def as_array(image, read=True):

@@ -8,6 +8,7 @@ member added to the rows appears here with no other change.
 
 import difflib
 import inspect
+import textwrap
 import numbers
 import warnings
 from collections import namedtuple
@@ -17,11 +18,11 @@ import numpy as np
 from . import _seltrix
 from ._images import as_array
 
-Param = namedtuple("Param", "name keyword kind min max default")
+Param = namedtuple("Param", "name keyword kind min max default help")
 Param.__doc__ = """A member's parameter: the row's name ("MaskSize"), its keyword
 ("mask_size"), its kind ("int", "byte", "real", "bool" or "norm": an index of
-the norm lists), the range min..max (ends included) and the default (None:
-the caller gives it, as a rectangle's corners)."""
+the norm lists), the range min..max (ends included), the default (None:
+the caller gives it, as a rectangle's corners) and what it does (help)."""
 
 Member = namedtuple("Member", "name caption summary rect params")
 Member.__doc__ = """A filter member: its name ("VMF"), its undo caption in the
@@ -71,7 +72,7 @@ def _describe(p):
     else:
         text = f"{_KIND_TEXT[p.kind]} in {p.min}..{p.max}"
     if p.kind == "norm":
-        text += ", an index of the norm lists"
+        text += ", a colour distance"
     return text + (", required" if p.default is None else f", default {p.default}")
 
 
@@ -80,9 +81,11 @@ def _doc(m):
              "image : array_like or path",
              "    A uint8 image of shape (H, W, 3), RGB, or (H, W) gray; a path is read first."]
     for p in m.params:
-        lines += [f"{p.keyword} : {_describe(p)}", f"    {p.name} of the row; seltrix-filter's --{p.name.lower()}."]
+        lines += [f"{p.keyword} : {_describe(p)}"]
+        lines += textwrap.wrap(p.help[:1].upper() + p.help[1:] + ".", 76, initial_indent="    ",
+                               subsequent_indent="    ", break_on_hyphens=False, break_long_words=False)
     lines += ["threads : int, optional",
-              "    Filter threads (default: as seltrix-filter, one per processor).",
+              "    Filter threads (default: as seltrix-filter, one per processor the process may use).",
               "progress : callable, optional",
               "    Called with the fraction done (0 to 1) as the run goes on.",
               "", "Returns", "-------", "numpy.ndarray",

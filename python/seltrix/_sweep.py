@@ -7,6 +7,7 @@ import numbers
 import os
 import sys
 import tempfile
+import time
 import uuid
 
 import numpy as np
@@ -14,8 +15,23 @@ import numpy as np
 from . import _seltrix
 from ._images import _is_address, imread, imwrite
 from ._rows import _threads, _value, member as _member
+from ._store import Store, input_facts
 
 MEASURES = ("NMSE", "RMSE", "SNR", "PSNR", "NCD")
+
+
+class SchedulerLost(ConnectionError):
+    """The Dask scheduler of a sweep went away before its tasks were done:
+    their futures are gone with it. ``done`` and ``total`` count the tasks,
+    ``rows`` the rows that had arrived."""
+
+    def __init__(self, message, done, total, rows):
+        super().__init__(message)
+        self.done, self.total, self.rows = done, total, rows
+
+
+class _Released(Exception):
+    """Raised into a filter run on a worker whose task nobody waits for."""
 
 
 def _is_path(image):
@@ -70,10 +86,34 @@ def _noisy(clean, noise, seed, position):
     return add_noise(clean, model, *values, seed=(seed + position) % 2**32, channel=channel)
 
 
+def _stop_when_released():
+    """On a Dask worker, a progress callable that stops the filter at its next
+    reporting row once the running task is cancelled or released: the worker
+    is then free for the next sweep instead of finishing a run nobody reads.
+    None elsewhere."""
+    try:
+        from distributed import get_worker
+        from distributed.worker import thread_state
+        worker, key = get_worker(), thread_state.key
+    except (ImportError, ValueError, AttributeError):
+        return None
+
+    def check(_fraction):
+        ts = worker.state.tasks.get(key)
+        if ts is None or ts.state in ("cancelled", "released", "forgotten"):
+            raise _Released(key)
+    return check
+
+
+def _error_text(e):
+    return f"{type(e).__name__}: {e}"
+
+
 def _point(image, position, name, values, passes, noise, seed, reference, threads):
     """One task: member `name` with `values` on image `position` of the list.
     Returns one (pass, NMSE, RMSE, SNR, PSNR, NCD, error) a pass; a failure
-    is the error's text in every pass's row."""
+    before any pass is the error's text in every pass's row, a later one
+    only in the rows of the passes that did not run."""
     try:
         clean = imread(image) if _is_path(image) else image
         img = clean if noise is None else _noisy(clean, noise, seed, position)
@@ -91,44 +131,59 @@ def _point(image, position, name, values, passes, noise, seed, reference, thread
             else:
                 ref_file = os.path.join(tmp, "reference.bmp")
                 imwrite(ref_file, ref)
-            rows, messages = _seltrix.sweep_member(name, img, values, ref, os.fsencode(ref_file), threads, None)
+            rows, messages, failed = _seltrix.sweep_member(name, img, values, ref, os.fsencode(ref_file), threads,
+                                                           _stop_when_released())
+    except _Released:
+        raise
     except Exception as e:  # noqa: BLE001 - the task's row tells it
-        return [(k, *[np.nan] * len(MEASURES), f"{type(e).__name__}: {e}") for k in range(1, passes + 1)]
+        return [(k, *[np.nan] * len(MEASURES), _error_text(e)) for k in range(1, passes + 1)]
+    if failed is not None:
+        why = _error_text(failed)
+    else:
+        why = f"{name}: the filter ended after {len(rows)} passes" + (": " + "; ".join(messages) if messages else "")
     out = []
     for k in range(1, passes + 1):
         if k <= len(rows):
             fields = rows[k - 1].split(";")[-len(MEASURES):]
             out.append((k, *[float(f.replace(",", ".")) for f in fields], None))
         else:
-            why = f"{name}: the filter ended after {len(rows)} passes"
-            out.append((k, *[np.nan] * len(MEASURES), why + (": " + "; ".join(messages) if messages else "")))
+            out.append((k, *[np.nan] * len(MEASURES), why))
     return out
 
 
 class _Progress:
-    """tqdm's bar where it is installed, else a counter on the standard error."""
+    """tqdm's bar where it is installed, else a counter on the standard
+    error; both start at the tasks already done (in a store) and show the
+    time left at the pace of this run."""
 
-    def __init__(self, total, show):
-        self.total, self.done, self.bar = total, 0, None
+    def __init__(self, total, show, initial=0):
+        self.total, self.done, self.bar = total, initial, None
+        self.initial, self.start, self.shown = initial, time.monotonic(), 0.0
         if not show:
             self.update = lambda: None
             self.close = lambda: None
             return
         try:
             from tqdm import tqdm
-            self.bar = tqdm(total=total, unit="task", desc="sweep")
+            self.bar = tqdm(total=total, initial=initial, unit="task", desc="sweep")
         except ImportError:
             self._print()
 
     def _print(self):
-        sys.stderr.write(f"\rsweep: {self.done}/{self.total} tasks")
+        text = f"\rsweep: {self.done}/{self.total} tasks"
+        if self.done > self.initial:
+            left = (time.monotonic() - self.start) / (self.done - self.initial) * (self.total - self.done)
+            text += f", {int(left) // 3600}:{int(left) // 60 % 60:02}:{int(left) % 60:02} left"
+        sys.stderr.write(text)
         sys.stderr.flush()
+        self.shown = time.monotonic()
 
     def update(self):
         self.done += 1
         if self.bar is not None:
             self.bar.update(1)
-        else:
+        elif self.done == self.total or time.monotonic() - self.shown >= 0.2:
+            # Ten thousand lines a second would cost the sweep its pace.
             self._print()
 
     def close(self):
@@ -139,7 +194,7 @@ class _Progress:
 
 
 def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0, client=None, progress=False,
-          threads=None, **fixed):
+          threads=None, store=None, **fixed):
     """Runs a filter member over images and every point of a parameter grid,
     as the workbench's batch sweeps with statistics run one image, and
     returns their rows as a pandas DataFrame.
@@ -173,10 +228,32 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         the rows are those of the run here.
     progress : bool
         Shows a progress bar (tqdm's where it is installed, else a counter)
-        on the standard error.
+        on the standard error, with the time left; on a resumed sweep it
+        starts at the tasks already in the store.
     threads : int, optional
-        Filter threads of each run: by default one per processor here, one
-        a task on a cluster (the workers' threads run tasks side by side).
+        Filter threads of each run: by default one per processor this
+        process may use, one a task on a cluster (the workers' threads run
+        tasks side by side).
+    store : path, optional
+        An SQLite file that keeps the rows of each task as soon as it ends
+        (one transaction a task), so that a sweep killed midway loses
+        nothing it finished. The same call again runs only the tasks with
+        no rows in the store, and those whose rows hold an error, and
+        returns the whole table. A store made by a sweep of other arguments
+        (member, grid, other parameters, passes, noise, seed), or of other
+        images or references (a file's path, size or modification time, an
+        array's content hash), is refused with StoreMismatch saying what
+        differs; one in use by another running sweep with StoreBusy. Keep
+        it on a disk of the client's machine (SQLite's WAL mode needs its
+        locks). Its table ``rows`` holds the returned rows with each task's
+        ``point`` (its place in the grid); ``sweep`` the arguments (JSON)
+        and ``inputs`` the images' identities::
+
+            import sqlite3, pandas as pd
+            db = sqlite3.connect("study.sqlite")
+            rows = pd.read_sql("SELECT * FROM rows ORDER BY position, point, pass", db)
+
+        It may be read so while the sweep runs.
     **fixed
         The member's other parameters; those left out take their defaults.
 
@@ -184,15 +261,21 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
     -------
     pandas.DataFrame
         One row per image, grid point and pass, in that order: ``image``
-        (the path, or the position in the list for an array), the member's
+        (the path, or the position in the list for an array), ``position``
+        (in the list: the same path listed twice gets other noise), the member's
         parameters but passes, ``pass``, the measures of the batch rows
         ``NMSE`` (10^-4), ``RMSE``, ``SNR``, ``PSNR`` (dB) and ``NCD``
         (10^-3), with the rows' five significant digits, and ``error``: None,
         or the text of what failed (an unreadable image, a value the member
-        refused), the measures then NaN. A member that writes no batch rows
+        refused), the measures then NaN. A pass that fails after others ran
+        leaves their rows as they were. A member that writes no batch rows
         in the workbench has each pass's result measured the same way.
 
-    Ctrl+C stops the run here, or cancels the cluster's remaining tasks.
+    Ctrl+C stops the run here, or cancels the cluster's tasks: those running
+    stop at their filter's next reporting row; the rows in a store stay.
+    Raises SchedulerLost when the client loses the cluster's scheduler, and
+    CancelledError when the scheduler cancels a task of the sweep (another
+    client cancelled it).
     """
     import pandas as pd
 
@@ -247,39 +330,63 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         threads = _threads(threads)
 
     tasks = [(i, j) for i in range(len(image_list)) for j in range(len(points))]
-    results = {}
-    bar = _Progress(len(tasks), progress)
-    try:
-        if client is None:
-            for i, j in tasks:
-                results[i, j] = _point(image_list[i], i, m.name, points[j], passes, noise, seed, references[i],
-                                       threads)
-                bar.update()
-        else:
-            results = _on_cluster(client, tasks, image_list, references, m.name, points, passes, noise, seed,
-                                  threads, bar)
-    finally:
-        bar.close()
-
     names = [p.keyword for p in m.params if p.name != "Passes"]
+    params = [[v if p.kind == "real" else int(v) for p, v in zip(m.params, point) if p.name != "Passes"]
+              for point in points]
+
+    def label(i):
+        """The image column: the path, or the position of an array."""
+        return image_list[i] if isinstance(image_list[i], str) else i
+
+    results = {}
+    kept = None
+    if store is not None:
+        from ._version import __version__
+        args = dict(member=m.name, grid=swept, fixed=given, points=points, passes=passes, noise=noise, seed=seed,
+                    made_by=__version__)
+        inputs = [(input_facts(image), input_facts(ref)) for image, ref in zip(image_list, references)]
+        kept = Store(store, args, inputs, [(p.keyword, "REAL" if p.kind == "real" else "INTEGER")
+                                           for p in m.params if p.name != "Passes"], passes, MEASURES)
+    try:
+        if kept is not None:
+            results.update(kept.done())
+        todo = [t for t in tasks if t not in results]
+        bar = _Progress(len(tasks), progress, initial=len(tasks) - len(todo))
+
+        def arrived(task, rows):
+            """The one place where a finished task's rows arrive."""
+            results[task] = rows
+            if kept is not None:
+                kept.add(label(task[0]), task[0], task[1], params[task[1]], rows)
+            bar.update()
+
+        try:
+            if client is None:
+                for i, j in todo:
+                    arrived((i, j), _point(image_list[i], i, m.name, points[j], passes, noise, seed, references[i],
+                                           threads))
+            elif todo:
+                _on_cluster(client, todo, image_list, references, m.name, points, passes, noise, seed, threads,
+                            arrived)
+        finally:
+            bar.close()
+    finally:
+        if kept is not None:
+            kept.close()
+
     records = []
     for i, j in tasks:
-        image = image_list[i] if isinstance(image_list[i], str) else i
-        values = [v if p.kind == "real" else int(v) for p, v in zip(m.params, points[j]) if p.name != "Passes"]
         for row in results[i, j]:
-            records.append((image, *values, *row))
-    return pd.DataFrame.from_records(records, columns=["image", *names, "pass", *MEASURES, "error"])
+            records.append((label(i), i, *params[j], *row))
+    return pd.DataFrame.from_records(records, columns=["image", "position", *names, "pass", *MEASURES, "error"])
 
 
-def _array(a):
-    return a
-
-
-def _on_cluster(client, tasks, images, references, name, points, passes, noise, seed, threads, bar):
-    """The rows of each task, run on the client's cluster."""
+def _on_cluster(client, tasks, images, references, name, points, passes, noise, seed, threads, arrived):
+    """Runs each task on the client's cluster; arrived(task, rows) as each ends."""
+    from concurrent.futures import CancelledError
     from distributed import as_completed
 
-    arrays, futures, results = {}, [], {}
+    arrays, futures, done = {}, [], 0
 
     def ship(a):
         if isinstance(a, np.ndarray):
@@ -289,33 +396,45 @@ def _on_cluster(client, tasks, images, references, name, points, passes, noise, 
 
     sweep_id = uuid.uuid4().hex[:12]
     try:
-        # Each array goes to the cluster once, whatever the tasks that read
-        # it, as a task of its own: scattered data dies with its worker, a
-        # task's result is made again.
-        for a in images + references:
-            if isinstance(a, np.ndarray) and id(a) not in arrays:
-                arrays[id(a)] = client.submit(_array, a, key=f"seltrix-sweep-array-{sweep_id}-{len(arrays)}")
+        # Each array goes to the workers once, never through the scheduler
+        # (a graph that holds it costs the scheduler its memory). Every
+        # worker gets a copy: a worker lost with the only one would take the
+        # tasks that read it along.
+        distinct = list({id(a): a for a in images + references if isinstance(a, np.ndarray)}.values())
+        if distinct:
+            arrays = dict(zip(map(id, distinct), client.scatter(distinct, broadcast=True, hash=False)))
         futures = client.map(
             _point, [ship(images[i]) for i, _ in tasks], [i for i, _ in tasks], [name] * len(tasks),
             [points[j] for _, j in tasks], [passes] * len(tasks), [noise] * len(tasks), [seed] * len(tasks),
             [ship(references[i]) for i, _ in tasks], [threads] * len(tasks),
             key=[f"seltrix-sweep-{name}-{sweep_id}-{i}-{j}" for i, j in tasks])
         where = dict(zip((f.key for f in futures), tasks))
-        for future in as_completed(futures, loop=client.loop):
+        # Each result comes over on the client's event loop as its task ends,
+        # not in a round trip of this loop's own: ten thousand of those cost
+        # more than the tasks.
+        for future, result in as_completed(futures, loop=client.loop, with_results=True, raise_errors=False):
+            if future.status == "cancelled":
+                # The client cancels every future itself when it loses the
+                # scheduler, and forgets them.
+                if client.status != "running" or future.key not in client.futures:
+                    raise SchedulerLost(
+                        f"lost the Dask scheduler {client.scheduler.address}: {done} of {len(tasks)} tasks "
+                        f"({done * passes} of {len(tasks) * passes} rows) were done", done, len(tasks),
+                        done * passes)
+                # Another client cancelled it, or the scheduler lost data it needed.
+                raise CancelledError(f"the scheduler cancelled the sweep's task {future.key}; {done} of "
+                                     f"{len(tasks)} tasks were done")
             if future.status == "finished":
-                rows = future.result()
+                rows = result
             else:
-                # Lost beyond Dask's retries, not to be unpickled there, or
-                # cancelled by another client.
-                why = "CancelledError: the task was cancelled" if future.status == "cancelled" else None
-                if why is None:
-                    e = future.exception()
-                    why = f"{type(e).__name__}: {e}"
+                # Lost beyond Dask's retries, or not to be unpickled here.
+                why = _error_text(future.exception())
                 rows = [(k, *[np.nan] * len(MEASURES), why) for k in range(1, passes + 1)]
-            results[where[future.key]] = rows
-            bar.update()
+            arrived(where[future.key], rows)
+            done += 1
+    except SchedulerLost:
+        raise  # nothing left to cancel, and no one to ask
     except BaseException:
-        # Ctrl+C: the tasks not yet run are not run.
+        # Ctrl+C: the tasks not yet run are not run, those running stop.
         client.cancel(futures + list(arrays.values()))
         raise
-    return results

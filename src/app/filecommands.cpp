@@ -6,6 +6,7 @@
 #include "app/longio.h"
 #include "app/mainform.h"
 #include "core/pxbitmap.h"
+#include "io/dialogs/filedialogs.h"
 #include "io/formats.h"
 #include "io/imagingio.h"
 #include "noise/imagingprocnoise.h"
@@ -25,6 +26,20 @@
 
 namespace sx {
 
+namespace {
+
+// The image types and the native chart file, which the frame opens too.
+std::string OpenFilter() {
+    std::string f = BuildFilter(false);
+    // "All graphics|patterns|...": the chart's pattern joins the first list.
+    const size_t first = f.find('|');
+    const size_t end = first == std::string::npos ? std::string::npos : f.find('|', first + 1);
+    f.insert(end == std::string::npos ? f.size() : end, ";*.plot");
+    return f + "|Chart (PLOT)|*.plot";
+}
+
+} // namespace
+
 TOpenImagingDialog* TMainForm::OpenImagingDialog1() {
     if (!FOpenDialog) {
         FOpenDialog = new TOpenImagingDialog(this);
@@ -41,9 +56,13 @@ TSaveImagingDialog* TMainForm::SaveImagingDialog1() {
     return FSaveDialog;
 }
 
-QStringList TMainForm::OpenImageFiles(QWidget*) {
+QStringList TMainForm::OpenImageFiles(QWidget*, bool charts) {
     if (ChooseOpenFiles) return ChooseOpenFiles();
     TOpenImagingDialog* d = OpenImagingDialog1();
+    // Built at each use, as the dialog builds its own (GIF comes and goes
+    // with its codec hooks); a reference image is never a chart.
+    d->AutoSetFilter = !charts;
+    if (charts) d->Filter = OpenFilter();
     return d->Execute() ? d->Files() : QStringList();
 }
 
@@ -94,7 +113,7 @@ void TMainForm::FileSaveAs() {
 
 void TMainForm::BindFileCommands() {
     SetHandler("FileNew1", [this] { OpenImageWindow(QString("New%1.jpg").arg(ImageWindowCount() + 1), true); });
-    SetHandler("FileOpen1", [this] { OpenFiles(OpenImageFiles(this)); });
+    SetHandler("FileOpen1", [this] { OpenFiles(OpenImageFiles(this, true)); });
     SetHandler("FileClose1", [this] {
         if (QMdiSubWindow* s = FMdiArea->activeSubWindow()) s->close();
     });

@@ -4,6 +4,7 @@
 #include "app/addressload.h"
 #include "app/childwin.h"
 #include "app/longio.h"
+#include "app/windows/chartwindow.h"
 #include "io/codecs/gif/giflzw.h"
 #include "io/codecs/tiff/tifflzw.h"
 #include "io/formats.h"
@@ -517,6 +518,12 @@ TMDIChild* TMainForm::OpenImageWindow(const QString& fileName, bool blank) {
     return child;
 }
 
+TfChartWindow* TMainForm::OpenChartWindow(const QString& fileName) {
+    TfChartWindow* w = OpenChartFile(FileNameToBytes(fileName), this, [this](QDialog* d) { return RunDialog(d); });
+    w->show();
+    return w;
+}
+
 void TMainForm::OpenFiles(const QStringList& files) {
     for (const QString& f : files) {
         // An address of another scheme gets the loader's refusal.
@@ -525,6 +532,11 @@ void TMainForm::OpenFiles(const QStringList& files) {
             continue;
         }
         try {
+            // A native chart file opens in a chart window of its own.
+            if (IsChartFileName(FileNameToBytes(f))) {
+                OpenChartWindow(f);
+                continue;
+            }
             OpenImageWindow(f, false);
         } catch (const EAbort&) {
             return; // Esc stopped a load: the files after it are not opened either

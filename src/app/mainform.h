@@ -77,6 +77,9 @@ public:
     // An "http://" address loads on an I/O thread (progress bar, Esc stops
     // it); its window opens when the image has arrived.
     void OpenFiles(const QStringList& files);
+    // A native chart file in a new chart window, shown; raises the reader's
+    // error, and then no window is made.
+    class TfChartWindow* OpenChartWindow(const QString& fileName);
     // Files dropped on the frame, in the order the drop lists them.
     void DropFiles(const QList<QUrl>& urls);
 
@@ -128,8 +131,9 @@ public:
     // File choosers; tests replace them.
     std::function<QStringList()> ChooseOpenFiles;
     // The files chosen in the open dialog with preview (none when cancelled);
-    // also the statistics window's file chooser.
-    QStringList OpenImageFiles(QWidget* parent);
+    // also the statistics window's file chooser. With charts, File > Open's:
+    // the native chart files are offered too.
+    QStringList OpenImageFiles(QWidget* parent, bool charts = false);
     std::function<QString(const QString& current)> ChooseSaveName;
     // The open and save dialogs, made on first use and kept, so that each
     // remembers its folder and type; the save dialog starts at type 8.

@@ -19,6 +19,9 @@ const char* const DistanceNormNames[kDistanceNormCount] = {
     "Squared Chord Distance",
     "Czekanowski Coefficient Distance",
 };
+const char* const DistanceNormShortNames[kDistanceNormCount] = {
+    "L1", "L2", "Lmax", "Canberra", "squared L2", "chi-squared", "squared chord", "Czekanowski",
+};
 
 const double DistanceNormScale[kDistanceNormCount] = {765, 765, 255, 3, 195075, 765, 765, 1};
 

@@ -44,6 +44,8 @@ inline bool IsValidNorm(TDistanceNorm norm) { return norm >= 0 && norm < kDistan
 
 // The texts of the norm lists, by index.
 extern const char* const DistanceNormNames[kDistanceNormCount];
+// The same in a few words, for help texts and tables.
+extern const char* const DistanceNormShortNames[kDistanceNormCount];
 // The scale of each norm: the factor of NormToRawScale.
 extern const double DistanceNormScale[kDistanceNormCount];
 

@@ -1,9 +1,12 @@
 #include "noise/members.h"
 
+#include "noise/distances.h"
 #include "noise/imagingprocnoise.h"
 #include "platform/exceptions.h"
 
 #include <cmath>
+#include <string_view>
+#include <utility>
 
 namespace sx {
 
@@ -17,6 +20,44 @@ std::vector<double> TMemberDesc::Defaults() const {
     std::vector<double> v;
     for (const TParamDesc& p : Params) v.push_back(p.Default);
     return v;
+}
+
+std::string ParamHelp(const TParamDesc& p) {
+    if (p.Help) return p.Help;
+    if (p.Kind == TParamKind::Norm) {
+        std::string s = "colour distance:";
+        for (int k = 0; k < kDistanceNormCount; ++k)
+            s += std::string(k ? ", " : " ") + std::to_string(k) + " " + DistanceNormShortNames[k];
+        return s;
+    }
+    // The meanings most members share; a member whose parameter means more
+    // or else says so in its row (WithHelp).
+    static constexpr std::pair<std::string_view, const char*> kShared[] = {
+        {"X1", "left column of the rectangle, in pixels from 0 (included)"},
+        {"Y1", "top row of the rectangle, in pixels from 0 at the top (included)"},
+        {"X2", "right column of the rectangle (included)"},
+        {"Y2", "bottom row of the rectangle (included)"},
+        {"Passes", "number of passes, each filtering the previous pass's result; 0 or less runs none "
+                   "(the workbench offers 1..100)"},
+        {"MaskSize", "window radius r: the window is (2r+1) x (2r+1) pixels (1: 3 x 3, 2: 5 x 5)"},
+        {"Steps", "path length in steps; lengths the member has no body for do nothing"},
+        {"Alpha", "change of beta after each pass: beta is multiplied by alpha (alphamult 1) or alpha is "
+                  "added (alphamult 0)"},
+        {"Beta", "strength of the path cost penalty on the norm's 0..1 scale: a path weighs "
+                 "exp(-beta * cost / scale of the norm), so a larger beta keeps more edges and smooths less"},
+        {"AlphaMult", "1: beta is multiplied by alpha after each pass; 0: alpha is added to it"},
+        {"Gamma", "scale of each pixel's own beta, which grows as the colours around the pixel spread "
+                  "less (adaptive beta)"},
+        {"Temp", "how fast a fuzzy membership falls with the colour difference: exp(-temp * difference "
+                 "on the 0..1 scale); larger is more selective"},
+        {"Kappa", "noise test: a pixel is replaced when more than kappa of the 8 neighbours lie farther "
+                  "than thr from it"},
+        {"Thr", "L1 distance (sum of the three channel differences, 0..765) beyond which a neighbour "
+                "counts as different in the noise test"},
+    };
+    for (const auto& [name, text] : kShared)
+        if (name == p.Name) return text;
+    return {};
 }
 
 bool ParamAccepts(const TParamDesc& p, double value) {

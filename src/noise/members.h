@@ -33,7 +33,21 @@ struct TParamDesc {
     TParamKind Kind;
     double Min, Max;  // the values a caller may pass, ends included
     double Default;   // NaN: no default, the caller gives it (rectangle corners)
+    // What the value does, with its unit and useful range, for the driver's
+    // --help, the Python docstrings and the documentation. Null: the shared
+    // text of the parameter's name (ParamHelp).
+    const char* Help = nullptr;
 };
+
+// p with a text of its own, where the shared one would mislead (a Beta that
+// is a threshold, not the path penalty).
+constexpr TParamDesc WithHelp(TParamDesc p, const char* help) {
+    p.Help = help;
+    return p;
+}
+
+// The help text of a parameter: its own, or the shared text of its name.
+std::string ParamHelp(const TParamDesc& p);
 
 // The parameters the members share.
 constexpr double kNoDefault = std::numeric_limits<double>::quiet_NaN();

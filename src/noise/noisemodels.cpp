@@ -270,23 +270,23 @@ constexpr const char* kImpulsive2Values[] = {"P", "SHARER", "SHAREG", "SHAREB"};
 constexpr const char* kCorrelatedValues[] = {"P", "C"};
 
 constexpr TNoiseModelDesc kNoiseModelRows[] = {
-    {"uniform", kUniformValues, true,
+    {"uniform", kUniformValues, NoiseChannelCount,
      [](TPxBitmap& b, const std::vector<double>& v, TNoiseChannel c) {
          AddUniformNoiseRect(b, 0, 0, b.GetWidth() - 1, b.GetHeight() - 1, v.at(0), c);
      }},
-    {"gaussian", kGaussianValues, true,
+    {"gaussian", kGaussianValues, ncColor2,
      [](TPxBitmap& b, const std::vector<double>& v, TNoiseChannel c) {
          AddGaussianNoiseRect(b, 0, 0, b.GetWidth() - 1, b.GetHeight() - 1, v.at(0), c);
      }},
-    {"impulsive", kImpulsiveValues, true,
+    {"impulsive", kImpulsiveValues, ncColor2,
      [](TPxBitmap& b, const std::vector<double>& v, TNoiseChannel c) {
          AddImpulsiveNoiseRect(b, 0, 0, b.GetWidth() - 1, b.GetHeight() - 1, v.at(0), v.at(1), c);
      }},
-    {"impulsive2", kImpulsive2Values, false,
+    {"impulsive2", kImpulsive2Values, 0,
      [](TPxBitmap& b, const std::vector<double>& v, TNoiseChannel) {
          AddImpulsiveNoise2Rect(b, 0, 0, b.GetWidth() - 1, b.GetHeight() - 1, v.at(0), v.at(1), v.at(2), v.at(3));
      }},
-    {"correlated", kCorrelatedValues, false,
+    {"correlated", kCorrelatedValues, 0,
      [](TPxBitmap& b, const std::vector<double>& v, TNoiseChannel) { AddCorrelatedImpulsiveNoise(b, v.at(0), v.at(1)); }},
 };
 

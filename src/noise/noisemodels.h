@@ -69,7 +69,11 @@ void AddCorrelatedImpulsiveNoise(TPxBitmap& Bmp, double P, double Correlation);
 struct TNoiseModelDesc {
     const char* Name;                    // "impulsive"
     std::span<const char* const> Values; // "PSALT", "PPEPPER"
-    bool TakesChannel;                   // false: the channel is not used
+    // The channel modes it handles, TNoiseChannel 0..Channels - 1 (0: none;
+    // the channel is not used). Given another, a generator changes nothing:
+    // the driver and the Python module refuse it, as the add-noise dialog
+    // offers "Color Noise 2" with uniform noise only.
+    int Channels;
     // The sweep over the whole 24-bit bitmap; values holds Values.size() numbers.
     void (*Apply)(TPxBitmap& bmp, const std::vector<double>& values, TNoiseChannel channel);
 };

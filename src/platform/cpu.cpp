@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace sx {
 
@@ -40,5 +46,26 @@ bool HasAvx512Vbmi() {
 }
 
 TIsa LimitIsa(TIsa level) { return gLimit.exchange(level); }
+
+int UsableProcessors() {
+#if defined(__linux__)
+    // The kernel refuses a set smaller than its own (EINVAL): machines with
+    // more than 1024 processors need a larger one.
+    for (int n = CPU_SETSIZE; n <= (1 << 16); n *= 2) {
+        cpu_set_t* set = CPU_ALLOC(n);
+        if (!set) break;
+        const size_t size = CPU_ALLOC_SIZE(n);
+        CPU_ZERO_S(size, set);
+        const bool got = sched_getaffinity(0, size, set) == 0;
+        const int error = errno;
+        const int count = got ? CPU_COUNT_S(size, set) : 0;
+        CPU_FREE(set);
+        if (count > 0) return count;
+        if (got || error != EINVAL) break;
+    }
+#endif
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : static_cast<int>(n);
+}
 
 } // namespace sx

@@ -26,6 +26,11 @@ bool HasAvx512Vbmi();
 // TIsa::Avx512 lifts it.
 TIsa LimitIsa(TIsa level);
 
+// The processors this thread may run on: its affinity set, which taskset,
+// Slurm and container limits narrow, else the machine's count; at least 1.
+// Every default thread count comes from here.
+int UsableProcessors();
+
 // The build of a kernel for the widest level the processor can run, from
 // its builds for the floor, AVX2 and (where there is one) AVX-512.
 template <class Fn>

@@ -1,5 +1,6 @@
 #include "platform/rowpool.h"
 
+#include "platform/cpu.h"
 #include "platform/workblocks.h"
 
 #include <algorithm>
@@ -22,12 +23,7 @@ namespace sx {
 
 namespace {
 
-int DefaultThreads() {
-    unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : static_cast<int>(std::min(n, 64u));
-}
-
-std::atomic<int> gThreadCount{DefaultThreads()};
+std::atomic<int> gThreadCount{DefaultFilterThreadCount()};
 std::atomic<uint64_t> gScratchBudget{uint64_t{256} << 20};
 
 inline void CpuRelax() {
@@ -255,6 +251,8 @@ TPixelSeconds& PixelSeconds() {
 } // namespace
 
 int FilterThreadCount() { return gThreadCount.load(); }
+
+int DefaultFilterThreadCount() { return std::min(UsableProcessors(), 64); }
 
 double LastPixelSeconds(const std::string& kind) { return PixelSeconds().Get(kind); }
 

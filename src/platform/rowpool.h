@@ -12,10 +12,12 @@
 
 namespace sx {
 
-// Threads used for row blocks; 1 runs every row on the calling thread.
-// Default: the machine's hardware threads.
+// Threads used for row blocks (1..64); 1 runs every row on the calling
+// thread. Default: DefaultFilterThreadCount() when the process starts.
 int FilterThreadCount();
 void SetFilterThreadCount(int count);
+// The processors the calling thread may run on (UsableProcessors), at most 64.
+int DefaultFilterThreadCount();
 
 // Calls row(y, worker) for y = first..last (inclusive), worker in
 // 0..FilterThreadCount() - 1, the calling thread taking part as worker 0.

@@ -3,7 +3,10 @@
 // dialogs are children of the frame and outlive their runs.
 #include "app/childwin.h"
 #include "app/mainform.h"
+#include "app/windows/chartwindow.h"
 #include "app/windows/statistics.h"
+#include "chart/control/chart.h"
+#include "chartedit/export/nativefile.h"
 #include "core/pxbitmap.h"
 #include "io/imagingio.h"
 #include "view/imagingview.h"
@@ -114,6 +117,28 @@ TEST_F(FileDialogTest, OpenWithAWindowOpenThenCancelThenAnother) {
     EXPECT_EQ(Titles(), (QStringList{Path("a.bmp"), Path("b.bmp"), Path("c.bmp")}));
     EXPECT_EQ(form->ActiveChild()->windowTitle(), Path("c.bmp"));
     EXPECT_TRUE(form->Action("FileSave1")->isEnabled());
+}
+
+// File > Open offers native chart files beside the images, and opens one
+// in a chart window of its own.
+TEST_F(FileDialogTest, OpenOffersAndOpensChartFiles) {
+    TChart chart;
+    chart.Title().Text().SetText("saved");
+    SaveNativeChartFile(chart, Path("c.plot").toStdString(), true, false);
+    QStringList filters;
+    AnswerNextFileDialog([&](QFileDialog* d) {
+        filters = d->nameFilters();
+        Type(d, Path("c.plot"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    form->Action("FileOpen1")->trigger();
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_TRUE(filters.front().contains("*.plot")) << "among all types";
+    EXPECT_EQ(filters.back(), "Chart (PLOT) (*.plot)");
+    const auto windows = form->findChildren<TfChartWindow*>();
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_EQ(windows.front()->Chart1->Title().Text().Text(), "saved\r\n");
+    EXPECT_EQ(Titles(), QStringList{Path("a.bmp")}) << "no image window";
 }
 
 TEST_F(FileDialogTest, StatisticsFileButtonsWithTheWindowOpen) {

@@ -1,8 +1,15 @@
 #include "platform/cpu.h"
+#include "platform/rowpool.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
+#include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 using namespace sx;
 
@@ -36,3 +43,36 @@ TEST(Cpu, TheLimitCapsTheLevelAndTheBuildThatIsPicked) {
         }
     }
 }
+
+#if defined(__linux__)
+// As under taskset or a Slurm task: a thread allowed on fewer processors
+// than the machine has gets as many filter threads by default as it may use.
+// The affinity is the thread's own, so the test's thread keeps its set.
+TEST(Cpu, TheDefaultThreadsFollowTheAffinity) {
+    cpu_set_t own;
+    ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &own)) cpus.push_back(c);
+    const int had = static_cast<int>(cpus.size());
+    EXPECT_EQ(UsableProcessors(), had);
+    EXPECT_EQ(DefaultFilterThreadCount(), std::min(had, 64));
+    for (int n : {1, 2}) {
+        if (n > had) continue;
+        int set = -1, usable = 0, threads = 0;
+        std::thread([&] {
+            cpu_set_t few;
+            CPU_ZERO(&few);
+            // the last ones: not merely the first processors of the machine
+            for (int i = had - n; i < had; ++i) CPU_SET(cpus[static_cast<size_t>(i)], &few);
+            set = sched_setaffinity(0, sizeof few, &few);
+            usable = UsableProcessors();
+            threads = DefaultFilterThreadCount();
+        }).join();
+        ASSERT_EQ(set, 0) << n;
+        EXPECT_EQ(usable, n);
+        EXPECT_EQ(threads, n);
+    }
+    EXPECT_EQ(UsableProcessors(), had);
+}
+#endif

@@ -3,15 +3,21 @@
 // them behave as ordinary ones.
 #include "platform/workblocks.h"
 
+#include "deadline.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <utility>
 #include <vector>
 
 using namespace sx;
+using namespace std::chrono_literals;
 
 TEST(WorkBlocks, KeptBlocksComeBackForTheirSize) {
     FreeWorkBlocks();
@@ -95,6 +101,41 @@ TEST(WorkBlocks, ThreadScratchLiesInABlockOfTheThreadsOwn) {
     GiveThreadScratch(big, size_t{3} << 20);
     GiveThreadScratch(b, 4000);
     GiveThreadScratch(a, 1000);
+}
+
+// More threads than the huge-page slots hold scratch at once: those past the
+// slots take blocks of their own, each still a block no other thread shares.
+TEST(WorkBlocks, ThreadsPastTheSlotsHoldScratchOfTheirOwn) {
+    constexpr int kThreads = 70; // the slots are 64
+    constexpr size_t kBytes = 1000;
+    std::vector<char*> held(kThreads, nullptr);
+    std::vector<int> intact(kThreads, 0);
+    std::atomic<int> holding{0};
+    std::atomic<bool> release{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            char* p = static_cast<char*>(TakeThreadScratch(kBytes));
+            std::memset(p, t, kBytes);
+            held[static_cast<size_t>(t)] = p;
+            holding.fetch_add(1);
+            // Held until all hold; the main thread's wait has the deadline.
+            const auto end = deadline::Clock::now() + deadline::kWait;
+            while (!release.load() && deadline::Clock::now() < end) std::this_thread::sleep_for(1ms);
+            intact[static_cast<size_t>(t)] =
+                std::all_of(p, p + kBytes, [t](char c) { return c == static_cast<char>(t); });
+            GiveThreadScratch(p, kBytes);
+        });
+    deadline::WaitUntil([&] { return holding.load() == kThreads; }, "all threads to hold scratch");
+    release.store(true);
+    for (std::thread& th : threads) th.join();
+    const uintptr_t page = uintptr_t{2} << 20;
+    std::set<uintptr_t> blocks;
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_TRUE(intact[static_cast<size_t>(t)]) << t;
+        blocks.insert(reinterpret_cast<uintptr_t>(held[static_cast<size_t>(t)]) / page);
+    }
+    EXPECT_EQ(blocks.size(), static_cast<size_t>(kThreads));
 }
 
 TEST(WorkBlocks, ContainersOverThemCopyAndCompare) {

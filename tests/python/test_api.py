@@ -62,7 +62,32 @@ def test_noise_models_are_the_drivers():
     models = {m.name: m for m in sx.noise_models()}
     assert list(models) == ["uniform", "gaussian", "impulsive", "impulsive2", "correlated"]
     assert models["impulsive"].values == ("psalt", "ppepper")
-    assert not models["impulsive2"].takes_channel
+    assert not models["impulsive2"].takes_channel and models["impulsive2"].channels == ()
+    assert models["uniform"].channels[-1] == "color2" and "color2" not in models["gaussian"].channels
+
+
+def test_star_import_leaves_the_builtin_filter_alone():
+    names = {}
+    exec("from seltrix import *", names)
+    assert "filter" not in names and names["filters"] is sx.filters
+    assert set(sx.__all__) <= set(names)
+    assert callable(sx.filter)
+
+
+def test_measure_gives_the_statistics_windows_seven_measures():
+    # A 12 x 12 gray reference and one interior pixel's red 10 levels off:
+    # 100 interior pixels, 300 channels.
+    ref = np.full((12, 12, 3), 100, np.uint8)
+    img = ref.copy()
+    img[5, 6, 0] = 110
+    m = sx.measure(ref, img)
+    assert list(m) == ["NMSE", "MSE", "RMSE", "MAE", "SNR", "PSNR", "NCD"]
+    want = {"NMSE": 0.333333, "MSE": 0.333333, "RMSE": 0.577350, "MAE": 0.0333333, "SNR": 44.7712,
+            "PSNR": 52.9020, "NCD": 0.639961}
+    assert m == pytest.approx(want, rel=1e-5)
+    # The outermost ring is left out.
+    img[0, 0] = 0
+    assert sx.measure(ref, img) == m
 
 
 @pytest.mark.parametrize("view", [

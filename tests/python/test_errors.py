@@ -1,7 +1,11 @@
 """Bad input gets a Python exception with a clear message, never a crash
 (these run under the sanitizers in ./test.sh)."""
 
+import os
+import pickle
+
 import numpy as np
+import pandas as pd
 import pytest
 
 import seltrix as sx
@@ -55,6 +59,16 @@ CASES = [
      "correlated noise takes no channel"),
     ("unknown channel", lambda: sx.add_noise(IMG, "uniform", 0.1, channel="cyan"), ValueError, "unknown channel"),
     ("channel index", lambda: sx.add_noise(IMG, "uniform", 0.1, channel=6), ValueError, "channel 6 is outside 0..5"),
+    # The generators change nothing for it.
+    ("color2 on gaussian", lambda: sx.add_noise(IMG, "gaussian", 30, channel="color2"), ValueError,
+     "gaussian noise does not take channel 'color2'; the models that take it: uniform"),
+    ("color2 on impulsive", lambda: sx.add_noise(IMG, "impulsive", 0.1, 0.1, channel=5), ValueError,
+     "impulsive noise does not take channel 'color2'"),
+    # names: the part before a NUL is the file opened, the part after it the format
+    ("NUL in a written name", lambda: sx.imwrite("victim\0.png", IMG), ValueError, "embedded null byte"),
+    ("NUL in a read name", lambda: sx.imread(b"victim\0.png"), ValueError, "embedded null byte"),
+    ("NUL in a filter's path", lambda: VMF("victim\0.png"), ValueError, "embedded null byte"),
+    ("NUL in a measured path", lambda: sx.measure(IMG, "victim\0.png"), ValueError, "embedded null byte"),
 ]
 
 
@@ -89,6 +103,41 @@ def test_files_that_cannot_be_read_name_the_file(tmp_path):
     # A path to an image argument is read the same way.
     with pytest.raises(OSError, match="damaged.png"):
         sx.filters.VMF(damaged)
+
+
+def test_a_name_with_a_nul_leaves_the_file_before_it_alone(tmp_path):
+    victim = tmp_path / "victim"
+    victim.write_bytes(b"kept")
+    with pytest.raises(ValueError, match="embedded null byte"):
+        sx.imwrite(f"{victim}\0.png", IMG)
+    assert victim.read_bytes() == b"kept" and len(list(tmp_path.iterdir())) == 1
+
+
+def test_names_that_are_not_utf8_are_named_in_the_error(tmp_path):
+    # Latin-1 names, as bytes and as os.listdir gives them.
+    bad = bytes(tmp_path) + b"/caf\xe9.png"
+    with open(bad, "wb") as f:
+        f.write(b"not an image")
+    shown = os.fsdecode(bad)
+    calls = [lambda: sx.imread(bad), lambda: sx.imread(shown), lambda: VMF(shown),
+             lambda: sx.imwrite(bad[:-4] + b".xyz", IMG)]
+    for call in calls:
+        with pytest.raises(OSError) as e:
+            call()
+        assert isinstance(e.value, sx.ImageFileError)
+        assert e.value.filename.startswith(shown[:-4]), e.value.filename
+        assert str(e.value).startswith(f"cannot {'write' if call is calls[-1] else 'read'} {e.value.filename}: ")
+        assert str(e.value) != f"cannot read {shown}: ", "no reason given"
+    # As a worker process sends it back.
+    again = pickle.loads(pickle.dumps(e.value))
+    assert (str(again), again.filename) == (str(e.value), e.value.filename)
+    # A sweep's row tells it, and its CSV keeps the name's bytes.
+    rows = sx.sweep([shown], "VMF", {"mask_size": [1]}, passes=1, noise=("uniform", 0.1))
+    assert rows.error[0].startswith(f"ImageFileError: cannot read {shown}: ")
+    rows.to_csv(tmp_path / "rows.csv", errors="surrogateescape")
+    assert bad in (tmp_path / "rows.csv").read_bytes()
+    again = pd.read_csv(tmp_path / "rows.csv", index_col=0, encoding_errors="surrogateescape")
+    assert list(again.image) == [shown]
 
 
 def test_failed_write_names_the_file(tmp_path):

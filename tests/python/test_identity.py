@@ -53,7 +53,7 @@ def driver_runs(source, small, driver):
     """Each case run by the driver, several at a time: (process, output file, values)."""
     h, w = small.shape[:2]
     jobs = {}
-    with ThreadPoolExecutor(min(8, os.cpu_count() or 1)) as pool:
+    with ThreadPoolExecutor(min(8, len(os.sched_getaffinity(0)))) as pool:
         for m in MEMBERS:
             for which, values in value_sets(m, w, h).items():
                 out = source.parent / f"{m.name}-{which}.bmp"
@@ -130,7 +130,7 @@ def test_measures_give_the_drivers_row(source, small, driver):
         assert sx.measure_row(small, img, label=str(path)) == row
         figures = sx.measure(small, img)
         names = header.split(";")[1:]
-        assert list(figures) == names
+        assert [name for name in figures if name in names] == names
         for name, text in zip(names, row.split(";")[1:]):
             # The row keeps 5 significant digits, at most 3 decimals.
             assert math.isclose(figures[name], float(text), rel_tol=5e-5, abs_tol=5e-4), (name, figures[name], text)

@@ -48,7 +48,8 @@ def driver_rows(driver, member, image, reference, **params):
 def test_rows_are_the_batch_engines_rows(images, driver):
     rows = sx.sweep(images.paths, "DPA1st4Steps", {"beta": [1, 2.5], "alpha": [0.5, 1]}, passes=2, noise=NOISE,
                     seed=7, norm=2)
-    assert list(rows.columns) == ["image", "alpha", "beta", "alpha_mult", "norm", "pass", *MEASURES, "error"]
+    assert list(rows.columns) == ["image", "position", "alpha", "beta", "alpha_mult", "norm", "pass", *MEASURES,
+                                  "error"]
     # Image by image, the first grid key outermost, pass by pass.
     want = [(p, b, a, k) for p in images.paths for b in (1, 2.5) for a in (0.5, 1) for k in (1, 2)]
     assert list(zip(rows.image, rows.beta, rows.alpha, rows["pass"])) == want
@@ -64,8 +65,8 @@ def test_rows_are_the_batch_engines_rows(images, driver):
 
 def test_a_member_without_batch_rows_has_each_pass_measured(images):
     rows = sx.sweep(images.noisy[:1], "VMF", {"mask_size": [1, 2]}, passes=3, reference=images.clean[0])
-    assert list(rows.columns) == ["image", "norm", "mask_size", "pass", *MEASURES, "error"]
-    assert (rows.image == 0).all()
+    assert list(rows.columns) == ["image", "position", "norm", "mask_size", "pass", *MEASURES, "error"]
+    assert (rows.image == 0).all() and (rows.position == 0).all()
     for (mask_size, k), row in rows.set_index(["mask_size", "pass"]).iterrows():
         out = sx.filters.VMF(images.noisy[0], passes=k, mask_size=mask_size)
         want = sx.measure_row(images.clean[0], out).split(";")[1:]
@@ -97,14 +98,46 @@ def test_a_failing_image_gives_rows_with_the_error_and_the_others_run(images):
     errors = [set(rows.error[4 * k:4 * k + 4].fillna("")) for k in range(5)]
     assert errors[0] == errors[4] == {""}
     (damaged,), (missing,), (sizes,) = errors[1:4]
-    assert damaged.startswith(f"OSError: cannot read {images.bad}: "), damaged
+    assert damaged.startswith(f"ImageFileError: cannot read {images.bad}: "), damaged
     assert missing.startswith("FileNotFoundError") and "missing.png" in missing, missing
     assert sizes == "ValueError: the reference is 19 x 23, the image 26 x 20"
     failed = rows.error.notna()
     assert rows[failed][MEASURES].isna().all().all()
     good = sx.sweep([sources[0], sources[4]], "DPA1st4Steps", {"beta": [1, 2]}, passes=2,
                     reference=[refs[0], refs[4]])
-    pd.testing.assert_frame_equal(rows[~failed].reset_index(drop=True), good)
+    assert rows[~failed].position.unique().tolist() == [0, 4]
+    pd.testing.assert_frame_equal(rows[~failed].reset_index(drop=True).drop(columns="position"),
+                                  good.drop(columns="position"))
+
+
+def test_the_same_image_listed_twice_gives_rows_told_apart_by_position(images):
+    path = images.paths[0]
+    rows = sx.sweep([path, path], "VMF", {"mask_size": [1, 2]}, noise=NOISE, seed=7)
+    assert rows.position.tolist() == [0, 0, 1, 1]
+    # Each position its own noise: image k with seed + k.
+    second = sx.sweep([path], "VMF", {"mask_size": [1, 2]}, noise=NOISE, seed=8)
+    assert rows[MEASURES][2:].values.tolist() == second[MEASURES].values.tolist()
+    assert rows[MEASURES][:2].values.tolist() != second[MEASURES].values.tolist()
+    table = rows.pivot(index=["image", "position"], columns="mask_size", values="PSNR")
+    assert table.shape == (2, 2)
+
+
+# The passes before a failing or stopping one keep their rows: those of the
+# same sweep with fewer passes.
+@pytest.mark.parametrize("member, grid, error", [
+    ("CLMMF", {"beta": [-8.0], "alpha": [-1.0], "alpha_mult": [0]},
+     "FloatingPointError: Invalid floating point operation: gamma gives no real weights"),
+    ("DPALast3Steps", {"beta": [1.0], "alpha": [1e12], "alpha_mult": [1]},
+     "DPALast3Steps: the filter ended after 1 passes: Process stopped"),
+])
+def test_passes_that_ran_keep_their_rows_when_a_later_one_fails(images, member, grid, error):
+    img = images.clean[0]
+    rows = sx.sweep([img], member, grid, passes=2, reference=img)
+    first = sx.sweep([img], member, grid, passes=1, reference=img)
+    assert first.error.isna().all() and first[MEASURES].notna().all().all()
+    pd.testing.assert_frame_equal(rows[:1], first)
+    assert rows.error[1] == error
+    assert rows[MEASURES][1:].isna().all().all()
 
 
 @pytest.mark.parametrize("args, kw, error, message", [

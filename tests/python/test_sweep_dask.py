@@ -9,6 +9,7 @@ import subprocess
 import sys
 import threading
 import time
+import warnings
 
 import distributed
 import pandas as pd
@@ -61,13 +62,13 @@ def group_processes(groups):
     return found
 
 
-@pytest.fixture(scope="module")
-def cluster(tmp_path_factory):
-    """A client of a scheduler and two workers of one thread each, each
-    `dask` command in a process group of its own. The workers inherit this
-    environment: PYTHONPATH finds the same seltrix build, and in a sanitizer
-    build the runtime preload comes along."""
-    d = tmp_path_factory.mktemp("dask")
+@contextlib.contextmanager
+def dask_cluster(d, workers, timeout=WAIT):
+    """A client of a scheduler and `workers` workers of one thread each, each
+    `dask` command in a process group of its own; yields the client and the
+    processes, the scheduler first. The workers inherit this environment:
+    PYTHONPATH finds the same seltrix build, and in a sanitizer build the
+    runtime preload comes along."""
     scheduler_file = d / "scheduler.json"
     dask = [sys.executable, "-m", "dask"]
     # The web pages each process serves even without a dashboard: on
@@ -75,7 +76,7 @@ def cluster(tmp_path_factory):
     web = ["--no-dashboard", "--dashboard-address", "127.0.0.1:0"]
     commands = [[*dask, "scheduler", "--host", "127.0.0.1", "--port", "0", *web,
                  "--scheduler-file", str(scheduler_file)]]
-    for k in range(2):
+    for k in range(workers):
         commands.append([*dask, "worker", "--scheduler-file", str(scheduler_file), "--host", "127.0.0.1",
                          "--nthreads", "1", *web, "--memory-limit", "0", "--name", f"w{k}",
                          "--local-directory", str(d / f"w{k}")])
@@ -90,12 +91,13 @@ def cluster(tmp_path_factory):
             if k == 0:
                 wait_for(lambda: '"address"' in (scheduler_file.read_text() if scheduler_file.exists() else ""),
                          "the scheduler's address file")
-        client = distributed.Client(scheduler_file=str(scheduler_file), timeout=WAIT)
-        client.wait_for_workers(2, timeout=WAIT)
+        # The timeout also bounds the client's attempts to reach a lost scheduler again.
+        client = distributed.Client(scheduler_file=str(scheduler_file), timeout=timeout)
+        client.wait_for_workers(workers, timeout=WAIT)
         with deadline("the workers' seltrix"):
             builds = client.run(lambda: sx._seltrix.__file__)
         assert set(builds.values()) == {sx._seltrix.__file__}
-        yield client
+        yield client, started
     except BaseException:
         for log in logs:
             print(f"---- {log.name}\n{log.read_text()[-3000:]}")
@@ -106,7 +108,8 @@ def cluster(tmp_path_factory):
                 client.close(timeout=WAIT)
         groups = {p.pid for p in started}
         for p in started:
-            os.killpg(p.pid, signal.SIGTERM)
+            with contextlib.suppress(ProcessLookupError):
+                os.killpg(p.pid, signal.SIGTERM)
         for p in started:
             with contextlib.suppress(subprocess.TimeoutExpired):
                 p.wait(WAIT)
@@ -118,6 +121,13 @@ def cluster(tmp_path_factory):
         for p in started:
             p.wait(WAIT)
         assert not left, f"processes of the cluster left behind: {left}"
+
+
+@pytest.fixture(scope="module")
+def cluster(tmp_path_factory):
+    """The module's cluster: two workers."""
+    with dask_cluster(tmp_path_factory.mktemp("dask"), 2) as (client, _):
+        yield client
 
 
 @pytest.fixture(scope="module")
@@ -143,7 +153,7 @@ def test_cluster_rows_are_the_serial_rows(cluster, images):
     with deadline("the sweep on the cluster"):
         rows = sx.sweep(*args, client=cluster, **kw)
     pd.testing.assert_frame_equal(rows, want)
-    assert rows.error.notna().sum() == 8 and rows.error[8].startswith("OSError: cannot read")
+    assert rows.error.notna().sum() == 8 and rows.error[8].startswith("ImageFileError: cannot read")
 
 
 def test_relative_paths_are_read_in_the_folder_of_the_call(cluster, images, monkeypatch):
@@ -160,6 +170,18 @@ def test_relative_paths_are_read_in_the_folder_of_the_call(cluster, images, monk
 def big_tasks():
     """Tasks that take a while, in an optimised build too."""
     return [few_levels(128, 128, k) for k in range(2)], "DPA1st4Steps", {"beta": [1, 2]}
+
+
+def slow_tasks():
+    """Tasks that run for seconds in an optimised build and minutes in a
+    sanitizer build, unless stopped: the filter can stop at each hundredth
+    of its rows."""
+    return [few_levels(640, 640, k) for k in range(2)], "DPA1st4Steps", {"beta": [1, 2]}
+
+
+def executing(client):
+    """The tasks each worker is running."""
+    return client.run(lambda dask_worker: len(dask_worker.state.executing))
 
 
 def test_a_worker_killed_mid_task_is_retried_and_the_rows_are_whole(cluster):
@@ -195,13 +217,26 @@ def test_a_worker_killed_mid_task_is_retried_and_the_rows_are_whole(cluster):
     assert killed[0] not in worker_pids(cluster).values()
 
 
-def test_ctrl_c_cancels_the_remaining_tasks(cluster):
-    images, member, grid = big_tasks()
-    grid = {"beta": [1, 2, 3, 4], "alpha": [0.5, 1]}
+def test_arrays_go_to_the_workers_not_through_the_scheduler(cluster, monkeypatch):
+    # Dask warns of a large graph once a process.
+    monkeypatch.setattr(distributed.worker, "_warn_dumps_warned", [False])
+    images = [few_levels(600, 600, k) for k in range(2)]  # over the warning's 1 MB
+    args, kw = (images, "VMF3x3", {}), dict(noise=NOISE, reference=images[0])
+    with warnings.catch_warnings(record=True) as caught, deadline("the sweep on the cluster"):
+        warnings.simplefilter("always")
+        rows = sx.sweep(*args, client=cluster, **kw)
+    assert not [str(w.message) for w in caught if "Large object" in str(w.message)]
+    pd.testing.assert_frame_equal(rows, sx.sweep(*args, **kw))
+
+
+def test_ctrl_c_cancels_the_remaining_tasks_and_stops_those_running(cluster):
+    images, member, grid = slow_tasks()
+    grid = {"beta": [1, 2, 3, 4]}
     main = threading.get_ident()
 
     def press_ctrl_c():
-        wait_for(lambda: any(cluster.processing().values()), "the sweep's first task")
+        # Both workers busy: the sweep after this one has no idle worker to go to.
+        wait_for(lambda: all(executing(cluster).values()), "both workers running a task")
         signal.pthread_kill(main, signal.SIGINT)
 
     presser = threading.Thread(target=press_ctrl_c, daemon=True)
@@ -221,3 +256,35 @@ def test_ctrl_c_cancels_the_remaining_tasks(cluster):
     with deadline("the scheduler to drop the sweep's tasks"):
         wait_for(lambda: not sweep_tasks(), "the scheduler to drop the sweep's tasks")
     assert stopped.traceback is not None
+    # Workers that ran the cancelled tasks to their end would take minutes.
+    small = [few_levels(12, 10, 1)]
+    with deadline("a sweep after Ctrl+C", 30):
+        rows = sx.sweep(small, "VMF", {"mask_size": [1, 2]}, noise=NOISE, client=cluster)
+    assert rows.error.isna().all()
+    wait_for(lambda: not any(executing(cluster).values()), "the workers to stop the cancelled tasks")
+
+
+def test_a_lost_scheduler_raises_instead_of_giving_rows(tmp_path):
+    images, member, grid = slow_tasks()
+    # A short client timeout: the client soon stops calling the scheduler back.
+    with dask_cluster(tmp_path, 1, timeout=5) as (client, (scheduler, _)):
+        outcome = []
+
+        def run():
+            try:
+                outcome.append(sx.sweep(images, member, grid, noise=NOISE, client=client))
+            except Exception as e:  # noqa: BLE001 - the test looks at it
+                outcome.append(e)
+
+        sweeper = threading.Thread(target=run, daemon=True)
+        sweeper.start()
+        wait_for(lambda: any(executing(client).values()), "the worker running a task")
+        os.kill(scheduler.pid, signal.SIGTERM)
+        sweeper.join(WAIT)
+        assert not sweeper.is_alive(), f"waited {WAIT} s for the sweep to end without its scheduler"
+        (error,) = outcome
+        assert isinstance(error, sx.SchedulerLost), error
+        done = error.done
+        assert done < 4 and (error.total, error.rows) == (4, done)
+        assert str(error).startswith("lost the Dask scheduler tcp://127.0.0.1:"), error
+        assert str(error).endswith(f": {done} of 4 tasks ({done} of 4 rows) were done"), error

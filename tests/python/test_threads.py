@@ -1,5 +1,6 @@
 """Long runs: kernels run without the GIL, thread counts, Ctrl+C."""
 
+import os
 import signal
 import subprocess
 import sys
@@ -11,7 +12,7 @@ import pytest
 
 import seltrix as sx
 
-WAIT = 30  # seconds any wait here may take before it fails
+WAIT = 120  # seconds any wait here may take before it fails: a loaded machine runs the sanitizer build slowly
 
 
 def wait_for(condition, what):
@@ -81,6 +82,27 @@ def test_a_filter_run_by_a_progress_callable_takes_the_running_count(small):
     assert np.array_equal(results[0], sx.filters.FuzzyVectorMedian(np.tile(small, (10, 10, 1))))
 
 
+# As under taskset or a Slurm task: the default is the processors the process
+# may run on when the package loads, not the machine's.
+AFFINITY_CHILD = r"""
+import os
+import sys
+
+os.sched_setaffinity(0, eval(sys.argv[1]))
+import seltrix
+
+print(seltrix._seltrix.default_threads())
+"""
+
+
+def test_the_default_threads_follow_the_processors_allowed():
+    allowed = sorted(os.sched_getaffinity(0))
+    for n in sorted({1, min(2, len(allowed))}):
+        child = subprocess.run([sys.executable, "-c", AFFINITY_CHILD, repr(set(allowed[-n:]))],
+                               capture_output=True, text=True, timeout=WAIT)
+        assert (child.returncode, child.stdout.split()) == (0, [str(n)]), child.stderr
+
+
 # Members whose hundredth of the rows takes long on a large image: Ctrl+C
 # waited for the next reporting row, about a second.
 SLOW = [
@@ -125,29 +147,94 @@ print("usable" if all(np.array_equal(a, b) for a, b in zip(want, again)) else "d
 """
 
 
-@pytest.mark.parametrize("name,params", SLOW, ids=[name for name, _ in SLOW])
-def test_ctrl_c_to_the_process_stops_a_long_filter(name, params):
-    # As a terminal's Ctrl+C: to the process, any of its threads may take it.
-    child = subprocess.Popen([sys.executable, "-c", CHILD, name, repr(params)],
-                             stdout=subprocess.PIPE, text=True)
+def ctrl_c_child(args, until, pause):
+    """Runs python -c with args; pause seconds after it wrote the line
+    until, Ctrl+C to it. Returns its exit status, the lines it wrote and
+    when Ctrl+C went."""
+    child = subprocess.Popen([sys.executable, "-c", *args], stdout=subprocess.PIPE, text=True)
     lines = []
     reader = threading.Thread(target=lambda: lines.extend(line.strip() for line in child.stdout))
     reader.start()
     try:
-        wait_for(lambda: lines or child.poll() is not None, "the child's run to start")
-        assert lines == ["running"], f"the child ended first: {child.returncode}"
-        time.sleep(0.3)  # into the rows
+        wait_for(lambda: until in lines or child.poll() is not None, f"the child's line {until!r}")
+        assert until in lines, f"the child ended first: {child.returncode}"
+        time.sleep(pause)
+        sent = time.monotonic()
         child.send_signal(signal.SIGINT)
         try:
             child.wait(WAIT)
         except subprocess.TimeoutExpired:
-            pytest.fail(f"{name} still running {WAIT} s after Ctrl+C")
+            pytest.fail(f"{args[1:]} still running {WAIT} s after Ctrl+C")
     finally:
         if child.poll() is None:
             child.kill()
             child.wait()
         reader.join(WAIT)
-    assert (child.returncode, lines) == (0, ["running", "interrupted", "unchanged", "usable"])
+    return child.returncode, lines, sent
+
+
+@pytest.mark.parametrize("name,params", SLOW, ids=[name for name, _ in SLOW])
+def test_ctrl_c_to_the_process_stops_a_long_filter(name, params):
+    # As a terminal's Ctrl+C: to the process, any of its threads may take it.
+    status, lines, _ = ctrl_c_child([CHILD, name, repr(params)], "running", 0.3)  # into the rows
+    assert (status, lines) == (0, ["running", "interrupted", "unchanged", "usable"])
+
+
+# A run on one thread, a hundredth of its rows between two reports. First
+# the gap from the start to the first report after it, then the same run
+# told when it starts; the time Ctrl+C ended it.
+GAP_CHILD = r"""
+import time
+import numpy as np
+import seltrix as sx
+
+img = np.random.default_rng(1).integers(0, 256, (6000, 400, 3), dtype=np.uint8)
+
+
+def run(progress):
+    sx.filters.VMF(img, mask_size=6, threads=1, progress=progress)
+
+
+class Enough(Exception):
+    pass
+
+
+heard = []
+
+
+def timed(fraction):
+    heard.append(time.monotonic())
+    if fraction > 0:
+        raise Enough
+
+
+try:
+    run(timed)
+except Enough:
+    print("gap", heard[-1] - heard[0], flush=True)
+
+
+def started(fraction):
+    if fraction == 0:
+        print("running", flush=True)
+
+
+try:
+    run(started)
+    print("finished")
+except KeyboardInterrupt:
+    print("stopped", time.monotonic())
+"""
+
+
+def test_ctrl_c_stops_a_run_well_inside_the_gap_between_two_reports():
+    # Ctrl+C asks the rows to stop at once: waiting for the next report
+    # would take most of a gap.
+    status, lines, sent = ctrl_c_child([GAP_CHILD], "running", 0.05)
+    words = [line.split() for line in lines]
+    assert status == 0 and [w[0] for w in words] == ["gap", "running", "stopped"], lines
+    gap, took = float(words[0][1]), float(words[2][1]) - sent
+    assert took < gap / 4, f"stopped {1000 * took:.0f} ms after Ctrl+C, the reports {1000 * gap:.0f} ms apart"
 
 
 def test_ctrl_c_from_a_thread_stops_a_run_on_the_main_thread():

@@ -15,13 +15,7 @@ using namespace sxtest;
 class SeltrixChartSample : public ToolTest {
 protected:
     SeltrixChartSample() : ToolTest("seltrix_chart_sample") {}
-    ToolRun Sample(const std::string& args) const {
-        const std::string out = File("out.txt"), err = File("err.txt");
-        const int raw =
-            std::system((std::string(SELTRIX_CHART_BIN) + " sample " + args + " >" + out + " 2>" + err).c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
-    }
-    std::string File(const std::string& name) const { return (dir_ / name).string(); }
+    ToolRun Sample(const std::string& args) const { return Chart("sample " + args); }
 };
 
 TEST_F(SeltrixChartSample, EachTypeFlatAndIn3DReadBack) {

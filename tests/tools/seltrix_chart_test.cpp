@@ -21,12 +21,6 @@ bool Have(const std::string& tool) { return std::system(("command -v " + tool + 
 class SeltrixChart : public ToolTest {
 protected:
     SeltrixChart() : ToolTest("seltrix_chart") {}
-    ToolRun Chart(const std::string& args) const {
-        const std::string out = (dir_ / "chart_out.txt").string(), err = (dir_ / "chart_err.txt").string();
-        const int raw = std::system((std::string(SELTRIX_CHART_BIN) + " " + args + " >" + out + " 2>" + err).c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
-    }
-    std::string File(const std::string& name) const { return (dir_ / name).string(); }
     std::string Shell(const std::string& command) const {
         const std::string log = File("shell.txt");
         std::system(("{ " + command + "; } >" + log + " 2>&1").c_str());

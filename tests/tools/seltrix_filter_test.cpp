@@ -4,6 +4,7 @@
 #include "tooltest.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -45,6 +46,10 @@ TEST_F(DriverTest, RefusesArgumentsOutOfRangeAndWritesNothing) {
         {"--noise uniform " + io + "4294967296 0.1", "SEED '4294967296' is not a whole number in 0..4294967295"},
         {"--noise uniform " + io + "-1 0.1", "SEED '-1'"},
         {"--noise uniform " + io + "1 --channel 6 0.1", "--channel 6 is outside 0..5"},
+        // The generators would leave the image unchanged.
+        {"--noise gaussian " + io + "1 --channel 5 30", "gaussian noise does not take --channel 5; the models that "
+                                                        "take it: uniform"},
+        {"--noise impulsive " + io + "1 --channel 5 0.1 0.1", "impulsive noise does not take --channel 5"},
     };
     for (const Case& c : cases) {
         const ToolRun r = Tool(c.args);
@@ -56,6 +61,7 @@ TEST_F(DriverTest, RefusesArgumentsOutOfRangeAndWritesNothing) {
     // The edges of the ranges run.
     for (const std::string& args : {"VMF " + io + "1 7 1", "VMF " + io + "--threads 1 1 0 0", "VDF " + io + "1 1 255",
                                    "VMFRect " + io + "-2 -2 0 0 1 1 1", "--noise uniform " + io + "4294967295 0.1",
+                                   "--noise uniform " + io + "1 --channel 5 0.1",
                                    "Rotate " + io + "1 0 30 -1", "Flip " + io + "1", "ImageResize " + io + "9 2 1 0"}) {
         EXPECT_EQ(Tool(args).status, 0) << args;
         EXPECT_TRUE(fs::exists(Out())) << args;
@@ -141,6 +147,42 @@ TEST_F(DriverTest, NoPassRanIsStatusThreeAndWritesNothing) {
         EXPECT_EQ(Slurp(Out()), older);
     }
     fs::remove(Out());
+}
+
+// A stop of the filter's own in a later pass (DPALast3Steps with alpha 1e12
+// ends pass 2 with "Process stopped") is a run of the passes before it: status
+// 0, their rows and files, and the output of a run that asked for them alone.
+TEST_F(DriverTest, AStopAfterAPassKeepsThePassesBefore) {
+    const auto rows = [](const std::string& out) {
+        std::vector<std::string> found;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(';') != std::string::npos) found.push_back(line);
+        return found;
+    };
+    const auto passFiles = [this] {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename().string().rfind("run_", 0) == 0) found.push_back(e.path().filename().string());
+        return found;
+    };
+    const std::string tail = " 1e12 1 1 1 --stat " + In() + " --to-file " + (dir_ / "run.bmp").string();
+    const ToolRun one = Tool("DPALast3Steps " + In() + " " + Out() + " 1" + tail);
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::string want = Slurp(Out());
+    ASSERT_NE(want, Slurp(In()));
+    ASSERT_EQ(rows(one.out).size(), 1u) << one.out;
+    fs::remove(Out());
+    for (const std::string& f : passFiles()) fs::remove(dir_ / f);
+
+    const ToolRun two = Tool("DPALast3Steps " + In() + " " + Out() + " 2" + tail);
+    EXPECT_EQ(two.status, 0) << two.err;
+    EXPECT_NE(two.err.find("Process stopped"), std::string::npos) << two.err;
+    EXPECT_EQ(Slurp(Out()), want);
+    EXPECT_EQ(rows(two.out), rows(one.out)) << two.out;
+    const std::vector<std::string> files = passFiles();
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_NE(files[0].find("_Iter=1."), std::string::npos) << files[0];
 }
 
 // Every pass saved under the name with the member's parts, a row of measures

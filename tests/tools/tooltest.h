@@ -1,5 +1,5 @@
 // Shared fixture of the command-line driver tests: a 6 x 4 BMP in a
-// directory of its own, and the driver run with its output captured.
+// directory of its own, and the drivers run with their output captured.
 #pragma once
 
 #include "core/pxbitmap.h"
@@ -53,6 +53,14 @@ protected:
         const int raw = std::system((std::string(SELTRIX_FILTER_BIN) + " " + args + " >" + out + " 2>" + err).c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
     }
+    std::string File(const std::string& name) const { return (dir_ / name).string(); }
+#ifdef SELTRIX_CHART_BIN
+    ToolRun Chart(const std::string& args) const {
+        const std::string out = File("chart_out.txt"), err = File("chart_err.txt");
+        const int raw = std::system((std::string(SELTRIX_CHART_BIN) + " " + args + " >" + out + " 2>" + err).c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
+    }
+#endif
     fs::path dir_;
 };
 

@@ -1,5 +1,6 @@
 // histogram IMAGE: the workbench's histogram chart of an image file.
 #include "commands.h"
+#include "chartargs.h"
 #include "pngfile.h"
 
 #include "app/windows/histogramchart.h"
@@ -36,22 +37,6 @@ const std::string kHistogramUsage = "IMAGE [--bars] [--channels rgbk] [--size Wx
 int HistogramUsage() {
     std::fprintf(stderr, "usage: seltrix-chart histogram %s\n", kHistogramUsage.c_str());
     return 2;
-}
-
-// "600x400" with both sides 1..10000.
-bool ParseSize(const std::string& text, int& w, int& h) {
-    const size_t x = text.find('x');
-    if (x == std::string::npos || x == 0 || x + 1 == text.size()) return false;
-    try {
-        size_t used = 0;
-        w = std::stoi(text.substr(0, x), &used);
-        if (used != x) return false;
-        h = std::stoi(text.substr(x + 1), &used);
-        if (used != text.size() - x - 1) return false;
-    } catch (const std::exception&) {
-        return false;
-    }
-    return w > 0 && h > 0 && w <= 10000 && h <= 10000;
 }
 
 bool ParseChannels(const std::string& text, sx::THistogramChannels& c) {
@@ -143,7 +128,7 @@ int Histogram(const std::vector<std::string>& args) {
         else if (a == "--channels") {
             if (!hasValue || !ParseChannels(args[++i], channels)) return HistogramUsage();
         } else if (a == "--size") {
-            if (!hasValue || !ParseSize(args[++i], width, height)) return HistogramUsage();
+            if (!hasValue || !sxtool::ParseSize(args[++i], width, height)) return HistogramUsage();
         } else if (a == "--png" || a == "--bmp" || a == "--wmf" || a == "--emf" || a == "--pdf") {
             if (!hasValue || !kind.empty()) return HistogramUsage();
             kind = a.substr(2);

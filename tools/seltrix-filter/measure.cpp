@@ -86,6 +86,14 @@ int RunNoise(const std::vector<std::string>& argsIn) {
     std::vector<double> v;
     for (size_t i = 4; i < args.size(); ++i) v.push_back(sx::StrToFloat(args[i]));
     if (!model || v.size() != model->Values.size()) return CommandUsage("--noise", kNoiseUsage.c_str());
+    // A mode the generator does not handle would leave the image unchanged.
+    if (model->Channels > 0 && channel >= model->Channels) {
+        std::string takers;
+        for (const sx::TNoiseModelDesc& m : sx::NoiseModelRows())
+            if (channel < m.Channels) takers += (takers.empty() ? "" : ", ") + std::string(m.Name);
+        throw sx::EConvertError(std::string(model->Name) + " noise does not take --channel " + std::to_string(channel) +
+                                "; the models that take it: " + takers);
+    }
     const uint32_t seed = ParseSeed(args[3]);
     auto bmp = LoadBitmap(args[1]);
     bmp->SetPixelFormat(sx::Pixel24RGB); // the generators work on triples

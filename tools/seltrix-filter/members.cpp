@@ -62,12 +62,31 @@ std::string MemberUsage(const TMemberDesc& m) {
     return s + ": " + m.Summary;
 }
 
+// The row's help text in lines of at most width characters, each after indent.
+std::string Wrapped(const std::string& text, const std::string& indent, size_t width) {
+    std::string out, line;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t to = text.find(' ', from);
+        if (to == std::string::npos) to = text.size();
+        const std::string word = text.substr(from, to - from);
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out += indent + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        from = to + 1;
+    }
+    if (!line.empty()) out += indent + line + "\n";
+    return out;
+}
+
 std::string Details(const TMemberDesc& m) {
     std::string s;
     for (const TParamDesc& p : m.Params) {
         std::string option = Option(p.Name) + (p.Kind == TParamKind::Real ? " X" : " N");
         option.resize(std::max<size_t>(option.size(), 16), ' ');
-        s += option + " " + Describe(p) + "\n";
+        s += option + " " + Describe(p) + "\n" + Wrapped(sx::ParamHelp(p), std::string(17, ' '), 80);
     }
     return s;
 }

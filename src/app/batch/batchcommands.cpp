@@ -13,6 +13,7 @@ namespace sx {
 
 void TMainForm::BindBatchCommands() {
     FFilterTestParDialog = new TFFilterTestPar(this);
+    FFilterTestParDialog->RunDialog = [this](QDialog* d) { return RunDialog(d); };
     // Rows that arrive after the frame is gone are dropped.
     SetBatchRowSink([dialog = QPointer<TFFilterTestPar>(FFilterTestParDialog)](const std::string& row) {
         if (dialog) dialog->AppendRow(QString::fromStdString(row));

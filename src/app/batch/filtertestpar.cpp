@@ -5,14 +5,18 @@
 #include "app/mainform.h"
 #include "app/normnames.h"
 #include "app/runs/diffusioninputs.h"
+#include "app/windows/chartwindow.h"
 #include "app/windows/statistics.h"
 #include "noise/numformat.h"
+#include "qtglue/dialoghooks.h"
 #include "view/iodialogs/imagingdialogs.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMenu>
+#include <QScreen>
 #include <QTextCursor>
 #include <algorithm>
 
@@ -65,6 +69,14 @@ TFFilterTestPar::TFFilterTestPar(QWidget* parent) : QDialog(parent) {
     ConnectCommand(FileOpenBB, this, [this] { FileOpenBBClick(); });
     ConnectCommand(SaveMemoBB, this, [this] { SaveResults(this, ChooseSaveName, MemoLines(Memo1)); });
     connect(ClearMemoBB, &QPushButton::clicked, Memo1, &QPlainTextEdit::clear);
+    connect(ChartBB, &QPushButton::clicked, this, [this] { ShowSweepChart(); });
+    Memo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(Memo1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu* menu = MemoContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(Memo1->viewport()->mapToGlobal(at));
+    });
+    RunDialog = [](QDialog* d) { return RunModalDialog(d); };
     connect(qApp, &QApplication::focusChanged, this, &TFFilterTestPar::FocusChanged);
 
     // Labels take the enabled state of their inputs, so the sweeps only set the inputs.
@@ -162,7 +174,8 @@ void TFFilterTestPar::CBCalcStatClick() {
     const bool on = CBCalcStat->isChecked();
     const int shrink = GBStat->height();
     for (QWidget* w : {static_cast<QWidget*>(FileOpenBB), static_cast<QWidget*>(SaveMemoBB),
-                       static_cast<QWidget*>(ClearMemoBB), static_cast<QWidget*>(Memo1)}) {
+                       static_cast<QWidget*>(ClearMemoBB), static_cast<QWidget*>(ChartBB),
+                       static_cast<QWidget*>(Memo1)}) {
         w->setEnabled(on);
         w->setVisible(on);
     }
@@ -188,6 +201,35 @@ void TFFilterTestPar::AppendRow(const QString& row) {
     // appendPlainText follows the end only while the memo is shown and at its end.
     Memo1->moveCursor(QTextCursor::End);
     Memo1->ensureCursorVisible();
+}
+
+void TFFilterTestPar::ShowSweepChart() {
+    // The frame's runner may change after the window is made.
+    if (!SweepChart) {
+        SweepChart = new TfSweepChart(Memo1, this, [this](QDialog* d) { return RunDialog(d); });
+        // Right of the dialog, kept on the screen, so that the rows mostly
+        // stay in sight.
+        if (const QScreen* screen = this->screen()) {
+            const QRect room = screen->availableGeometry();
+            const QRect me = frameGeometry();
+            const QSize size = SweepChart->size();
+            const int x = std::max(room.left(), std::min(me.right() + 8, room.right() - size.width()));
+            const int y = std::max(room.top(), std::min(me.top(), room.bottom() - size.height()));
+            SweepChart->move(x, y);
+        }
+    }
+    SweepChart->show();
+    SweepChart->raise();
+    SweepChart->activateWindow();
+}
+
+QMenu* TFFilterTestPar::MemoContextMenu() {
+    QMenu* menu = Memo1->createStandardContextMenu();
+    menu->setObjectName("MemoMenu");
+    menu->addSeparator();
+    QAction* chart = menu->addAction("C&hart of the Rows", this, [this] { ShowSweepChart(); });
+    chart->setObjectName("MemoChart");
+    return menu;
 }
 
 } // namespace sx

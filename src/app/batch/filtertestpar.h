@@ -15,8 +15,11 @@
 #include <vector>
 
 class QLineEdit;
+class QMenu;
 
 namespace sx {
+
+class TfSweepChart;
 
 class TFFilterTestPar : public QDialog, public Ui::FFilterTestPar {
     Q_OBJECT
@@ -42,6 +45,15 @@ public:
     // A row at the memo's end, scrolled into view: the rows of a sweep stay
     // in sight as they arrive, also while the dialog is hidden.
     void AppendRow(const QString& row);
+
+    // The chart of the memo's rows (the "Chart" button and the memo's menu):
+    // made on first use, then shown again; it follows the memo.
+    TfSweepChart* SweepChart = nullptr;
+    void ShowSweepChart();
+    // The memo's context menu: the editor's own items and "Chart".
+    QMenu* MemoContextMenu();
+    // Runs the dialogs the chart's commands open (the frame's runner).
+    std::function<int(QDialog*)> RunDialog;
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;

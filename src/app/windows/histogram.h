@@ -5,6 +5,7 @@
 // commands in its pop-up menu. Made once at start and kept, so the chart
 // and its settings stay between showings. The layout is histogram.ui; the
 // chart fills the room left of its right panel.
+#include "app/windows/chartcommands.h"
 #include "app/windows/histogramchart.h"
 #include "core/imagingproc.h"
 #include "ui_histogram.h"
@@ -31,18 +32,6 @@ class TChartEditor;
 class TChartPreviewer;
 class TMainForm;
 
-// One action of the window, in the pop-up menu's order; a row with the name
-// "-" is a separator. An action the window gives no command ("Action1")
-// shows disabled.
-struct THistogramActionDef {
-    enum TPicture { None, Save };
-    std::string_view name;
-    std::string_view caption;
-    std::string_view shortcut;
-    TPicture picture = None;
-};
-const std::vector<THistogramActionDef>& HistogramActionTable();
-
 class TfHistogram : public QDialog, public Ui::Histogram {
     Q_OBJECT
 public:
@@ -54,11 +43,13 @@ public:
     THistogramSeries Series;
     TPxHistogram HistogramTable{};
     TImagingProc ImagingProc1;
+    // The chart's commands and their dialogs (owned by Commands).
+    TChartCommands* Commands = nullptr;
     QMenu* Popup1 = nullptr;
     QFileDialog* SaveDialog1 = nullptr;
     QColorDialog* ColorDialog1 = nullptr;
-    std::unique_ptr<TChartPreviewer> ChartPreviewer1;
-    std::unique_ptr<TChartEditor> ChartEditor1;
+    TChartPreviewer* ChartPreviewer1 = nullptr;
+    TChartEditor* ChartEditor1 = nullptr;
 
     QAction* Action(const std::string& name) const;
     // The histogram command: counts the view's image, redraws and shows the
@@ -66,29 +57,8 @@ public:
     void ShowHistogramOf(IPxView* view);
     void RedrawHist();
 
-    void ACopyExecute();
-    void ASaveExecute();
-    void APrintExecute();
-    void APreviewExecute();
-    void AChartEditExecute();
-    void ABackgroundExecute();
-    void AZoom100Execute();
-    void ALegendExecute();
-
-protected:
-    // The chart's right click (without a drag, which pans) opens Popup1; its
-    // double click runs the editor command.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void BuildActions();
-    // A command's failure is shown and leaves the window open.
-    void Run(const std::string& name);
-
     TMainForm* FFrame;
-    std::map<std::string, QAction*> FActions;
-    std::map<std::string, std::function<void()>> FHandlers;
-    QPoint FRightPress{-100, -100}; // where the right button went down
 };
 
 } // namespace sx

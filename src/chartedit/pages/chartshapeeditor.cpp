@@ -45,8 +45,9 @@ TChartShapeEditor::TChartShapeEditor(QWidget* parent) : QWidget(parent) {
     const std::pair<QLineEdit*, void (TChartShape::*)(double)> corners[] = {
         {ELeft, &TChartShape::SetX0}, {ETop, &TChartShape::SetY0},
         {ERight, &TChartShape::SetX1}, {EBottom, &TChartShape::SetY1}};
+    // Init-captures: clang 14 (the fuzz build) cannot capture a structured binding.
     for (auto [edit, set] : corners)
-        connect(edit, &QLineEdit::textEdited, this, [this, set](const QString& text) {
+        connect(edit, &QLineEdit::textEdited, this, [this, set = set](const QString& text) {
             double v = 0;
             if (!text.isEmpty() && TryStrToFloat(text.toStdString(), v))
                 Write([v, set](TChartShape& s) { (s.*set)(v); });
@@ -60,13 +61,13 @@ TChartShapeEditor::TChartShapeEditor(QWidget* parent) : QWidget(parent) {
     const std::pair<QRadioButton*, TAlignment> horiz[] = {
         {RBHorizLeft, taLeftJustify}, {RBHorizCenter, taCenter}, {RBHorizRight, taRightJustify}};
     for (auto [button, align] : horiz)
-        connect(button, &QRadioButton::toggled, this, [this, align](bool on) {
+        connect(button, &QRadioButton::toggled, this, [this, align = align](bool on) {
             if (on) Write([align](TChartShape& s) { s.SetAlignment(align); });
         });
     const std::pair<QRadioButton*, TPlotVertAlign> vert[] = {
         {RBVertTop, vaTop}, {RBVertCenter, vaCenter}, {RBVertBottom, vaBottom}};
     for (auto [button, align] : vert)
-        connect(button, &QRadioButton::toggled, this, [this, align](bool on) {
+        connect(button, &QRadioButton::toggled, this, [this, align = align](bool on) {
             if (on) Write([align](TChartShape& s) { s.SetVertAlign(align); });
         });
     connect(BShapeBrush, &QPushButton::clicked, this, [this] {

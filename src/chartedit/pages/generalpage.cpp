@@ -38,8 +38,9 @@ TFormPlotGeneral::TFormPlotGeneral(QWidget* owner, TCustomChart* chart) : QWidge
 
     connect(BPrint, &QPushButton::clicked, this, [this] { ShowChartPreview(nullptr, FChart); });
     const std::pair<QSpinBox*, int> margins[] = {{SELeftMa, 0}, {SETopMa, 1}, {SERightMa, 2}, {SEBotMa, 3}};
+    // Init-captures: clang 14 (the fuzz build) cannot capture a structured binding.
     for (auto [edit, index] : margins)
-        connect(edit, &QSpinBox::valueChanged, this, [this, edit, index] { MarginChanged(edit, index); });
+        connect(edit, &QSpinBox::valueChanged, this, [this, edit = edit, index = index] { MarginChanged(edit, index); });
     connect(CBUnits, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (FShowing && i >= 0) FChart->SetMarginUnits(TPlotUnits(i));
     });
@@ -67,7 +68,7 @@ TFormPlotGeneral::TFormPlotGeneral(QWidget* owner, TCustomChart* chart) : QWidge
     const std::pair<QRadioButton*, TPanningMode> panning[] = {
         {RBPanNone, pmNone}, {RBPanHoriz, pmHorizontal}, {RBPanVert, pmVertical}, {RBPanBoth, pmBoth}};
     for (auto [button, mode] : panning)
-        connect(button, &QRadioButton::clicked, this, [this, mode] {
+        connect(button, &QRadioButton::clicked, this, [this, mode = mode] {
             FChart->SetAllowPanning(mode);
             CBScrollMouse->setEnabled(mode != pmNone);
             LScrollMouse->setEnabled(mode != pmNone);

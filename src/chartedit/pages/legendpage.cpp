@@ -71,8 +71,9 @@ TFormPlotLegend::TFormPlotLegend(QWidget* owner, TChartLegend* legend) : QWidget
     });
     const std::pair<QRadioButton*, TLegendAlignment> aligns[] = {
         {RBLeft, laLeft}, {RBRight, laRight}, {RBTop, laTop}, {RBBottom, laBottom}};
+    // Init-captures: clang 14 (the fuzz build) cannot capture a structured binding.
     for (auto [button, align] : aligns)
-        connect(button, &QRadioButton::clicked, this, [this, align] {
+        connect(button, &QRadioButton::clicked, this, [this, align = align] {
             if (FLegend) FLegend->SetAlignment(align);
         });
 }

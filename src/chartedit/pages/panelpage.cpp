@@ -39,8 +39,9 @@ TFormPlotPanel::TFormPlotPanel(QWidget* owner, TCustomPlotPanelExtended* chart) 
     });
     const std::pair<QRadioButton*, TPlotBackImageMode> modes[] = {
         {RBStretch, pbmStretch}, {RBTile, pbmTile}, {RBCenter, pbmCenter}};
+    // Init-captures: clang 14 (the fuzz build) cannot capture a structured binding.
     for (auto [button, mode] : modes)
-        connect(button, &QRadioButton::clicked, this, [this, mode] { FChart->SetBackImageMode(mode); });
+        connect(button, &QRadioButton::clicked, this, [this, mode = mode] { FChart->SetBackImageMode(mode); });
     connect(CBInside, &QCheckBox::clicked, this, [this](bool on) { FChart->SetBackImageInside(on); });
     connect(CBTransp, &QCheckBox::clicked, this, [this](bool on) {
         if (CBTransp->isEnabled()) FChart->SetBackImageTransp(on);

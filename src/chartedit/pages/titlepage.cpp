@@ -19,8 +19,9 @@ TFormPlotTitle::TFormPlotTitle(QWidget* owner, TChartTitle* title, TCustomChart*
     connect(MText, &QPlainTextEdit::textChanged, this, [this] { MemoChange(); });
     const std::pair<QRadioButton*, TAlignment> aligns[] = {
         {RBLeft, taLeftJustify}, {RBCenter, taCenter}, {RBRight, taRightJustify}};
+    // Init-captures: clang 14 (the fuzz build) cannot capture a structured binding.
     for (auto [button, align] : aligns)
-        connect(button, &QRadioButton::clicked, this, [this, align] { FTitle->SetAlignment(align); });
+        connect(button, &QRadioButton::clicked, this, [this, align = align] { FTitle->SetAlignment(align); });
     connect(CBVisible, &QCheckBox::clicked, this, [this](bool on) { FTitle->SetVisible(on); });
     connect(CBAdjust, &QCheckBox::clicked, this, [this](bool on) { FTitle->SetAdjustFrame(on); });
     connect(CBCustom, &QCheckBox::clicked, this, [this](bool on) {

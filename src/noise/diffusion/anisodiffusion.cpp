@@ -136,18 +136,19 @@ void DiffusionRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out,
     TRGBTriple* target = out.Row(y);
     auto pixel = [&](int x, int left, int right) {
         const TRGBTriple c = rows[1][x];
-        const int cols[3] = {left, x, right};
         double sr = 0, sg = 0, sb = 0;
-        for (int j = 0; j < 3; ++j)
-            for (int i = 0; i < 3; ++i) {
-                if (i == 1 && j == 1) continue;
-                const TRGBTriple q = rows[j][cols[i]];
-                const int dr = q.rgbtRed - c.rgbtRed, dg = q.rgbtGreen - c.rgbtGreen, db = q.rgbtBlue - c.rgbtBlue;
-                const double w = g(dr * dr + dg * dg + db * db);
-                sr += dr * w;
-                sg += dg * w;
-                sb += db * w;
-            }
+        const auto add = [&](const TRGBTriple q) __attribute__((always_inline)) {
+            const int dr = q.rgbtRed - c.rgbtRed, dg = q.rgbtGreen - c.rgbtGreen, db = q.rgbtBlue - c.rgbtBlue;
+            const double w = g(dr * dr + dg * dg + db * db);
+            sr += dr * w;
+            sg += dg * w;
+            sb += db * w;
+        };
+        // The eight neighbours row by row, written out: -O2 keeps a 3 x 3
+        // loop with its skipped centre as a loop, at a third more work.
+        add(rows[0][left]), add(rows[0][x]), add(rows[0][right]);
+        add(rows[1][left]), add(rows[1][right]);
+        add(rows[2][left]), add(rows[2][x]), add(rows[2][right]);
         if (!std::isfinite(sr) || !std::isfinite(sg) || !std::isfinite(sb)) ConductionFault(in, x, y, g);
         target[x] = TRGBTriple{ClampRound(lambda * sb * sign + c.rgbtBlue),
                                ClampRound(lambda * sg * sign + c.rgbtGreen),
@@ -162,11 +163,21 @@ void DiffusionRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out,
 
 namespace {
 
-constexpr TParamDesc kParamK{"Beta", TParamKind::Real, -kAnyReal, kAnyReal, 30};
-constexpr TParamDesc kParamBeta2{"Beta2", TParamKind::Real, -kAnyReal, kAnyReal, 1.1};
-constexpr TParamDesc kParamLambda{"Lambda", TParamKind::Real, -kAnyReal, kAnyReal, 0.1};
-constexpr TParamDesc kParamFunction{"DiffFunction", TParamKind::Int, 0, 5, 0};
-constexpr TParamDesc kParamDirection{"DiffDirection", TParamKind::Int, 0, 2, 0};
+constexpr TParamDesc kParamK{"Beta", TParamKind::Real, -kAnyReal, kAnyReal, 30,
+                              "conduction threshold K of the first pass, in gray levels of the gradient's "
+                              "magnitude (0..255): smaller differences are smoothed, larger ones kept; alpha "
+                              "changes it between passes"};
+constexpr TParamDesc kParamBeta2{"Beta2", TParamKind::Real, -kAnyReal, kAnyReal, 1.1,
+                                 "ratio of the second threshold to K, for conduction functions 2 and 3"};
+constexpr TParamDesc kParamLambda{"Lambda", TParamKind::Real, -kAnyReal, kAnyReal, 0.1,
+                                  "step size of a pass: how far each pixel moves towards its neighbours"};
+constexpr TParamDesc kParamFunction{"DiffFunction", TParamKind::Int, 0, 5, 0,
+                                    "conduction function of the gradient d: 0 exp(-(d/K)^2), 1 1/(1+(d/K)^2), "
+                                    "2 and 3 their forward-and-backward forms (edges sharpened), "
+                                    "4 0.5 sqrt(1-(d/K)^2) up to K, 5 1/max(d, K)"};
+constexpr TParamDesc kParamDirection{"DiffDirection", TParamKind::Int, 0, 2, 0,
+                                     "0 forward (smoothing), 1 backward (sharpening), 2 forward and backward "
+                                     "(diffuses as 0; the functions 2 and 3 give the backward part)"};
 constexpr TParamDesc kParams[] = {kParamPasses, kParamAlpha,     kParamK,        kParamBeta2,
                                   kParamLambda, kParamAlphaMult, kParamFunction, kParamDirection};
 // Beta2 is named for the functions that have a second threshold and for 4 and 5.
@@ -175,7 +186,7 @@ constexpr TNamePartDesc kDiffusionParts[] = {
     kPartIter};
 
 constexpr TMemberDesc kAnisotropicDiffusion{
-    "AnisotropicDiffusion", "Aniso", "anisotropic diffusion over the eight neighbours", kParams, kDiffusionParts,
+    "AnisotropicDiffusion", "Aniso", "anisotropic diffusion: each pass moves every pixel towards its eight neighbours by a conduction function of the colour gradient, so noise is smoothed and edges kept", kParams, kDiffusionParts,
     [](P& p, const C& c) {
         p.AnisotropicDiffusion(c.Int(0), c.ToFile, c.Real(1), c.Real(2), c.Real(3), c.Real(4), c.Bool(5),
                                c.OutFileName, c.Int(6), c.Int(7), c.CalcStat, c.OrgFileName);

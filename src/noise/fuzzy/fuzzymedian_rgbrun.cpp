@@ -16,7 +16,7 @@ constexpr TParamDesc kRgbMedianWholeParams[] = {kParamPasses, kParamMaskSize, kP
 constexpr TNamePartDesc kRgbMedianParts[] = {{"_Temp=", "Temp"}, {"_A=", "MaskSize"}, kPartIter};
 
 constexpr TMemberDesc kFuzzyMedianRGBChannels{
-    "FuzzyMedianRGBChannels", "Fuzzy median", "per-channel fuzzy median", kRgbMedianWholeParams, kRgbMedianParts,
+    "FuzzyMedianRGBChannels", "Fuzzy median", "per-channel fuzzy median: in each colour channel, each pixel becomes the value of its window with the highest summed fuzzy similarity to the others", kRgbMedianWholeParams, kRgbMedianParts,
     [](P& p, const C& c) { p.FuzzyMedianRGBChannels(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName); }};
 constexpr TMemberDesc kFuzzyMedianRGBChannelsRect{
     "FuzzyMedianRGBChannelsRect", "Fuzzy median RGB channels", "per-channel fuzzy median of a rectangle (ends included)",

@@ -11,7 +11,9 @@ namespace sx {
 
 namespace {
 
-constexpr TParamDesc kParamAnisoLambda{"Lambda", TParamKind::Real, -kAnyReal, kAnyReal, 1};
+constexpr TParamDesc kParamAnisoLambda{"Lambda", TParamKind::Real, -kAnyReal, kAnyReal, 1,
+                                       "blend of the centre and the path-weighted mean: 1 the whole mean, 0 leaves "
+                                       "the image unchanged"};
 constexpr TParamDesc kAnisoBodyParams[] = {kParamPasses, kParamAlpha,     kParamBeta,
                                            kParamAnisoLambda, kParamAlphaMult, kParamNorm};
 constexpr TParamDesc kAnisoDispatchParams[] = {kParamPasses, kParamSteps,     kParamAlpha, kParamBeta,

@@ -134,7 +134,8 @@ void RunDirectional(P& proc, TDirectional& kernel, TFilterRun& run, const TBetaS
     proc.RunFilterOnCopies(run, in, out);
 }
 
-constexpr TParamDesc kParamMode{"Mode", TParamKind::Byte, 0, 255, 1};
+constexpr TParamDesc kParamMode{"Mode", TParamKind::Byte, 0, 255, 1,
+                                "1: each direction gives its path's first pixel, other values: its last pixel"};
 constexpr TParamDesc kDirBodyParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm, kParamMode};
 constexpr TParamDesc kDirDispatchParams[] = {kParamPasses, kParamSteps, kParamAlpha, kParamBeta, kParamAlphaMult,
                                              kParamNorm};

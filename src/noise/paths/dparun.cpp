@@ -19,55 +19,55 @@ using dparows::kBodyParams;
 using dparows::kDispatchParams;
 using dparows::kParts;
 
-constexpr TMemberDesc kDPALast2Steps{"DPALast2Steps", "DPA Last 2", "DPA (last) on paths of two steps",
+constexpr TMemberDesc kDPALast2Steps{"DPALast2Steps", "DPA Last 2", "digital-path filter DPA (last): each pixel becomes the mean of the last pixels of all two-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little",
                                      kBodyParams, kParts, CallBody<&P::DPALast2Steps>};
-constexpr TMemberDesc kDPALast3Steps{"DPALast3Steps", "DPA Last 3", "DPA (last) on paths of three steps",
+constexpr TMemberDesc kDPALast3Steps{"DPALast3Steps", "DPA Last 3", "digital-path filter DPA (last): each pixel becomes the mean of the last pixels of all three-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little",
                                      kBodyParams, kParts, CallBody<&P::DPALast3Steps>};
-constexpr TMemberDesc kDPALast4Steps{"DPALast4Steps", "DPA last 4", "DPA (last) on paths of four steps",
+constexpr TMemberDesc kDPALast4Steps{"DPALast4Steps", "DPA last 4", "digital-path filter DPA (last): each pixel becomes the mean of the last pixels of all four-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little",
                                      kBodyParams, kParts, CallBody<&P::DPALast4Steps>};
-constexpr TMemberDesc kDPA1st2Steps{"DPA1st2Steps", "DPA 1st 2", "DPA (1st) on paths of two steps", kBodyParams,
+constexpr TMemberDesc kDPA1st2Steps{"DPA1st2Steps", "DPA 1st 2", "digital-path filter DPA (1st): each pixel becomes the mean of the first pixels of all two-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little", kBodyParams,
                                     kParts, CallBody<&P::DPA1st2Steps>};
-constexpr TMemberDesc kDPA1st3Steps{"DPA1st3Steps", "DPA 1st 3", "DPA (1st) on paths of three steps", kBodyParams,
+constexpr TMemberDesc kDPA1st3Steps{"DPA1st3Steps", "DPA 1st 3", "digital-path filter DPA (1st): each pixel becomes the mean of the first pixels of all three-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little", kBodyParams,
                                     kParts, CallBody<&P::DPA1st3Steps>};
-constexpr TMemberDesc kDPA1st4Steps{"DPA1st4Steps", "DPA 1st 4", "DPA (1st) on paths of four steps", kBodyParams,
+constexpr TMemberDesc kDPA1st4Steps{"DPA1st4Steps", "DPA 1st 4", "digital-path filter DPA (1st): each pixel becomes the mean of the first pixels of all four-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little", kBodyParams,
                                     kParts, CallBody<&P::DPA1st4Steps>};
 
 // The dispatchers carry the caption and names of their default step count's
 // body; Steps 1 names its files as JumpingParticle does.
 constexpr TMemberDesc kDPALast{
-    "DPALast", "DPA Last 2", "DPA (last) on paths of STEPS steps (1 is JumpingParticle, 2..4)", kDispatchParams,
+    "DPALast", "DPA Last 2", "digital-path filter DPA (last): each pixel becomes the mean of the last pixels of all STEPS-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little (STEPS 1 is JumpingParticle, 2..4)", kDispatchParams,
     kParts, [](P& p, const C& c) {
         p.DPALast(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5),
                   c.CalcStat, c.OrgFileName);
     }};
 constexpr TMemberDesc kDPA1st{
-    "DPA1st", "DPA 1st 2", "DPA (1st) on paths of STEPS steps (1 is JumpingParticle, 2..4)", kDispatchParams, kParts,
+    "DPA1st", "DPA 1st 2", "digital-path filter DPA (1st): each pixel becomes the mean of the first pixels of all STEPS-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little (STEPS 1 is JumpingParticle, 2..4)", kDispatchParams, kParts,
     [](P& p, const C& c) {
         p.DPA1st(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5),
                  c.CalcStat, c.OrgFileName);
     }};
 constexpr TMemberDesc kDPA1stNoStat{
-    "DPA1stNoStat", "DPA 1st 2", "DPA (1st) on paths of STEPS steps without statistics", kDispatchParams, kParts,
+    "DPA1stNoStat", "DPA 1st 2", "digital-path filter DPA (1st): each pixel becomes the mean of the first pixels of all STEPS-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little; no batch rows", kDispatchParams, kParts,
     [](P& p, const C& c) {
         p.DPA1stNoStat(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5));
     }};
 
 constexpr TMemberDesc kDPA1stFast2Steps{"DPA1stFast2Steps", "GPA_SAW_2STEPS_Fast",
-                                        "fast DPA (1st) on paths of two steps", kBodyParams, kParts,
+                                        "fast digital-path filter DPA (1st): the mean of the first pixels of all two-step paths from each pixel, each weighted by exp(-beta * the path's colour cost)", kBodyParams, kParts,
                                         CallBody<&P::DPA1stFast2Steps>};
 // "last" in the caption although the weight goes to the first pixel.
-constexpr TMemberDesc kDPA1stFast3Steps{"DPA1stFast3Steps", "DPA last 3", "fast DPA (1st) on paths of three steps",
+constexpr TMemberDesc kDPA1stFast3Steps{"DPA1stFast3Steps", "DPA last 3", "fast digital-path filter DPA (1st): the mean of the first pixels of all three-step paths from each pixel, each weighted by exp(-beta * the path's colour cost)",
                                         kBodyParams, kParts, CallBody<&P::DPA1stFast3Steps>};
-constexpr TMemberDesc kDPA1stFast4Steps{"DPA1stFast4Steps", "DPA first 4", "fast DPA (1st) on paths of four steps",
+constexpr TMemberDesc kDPA1stFast4Steps{"DPA1stFast4Steps", "DPA first 4", "fast digital-path filter DPA (1st): the mean of the first pixels of all four-step paths from each pixel, each weighted by exp(-beta * the path's colour cost)",
                                         kBodyParams, kParts, CallBody<&P::DPA1stFast4Steps>};
 constexpr TMemberDesc kDPA1stFast{
-    "DPA1stFast", "GPA_SAW_2STEPS_Fast", "fast DPA (1st) on paths of STEPS steps (1 is JumpingParticle, 2..4)",
+    "DPA1stFast", "GPA_SAW_2STEPS_Fast", "fast digital-path filter DPA (1st): the mean of the first pixels of all STEPS-step paths from each pixel, each weighted by exp(-beta * the path's colour cost) (STEPS 1 is JumpingParticle, 2..4)",
     kDispatchParams, kParts, [](P& p, const C& c) {
         p.DPA1stFast(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5),
                      c.CalcStat, c.OrgFileName);
     }};
 constexpr TMemberDesc kDPA1stFastNoStat{
-    "DPA1stFastNoStat", "GPA_SAW_2STEPS_Fast", "fast DPA (1st) on paths of STEPS steps without statistics",
+    "DPA1stFastNoStat", "GPA_SAW_2STEPS_Fast", "fast digital-path filter DPA (1st): the mean of the first pixels of all STEPS-step paths from each pixel, each weighted by exp(-beta * the path's colour cost); no batch rows",
     kDispatchParams, kParts, [](P& p, const C& c) {
         p.DPA1stFastNoStat(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5));
     }};

@@ -31,15 +31,15 @@ void CallFdpaBody(P& p, const C& c) {
               c.OrgFileName);
 }
 
-constexpr TMemberDesc kFDPA2Steps{"FDPA2Steps", "FDPA 2 steps", "DPA (last) on two-step paths within the window",
+constexpr TMemberDesc kFDPA2Steps{"FDPA2Steps", "FDPA 2 steps", "fast digital-path filter (FDPA): the mean of the last pixels of all two-step paths inside the window, each weighted by exp(-beta * the path's colour cost)",
                                   kFdpaBodyParams, kFdpaParts, CallFdpaBody<&P::FDPA2Steps>};
-constexpr TMemberDesc kFDPA3Steps{"FDPA3Steps", "FDPA 3 steps", "DPA (last) on three-step paths within the window",
+constexpr TMemberDesc kFDPA3Steps{"FDPA3Steps", "FDPA 3 steps", "fast digital-path filter (FDPA): the mean of the last pixels of all three-step paths inside the window, each weighted by exp(-beta * the path's colour cost)",
                                   kFdpaBodyParams, kFdpaParts, CallFdpaBody<&P::FDPA3Steps>};
-constexpr TMemberDesc kFDPA4Steps{"FDPA4Steps", "FDPA 4 steps", "DPA (last) on four-step paths within the window",
+constexpr TMemberDesc kFDPA4Steps{"FDPA4Steps", "FDPA 4 steps", "fast digital-path filter (FDPA): the mean of the last pixels of all four-step paths inside the window, each weighted by exp(-beta * the path's colour cost)",
                                   kFdpaBodyParams, kFdpaParts, CallFdpaBody<&P::FDPA4Steps>};
 // Steps 1 names its files and caption as JumpingParticle does.
 constexpr TMemberDesc kFDPA{"FDPA", "FDPA 2 steps",
-                            "DPA (last) on paths of STEPS steps within the window (1 is JumpingParticle, 2..4)",
+                            "digital-path filter DPA (last): each pixel becomes the mean of the last pixels of all STEPS-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little; paths within the window (1 is JumpingParticle, 2..4)",
                             kFdpaDispatchParams, kFdpaParts, [](P& p, const C& c) {
                                 p.FDPA(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName,
                                        c.Int(5), c.Byte(6), c.CalcStat, c.OrgFileName);

@@ -13,7 +13,7 @@ constexpr TParamDesc kChannelParams[] = {kParamPasses, kParamMaskSize, kParamAlp
 constexpr TNamePartDesc kJumpingParts[] = {kPartBeta, kPartAlpha, {"_A=", "MaskSize"}, kPartIter};
 
 constexpr TMemberDesc kJumpingParticle{
-    "JumpingParticle", "Jumping Particle", "one-step digital-path filter (jumping particle)", kVectorParams, kJumpingParts,
+    "JumpingParticle", "Jumping Particle", "one-step digital-path filter (jumping particle): each pixel becomes the mean of its window, each pixel weighted by exp(-beta * its colour distance to the centre)", kVectorParams, kJumpingParts,
     [](P& p, const C& c) {
         p.JumpingParticle(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5),
                           c.CalcStat, c.OrgFileName);

@@ -220,8 +220,8 @@ void TPathEngine::BandOf(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArra
         for (int x = 1; x < cols; ++x) p[3 * size + x] = Dist<N>(a[x], b[x - 1]);
     }
     using namespace pathdetail;
-    RunFn* const run = IntegerCostNorm(N) ? PickIsa(baseline::IntegerRun, avx2::IntegerRun)
-                                          : PickIsa(baseline::RealRun, avx2::RealRun);
+    RunFn* const run = IntegerCostNorm(N) ? PickIsa(baseline::IntegerRun, avx2::IntegerRun, avx512::IntegerRun)
+                                          : PickIsa(baseline::RealRun, avx2::RealRun, avx512::RealRun);
     for (int y = y0; y <= y1; ++y) {
         CheckRowStop();
         const ptrdiff_t row = static_cast<ptrdiff_t>(y - planeY0) * cols;

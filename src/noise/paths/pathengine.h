@@ -21,6 +21,10 @@
 //   through PathWeight. The sums take the paths in loop order, four pixels
 //   of a class side by side in the lanes of a vector (pathkernel.inc, built
 //   per instruction set), the band's colours read as Doubles.
+// - Double costs take PathWeight's exponential four or eight lanes at a
+//   time with the C library's own steps (pathkernel.inc), which checks
+//   itself against std::exp at first use; where it differs on any input of
+//   its check, each path calls std::exp.
 #include "noise/paths/pathframe.h"
 
 #include <cstdint>

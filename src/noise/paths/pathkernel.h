@@ -5,11 +5,16 @@
 // table order with the operations it would do alone, so that every build
 // gives the same bytes. The header also includes what the body uses, so that
 // its builds compile these headers before their target options.
+#include "noise/paths/exptable.h"
 #include "noise/paths/pathengine.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <type_traits>
+#include <vector>
 
 namespace sx::pathdetail {
 
@@ -35,11 +40,26 @@ inline TRGBTriple PathResult(const TClassRun& r, const TPathSums& s, const doubl
 }
 
 using RunFn = void(const TPathTable& table, const TClassRun& run);
+// Whether the build's vector exponential gives std::exp's bits on a fixed
+// set of inputs, hard cases included (never in the baseline build); RealRun
+// asks once and takes std::exp per path when it does not.
+using ExactFn = bool();
+// PathWeight(rawBeta, cost[i]) of n costs as RealRun takes them.
+using WeightsFn = void(double rawBeta, const double* cost, double* out, int n);
 namespace baseline {
 RunFn IntegerRun, RealRun;
+ExactFn VectorExpExact;
+WeightsFn ExpWeightsOf;
 }
 namespace avx2 {
 RunFn IntegerRun, RealRun;
+ExactFn VectorExpExact;
+WeightsFn ExpWeightsOf;
+}
+namespace avx512 {
+RunFn IntegerRun, RealRun;
+ExactFn VectorExpExact;
+WeightsFn ExpWeightsOf;
 }
 
 } // namespace sx::pathdetail

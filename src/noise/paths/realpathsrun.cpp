@@ -29,10 +29,10 @@ constexpr TMemberDesc kJumpingParticleRealData{
                                   c.Int(5));
     }};
 constexpr TMemberDesc kDPALastRealData2Steps{"DPALastRealData2Steps", "Jumping Particle 2 real Data",
-                                             "DPA (last) on paths of two steps, real-valued colours", kBodyParams,
+                                             "digital-path filter DPA (last): each pixel becomes the mean of the last pixels of all two-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little; on real-valued colours", kBodyParams,
                                              kParts, CallBody<&P::DPALastRealData2Steps>};
 constexpr TMemberDesc kDPALastRealData3Steps{"DPALastRealData3Steps", "Jumping Particle 3 real Data",
-                                             "DPA (last) on paths of three steps, real-valued colours", kBodyParams,
+                                             "digital-path filter DPA (last): each pixel becomes the mean of the last pixels of all three-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little; on real-valued colours", kBodyParams,
                                              kParts, CallBody<&P::DPALastRealData3Steps>};
 // Carries the caption and names of its default step count's body.
 constexpr TMemberDesc kDPALastRealData{

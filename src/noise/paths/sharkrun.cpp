@@ -8,7 +8,8 @@ namespace sx {
 
 namespace {
 
-constexpr TParamDesc kParamUseMean{"UseMean", TParamKind::Bool, 0, 1, 0};
+constexpr TParamDesc kParamUseMean{"UseMean", TParamKind::Bool, 0, 1, 0,
+                                   "1: the channel mean of the centre and the path's pixels; 0: their vector median"};
 constexpr TParamDesc kSharkBodyParams[] = {kParamPasses, kParamNorm};
 constexpr TParamDesc kVmfParams[] = {kParamPasses, kParamNorm, kParamUseMean};
 constexpr TParamDesc kSharkDispatchParams[] = {kParamPasses, kParamSteps, kParamNorm};

@@ -68,13 +68,24 @@ void AMFRowSmall(const TRGBTriple* const* window, int cols, TRGBTriple* out) {
     thread_local std::vector<uint16_t, TThreadScratchAllocator<uint16_t>> sums;
     sums.resize(count + 6 * R);
     uint16_t* c = sums.data() + 3 * R;
-    {
-        const uint8_t* row = reinterpret_cast<const uint8_t*>(window[0]);
-        for (size_t i = 0; i < count; ++i) c[i] = row[i];
-    }
-    for (int k = 1; k <= 2 * R; ++k) {
+    for (int k = 0; k <= 2 * R; ++k) {
         const uint8_t* row = reinterpret_cast<const uint8_t*>(window[k]);
-        for (size_t i = 0; i < count; ++i) c[i] = static_cast<uint16_t>(c[i] + row[i]);
+        size_t i = 0;
+#if defined(__SSE2__)
+        // Widened by hand: at -O2 the compiler leaves this loop scalar.
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 16 <= count; i += 16) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+            __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+            if (k > 0) {
+                lo = _mm_add_epi16(lo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i)));
+                hi = _mm_add_epi16(hi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i + 8)));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i), lo);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i + 8), hi);
+        }
+#endif
+        for (; i < count; ++i) c[i] = static_cast<uint16_t>((k > 0 ? c[i] : 0) + row[i]);
     }
     for (int k = 1; k <= R; ++k)
         for (int ch = 0; ch < 3; ++ch) {
@@ -89,6 +100,8 @@ void AMFRowSmall(const TRGBTriple* const* window, int cols, TRGBTriple* out) {
     const __m128i mul = _mm_set1_epi16(static_cast<int16_t>(div.Mul)), half = _mm_set1_epi16((n - 1) / 2);
     for (; i + 16 <= count; i += 16) {
         __m128i s0 = half, s1 = half;
+        // Unrolled at -O2 too, which otherwise keeps the loop.
+#pragma GCC unroll 16
         for (int k = 0; k <= 2 * R; ++k) {
             const uint16_t* p = left + i + 3 * static_cast<size_t>(k);
             s0 = _mm_add_epi16(s0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));

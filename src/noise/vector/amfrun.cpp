@@ -16,21 +16,25 @@ namespace {
 constexpr TParamDesc kAmfRectParams[] = {kParamX1, kParamY1, kParamX2, kParamY2, kParamPasses, kParamMaskSize};
 constexpr TParamDesc kAmfParams[] = {kParamPasses, kParamMaskSize};
 constexpr TNamePartDesc kAmfParts[] = {{"_A=", "MaskSize"}, kPartIter};
+// Beta is the blend's gamma here, and Alpha changes it between passes.
+constexpr TParamDesc kClmmfBeta = WithHelp(
+    kParamBeta, "gamma of the blend of the vector median and the window mean: 0 gives the arithmetic mean, "
+                "larger values tend to the vector median");
 constexpr TParamDesc kClmmfRectParams[] = {kParamX1,        kParamY1,     kParamX2,   kParamY2,      kParamAlpha,
-                                           kParamBeta,      kParamAlphaMult, kParamPasses, kParamNorm, kParamMaskSize};
+                                           kClmmfBeta,      kParamAlphaMult, kParamPasses, kParamNorm, kParamMaskSize};
 constexpr TParamDesc kClmmfParams[] = {kParamAlphaMult, kParamPasses, kParamAlpha,
-                                       kParamBeta,      kParamNorm,   kParamMaskSize};
+                                       kClmmfBeta,      kParamNorm,   kParamMaskSize};
 // The entry Beta, then Alpha under the label of its mode.
 constexpr TNamePartDesc kClmmfParts[] = {{"_gamma=", "Beta"}, kPartAlpha, {"_A=", "MaskSize"}, kPartIter};
 
-constexpr TMemberDesc kAMFRect{"AMFRect", "AMF", "arithmetic mean filter of a rectangle (ends included)",
+constexpr TMemberDesc kAMFRect{"AMFRect", "AMF", "arithmetic mean filter of a rectangle (ends included): each pixel becomes the mean colour of its window",
                                kAmfRectParams, kAmfParts,
                                [](P& p, const C& c) {
                                    p.AMFRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Byte(5), c.ToFile,
                                              c.OutFileName);
                                },
                                true};
-constexpr TMemberDesc kAMF{"AMF", "AMF", "arithmetic mean filter", kAmfParams, kAmfParts,
+constexpr TMemberDesc kAMF{"AMF", "AMF", "arithmetic mean filter: each pixel becomes the mean colour of its window", kAmfParams, kAmfParts,
                            [](P& p, const C& c) { p.AMF(c.Int(0), c.Byte(1), c.ToFile, c.OutFileName); }};
 constexpr TMemberDesc kCLMMFRect{"CLMMFRect", "CLMMF", "crossing level median mean filter of a rectangle",
                                  kClmmfRectParams, kClmmfParts,

@@ -10,14 +10,16 @@ namespace sx {
 
 namespace {
 
-constexpr TParamDesc kStudentParams[] = {kParamPasses, kParamBeta};
+constexpr TParamDesc kStudentParams[] = {
+    kParamPasses, WithHelp(kParamBeta, "shape parameter nu of the heavy-tailed (Student) kernel: each candidate "
+                                       "scores ((nu + 3) / 2) log10(1 + squared L2 distance / 255) to the others")};
 constexpr TNamePartDesc kStudentParts[] = {{"_V=", "Beta"}, kPartIter};
 // Test filters: no caption, the undo entry keeps the one the caller gave it.
 constexpr TMemberDesc kStudentKernelTestR1{
-    "StudentKernelTestR1", nullptr, "least summed Student kernel in the 3 x 3 window", kStudentParams, kStudentParts,
+    "StudentKernelTestR1", nullptr, "heavy-tailed kernel median: each pixel becomes the colour of its 3 x 3 window whose summed Student-kernel cost to the others is least", kStudentParams, kStudentParts,
     [](P& p, const C& c) { p.StudentKernelTestR1(c.Int(0), c.ToFile, c.Real(1), c.OutFileName); }};
 constexpr TMemberDesc kStudentKernelTestR2{
-    "StudentKernelTestR2", nullptr, "least summed Student kernel in the 5 x 5 window", kStudentParams, kStudentParts,
+    "StudentKernelTestR2", nullptr, "heavy-tailed kernel median: each pixel becomes the colour of its 5 x 5 window whose summed Student-kernel cost to the others is least", kStudentParams, kStudentParts,
     [](P& p, const C& c) { p.StudentKernelTestR2(c.Int(0), c.ToFile, c.Real(1), c.OutFileName); }};
 
 void RunStudentKernelTest(TImagingProcNoise& proc, const TMemberDesc& member, int r, int Passes, bool ToFile,

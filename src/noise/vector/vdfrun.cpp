@@ -11,12 +11,17 @@ namespace sx {
 
 namespace {
 
-constexpr TParamDesc kFilterType{"FilterType", TParamKind::Byte, 0, 255, DDF};
+constexpr TParamDesc kFilterType{"FilterType", TParamKind::Byte, 0, 255, DDF,
+                                 "0 BVDF (the candidate of least summed angle to the others), 1 DDF (angles and "
+                                 "distances combined), other values the other DDF form"};
+constexpr TParamDesc kImpulseBeta = WithHelp(
+    kParamBeta, "strength of the angle penalty: a neighbour weighs exp(-beta * angle-magnitude measure / "
+                "(pi * 255)); alpha changes it between passes");
 constexpr TParamDesc kVdfParams[] = {kParamPasses, kParamMaskSize, kFilterType};
 constexpr TNamePartDesc kVdfParts[] = {{"_A=", "MaskSize"}, kPartIter};
 constexpr TParamDesc kImpulseRectParams[] = {kParamX1,    kParamY1,   kParamX2,       kParamY2,       kParamPasses,
-                                             kParamAlpha, kParamBeta, kParamMaskSize, kParamAlphaMult};
-constexpr TParamDesc kImpulseParams[] = {kParamPasses, kParamMaskSize, kParamAlpha, kParamBeta, kParamAlphaMult};
+                                             kParamAlpha, kImpulseBeta, kParamMaskSize, kParamAlphaMult};
+constexpr TParamDesc kImpulseParams[] = {kParamPasses, kParamMaskSize, kParamAlpha, kImpulseBeta, kParamAlphaMult};
 // The entry Beta, then Alpha under the label of its mode.
 constexpr TNamePartDesc kImpulseParts[] = {{"_Beta=", "Beta"}, kPartAlpha, {"_A=", "MaskSize"}, kPartIter};
 

@@ -97,8 +97,12 @@ TVmfKernel Vmf3x3Kernel(TDistanceNorm norm) {
 TVmfKernel VmfNdKernel(int kappa, int thr) {
     TVmfKernel k = Vmf3x3Kernel(NormL1);
     k.Body = TVmfBody::NoiseDetect;
-    k.Kappa = kappa;
-    k.Thr = thr;
+    // The definition counts all nine distances, the centre's own 0 too, which
+    // only a negative Thr counts; the kernels count the eight others, in
+    // 16-bit lanes. Counts are 0..8 and L1 distances 0..765, so every int
+    // comes into those lanes with the definition's outcome.
+    k.Thr = std::clamp(thr, -1, 765);
+    k.Kappa = thr < 0 ? std::clamp(kappa, -1, 9) - 1 : std::clamp(kappa, -1, 8);
     return k;
 }
 
@@ -149,6 +153,8 @@ void RowsTo(const TVmfKernel& k, const TPaddedImage& in, const vmfdetail::OutRow
     if (fast && M != 1) throw EInvalidOperation("VmfRows: the fast body is 3 x 3");
     if (k.Body == TVmfBody::NoiseDetect && k.Norm != NormL1)
         throw EInvalidOperation("VmfRows: noise detection is the fast 3 x 3 L1 body");
+    if (k.Body == TVmfBody::NoiseDetect && (k.Kappa < -2 || k.Kappa > 8 || k.Thr < -1 || k.Thr > 765))
+        throw EInvalidOperation("VmfRows: Kappa or Thr outside what VmfNdKernel gives");
     if (k.Body == TVmfBody::ModifiedTest && k.Norm != NormL2)
         throw EInvalidOperation("VmfRows: the test form is the fast 3 x 3 L2 body");
     y0 = std::max(y0, 0);

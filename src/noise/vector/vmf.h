@@ -41,8 +41,8 @@ struct TVmfKernel {
     int Radius = 1;               // window radius M: (2M + 1)^2 positions; 1 but for Window
     TDistanceNorm Norm = NormL2;  // NoiseDetect: L1; ModifiedTest: L2
     TPairDistance Dist = nullptr; // the distance of Norm, used where the kernels have none of their own
-    int Kappa = 3;                // NoiseDetect
-    int Thr = 50;                 // NoiseDetect
+    int Kappa = 3;                // NoiseDetect: -2..8, of the eight neighbours
+    int Thr = 50;                 // NoiseDetect: -1..765
     double Threshold = 0;         // ModifiedTest
 };
 

@@ -23,21 +23,25 @@ constexpr TParamDesc kPassesOnly[] = {kParamPasses};
 // The detector's ranges and defaults are those of its dialog.
 constexpr TParamDesc kNdParams[] = {kParamPasses, {"Kappa", TParamKind::Int, 0, 8, 3}, {"Thr", TParamKind::Int, 0, 768, 50}};
 // The test form's MaskSize is not used: the window is 3 x 3.
-constexpr TParamDesc kTestParams[] = {kParamPasses, kParamBeta, kParamNorm};
+constexpr TParamDesc kTestParams[] = {
+    kParamPasses,
+    WithHelp(kParamBeta, "threshold on the norm's 0..1 scale: a neighbour replaces the centre only when its "
+                         "summed distance falls short of the centre's by more than this"),
+    kParamNorm};
 
 constexpr TNamePartDesc kMaskParts[] = {{"_A=", "MaskSize"}, kPartIter};
 constexpr TNamePartDesc k3x3Parts[] = {{"_A=1"}, kPartIter};
 
-constexpr TMemberDesc kVMFRect{"VMFRect", "VMF", "vector median filter of a rectangle (ends included)", kRectParams,
+constexpr TMemberDesc kVMFRect{"VMFRect", "VMF", "vector median filter of a rectangle (ends included): each pixel becomes the colour of its window whose summed distance to the others is least", kRectParams,
                                kMaskParts,
                                [](P& p, const C& c) {
                                    p.VMFRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Int(5), c.Byte(6),
                                              c.ToFile, c.OutFileName);
                                },
                                true};
-constexpr TMemberDesc kVMF{"VMF", "VMF", "vector median filter of the whole image", kWholeParams, kMaskParts,
+constexpr TMemberDesc kVMF{"VMF", "VMF", "vector median filter: each pixel becomes the colour of its window whose summed distance to the others is least, so impulses go and edges stay", kWholeParams, kMaskParts,
                            [](P& p, const C& c) { p.VMF(c.Int(0), c.Int(1), c.Byte(2), c.ToFile, c.OutFileName); }};
-constexpr TMemberDesc kVMF3x3{"VMF3x3", "VMF", "fast 3 x 3 vector median of the whole image", k3x3Params, k3x3Parts,
+constexpr TMemberDesc kVMF3x3{"VMF3x3", "VMF", "fast 3 x 3 vector median: the vector median filter on 3 x 3 windows, each pair's distance computed once as the window slides", k3x3Params, k3x3Parts,
                               [](P& p, const C& c) { p.VMF3x3(c.Int(0), c.Int(1), c.ToFile, c.OutFileName); }};
 constexpr TMemberDesc kVMF3x3L1{"VMF3x3L1", "VMF", "fast 3 x 3 L1 vector median of the whole image", kPassesOnly,
                                 k3x3Parts,
@@ -51,7 +55,7 @@ constexpr TMemberDesc kVMF3x3Lmax{"VMF3x3Lmax", "VMF", "fast 3 x 3 Lmax vector m
 constexpr TMemberDesc kVMF3x3Canberra{"VMF3x3Canberra", "VMF", "fast 3 x 3 Canberra vector median of the whole image",
                                       kPassesOnly, k3x3Parts,
                                       [](P& p, const C& c) { p.VMF3x3Canberra(c.Int(0), c.ToFile, c.OutFileName); }};
-constexpr TMemberDesc kVMF_ND{"VMF_ND", "VMF_ND", "3 x 3 L1 vector median of the detected impulses", kNdParams,
+constexpr TMemberDesc kVMF_ND{"VMF_ND", "VMF_ND", "vector median with noise detection: only the pixels that more than KAPPA of their 8 neighbours differ from by more than THR are replaced by their 3 x 3 L1 vector median", kNdParams,
                               k3x3Parts,
                               [](P& p, const C& c) { p.VMF_ND(c.Int(0), c.Int(1), c.Int(2), c.ToFile, c.OutFileName); }};
 constexpr TMemberDesc kFMVMFTest{"FMVMFTest", "FMVMF", "3 x 3 test form of the fast modified vector median (L2)",

@@ -15,17 +15,37 @@ namespace sx {
 namespace {
 
 // Thresholded and weighted medians: (X1, Y1, X2, Y2,) Passes, Norm, MaskSize, Beta;
-// the weight or threshold follows the pass number in the file names.
-constexpr TParamDesc kWeightedRectParams[] = {kParamX1,   kParamY1,       kParamX2,      kParamY2,
-                                              kParamPasses, kParamNorm, kParamMaskSize, kParamBeta};
-constexpr TParamDesc kWeightedWholeParams[] = {kParamPasses, kParamNorm, kParamMaskSize, kParamBeta};
+// the weight or threshold follows the pass number in the file names. Beta
+// means something else in each.
+constexpr TParamDesc kTvmfBeta = WithHelp(
+    kParamBeta, "threshold in percent of the norm's scale: a pixel is replaced by its window's vector median "
+                "only when they lie farther apart; 0 is the plain vector median, 100 leaves the image unchanged");
+constexpr TParamDesc kCwvmfBeta = WithHelp(
+    kParamBeta, "weight of the centre pixel's summed distance: below 1 keeps the pixel more often, above 1 "
+                "replaces it more often; 1 is the plain vector median");
+constexpr TParamDesc kWvmfBeta = WithHelp(
+    kParamBeta, "how many times the distance to the centre pixel counts in every candidate's summed distance; "
+                "1 is the plain vector median");
+constexpr TParamDesc kFmvmfBeta = WithHelp(
+    kParamBeta, "threshold on the norm's 0..1 scale: a neighbour replaces the centre only when its summed "
+                "distance falls short of the centre's by more than this");
+constexpr TParamDesc kCwfmvmfBeta = WithHelp(
+    kParamBeta, "weight of the centre pixel's summed normalised distance: below 1 keeps the pixel more often, "
+                "above 1 replaces it more often");
+template <const TParamDesc& Beta>
+constexpr TParamDesc kWeightedRectParams[] = {kParamX1,     kParamY1,   kParamX2,       kParamY2,
+                                              kParamPasses, kParamNorm, kParamMaskSize, Beta};
+template <const TParamDesc& Beta>
+constexpr TParamDesc kWeightedWholeParams[] = {kParamPasses, kParamNorm, kParamMaskSize, Beta};
 constexpr TNamePartDesc kMaskIterBeta[] = {{"_A=", "MaskSize"}, kPartIter, {"_Beta=", "Beta"}};
 // Fast modified medians: (X1, Y1, X2, Y2,) Passes, Beta, MaskSize, Norm
 // (whole image: Passes, MaskSize, Beta, Norm); the weight comes first in the
 // file names.
-constexpr TParamDesc kFastRectParams[] = {kParamX1,     kParamY1,   kParamX2,       kParamY2,
-                                          kParamPasses, kParamBeta, kParamMaskSize, kParamNorm};
-constexpr TParamDesc kFastWholeParams[] = {kParamPasses, kParamMaskSize, kParamBeta, kParamNorm};
+template <const TParamDesc& Beta>
+constexpr TParamDesc kFastRectParams[] = {kParamX1,     kParamY1, kParamX2,       kParamY2,
+                                          kParamPasses, Beta,     kParamMaskSize, kParamNorm};
+template <const TParamDesc& Beta>
+constexpr TParamDesc kFastWholeParams[] = {kParamPasses, kParamMaskSize, Beta, kParamNorm};
 constexpr TNamePartDesc kBetaMaskIter[] = {{"_Beta=", "Beta"}, {"_A=", "MaskSize"}, kPartIter};
 
 // The entries of the two argument orders, by member.
@@ -48,27 +68,46 @@ void FastWholeEntry(P& p, const C& c) {
     (p.*Member)(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName, c.Int(3));
 }
 
-constexpr TMemberDesc kTVMFRect{"TVMFRect", "TVMF", "thresholded vector median of a rectangle (BETA 0..100)",
-                                kWeightedRectParams, kMaskIterBeta, RectEntry<&P::TVMFRect>, true};
-constexpr TMemberDesc kTVMF{"TVMF", "TVMF", "thresholded vector median (BETA 0..100)", kWeightedWholeParams, kMaskIterBeta,
-                            WholeEntry<&P::TVMF>};
-constexpr TMemberDesc kCWVMFRect{"CWVMFRect", "CWVMF", "centre-weighted vector median of a rectangle", kWeightedRectParams,
-                                 kMaskIterBeta, RectEntry<&P::CWVMFRect>, true};
-constexpr TMemberDesc kCWVMF{"CWVMF", "CWVMF", "centre-weighted vector median", kWeightedWholeParams, kMaskIterBeta,
-                             WholeEntry<&P::CWVMF>};
-constexpr TMemberDesc kWVMFRect{"WVMFRect", "WVMF", "weighted vector median of a rectangle", kWeightedRectParams,
-                                kMaskIterBeta, RectEntry<&P::WVMFRect>, true};
-constexpr TMemberDesc kWVMF{"WVMF", "WVMF", "weighted vector median", kWeightedWholeParams, kMaskIterBeta,
-                            WholeEntry<&P::WVMF>};
-constexpr TMemberDesc kFMVMFRect{"FMVMFRect", "FMVMF", "fast modified vector median of a rectangle",
-                                 kFastRectParams, kBetaMaskIter, FastRectEntry<&P::FMVMFRect>, true};
-constexpr TMemberDesc kFMVMF{"FMVMF", "FMVMF", "fast modified vector median", kFastWholeParams, kBetaMaskIter,
-                             FastWholeEntry<&P::FMVMF>};
+constexpr TMemberDesc kTVMFRect{"TVMFRect", "TVMF",
+                                "thresholded vector median of a rectangle: a pixel takes its window's vector median "
+                                "only when the two differ by more than a threshold (BETA 0..100)",
+                                kWeightedRectParams<kTvmfBeta>, kMaskIterBeta, RectEntry<&P::TVMFRect>, true};
+constexpr TMemberDesc kTVMF{"TVMF", "TVMF",
+                            "thresholded vector median: a pixel takes its window's vector median only when the two "
+                            "differ by more than a threshold (BETA 0..100)",
+                            kWeightedWholeParams<kTvmfBeta>, kMaskIterBeta, WholeEntry<&P::TVMF>};
+constexpr TMemberDesc kCWVMFRect{"CWVMFRect", "CWVMF",
+                                 "centre-weighted vector median of a rectangle: the centre pixel's summed distance "
+                                 "is weighted by BETA before the candidates are compared",
+                                 kWeightedRectParams<kCwvmfBeta>, kMaskIterBeta, RectEntry<&P::CWVMFRect>, true};
+constexpr TMemberDesc kCWVMF{"CWVMF", "CWVMF",
+                             "centre-weighted vector median: the centre pixel's summed distance is weighted by BETA "
+                             "before the candidates are compared",
+                             kWeightedWholeParams<kCwvmfBeta>, kMaskIterBeta, WholeEntry<&P::CWVMF>};
+constexpr TMemberDesc kWVMFRect{"WVMFRect", "WVMF",
+                                "weighted vector median of a rectangle: in every candidate's summed distance the "
+                                "distance to the centre counts BETA times",
+                                kWeightedRectParams<kWvmfBeta>, kMaskIterBeta, RectEntry<&P::WVMFRect>, true};
+constexpr TMemberDesc kWVMF{"WVMF", "WVMF",
+                            "weighted vector median: in every candidate's summed distance the distance to the "
+                            "centre counts BETA times",
+                            kWeightedWholeParams<kWvmfBeta>, kMaskIterBeta, WholeEntry<&P::WVMF>};
+constexpr TMemberDesc kFMVMFRect{"FMVMFRect", "FMVMF",
+                                 "fast modified vector median of a rectangle: the centre is replaced only when a "
+                                 "neighbour's summed distance is smaller by more than the threshold BETA",
+                                 kFastRectParams<kFmvmfBeta>, kBetaMaskIter, FastRectEntry<&P::FMVMFRect>, true};
+constexpr TMemberDesc kFMVMF{"FMVMF", "FMVMF",
+                             "fast modified vector median: the centre is replaced only when a neighbour's summed "
+                             "distance is smaller by more than the threshold BETA",
+                             kFastWholeParams<kFmvmfBeta>, kBetaMaskIter, FastWholeEntry<&P::FMVMF>};
 constexpr TMemberDesc kCWFMVMFRect{"CWFMVMFRect", "CWFMVMF",
-                                   "centre-weighted fast modified vector median of a rectangle", kFastRectParams,
-                                   kBetaMaskIter, FastRectEntry<&P::CWFMVMFRect>, true};
-constexpr TMemberDesc kCWFMVMF{"CWFMVMF", "CWFMVMF", "centre-weighted fast modified vector median",
-                               kFastWholeParams, kBetaMaskIter, FastWholeEntry<&P::CWFMVMF>};
+                                   "centre-weighted fast modified vector median of a rectangle: on normalised "
+                                   "distances, the centre's sum weighted by BETA",
+                                   kFastRectParams<kCwfmvmfBeta>, kBetaMaskIter, FastRectEntry<&P::CWFMVMFRect>, true};
+constexpr TMemberDesc kCWFMVMF{"CWFMVMF", "CWFMVMF",
+                               "centre-weighted fast modified vector median: on normalised distances, the centre's "
+                               "sum weighted by BETA",
+                               kFastWholeParams<kCwfmvmfBeta>, kBetaMaskIter, FastWholeEntry<&P::CWFMVMF>};
 
 } // namespace
 

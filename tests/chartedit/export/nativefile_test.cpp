@@ -203,6 +203,39 @@ TEST(NativeChartFile, BrokenStreamsRaiseReadErrors) {
     }
 }
 
+// The workbench opens files of anyone: every cut and every changed byte of
+// a saved chart, binary or text, is read or refused with an error, never
+// more (the sanitizers watch the reads).
+TEST(NativeChartFile, DamagedStreamsAreReadOrRefused) {
+    TChart chart;
+    test::AddLines(chart, {{"A", {1, 2, 3}, {"x", "y", "z"}}, {"B", {4, 5}}});
+    for (TChartSeries* s : chart.SeriesList()) s->SetManualData(true);
+    for (const bool text : {false, true}) {
+        SCOPED_TRACE(text ? "text" : "binary");
+        const std::string good = Written(chart, true, text);
+        std::vector<std::string> damaged;
+        for (size_t n = 0; n < good.size(); n += 11) damaged.push_back(good.substr(0, n));
+        for (size_t at = 0; at < good.size(); at += 5)
+            for (const uint8_t flip : {uint8_t(0xFF), uint8_t(0x01)}) {
+                std::string b = good;
+                b[at] = char(uint8_t(b[at]) ^ flip);
+                damaged.push_back(b);
+            }
+        int refused = 0;
+        for (const std::string& bytes : damaged) {
+            TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+            TChart copy;
+            try {
+                ReadNativeChartStream(stream, copy);
+            } catch (const std::exception& e) {
+                EXPECT_NE(std::string(e.what()), "") << "a refusal says why";
+                ++refused;
+            }
+        }
+        EXPECT_GT(refused, int(damaged.size()) / 4);
+    }
+}
+
 TEST(NativeChartFile, SavingToFiles) {
     TChart chart;
     test::AddLines(chart, {{"A", {1}}});

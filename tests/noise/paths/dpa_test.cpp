@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <random>
 
 namespace sx::dpa_test {
 namespace {
@@ -166,6 +167,33 @@ TEST_F(Dpa, DifferentialAgainstTheReference) {
         Run(b, 2, 2, 1, false, NormL1);
         EXPECT_EQ(Bitmap(), Oracle(a, b, 2, NormL1, 1, 2, false)) << b.name;
     }
+}
+
+// Every build (the AVX2 one too, which the table above leaves out) with
+// Betas that put path weights past the vector exponential's fast range
+// (|Beta' x cost| from 512 up to where weights vanish) and at the other
+// end, on rows long enough for eight pixels of a class side by side.
+TEST_F(Dpa, ExtremeBetasAtEveryLevel) {
+    struct IsaGuard {
+        ~IsaGuard() { LimitIsa(TIsa::Avx512); }
+    } guard;
+    std::mt19937 gen(3);
+    Img a(17, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 17; ++x)
+            a(x, y) = TRGBTriple{uint8_t(gen() % 41), uint8_t(gen() % 41), uint8_t(gen() % 41)};
+    const std::pair<int, double> cases[] = {
+        {NormL1, 3}, {NormL2, 2000}, {NormL2, -1500}, {NormCanberra, 150}, {NormSquaredL2, 1e-300}};
+    for (const BodyRow& b : kBodies)
+        for (auto [norm, beta] : cases) {
+            const Img want = Oracle(a, b, 1, norm, beta, 1, true);
+            for (TIsa level : {TIsa::Avx512, TIsa::Avx2, TIsa::Sse2}) {
+                LimitIsa(level);
+                Load(a);
+                Run(b, 1, 1, beta, true, norm);
+                ASSERT_EQ(Bitmap(), want) << b.name << " norm " << norm << " beta " << beta << " level " << int(level);
+            }
+        }
 }
 
 TEST_F(Dpa, UniformImageStays) {

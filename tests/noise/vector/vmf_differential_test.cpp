@@ -4,6 +4,7 @@
 #include "vmf_oracle.h"
 
 #include "noise/imagingprocnoise.h"
+#include "noise/paddedimage.h"
 #include "noise/rowpool.h"
 #include "noise/vector/vmf.h"
 #include "platform/cpu.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -251,6 +253,79 @@ TEST(VmfDifferential, PassesOverTheImageInPlace) {
             Image got = img;
             RunProduction(c, got, norm, 2, x1, y1, x2, y2);
             ASSERT_TRUE(want == got) << Describe(c, norm, 11, norm % 2 == 1, threads);
+        }
+    }
+}
+
+// Kappa and Thr may be any int from C++ (only the rows limit them): the
+// counts are 0..8 and the distances 0..765, and builds whose lanes hold 16
+// bits must decide as the baseline's int compares do.
+TEST(VmfDifferential, NoiseDetectionAtTheEndsOfKappaAndThr) {
+    const int kappas[] = {INT_MIN, -65536, -1, 0, 7, 8, 9, 32767, 32768, 40000, 65535, 65536, 65539, INT_MAX};
+    const int thrs[] = {INT_MIN, -65486, -1, 0, 50, 764, 765, 766, 32767, 32768, 65536, 65586, INT_MAX};
+    const Image img = RandomImage(40, 20, 3, false);
+    SettingsGuard guard;
+    for (TIsa level : {TIsa::Avx512, TIsa::Avx2, TIsa::Sse2}) {
+        LimitIsa(level);
+        for (int kappa : kappas)
+            for (int thr : thrs) {
+                const Case c{Member::NoiseDetect, 40, 20, 1, kappa, thr};
+                Image want = img, got = img;
+                RunOracle(c, want, 0, 1, 0, 0, 39, 19);
+                RunProduction(c, got, 0, 1, 0, 0, 39, 19);
+                ASSERT_TRUE(want == got) << "Kappa " << kappa << " Thr " << thr << " level " << int(level);
+            }
+    }
+}
+
+// A 7 x 7 window's L1 sums reach 48 x 765, past 16 bits: the lone white
+// pixel's sum must not wrap round to the least.
+TEST(VmfDifferential, SevenBySevenL1SumsDoNotWrap) {
+    SettingsGuard guard;
+    for (TIsa level : {TIsa::Avx512, TIsa::Avx2, TIsa::Sse2}) {
+        LimitIsa(level);
+        Image img(15, 15);
+        img.Row(7)[7] = TRGBTriple{255, 255, 255};
+        RunProduction({Member::Window, 15, 15, 3}, img, NormL1, 1, 0, 0, 14, 14);
+        int lit = 0;
+        for (int y = 0; y < 15; ++y)
+            for (int x = 0; x < 15; ++x) lit += !(img.Row(y)[x] == TRGBTriple{0, 0, 0});
+        EXPECT_EQ(lit, 0) << "level " << int(level);
+    }
+}
+
+// A stop already requested ends the rows at once in every build: at most
+// the row under way is written.
+TEST(VmfDifferential, AStopRequestedEndsTheRowsAtOnce) {
+    const int w = 40, h = 64;
+    const Image img = RandomImage(w, h, 4, false);
+    TPaddedImage in(w, h, 3);
+    for (int y = 0; y < h; ++y) in.SetRow(y, img.Row(y));
+    const std::pair<const char*, TVmfKernel> kernels[] = {
+        {"3x3 L1", Vmf3x3Kernel(NormL1)},         {"3x3 L2", Vmf3x3Kernel(NormL2)},
+        {"3x3 Lmax", Vmf3x3Kernel(NormLmax)},     {"noise detection", VmfNdKernel(3, 50)},
+        {"test form", FmvmfTestKernel(100)},      {"window L1 M=1", VmfWindowKernel(NormL1, 1)},
+        {"window L1 M=2", VmfWindowKernel(NormL1, 2)}, {"window Lmax M=3", VmfWindowKernel(NormLmax, 3)},
+        {"window L2 M=2", VmfWindowKernel(NormL2, 2)},
+    };
+    constexpr uint32_t kUnwritten = 0xFFFFFFFFu; // no pixel: their top byte is 0
+    SettingsGuard guard;
+    for (TIsa level : {TIsa::Avx512, TIsa::Avx2, TIsa::Sse2}) {
+        LimitIsa(level);
+        for (const auto& [name, kernel] : kernels) {
+            std::vector<uint32_t> out(static_cast<size_t>(w) * h, kUnwritten);
+            TRowStop stop;
+            stop.Request();
+            {
+                const TRowStopScope scope(&stop);
+                EXPECT_THROW(VmfRowsInto(kernel, in, 0, h, out.data(), w), ERowStop) << name << " level " << int(level);
+            }
+            int written = 0;
+            for (int y = 0; y < h; ++y) {
+                const uint32_t* row = out.data() + static_cast<ptrdiff_t>(y) * w;
+                written += std::any_of(row, row + w, [](uint32_t p) { return p != kUnwritten; });
+            }
+            EXPECT_LE(written, 1) << name << " level " << int(level);
         }
     }
 }

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the documentation site into build/docs/html: makes its pictures and
+# captured texts with the programs of one build tree, runs Sphinx with
+# warnings as errors, then runs every example of the pages (Sphinx's doctest
+# builder) and the commands README.md shows.
+#   scripts/docs.sh [BUILD_TREE]
+# BUILD_TREE defaults to build/release when its module is built, else
+# build/asan (./test.sh runs this as the ctest entry docs.site). The
+# pictures are kept in build/docs/generated and made again only when the
+# programs or the scripts that make them change. SELTRIX_DOCS_OUT moves the
+# output folder.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+tree=${1:-}
+if [ -z "$tree" ]; then
+  for t in build/release build/asan; do
+    [ -d "$root/$t/python/seltrix" ] && { tree=$root/$t; break; }
+  done
+fi
+[ -n "$tree" ] && [ -d "$tree/python/seltrix" ] || {
+  echo "docs.sh: no built Python module; run ./run.sh or ./test.sh first, or name a build tree" >&2; exit 2; }
+tree=$(cd "$tree" && pwd)
+out=${SELTRIX_DOCS_OUT:-$root/build/docs}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+# The Python processes load the module of that tree; a sanitizer build's
+# module needs the sanitizer's runtime preloaded, as its tests run it.
+export PYTHONPATH=$tree/python PYTHONDONTWRITEBYTECODE=1
+export SELTRIX_FILTER=$tree/tools/seltrix-filter SELTRIX_CHART=$tree/tools/seltrix-chart
+export SELTRIX_WORKBENCH=$tree/src/app/seltrix
+pyenv=()
+if grep -q '^SELTRIX_SANITIZE:BOOL=ON' "$tree/CMakeCache.txt" 2>/dev/null; then
+  pyenv=(env "LD_PRELOAD=$(c++ -print-file-name=libasan.so) $(c++ -print-file-name=libstdc++.so)"
+         ASAN_OPTIONS=detect_leaks=0:abort_on_error=1)
+fi
+py=("${pyenv[@]}" /usr/bin/python3)
+
+# A fresh copy of the pages (times kept, so Sphinx rebuilds only what
+# changed); the made files live beside it and are linked in.
+rm -rf "$out/src"
+cp -a "$root/docs" "$out/src"
+mkdir -p "$out/generated" "$out/scratch"
+ln -sfn ../generated "$out/src/_generated"
+export SELTRIX_DOCS_SCRATCH=$out/scratch SELTRIX_ROOT=$root
+
+"${py[@]}" "$root/scripts/docs_assets.py" "$out/generated" "$out/scratch"
+"$root/scripts/docs_shots.sh" "$out/generated/shots" "$out/scratch/hopper.png"
+
+sphinx=("${py[@]}" -m sphinx -q -W --keep-going -d "$out/doctrees" -j 1)
+"${sphinx[@]}" -b html "$out/src" "$out/html"
+# The sweeps page makes a study store; one left by an earlier build would
+# be resumed, or refused when the pictures were made again.
+rm -f "$out/scratch"/study.sqlite*
+"${sphinx[@]}" -b doctest "$out/src" "$out/doctest"
+"${py[@]}" "$root/scripts/docs_commands.py" "$root/README.md" "$root/docs" "$out/scratch"
+echo "docs: $out/html/index.html"

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# A headless node's build: configured with SELTRIX_GUI=OFF while Qt cannot be
+# found, it builds the driver and the Python module, and the module installed
+# by cmake --install gives the project's version, from its metadata too.
+#   headless_build.sh SOURCE BUILD VERSION PYTHON CMAKE_ARGS...
+# BUILD lies beside the calling build, at the same depth, so that the
+# compiler cache serves the libraries' objects it already holds.
+set -euo pipefail
+source=$1 build=$2 version=$3 python=$4
+shift 4
+# A sanitizer runtime preloaded for the interpreter is not for the compilers.
+preload=${LD_PRELOAD:-}
+unset LD_PRELOAD
+rm -rf "$build"
+trap 'rm -rf "$build"' EXIT
+cmake -S "$source" -B "$build" -G Ninja -DSELTRIX_GUI=OFF -DCMAKE_DISABLE_FIND_PACKAGE_Qt6=ON \
+  -DSELTRIX_TESTS=OFF -DSELTRIX_BENCH=OFF -DCMAKE_INSTALL_PREFIX="$build/prefix" "$@" >"$build.log" 2>&1 || {
+  cat "$build.log"; echo "headless configure failed" >&2; exit 1; }
+if grep -qi 'qt6\|libQt' "$build/build.ninja"; then
+  echo "the headless build still names Qt" >&2; exit 1
+fi
+cmake --build "$build" --target seltrix-filter seltrix-python >"$build.log" 2>&1 || {
+  tail -40 "$build.log"; echo "headless build failed" >&2; exit 1; }
+rm -f "$build.log"
+if ldd "$build/tools/seltrix-filter" | grep -qi 'libQt'; then
+  echo "the headless driver links Qt" >&2; exit 1
+fi
+"$build/tools/seltrix-filter" --help >/dev/null
+cmake --install "$build" --component python >/dev/null
+site=$(dirname "$(find "$build/prefix" -name __init__.py -path '*/seltrix/*' | head -1)")
+LD_PRELOAD=$preload PYTHONPATH=$(dirname "$site") "$python" -c "
+import importlib.metadata, sys
+import seltrix
+got = (seltrix.__version__, importlib.metadata.version('seltrix'))
+assert got == ('$version', '$version'), got
+assert seltrix.__file__.startswith('$build/prefix'), seltrix.__file__
+"
+echo "headless build: driver and module built without Qt, version $version"
