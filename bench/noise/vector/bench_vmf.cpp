@@ -20,13 +20,31 @@ std::function<void(const sxbench::Image&, sxbench::Image&)> TimingPass(sx::TVmfT
     };
 }
 
+// Every norm of the list for the fast 3 x 3 body and the window body at
+// radius 1 and 2, on a smaller image: the references of the costly norms
+// take seconds a pass.
+void AddNormRows(std::vector<sxbench::FilterCase>& cases) {
+    static const sxbench::Image small = sxbench::RampWithImpulses(256);
+    static const char* const names[sx::kDistanceNormCount] = {"L1",  "L2",  "Lmax", "Canb",
+                                                              "SqL2", "Chi2", "Chord", "Czek"};
+    for (int norm = 0; norm < sx::kDistanceNormCount; ++norm) {
+        const std::string name = std::string(" ") + names[norm];
+        cases.push_back({"VMF3x3" + name, &small, [norm](sxbench::Image& m) { sx::oracle::VMF3x3(m, 1, norm); }, {},
+                         sxbench::VmfPasses(sx::Vmf3x3Kernel(norm))});
+        for (int mask : {1, 2})
+            cases.push_back({"VMF " + std::to_string(mask) + name, &small,
+                             [norm, mask](sxbench::Image& m) { sx::oracle::VMF(m, 1, norm, mask); }, {},
+                             sxbench::VmfPasses(sx::VmfWindowKernel(norm, mask))});
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     static const sxbench::Image img = sxbench::RampWithImpulses(512);
     static const sxbench::Image random = sxbench::RandomColours(1024, 768);
     const auto l1 = [](sxbench::Image& m) { sx::oracle::VMF3x3(m, 1, 0); };
-    const std::vector<sxbench::FilterCase> cases = {
+    std::vector<sxbench::FilterCase> cases = {
         {"VMF3x3 L1", &img, l1, {}, sxbench::VmfPasses(sx::Vmf3x3Kernel(0))},
         {"VMF3x3 L2", &img, [](sxbench::Image& m) { sx::oracle::VMF3x3(m, 1, 1); }, {}, sxbench::VmfPasses(sx::Vmf3x3Kernel(1))},
         {"VMF 5x5 L1", &img, [](sxbench::Image& m) { sx::oracle::VMF(m, 1, 0, 2); }, {}, sxbench::VmfPasses(sx::VmfWindowKernel(0, 2))},
@@ -36,5 +54,6 @@ int main(int argc, char** argv) {
         {"VmfTimingBytes", &random, l1, {}, TimingPass(sx::TVmfTimingCells::Bytes)},
         {"VmfTimingPacked", &random, l1, {}, TimingPass(sx::TVmfTimingCells::Packed)},
     };
+    AddNormRows(cases);
     return sxbench::RunFilterBenchmarks(argc, argv, cases);
 }

@@ -1,5 +1,6 @@
 #include "noise/vector/clampedwindow.h"
 
+#include "noise/vector/vmfgeometry.h"
 #include "noise/vector/windowbody.h"
 
 #include <algorithm>
@@ -14,8 +15,26 @@ namespace {
 // windows); the terms are then computed where they are summed.
 constexpr int kMaxTableSlots = 1024;
 
+// Canberra, chi-squared and squared chord from the tables of their extended
+// channel terms (vmfgeometry.h): the distance's value, without its quotients.
+template <int N>
+inline double TableDist(TRGBTriple a, TRGBTriple b) {
+    static const long double* const t = vmfdetail::ChannelTerms(N);
+    long double s = t[a.rgbtRed << 8 | b.rgbtRed];
+    s += t[a.rgbtGreen << 8 | b.rgbtGreen];
+    s += t[a.rgbtBlue << 8 | b.rgbtBlue];
+    return static_cast<double>(s);
+}
+
 template <int N>
 inline double Term(TWindowRule rule, TRGBTriple a, TRGBTriple b) {
+    if constexpr (N == NormCanberra || N == NormChiSquare || N == NormSquaredChord) {
+        const double d = TableDist<N>(a, b);
+        if (rule != TWindowRule::FastCentre) return d;
+        // As DistNorm<N> scales Dist<N>.
+        if constexpr (N == NormCanberra) return static_cast<double>(static_cast<long double>(d) / 3);
+        else return distdetail::Div765(d);
+    }
     if (rule == TWindowRule::FastCentre) return DistNorm<N>(a, b);
     return static_cast<double>(Dist<N>(a, b));
 }
@@ -222,7 +241,7 @@ inline void FillColumn(TInteriorTable<R>& t, const TRGBTriple* const* rows, int 
         const int s = base + a;
         const TRGBTriple p = t.Px[s];
         for (int u = 0; u < T::NS; ++u)
-            t.At(s, u) = Normalised ? DistNorm<N>(p, t.Px[u]) : static_cast<double>(Dist<N>(p, t.Px[u]));
+            t.At(s, u) = Term<N>(Normalised ? TWindowRule::FastCentre : TWindowRule::Median, p, t.Px[u]);
         // The rows of the other columns take their terms with this pixel.
         for (int oc = 1; oc < T::M; ++oc) {
             const int ob = (cs + oc < T::M ? cs + oc : cs + oc - T::M) * T::M;

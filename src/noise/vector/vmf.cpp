@@ -46,6 +46,38 @@ Geometry MakeGeometry(int M, bool columnOrder, bool diagonal) {
     return g;
 }
 
+const long double* ChannelTerms(TDistanceNorm norm) {
+    // Each term as the distance forms it.
+    auto make = [](auto term) {
+        std::vector<long double> t(65536);
+        for (int a = 0; a < 256; ++a)
+            for (int b = 0; b < 256; ++b) t[static_cast<size_t>(a << 8 | b)] = term(a, b);
+        return t;
+    };
+    switch (norm) {
+    case NormCanberra: {
+        static const std::vector<long double> t = make([](int a, int b) {
+            return static_cast<long double>(distdetail::Diff(a, b)) / (a + b + 1);
+        });
+        return t.data();
+    }
+    case NormChiSquare: {
+        static const std::vector<long double> t = make([](int a, int b) {
+            return static_cast<long double>((a - b) * (a - b)) / (a + b + 1);
+        });
+        return t.data();
+    }
+    case NormSquaredChord: {
+        static const std::vector<long double> t = make([](int a, int b) {
+            const long double r = distdetail::SqrtByte[static_cast<size_t>(a)] - distdetail::SqrtByte[static_cast<size_t>(b)];
+            return r * r;
+        });
+        return t.data();
+    }
+    default: return nullptr;
+    }
+}
+
 } // namespace vmfdetail
 
 TVmfKernel VmfWindowKernel(TDistanceNorm norm, int radius) {

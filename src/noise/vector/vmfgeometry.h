@@ -7,6 +7,7 @@
 #include "noise/paddedimage.h"
 #include "noise/rowpool.h"
 #include "noise/vector/vmf.h"
+#include "noise/vector/windowbody.h"
 #include "platform/workblocks.h"
 
 #include <algorithm>
@@ -51,6 +52,12 @@ struct Geometry {
 // columnOrder: candidates and terms in column order (the fast 3 x 3 bodies);
 // diagonal: a pixel's distance to itself is summed.
 Geometry MakeGeometry(int M, bool columnOrder, bool diagonal);
+
+// Canberra, chi-squared and squared chord add one extended term per channel
+// (red, green, blue) and round the sum to Double; each term depends on the
+// channel's two bytes alone. The table of a norm's terms, by a x 256 + b;
+// nullptr for the other norms.
+const long double* ChannelTerms(TDistanceNorm norm);
 
 // A thread's kernel scratch, kept between calls.
 template <class T> using ScratchVector = std::vector<T, TThreadScratchAllocator<T>>;

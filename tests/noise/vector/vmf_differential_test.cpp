@@ -147,6 +147,28 @@ TEST(VmfDifferential, ProductionEqualsReference) {
     }
 }
 
+// Windows of extreme channels, every norm, member and instruction-set build.
+TEST(VmfDifferential, ExtremeChannelsEqualReference) {
+    const std::vector<Case> cases = {
+        {Member::Window, 37, 5, 1}, {Member::Window, 35, 6, 2}, {Member::Window, 20, 7, 3},
+        {Member::Rect, 35, 5, 1},   {Member::Rect, 20, 6, 2},   {Member::Fast3x3, 37, 5},
+        {Member::NoiseDetect, 37, 5, 1, 2, 300},
+    };
+    SettingsGuard guard;
+    for (TIsa level : {TIsa::Avx512, TIsa::Avx2, TIsa::Sse2}) {
+        LimitIsa(level);
+        for (const Case& c : cases)
+            for (int norm = 0; norm < (c.member == Member::NoiseDetect ? 1 : 8); ++norm) {
+                Image want = oracle::ExtremeImage(c.w, c.h, static_cast<uint32_t>(norm)), got = want;
+                const bool rect = c.member == Member::Rect;
+                const int x1 = rect ? 1 : 0, y1 = rect ? 1 : 0, x2 = c.w - (rect ? 2 : 1), y2 = c.h - 1;
+                RunOracle(c, want, norm, 2, x1, y1, x2, y2);
+                RunProduction(c, got, norm, 2, x1, y1, x2, y2);
+                ASSERT_TRUE(want == got) << Describe(c, norm, 0, false, 1) << " extremes, level " << int(level);
+            }
+    }
+}
+
 // With a progress handler the frame hands the rows over a few at a time;
 // the kernels may filter ahead of them on all threads, which must change
 // neither a byte nor the reports. With 8 threads the bitmap is a mapped

@@ -18,6 +18,19 @@ Image RandomImage(int w, int h, uint32_t seed, bool fewLevels) {
     return img;
 }
 
+Image ExtremeImage(int w, int h, uint32_t seed) {
+    static constexpr uint8_t kLevels[4] = {0, 1, 254, 255};
+    Image img(w, h);
+    uint32_t s = seed * 2654435761u + 7;
+    auto next = [&] {
+        s = s * 134775813u + 1;
+        return kLevels[s >> 30];
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img(x, y) = TRGBTriple{next(), next(), next()};
+    return img;
+}
+
 namespace {
 
 double Distance(TDistanceNorm norm, TRGBTriple a, TRGBTriple b) { return RawDistanceFunc(norm)(a, b); }

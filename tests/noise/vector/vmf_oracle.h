@@ -12,6 +12,10 @@ using Image = TRGBTripleDynamicArray; // Cols() x Rows() pixels
 // Random colours; with fewLevels three levels a channel, so that equal sums
 // exercise the tie rules as much as the sums.
 Image RandomImage(int w, int h, uint32_t seed, bool fewLevels);
+// Channels of 0, 1, 254 and 255 only: zero denominators (Canberra,
+// chi-squared, Czekanowski), the largest distances, black and white pixels,
+// and many equal sums.
+Image ExtremeImage(int w, int h, uint32_t seed);
 
 // Window radius maskSize, whole image inside a black border.
 void VMF(Image& img, int passes, TDistanceNorm norm, int maskSize);
