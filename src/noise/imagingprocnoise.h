@@ -196,6 +196,20 @@ public:
     // The private file component: per-pass result files and reference images.
     IPxImageIO& NoiseIO() { return *FNoiseIO; }
 
+    // An image held outside the bitmap (an array's rows of red, green, blue
+    // triples, Stride bytes apart, any sign): a member that runs on it
+    // (RunsOnOutsideRows) reads In and writes every pass's result to Out,
+    // never copying through the bitmap, which gives only the size. Only for
+    // runs with no result files or statistics; none: the bitmap, as always.
+    struct TOutsideRows {
+        const uint8_t* In = nullptr;
+        ptrdiff_t InStride = 0;
+        uint8_t* Out = nullptr;
+        ptrdiff_t OutStride = 0;
+    };
+    const TOutsideRows* OutsideRows = nullptr;
+    static bool RunsOnOutsideRows(const TMemberDesc& member);
+
     // Runs a filter in the frame described above. Raises EAbort after a stop
     // request or an EFilterStop, EIntOverflow when the progress step
     // overflows, and passes on load, save and other errors; the clean-up
