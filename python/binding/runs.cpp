@@ -374,11 +374,16 @@ void RunChecked(const sx::TMemberDesc& m, const TImageArray& in, const sx::TMemb
         proc.SetAttachedImaging(&view);
         // A stop of the watch's ends the run at the reporting row it came
         // from, or at the next row when it came from a report elsewhere.
-        proc.OnProgressNoise = [&](void*, int percent) {
-            if (!watch.Report(percent)) return;
-            proc.EscPressed = true;
-            proc.RequestStop();
-        };
+        // Outside rows with nobody listening: no reports, so the first pass
+        // streams from the array into the result (Ctrl+C still stops it at
+        // a row, through RequestStop).
+        if (!outside || !progress.is_none()) {
+            proc.OnProgressNoise = [&](void*, int percent) {
+                if (!watch.Report(percent)) return;
+                proc.EscPressed = true;
+                proc.RequestStop();
+            };
+        }
         TThreadsFor gate(threads > 0 ? threads : gDefaultThreads, watch);
         try {
             if (gate.Entered()) m.Entry(proc, call);

@@ -169,6 +169,9 @@ struct TFilterRun {
     // nothing, and the pass runs as usual. RunFilterOnCopies then fills its
     // copies only for the passes that run as usual.
     std::function<bool(int pass)> WholePass;
+    // The whole pass leaves its input where it was (its result goes
+    // elsewhere): a stop request ends it between rows.
+    bool WholePassStops = false;
 };
 
 struct TVmfKernel;

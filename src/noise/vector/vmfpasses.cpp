@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -283,13 +284,21 @@ void TVmfPasses::EndPass() {
     FSource = nullptr;
 }
 
-void TVmfPasses::PassInPlace(const TAreaRows& area) {
+void TVmfPasses::PassInPlace(const TAreaRows& area) { PassInChunks(nullptr, area); }
+
+void TVmfPasses::PassApart(const std::function<const TRGBTriple*(int y)>& source, const TAreaRows& area) {
+    PassInChunks(&source, area);
+}
+
+void TVmfPasses::PassInChunks(const std::function<const TRGBTriple*(int y)>* source, const TAreaRows& area) {
     const int w = Width(), h = Height(), r = FKernel.Radius;
     FDoneFrom = FDoneTo = 0;
     FStored = false;
     if (w == 0 || h == 0) return;
-    // Nothing puts the input back: no stop request ends it halfway.
-    const TRowStopScope unstoppable(nullptr);
+    // In place, nothing puts the input back: no stop request ends it
+    // halfway. From a source, the input stays there: it stops between chunks.
+    std::optional<TRowStopScope> unstoppable;
+    if (!source) unstoppable.emplace(nullptr);
     // Band b's windows reach the up to r rows above and below it, which
     // its neighbours overwrite: copied before any band writes. Everything
     // is taken here, so that no band fails once others write.
@@ -297,7 +306,8 @@ void TVmfPasses::PassInPlace(const TAreaRows& area) {
     auto begin = [&](int b) { return static_cast<int>(static_cast<long long>(h) * b / count); };
     const int edge = std::min(r, h);
     const size_t rowPx = static_cast<size_t>(w), perBand = 2 * static_cast<size_t>(edge) * rowPx;
-    std::vector<TRGBTriple, TWorkAllocator<TRGBTriple>> edges(count > 1 ? perBand * static_cast<size_t>(count) : 0);
+    std::vector<TRGBTriple, TWorkAllocator<TRGBTriple>> edges(count > 1 && !source ? perBand * static_cast<size_t>(count)
+                                                                                 : 0);
     auto above = [&](int b) { return edges.data() + perBand * static_cast<size_t>(b); }; // row y at y - a + edge
     auto below = [&](int b) { return above(b) + static_cast<size_t>(edge) * rowPx; };   // row y at y - e
     // A padded image of a chunk of rows and the chunk's result per thread,
@@ -310,7 +320,7 @@ void TVmfPasses::PassInPlace(const TAreaRows& area) {
     // The kernel's settings are checked before any row is written.
     VmfRowsInto(FKernel, TPaddedImage(w, chunk + 2 * r, r, sets.data()), 0, 0, nullptr, w);
 
-    if (count > 1)
+    if (count > 1 && !source)
         ParallelBands(count, [&](int b) {
             const int a = begin(b), e = begin(b + 1);
             for (int y = std::max(0, a - edge); y < a; ++y)
@@ -323,6 +333,10 @@ void TVmfPasses::PassInPlace(const TAreaRows& area) {
         // No more bands run at once than there are sets.
         size_t s = 0;
         while (taken[s].exchange(true)) s = (s + 1) % static_cast<size_t>(workers);
+        struct TGive {
+            std::atomic<bool>& Taken;
+            ~TGive() { Taken.store(false); } // also when a stop ends the band
+        } give{taken[s]};
         uint32_t* const set = sets.data() + setPx * s;
         TPaddedImage img(w, chunk + 2 * r, r, set);
         uint32_t* const result = set + imagePx;
@@ -336,7 +350,8 @@ void TVmfPasses::PassInPlace(const TAreaRows& area) {
                 std::fill(p - r, p + w + r, 0u);
                 return;
             }
-            const TRGBTriple* src = y < a ? above(b) + static_cast<size_t>(y - a + edge) * rowPx
+            const TRGBTriple* src = source    ? (*source)(y)
+                                    : y < a  ? above(b) + static_cast<size_t>(y - a + edge) * rowPx
                                     : y >= e ? below(b) + static_cast<size_t>(y - e) * rowPx
                                              : area(y);
             img.SetRow(j, src, FOrder);
@@ -345,6 +360,7 @@ void TVmfPasses::PassInPlace(const TAreaRows& area) {
         };
         int n = 0; // rows of the chunk before
         for (int c0 = a; c0 < e; c0 += n) {
+            if (source) CheckRowStop();
             // The 2r rows around the chunk's top held their input in the
             // chunk before: moved up; the rows below are still in the area.
             int j = 0;
@@ -358,7 +374,6 @@ void TVmfPasses::PassInPlace(const TAreaRows& area) {
             for (int y = c0; y < c0 + n; ++y)
                 UnpackPixels(result + static_cast<size_t>(y - c0) * rowPx, w, area(y), FOrder);
         }
-        taken[s].store(false);
     });
 }
 

@@ -76,9 +76,14 @@ public:
     // they are overwritten. Nothing puts the input back, so no stop request
     // (CheckRowStop) ends the pass. The copies are left as they were (stale).
     void PassInPlace(const TAreaRows& area);
+    // The same from rows apart from the area's (`source`, left as they
+    // are), so it stops between chunks of rows on a stop request; the area
+    // then holds part of the result.
+    void PassApart(const std::function<const TRGBTriple*(int y)>& source, const TAreaRows& area);
 
 private:
     void Filter(int y0, int y1, const TAreaRows* area, bool store);
+    void PassInChunks(const std::function<const TRGBTriple*(int y)>* source, const TAreaRows& area);
     void LoadGroup(int g, const std::function<const TRGBTriple*(int y)>& row);
     void EnsureLoaded(int y0, int y1, const TAreaRows& area);
     std::pair<int, int> Clamp(int y0, int y1) const;

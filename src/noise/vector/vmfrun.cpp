@@ -107,13 +107,14 @@ void TImagingProcNoise::RunVmf(const TMemberDesc& member, std::vector<double> va
         if (outside) work->SetRowOrder(TTripleOrder::Rgb);
     };
     // Whether the pass's input is only in the image: the working copies
-    // are loaded for the first pass that uses them.
-    bool inArea = true;
+    // are loaded for the first pass that uses them. With outside rows the
+    // first pass's input is In, the later passes' Out.
+    bool inArea = true, inSource = outside != nullptr;
     auto load = [&] {
         const TFilterArea& a = run.Area;
         if (outside) {
-            // The first pass loads the input and stores into the result.
-            work->LoadRowsLater(outsideIn);
+            if (inSource) work->LoadRowsLater(outsideIn);
+            else work->LoadRowsLater();
         } else if (!rowsStay()) {
             for (int y = 0; y < a.Height(); ++y) {
                 CheckRowStop();
@@ -126,6 +127,7 @@ void TImagingProcNoise::RunVmf(const TMemberDesc& member, std::vector<double> va
             work->LoadRows([&](int y) { return rows[static_cast<size_t>(y)]; });
         }
         inArea = false;
+        inSource = false;
     };
     run.BeginPass = [&](int) {
         if (inArea) load();
@@ -133,7 +135,15 @@ void TImagingProcNoise::RunVmf(const TMemberDesc& member, std::vector<double> va
     };
     // Nobody watching: the pass goes over the image's rows, without copies.
     run.WholePass = [&](int) {
-        if (outside || !rowsStay()) return false;
+        if (outside) {
+            // From In into Out, stoppable; a later pass in place could not
+            // stop, so it takes the working copy.
+            if (!inSource) return false;
+            work->PassApart(outsideIn, outsideOut);
+            inSource = false;
+            return true;
+        }
+        if (!rowsStay()) return false;
         collectRows(run.Area);
         work->PassInPlace([&](int y) { return rows[static_cast<size_t>(y)]; });
         inArea = true;
@@ -181,6 +191,7 @@ void TImagingProcNoise::RunVmf(const TMemberDesc& member, std::vector<double> va
         }
         work.reset();
     };
+    run.WholePassStops = outside != nullptr;
     if (more) more(run);
     if (outside && run.CalcStat) throw EInvalidOperation("Rows outside the bitmap need a whole run in memory");
     RunFilter(run);
