@@ -202,8 +202,9 @@ public:
     // An image held outside the bitmap (an array's rows of red, green, blue
     // triples, Stride bytes apart, any sign): a member that runs on it
     // (RunsOnOutsideRows) reads In and writes every pass's result to Out,
-    // never copying through the bitmap, which gives only the size. Only for
-    // runs with no result files or statistics; none: the bitmap, as always.
+    // never copying through the bitmap, which gives only the size; after a
+    // stop, what Out holds is not defined. Only for runs with no result
+    // files or statistics; none: the bitmap, as always.
     struct TOutsideRows {
         const uint8_t* In = nullptr;
         ptrdiff_t InStride = 0;

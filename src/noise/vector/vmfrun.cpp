@@ -82,13 +82,12 @@ void TImagingProcNoise::RunVmf(const TMemberDesc& member, std::vector<double> va
     // Outside rows give the package's arrays with no copy; the files and
     // statistics are written from the bitmap.
     if (outside && (area.IsRect || toFile)) throw EInvalidOperation("Rows outside the bitmap need a whole run in memory");
-    auto outsideRow = [outside](uint8_t* base, ptrdiff_t stride, int y) {
-        return reinterpret_cast<TRGBTriple*>(base + stride * static_cast<ptrdiff_t>(y));
+    auto outsideIn = [outside](int y) {
+        return reinterpret_cast<const TRGBTriple*>(outside->In + outside->InStride * static_cast<ptrdiff_t>(y));
     };
-    auto outsideIn = [&](int y) -> const TRGBTriple* {
-        return outsideRow(const_cast<uint8_t*>(outside->In), outside->InStride, y);
+    auto outsideOut = [outside](int y) {
+        return reinterpret_cast<TRGBTriple*>(outside->Out + outside->OutStride * static_cast<ptrdiff_t>(y));
     };
-    auto outsideOut = [&](int y) { return outsideRow(outside->Out, outside->OutStride, y); };
     // Rectangle windows are clamped into the rectangle: its edge pixels
     // repeated outwards. The whole image sits in a black border.
     // Rows of a bitmap in memory stay put, so threads may copy them; a
