@@ -89,21 +89,30 @@ struct TArrayBlock {
 
 } // namespace
 
-py::array BitmapToArray(sx::TPxBitmap& bitmap) {
-    const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
+py::array NewImageArray(int w, int h, uint8_t*& data) {
     // The pixels live in a work block: fresh memory costs a fault per page
     // on first touch, and a block given back when the array goes serves the
     // next result warm, as the filters' working copies are served.
     const size_t bytes = 3 * static_cast<size_t>(w) * static_cast<size_t>(h);
     auto block = std::make_unique<TArrayBlock>(TArrayBlock{sx::TakeWorkBlock(bytes), bytes});
-    uint8_t* data = static_cast<uint8_t*>(block->Data);
+    data = static_cast<uint8_t*>(block->Data);
     py::capsule owner(block.get(), [](void* p) {
         const auto* b = static_cast<TArrayBlock*>(p);
         sx::GiveWorkBlock(b->Data, b->Bytes);
         delete b;
     });
     block.release();
-    py::array_t<uint8_t> out({static_cast<py::ssize_t>(h), static_cast<py::ssize_t>(w), py::ssize_t{3}}, data, owner);
+    return py::array_t<uint8_t>({static_cast<py::ssize_t>(h), static_cast<py::ssize_t>(w), py::ssize_t{3}}, data, owner);
+}
+
+bool RowsOfTriples(const TImageArray& image) {
+    return !image.Gray && image.PixelStride == 3 && image.ChannelStride == 1;
+}
+
+py::array BitmapToArray(sx::TPxBitmap& bitmap) {
+    const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
+    uint8_t* data = nullptr;
+    py::array out = NewImageArray(w, h, data);
     py::gil_scoped_release release;
     bitmap.SetPixelFormat(sx::Pixel24RGB);
     const size_t rowBytes = 3 * static_cast<size_t>(w);

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <exception>
 #include <condition_variable>
+#include <cstring>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -348,10 +349,12 @@ const sx::TMemberDesc& CheckedMember(const std::string& name, const std::vector<
     return *m;
 }
 
-// Runs m with the call on a copy of in, into view.Bitmap; the messages it
-// showed go to shownTexts. Raises as RunMember says.
+// Runs m with the call on a copy of in, into view.Bitmap; or, with
+// `outside`, on in's rows into the outside rows (the bitmap only sized).
+// The messages it showed go to shownTexts. Raises as RunMember says.
 void RunChecked(const sx::TMemberDesc& m, const TImageArray& in, const sx::TMemberCall& call, int threads,
-                const py::object& progress, TArrayView& view, std::vector<std::string>& shownTexts) {
+                const py::object& progress, TArrayView& view, std::vector<std::string>& shownTexts,
+                const sx::TImagingProcNoise::TOutsideRows* outside = nullptr) {
     if (threads < 0) throw py::value_error("threads must be at least 1");
     TRunWatch watch(progress);
     TShownMessages shown;
@@ -360,16 +363,27 @@ void RunChecked(const sx::TMemberDesc& m, const TImageArray& in, const sx::TMemb
     {
         const TInterruptStops interrupt(proc);
         py::gil_scoped_release release;
-        ArrayToBitmap(in, view.Bitmap);
+        if (outside) {
+            // Fresh pages nobody touches: no cost but the sizes.
+            view.Bitmap.Allocate(in.Width, in.Height, sx::Pixel24RGB);
+            proc.OutsideRows = outside;
+        } else {
+            ArrayToBitmap(in, view.Bitmap);
+        }
         if (m.Rect) sx::CheckMemberRect(call.Values, view.Bitmap.GetWidth(), view.Bitmap.GetHeight());
         proc.SetAttachedImaging(&view);
         // A stop of the watch's ends the run at the reporting row it came
         // from, or at the next row when it came from a report elsewhere.
-        proc.OnProgressNoise = [&](void*, int percent) {
-            if (!watch.Report(percent)) return;
-            proc.EscPressed = true;
-            proc.RequestStop();
-        };
+        // Outside rows with nobody listening: no reports, so the first pass
+        // streams from the array into the result (Ctrl+C still stops it at
+        // a row, through RequestStop).
+        if (!outside || !progress.is_none()) {
+            proc.OnProgressNoise = [&](void*, int percent) {
+                if (!watch.Report(percent)) return;
+                proc.EscPressed = true;
+                proc.RequestStop();
+            };
+        }
         TThreadsFor gate(threads > 0 ? threads : gDefaultThreads, watch);
         try {
             if (gate.Entered()) m.Entry(proc, call);
@@ -422,8 +436,23 @@ py::tuple RunMember(const std::string& name, const py::handle& image, const std:
     sx::TMemberCall call;
     call.Values = values;
     std::vector<std::string> shown;
-    RunChecked(m, in, call, threads, progress, view, shown);
-    return py::make_tuple(BitmapToArray(view.Bitmap), TextList(shown));
+    if (!RowsOfTriples(in) || !sx::TImagingProcNoise::RunsOnOutsideRows(m)) {
+        RunChecked(m, in, call, threads, progress, view, shown);
+        return py::make_tuple(BitmapToArray(view.Bitmap), TextList(shown));
+    }
+    // The filter reads the array and writes the result where they lie.
+    uint8_t* data = nullptr;
+    py::array out = NewImageArray(in.Width, in.Height, data);
+    const size_t rowBytes = 3 * static_cast<size_t>(in.Width);
+    const sx::TImagingProcNoise::TOutsideRows rows{in.Data, in.RowStride, data, static_cast<ptrdiff_t>(rowBytes)};
+    RunChecked(m, in, call, threads, progress, view, shown, &rows);
+    if (view.Updates == 0) {
+        // No pass asked for: the image as it came.
+        py::gil_scoped_release release;
+        for (int y = 0; y < in.Height; ++y)
+            std::memcpy(data + rowBytes * static_cast<size_t>(y), in.Data + in.RowStride * y, rowBytes);
+    }
+    return py::make_tuple(out, TextList(shown));
 }
 
 py::tuple SweepMember(const std::string& name, const py::handle& image, const std::vector<double>& values,

@@ -415,8 +415,9 @@ void TImagingProcNoise::RunFilter(TFilterRun& run) {
                 CheckRowStop();
                 if (run.WholePass && !OnProgressNoise) {
                     // It writes over the image as it goes, with no input to
-                    // put back: it may not stop halfway.
-                    const TRowStopScope unstoppable(nullptr);
+                    // put back: it may not stop halfway, unless it leaves
+                    // its input.
+                    const TRowStopScope unstoppable(run.WholePassStops ? &FStop : nullptr);
                     whole = run.WholePass(pass);
                 }
                 if (!whole) {

@@ -169,6 +169,9 @@ struct TFilterRun {
     // nothing, and the pass runs as usual. RunFilterOnCopies then fills its
     // copies only for the passes that run as usual.
     std::function<bool(int pass)> WholePass;
+    // The whole pass leaves its input where it was (its result goes
+    // elsewhere): a stop request ends it between rows.
+    bool WholePassStops = false;
 };
 
 struct TVmfKernel;
@@ -195,6 +198,21 @@ public:
 
     // The private file component: per-pass result files and reference images.
     IPxImageIO& NoiseIO() { return *FNoiseIO; }
+
+    // An image held outside the bitmap (an array's rows of red, green, blue
+    // triples, Stride bytes apart, any sign): a member that runs on it
+    // (RunsOnOutsideRows) reads In and writes every pass's result to Out,
+    // never copying through the bitmap, which gives only the size; after a
+    // stop, what Out holds is not defined. Only for runs with no result
+    // files or statistics; none: the bitmap, as always.
+    struct TOutsideRows {
+        const uint8_t* In = nullptr;
+        ptrdiff_t InStride = 0;
+        uint8_t* Out = nullptr;
+        ptrdiff_t OutStride = 0;
+    };
+    const TOutsideRows* OutsideRows = nullptr;
+    static bool RunsOnOutsideRows(const TMemberDesc& member);
 
     // Runs a filter in the frame described above. Raises EAbort after a stop
     // request or an EFilterStop, EIntOverflow when the progress step

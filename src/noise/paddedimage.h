@@ -17,8 +17,12 @@ inline TRGBTriple UnpackPixel(uint32_t v) {
     return TRGBTriple{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)};
 }
 
+// The order of a row's triples: the bitmap's (blue, green, red), or an
+// array's (red, green, blue) that a run reads and writes in place.
+enum class TTripleOrder : uint8_t { Bgr, Rgb };
+
 // Unpacks n 4-byte pixels into triples (with AVX2 where MaxIsa() allows).
-void UnpackPixels(const uint32_t* src, int n, TRGBTriple* dst);
+void UnpackPixels(const uint32_t* src, int n, TRGBTriple* dst, TTripleOrder order = TTripleOrder::Bgr);
 
 class TPaddedImage {
 public:
@@ -47,9 +51,9 @@ public:
     const uint32_t* Row(int y) const { return FData + RowOffset(y); }
 
     // Packs width triples into row y (with AVX2 where MaxIsa() allows).
-    void SetRow(int y, const TRGBTriple* src);
+    void SetRow(int y, const TRGBTriple* src, TTripleOrder order = TTripleOrder::Bgr);
     // Unpacks columns x1..x2 (inclusive) of row y into dst[0..].
-    void GetRow(int y, int x1, int x2, TRGBTriple* dst) const;
+    void GetRow(int y, int x1, int x2, TRGBTriple* dst, TTripleOrder order = TTripleOrder::Bgr) const;
 
     // Border handling: a black border, or the edge pixels repeated outwards
     // (the same as clamping window coordinates into the image).

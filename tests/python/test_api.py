@@ -10,6 +10,7 @@ import numpy as np
 import pytest
 
 import seltrix as sx
+from conftest import few_levels
 
 
 def snake(name):
@@ -99,6 +100,31 @@ def test_measure_gives_the_statistics_windows_seven_measures():
 def test_strided_input_gives_the_result_of_its_copy(small, view):
     a = view(small)
     assert np.array_equal(sx.filters.VMF(a), sx.filters.VMF(np.ascontiguousarray(a)))
+
+
+# The whole-image vector medians read the rows of an array of RGB triples
+# where they lie and write the result straight into the new array; any other
+# layout goes through the bitmap. Both give the same bytes, with the passes
+# split by progress reports or whole, on one or several threads.
+WHERE_THEY_LIE = [("VMF3x3", {"norm": n}) for n in range(4)] + [
+    ("VMF", {"mask_size": 2}), ("VMF_ND", {}), ("FMVMFTest", {})]
+
+
+@pytest.mark.parametrize("name,params", WHERE_THEY_LIE)
+def test_rows_read_where_they_lie_give_the_bytes_of_a_copy(name, params):
+    img = few_levels(300, 77, 3)  # rows enough for several bands
+    before = img.copy()
+    run = getattr(sx.filters, name)
+    views = (img, img[::-1], np.pad(img, ((0, 0), (0, 3), (0, 0)))[:, :-3])  # rows up, down, with gaps
+    for passes in (0, 1, 3):
+        for threads in (1, 3):
+            for progress in (None, lambda fraction: None):
+                kw = dict(params, passes=passes, threads=threads, progress=progress)
+                for view in views:
+                    got = run(view, **kw)
+                    assert np.array_equal(got, run(np.asfortranarray(view), **kw)), (kw, view.strides)
+                    assert not np.shares_memory(got, view)
+    assert np.array_equal(img, before)
 
 
 def test_input_left_as_it_was_and_output_new(small):

@@ -120,14 +120,15 @@ SLOW = [
 ]
 
 # Runs a slow member on a large image, telling the parent when its rows go
-# on; then whether Ctrl+C stopped it, left the image alone, and left the
-# module as it was: a small run gives what it gave before.
+# on (quiet: with no progress callable, just before the run); then whether
+# Ctrl+C stopped it, left the image alone, and left the module as it was: a
+# small run gives what it gave before.
 CHILD = r"""
 import sys
 import numpy as np
 import seltrix as sx
 
-name, params, shape = sys.argv[1], eval(sys.argv[2]), eval(sys.argv[3])
+name, params, shape, quiet = sys.argv[1], eval(sys.argv[2]), eval(sys.argv[3]), sys.argv[4] == "quiet"
 run = getattr(sx.filters, name)
 img = np.random.default_rng(1).integers(0, 256, shape, dtype=np.uint8)
 before = img.copy()
@@ -145,7 +146,11 @@ def progress(fraction):
 
 
 try:
-    run(img, progress=progress, **params)
+    if quiet:
+        print("running", flush=True)
+        run(img, **params)
+    else:
+        run(img, progress=progress, **params)
     print("finished")
 except KeyboardInterrupt:
     print("interrupted")
@@ -181,10 +186,12 @@ def ctrl_c_child(args, until, pause):
     return child.returncode, lines, sent
 
 
+@pytest.mark.parametrize("quiet", ["listened", "quiet"])
 @pytest.mark.parametrize("name,params,shape", SLOW, ids=[name for name, _, _ in SLOW])
-def test_ctrl_c_to_the_process_stops_a_long_filter(name, params, shape):
+def test_ctrl_c_to_the_process_stops_a_long_filter(name, params, shape, quiet):
     # As a terminal's Ctrl+C: to the process, any of its threads may take it.
-    status, lines, _ = ctrl_c_child([CHILD, name, repr(params), repr(shape)], "running", 0.3)  # into the rows
+    # Quiet, the whole-image medians stream the array into the result.
+    status, lines, _ = ctrl_c_child([CHILD, name, repr(params), repr(shape), quiet], "running", 0.3)  # into the rows
     assert (status, lines) == (0, ["running", "interrupted", "unchanged", "usable"])
 
 

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -72,19 +73,20 @@ void TVmfPasses::LoadRows(const std::function<const TRGBTriple*(int y)>& row) {
     if (Height() == 0) return;
     TBands(0, Height()).Run([&](int y0, int y1) {
         if (!FBorderReady) FIn.FillBorderBlack(y0, y1);
-        for (int y = y0; y < y1; ++y) FIn.SetRow(y, row(y));
+        for (int y = y0; y < y1; ++y) FIn.SetRow(y, row(y), FOrder);
     });
     FBorderReady = true;
 }
 
 void TVmfPasses::StoreRows(const std::function<TRGBTriple*(int y)>& row) const {
     TBands(0, Height()).Run([&](int y0, int y1) {
-        for (int y = y0; y < y1; ++y) FIn.GetRow(y, 0, FIn.Width() - 1, row(y));
+        for (int y = y0; y < y1; ++y) FIn.GetRow(y, 0, FIn.Width() - 1, row(y), FOrder);
     });
 }
 
-void TVmfPasses::LoadRowsLater() {
+void TVmfPasses::LoadRowsLater(const std::function<const TRGBTriple*(int y)>& source) {
     if (FReplicate) throw EInvalidOperation("Rows loaded later need black borders");
+    FSource = source;
     // A band's first and last rows (as many as the window reaches over)
     // are groups of their own: the threads beside it wait only for them.
     // Its inside loads chunk by chunk, each just before the kernel reads it.
@@ -110,7 +112,7 @@ void TVmfPasses::LoadRowsLater() {
 void TVmfPasses::LoadGroup(int g, const std::function<const TRGBTriple*(int y)>& row) {
     const int y0 = FGroupBegin[static_cast<size_t>(g)], y1 = FGroupBegin[static_cast<size_t>(g) + 1];
     FIn.FillBorderBlack(y0, y1);
-    for (int y = y0; y < y1; ++y) FIn.SetRow(y, row(y));
+    for (int y = y0; y < y1; ++y) FIn.SetRow(y, row(y), FOrder);
 }
 
 void TVmfPasses::LoadRowsNow(const std::function<const TRGBTriple*(int y)>& row) {
@@ -118,6 +120,7 @@ void TVmfPasses::LoadRowsNow(const std::function<const TRGBTriple*(int y)>& row)
         if (FGroupState[g].load() == 0) LoadGroup(static_cast<int>(g), row);
     FGroupBegin.clear();
     FGroupState.reset();
+    FSource = nullptr;
 }
 
 // Loads the groups of rows y0..y1 - 1 not loaded yet. A group another
@@ -134,7 +137,8 @@ void TVmfPasses::EnsureLoaded(int y0, int y1, const TAreaRows& area) {
         std::atomic<int>& state = FGroupState[static_cast<size_t>(g)];
         int seen = state.load(std::memory_order_acquire);
         if (seen == 0 && state.compare_exchange_strong(seen, 1, std::memory_order_acquire)) {
-            LoadGroup(g, [&](int y) -> const TRGBTriple* { return area(y); });
+            if (FSource) LoadGroup(g, FSource);
+            else LoadGroup(g, [&](int y) -> const TRGBTriple* { return area(y); });
             state.store(2, std::memory_order_release);
             continue;
         }
@@ -143,14 +147,18 @@ void TVmfPasses::EnsureLoaded(int y0, int y1, const TAreaRows& area) {
 }
 
 void TVmfPasses::UnstorePass(const std::function<TRGBTriple*(int y)>& row) const {
-    // A row not loaded yet is still the pass's input in the area: a result
-    // row went there only after the rows its window reads were loaded.
+    // A row not loaded yet is still the pass's input in the area (or in
+    // the source): a result row went there only after the rows its window
+    // reads were loaded.
     for (int g = 0, y = 0; y < Height(); ++y) {
         if (!FGroupBegin.empty()) {
             while (FGroupBegin[static_cast<size_t>(g) + 1] <= y) ++g;
-            if (FGroupState[static_cast<size_t>(g)].load() != 2) continue;
+            if (FGroupState[static_cast<size_t>(g)].load() != 2) {
+                if (FSource) std::memcpy(row(y), FSource(y), static_cast<size_t>(Width()) * sizeof(TRGBTriple));
+                continue;
+            }
         }
-        FIn.GetRow(y, 0, FIn.Width() - 1, row(y));
+        FIn.GetRow(y, 0, FIn.Width() - 1, row(y), FOrder);
     }
 }
 
@@ -175,7 +183,7 @@ void TVmfPasses::Filter(int y0, int y1, const TAreaRows* area, bool store) {
     ParallelBands(bands.Count + earlier.Count, [&](int b) {
         if (b >= bands.Count) {
             b -= bands.Count;
-            for (int y = earlier.Begin(b); y < earlier.End(b); ++y) FOut.GetRow(y, 0, w - 1, (*area)(y));
+            for (int y = earlier.Begin(b); y < earlier.End(b); ++y) FOut.GetRow(y, 0, w - 1, (*area)(y), FOrder);
             return;
         }
         const int a = bands.Begin(b), e = bands.End(b);
@@ -201,7 +209,8 @@ void TVmfPasses::Filter(int y0, int y1, const TAreaRows* area, bool store) {
             if (load) EnsureLoaded(c0 - r, c1 + r, *area);
             if (buffer) {
                 VmfRowsInto(FKernel, FIn, c0, c1, buffer, w);
-                for (int y = c0; y < c1; ++y) UnpackPixels(buffer + static_cast<ptrdiff_t>(y - c0) * w, w, (*area)(y));
+                for (int y = c0; y < c1; ++y)
+                    UnpackPixels(buffer + static_cast<ptrdiff_t>(y - c0) * w, w, (*area)(y), FOrder);
                 continue;
             }
             // The second copy's border beside the rows it takes, so that
@@ -209,7 +218,7 @@ void TVmfPasses::Filter(int y0, int y1, const TAreaRows* area, bool store) {
             FOut.FillBorderBlack(c0, c1);
             VmfRows(FKernel, FIn, FOut, c0, c1);
             if (store)
-                for (int y = c0; y < c1; ++y) FOut.GetRow(y, 0, w - 1, (*area)(y));
+                for (int y = c0; y < c1; ++y) FOut.GetRow(y, 0, w - 1, (*area)(y), FOrder);
         }
     });
     if (load && store) FResultOnlyInArea = true;
@@ -272,15 +281,24 @@ void TVmfPasses::EndPass() {
     // Every row was filtered, so every row was loaded.
     FGroupBegin.clear();
     FGroupState.reset();
+    FSource = nullptr;
 }
 
-void TVmfPasses::PassInPlace(const TAreaRows& area) {
+void TVmfPasses::PassInPlace(const TAreaRows& area) { PassInChunks(nullptr, area); }
+
+void TVmfPasses::PassApart(const std::function<const TRGBTriple*(int y)>& source, const TAreaRows& area) {
+    PassInChunks(&source, area);
+}
+
+void TVmfPasses::PassInChunks(const std::function<const TRGBTriple*(int y)>* source, const TAreaRows& area) {
     const int w = Width(), h = Height(), r = FKernel.Radius;
     FDoneFrom = FDoneTo = 0;
     FStored = false;
     if (w == 0 || h == 0) return;
-    // Nothing puts the input back: no stop request ends it halfway.
-    const TRowStopScope unstoppable(nullptr);
+    // In place, nothing puts the input back: no stop request ends it
+    // halfway. From a source, the input stays there: it stops between chunks.
+    std::optional<TRowStopScope> unstoppable;
+    if (!source) unstoppable.emplace(nullptr);
     // Band b's windows reach the up to r rows above and below it, which
     // its neighbours overwrite: copied before any band writes. Everything
     // is taken here, so that no band fails once others write.
@@ -288,7 +306,8 @@ void TVmfPasses::PassInPlace(const TAreaRows& area) {
     auto begin = [&](int b) { return static_cast<int>(static_cast<long long>(h) * b / count); };
     const int edge = std::min(r, h);
     const size_t rowPx = static_cast<size_t>(w), perBand = 2 * static_cast<size_t>(edge) * rowPx;
-    std::vector<TRGBTriple, TWorkAllocator<TRGBTriple>> edges(count > 1 ? perBand * static_cast<size_t>(count) : 0);
+    std::vector<TRGBTriple, TWorkAllocator<TRGBTriple>> edges(count > 1 && !source ? perBand * static_cast<size_t>(count)
+                                                                                 : 0);
     auto above = [&](int b) { return edges.data() + perBand * static_cast<size_t>(b); }; // row y at y - a + edge
     auto below = [&](int b) { return above(b) + static_cast<size_t>(edge) * rowPx; };   // row y at y - e
     // A padded image of a chunk of rows and the chunk's result per thread,
@@ -301,7 +320,7 @@ void TVmfPasses::PassInPlace(const TAreaRows& area) {
     // The kernel's settings are checked before any row is written.
     VmfRowsInto(FKernel, TPaddedImage(w, chunk + 2 * r, r, sets.data()), 0, 0, nullptr, w);
 
-    if (count > 1)
+    if (count > 1 && !source)
         ParallelBands(count, [&](int b) {
             const int a = begin(b), e = begin(b + 1);
             for (int y = std::max(0, a - edge); y < a; ++y)
@@ -314,6 +333,10 @@ void TVmfPasses::PassInPlace(const TAreaRows& area) {
         // No more bands run at once than there are sets.
         size_t s = 0;
         while (taken[s].exchange(true)) s = (s + 1) % static_cast<size_t>(workers);
+        struct TGive {
+            std::atomic<bool>& Taken;
+            ~TGive() { Taken.store(false); } // also when a stop ends the band
+        } give{taken[s]};
         uint32_t* const set = sets.data() + setPx * s;
         TPaddedImage img(w, chunk + 2 * r, r, set);
         uint32_t* const result = set + imagePx;
@@ -327,15 +350,17 @@ void TVmfPasses::PassInPlace(const TAreaRows& area) {
                 std::fill(p - r, p + w + r, 0u);
                 return;
             }
-            const TRGBTriple* src = y < a ? above(b) + static_cast<size_t>(y - a + edge) * rowPx
+            const TRGBTriple* src = source    ? (*source)(y)
+                                    : y < a  ? above(b) + static_cast<size_t>(y - a + edge) * rowPx
                                     : y >= e ? below(b) + static_cast<size_t>(y - e) * rowPx
                                              : area(y);
-            img.SetRow(j, src);
+            img.SetRow(j, src, FOrder);
             std::fill(p - r, p, FReplicate ? p[0] : 0u);
             std::fill(p + w, p + w + r, FReplicate ? p[w - 1] : 0u);
         };
         int n = 0; // rows of the chunk before
         for (int c0 = a; c0 < e; c0 += n) {
+            if (source) CheckRowStop();
             // The 2r rows around the chunk's top held their input in the
             // chunk before: moved up; the rows below are still in the area.
             int j = 0;
@@ -346,9 +371,9 @@ void TVmfPasses::PassInPlace(const TAreaRows& area) {
             n = std::min(chunk, e - c0);
             for (; j < n + 2 * r; ++j) fill(j, c0 - r + j);
             VmfRowsInto(FKernel, img, r, r + n, result, w);
-            for (int y = c0; y < c0 + n; ++y) UnpackPixels(result + static_cast<size_t>(y - c0) * rowPx, w, area(y));
+            for (int y = c0; y < c0 + n; ++y)
+                UnpackPixels(result + static_cast<size_t>(y - c0) * rowPx, w, area(y), FOrder);
         }
-        taken[s].store(false);
     });
 }
 

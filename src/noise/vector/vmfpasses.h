@@ -22,9 +22,13 @@ public:
     int Width() const { return FIn.Width(); }
     int Height() const { return FIn.Height(); }
 
+    // The order of the triples of every row handed in or out below (the
+    // bitmap's unless set): an array's rows are filtered where they lie.
+    void SetRowOrder(TTripleOrder order) { FOrder = order; }
+
     // Row y of the area: before the first pass, and the result after a pass.
-    void LoadRow(int y, const TRGBTriple* src) { FIn.SetRow(y, src); }
-    void StoreRow(int y, TRGBTriple* dst) const { FIn.GetRow(y, 0, FIn.Width() - 1, dst); }
+    void LoadRow(int y, const TRGBTriple* src) { FIn.SetRow(y, src, FOrder); }
+    void StoreRow(int y, TRGBTriple* dst) const { FIn.GetRow(y, 0, FIn.Width() - 1, dst, FOrder); }
     // All rows at once, spread over the filter threads: row(y) gives the
     // pixels of row y of the area and is called from several threads.
     void LoadRows(const std::function<const TRGBTriple*(int y)>& row);
@@ -35,8 +39,10 @@ public:
     using TAreaRows = std::function<TRGBTriple*(int y)>;
     // Black borders only: the rows stay in the image until the first pass
     // reaches them. The threads that filter beside a row load it, in the
-    // same hand-off, while it is still in their cache.
-    void LoadRowsLater();
+    // same hand-off, while it is still in their cache. With `source`, the
+    // rows are loaded from there instead of the area (the first pass of a
+    // run whose input and result are apart); called from several threads.
+    void LoadRowsLater(const std::function<const TRGBTriple*(int y)>& source = {});
     // Loads on the calling thread what is still in the image; row(y) is
     // called once per row, just before its pixels are read.
     void LoadRowsNow(const std::function<const TRGBTriple*(int y)>& row);
@@ -70,15 +76,22 @@ public:
     // they are overwritten. Nothing puts the input back, so no stop request
     // (CheckRowStop) ends the pass. The copies are left as they were (stale).
     void PassInPlace(const TAreaRows& area);
+    // The same from rows apart from the area's (`source`, left as they
+    // are), so it stops between chunks of rows on a stop request; the area
+    // then holds part of the result.
+    void PassApart(const std::function<const TRGBTriple*(int y)>& source, const TAreaRows& area);
 
 private:
     void Filter(int y0, int y1, const TAreaRows* area, bool store);
+    void PassInChunks(const std::function<const TRGBTriple*(int y)>* source, const TAreaRows& area);
     void LoadGroup(int g, const std::function<const TRGBTriple*(int y)>& row);
     void EnsureLoaded(int y0, int y1, const TAreaRows& area);
     std::pair<int, int> Clamp(int y0, int y1) const;
 
     TVmfKernel FKernel;
     bool FReplicate;
+    TTripleOrder FOrder = TTripleOrder::Bgr;
+    std::function<const TRGBTriple*(int y)> FSource; // where rows left to load are, when not the area
     TPaddedImage FIn, FOut;
     bool FBorderReady = false;      // black borders around both copies
     int FDoneFrom = 0, FDoneTo = 0; // rows of this pass filtered already

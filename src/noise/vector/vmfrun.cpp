@@ -9,6 +9,7 @@
 #include "noise/numformat.h"
 #include "noise/vector/vmfpasses.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,16 @@ void TImagingProcNoise::RunVmf(const TMemberDesc& member, std::vector<double> va
                                const std::function<void(TFilterRun&)>& more) {
     std::unique_ptr<TVmfPasses> work;
     TFilterRun run(member, std::move(values), area, toFile, outFileName);
+    const TOutsideRows* outside = OutsideRows;
+    // Outside rows give the package's arrays with no copy; the files and
+    // statistics are written from the bitmap.
+    if (outside && (area.IsRect || toFile)) throw EInvalidOperation("Rows outside the bitmap need a whole run in memory");
+    auto outsideIn = [outside](int y) {
+        return reinterpret_cast<const TRGBTriple*>(outside->In + outside->InStride * static_cast<ptrdiff_t>(y));
+    };
+    auto outsideOut = [outside](int y) {
+        return reinterpret_cast<TRGBTriple*>(outside->Out + outside->OutStride * static_cast<ptrdiff_t>(y));
+    };
     // Rectangle windows are clamped into the rectangle: its edge pixels
     // repeated outwards. The whole image sits in a black border.
     // Rows of a bitmap in memory stay put, so threads may copy them; a
@@ -92,13 +103,18 @@ void TImagingProcNoise::RunVmf(const TMemberDesc& member, std::vector<double> va
     auto bitmapRow = [&](int y) { return GetPxBitmap()->Scanline<TRGBTriple>(run.Area.Y1 + y) + run.Area.X1; };
     run.Setup = [&](const TFilterArea& a) {
         work = std::make_unique<TVmfPasses>(kernel, a.Width(), a.Height(), a.IsRect);
+        if (outside) work->SetRowOrder(TTripleOrder::Rgb);
     };
     // Whether the pass's input is only in the image: the working copies
-    // are loaded for the first pass that uses them.
-    bool inArea = true;
+    // are loaded for the first pass that uses them. With outside rows the
+    // first pass's input is In, the later passes' Out.
+    bool inArea = true, inSource = outside != nullptr;
     auto load = [&] {
         const TFilterArea& a = run.Area;
-        if (!rowsStay()) {
+        if (outside) {
+            if (inSource) work->LoadRowsLater(outsideIn);
+            else work->LoadRowsLater();
+        } else if (!rowsStay()) {
             for (int y = 0; y < a.Height(); ++y) {
                 CheckRowStop();
                 work->LoadRow(y, bitmapRow(y));
@@ -110,6 +126,7 @@ void TImagingProcNoise::RunVmf(const TMemberDesc& member, std::vector<double> va
             work->LoadRows([&](int y) { return rows[static_cast<size_t>(y)]; });
         }
         inArea = false;
+        inSource = false;
     };
     run.BeginPass = [&](int) {
         if (inArea) load();
@@ -117,6 +134,14 @@ void TImagingProcNoise::RunVmf(const TMemberDesc& member, std::vector<double> va
     };
     // Nobody watching: the pass goes over the image's rows, without copies.
     run.WholePass = [&](int) {
+        if (outside) {
+            // From In into Out, stoppable; a later pass in place could not
+            // stop, so it takes the working copy.
+            if (!inSource) return false;
+            work->PassApart(outsideIn, outsideOut);
+            inSource = false;
+            return true;
+        }
         if (!rowsStay()) return false;
         collectRows(run.Area);
         work->PassInPlace([&](int y) { return rows[static_cast<size_t>(y)]; });
@@ -129,6 +154,10 @@ void TImagingProcNoise::RunVmf(const TMemberDesc& member, std::vector<double> va
         y0 -= run.Area.Y1;
         y1 -= run.Area.Y1 - 1;
         if (work->Ready(y0, y1)) return;
+        if (outside) {
+            work->Rows(y0, y1, outsideOut);
+            return;
+        }
         if (!rowsStay()) {
             work->LoadRowsNow(bitmapRow);
             work->Rows(y0, y1);
@@ -142,6 +171,10 @@ void TImagingProcNoise::RunVmf(const TMemberDesc& member, std::vector<double> va
         work->EndPass();
         if (stored) return;
         const TFilterArea& a = run.Area;
+        if (outside) {
+            work->StoreRows(outsideOut);
+            return;
+        }
         if (rowsStay()) {
             collectRows(a);
             work->StoreRows([&](int y) { return rows[static_cast<size_t>(y)]; });
@@ -151,10 +184,15 @@ void TImagingProcNoise::RunVmf(const TMemberDesc& member, std::vector<double> va
     };
     // Stopped after a result went to the image early: the last whole pass back.
     run.Release = [&] {
-        if (work && work->PassStored()) work->UnstorePass(bitmapRow);
+        if (work && work->PassStored()) {
+            if (outside) work->UnstorePass(outsideOut);
+            else work->UnstorePass(bitmapRow);
+        }
         work.reset();
     };
+    run.WholePassStops = outside != nullptr;
     if (more) more(run);
+    if (outside && run.CalcStat) throw EInvalidOperation("Rows outside the bitmap need a whole run in memory");
     RunFilter(run);
 }
 
@@ -212,6 +250,12 @@ void TImagingProcNoise::FMVMFTest(int Passes, uint8_t /*MaskSize*/, double Beta,
 void TImagingProcNoise::FMVMFTestNoStat(int Passes, uint8_t MaskSize, double Beta, bool ToFile,
                                         const std::string& OutFileName, TDistanceNorm Norm) {
     FMVMFTest(Passes, MaskSize, Beta, ToFile, OutFileName, Norm, false, "non");
+}
+
+// The whole-image members: the rectangle's windows are clamped into it.
+bool TImagingProcNoise::RunsOnOutsideRows(const TMemberDesc& member) {
+    const auto rows = memberrows::Vmf();
+    return !member.Rect && std::find(rows.begin(), rows.end(), &member) != rows.end();
 }
 
 namespace memberrows {
