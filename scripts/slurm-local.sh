@@ -148,12 +148,13 @@ case "$cmd" in
     trap 'exit 130' INT TERM
     start "$dir" "$cpus"
     export SLURM_CONF="$dir/slurm.conf"
-    # COMMAND in the background, so that a TERM or Ctrl+C here reaches it at
-    # once and the cluster stops behind it.
+    # COMMAND in a process group of its own, in the background, so that a
+    # TERM or Ctrl+C here reaches it and what it started (sbatch --wait) at
+    # once, and the cluster stops behind them.
     set +e
-    "$@" &
+    setsid "$@" &
     child=$!
-    trap 'kill -TERM "$child" 2>/dev/null; wait "$child"; exit 130' INT TERM
+    trap 'kill -TERM -- "-$child" 2>/dev/null; wait "$child"; exit 130' INT TERM
     wait "$child"
     status=$?
     set -e
