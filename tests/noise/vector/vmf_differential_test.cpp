@@ -169,6 +169,38 @@ TEST(VmfDifferential, ExtremeChannelsEqualReference) {
     }
 }
 
+// Smooth ramps with impulses: many windows whose least sums tie, between
+// pixels of one colour and between pixels of different colours, which the
+// kernels that only bound the sums must settle as the definition does.
+TEST(VmfDifferential, RampsOfTiedSumsEqualReference) {
+    auto ramp = [](int w, int h) {
+        Image img(w, h);
+        uint32_t s = 99;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                s = s * 134775813u + 1;
+                const uint8_t v = s >> 24 < 26 ? (s & 0x100 ? 255 : 0) : 0;
+                img(x, y) = s >> 24 < 26 ? TRGBTriple{v, v, v}
+                                         : TRGBTriple{uint8_t(40 + x / 2), uint8_t(90 + y / 2), uint8_t((x + y) / 4)};
+            }
+        return img;
+    };
+    // whole 16-lane blocks and a ragged end, every window size
+    const std::vector<Case> cases = {{Member::Window, 150, 12, 1}, {Member::Window, 150, 12, 2},
+                                     {Member::Window, 100, 8, 3},  {Member::Fast3x3, 150, 12}};
+    SettingsGuard guard;
+    for (TIsa level : {TIsa::Avx512, TIsa::Avx2, TIsa::Sse2}) {
+        LimitIsa(level);
+        for (const Case& c : cases)
+            for (int norm = 0; norm < 8; ++norm) {
+                Image want = ramp(c.w, c.h), got = want;
+                RunOracle(c, want, norm, 1, 0, 0, c.w - 1, c.h - 1);
+                RunProduction(c, got, norm, 1, 0, 0, c.w - 1, c.h - 1);
+                ASSERT_TRUE(want == got) << Describe(c, norm, 0, false, 1) << " ramp, level " << int(level);
+            }
+    }
+}
+
 // With a progress handler the frame hands the rows over a few at a time;
 // the kernels may filter ahead of them on all threads, which must change
 // neither a byte nor the reports. With 8 threads the bitmap is a mapped
