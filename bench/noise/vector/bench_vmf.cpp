@@ -6,6 +6,7 @@
 
 #include "noise/vector/vmf_oracle.h"
 #include "noise/vmftiming.h"
+#include "platform/cpu.h"
 
 namespace {
 
@@ -20,9 +21,18 @@ std::function<void(const sxbench::Image&, sxbench::Image&)> TimingPass(sx::TVmfT
     };
 }
 
+// A pass of the AVX2 kernels, as processors without AVX-512 run them.
+std::function<void(const sxbench::Image&, sxbench::Image&)> OnAvx2(const sx::TVmfKernel& k) {
+    return [pass = sxbench::VmfPasses(k)](const sxbench::Image& in, sxbench::Image& out) {
+        const sx::TIsa before = sx::LimitIsa(sx::TIsa::Avx2);
+        pass(in, out);
+        sx::LimitIsa(before);
+    };
+}
+
 // Every norm of the list for the fast 3 x 3 body and the window body at
 // radius 1 and 2, on a smaller image: the references of the costly norms
-// take seconds a pass.
+// take seconds a pass. The same on the AVX2 kernels.
 void AddNormRows(std::vector<sxbench::FilterCase>& cases) {
     static const sxbench::Image small = sxbench::RampWithImpulses(256);
     static const char* const names[sx::kDistanceNormCount] = {"L1",  "L2",  "Lmax", "Canb",
@@ -35,6 +45,12 @@ void AddNormRows(std::vector<sxbench::FilterCase>& cases) {
             cases.push_back({"VMF " + std::to_string(mask) + name, &small,
                              [norm, mask](sxbench::Image& m) { sx::oracle::VMF(m, 1, norm, mask); }, {},
                              sxbench::VmfPasses(sx::VmfWindowKernel(norm, mask))});
+        cases.push_back({"VMF3x3" + name + " avx2", &small, [norm](sxbench::Image& m) { sx::oracle::VMF3x3(m, 1, norm); },
+                         {}, OnAvx2(sx::Vmf3x3Kernel(norm))});
+        for (int mask : {1, 2})
+            cases.push_back({"VMF " + std::to_string(mask) + name + " avx2", &small,
+                             [norm, mask](sxbench::Image& m) { sx::oracle::VMF(m, 1, norm, mask); }, {},
+                             OnAvx2(sx::VmfWindowKernel(norm, mask))});
     }
 }
 
