@@ -118,19 +118,20 @@ void LoadWith(TPxBitmap& bmp, const TFilterArea& area, std::initializer_list<TPi
         }
         return;
     }
+    // Copies of one size lie alike on the pages (work blocks start on a
+    // page's bound), so a thread fills the rows of a page of each, reading
+    // the area's rows once.
     const std::vector<TRGBTriple*> rows = AreaRows(bmp, area);
-    std::vector<TWorkRows> spans;
-    std::vector<TPixelArray<T>*> arrays(copies);
-    for (TPixelArray<T>* a : copies)
-        spans.push_back({a->Row(whole ? 0 : ay), static_cast<size_t>(whole ? a->Rows() : h),
-                         static_cast<size_t>(a->Cols()) * sizeof(T)});
-    ForWorkPageRows(spans, [&](size_t s, size_t r0, size_t r1) {
-        const int j0 = whole ? 0 : ay;
-        for (size_t r = r0; r < r1; ++r) {
-            const int j = j0 + static_cast<int>(r), y = j - ay;
-            fillRow(*arrays[s], j, y >= 0 && y < h ? rows[static_cast<size_t>(y)] : nullptr);
-        }
-    });
+    TPixelArray<T>& first = **copies.begin();
+    const int j0 = whole ? 0 : ay;
+    ForWorkPageRows({{first.Row(j0), static_cast<size_t>(whole ? first.Rows() : h), static_cast<size_t>(first.Cols()) * sizeof(T)}},
+                    [&](size_t, size_t r0, size_t r1) {
+                        for (size_t r = r0; r < r1; ++r) {
+                            const int j = j0 + static_cast<int>(r), y = j - ay;
+                            for (TPixelArray<T>* a : copies)
+                                fillRow(*a, j, y >= 0 && y < h ? rows[static_cast<size_t>(y)] : nullptr);
+                        }
+                    });
 }
 
 // Stores never stop: the result goes to the image whole.
@@ -174,6 +175,8 @@ void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBDoubleTripleDynamicAr
 
 void FillArea(TPxBitmap& bmp, const TFilterArea& area, TRGBTripleDynamicArray& a, int ax, int ay,
               TRGBTripleDynamicArray* same) {
+    if (same && (same->Cols() != a.Cols() || same->Rows() != a.Rows()))
+        throw EInvalidOperation("FillArea: the copies differ in size");
     if (same) LoadWith(bmp, area, {&a, same}, ax, ay, true, kNoConv);
     else LoadWith(bmp, area, {&a}, ax, ay, true, kNoConv);
 }
