@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -71,55 +72,121 @@ std::string NamePart(const std::string& label, double value) { return label + Fo
 
 namespace {
 
-// The loads fill working copies only, often from a run's Setup: they may
-// stop between rows (on a large image the fresh pages take seconds).
-template <typename T, typename Conv>
-void LoadWith(TPxBitmap& bmp, const TFilterArea& area, TPixelArray<T>& a, int ax, int ay, Conv conv) {
-    const int w = area.Width();
-    for (int y = area.Y1; y <= area.Y2; ++y) {
-        CheckRowStop();
-        const TRGBTriple* src = bmp.Scanline<TRGBTriple>(y) + area.X1;
-        T* dst = a.Row(ay + y - area.Y1) + ax;
-        for (int x = 0; x < w; ++x) conv(src[x], dst[x]);
-    }
+// The area's rows in the bitmap, taken on the calling thread.
+std::vector<TRGBTriple*> AreaRows(TPxBitmap& bmp, const TFilterArea& area) {
+    std::vector<TRGBTriple*> rows(static_cast<size_t>(area.Height()));
+    for (int y = 0; y < area.Height(); ++y) rows[static_cast<size_t>(y)] = bmp.Scanline<TRGBTriple>(area.Y1 + y) + area.X1;
+    return rows;
 }
 
+template <typename T, typename Conv> void ConvertRow(const TRGBTriple* src, T* dst, int w, Conv conv) {
+    if constexpr (std::is_same_v<T, TRGBTriple>) std::memcpy(dst, src, static_cast<size_t>(w) * sizeof(TRGBTriple));
+    else
+        for (int x = 0; x < w; ++x) conv(src[x], dst[x]);
+}
+
+// The area into copies at (ax, ay); whole: every other element zero. The
+// loads fill working copies only, often from a run's Setup: they may stop
+// between rows (on a large image the fresh pages take seconds). The rows of
+// a bitmap in memory stay put, so the copies are filled on the filter
+// threads, page by page: fresh pages are faulted each by the thread that
+// fills it, not cleared again by every thread that writes a row of it.
+template <typename T, typename Conv>
+void LoadWith(TPxBitmap& bmp, const TFilterArea& area, std::initializer_list<TPixelArray<T>*> copies, int ax, int ay,
+              bool whole, Conv conv) {
+    const int w = area.Width(), h = area.Height();
+    auto fillRow = [&](TPixelArray<T>& a, int j, const TRGBTriple* src) {
+        T* row = a.Row(j);
+        if (!src) {
+            std::fill(row, row + a.Cols(), T{});
+            return;
+        }
+        if (whole) {
+            std::fill(row, row + ax, T{});
+            std::fill(row + ax + w, row + a.Cols(), T{});
+        }
+        ConvertRow(src, row + ax, w, conv);
+    };
+    if (!RowsStayPut(bmp)) {
+        for (TPixelArray<T>* a : copies) {
+            const int j0 = whole ? 0 : ay, j1 = whole ? a->Rows() : ay + h;
+            for (int j = j0; j < j1; ++j) {
+                CheckRowStop();
+                const int y = j - ay;
+                fillRow(*a, j, y >= 0 && y < h ? bmp.Scanline<TRGBTriple>(area.Y1 + y) + area.X1 : nullptr);
+            }
+        }
+        return;
+    }
+    // Copies of one size lie alike on the pages (work blocks start on a
+    // page's bound), so a thread fills the rows of a page of each, reading
+    // the area's rows once.
+    const std::vector<TRGBTriple*> rows = AreaRows(bmp, area);
+    TPixelArray<T>& first = **copies.begin();
+    const int j0 = whole ? 0 : ay;
+    ForWorkPageRows({{first.Row(j0), static_cast<size_t>(whole ? first.Rows() : h), static_cast<size_t>(first.Cols()) * sizeof(T)}},
+                    [&](size_t, size_t r0, size_t r1) {
+                        for (size_t r = r0; r < r1; ++r) {
+                            const int j = j0 + static_cast<int>(r), y = j - ay;
+                            for (TPixelArray<T>* a : copies)
+                                fillRow(*a, j, y >= 0 && y < h ? rows[static_cast<size_t>(y)] : nullptr);
+                        }
+                    });
+}
+
+// Stores never stop: the result goes to the image whole.
 template <typename T, typename Conv>
 void StoreWith(const TPixelArray<T>& a, int ax, int ay, TPxBitmap& bmp, const TFilterArea& area, Conv conv) {
     const int w = area.Width();
-    for (int y = area.Y1; y <= area.Y2; ++y) {
-        const T* src = a.Row(ay + y - area.Y1) + ax;
-        TRGBTriple* dst = bmp.Scanline<TRGBTriple>(y) + area.X1;
-        for (int x = 0; x < w; ++x) conv(src[x], dst[x]);
+    auto store = [&](int y, TRGBTriple* dst) {
+        const T* src = a.Row(ay + y) + ax;
+        if constexpr (std::is_same_v<T, TRGBTriple>) std::memcpy(dst, src, static_cast<size_t>(w) * sizeof(TRGBTriple));
+        else
+            for (int x = 0; x < w; ++x) conv(src[x], dst[x]);
+    };
+    if (!RowsStayPut(bmp)) {
+        for (int y = 0; y < area.Height(); ++y) store(y, bmp.Scanline<TRGBTriple>(area.Y1 + y) + area.X1);
+        return;
     }
+    const std::vector<TRGBTriple*> rows = AreaRows(bmp, area);
+    const TRowStopScope unstoppable(nullptr);
+    ParallelRows(0, area.Height() - 1, [&](int y, int) { store(y, rows[static_cast<size_t>(y)]); });
 }
+
+const auto kNoConv = [](const TRGBTriple&, TRGBTriple&) {};
+const auto kToQuad = [](const TRGBTriple& s, TRGBQuad& d) { d = TRGBQuad{s.rgbtBlue, s.rgbtGreen, s.rgbtRed, 0}; };
+const auto kToDouble = [](const TRGBTriple& s, TRGBDoubleTriple& d) {
+    d = TRGBDoubleTriple{double(s.rgbtBlue), double(s.rgbtGreen), double(s.rgbtRed)};
+};
 
 } // namespace
 
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBTripleDynamicArray& a, int ax, int ay) {
-    const size_t bytes = static_cast<size_t>(area.Width()) * sizeof(TRGBTriple);
-    for (int y = area.Y1; y <= area.Y2; ++y) {
-        CheckRowStop();
-        std::memcpy(a.Row(ay + y - area.Y1) + ax, bmp.Scanline<TRGBTriple>(y) + area.X1, bytes);
-    }
+    LoadWith(bmp, area, {&a}, ax, ay, false, kNoConv);
 }
 
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBQUADDynamicArray& a, int ax, int ay) {
-    LoadWith(bmp, area, a, ax, ay, [](const TRGBTriple& s, TRGBQuad& d) {
-        d = TRGBQuad{s.rgbtBlue, s.rgbtGreen, s.rgbtRed, 0};
-    });
+    LoadWith(bmp, area, {&a}, ax, ay, false, kToQuad);
 }
 
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBDoubleTripleDynamicArray& a, int ax, int ay) {
-    LoadWith(bmp, area, a, ax, ay, [](const TRGBTriple& s, TRGBDoubleTriple& d) {
-        d = TRGBDoubleTriple{double(s.rgbtBlue), double(s.rgbtGreen), double(s.rgbtRed)};
-    });
+    LoadWith(bmp, area, {&a}, ax, ay, false, kToDouble);
+}
+
+void FillArea(TPxBitmap& bmp, const TFilterArea& area, TRGBTripleDynamicArray& a, int ax, int ay,
+              TRGBTripleDynamicArray* same) {
+    if (same && (same->Cols() != a.Cols() || same->Rows() != a.Rows()))
+        throw EInvalidOperation("FillArea: the copies differ in size");
+    if (same) LoadWith(bmp, area, {&a, same}, ax, ay, true, kNoConv);
+    else LoadWith(bmp, area, {&a}, ax, ay, true, kNoConv);
+}
+
+void FillArea(TPxBitmap& bmp, const TFilterArea& area, TRGBDoubleTripleDynamicArray& a, int ax, int ay) {
+    LoadWith(bmp, area, {&a}, ax, ay, true, kToDouble);
 }
 
 void StoreArea(const TRGBTripleDynamicArray& a, int ax, int ay, TPxBitmap& bmp, const TFilterArea& area) {
-    const size_t bytes = static_cast<size_t>(area.Width()) * sizeof(TRGBTriple);
-    for (int y = area.Y1; y <= area.Y2; ++y)
-        std::memcpy(bmp.Scanline<TRGBTriple>(y) + area.X1, a.Row(ay + y - area.Y1) + ax, bytes);
+    StoreWith(a, ax, ay, bmp, area, kNoConv);
 }
 
 void StoreArea(const TRGBQUADDynamicArray& a, int ax, int ay, TPxBitmap& bmp, const TFilterArea& area) {
@@ -312,11 +379,7 @@ void TImagingProcNoise::RunFilterOnCopies(TFilterRun& run, TRGBTripleDynamicArra
         const TFilterArea& a = run.Area;
         in.SetSizeUnfilled(a.Width(), a.Height());
         out.SetSizeUnfilled(a.Width(), a.Height());
-        const size_t bytes = static_cast<size_t>(a.Width()) * sizeof(TRGBTriple);
-        ForAreaRows(*GetPxBitmap(), a, [&](const TRGBTriple* src, int y) {
-            std::memcpy(in.Row(y), src, bytes);
-            std::memcpy(out.Row(y), src, bytes);
-        });
+        FillArea(*GetPxBitmap(), a, in, 0, 0, &out);
         filled = true;
     };
     auto setup = std::move(run.Setup);

@@ -651,11 +651,18 @@ std::string NamePart(const std::string& label, double value);
 
 // Copies the pixels of an area of a 24-bit bitmap into a working copy with
 // the area's first pixel at (ax, ay) of the array (which must hold it), and
-// back. Rows are fetched once each. A load tests the stop request between
-// rows (CheckRowStop), a store does not.
+// back, on the filter threads (a mapped bitmap's rows one by one on the
+// calling thread). A load tests the stop request between rows
+// (CheckRowStop), a store does not.
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBTripleDynamicArray& a, int ax, int ay);
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBQUADDynamicArray& a, int ax, int ay);
 void LoadArea(TPxBitmap& bmp, const TFilterArea& area, TRGBDoubleTripleDynamicArray& a, int ax, int ay);
+// A whole copy: the area at (ax, ay), every other element zero (black), and
+// `same`, a copy of the same size, likewise. Fresh copies (SetSizeUnfilled)
+// are best filled so: each page is faulted by the thread that fills it.
+void FillArea(TPxBitmap& bmp, const TFilterArea& area, TRGBTripleDynamicArray& a, int ax = 0, int ay = 0,
+              TRGBTripleDynamicArray* same = nullptr);
+void FillArea(TPxBitmap& bmp, const TFilterArea& area, TRGBDoubleTripleDynamicArray& a, int ax = 0, int ay = 0);
 void StoreArea(const TRGBTripleDynamicArray& a, int ax, int ay, TPxBitmap& bmp, const TFilterArea& area);
 void StoreArea(const TRGBQUADDynamicArray& a, int ax, int ay, TPxBitmap& bmp, const TFilterArea& area);
 // Each channel rounded to the nearest byte, halves to even; the values must

@@ -14,10 +14,15 @@
 
 namespace sx {
 
-// The bands of in-place rows of an area of `height` rows: one per filter
-// thread, up to four for tall areas to even out busy threads; a band costs
-// only the copies of its edge rows.
-int InPlaceBandCount(int height);
+// The bands of in-place rows of an area of `height` rows whose windows reach
+// `reach` rows up and down, each of `minRows` rows at least: as many as
+// keep the threads evenly busy (up to eight a thread, a whole number a
+// thread), as long as the copies of their edge rows come to no more than half
+// the area; fewer than the threads when the area has no more.
+int InPlaceBandCount(int height, int reach, int minRows);
+// Whether bands of the area keep every filter thread busy: else a filter
+// does better with working copies and its rows spread one by one.
+bool InPlaceBandsFit(int height, int reach);
 
 // rows[y]: row y of the area (width pixels, y = 0..height - 1), reachable
 // from all threads. row(window, out, y): window[k] is input row

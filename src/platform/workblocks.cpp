@@ -241,6 +241,40 @@ void PrepareThreadMemory() noexcept {
     }
 }
 
+void ForWorkPageRows(std::span<const TWorkRows> spans,
+                     const std::function<void(size_t span, size_t y0, size_t y1)>& fn) {
+    struct TSlice {
+        size_t Span, Y0, Y1;
+    };
+    std::vector<TSlice> slices;
+    size_t index = 0;
+    for (const TWorkRows& s : spans) {
+        const uintptr_t base = reinterpret_cast<uintptr_t>(s.Data);
+        const size_t rowBytes = std::max<size_t>(s.RowBytes, 1);
+        for (size_t y = 0; y < s.Rows;) {
+            // The first row that starts past the page of row y's start.
+            const uintptr_t next = ((base + y * rowBytes) / kHugePage + 1) * kHugePage;
+            const size_t y1 = std::min(s.Rows, (next - base + rowBytes - 1) / rowBytes);
+            slices.push_back({index, y, y1});
+            y = y1;
+        }
+        ++index;
+    }
+    ParallelRows(0, static_cast<int>(slices.size()) - 1, [&](int i, int) {
+        const TSlice& s = slices[static_cast<size_t>(i)];
+        fn(s.Span, s.Y0, s.Y1);
+    });
+}
+
+void TouchWorkPages(void* block, size_t bytes) {
+    // Every small page is written: each is faulted apart when huge pages fail.
+    constexpr size_t kPage = size_t{4} << 10;
+    auto* const p = static_cast<volatile char*>(block);
+    ForWorkPageRows({{block, (bytes + kPage - 1) / kPage, kPage}}, [p](size_t, size_t y0, size_t y1) {
+        for (size_t y = y0; y < y1; ++y) p[y * kPage] = 0;
+    });
+}
+
 void* TakeWorkBlock(size_t bytes) { return Store().Take(bytes); }
 void GiveWorkBlock(void* block, size_t bytes) noexcept {
     if (block) Store().Give(block, bytes);

@@ -6,8 +6,12 @@
 // per 2 MB). Smaller blocks go straight to the heap. A kept block also serves
 // a smaller request, down to half its size.
 #include <cstddef>
+#include <functional>
+#include <initializer_list>
 #include <new>
+#include <span>
 #include <utility>
+#include <vector>
 
 namespace sx {
 
@@ -22,6 +26,30 @@ void FreeWorkBlocks() noexcept;
 // threads at once: the working copies of a run then take warm pages, also on
 // the first run after an image opens. Nothing when they would not all be kept.
 void ReserveWorkBlocks(size_t bytes, int count);
+
+// Fresh memory written by several threads at once: each thread that faults a
+// fresh huge page clears one, and all but the first are thrown away, so eight
+// threads writing rows of one page clear it eight times over. Memory that the
+// filter threads fill row by row goes by pages instead: fn(span, y0, y1) for
+// the rows y0..y1 - 1 of a span that start in one huge page (on its address
+// bounds), on the filter threads. A page is then faulted by the one thread
+// that fills it, and is in that thread's cache for the rest of its filling
+// (but for the end of its last row, which the next page's rows take up).
+// Inside a TRowStopScope a stop request may end it between pages.
+struct TWorkRows {
+    const void* Data;
+    size_t Rows, RowBytes;
+};
+void ForWorkPageRows(std::span<const TWorkRows> spans,
+                     const std::function<void(size_t span, size_t y0, size_t y1)>& fn);
+inline void ForWorkPageRows(std::initializer_list<TWorkRows> spans,
+                            const std::function<void(size_t span, size_t y0, size_t y1)>& fn) {
+    ForWorkPageRows(std::span<const TWorkRows>(spans.begin(), spans.size()), fn);
+}
+// Faults the pages of a block just taken (its contents are undefined: they
+// may be cleared) on the filter threads, page by page: for blocks that many
+// threads then write in small pieces. A kept block costs only the hand-off.
+void TouchWorkPages(void* block, size_t bytes);
 
 // Scratch a thread keeps for its kernels between calls (rings of distance
 // rows, sums): the thread's first 2 MB of it lie in one work block on huge
@@ -50,6 +78,10 @@ struct TThreadScratchAllocator {
     void deallocate(T* p, size_t n) noexcept { GiveThreadScratch(p, n * sizeof(T)); }
     friend bool operator==(const TThreadScratchAllocator&, const TThreadScratchAllocator&) { return true; }
 };
+// A thread's own scratch container (thread_local): its first use takes pages
+// the thread faulted when it started, not fresh ones in a run.
+template <class T>
+using TThreadScratchVector = std::vector<T, TThreadScratchAllocator<T>>;
 
 // The allocator of containers that hold working copies.
 template <class T>

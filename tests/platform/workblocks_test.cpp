@@ -3,6 +3,8 @@
 // them behave as ordinary ones.
 #include "platform/workblocks.h"
 
+#include "platform/rowpool.h"
+
 #include "deadline.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
@@ -147,4 +150,40 @@ TEST(WorkBlocks, ContainersOverThemCopyAndCompare) {
     EXPECT_EQ(a, b);
     b.assign(10, 1);
     EXPECT_EQ(b.size(), 10u);
+}
+
+// Rows filled by pages: every row of every span comes once, and the rows of a
+// call are all the rows that start in one huge page, so that no fresh page is
+// faulted by two threads at once; also for rows that start off a page's
+// bound, rows longer than a page, and on one thread.
+TEST(WorkBlocks, PageRowsComeOncePageByPage) {
+    const uintptr_t page = uintptr_t{2} << 20;
+    const size_t mb = size_t{1} << 20;
+    char* block = static_cast<char*>(TakeWorkBlock(12 * mb));
+    const TWorkRows spans[] = {{block + 1000, 1500, 6000}, {block, 5, 3}, {block + 9 * mb, 1, 3 * mb}, {block, 0, 64}};
+    for (int threads : {1, 3, 8}) {
+        ScopedFilterThreads scoped(threads);
+        std::mutex mutex;
+        std::vector<std::vector<int>> seen;
+        for (const TWorkRows& s : spans) seen.emplace_back(s.Rows, 0);
+        ForWorkPageRows(spans, [&](size_t span, size_t y0, size_t y1) {
+            const TWorkRows& s = spans[span];
+            auto pageOf = [&](size_t y) { return (reinterpret_cast<uintptr_t>(s.Data) + y * s.RowBytes) / page; };
+            std::lock_guard<std::mutex> lock(mutex);
+            ASSERT_LT(y0, y1);
+            ASSERT_LE(y1, s.Rows);
+            EXPECT_EQ(pageOf(y0), pageOf(y1 - 1)) << span << " rows " << y0 << ".." << y1;
+            if (y0 > 0) {
+                EXPECT_NE(pageOf(y0 - 1), pageOf(y0)) << span << " row " << y0;
+            }
+            if (y1 < s.Rows) {
+                EXPECT_NE(pageOf(y1 - 1), pageOf(y1)) << span << " row " << y1;
+            }
+            for (size_t y = y0; y < y1; ++y) ++seen[span][y];
+        });
+        for (size_t span = 0; span < seen.size(); ++span)
+            for (size_t y = 0; y < seen[span].size(); ++y) ASSERT_EQ(seen[span][y], 1) << span << " row " << y;
+    }
+    TouchWorkPages(block, 12 * mb);
+    GiveWorkBlock(block, 12 * mb);
 }

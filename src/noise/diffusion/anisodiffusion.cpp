@@ -63,16 +63,6 @@ double ConductionValue(TDiffusionFunction f, double d, double k, double beta2, c
     return fault ? std::nan("") : g;
 }
 
-// The magnitude of every n, computed once.
-const std::vector<double>& Magnitudes() {
-    static const std::vector<double> m = [] {
-        std::vector<double> v(kMaxGradientSquared + 1);
-        for (int n = 0; n <= kMaxGradientSquared; ++n) v[static_cast<size_t>(n)] = GradientMagnitude(n);
-        return v;
-    }();
-    return m;
-}
-
 uint8_t ClampRound(double v) {
     if (v > 255.0) v = 255.0;
     if (!(v >= 0)) v = 0;
@@ -111,21 +101,25 @@ void TConductionTable::Fill(TDiffusionFunction f, double k, double beta2, int en
     K = k;
     Beta2 = beta2;
     FSize = std::clamp(entries, 0, kMaxGradientSquared + 1);
-    FValues.resize(static_cast<size_t>(FSize));
-    const std::vector<double>& d = Magnitudes();
+    // Not cleared: every entry is written below, by the threads (the fresh
+    // table's pages faulted side by side, each by the chunk that fills it).
+    if (FCapacity < FSize) {
+        FValues.reset(new double[static_cast<size_t>(FSize)]);
+        FCapacity = FSize;
+    }
     constexpr int kChunk = 4096;
     ParallelRows(0, (FSize - 1) / kChunk, [&](int c, int) {
         const int end = std::min(FSize, (c + 1) * kChunk);
         for (int n = c * kChunk; n < end; ++n) {
             const char* fault = nullptr;
-            FValues[static_cast<size_t>(n)] = ConductionValue(f, d[static_cast<size_t>(n)], k, beta2, fault);
+            FValues[static_cast<size_t>(n)] = ConductionValue(f, GradientMagnitude(n), k, beta2, fault);
         }
     });
 }
 
 double TConductionTable::Compute(int n) const {
     const char* fault = nullptr;
-    return ConductionValue(Function, Magnitudes()[static_cast<size_t>(n)], K, Beta2, fault);
+    return ConductionValue(Function, GradientMagnitude(n), K, Beta2, fault);
 }
 
 void DiffusionRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, const TConductionTable& g,

@@ -11,6 +11,7 @@
 // where it is used.
 #include "noise/noisetypes.h"
 
+#include <memory>
 #include <vector>
 
 namespace sx {
@@ -47,8 +48,8 @@ public:
 
 private:
     double Compute(int n) const;
-    std::vector<double> FValues;
-    int FSize = 0;
+    std::unique_ptr<double[]> FValues;
+    int FSize = 0, FCapacity = 0;
 };
 
 // Row y of one pass from `in` into `out`: v = lambda x sum x sign + centre

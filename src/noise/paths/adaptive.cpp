@@ -69,8 +69,8 @@ private:
     void Band(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const {
         using Cost = TPlaneCost<N>;
         const int k = FFilter.Steps, cols = in.Cols();
-        thread_local std::vector<Cost> planes;
-        thread_local std::vector<double> beta;
+        thread_local TThreadScratchVector<Cost> planes;
+        thread_local TThreadScratchVector<double> beta;
         thread_local TWeightMemo memo;
         FillPathPlanes<N>(in, y0 - k, y1 + k, static_cast<ptrdiff_t>(TPathEngine::kBandRows + 2 * k) * cols, planes);
         beta.resize(static_cast<size_t>(cols));

@@ -83,8 +83,8 @@ private:
             high = std::max(high, Held(y, maxY));
         }
         const int top = low - 2;
-        thread_local std::vector<Cost> planes;
-        thread_local std::vector<double> beta;
+        thread_local TThreadScratchVector<Cost> planes;
+        thread_local TThreadScratchVector<double> beta;
         FillPathPlanes<N>(in, top, high + 1, FPlaneSize, planes);
         beta.resize(static_cast<size_t>(FCols));
         for (int y = y0; y <= y1; ++y) {

@@ -16,8 +16,8 @@ namespace {
 
 // Working rows of a thread, one vector per type and use.
 template <class T, int Use>
-std::vector<T>& AdaptiveScratch() {
-    thread_local std::vector<T> scratch;
+TThreadScratchVector<T>& AdaptiveScratch() {
+    thread_local TThreadScratchVector<T> scratch;
     return scratch;
 }
 
@@ -51,7 +51,7 @@ void TAdaptiveWindowPaths::RowOf(const TRGBTripleDynamicArray& in, TRGBTripleDyn
     // Plane row r holds the distances of image row y - k + r: 0 to the east,
     // 1 to the south-east, 2 to the south, 3 to the south-west neighbour.
     const ptrdiff_t size = static_cast<ptrdiff_t>(2 * k + 1) * cols;
-    std::vector<Cost>& planes = AdaptiveScratch<Cost, 0>();
+    TThreadScratchVector<Cost>& planes = AdaptiveScratch<Cost, 0>();
     planes.resize(static_cast<size_t>(4 * size));
     for (int r = std::max(0, y - k); r <= std::min(rows - 1, y + k); ++r) {
         const TRGBTriple* a = in.Row(r);
@@ -65,8 +65,8 @@ void TAdaptiveWindowPaths::RowOf(const TRGBTripleDynamicArray& in, TRGBTripleDyn
     }
     // The weights of this pixel's beta by integer cost, valid where the
     // stamp is the pixel's.
-    std::vector<double>& weights = AdaptiveScratch<double, 1>();
-    std::vector<uint64_t>& stamps = AdaptiveScratch<uint64_t, 2>();
+    TThreadScratchVector<double>& weights = AdaptiveScratch<double, 1>();
+    TThreadScratchVector<uint64_t>& stamps = AdaptiveScratch<uint64_t, 2>();
     if constexpr (std::is_integral_v<Cost>) {
         const size_t n = static_cast<size_t>(k * MaxStepCost(N)) + 1;
         if (weights.size() < n) {

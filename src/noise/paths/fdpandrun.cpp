@@ -43,10 +43,11 @@ void RunFdpaNd(P& proc, const TMemberDesc& member, std::vector<double> values, T
     TFilterRun run = PathRun(member, std::move(values), p, beta);
     run.RowOffset = 1; // progress counts framed rows
     run.ParallelRows = true;
+    // Both framed in black; every inner pixel of out is written each pass.
     run.Setup = [&](const TFilterArea& a) {
-        in.SetSize(a.Width() + 2, a.Height() + 2);
-        out.SetSize(a.Width() + 2, a.Height() + 2);
-        LoadArea(*proc.GetPxBitmap(), a, in, 1, 1);
+        in.SetSizeUnfilled(a.Width() + 2, a.Height() + 2);
+        out.SetSizeUnfilled(a.Width() + 2, a.Height() + 2);
+        FillArea(*proc.GetPxBitmap(), a, in, 1, 1, &out);
     };
     run.BeginPass = [&](int) { pass.Begin(beta.RawBeta); };
     run.Row = [&](int, int y, int) { FdpaNdRow(pass, in, out, y + 1); };

@@ -88,8 +88,8 @@ TFuzzyDpa::TClass BuildClass(const TFuzzyDpaFilter& f, int left, int right, int 
 }
 
 // Working rows of a thread, one vector per type and use.
-template <class T, int Use> std::vector<T>& FuzzyScratch() {
-    thread_local std::vector<T> scratch;
+template <class T, int Use> TThreadScratchVector<T>& FuzzyScratch() {
+    thread_local TThreadScratchVector<T> scratch;
     return scratch;
 }
 
@@ -230,9 +230,9 @@ void TFuzzyDpa::Band(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& o
     using Cost = std::conditional_t<IntegerCostNorm(N), int32_t, double>;
     const int k = FFilter.Steps, cols = FCols, test = FFilter.Test;
     const ptrdiff_t size = FPlaneSize;
-    std::vector<Cost>& planes = FuzzyScratch<Cost, 0>();
+    TThreadScratchVector<Cost>& planes = FuzzyScratch<Cost, 0>();
     planes.assign(static_cast<size_t>(5 * size), Cost{});
-    std::vector<double>& colours = FuzzyScratch<double, 1>();
+    TThreadScratchVector<double>& colours = FuzzyScratch<double, 1>();
     colours.resize(static_cast<size_t>(3 * size));
     // Plane row r holds image row y0 - k + r; so do the colours.
     const int planeY0 = y0 - k;

@@ -87,7 +87,7 @@ struct TBandPlanes {
     // The planes of image rows y0 - Margin .. y1 + Margin (those inside the
     // image); plane row r holds image row y0 - Margin + r.
     template <class Cost, class Pixel, class Dist>
-    void Fill(const TPixelArray<Pixel>& in, int y0, int y1, std::vector<Cost>& planes, Dist dist) const {
+    void Fill(const TPixelArray<Pixel>& in, int y0, int y1, TThreadScratchVector<Cost>& planes, Dist dist) const {
         const ptrdiff_t size = PlaneSize();
         planes.resize(static_cast<size_t>(Count() * size));
         const int rows = in.Rows();

@@ -112,8 +112,8 @@ TPathTable BuildTable(const TPathFilter& f, int left, int right, int top, int bo
 
 // Working rows of a thread, one vector per type and use.
 template <class T, int Use>
-std::vector<T>& Scratch() {
-    thread_local std::vector<T> scratch;
+TThreadScratchVector<T>& Scratch() {
+    thread_local TThreadScratchVector<T> scratch;
     return scratch;
 }
 
@@ -142,11 +142,14 @@ void TPathEngine::Prepare(const TPathFilter& filter, int cols, int rows) {
         FRowClass[static_cast<size_t>(y)] = static_cast<int>(firstRow.size()) - 1;
     }
     FYClasses = static_cast<int>(firstRow.size());
-    FTables.clear();
-    for (const TRun& r : FRuns)
-        for (int y : firstRow)
-            FTables.push_back(BuildTable(filter, std::min(r.X0, k), std::min(cols - 1 - r.X0, k), std::min(y, k),
-                                         std::min(rows - 1 - y, k), cols, FPlaneSize));
+    // Up to (2k + 1)^2 tables of up to 8^k paths each: built side by side.
+    FTables.assign(FRuns.size() * firstRow.size(), TPathTable{});
+    ParallelRows(0, static_cast<int>(FTables.size()) - 1, [&](int i, int) {
+        const TRun& r = FRuns[static_cast<size_t>(i / FYClasses)];
+        const int y = firstRow[static_cast<size_t>(i % FYClasses)];
+        FTables[static_cast<size_t>(i)] = BuildTable(filter, std::min(r.X0, k), std::min(cols - 1 - r.X0, k),
+                                                     std::min(y, k), std::min(rows - 1 - y, k), cols, FPlaneSize);
+    });
 }
 
 void TPathEngine::BeginPass(double rawBeta) {
@@ -196,9 +199,9 @@ void TPathEngine::BandOf(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArra
     using Cost = std::conditional_t<IntegerCostNorm(N), int32_t, double>;
     const int k = FFilter.Steps, cols = FCols;
     const ptrdiff_t size = FPlaneSize;
-    std::vector<Cost>& planes = Scratch<Cost, 0>();
+    TThreadScratchVector<Cost>& planes = Scratch<Cost, 0>();
     planes.resize(static_cast<size_t>(4 * size));
-    std::vector<double>& colours = Scratch<double, 1>();
+    TThreadScratchVector<double>& colours = Scratch<double, 1>();
     colours.resize(static_cast<size_t>(3 * size));
     // Plane row r holds image row y0 - k + r; so do the colours.
     const int planeY0 = y0 - k;

@@ -25,7 +25,7 @@ using TPlaneCost = std::conditional_t<IntegerCostNorm(N), int32_t, double>;
 // the image), entries whose neighbour lies outside stay unset.
 template <int N>
 void FillPathPlanes(const TRGBTripleDynamicArray& in, int firstRow, int lastRow, ptrdiff_t planeSize,
-                    std::vector<TPlaneCost<N>>& planes) {
+                    TThreadScratchVector<TPlaneCost<N>>& planes) {
     const int cols = in.Cols(), rows = in.Rows();
     planes.resize(static_cast<size_t>(4 * planeSize));
     for (int y = std::max(0, firstRow); y <= std::min(rows - 1, lastRow); ++y) {

@@ -97,10 +97,13 @@ void TRealPathEngine::Prepare(int steps, TDistanceNorm norm, int cols, int rows)
     FClasses.Build(cols, rows, steps);
     TPathEngine engine;
     engine.Prepare(TPathFilter{TPathRule::SelfAvoiding, steps, TPathAttach::Last, norm}, cols, rows);
-    FTables.clear();
-    for (const auto& x : FClasses.X.Near)
-        for (const auto& y : FClasses.Y.Near)
-            FTables.push_back(FromEngine(engine.Table(x.First, y.First), steps, FPlanes, cols));
+    const size_t ys = FClasses.Y.Near.size();
+    FTables.assign(FClasses.X.Near.size() * ys, {});
+    ParallelRows(0, static_cast<int>(FTables.size()) - 1, [&](int i, int) {
+        const auto& x = FClasses.X.Near[static_cast<size_t>(i) / ys];
+        const auto& y = FClasses.Y.Near[static_cast<size_t>(i) % ys];
+        FTables[static_cast<size_t>(i)] = FromEngine(engine.Table(x.First, y.First), steps, FPlanes, cols);
+    });
 }
 
 void TRealPathEngine::Rows(const TRGBDoubleTripleDynamicArray& in, TRGBDoubleTripleDynamicArray& out, int y0, int y1,
@@ -116,7 +119,7 @@ void TRealPathEngine::Rows(const TRGBDoubleTripleDynamicArray& in, TRGBDoubleTri
 template <int N>
 void TRealPathEngine::Band(const TRGBDoubleTripleDynamicArray& in, TRGBDoubleTripleDynamicArray& out, int y0, int y1,
                            double rawBeta) const {
-    thread_local std::vector<double> planes;
+    thread_local TThreadScratchVector<double> planes;
     FPlanes.Fill(in, y0, y1, planes,
                  [](const TRGBDoubleTriple& a, const TRGBDoubleTriple& b) { return RealDist<N>(a, b); });
     for (int y = y0; y <= y1; ++y) {

@@ -51,7 +51,9 @@ void RunOnRealCopies(P& proc, TFilterRun& run, TRGBDoubleTripleDynamicArray& in,
         if (setup) setup(a);
         in.SetSizeUnfilled(a.Width(), a.Height());
         out.SetSizeUnfilled(a.Width(), a.Height());
-        LoadArea(*proc.GetPxBitmap(), a, in, 0, 0);
+        FillArea(*proc.GetPxBitmap(), a, in);
+        // Written by rows on all threads: its fresh pages faulted each by one thread first.
+        TouchWorkPages(out.Data(), static_cast<size_t>(a.Width()) * static_cast<size_t>(a.Height()) * sizeof(TRGBDoubleTriple));
     };
     auto endPass = std::move(run.EndPass);
     run.EndPass = [&, endPass](int pass) {

@@ -121,13 +121,15 @@ void TSharkEngine::Prepare(const TSharkFilter& filter, int cols, int rows) {
     FCols = cols;
     FPlanes = pathbands::TBandPlanes{cols, FFilter.Steps, false};
     FClasses.Build(cols, rows, FFilter.Steps);
-    FTables.clear();
-    FAnyPath = false;
-    for (const auto& x : FClasses.X.Near)
-        for (const auto& y : FClasses.Y.Near) {
-            FTables.push_back(BuildSharkTable(FFilter, x.Lo, x.Hi, y.Lo, y.Hi, FPlanes, cols));
-            FAnyPath = FAnyPath || FTables.back().Paths.PathCount() > 0;
-        }
+    // The classes' tables built side by side.
+    const size_t ys = FClasses.Y.Near.size();
+    FTables.assign(FClasses.X.Near.size() * ys, {});
+    ParallelRows(0, static_cast<int>(FTables.size()) - 1, [&](int i, int) {
+        const auto& x = FClasses.X.Near[static_cast<size_t>(i) / ys];
+        const auto& y = FClasses.Y.Near[static_cast<size_t>(i) % ys];
+        FTables[static_cast<size_t>(i)] = BuildSharkTable(FFilter, x.Lo, x.Hi, y.Lo, y.Hi, FPlanes, cols);
+    });
+    FAnyPath = std::any_of(FTables.begin(), FTables.end(), [](const auto& t) { return t.Paths.PathCount() > 0; });
 }
 
 void TSharkEngine::Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const {
@@ -147,7 +149,7 @@ template <int N>
 void TSharkEngine::Band(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const {
     using Plane = decltype(Dist<N>(TRGBTriple{}, TRGBTriple{}));
     using Sum = std::conditional_t<std::is_integral_v<Plane>, int, long double>;
-    thread_local std::vector<Plane> planes;
+    thread_local TThreadScratchVector<Plane> planes;
     thread_local TRGBTripleVector candidates;
     FPlanes.Fill(in, y0, y1, planes, [](TRGBTriple a, TRGBTriple b) { return Dist<N>(a, b); });
     const bool runAway = FFilter.Body == TSharkBody::Shark1;

@@ -61,12 +61,13 @@ void TImagingProcNoise::AMFRect(int X1, int Y1, int X2, int Y2, int Passes, uint
     const int r = MaskSize;
     run.Row = [&](int, int y, int) { AMFRow(in, out, y - run.Area.Y1, r); };
     run.ParallelRows = true;
-    // Nobody watching: the mean goes over the image's rows, without copies.
+    // Nobody watching: the mean goes over the image's rows, without copies,
+    // unless windows so tall leave too few bands to keep the threads busy.
     std::vector<TRGBTriple*> rows;
     run.WholePass = [&](int) {
         TPxBitmap& bmp = *GetPxBitmap();
-        if (!RowsStayPut(bmp)) return false;
         const TFilterArea& a = run.Area;
+        if (!RowsStayPut(bmp) || !InPlaceBandsFit(a.Height(), r)) return false;
         rows.resize(static_cast<size_t>(a.Height()));
         for (int y = 0; y < a.Height(); ++y) rows[static_cast<size_t>(y)] = bmp.Scanline<TRGBTriple>(a.Y1 + y) + a.X1;
         const int w = a.Width();

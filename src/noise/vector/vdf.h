@@ -92,10 +92,11 @@ private:
 
     TDirectionKind FKind = TDirectionKind::BVDF;
     int FR = 1, FWidth = 0, FHeight = 0, FSlots = 0, FPer = 0, FDone = -1;
+    int FChunk = 0; // rows summed per step
     double FBeta = 0;
     std::vector<int> FIndex;              // offset (dx, dy) -> entry, 0 when held by the partner
     std::vector<std::pair<int, int>> FOffsets; // entry -> (dx, dy)
-    std::vector<double> FBand, FBand2;    // measures; L2 distances of DDF
+    std::vector<double, TWorkAllocator<double>> FBand, FBand2; // measures; L2 distances of DDF
     std::vector<Worker> FWorkers;
 };
 

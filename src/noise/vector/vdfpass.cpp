@@ -10,8 +10,9 @@ namespace sx {
 namespace {
 
 // Rows summed per step; the band holds their measures and those of the
-// window rows above and below.
-constexpr int kChunkRows = 16;
+// window rows above and below. Each step is a hand-off to the threads and a
+// wait for its last row: steps of many rows where the band fits.
+constexpr int kChunkRows = 16, kMostChunkRows = 64;
 constexpr double kMaxBandBytes = 128.0 * 1024 * 1024;
 
 // Entries per pixel: itself, then the partners below it and to its right.
@@ -24,11 +25,13 @@ inline double Measure(TRGBTriple a, TRGBTriple b, double beta) {
     else return VectorDirectionWeight(a, b, beta);
 }
 
+double BandBytes(int chunk, int r, int w) { return double(chunk + 2 * r) * w * PerPixel(r) * sizeof(double) * 2; }
+
 } // namespace
 
 bool TDirectionPass::Serves(int r, int w) {
     if (r < 1 || r > 3) return false;
-    return double(kChunkRows + 2 * r) * w * PerPixel(r) * sizeof(double) * 2 <= kMaxBandBytes;
+    return BandBytes(kChunkRows, r, w) <= kMaxBandBytes;
 }
 
 void TDirectionPass::Begin(TDirectionKind kind, int r, double beta, int width, int height) {
@@ -37,7 +40,9 @@ void TDirectionPass::Begin(TDirectionKind kind, int r, double beta, int width, i
     FBeta = beta;
     FWidth = width;
     FHeight = height;
-    FSlots = kChunkRows + 2 * r;
+    FChunk = kMostChunkRows;
+    while (FChunk > kChunkRows && BandBytes(FChunk, r, width) > kMaxBandBytes) FChunk /= 2;
+    FSlots = FChunk + 2 * r;
     FPer = PerPixel(r);
     FDone = -1;
     const int span = 4 * r + 1;
@@ -49,15 +54,27 @@ void TDirectionPass::Begin(TDirectionKind kind, int r, double beta, int width, i
             FIndex[static_cast<size_t>((dy + 2 * r) * span + dx + 2 * r)] = static_cast<int>(FOffsets.size());
             FOffsets.emplace_back(dx, dy);
         }
+    // The band starts at zero, cleared on the threads by pages; a band of
+    // the same size keeps the measures of the pass before, as ever.
     const size_t n = static_cast<size_t>(FSlots) * static_cast<size_t>(FWidth) * static_cast<size_t>(FPer);
-    FBand.resize(n);
-    if (kind == TDirectionKind::DDF) FBand2.resize(n);
+    const size_t rowBytes = static_cast<size_t>(FWidth) * static_cast<size_t>(FPer) * sizeof(double);
+    auto clear = [&](std::vector<double, TWorkAllocator<double>>& band) {
+        if (band.size() == n) return;
+        band.clear();
+        band.resize(n);
+        double* const p = band.data();
+        ForWorkPageRows({{p, static_cast<size_t>(FSlots), rowBytes}}, [&](size_t, size_t y0, size_t y1) {
+            std::fill(p + y0 * (rowBytes / sizeof(double)), p + y1 * (rowBytes / sizeof(double)), 0.0);
+        });
+    };
+    clear(FBand);
+    if (kind == TDirectionKind::DDF) clear(FBand2);
     FWorkers.resize(static_cast<size_t>(FilterThreadCount()));
 }
 
 void TDirectionPass::Clear() {
-    std::vector<double>().swap(FBand);
-    std::vector<double>().swap(FBand2);
+    decltype(FBand)().swap(FBand);
+    decltype(FBand2)().swap(FBand2);
     FWorkers.clear();
 }
 
@@ -181,9 +198,9 @@ void TDirectionPass::Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArr
     };
     dispatch([&](auto kc) {
         constexpr TDirectionKind K = decltype(kc)::value;
-        for (int c0 = y0; c0 <= y1; c0 += kChunkRows) {
-            const int c1 = std::min(y1, c0 + kChunkRows - 1);
-            // The band keeps the last kChunkRows + 2r measured rows: enough
+        for (int c0 = y0; c0 <= y1; c0 += FChunk) {
+            const int c1 = std::min(y1, c0 + FChunk - 1);
+            // The band keeps the last FChunk + 2r measured rows: enough
             // for the windows of the rows c0..c1.
             const int from = std::max({FDone + 1, c0 - FR, 0}), to = std::min(FHeight - 1, c1 + FR);
             if (from <= to) {

@@ -301,18 +301,22 @@ void TVmfPasses::PassInChunks(const std::function<const TRGBTriple*(int y)>* sou
     if (!source) unstoppable.emplace(nullptr);
     // Band b's windows reach the up to r rows above and below it, which
     // its neighbours overwrite: copied before any band writes. Everything
-    // is taken here, so that no band fails once others write.
-    const int count = InPlaceBandCount(h);
+    // is taken here, so that no band fails once others write. Bands are a
+    // chunk tall (less on narrow images, whose chunks are tall): a band costs
+    // little more than a chunk (the copies of its edge rows), and small ones
+    // keep the threads evenly busy.
+    const int chunk = ChunkRows(w);
+    const int count = InPlaceBandCount(h, r, std::min(chunk, std::max(16, 8 * r)));
     auto begin = [&](int b) { return static_cast<int>(static_cast<long long>(h) * b / count); };
     const int edge = std::min(r, h);
     const size_t rowPx = static_cast<size_t>(w), perBand = 2 * static_cast<size_t>(edge) * rowPx;
-    std::vector<TRGBTriple, TWorkAllocator<TRGBTriple>> edges(count > 1 && !source ? perBand * static_cast<size_t>(count)
-                                                                                 : 0);
+    const bool copyEdges = count > 1 && !source && edge > 0;
+    std::vector<TRGBTriple, TWorkAllocator<TRGBTriple>> edges(copyEdges ? perBand * static_cast<size_t>(count) : 0);
     auto above = [&](int b) { return edges.data() + perBand * static_cast<size_t>(b); }; // row y at y - a + edge
     auto below = [&](int b) { return above(b) + static_cast<size_t>(edge) * rowPx; };   // row y at y - e
     // A padded image of a chunk of rows and the chunk's result per thread,
     // in one block.
-    const int chunk = ChunkRows(w), workers = std::min(FilterThreadCount(), count);
+    const int workers = std::min(FilterThreadCount(), count);
     const size_t imagePx = TPaddedImage::StorageSize(w, chunk + 2 * r, r);
     const size_t setPx = (imagePx + static_cast<size_t>(chunk) * rowPx + 15) / 16 * 16; // whole cache lines
     std::vector<uint32_t, TWorkAllocator<uint32_t>> sets(setPx * static_cast<size_t>(workers));
@@ -320,19 +324,32 @@ void TVmfPasses::PassInChunks(const std::function<const TRGBTriple*(int y)>* sou
     // The kernel's settings are checked before any row is written.
     VmfRowsInto(FKernel, TPaddedImage(w, chunk + 2 * r, r, sets.data()), 0, 0, nullptr, w);
 
-    if (count > 1 && !source)
-        ParallelBands(count, [&](int b) {
-            const int a = begin(b), e = begin(b + 1);
-            for (int y = std::max(0, a - edge); y < a; ++y)
-                std::memcpy(above(b) + static_cast<size_t>(y - a + edge) * rowPx, area(y), rowPx * sizeof(TRGBTriple));
-            for (int y = e; y < std::min(h, e + edge); ++y)
-                std::memcpy(below(b) + static_cast<size_t>(y - e) * rowPx, area(y), rowPx * sizeof(TRGBTriple));
-        });
+    // The edge rows copied and the sets' pages faulted by pages, each fresh
+    // page by one thread: the bands' threads would fault each page of the
+    // sets at once, each clearing a page of its own.
+    const size_t rowBytes = rowPx * sizeof(TRGBTriple), perSet = 4 << 10;
+    const size_t setRows = (sets.size() * sizeof(uint32_t) + perSet - 1) / perSet;
+    ForWorkPageRows({{edges.data(), edges.size() / std::max<size_t>(rowPx, 1), rowBytes}, {sets.data(), setRows, perSet}},
+                    [&](size_t span, size_t k0, size_t k1) {
+                        for (size_t k = k0; k < k1; ++k) {
+                            if (span == 1) {
+                                reinterpret_cast<volatile char*>(sets.data())[k * perSet] = 0;
+                                continue;
+                            }
+                            const int b = static_cast<int>(k / (2 * static_cast<size_t>(edge)));
+                            const int i = static_cast<int>(k % (2 * static_cast<size_t>(edge)));
+                            const int y = i < edge ? begin(b) - edge + i : begin(b + 1) + i - edge;
+                            if (y >= 0 && y < h) std::memcpy(edges.data() + k * rowPx, area(y), rowBytes);
+                        }
+                    });
     ParallelBands(count, [&](int b) {
         const int a = begin(b), e = begin(b + 1);
-        // No more bands run at once than there are sets.
-        size_t s = 0;
+        // No more bands run at once than there are sets; a thread takes the
+        // set it had before, which its cache still holds.
+        thread_local size_t hint = 0;
+        size_t s = hint % static_cast<size_t>(workers);
         while (taken[s].exchange(true)) s = (s + 1) % static_cast<size_t>(workers);
+        hint = s;
         struct TGive {
             std::atomic<bool>& Taken;
             ~TGive() { Taken.store(false); } // also when a stop ends the band

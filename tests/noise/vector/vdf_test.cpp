@@ -100,6 +100,31 @@ TEST_F(VdfMembers, MatchTheReferenceFilters) {
     }
 }
 
+// An image taller than the pair band's steps of rows: later steps measure
+// into the slots of earlier ones, with a progress handler and without.
+TEST_F(VdfMembers, TallImagesGoThroughThePairBandInSteps) {
+    unsigned seed = 900;
+    for (int threads : {1, 3}) {
+        ScopedFilterThreads pool(threads);
+        proc.OnProgressNoise = threads > 1 ? TProgressEventNoise([](void*, int) {}) : TProgressEventNoise();
+        for (int type = 0; type <= 3; ++type) {
+            const Img img = RandomImage(5, 150, ++seed);
+            Img want = img;
+            oracle::VDFRun(want, 2, 1, type);
+            Load(img);
+            proc.VDF(2, 1, TVDFType(type), false, "out.bmp");
+            ASSERT_EQ(Bitmap(), want) << "VDF type " << type << " threads " << threads;
+        }
+        const Img img = RandomImage(5, 150, ++seed);
+        Img want = img;
+        oracle::VectorDirectionImpulseRun(want, 0, 0, 4, 149, 2, 0.5, 10, 1, true);
+        Load(img);
+        proc.VectorDirectionImpulse(2, 1, 0.5, 10, false, true, "o.bmp");
+        ASSERT_EQ(Bitmap(), want) << "impulse, threads " << threads;
+    }
+    proc.OnProgressNoise = nullptr;
+}
+
 // The row kernels (windows larger than the pass-wide band serves), with
 // their sliding pair table and without it.
 TEST(VdfRows, WithAndWithoutThePairTable) {
