@@ -296,6 +296,13 @@ std::string NumberText(double v) {
     return py::str(py::float_(v));
 }
 
+// Wakes the filter threads when the run will use them, as the driver does
+// while it reads the image: they come from their sleep while the call
+// checks its arguments and sizes its result, not in the run's first rows.
+void WakeFilterThreads(int threads) {
+    if ((threads > 0 ? threads : gDefaultThreads) > 1) sx::KeepFilterThreadsAwake(20);
+}
+
 } // namespace
 
 void InitRuns() {
@@ -311,6 +318,9 @@ void InitRuns() {
         if (tRows) tRows->Row(row);
     });
     gDefaultThreads = sx::FilterThreadCount();
+    // The Ctrl+C hook of every run asks the signal module about the handler:
+    // imported here (under a millisecond), not by the first run.
+    py::module_::import("signal");
 }
 
 int DefaultThreads() { return gDefaultThreads; }
@@ -430,6 +440,7 @@ void CheckValues(const std::string& name, const std::vector<double>& values) { C
 
 py::tuple RunMember(const std::string& name, const py::handle& image, const std::vector<double>& values,
                     int threads, const py::object& progress) {
+    WakeFilterThreads(threads);
     const sx::TMemberDesc& m = CheckedMember(name, values);
     const TImageArray in = CheckImageArray(image, "image");
     TArrayView view;

@@ -14,7 +14,8 @@ namespace sxpy {
 namespace py = pybind11;
 
 // Once, when the module loads: the file formats as the driver has them, the
-// messages of runs, the default thread count.
+// messages of runs, the default thread count, the signal module (which the
+// Ctrl+C hook of every run asks).
 void InitRuns();
 // The filter threads a run takes when the caller names none: the driver's.
 int DefaultThreads();

@@ -3,6 +3,7 @@
 #include "core/util/files.h"
 #include "platform/exceptions.h"
 #include "platform/system.h"
+#include "platform/workblocks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <new>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -361,8 +363,10 @@ void TPxBitmap::ReleaseStorage() {
     for (PinnedView& p : FPinnedViews) FMemMap->UnmapView(p.view);
     FPinnedViews.clear();
     FMemMap->Close();
-    std::free(FMemory);
+    if (FMemoryBlock) GiveWorkBlock(FMemory, FMemoryBlock);
+    else std::free(FMemory);
     FMemory = nullptr;
+    FMemoryBlock = 0;
     FOwnBitmap.reset();
     FBitmap = nullptr;
     FRowCache.clear();
@@ -405,11 +409,19 @@ bool TPxBitmap::AllocateHeap(uint64_t size) {
     // A heap block larger than the machine is refused rather than attempted.
     if (gFailHeap || size > PhysicalMemory() || size > static_cast<uint64_t>(PTRDIFF_MAX)) return false;
     if (size >= kHugeBlockMin) {
-        // Whole 2 MB pages, offered to the kernel as huge pages: mapping a fresh
-        // image 4 KB at a time costs more than decoding or filtering it.
-        const size_t rounded = static_cast<size_t>((size + kHugePage - 1) / kHugePage * kHugePage);
-        FMemory = static_cast<uint8_t*>(std::aligned_alloc(kHugePage, rounded));
-        if (FMemory) ::madvise(FMemory, rounded, MADV_HUGEPAGE);
+        // A work block: whole 2 MB pages, offered to the kernel as huge pages
+        // (mapping a fresh image 4 KB at a time costs more than decoding or
+        // filtering it), and given back to the kept blocks when the image
+        // goes, so that its pages, touched already, serve the next working
+        // copy or result without faults.
+        try {
+            FMemory = static_cast<uint8_t*>(TakeWorkBlock(static_cast<size_t>(size)));
+            FMemoryBlock = static_cast<size_t>(size);
+        } catch (const EOutOfMemory&) {
+            FMemory = nullptr;
+        } catch (const std::bad_alloc&) {
+            FMemory = nullptr;
+        }
     } else {
         FMemory = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size)));
     }
@@ -625,6 +637,7 @@ void TPxBitmap::MoveContentsTo(TPxBitmap& target) {
     target.FAlphaChannel = std::move(FAlphaChannel);
     target.FIsAlpha = FIsAlpha;
     target.FMemory = FMemory;
+    target.FMemoryBlock = FMemoryBlock;
     target.FBitmap = FBitmap;
     target.FOwnBitmap = std::move(FOwnBitmap);
     target.FLocation = FLocation;
@@ -641,6 +654,7 @@ void TPxBitmap::MoveContentsTo(TPxBitmap& target) {
     FCurrentView = FViewBase = nullptr;
     FWindowStart = FWindowEnd = 0;
     FMemory = nullptr;
+    FMemoryBlock = 0;
     FBitmap = nullptr;
     FPixelFormat = PixelNone;
     FIsAlpha = false;

@@ -296,6 +296,7 @@ private:
     std::unique_ptr<TPxBitmap> FAlphaChannel;
     bool FIsAlpha = false;
     uint8_t* FMemory = nullptr;
+    size_t FMemoryBlock = 0; // FMemory is a work block of this many bytes; 0: from malloc
     TBitmap* FBitmap = nullptr;
     std::unique_ptr<TBitmap> FOwnBitmap; // FBitmap when not borrowed
     std::vector<uint8_t*> FRowCache;

@@ -1,5 +1,7 @@
 #pragma once
-// Memory of the filters' working copies. They are large and short-lived, and
+// Memory of the filters' working copies, and of the images held in memory
+// (TPxBitmap's heap storage from 8 MB on), whose pages, once the image goes,
+// serve the next copy warm. Working copies are large and short-lived, and
 // fresh pages from the system cost more than a filter pass on them (every
 // first touch of a page faults), so freed blocks of a few sizes are kept for
 // the next run, and blocks from 256 KB on take whole huge pages (one fault
