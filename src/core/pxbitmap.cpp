@@ -417,6 +417,9 @@ bool TPxBitmap::AllocateHeap(uint64_t size) {
         try {
             FMemory = static_cast<uint8_t*>(TakeWorkBlock(static_cast<size_t>(size)));
             FMemoryBlock = static_cast<size_t>(size);
+            // Cleared, as fresh pages are: a kept block holds an earlier
+            // image's bytes, and rows' padding goes to files as it stands.
+            std::memset(FMemory, 0, static_cast<size_t>(size));
         } catch (const EOutOfMemory&) {
             FMemory = nullptr;
         } catch (const std::bad_alloc&) {

@@ -131,6 +131,27 @@ TEST(PxBitmapHeap, RowZeroIsTheLastRowOfTheBlock) {
     EXPECT_EQ(static_cast<uint8_t*>(b.GetScanline(3)), first + 1 * b.GetRowLen());
 }
 
+// Large images' blocks are kept for the next image when one goes: the next
+// must start cleared, as fresh memory does, since rows' padding is written
+// to files as it stands.
+TEST(PxBitmapHeap, ALargeImageStartsClearedAfterAnotherWent) {
+    TPxBitmap::SetDefaultMemoryThreshold(UINT64_MAX / 2);
+    const int w = 1023, h = 3000; // rows of 3069 bytes padded to 3072: 9 MB
+    {
+        TPxBitmap earlier;
+        earlier.Allocate(w, h, Pixel24RGB);
+        for (int y = 0; y < h; ++y) std::memset(earlier.GetScanline(y), 0xAB, static_cast<size_t>(earlier.GetRowLen()));
+    }
+    TPxBitmap b;
+    TPxBitmap::SetDefaultMemoryThreshold(std::nullopt);
+    b.Allocate(w, h, Pixel24RGB);
+    ASSERT_EQ(b.GetLocation(), LocationMemory);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(b.GetScanline(y));
+        ASSERT_TRUE(std::all_of(row, row + b.GetRowLen(), [](uint8_t v) { return v == 0; })) << "row " << y;
+    }
+}
+
 TEST_P(PxBitmapTest, AllocateGivesSizeFormatAndStorage) {
     struct Case {
         TPxBitmapPixelFormat format;
