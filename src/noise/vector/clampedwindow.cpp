@@ -2,6 +2,8 @@
 
 #include "noise/vector/vmfgeometry.h"
 #include "noise/vector/windowbody.h"
+#include "noise/vector/windowfield.h"
+#include "noise/rowpool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -367,6 +369,35 @@ TRGBTriple DirectPixel(const TWindowFilter& f, const TRGBTripleDynamicArray& in,
     return p[win];
 }
 
+// The field body's exact step: of the candidates in `close` (bits in row
+// order) of the window centred on column x of rows[0 .. 2R], which needs no
+// clamping, the first least by the defined sums, formed as Choose forms them.
+template <int N>
+int ResolveInterior(const TWindowFilter& f, const TRGBTriple* const* rows, int x, uint64_t close) {
+    const int r = f.Radius, m = 2 * r + 1, n = m * m, centre = r * m + r;
+    TRGBTriple px[64];
+    for (int ey = 0; ey < m; ++ey)
+        for (int ex = 0; ex < m; ++ex) px[ey * m + ex] = rows[ey][x - r + ex];
+    const TWindowRule rule = f.Rule;
+    double best = 0;
+    int win = -1;
+    for (uint64_t b = close; b; b &= b - 1) {
+        const int k = __builtin_ctzll(b);
+        double s = 0;
+        if (rule == TWindowRule::MemberWeight) {
+            for (int i = 0; i < n; ++i) s += i == centre ? Term<N>(rule, px[k], px[i]) * f.Beta : Term<N>(rule, px[k], px[i]);
+        } else {
+            for (int i = 0; i < n; ++i) s += Term<N>(rule, px[k], px[i]);
+            if (rule == TWindowRule::CentreWeight && k == centre) s *= f.Beta;
+        }
+        if (win < 0 || s < best) {
+            best = s;
+            win = k;
+        }
+    }
+    return win;
+}
+
 template <typename F>
 void DispatchRule(TWindowRule rule, F&& f) {
     switch (rule) {
@@ -408,6 +439,37 @@ void TClampedWindow::Row(const TWindowFilter& f, const TRGBTripleDynamicArray& i
             return;
         }
         FilterRow<N>(f, in, out, y, FScratch);
+    });
+}
+
+void TClampedWindow::Rows(const TWindowFilter& f, const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out,
+                          int y0, int y1) {
+    const int w = in.Cols(), h = in.Rows(), r = f.Radius;
+    if (!WindowFieldCovers(f) || w <= 2 * r) {
+        for (int y = y0; y < y1; ++y) {
+            CheckRowStop();
+            Row(f, in, out, y);
+        }
+        return;
+    }
+    DispatchNorm(f.Norm, [&](auto nc) {
+        constexpr int N = decltype(nc)::value;
+        TFieldHooks hooks;
+        hooks.Resolve = ResolveInterior<N>;
+        hooks.Dist = RawDistanceFunc(N);
+        // The rows whose windows need no clamping, but for their first and
+        // last R columns; then those columns and the other rows.
+        WindowFieldRows(f, in, out, std::max(y0, r), std::min(y1, h - r), hooks);
+        for (int y = y0; y < y1; ++y) {
+            if (y < r || y >= h - r) {
+                CheckRowStop();
+                FilterRow<N>(f, in, out, y, FScratch);
+                continue;
+            }
+            TRGBTriple* dst = out.Row(y);
+            for (int x = 0; x < r; ++x) dst[x] = DirectPixel<N>(f, in, x, y, FScratch);
+            for (int x = w - r; x < w; ++x) dst[x] = DirectPixel<N>(f, in, x, y, FScratch);
+        }
     });
 }
 
