@@ -363,7 +363,26 @@ TRGBTriple DirectPixel(const TWindowFilter& f, const TRGBTripleDynamicArray& in,
     const TWindowRule rule = f.Rule;
     const int centre = r * m + r;
     const TRGBTriple* p = px.data();
-    const int win = Choose(f, n, slot.data(), centre, [p, rule](int k, int i) { return Term<N>(rule, p[k], p[i]); });
+    // Clamping repeats pixels: the terms of the distinct ones, once each.
+    std::vector<int>& first = sc.First;
+    std::vector<double>& t = sc.Direct;
+    first.assign(static_cast<size_t>(n), -1);
+    t.resize(static_cast<size_t>(n) * static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const int s = slot[static_cast<size_t>(k)];
+        if (first[static_cast<size_t>(s)] >= 0) continue;
+        first[static_cast<size_t>(s)] = k;
+        for (int s2 = 0; s2 < n; ++s2) {
+            const int k2 = first[static_cast<size_t>(s2)];
+            if (k2 < 0) continue;
+            const double v = Term<N>(rule, p[k], p[k2]);
+            t[static_cast<size_t>(s * n + s2)] = v;
+            t[static_cast<size_t>(s2 * n + s)] = v;
+        }
+    }
+    const int* sl = slot.data();
+    const double* tt = t.data();
+    const int win = Choose(f, n, sl, centre, [sl, tt, n](int k, int i) { return tt[sl[k] * n + sl[i]]; });
     if (rule == TWindowRule::Thresholded)
         return Term<N>(rule, p[centre], p[win]) > f.Threshold ? p[win] : p[centre];
     return p[win];

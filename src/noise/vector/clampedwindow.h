@@ -52,8 +52,8 @@ public:
     // Kept from row to row, so that rows and pixels allocate nothing once
     // the first row has sized it.
     struct TScratch {
-        std::vector<double> Pairs;
-        std::vector<int> ColAt, Slots, Cols, Rows;
+        std::vector<double> Pairs, Direct;
+        std::vector<int> ColAt, Slots, Cols, Rows, First;
         std::vector<const TRGBTriple*> RowPtrs;
         std::vector<TRGBTriple> Pixels;
     };
