@@ -391,22 +391,42 @@ TRGBTriple DirectPixel(const TWindowFilter& f, const TRGBTripleDynamicArray& in,
 // The field body's exact step: of the candidates in `close` (bits in row
 // order) of the window centred on column x of rows[0 .. 2R], which needs no
 // clamping, the first least by the defined sums, formed as Choose forms them.
+// A term depends on the two colours alone, so each close candidate's terms
+// with the window's distinct colours are computed once.
 template <int N>
 int ResolveInterior(const TWindowFilter& f, const TRGBTriple* const* rows, int x, uint64_t close) {
     const int r = f.Radius, m = 2 * r + 1, n = m * m, centre = r * m + r;
-    TRGBTriple px[64];
+    constexpr int kMaxN = 64, kHash = 128;
+    TRGBTriple px[kMaxN], colour[kMaxN];
+    int of[kMaxN]; // the distinct colour of each position
+    int hash[kHash];
+    std::fill(hash, hash + kHash, -1);
+    int distinct = 0;
     for (int ey = 0; ey < m; ++ey)
-        for (int ex = 0; ex < m; ++ex) px[ey * m + ex] = rows[ey][x - r + ex];
+        for (int ex = 0; ex < m; ++ex) {
+            const int k = ey * m + ex;
+            const TRGBTriple p = rows[ey][x - r + ex];
+            px[k] = p;
+            const uint32_t key = static_cast<uint32_t>(p.rgbtBlue | p.rgbtGreen << 8 | p.rgbtRed << 16);
+            uint32_t hh = (key * 2654435761u) >> 25;
+            while (hash[hh] >= 0 && !(colour[hash[hh]] == p)) hh = (hh + 1) & (kHash - 1);
+            if (hash[hh] < 0) {
+                hash[hh] = distinct;
+                colour[distinct++] = p;
+            }
+            of[k] = hash[hh];
+        }
     const TWindowRule rule = f.Rule;
-    double best = 0;
+    double best = 0, term[kMaxN];
     int win = -1;
     for (uint64_t b = close; b; b &= b - 1) {
         const int k = __builtin_ctzll(b);
+        for (int u = 0; u < distinct; ++u) term[u] = Term<N>(rule, px[k], colour[u]);
         double s = 0;
         if (rule == TWindowRule::MemberWeight) {
-            for (int i = 0; i < n; ++i) s += i == centre ? Term<N>(rule, px[k], px[i]) * f.Beta : Term<N>(rule, px[k], px[i]);
+            for (int i = 0; i < n; ++i) s += i == centre ? term[of[i]] * f.Beta : term[of[i]];
         } else {
-            for (int i = 0; i < n; ++i) s += Term<N>(rule, px[k], px[i]);
+            for (int i = 0; i < n; ++i) s += term[of[i]];
             if (rule == TWindowRule::CentreWeight && k == centre) s *= f.Beta;
         }
         if (win < 0 || s < best) {
