@@ -425,6 +425,13 @@ int ResolveInterior(const TWindowFilter& f, const TRGBTriple* const* rows, int x
         double s = 0;
         if (rule == TWindowRule::MemberWeight) {
             for (int i = 0; i < n; ++i) s += i == centre ? term[of[i]] * f.Beta : term[of[i]];
+        } else if (rule == TWindowRule::Fast) {
+            for (int i = 0; i < n; ++i)
+                if (i != centre && i != k) s = (s - f.Threshold) + term[of[i]];
+        } else if (rule == TWindowRule::FastCentre) {
+            for (int i = 0; i < n; ++i)
+                if (i != centre && i != k) s += term[of[i]];
+            if (k == centre) s *= f.Beta;
         } else {
             for (int i = 0; i < n; ++i) s += term[of[i]];
             if (rule == TWindowRule::CentreWeight && k == centre) s *= f.Beta;

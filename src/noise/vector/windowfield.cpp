@@ -13,6 +13,9 @@ bool WindowFieldCovers(const TWindowFilter& f) {
     case TWindowRule::Thresholded: return true;
     case TWindowRule::CentreWeight:
     case TWindowRule::MemberWeight: return std::isfinite(f.Beta) && std::fabs(f.Beta) <= 1e30;
+    // Every sum stays far below the start value 1E26: the first least wins.
+    case TWindowRule::Fast: return std::isfinite(f.Threshold) && std::fabs(f.Threshold) <= 1e20;
+    case TWindowRule::FastCentre: return std::isfinite(f.Beta) && std::fabs(f.Beta) <= 1e20;
     default: return false;
     }
 }
