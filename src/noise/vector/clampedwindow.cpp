@@ -2,6 +2,8 @@
 
 #include "noise/vector/vmfgeometry.h"
 #include "noise/vector/windowbody.h"
+#include "noise/vector/windowfield.h"
+#include "noise/rowpool.h"
 
 #include <algorithm>
 #include <cstring>
@@ -361,10 +363,85 @@ TRGBTriple DirectPixel(const TWindowFilter& f, const TRGBTripleDynamicArray& in,
     const TWindowRule rule = f.Rule;
     const int centre = r * m + r;
     const TRGBTriple* p = px.data();
-    const int win = Choose(f, n, slot.data(), centre, [p, rule](int k, int i) { return Term<N>(rule, p[k], p[i]); });
+    // Clamping repeats pixels: the terms of the distinct ones, once each.
+    std::vector<int>& first = sc.First;
+    std::vector<double>& t = sc.Direct;
+    first.assign(static_cast<size_t>(n), -1);
+    t.resize(static_cast<size_t>(n) * static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const int s = slot[static_cast<size_t>(k)];
+        if (first[static_cast<size_t>(s)] >= 0) continue;
+        first[static_cast<size_t>(s)] = k;
+        for (int s2 = 0; s2 < n; ++s2) {
+            const int k2 = first[static_cast<size_t>(s2)];
+            if (k2 < 0) continue;
+            const double v = Term<N>(rule, p[k], p[k2]);
+            t[static_cast<size_t>(s * n + s2)] = v;
+            t[static_cast<size_t>(s2 * n + s)] = v;
+        }
+    }
+    const int* sl = slot.data();
+    const double* tt = t.data();
+    const int win = Choose(f, n, sl, centre, [sl, tt, n](int k, int i) { return tt[sl[k] * n + sl[i]]; });
     if (rule == TWindowRule::Thresholded)
         return Term<N>(rule, p[centre], p[win]) > f.Threshold ? p[win] : p[centre];
     return p[win];
+}
+
+// The field body's exact step: of the candidates in `close` (bits in row
+// order) of the window centred on column x of rows[0 .. 2R], which needs no
+// clamping, the first least by the defined sums, formed as Choose forms them.
+// A term depends on the two colours alone, so each close candidate's terms
+// with the window's distinct colours are computed once.
+template <int N>
+int ResolveInterior(const TWindowFilter& f, const TRGBTriple* const* rows, int x, uint64_t close) {
+    const int r = f.Radius, m = 2 * r + 1, n = m * m, centre = r * m + r;
+    constexpr int kMaxN = 64, kHash = 128;
+    TRGBTriple px[kMaxN], colour[kMaxN];
+    int of[kMaxN]; // the distinct colour of each position
+    int hash[kHash];
+    std::fill(hash, hash + kHash, -1);
+    int distinct = 0;
+    for (int ey = 0; ey < m; ++ey)
+        for (int ex = 0; ex < m; ++ex) {
+            const int k = ey * m + ex;
+            const TRGBTriple p = rows[ey][x - r + ex];
+            px[k] = p;
+            const uint32_t key = static_cast<uint32_t>(p.rgbtBlue | p.rgbtGreen << 8 | p.rgbtRed << 16);
+            uint32_t hh = (key * 2654435761u) >> 25;
+            while (hash[hh] >= 0 && !(colour[hash[hh]] == p)) hh = (hh + 1) & (kHash - 1);
+            if (hash[hh] < 0) {
+                hash[hh] = distinct;
+                colour[distinct++] = p;
+            }
+            of[k] = hash[hh];
+        }
+    const TWindowRule rule = f.Rule;
+    double best = 0, term[kMaxN];
+    int win = -1;
+    for (uint64_t b = close; b; b &= b - 1) {
+        const int k = __builtin_ctzll(b);
+        for (int u = 0; u < distinct; ++u) term[u] = Term<N>(rule, px[k], colour[u]);
+        double s = 0;
+        if (rule == TWindowRule::MemberWeight) {
+            for (int i = 0; i < n; ++i) s += i == centre ? term[of[i]] * f.Beta : term[of[i]];
+        } else if (rule == TWindowRule::Fast) {
+            for (int i = 0; i < n; ++i)
+                if (i != centre && i != k) s = (s - f.Threshold) + term[of[i]];
+        } else if (rule == TWindowRule::FastCentre) {
+            for (int i = 0; i < n; ++i)
+                if (i != centre && i != k) s += term[of[i]];
+            if (k == centre) s *= f.Beta;
+        } else {
+            for (int i = 0; i < n; ++i) s += term[of[i]];
+            if (rule == TWindowRule::CentreWeight && k == centre) s *= f.Beta;
+        }
+        if (win < 0 || s < best) {
+            best = s;
+            win = k;
+        }
+    }
+    return win;
 }
 
 template <typename F>
@@ -408,6 +485,37 @@ void TClampedWindow::Row(const TWindowFilter& f, const TRGBTripleDynamicArray& i
             return;
         }
         FilterRow<N>(f, in, out, y, FScratch);
+    });
+}
+
+void TClampedWindow::Rows(const TWindowFilter& f, const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out,
+                          int y0, int y1) {
+    const int w = in.Cols(), h = in.Rows(), r = f.Radius;
+    if (!WindowFieldCovers(f) || w <= 2 * r) {
+        for (int y = y0; y < y1; ++y) {
+            CheckRowStop();
+            Row(f, in, out, y);
+        }
+        return;
+    }
+    DispatchNorm(f.Norm, [&](auto nc) {
+        constexpr int N = decltype(nc)::value;
+        TFieldHooks hooks;
+        hooks.Resolve = ResolveInterior<N>;
+        hooks.Dist = RawDistanceFunc(N);
+        // The rows whose windows need no clamping, but for their first and
+        // last R columns; then those columns and the other rows.
+        WindowFieldRows(f, in, out, std::max(y0, r), std::min(y1, h - r), hooks);
+        for (int y = y0; y < y1; ++y) {
+            if (y < r || y >= h - r) {
+                CheckRowStop();
+                FilterRow<N>(f, in, out, y, FScratch);
+                continue;
+            }
+            TRGBTriple* dst = out.Row(y);
+            for (int x = 0; x < r; ++x) dst[x] = DirectPixel<N>(f, in, x, y, FScratch);
+            for (int x = w - r; x < w; ++x) dst[x] = DirectPixel<N>(f, in, x, y, FScratch);
+        }
     });
 }
 

@@ -8,9 +8,11 @@
 // window width), which slides along the row: moving one column computes only
 // the pairs of the column that comes in. The sums then read the table in the
 // defined order, so the result is bit for bit that of computing every term.
-// Windows of radius 1 and 2 that need no clamping go to the packed body
-// (windowbody.h) or, for the norms it does not cover, to a table whose lanes
-// advance the sums of all candidates together.
+// Rows taken together (Rows) send the windows of radius 1 to 3 that need no
+// clamping to the field body (windowfield.h), for the rules and weights it
+// covers. Other windows of radius 1 and 2 that need no clamping go to the
+// packed body (windowbody.h) or, for the norms it does not cover, to a table
+// whose lanes advance the sums of all candidates together.
 #include "noise/distances.h"
 #include "noise/noisetypes.h"
 
@@ -42,12 +44,16 @@ class TClampedWindow {
 public:
     // Filters row y of `in` (all columns) into row y of `out`.
     void Row(const TWindowFilter& f, const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y);
+    // Filters rows y0..y1 - 1 the same way; the rows share their pairs'
+    // distances, so tall blocks of rows cost least. Tests the stop request
+    // (CheckRowStop) before each row.
+    void Rows(const TWindowFilter& f, const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1);
 
     // Kept from row to row, so that rows and pixels allocate nothing once
     // the first row has sized it.
     struct TScratch {
-        std::vector<double> Pairs;
-        std::vector<int> ColAt, Slots, Cols, Rows;
+        std::vector<double> Pairs, Direct;
+        std::vector<int> ColAt, Slots, Cols, Rows, First;
         std::vector<const TRGBTriple*> RowPtrs;
         std::vector<TRGBTriple> Pixels;
     };

@@ -7,12 +7,18 @@
 #include "noise/vector/clampedwindow.h"
 #include "noise/rowpool.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace sx {
 
 namespace {
+
+// A call of the rows computes at least this many rows a thread, and bands
+// have at least kMinBandRows rows (where there are so many).
+constexpr int kRowsAheadPerThread = 64;
+constexpr int kMinBandRows = 16;
 
 // Thresholded and weighted medians: (X1, Y1, X2, Y2,) Passes, Norm, MaskSize, Beta;
 // the weight or threshold follows the pass number in the file names. Beta
@@ -115,16 +121,32 @@ void TImagingProcNoise::RunWindowFilter(const TMemberDesc& member, std::vector<d
                                         const TFilterArea& area, const TWindowFilter& filter, bool toFile,
                                         const std::string& outFileName) {
     TRGBTripleDynamicArray in, out;
-    std::vector<TClampedWindow> scratch;
     TFilterRun run(member, std::move(values), area, toFile, outFileName);
-    run.ParallelRows = true;
     // The fast modified medians count their reporting rows from the top of the rectangle.
     run.RelativeRows = filter.Rule == TWindowRule::Fast || filter.Rule == TWindowRule::FastCentre;
-    run.Setup = [&](const TFilterArea&) { scratch.resize(static_cast<size_t>(FilterThreadCount())); };
-    run.Row = [&](int, int y, int worker) {
-        scratch[static_cast<size_t>(worker)].Row(filter, in, out, y - run.Area.Y1);
+    // Rows go in tall bands, one thread each: a band shares the distances of
+    // its pixel pairs between its rows, and computes those of the rows above
+    // it again. Between reporting rows the pass runs ahead by some rows per
+    // thread, so that bands stay tall; rows land in the working copy.
+    int doneTo = -1; // rows of the area done in this pass
+    run.BeginPass = [&](int) { doneTo = -1; };
+    run.Rows = [&](int, int y0, int y1) {
+        const int h = run.Area.Height();
+        y0 -= run.Area.Y1;
+        y1 -= run.Area.Y1;
+        if (y1 <= doneTo) return;
+        y0 = std::max(y0, doneTo + 1);
+        const int threads = FilterThreadCount();
+        const int end = std::max(y1, std::min(h - 1, y0 + kRowsAheadPerThread * threads - 1));
+        const int rows = end - y0 + 1;
+        const int count = std::clamp(rows / kMinBandRows, 1, threads * std::clamp(rows / (128 * threads), 1, 4));
+        ParallelBands(count, [&](int b) {
+            TClampedWindow window;
+            window.Rows(filter, in, out, y0 + static_cast<int>(static_cast<long long>(rows) * b / count),
+                        y0 + static_cast<int>(static_cast<long long>(rows) * (b + 1) / count));
+        });
+        doneTo = end;
     };
-    run.Release = [&] { scratch.clear(); };
     RunFilterOnCopies(run, in, out);
 }
 

@@ -217,6 +217,71 @@ TEST_F(WvmfMembers, LongRowsMatchTheReferenceFilters) {
     }
 }
 
+// Windows of extreme values and ties: channels of 0, 1, 254 and 255, two
+// colours in a checkerboard (every candidate ties with half the others),
+// black with a blue one here and there (Czekanowski's 0 / 0), a flat field
+// with a few near colours (sums a few units apart), stripes, gentle ramps
+// from the ends (near ties of the real-valued sums). Each for every
+// rule, norm, mask size 1 to 3 (windows inside the image and at its edges),
+// some weights and thresholds, and every build of the kernels.
+TEST_F(WvmfMembers, ExtremeWindowsMatchTheReferenceFilters) {
+    auto image = [](int kind) {
+        const int w = 14, h = 11;
+        std::mt19937 rng(static_cast<unsigned>(kind) + 100);
+        WImage img(w, h);
+        const uint8_t ends[] = {0, 1, 254, 255};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                TRGBTriple& p = img(x, y);
+                switch (kind) {
+                case 0: p = Px(ends[rng() % 4], ends[rng() % 4], ends[rng() % 4]); break;
+                case 1: p = (x + y) % 2 ? Px(255, 255, 255) : Px(0, 0, 0); break;
+                case 2: p = rng() % 5 == 0 ? Px(0, 0, 1) : Px(0, 0, 0); break;
+                case 3: {
+                    const TRGBTriple near[] = {Px(254, 254, 254), Px(255, 254, 254), Px(254, 255, 255), Px(1, 0, 0)};
+                    p = rng() % 4 == 0 ? near[rng() % 4] : Px(254, 254, 254);
+                    break;
+                }
+                case 4: p = x % 3 == 0 ? Px(255, 0, 1) : y % 2 ? Px(0, 255, 254) : Px(1, 1, 255); break;
+                // Gentle ramps from the ends: candidates of other colours
+                // whose real-valued sums lie close together.
+                default: p = Px(255 - x, y, 254 - (x + y) / 3); break;
+                }
+            }
+        return img;
+    };
+    auto betas = [](WRule rule) -> std::vector<double> {
+        switch (rule) {
+        case WRule::TVMF: return {0, 0.1, 10, 100};
+        case WRule::CWVMF: return {0.5, 1, 3};
+        case WRule::WVMF: return {0.4, 3, -2};
+        case WRule::FMVMF: return {0, 0.01};
+        case WRule::CWFMVMF: return {1, 1.5};
+        }
+        return {1};
+    };
+    struct Restore {
+        ~Restore() { LimitIsa(TIsa::Avx512); }
+    } restore;
+    for (int kind = 0; kind < 6; ++kind) {
+        const WImage img = image(kind);
+        for (WRule rule : kRules)
+            for (double beta : betas(rule))
+                for (int norm = 0; norm < 8; ++norm)
+                    for (int mask = 1; mask <= 3; ++mask) {
+                        WImage want = img;
+                        oracle::WindowRect(rule, want, 0, 0, img.Cols() - 1, img.Rows() - 1, 1, norm, mask, beta);
+                        for (TIsa level : {TIsa::Avx512, TIsa::Avx2, TIsa::Sse2}) {
+                            LimitIsa(level);
+                            Load(img);
+                            Run(rule, true, 0, 0, 0, 0, 1, norm, mask, beta);
+                            ASSERT_EQ(Bitmap(), want) << "image " << kind << " rule " << int(rule) << " norm " << norm
+                                                   << " mask " << mask << " beta " << beta << " level " << int(level);
+                        }
+                    }
+    }
+}
+
 // The threshold set exactly between the extended-precision root of a listed
 // squared distance and the plain double root: only the exact root gives the
 // reference's decision.
