@@ -297,10 +297,14 @@ std::string NumberText(double v) {
 }
 
 // Wakes the filter threads when the run will use them, as the driver does
-// while it reads the image: they come from their sleep while the call
-// checks its arguments and sizes its result, not in the run's first rows.
-void WakeFilterThreads(int threads) {
-    if ((threads > 0 ? threads : gDefaultThreads) > 1) sx::KeepFilterThreadsAwake(20);
+// while it reads the image: they come from their sleep while the call sizes
+// its result, not in the run's first rows. Small images, whose runs take
+// less than the wake-up, leave them asleep rather than spinning.
+void WakeFilterThreads(int threads, const TImageArray& in) {
+    constexpr int64_t kWakeFromPixels = 512 * 512;
+    if ((threads > 0 ? threads : gDefaultThreads) > 1 &&
+        static_cast<int64_t>(in.Width) * static_cast<int64_t>(in.Height) >= kWakeFromPixels)
+        sx::KeepFilterThreadsAwake(20);
 }
 
 } // namespace
@@ -440,9 +444,9 @@ void CheckValues(const std::string& name, const std::vector<double>& values) { C
 
 py::tuple RunMember(const std::string& name, const py::handle& image, const std::vector<double>& values,
                     int threads, const py::object& progress) {
-    WakeFilterThreads(threads);
     const sx::TMemberDesc& m = CheckedMember(name, values);
     const TImageArray in = CheckImageArray(image, "image");
+    WakeFilterThreads(threads, in);
     TArrayView view;
     sx::TMemberCall call;
     call.Values = values;

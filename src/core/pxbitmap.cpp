@@ -415,11 +415,13 @@ bool TPxBitmap::AllocateHeap(uint64_t size) {
         // goes, so that its pages, touched already, serve the next working
         // copy or result without faults.
         try {
-            FMemory = static_cast<uint8_t*>(TakeWorkBlock(static_cast<size_t>(size)));
+            bool kept = false;
+            FMemory = static_cast<uint8_t*>(TakeWorkBlock(static_cast<size_t>(size), &kept));
             FMemoryBlock = static_cast<size_t>(size);
-            // Cleared, as fresh pages are: a kept block holds an earlier
-            // image's bytes, and rows' padding goes to files as it stands.
-            std::memset(FMemory, 0, static_cast<size_t>(size));
+            // A kept block holds an earlier image's bytes, and rows' padding
+            // goes to files as it stands: cleared, as fresh pages come (its
+            // pages are warm; fresh ones are left to fault where they fill).
+            if (kept) std::memset(FMemory, 0, static_cast<size_t>(size));
         } catch (const EOutOfMemory&) {
             FMemory = nullptr;
         } catch (const std::bad_alloc&) {

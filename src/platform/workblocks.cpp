@@ -56,7 +56,8 @@ public:
     // A kept block of the size asked for, else the smallest kept one that is
     // no more than twice that size (a reserve made for an image serves the
     // copies of all its filters), else a fresh one.
-    void* Take(size_t bytes) {
+    void* Take(size_t bytes, bool* kept) {
+        if (kept) *kept = false;
         bytes = Footprint(bytes);
         if (bytes >= kKeepFrom) {
             std::lock_guard<std::mutex> lock(FMutex);
@@ -72,6 +73,7 @@ public:
                 FKept -= size;
                 FFree.erase(FFree.begin() + static_cast<ptrdiff_t>(best));
                 if (size != bytes) FLarger.emplace(p, size);
+                if (kept) *kept = true;
                 return p;
             }
         }
@@ -275,7 +277,7 @@ void TouchWorkPages(void* block, size_t bytes) {
     });
 }
 
-void* TakeWorkBlock(size_t bytes) { return Store().Take(bytes); }
+void* TakeWorkBlock(size_t bytes, bool* kept) { return Store().Take(bytes, kept); }
 void GiveWorkBlock(void* block, size_t bytes) noexcept {
     if (block) Store().Give(block, bytes);
 }

@@ -18,8 +18,9 @@
 namespace sx {
 
 // A block of at least bytes bytes, aligned for any element; raises
-// EOutOfMemory. Its contents are undefined (a kept block holds old pixels).
-void* TakeWorkBlock(size_t bytes);
+// EOutOfMemory. Its contents are undefined (a kept block holds old pixels);
+// *kept, if given, says whether it is a kept one rather than fresh memory.
+void* TakeWorkBlock(size_t bytes, bool* kept = nullptr);
 // Returns a block of TakeWorkBlock(bytes), to be kept or freed.
 void GiveWorkBlock(void* block, size_t bytes) noexcept;
 // Frees the kept blocks.
