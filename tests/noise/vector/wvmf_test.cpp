@@ -217,6 +217,35 @@ TEST_F(WvmfMembers, LongRowsMatchTheReferenceFilters) {
     }
 }
 
+// Rows past one tile of the field body (1024, 384 and 192 columns at radius
+// 1, 2 and 3) and images tall enough for several bands on three threads.
+TEST_F(WvmfMembers, TilesAndBandsMatchTheReferenceFilters) {
+    struct Case {
+        int w, h, mask, threads;
+    };
+    const Case cases[] = {{1030, 5, 1, 1}, {400, 5, 2, 1}, {200, 7, 3, 1}, {14, 240, 1, 3}, {14, 240, 2, 3}};
+    struct Restore {
+        ~Restore() { LimitIsa(TIsa::Avx512); }
+    } restore;
+    unsigned seed = 40;
+    for (const Case& c : cases) {
+        ScopedFilterThreads pool(c.threads);
+        const WImage img = RandomImage(c.w, c.h, ++seed);
+        for (WRule rule : kRules)
+            for (int norm : {1, 3}) {
+                WImage want = img;
+                oracle::WindowRect(rule, want, 0, 0, c.w - 1, c.h - 1, 1, norm, c.mask, SomeBeta(rule));
+                for (TIsa level : {TIsa::Avx512, TIsa::Avx2}) {
+                    LimitIsa(level);
+                    Load(img);
+                    Run(rule, true, 0, 0, 0, 0, 1, norm, c.mask, SomeBeta(rule));
+                    ASSERT_EQ(Bitmap(), want) << c.w << "x" << c.h << " rule " << int(rule) << " norm " << norm
+                                              << " mask " << c.mask << " level " << int(level);
+                }
+            }
+    }
+}
+
 // Windows of extreme values and ties: channels of 0, 1, 254 and 255, two
 // colours in a checkerboard (every candidate ties with half the others),
 // black with a blue one here and there (Czekanowski's 0 / 0), a flat field
