@@ -14,6 +14,7 @@
 #include <vector>
 
 #if defined(__linux__)
+#include <pthread.h>
 #include <sys/mman.h>
 #endif
 
@@ -105,6 +106,10 @@ public:
         FKept += bytes;
     }
 
+    // Held across a fork (see Store).
+    void Lock() { FMutex.lock(); }
+    void Unlock() { FMutex.unlock(); }
+
     void Clear() noexcept {
         std::lock_guard<std::mutex> lock(FMutex);
         for (auto& f : FFree) std::free(f.first);
@@ -120,7 +125,14 @@ private:
 };
 
 TBlockStore& Store() {
-    static TBlockStore* store = new TBlockStore; // lives to the end of the process
+    // Lives to the end of the process. A fork while another thread held its
+    // lock would leave the child's copy locked for good (every large image
+    // and array takes it), so the forking thread holds it across the fork.
+    static TBlockStore* store = [] {
+        auto* s = new TBlockStore;
+        ::pthread_atfork([] { Store().Lock(); }, [] { Store().Unlock(); }, [] { Store().Unlock(); });
+        return s;
+    }();
     return *store;
 }
 
@@ -146,6 +158,9 @@ public:
         if (!base || FNext >= kScratchSlots) return nullptr;
         return base + kScratchBlock * static_cast<size_t>(FNext++);
     }
+    // Held across a fork (see Store).
+    void Lock() { FMutex.lock(); }
+    void Unlock() { FMutex.unlock(); }
     // True when p is a slot's block (given back), false for another block.
     bool Give(char* p) noexcept {
         char* const base = FBase.load();
@@ -177,7 +192,12 @@ private:
 };
 
 TScratchSlots& ScratchSlots() {
-    static TScratchSlots* slots = new TScratchSlots; // lives to the end of the process
+    static TScratchSlots* slots = [] { // lives to the end of the process
+        auto* s = new TScratchSlots;
+        ::pthread_atfork([] { ScratchSlots().Lock(); }, [] { ScratchSlots().Unlock(); },
+                         [] { ScratchSlots().Unlock(); });
+        return s;
+    }();
     return *slots;
 }
 

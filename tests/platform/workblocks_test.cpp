@@ -19,6 +19,10 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace sx;
 using namespace std::chrono_literals;
 
@@ -186,4 +190,33 @@ TEST(WorkBlocks, PageRowsComeOncePageByPage) {
     }
     TouchWorkPages(block, 12 * mb);
     GiveWorkBlock(block, 12 * mb);
+}
+
+// Large images and arrays take the store's lock from any thread; a child
+// forked while one held it must still take and give blocks.
+TEST(WorkBlocks, AChildForkedWhileBlocksChangeHandsTakesBlocks) {
+    constexpr size_t kBytes = size_t{1} << 20;
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        while (!stop.load()) sx::GiveWorkBlock(sx::TakeWorkBlock(kBytes), kBytes);
+    });
+    for (int i = 0; i < 100; ++i) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            sx::GiveWorkBlock(sx::TakeWorkBlock(kBytes), kBytes);
+            ::_exit(0);
+        }
+        int status = -1;
+        const bool ended = deadline::WaitUntil([&] { return ::waitpid(pid, &status, WNOHANG) == pid; },
+                                             "a forked child to take a block", 10s);
+        if (!ended) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "fork " << i;
+    }
+    stop = true;
+    churn.join();
 }
