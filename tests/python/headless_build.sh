@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A headless node's build: configured with SELTRIX_GUI=OFF while Qt cannot be
 # found, it builds the driver and the Python module, and the module installed
-# by cmake --install gives the project's version, from its metadata too.
+# by cmake --install gives the project's version, from its metadata too, and
+# its sample photographs.
 #   headless_build.sh SOURCE BUILD VERSION PYTHON CMAKE_ARGS...
 # BUILD lies beside the calling build, at the same depth, so that the
 # compiler cache serves the libraries' objects it already holds.
@@ -34,5 +35,8 @@ import seltrix
 got = (seltrix.__version__, importlib.metadata.version('seltrix'))
 assert got == ('$version', '$version'), got
 assert seltrix.__file__.startswith('$build/prefix'), seltrix.__file__
+# The sample photographs are installed with it.
+for name in seltrix.data.names():
+    assert seltrix.data.load(name).ndim == 3 and seltrix.data.path(name).startswith('$build/prefix'), name
 "
 echo "headless build: driver and module built without Qt, version $version"
