@@ -25,8 +25,8 @@ rm -f "$out"/*.png
 # The window's caption is the file's whole path: a short, plain one. Every
 # docs build puts the same picture there (written aside, then renamed).
 mkdir -p /tmp/photos
-cp "$image" "/tmp/photos/.hopper.$$.png" && mv -f "/tmp/photos/.hopper.$$.png" /tmp/photos/hopper.png
-export SHOTS_OUT=$out SHOTS_IMAGE=/tmp/photos/hopper.png
+cp "$image" "/tmp/photos/.astronaut.$$.png" && mv -f "/tmp/photos/.astronaut.$$.png" /tmp/photos/astronaut.png
+export SHOTS_OUT=$out SHOTS_IMAGE=/tmp/photos/astronaut.png
 # One display for every step; each wait is bounded, and a step that finds
 # no window leaves its picture out.
 # xvfb-run -a can lose a race for a display number to another build: a second try.
