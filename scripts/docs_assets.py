@@ -350,7 +350,9 @@ def strip(out, name, panels, columns=4):
         ax.imshow(image, interpolation="nearest")
         ax.set_title(title, fontsize=9)
     fig.tight_layout(pad=0.3, h_pad=1.2)
-    fig.savefig(out / name)
+    # Cut to what is drawn, titles included: tight_layout alone leaves a
+    # single row's two-line titles past the top.
+    fig.savefig(out / name, bbox_inches="tight", pad_inches=0.05)
     plt.close(fig)
 
 
