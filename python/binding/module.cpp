@@ -54,10 +54,13 @@ static_assert(std::size(kChannels) == sx::NoiseChannelCount && sx::ncColor2 == 5
 py::list NoiseModels() {
     py::list out;
     for (const sx::TNoiseModelDesc& m : sx::NoiseModelRows()) {
-        py::list values, channels;
-        for (const char* v : m.Values) values.append(v);
+        py::list values, channels, ranges;
+        for (const sx::TNoiseValueDesc& v : m.Values) {
+            values.append(v.Name);
+            ranges.append(py::make_tuple(v.Min, v.Max, sx::NoiseValueRange(v), v.Help));
+        }
         for (int c = 0; c < m.Channels; ++c) channels.append(kChannels[c]);
-        out.append(py::make_tuple(m.Name, values, channels));
+        out.append(py::make_tuple(m.Name, values, channels, ranges));
     }
     return out;
 }

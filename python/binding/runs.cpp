@@ -537,6 +537,10 @@ py::array AddNoise(const py::handle& image, const std::string& model, const std:
     if (values.size() != row->Values.size())
         throw py::type_error(model + " noise takes " + std::to_string(row->Values.size()) + " values, not " +
                              std::to_string(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        if (!sx::NoiseValueAccepts(row->Values[i], values[i]))
+            throw py::value_error(model + " noise: " + ParamKeyword(row->Values[i].Name) + " must be " +
+                                  sx::NoiseValueRange(row->Values[i]) + ", not " + NumberText(values[i]));
     if (channel < 0 || channel >= sx::NoiseChannelCount)
         throw py::value_error("channel " + std::to_string(channel) + " is outside 0.." +
                               std::to_string(sx::NoiseChannelCount - 1));

@@ -51,11 +51,13 @@ TEST_F(DriverTest, RefusesArgumentsOutOfRangeAndWritesNothing) {
         {"--noise gaussian " + io + "1 --channel 5 30", "gaussian noise does not take --channel 5; the models that "
                                                         "take it: uniform"},
         {"--noise impulsive " + io + "1 --channel 5 0.1 0.1", "impulsive noise does not take --channel 5"},
+        {"--noise impulsive " + io + "1 5 -1", "impulsive noise: PSALT must be in 0..1, not 5"},
+        {"--noise gaussian " + io + "1 -3", "gaussian noise: SIGMA must be 0 or more, not -3"},
     };
     // The edges of the ranges run.
     const std::string edges[] = {"VMF " + io + "1 7 1", "VMF " + io + "--threads 1 1 0 0", "VDF " + io + "1 1 255",
                                  "VMFRect " + io + "-2 -2 0 0 1 1 1", "--noise uniform " + io + "4294967295 0.1",
-                                 "--noise uniform " + io + "1 --channel 5 0.1",
+                                 "--noise uniform " + io + "1 --channel 5 0.1", "--noise impulsive " + io + "1 1 1",
                                  "Rotate " + io + "1 0 30 -1", "Flip " + io + "1", "ImageResize " + io + "9 2 1 0"};
     // All in one process (each call as if alone), each to a file of its own.
     std::vector<std::vector<std::string>> calls;
