@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "io/codecs/gif/giflzw.h"
 #include "io/codecs/tiff/tifflzw.h"
+#include "platform/buildversion.h"
 
 #include <QApplication>
 
@@ -27,6 +28,12 @@ static void PrintHelp() {
     std::sort(cmds.begin(), cmds.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const auto& c : cmds) std::printf("  %-10s %s\n", c.name.c_str(), c.usage.c_str());
 }
+
+SX_TOOL_COMMAND("--version", "the build's version (4.5+gCOMMIT from a git checkout, +dirty with changes)",
+                [](const std::vector<std::string>&) {
+                    std::printf("seltrix-chart %s\n", sx::BuildVersion());
+                    return 0;
+                });
 
 int main(int argc, char** argv) {
     if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {

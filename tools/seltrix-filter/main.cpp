@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "io/procimageio.h"
+#include "platform/buildversion.h"
 #include "platform/exceptions.h"
 
 #include <algorithm>
@@ -29,6 +30,12 @@ static void PrintHelp() {
             std::printf("      %s\n", c.details.substr(from, nl - from).c_str());
     }
 }
+
+SX_TOOL_COMMAND("--version", "the build's version (4.5+gCOMMIT from a git checkout, +dirty with changes)",
+                [](const std::vector<std::string>&) {
+                    std::printf("seltrix-filter %s\n", sx::BuildVersion());
+                    return 0;
+                });
 
 int main(int argc, char** argv) {
     // Result files per pass, reference images and every format, as the workbench has them.
