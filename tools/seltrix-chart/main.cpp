@@ -29,6 +29,16 @@ static void PrintHelp() {
     for (const auto& c : cmds) std::printf("  %-10s %s\n", c.name.c_str(), c.usage.c_str());
 }
 
+namespace sxtool {
+int RunTool(int argc, char** argv) {
+    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
+        PrintHelp();
+        return argc < 2 ? 2 : 0;
+    }
+    return RunCommand("seltrix-chart", argc, argv);
+}
+} // namespace sxtool
+
 SX_TOOL_COMMAND("--version", "the build's version (4.5+gCOMMIT from a git checkout, +dirty with changes)",
                 [](const std::vector<std::string>&) {
                     std::printf("seltrix-chart %s\n", sx::BuildVersion());
@@ -36,10 +46,9 @@ SX_TOOL_COMMAND("--version", "the build's version (4.5+gCOMMIT from a git checko
                 });
 
 int main(int argc, char** argv) {
-    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
-        PrintHelp();
-        return argc < 2 ? 2 : 0;
-    }
+    // The list needs no application.
+    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")
+        return sxtool::FinishOutput("seltrix-chart", sxtool::RunTool(argc, argv));
     // Files need no display; only --show, --preview, --export, --edit and page do.
     bool show = false;
     for (int i = 2; i < argc; ++i) show = show || std::string(argv[i]) == "--show" || std::string(argv[i]) == "--preview" ||
@@ -60,5 +69,5 @@ int main(int argc, char** argv) {
     sx::TIFFLZWDecodeHook = sx::TIFFLZWDecode;
     sx::TIFFLZWEncodeHook = sx::TIFFLZWEncode;
 
-    return sxtool::RunCommand("seltrix-chart", argc, argv);
+    return sxtool::FinishOutput("seltrix-chart", sxtool::RunTool(argc, argv));
 }
