@@ -39,6 +39,7 @@ protected:
 };
 
 TEST_F(BuildVersion, CommitAndChangesOfTheCheckout) {
+    if (std::system("git --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no git: only exports can be built here";
     const std::string release = SELTRIX_VERSION;
     const fs::path repo = dir_ / "repo";
     fs::create_directories(repo / "src");

@@ -18,6 +18,7 @@
 #include "platform/numtext.h"
 #include "platform/rowpool.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
