@@ -57,12 +57,16 @@ def filter(image, member, *args, threads=None, progress=None, **params):
     return getattr(filters, _member(member).name)(image, *args, threads=threads, progress=progress, **params)
 
 
-NoiseModel = _namedtuple("NoiseModel", "name values takes_channel channels")
+NoiseModel = _namedtuple("NoiseModel", "name values takes_channel channels ranges help")
 NoiseModel.__doc__ = """A noise model: its name, the names of its values in order, whether
-it takes a channel, and the names of the channels it takes."""
+it takes a channel, the names of the channels it takes, the range (min, max)
+of each value (ends included; max is the largest float where there is no
+limit) and what each value does."""
 
-_NOISE_MODELS = tuple(NoiseModel(n, tuple(v.lower() for v in vs), bool(cs), tuple(cs))
-                      for n, vs, cs in _seltrix.noise_models())
+_NOISE_MODELS = tuple(NoiseModel(n, tuple(v.lower() for v in vs), bool(cs), tuple(cs),
+                                 tuple((lo, hi) for lo, hi, _, _ in rs), tuple(h for _, _, _, h in rs))
+                      for n, vs, cs, rs in _seltrix.noise_models())
+_NOISE_RANGES = {n: tuple(text for _, _, text, _ in rs) for n, _, _, rs in _seltrix.noise_models()}
 _CHANNELS = _seltrix.noise_channels
 
 
@@ -74,17 +78,20 @@ def noise_models():
 def add_noise(image, model, *values, seed=0, channel=None):
     """A copy of image with noise of a model, from generator state seed.
 
-    The models and their values are those of ``seltrix-filter --noise``:
-    ``uniform p``, ``gaussian sigma``, ``impulsive psalt ppepper``,
-    ``impulsive2 p share_r share_g share_b`` and ``correlated p c``. The
-    same seed gives the same noise. ``channel`` (uniform, gaussian and
+    The models and their values are those of ``seltrix-filter --noise``,
+    each value in its range (ends included):
+
+    @MODELS@
+
+    The same seed gives the same noise. ``channel`` (uniform, gaussian and
     impulsive noise) picks the channels: "achromatic" (the default: one
     decision per pixel), "color" (each channel on its own), "red", "green",
     "blue" or "color2" (uniform noise only: one decision, three values), or
     the driver's index 0..5. ``noise_models()`` tells the channels of each.
 
-    Raises ValueError for a channel the model does not take, naming the
-    models that take it.
+    Raises ValueError for a value outside its range (NaN is outside every
+    range), and for a channel the model does not take, naming the models
+    that take it.
     """
     found = [m for m in _NOISE_MODELS if m.name == model]
     if not found:
@@ -116,6 +123,20 @@ def add_noise(image, model, *values, seed=0, channel=None):
         takers = ", ".join(n.name for n in _NOISE_MODELS if index < len(n.channels))
         raise ValueError(f"{m.name} noise does not take channel {_CHANNELS[index]!r}; the models that take it: {takers}")
     return _seltrix.add_noise(_as_array(image), m.name, [float(v) for v in values], int(seed), index)
+
+
+def _noise_values_doc():
+    """The models' values for add_noise's docstring, from their rows."""
+    import textwrap
+    lines = []
+    for m in _NOISE_MODELS:
+        text = "; ".join(f"``{v}`` {r}, {h}" for v, r, h in zip(m.values, _NOISE_RANGES[m.name], m.help))
+        lines += textwrap.wrap(f"``{m.name}``: {text}.", 72, initial_indent="- ", subsequent_indent="  ",
+                               break_on_hyphens=False, break_long_words=False)
+    return "\n    ".join(lines)
+
+
+add_noise.__doc__ = add_noise.__doc__.replace("@MODELS@", _noise_values_doc())
 
 
 def measure(reference, image):

@@ -47,7 +47,7 @@ constexpr TMemberDesc kDPA1st{
                  c.CalcStat, c.OrgFileName);
     }};
 constexpr TMemberDesc kDPA1stNoStat{
-    "DPA1stNoStat", "DPA 1st 2", "digital-path filter DPA (1st): each pixel becomes the mean of the first pixels of all STEPS-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little; no batch rows", kDispatchParams, kParts,
+    "DPA1stNoStat", "DPA 1st 2", "digital-path filter DPA (1st): each pixel becomes the mean of the first pixels of all STEPS-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little (STEPS 1 is JumpingParticle, 2..4); no batch rows", kDispatchParams, kParts,
     [](P& p, const C& c) {
         p.DPA1stNoStat(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5));
     }};
@@ -67,7 +67,7 @@ constexpr TMemberDesc kDPA1stFast{
                      c.CalcStat, c.OrgFileName);
     }};
 constexpr TMemberDesc kDPA1stFastNoStat{
-    "DPA1stFastNoStat", "GPA_SAW_2STEPS_Fast", "fast digital-path filter DPA (1st): the mean of the first pixels of all STEPS-step paths from each pixel, each weighted by exp(-beta * the path's colour cost); no batch rows",
+    "DPA1stFastNoStat", "GPA_SAW_2STEPS_Fast", "fast digital-path filter DPA (1st): the mean of the first pixels of all STEPS-step paths from each pixel, each weighted by exp(-beta * the path's colour cost) (STEPS 1 is JumpingParticle, 2..4); no batch rows",
     kDispatchParams, kParts, [](P& p, const C& c) {
         p.DPA1stFastNoStat(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5));
     }};

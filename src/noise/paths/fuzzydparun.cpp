@@ -41,7 +41,7 @@ constexpr TMemberDesc kFuzzyTest1{"FuzzyTest1", "DPA Last Fuzzy 2 Steps",
                                   "fuzzy-DPA test 1 on paths of STEPS steps (2, 3)", kDispatchParams, kParts,
                                   CallDispatch<&P::FuzzyTest1>};
 constexpr TMemberDesc kFuzzyTest1NoStat{"FuzzyTest1NoStat", "DPA Last Fuzzy 2 Steps",
-                                        "fuzzy-DPA test 1 without statistics", kDispatchParams, kParts,
+                                        "fuzzy-DPA test 1 on paths of STEPS steps (2, 3), without statistics", kDispatchParams, kParts,
                                         CallNoStat<&P::FuzzyTest1>};
 constexpr TMemberDesc kFuzzyTest2_2Steps{"FuzzyTest2_2Steps", "DPA_Last_Fuzzy2_2_Steps",
                                          "fuzzy-DPA test 2 on paths of two steps", kBodyParams, kParts,
@@ -53,7 +53,7 @@ constexpr TMemberDesc kFuzzyTest2{"FuzzyTest2", "DPA_Last_Fuzzy2_2_Steps",
                                   "fuzzy-DPA test 2 on paths of STEPS steps (2, 3)", kDispatchParams, kParts,
                                   CallDispatch<&P::FuzzyTest2>};
 constexpr TMemberDesc kFuzzyTest2NoStat{"FuzzyTest2NoStat", "DPA_Last_Fuzzy2_2_Steps",
-                                        "fuzzy-DPA test 2 without statistics", kDispatchParams, kParts,
+                                        "fuzzy-DPA test 2 on paths of STEPS steps (2, 3), without statistics", kDispatchParams, kParts,
                                         CallNoStat<&P::FuzzyTest2>};
 constexpr TMemberDesc kFuzzyTest3_2Steps{"FuzzyTest3_2Steps", "DPA_Last_Fuzzy3_2Steps",
                                          "fuzzy-DPA test 3 on paths of two steps", kBodyParams, kParts,
@@ -65,7 +65,7 @@ constexpr TMemberDesc kFuzzyTest3{"FuzzyTest3", "DPA_Last_Fuzzy3_2Steps",
                                   "fuzzy-DPA test 3 on paths of STEPS steps (2, 3)", kDispatchParams, kParts,
                                   CallDispatch<&P::FuzzyTest3>};
 constexpr TMemberDesc kFuzzyTest3NoStat{"FuzzyTest3NoStat", "DPA_Last_Fuzzy3_2Steps",
-                                        "fuzzy-DPA test 3 without statistics", kDispatchParams, kParts,
+                                        "fuzzy-DPA test 3 on paths of STEPS steps (2, 3), without statistics", kDispatchParams, kParts,
                                         CallNoStat<&P::FuzzyTest3>};
 constexpr TMemberDesc kFuzzyTest4_2Steps{"FuzzyTest4_2Steps", "DPA_Last_Fuzzy4_2_Steps",
                                          "fuzzy-DPA test 4 on paths of two steps", kBodyParams, kParts,
@@ -77,7 +77,7 @@ constexpr TMemberDesc kFuzzyTest4{"FuzzyTest4", "DPA_Last_Fuzzy4_2_Steps",
                                   "fuzzy-DPA test 4 on paths of STEPS steps (2, 3)", kDispatchParams, kParts,
                                   CallDispatch<&P::FuzzyTest4>};
 constexpr TMemberDesc kFuzzyTest4NoStat{"FuzzyTest4NoStat", "DPA_Last_Fuzzy4_2_Steps",
-                                        "fuzzy-DPA test 4 without statistics", kDispatchParams, kParts,
+                                        "fuzzy-DPA test 4 on paths of STEPS steps (2, 3), without statistics", kDispatchParams, kParts,
                                         CallNoStat<&P::FuzzyTest4>};
 
 // A body: the two-step ones end a pixel without weight with the silent
