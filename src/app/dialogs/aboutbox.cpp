@@ -39,10 +39,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     big.setPointSize(big.pointSize() + 6);
     big.setBold(true);
     ProductName->setFont(big);
-    // The build, as the tools' --version and the Python package give it.
-    const QString version = sx::BuildVersion();
-    ProductName->setText("Seltrix " + version.section('+', 0, 0));
-    Version->setText("Version " + version);
+    // The build, as the tools' --version and the Python package give it;
+    // the name label stays the box's own.
+    Version->setText("Version " + QString::fromUtf8(sx::BuildVersion()));
 }
 
 void TAboutBox::paintEvent(QPaintEvent* e) {

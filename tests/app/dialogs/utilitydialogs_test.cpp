@@ -196,9 +196,8 @@ TEST(UtilityDialogs, MergeZoomPropertiesAndAbout) {
     TAboutBox a;
     EXPECT_EQ(a.windowTitle(), "About");
     // The build's version (the tools' tests compare it with git's).
-    const std::string version = sx::BuildVersion(), product = "Seltrix " + version.substr(0, version.find('+')),
-                      shown = "Version " + version;
-    ExpectWidgets(a, {{"ProductName", "QLabel", product.c_str()}, {"Version", "QLabel", shown.c_str()},
+    const std::string shown = std::string("Version ") + sx::BuildVersion();
+    ExpectWidgets(a, {{"ProductName", "QLabel", "Seltrix 3.7"}, {"Version", "QLabel", shown.c_str()},
                       {"OKButton", "QPushButton", "OK"}});
     EXPECT_TRUE(a.OKButton->isDefault());
     EXPECT_TRUE(a.windowFlags() & Qt::FramelessWindowHint);
