@@ -104,6 +104,9 @@ TEST_F(ChartWindows, SweepChartFollowsTheMemo) {
     QTest::keyClick(w, Qt::Key_Escape);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(d->Memo1->toPlainText(), memo);
+    // A row that comes while it is hidden is there when it shows again.
+    sink("1.5; 1; 4;160.000;11.000;17.600;26.600;129.000");
+    QApplication::processEvents();
 
     // The memo's context menu opens the same window again.
     emit d->Memo1->customContextMenuRequested(QPoint(5, 5));
@@ -119,6 +122,8 @@ TEST_F(ChartWindows, SweepChartFollowsTheMemo) {
     EXPECT_EQ(d->SweepChart, w);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->CBMeasure->currentText(), "NCD") << "the choice stays";
+    ASSERT_EQ(c->SeriesCount(), 4);
+    EXPECT_DOUBLE_EQ(c->GetSeries(3)->GetYValue(0), 129);
 
     // Cleared, the memo leaves an empty chart.
     d->ClearMemoBB->click();
