@@ -50,6 +50,9 @@ public:
     // made on first use, then shown again; it follows the memo.
     TfSweepChart* SweepChart = nullptr;
     void ShowSweepChart();
+    // Beside the dialog where the screen has room, never over OK, Cancel
+    // and the memo (placement.h); done each time it opens.
+    void PlaceSweepChart();
     // The memo's context menu: the editor's own items and "Chart".
     QMenu* MemoContextMenu();
     // Runs the dialogs the chart's commands open (the frame's runner).

@@ -75,6 +75,11 @@ TEST_F(ChartWindows, SweepChartFollowsTheMemo) {
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(w->isModal());
+    // On this small screen not beside the dialog, yet clear of its buttons and rows.
+    for (QWidget* kept : {static_cast<QWidget*>(d->BBOk), static_cast<QWidget*>(d->BBcancel),
+                          static_cast<QWidget*>(d->Memo1)})
+        EXPECT_FALSE(w->frameGeometry().intersects(QRect(kept->mapToGlobal(QPoint(0, 0)), kept->size())))
+            << kept->objectName().toStdString();
     EXPECT_EQ(w->CBMeasure->currentText(), "PSNR") << "by default";
     TChart* c = w->Chart1;
     EXPECT_EQ(c->SeriesCount(), 2);
