@@ -225,8 +225,11 @@ void TFFilterTestPar::PlaceSweepChart() {
     // The chart's decorations are taken to be the dialog's.
     const QSize frame = frameGeometry().size() - size();
     constexpr QSize kLeastChart(400, 280);
-    const QRect at = PlaceBeside(room, SweepChart->size() + frame, kLeastChart + frame);
-    SweepChart->resize(at.size() - frame);
+    // The size the user gave it, not one a small room made.
+    if (SweepChart->size() != FChartPlacedSize) FChartWanted = SweepChart->size();
+    const QRect at = PlaceBeside(room, FChartWanted + frame, kLeastChart + frame);
+    FChartPlacedSize = at.size() - frame;
+    SweepChart->resize(FChartPlacedSize);
     SweepChart->move(at.topLeft());
 }
 

@@ -9,6 +9,7 @@
 #include "ui_filtertestpar.h"
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <utility>
@@ -75,6 +76,8 @@ private:
         double LastStart = 0, LastEnd = 0, LastStep = 0;
     };
     void CheckRange(TRange& r);
+    // The sweep chart's size as wanted, and as last placed.
+    QSize FChartWanted, FChartPlacedSize;
     void IncrementClick(QCheckBox* box, QLineEdit* end, QLineEdit* step, QWidget* stepLabel, QCheckBox* other);
     void CBCalcStatClick();
     void FitStatGroup();

@@ -135,6 +135,15 @@ TEST_F(ChartWindows, SweepChartFollowsTheMemo) {
     d->ClearMemoBB->click();
     QApplication::processEvents();
     EXPECT_EQ(c->SeriesCount(), 0);
+
+    // Made smaller by the room this screen leaves beside the dialog, it
+    // takes its own size again where there is room.
+    EXPECT_LT(w->height(), 420);
+    QTest::keyClick(w, Qt::Key_Escape);
+    d->resize(120, 120);
+    d->ShowSweepChart();
+    EXPECT_EQ(w->size(), QSize(640, 420));
+    EXPECT_FALSE(w->frameGeometry().intersects(d->frameGeometry()));
 }
 
 TEST_F(ChartWindows, SavedChartOpensAgainWithTheSamePixels) {
