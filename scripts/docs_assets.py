@@ -184,7 +184,9 @@ def strip(out, name, panels, columns=4):
         ax.imshow(image, interpolation="nearest")
         ax.set_title(title, fontsize=9)
     fig.tight_layout(pad=0.3)
-    fig.savefig(out / name)
+    # The pictures fill the width, and a single row's two-line titles then
+    # stand above the figure: the saved box is that of everything drawn.
+    fig.savefig(out / name, bbox_inches="tight", pad_inches=0.05)
     plt.close(fig)
 
 
