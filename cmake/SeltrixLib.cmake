@@ -110,8 +110,10 @@ endfunction()
 # the .cpp files of its folder and of the family folders below it (test data
 # and fuzz targets are not tests). Includes name their path from tests/
 # ("noise/filterfixture.h").
+# SUITE_TIMEOUTS Suite seconds ...: suites whose entry has a shorter time
+# limit, for a test whose deadline is the point (one entry per suite only).
 function(seltrix_tests label)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SUITE_TIMEOUTS" ${ARGN})
   cmake_language(DEFER CALL seltrix_default_test_timeouts)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "/(data|fuzz)/")
@@ -236,6 +238,7 @@ set(SELTRIX_SUITES_LABEL ${label})
 set(SELTRIX_SUITES_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(SELTRIX_SUITES_MAX ${SELTRIX_TESTS_PER_SUITE})
 set(SELTRIX_SUITES_TIMEOUT ${SELTRIX_TEST_TIMEOUT})
+set(SELTRIX_SUITES_OWN_TIMEOUTS \"${ARG_SUITE_TIMEOUTS}\")
 include([==[${PROJECT_SOURCE_DIR}/cmake/SeltrixSuites.cmake]==])
 ")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})

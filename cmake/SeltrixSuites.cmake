@@ -6,7 +6,8 @@
 # the program for its tests at the start of the test run (not while building).
 # Set by the including file: SELTRIX_SUITES_PROGRAM, _LABEL, _DIR, _MAX (the
 # most tests in one entry; a larger suite is cut into parts "<suite>.*/<n>"),
-# _TIMEOUT (seconds an entry may run).
+# _TIMEOUT (seconds an entry may run), _OWN_TIMEOUTS (suite, seconds, ...:
+# shorter limits of single-entry suites).
 
 set(_sx_out "${SELTRIX_SUITES_DIR}/test_${SELTRIX_SUITES_LABEL}_suites.cmake")
 if(NOT EXISTS "${SELTRIX_SUITES_PROGRAM}")
@@ -83,3 +84,8 @@ if(NOT EXISTS "${_sx_out}" OR "${SELTRIX_SUITES_PROGRAM}" IS_NEWER_THAN "${_sx_o
   file(WRITE "${_sx_out}" "${_sx_script}")
 endif()
 include("${_sx_out}")
+set(_sx_own ${SELTRIX_SUITES_OWN_TIMEOUTS})
+while(_sx_own)
+  list(POP_FRONT _sx_own _sx_suite _sx_seconds)
+  set_tests_properties("${_sx_suite}.*" PROPERTIES TIMEOUT ${_sx_seconds})
+endwhile()

@@ -8,6 +8,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 from setuptools import Extension, setup
 from setuptools.command.build_ext import build_ext
@@ -17,8 +18,16 @@ ROOT = os.path.dirname(HERE)
 
 
 def version():
+    """The build's version as seltrix.__version__ gives it (cmake/BuildVersion.cmake:
+    the commit of a git checkout), spelt as a Python package's version."""
     with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
-        return re.search(r"project\(Seltrix VERSION ([0-9.]+)", f.read()).group(1)
+        release = re.search(r"project\(Seltrix VERSION ([0-9.]+)", f.read()).group(1)
+    with tempfile.TemporaryDirectory() as tmp:
+        text = os.path.join(tmp, "version.txt")
+        subprocess.check_call(["cmake", f"-DSOURCE_DIR={ROOT}", f"-DVERSION={release}", f"-DTEXT_OUT={text}", "-P",
+                               os.path.join(ROOT, "cmake", "BuildVersion.cmake")])
+        with open(text, encoding="utf-8") as f:
+            return f.read().strip().replace("+dirty", ".dirty")
 
 
 class CMakeBuild(build_ext):
@@ -34,9 +43,6 @@ class CMakeBuild(build_ext):
         target = self.get_ext_fullpath(ext.name)
         os.makedirs(os.path.dirname(target), exist_ok=True)
         shutil.copyfile(built[0], target)
-        # The version CMake wrote, beside the module (seltrix.__version__).
-        shutil.copyfile(os.path.join(build, "python", "seltrix", "_version.py"),
-                        os.path.join(os.path.dirname(target), "_version.py"))
 
 
 setup(

@@ -350,8 +350,8 @@ def strip(out, name, panels, columns=4):
         ax.imshow(image, interpolation="nearest")
         ax.set_title(title, fontsize=9)
     fig.tight_layout(pad=0.3, h_pad=1.2)
-    # Cut to what is drawn, titles included: tight_layout alone leaves a
-    # single row's two-line titles past the top.
+    # The pictures fill the width, and a single row's two-line titles then
+    # stand above the figure: the saved box is that of everything drawn.
     fig.savefig(out / name, bbox_inches="tight", pad_inches=0.05)
     plt.close(fig)
 

@@ -33,7 +33,8 @@ def run(test):
         if time.monotonic() - start > timeout:
             proc.kill()
         time.sleep(0.02)
-    return test["name"], usage.ru_utime + usage.ru_stime, time.monotonic() - start, os.waitstatus_to_exitcode(status)
+    return (test["name"], usage.ru_utime + usage.ru_stime, usage.ru_stime, time.monotonic() - start,
+            os.waitstatus_to_exitcode(status))
 
 
 def main():
@@ -48,9 +49,11 @@ def main():
     with ThreadPoolExecutor(args.j) as pool:
         rows = sorted(pool.map(run, tests), key=lambda r: -r[1])
     total = sum(r[1] for r in rows)
-    print(f"{len(rows)} entries, {total / 60:.2f} processor-minutes")
-    for name, cpu, wall, code in rows[:args.top]:
-        print(f"{cpu:8.1f} s cpu {wall:7.1f} s wall  {'' if code == 0 else f'(exit {code}) '}{name}")
+    system = sum(r[2] for r in rows)
+    print(f"{len(rows)} entries, {total / 60:.2f} processor-minutes, of which {system / 60:.2f} system")
+    for name, cpu, sys_cpu, wall, code in rows[:args.top]:
+        print(f"{cpu:8.1f} s cpu {sys_cpu:7.1f} s sys {wall:7.1f} s wall  "
+              f"{'' if code == 0 else f'(exit {code}) '}{name}")
     return 0
 
 

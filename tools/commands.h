@@ -1,9 +1,11 @@
 #pragma once
 // Command table of the developer tools (seltrix-filter, seltrix-chart). Each
 // source file of a tool registers its commands with a static SX_TOOL_COMMAND
-// registration; the tool's main defines Commands().
+// registration; the tool's main defines Commands() and RunTool().
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <functional>
 #include <string>
@@ -22,6 +24,27 @@ struct Command {
 };
 
 std::vector<Command>& Commands();
+
+// One call of the tool with its arguments as main gets them (--help, then
+// the command of argv[1]): its exit status. A batch runs its calls so.
+int RunTool(int argc, char** argv);
+
+// Standard output flushed and checked after a call: a result that could not
+// be written (a full disk, /dev/full) is a failure, status 1 unless the call
+// failed already. The error flag is cleared for a batch's next call.
+inline void OutputLost(const char* tool, int error) {
+    std::fprintf(stderr, "%s: cannot write the output to standard output%s%s\n", tool, error ? ": " : "",
+                 error ? std::strerror(error) : "");
+}
+inline int FinishOutput(const char* tool, int status) {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && !std::ferror(stdout)) return status;
+    std::clearerr(stdout);
+    OutputLost(tool, error);
+    return status == 0 ? 1 : status;
+}
 
 // Runs the command named by argv[1] with the arguments after it: its exit
 // status, 1 with "TOOL: message" when it throws, 2 for an unknown name.

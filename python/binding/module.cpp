@@ -5,6 +5,7 @@
 
 #include "noise/members.h"
 #include "noise/noisemodels.h"
+#include "platform/buildversion.h"
 #include "platform/exceptions.h"
 
 #include <pybind11/stl.h>
@@ -54,10 +55,13 @@ static_assert(std::size(kChannels) == sx::NoiseChannelCount && sx::ncColor2 == 5
 py::list NoiseModels() {
     py::list out;
     for (const sx::TNoiseModelDesc& m : sx::NoiseModelRows()) {
-        py::list values, channels;
-        for (const char* v : m.Values) values.append(v);
+        py::list values, channels, ranges;
+        for (const sx::TNoiseValueDesc& v : m.Values) {
+            values.append(v.Name);
+            ranges.append(py::make_tuple(v.Min, v.Max, sx::NoiseValueRange(v), v.Help));
+        }
         for (int c = 0; c < m.Channels; ++c) channels.append(kChannels[c]);
-        out.append(py::make_tuple(m.Name, values, channels));
+        out.append(py::make_tuple(m.Name, values, channels, ranges));
     }
     return out;
 }
@@ -95,10 +99,13 @@ void Translate(std::exception_ptr p) {
 
 PYBIND11_MODULE(_seltrix, m) {
     m.doc() = "The compiled layer of the seltrix package; use the package's functions.";
+    // The build of this module, as the tools' --version prints it.
+    m.attr("__version__") = sx::BuildVersion();
     sxpy::InitRuns();
     py::register_exception_translator(Translate);
     m.def("members", Members, "Each member row: (name, caption, summary, rect, params, family).");
-    m.def("noise_models", NoiseModels, "Each noise model row: (name, value names, channel names it takes).");
+    m.def("noise_models", NoiseModels,
+          "Each noise model row: (name, value names, channel names it takes, (min, max, range text, help) a value).");
     py::tuple channels(std::size(kChannels));
     for (size_t i = 0; i < std::size(kChannels); ++i) channels[i] = kChannels[i];
     m.attr("noise_channels") = channels;

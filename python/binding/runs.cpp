@@ -11,6 +11,7 @@
 #include "noise/measures.h"
 #include "noise/members.h"
 #include "noise/noisemodels.h"
+#include "noise/passrows.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
 #include "platform/random.h"
@@ -248,41 +249,8 @@ public:
     }
 };
 
-// The statistics rows of a sweep's run, one per stored pass. The members
-// that write batch rows send them to the sink right after the pass is
-// stored; the result of a pass is kept until then, and measured into a row
-// the same way when its member wrote none.
-class TPassRows {
-public:
-    explicit TPassRows(sx::TPxBitmap& reference) : FReference(reference) {}
-    std::vector<std::string> Rows;
-
-    void Stored(sx::TPxBitmap& result) {
-        Flush();
-        FPending = std::make_unique<sx::TPxBitmap>();
-        FPending->Assign(result);
-    }
-    void Row(const std::string& row) {
-        FPending.reset();
-        Rows.push_back(row);
-    }
-    // After the run: the last pass's row, when it had none.
-    void Flush() {
-        if (!FPending) return;
-        sx::TQualityMeasures m;
-        // The sizes were checked before the run.
-        if (sx::MeasureImages(FReference, *FPending, false, {}, m))
-            Rows.push_back(sx::BatchStatRow(std::to_string(Rows.size() + 1), m));
-        FPending.reset();
-    }
-
-private:
-    sx::TPxBitmap& FReference;
-    std::unique_ptr<sx::TPxBitmap> FPending;
-};
-
 // The rows of the sweep running on this thread; the sink is the process's one.
-thread_local TPassRows* tRows = nullptr;
+thread_local sx::TPassRows* tRows = nullptr;
 
 std::string Joined(const std::vector<std::string>& texts) {
     std::string s;
@@ -486,7 +454,7 @@ py::tuple SweepMember(const std::string& name, const py::handle& image, const st
         py::gil_scoped_release release;
         ArrayToBitmap(ref, refBitmap);
     }
-    TPassRows rows(refBitmap);
+    sx::TPassRows rows(refBitmap);
     TArrayView view;
     view.OnUpdate = [&] { rows.Stored(view.Bitmap); };
     // As a batch sweep with statistics calls it.
@@ -496,9 +464,9 @@ py::tuple SweepMember(const std::string& name, const py::handle& image, const st
     call.OrgFileName = referenceFile;
     std::vector<std::string> shown;
     struct TRowsHere {
-        explicit TRowsHere(TPassRows* r) : FSaved(tRows) { tRows = r; }
+        explicit TRowsHere(sx::TPassRows* r) : FSaved(tRows) { tRows = r; }
         ~TRowsHere() { tRows = FSaved; }
-        TPassRows* FSaved;
+        sx::TPassRows* FSaved;
     } here(&rows);
     // A failure after some passes keeps their rows: the caller reports it
     // for the passes that did not run. Ctrl+C and the callable's raise stop
@@ -537,6 +505,10 @@ py::array AddNoise(const py::handle& image, const std::string& model, const std:
     if (values.size() != row->Values.size())
         throw py::type_error(model + " noise takes " + std::to_string(row->Values.size()) + " values, not " +
                              std::to_string(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        if (!sx::NoiseValueAccepts(row->Values[i], values[i]))
+            throw py::value_error(model + " noise: " + ParamKeyword(row->Values[i].Name) + " must be " +
+                                  sx::NoiseValueRange(row->Values[i]) + ", not " + NumberText(values[i]));
     if (channel < 0 || channel >= sx::NoiseChannelCount)
         throw py::value_error("channel " + std::to_string(channel) + " is outside 0.." +
                               std::to_string(sx::NoiseChannelCount - 1));

@@ -138,14 +138,18 @@ def filter(image, member, *args, threads=None, progress=None, **params):
     return getattr(filters, _member(member).name)(image, *args, threads=threads, progress=progress, **params)
 
 
-NoiseModel = _namedtuple("NoiseModel", "name values takes_channel channels")
+NoiseModel = _namedtuple("NoiseModel", "name values takes_channel channels ranges help")
 NoiseModel.__doc__ = """A noise model of ``add_noise``.
 
 Its fields: its name, the names of its values in order, whether it takes a
-channel, and the names of the channels it takes."""
+channel, the names of the channels it takes, the range (min, max) of each
+value (ends included; max is the largest float where there is no limit) and
+what each value does."""
 
-_NOISE_MODELS = tuple(NoiseModel(n, tuple(v.lower() for v in vs), bool(cs), tuple(cs))
-                      for n, vs, cs in _seltrix.noise_models())
+_NOISE_MODELS = tuple(NoiseModel(n, tuple(v.lower() for v in vs), bool(cs), tuple(cs),
+                                 tuple((lo, hi) for lo, hi, _, _ in rs), tuple(h for _, _, _, h in rs))
+                      for n, vs, cs, rs in _seltrix.noise_models())
+_NOISE_RANGES = {n: tuple(text for _, _, text, _ in rs) for n, _, _, rs in _seltrix.noise_models()}
 _CHANNELS = _seltrix.noise_channels
 
 
@@ -156,7 +160,7 @@ def noise_models():
     -------
     list of NoiseModel
         Each with its name, the names of its values, whether it takes a
-        channel and the channels it takes.
+        channel, the channels it takes, and each value's range and meaning.
 
     Examples
     --------
@@ -171,6 +175,11 @@ def noise_models():
 def add_noise(image, model, *values, seed=0, channel=None):
     """A copy of image with noise of a model, from generator state seed.
 
+    The models and their values are those of ``seltrix-filter --noise``,
+    each value in its range (ends included):
+
+    @MODELS@
+
     Parameters
     ----------
     image : array_like or path
@@ -179,9 +188,7 @@ def add_noise(image, model, *values, seed=0, channel=None):
         A name of ``noise_models()``, as ``seltrix-filter --noise`` takes
         them.
     *values : float
-        The model's values: ``uniform p``, ``gaussian sigma``,
-        ``impulsive psalt ppepper``, ``impulsive2 p share_r share_g
-        share_b`` or ``correlated p c``.
+        The model's values, in the order and the ranges above.
     seed : int
         The generator's state, 0..4294967295: the same seed gives the same
         noise.
@@ -200,8 +207,9 @@ def add_noise(image, model, *values, seed=0, channel=None):
     Raises
     ------
     ValueError
-        An unknown model or channel, a channel the model does not take
-        (naming the models that take it), a seed out of range.
+        An unknown model or channel, a value outside its range (NaN is
+        outside every range), a channel the model does not take (naming
+        the models that take it), a seed out of range.
     TypeError
         The wrong number of values, or a value of the wrong kind.
 
@@ -249,6 +257,20 @@ def add_noise(image, model, *values, seed=0, channel=None):
         takers = ", ".join(n.name for n in _NOISE_MODELS if index < len(n.channels))
         raise ValueError(f"{m.name} noise does not take channel {_CHANNELS[index]!r}; the models that take it: {takers}")
     return _seltrix.add_noise(_as_array(image), m.name, [float(v) for v in values], int(seed), index)
+
+
+def _noise_values_doc():
+    """The models' values for add_noise's docstring, from their rows."""
+    import textwrap
+    lines = []
+    for m in _NOISE_MODELS:
+        text = "; ".join(f"``{v}`` {r}, {h}" for v, r, h in zip(m.values, _NOISE_RANGES[m.name], m.help))
+        lines += textwrap.wrap(f"``{m.name}``: {text}.", 72, initial_indent="- ", subsequent_indent="  ",
+                               break_on_hyphens=False, break_long_words=False)
+    return "\n    ".join(lines)
+
+
+add_noise.__doc__ = add_noise.__doc__.replace("@MODELS@", _noise_values_doc())
 
 
 def measure(reference, image):

@@ -66,6 +66,15 @@ def member(name):
     raise ValueError(f"unknown filter {name!r}{hint}")
 
 
+def unknown_keyword(name, keywords):
+    """The text of a keyword that is none of keywords: the closest one (a
+    row's own spelling, "MaskSize", finds its keyword too) and all of them."""
+    keywords = list(keywords)
+    close = difflib.get_close_matches(name.lower(), keywords, n=1, cutoff=0.5)
+    hint = f"; did you mean {close[0]}?" if close else "."
+    return f"unexpected keyword argument {name!r}{hint} The keywords: {', '.join(keywords)}"
+
+
 def _describe(p):
     """'int in 0..255, default 1' for the docstring."""
     if p.kind == "bool":
@@ -164,6 +173,9 @@ def make_function(m):
     sig = signature(m)
 
     def function(*args, **kwargs):
+        for name in kwargs:
+            if name not in sig.parameters:
+                raise TypeError(f"{m.name}(): got an {unknown_keyword(name, sig.parameters)}")
         try:
             bound = sig.bind(*args, **kwargs)
         except TypeError as e:

@@ -40,7 +40,9 @@ std::string ParamHelp(const TParamDesc& p) {
         {"Passes", "number of passes, each filtering the previous pass's result; 0 or less runs none "
                    "(the workbench offers 1..100)"},
         {"MaskSize", "window radius r: the window is (2r+1) x (2r+1) pixels (1: 3 x 3, 2: 5 x 5)"},
-        {"Steps", "path length in steps; lengths the member has no body for do nothing"},
+        {"Steps", "path length in steps, one of those the summary names; any other runs no pass: the workbench "
+                  "leaves the image as it was, the driver ends with status 3 and the package raises RuntimeError, "
+                  "both saying \"no pass of the filter ran\""},
         {"Alpha", "change of beta after each pass: beta is multiplied by alpha (alphamult 1) or alpha is "
                   "added (alphamult 0)"},
         {"Beta", "strength of the path cost penalty on the norm's 0..1 scale: a path weighs "

@@ -64,7 +64,7 @@ constexpr TParamDesc kParamAlpha{"Alpha", TParamKind::Real, -kAnyReal, kAnyReal,
 constexpr TParamDesc kParamBeta{"Beta", TParamKind::Real, -kAnyReal, kAnyReal, 2};
 constexpr TParamDesc kParamAlphaMult{"AlphaMult", TParamKind::Bool, 0, 1, 1};
 constexpr TParamDesc kParamTemp{"Temp", TParamKind::Real, -kAnyReal, kAnyReal, 2};
-// The path length of the step dispatchers; counts without a body do nothing.
+// The path length of the step dispatchers; counts without a body run no pass.
 constexpr TParamDesc kParamSteps{"Steps", TParamKind::Byte, 0, 255, 2};
 
 // One part of a result file name: its label, then the value of a parameter

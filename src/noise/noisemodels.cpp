@@ -2,11 +2,13 @@
 
 #include "core/pxbitmap.h"
 #include "noise/imagingprocnoise.h"
+#include "noise/numformat.h"
 #include "platform/random.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace sx {
 
@@ -263,11 +265,26 @@ void AddCorrelatedImpulsiveNoise(TPxBitmap& Bmp, double P, double Correlation) {
 
 namespace {
 
-constexpr const char* kUniformValues[] = {"P"};
-constexpr const char* kGaussianValues[] = {"SIGMA"};
-constexpr const char* kImpulsiveValues[] = {"PSALT", "PPEPPER"};
-constexpr const char* kImpulsive2Values[] = {"P", "SHARER", "SHAREG", "SHAREB"};
-constexpr const char* kCorrelatedValues[] = {"P", "C"};
+// The ranges of the add-noise dialog: its sliders give shares of 0..1, its
+// sigma box a standard deviation (a negative one would be the same noise,
+// mirrored; no script means it).
+constexpr double kNoLimit = std::numeric_limits<double>::max();
+constexpr TNoiseValueDesc kUniformValues[] = {
+    {"P", 0, 1, "share of the pixels (of the channels, with channel color) set to a uniformly drawn level"}};
+constexpr TNoiseValueDesc kGaussianValues[] = {
+    {"SIGMA", 0, kNoLimit, "standard deviation of the normal noise added, in levels of 0..255"}};
+constexpr TNoiseValueDesc kImpulsiveValues[] = {
+    {"PSALT", 0, 1, "share of the pixels set to white (255)"},
+    {"PPEPPER", 0, 1, "share of the pixels set to black (0); a pixel drawn for both turns black"}};
+constexpr TNoiseValueDesc kImpulsive2Values[] = {
+    {"P", 0, 1, "share of the pixels hit, each set to 0 or 255"},
+    {"SHARER", 0, 1, "share of the hits that change the red channel alone"},
+    {"SHAREG", 0, 1, "share of the hits that change the green channel alone"},
+    {"SHAREB", 0, 1, "share of the hits that change the blue channel alone; the other hits change all three "
+                     "channels to one value"}};
+constexpr TNoiseValueDesc kCorrelatedValues[] = {
+    {"P", 0, 1, "share of the pixels hit: one channel of each is set to 0 or 255"},
+    {"C", 0, 1, "correlation: how often a second channel of a hit pixel is hit too"}};
 
 constexpr TNoiseModelDesc kNoiseModelRows[] = {
     {"uniform", kUniformValues, NoiseChannelCount,
@@ -293,6 +310,16 @@ constexpr TNoiseModelDesc kNoiseModelRows[] = {
 } // namespace
 
 std::span<const TNoiseModelDesc> NoiseModelRows() { return kNoiseModelRows; }
+
+bool NoiseValueAccepts(const TNoiseValueDesc& v, double value) { return value >= v.Min && value <= v.Max; }
+
+std::string NoiseValueRange(const TNoiseValueDesc& v) {
+    const auto text = [](double x) {
+        return x == std::floor(x) && std::fabs(x) < 1e15 ? std::to_string(static_cast<long long>(x))
+                                                         : FormatNameNumber(x);
+    };
+    return v.Max == kNoLimit ? text(v.Min) + " or more" : "in " + text(v.Min) + ".." + text(v.Max);
+}
 
 const TNoiseModelDesc* FindNoiseModel(std::string_view name) {
     for (const TNoiseModelDesc& m : kNoiseModelRows)

@@ -5,6 +5,7 @@
 // and a run from the same generator state gives the same image.
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -64,11 +65,23 @@ void AddImpulsiveNoise2Rect(TPxBitmap& Bmp, int X1, int Y1, int X2, int Y2, doub
                             double ShareG, double ShareB);
 void AddCorrelatedImpulsiveNoise(TPxBitmap& Bmp, double P, double Correlation);
 
+// One value of a noise model: its name, the range the generator means it for
+// (ends included) and what it does.
+struct TNoiseValueDesc {
+    const char* Name; // "PSALT"
+    double Min, Max;  // Max DBL_MAX: no upper limit
+    const char* Help;
+};
+// Whether the value lies in the range; NaN never does.
+bool NoiseValueAccepts(const TNoiseValueDesc& v, double value);
+// The range as messages and help show it: "in 0..1", "0 or more".
+std::string NoiseValueRange(const TNoiseValueDesc& v);
+
 // The models as scripts name them (the command-line driver's --noise, the
-// Python module): one row each, with the names of its values in order.
+// Python module): one row each, with its values in order.
 struct TNoiseModelDesc {
-    const char* Name;                    // "impulsive"
-    std::span<const char* const> Values; // "PSALT", "PPEPPER"
+    const char* Name;                          // "impulsive"
+    std::span<const TNoiseValueDesc> Values; // PSALT, PPEPPER
     // The channel modes it handles, TNoiseChannel 0..Channels - 1 (0: none;
     // the channel is not used). Given another, a generator changes nothing:
     // the driver and the Python module refuse it, as the add-noise dialog

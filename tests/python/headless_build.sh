@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A headless node's build: configured with SELTRIX_GUI=OFF while Qt cannot be
 # found, it builds the driver and the Python module, and the module installed
-# by cmake --install gives the project's version, from its metadata too, and
-# its sample photographs.
+# by cmake --install gives the driver's version (the project's, and the
+# commit of a checkout), from its metadata too, and its sample photographs.
 #   headless_build.sh SOURCE BUILD VERSION PYTHON CMAKE_ARGS...
 # BUILD lies beside the calling build, at the same depth, so that the
 # compiler cache serves the libraries' objects it already holds.
@@ -27,16 +27,21 @@ if ldd "$build/tools/seltrix-filter" | grep -qi 'libQt'; then
   echo "the headless driver links Qt" >&2; exit 1
 fi
 "$build/tools/seltrix-filter" --help >/dev/null
+built=$("$build/tools/seltrix-filter" --version)
+built=${built#seltrix-filter }
+case $built in "$version" | "$version+g"*) ;; *) echo "the driver's version $built is not of $version" >&2; exit 1;; esac
 cmake --install "$build" --component python >/dev/null
 site=$(dirname "$(find "$build/prefix" -name __init__.py -path '*/seltrix/*' | head -1)")
+# The module's version is the driver's; the metadata spells it as Python's
+# packaging does.
 LD_PRELOAD=$preload PYTHONPATH=$(dirname "$site") "$python" -c "
 import importlib.metadata, sys
 import seltrix
 got = (seltrix.__version__, importlib.metadata.version('seltrix'))
-assert got == ('$version', '$version'), got
+assert got == ('$built', '$built'.replace('+dirty', '.dirty')), got
 assert seltrix.__file__.startswith('$build/prefix'), seltrix.__file__
 # The sample photographs are installed with it.
 for name in seltrix.data.names():
     assert seltrix.data.load(name).ndim == 3 and seltrix.data.path(name).startswith('$build/prefix'), name
 "
-echo "headless build: driver and module built without Qt, version $version"
+echo "headless build: driver and module built without Qt, version $built"

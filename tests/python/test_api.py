@@ -67,6 +67,16 @@ def test_noise_models_are_the_drivers():
     assert models["uniform"].channels[-1] == "color2" and "color2" not in models["gaussian"].channels
 
 
+def test_version_is_the_builds_as_the_driver_prints_it(driver):
+    # The module's own, so that a store can tell builds apart by it.
+    from seltrix import _seltrix
+    printed = driver("--version")
+    assert printed.returncode == 0, printed.stderr
+    assert printed.stdout == f"seltrix-filter {sx.__version__}\n"
+    assert _seltrix.__version__ == sx.__version__
+    assert re.fullmatch(r"\d+\.\d+(\+g[0-9a-f]{7,}(\+dirty)?)?", sx.__version__), sx.__version__
+
+
 def test_star_import_leaves_the_builtin_filter_alone():
     names = {}
     exec("from seltrix import *", names)

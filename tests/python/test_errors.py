@@ -43,6 +43,15 @@ CASES = [
     ("real for an int", lambda: VMF(IMG, passes=1.5), TypeError, "VMF: passes must be an integer, not float"),
     ("text for a real", lambda: sx.filters.TVMF(IMG, beta="2"), TypeError, "beta must be a real number, not str"),
     ("unknown keyword", lambda: VMF(IMG, masksize=1), TypeError, "VMF(): got an unexpected keyword argument"),
+    # A misspelt keyword: the closest one (by the row's spelling too) and all of them.
+    ("misspelt keyword", lambda: VMF(IMG, mask=2), TypeError,
+     "VMF(): got an unexpected keyword argument 'mask'; did you mean mask_size? "
+     "The keywords: image, passes, norm, mask_size, threads, progress"),
+    ("misspelt by name", lambda: sx.filter(IMG, "TVMF", bta=2), TypeError, "'bta'; did you mean beta?"),
+    ("row's spelling", lambda: VMF(IMG, MaskSize=1), TypeError, "'MaskSize'; did you mean mask_size?"),
+    ("driver's spelling", lambda: VMF(IMG, NORM=1), TypeError, "'NORM'; did you mean norm?"),
+    ("keyword of an own", lambda: VMF(IMG, thread=1), TypeError, "did you mean threads?"),
+    ("nothing close", lambda: VMF(IMG, zzz=1), TypeError, "'zzz'. The keywords: image, passes"),
     ("too many", lambda: VMF(IMG, 1, 1, 1, 1), TypeError, "VMF(): too many positional arguments"),
     ("corner missing", lambda: RECT(IMG, 0, 0, 3), TypeError, "missing a required argument: 'y2'"),
     ("rectangle inverted", lambda: RECT(IMG, 4, 0, 1, 5), ValueError, "is inverted"),
@@ -54,6 +63,18 @@ CASES = [
     ("unknown model", lambda: sx.add_noise(IMG, "salt", 0.1), ValueError, "unknown noise model 'salt'"),
     ("values missing", lambda: sx.add_noise(IMG, "impulsive", 0.1), TypeError, "takes 2 values (psalt, ppepper)"),
     ("seed negative", lambda: sx.add_noise(IMG, "uniform", 0.1, seed=-1), ValueError, "seed -1 is outside"),
+    # Values outside the models' rows' ranges.
+    ("salt above 1", lambda: sx.add_noise(IMG, "impulsive", 5, -1), ValueError,
+     "impulsive noise: psalt must be in 0..1, not 5"),
+    ("pepper negative", lambda: sx.add_noise(IMG, "impulsive", 0.1, -1), ValueError, "ppepper must be in 0..1, not -1"),
+    ("sigma NaN", lambda: sx.add_noise(IMG, "gaussian", float("nan")), ValueError,
+     "gaussian noise: sigma must be 0 or more, not nan"),
+    ("sigma negative", lambda: sx.add_noise(IMG, "gaussian", -0.5), ValueError, "sigma must be 0 or more, not -0.5"),
+    ("sigma infinite", lambda: sx.add_noise(IMG, "gaussian", float("inf")), ValueError, "not inf"),
+    ("uniform p", lambda: sx.add_noise(IMG, "uniform", 1.5), ValueError, "uniform noise: p must be in 0..1"),
+    ("a share", lambda: sx.add_noise(IMG, "impulsive2", 0.5, 0.2, 2, 0.1), ValueError, "shareg must be in 0..1, not 2"),
+    ("correlation", lambda: sx.add_noise(IMG, "correlated", 0.5, float("nan")), ValueError, "c must be in 0..1"),
+    ("sweep's noise", lambda: sx.sweep([IMG], "VMF", {}, noise=("uniform", 2)), ValueError, "p must be in 0..1, not 2"),
     ("seed too large", lambda: sx.add_noise(IMG, "uniform", 0.1, seed=2**32), ValueError, "outside 0..4294967295"),
     ("channel not taken", lambda: sx.add_noise(IMG, "correlated", 0.1, 0.5, channel="red"), ValueError,
      "correlated noise takes no channel"),
@@ -77,6 +98,18 @@ def test_bad_input_raises_with_a_clear_message(what, call, error, text):
     with pytest.raises(error) as e:
         call()
     assert text in str(e.value)
+
+
+def test_noise_values_at_the_ends_of_their_ranges_run(small):
+    # Pepper wins where both draw; no limit above sigma.
+    for model, values in [("uniform", (0,)), ("uniform", (1,)), ("gaussian", (0,)), ("gaussian", (1e300,)),
+                          ("impulsive", (1, 1)), ("impulsive2", (1, 1, 1, 1)), ("correlated", (0, 1))]:
+        assert sx.add_noise(small, model, *values, seed=1).shape == small.shape
+    # Every value of every model is named in the docstring with its range.
+    for m in sx.noise_models():
+        for value, (lo, hi) in zip(m.values, m.ranges):
+            shown = f"``{value}`` " + (f"{lo:g} or more" if hi == np.finfo(float).max else f"in {lo:g}..{hi:g}")
+            assert shown in sx.add_noise.__doc__, shown
 
 
 def test_filter_without_a_pass_raises(small):

@@ -8,6 +8,7 @@ import numpy as np
 import pytest
 
 import seltrix as sx
+from seltrix._sweep import MEASURES
 
 
 def other_value(p):
@@ -81,6 +82,50 @@ def test_table_runs_every_member(driver_runs):
     failed = sorted(f"{name} ({which}): {proc.stderr.strip()}" for (name, which), (proc, _, _) in driver_runs.items()
                     if proc.returncode != 0)
     assert len(failed) <= len(driver_runs) // 10, "\n".join(failed)
+
+
+def test_every_member_runs_at_its_defaults(driver_runs, small):
+    # The four-step window filters too: their window is one that fits a
+    # four-step path at every pixel.
+    failed = sorted(f"{name}: {proc.stderr.strip()}" for (name, which), (proc, _, _) in driver_runs.items()
+                    if which == "defaults" and proc.returncode != 0)
+    assert not failed, "\n".join(failed)
+    for name in ("FDPA", "FDPAAdaptive"):
+        assert getattr(sx.filters, name)(small, steps=4).shape == small.shape
+
+
+# Members with batch rows of their own and without (the one-step run of a
+# dispatcher has none): --stat prints a row a pass, with sx.sweep's measures.
+STAT_MEMBERS = [
+    ("VMF", {"passes": 2}, False),
+    ("AMF", {"passes": 3, "mask_size": 2}, False),
+    ("FDPA", {"passes": 2, "steps": 1}, False),
+    ("FDPA", {"passes": 2, "steps": 3}, True),
+    ("JumpingParticle", {"passes": 2}, True),
+    ("DPA1st", {"passes": 2, "steps": 3}, True),
+    ("FDPAAdaptive2Steps", {"passes": 2}, True),
+]
+
+
+def test_stat_rows_are_the_sweeps(source, small, driver_batch):
+    noisy = source.parent / "stat-noisy.png"
+    sx.imwrite(noisy, sx.add_noise(small, "impulsive", 0.2, 0.1, seed=3))
+    calls = [[name, noisy, source.parent / f"stat-{name}.bmp", "--threads", 1,
+              *[a for k, v in values.items() for a in (f"--{k.replace('_', '')}", v)],
+              "--stat", source] for name, values, _ in STAT_MEMBERS]
+    for (name, values, own), proc in zip(STAT_MEMBERS, driver_batch(calls, parts=1)):
+        assert proc.returncode == 0, (name, proc.stderr)
+        rows = [line.split(";") for line in proc.stdout.splitlines() if ";" in line]
+        passes = values["passes"]
+        assert len(rows) == passes, (name, values, proc.stdout)
+        # A row of its own starts with the member's values; a measured one is the pass's number.
+        assert all((len(r) > 1 + len(MEASURES)) == own for r in rows), (name, proc.stdout)
+        assert own or [r[0] for r in rows] == [str(k) for k in range(1, passes + 1)]
+        fixed = {k: v for k, v in values.items() if k != "passes"}
+        want = sx.sweep([noisy], name, {}, passes=passes, reference=source, threads=1, **fixed)
+        assert list(want.error) == [None] * passes
+        got = [[float(f) for f in r[-len(MEASURES):]] for r in rows]
+        assert got == want[list(MEASURES)].values.tolist(), (name, values)
 
 
 NOISE = [

@@ -69,6 +69,33 @@ TEST_F(SeltrixChartSweep, StatRowsAndMemoRowsDrawn) {
     EXPECT_NE(Slurp(File("ncd600.png")), Slurp(File("memo.png")));
 }
 
+// Rows that cannot be drawn are named by line; lines past what a chart can
+// tell apart are left out with a word: the picture is still made.
+TEST_F(SeltrixChartSweep, RefusedRowsAndLinesLeftOutAreTold) {
+    std::string passes = "Beta;iter;NMSE;RMSE;SNR;PSNR;NCD\n";
+    for (int p = 1; p <= 65; ++p) passes += "1; " + std::to_string(p) + ";1;2;3;4;5\n";
+    const struct {
+        const char* what;
+        std::string rows;
+        std::string said;
+    } cases[] = {
+        {"a value beyond the range", "Beta;iter;NMSE;RMSE;SNR;PSNR;NCD\n1; 1;1;2;3;4;5\n2; 1;1;2;3;1E20;5\n",
+         "rows.txt line 3 refused: PSNR is 1E20, beyond -1e15..1e15\n"},
+        {"a field short", "1; 1;1;2;3;4;5\n2; 1;1;2;3;4\n", "rows.txt line 2 refused: 6 fields where a row has 7\n"},
+        {"65 passes", passes, "Only the first 64 of 65 lines are drawn: sweep fewer passes.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(File("rows.txt"), std::ios::binary) << c.rows;
+        std::filesystem::remove(File("out.png"));
+        const ToolRun r = Chart("sweep " + File("rows.txt") + " --png " + File("out.png"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("are no rows"), std::string::npos) << "refused rows are not counted twice\n" << r.err;
+        EXPECT_EQ(PngSize(Slurp(File("out.png"))), "600x400");
+    }
+}
+
 TEST_F(SeltrixChartSweep, BadInputIsRefused) {
     std::ofstream(File("words.txt")) << "no rows here\n";
     std::ofstream(File("rows.txt")) << "1; 1; 1;1.0;2.0;3.0;4.0;5.0\n";

@@ -51,11 +51,13 @@ TEST_F(DriverTest, RefusesArgumentsOutOfRangeAndWritesNothing) {
         {"--noise gaussian " + io + "1 --channel 5 30", "gaussian noise does not take --channel 5; the models that "
                                                         "take it: uniform"},
         {"--noise impulsive " + io + "1 --channel 5 0.1 0.1", "impulsive noise does not take --channel 5"},
+        {"--noise impulsive " + io + "1 5 -1", "impulsive noise: PSALT must be in 0..1, not 5"},
+        {"--noise gaussian " + io + "1 -3", "gaussian noise: SIGMA must be 0 or more, not -3"},
     };
     // The edges of the ranges run.
     const std::string edges[] = {"VMF " + io + "1 7 1", "VMF " + io + "--threads 1 1 0 0", "VDF " + io + "1 1 255",
                                  "VMFRect " + io + "-2 -2 0 0 1 1 1", "--noise uniform " + io + "4294967295 0.1",
-                                 "--noise uniform " + io + "1 --channel 5 0.1",
+                                 "--noise uniform " + io + "1 --channel 5 0.1", "--noise impulsive " + io + "1 1 1",
                                  "Rotate " + io + "1 0 30 -1", "Flip " + io + "1", "ImageResize " + io + "9 2 1 0"};
     // All in one process (each call as if alone), each to a file of its own.
     std::vector<std::vector<std::string>> calls;
@@ -255,8 +257,9 @@ TEST_F(DriverTest, PathDispatchersRunEveryStepCount) {
 }
 
 // The path variants (window, adaptive, walks, escaping paths) with all their
-// parameters: the one-step runs of the dispatchers are the one-step
-// filter's, without rows; members with statistics write a row a pass.
+// parameters: members with statistics write their row a pass; the others
+// (the one-step runs of the dispatchers too) have each pass measured, the
+// row labelled by the pass number.
 TEST_F(DriverTest, PathVariantsTakeEveryParameter) {
     struct Case {
         std::string args, row, parts;
@@ -293,7 +296,8 @@ TEST_F(DriverTest, PathVariantsTakeEveryParameter) {
         const ToolRun r = Tool(member + " " + In() + " " + Out() + c.args.substr(member.size()) + " --stat " + In() +
                                " --to-file " + run);
         ASSERT_EQ(r.status, 0) << c.args << "\n" << r.err;
-        if (c.row.empty()) EXPECT_TRUE(r.out.find(';') == std::string::npos) << c.args << "\n" << r.out;
+        if (c.row.empty()) EXPECT_TRUE(std::regex_search(r.out, std::regex("^1;[0-9.]+;[^\n]*\n2;[0-9.]+;")))
+            << c.args << "\n" << r.out;
         else EXPECT_NE(r.out.find("\n" + c.row), std::string::npos) << c.args << "\n" << r.out;
         EXPECT_TRUE(fs::exists(dir_ / ("w" + std::to_string(n) + c.parts))) << c.args;
         EXPECT_TRUE(fs::exists(Out())) << c.args;
@@ -468,4 +472,107 @@ TEST_F(DriverTest, BatchCallsGiveWhatSeparateRunsGive) {
     EXPECT_NE(piped.out.find(R"({"line": 4, "status": 0, "stdout": "VMF: )"), std::string::npos) << piped.out;
     EXPECT_TRUE(fs::exists(out(8)));
     EXPECT_EQ(Tool("--batch " + (dir_ / "none.batch").string()).status, 2);
+}
+
+// Lines a batch cannot run as given fail alone, and the batch goes on: an
+// argument holding a NUL (it would name another file) and a line past the
+// limit, which is refused without being held whole. --help runs as alone.
+TEST_F(DriverTest, BatchRefusesLinesItCannotRunAsGiven) {
+    constexpr size_t kLimit = size_t{1} << 20;
+    const std::string important = File("important.bmp");
+    // "--help" takes no arguments and prints its list whatever follows.
+    const auto helpLine = [](size_t bytes) { return "--help\t" + std::string(bytes - 7, 'x'); };
+    const struct {
+        std::string line;
+        int status;
+        std::string err; // a part of the call's standard error
+    } cases[] = {
+        {"VMF3x3\t" + In() + "\t" + important + std::string(1, '\0') + ".tmp.bmp", 2,
+         "seltrix-filter: embedded null byte in argument 3\n"},
+        {std::string("VMF3x3\t") + '\0' + "\t" + Out(), 2, "embedded null byte in argument 2"},
+        {helpLine(kLimit + 1), 2, "is longer than 1048576 bytes; it did not run"},
+        {helpLine(kLimit + 1) + std::string(3 * kLimit, 'y'), 2, "is longer than 1048576 bytes"},
+        {helpLine(kLimit), 0, ""},
+        {"--help", 0, ""},
+        {"-h", 0, ""},
+        {"VMF3x3\t" + In() + "\t" + Out(), 0, ""},
+    };
+    std::string text;
+    for (const auto& c : cases) text += c.line + "\n";
+    // A comment past the limit is still no call; the last line needs no newline.
+    text += "#" + std::string(kLimit + 5, 'z') + "\n--version";
+    std::ofstream(File("odd.batch"), std::ios::binary) << text;
+    const ToolRun all = Tool("--batch " + File("odd.batch"));
+    ASSERT_EQ(all.status, 0) << all.err;
+    std::istringstream lines(all.out);
+    std::string line;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i + 1));
+        ASSERT_TRUE(std::getline(lines, line)) << all.out.substr(0, 2000);
+        EXPECT_EQ(line.rfind("{\"line\": " + std::to_string(i + 1) + ", \"status\": " +
+                             std::to_string(cases[i].status) + ", ", 0), 0u) << line.substr(0, 300);
+        std::string shown;
+        for (char ch : cases[i].err) shown += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+        EXPECT_NE(line.find(shown.empty() ? "\"stderr\": \"\"}" : shown), std::string::npos) << line.substr(0, 300);
+    }
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line.rfind("{\"line\": " + std::to_string(std::size(cases) + 2) + ", \"status\": 0, \"stdout\": \"seltrix-filter ", 0), 0u) << line;
+    EXPECT_FALSE(std::getline(lines, line)) << line;
+    EXPECT_FALSE(fs::exists(important));
+    EXPECT_TRUE(fs::exists(Out()));
+    const ToolRun help = Tool("--help");
+    for (const ToolRun& r : Batch({{"--help"}, {"-h"}, {"--help", "x"}})) {
+        EXPECT_EQ(r.status, help.status);
+        EXPECT_EQ(r.out, help.out);
+    }
+}
+
+// A batch file that cannot be read, at the open or after it (a folder
+// opens, and fails at its first read), ends the batch with status 2 and a
+// line naming the file and the reason.
+TEST_F(DriverTest, BatchFileThatCannotBeReadIsNamed) {
+    const struct {
+        std::string file, reason;
+    } cases[] = {
+        {dir_.string(), "Is a directory"},
+        {File("none.batch"), "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun r = Tool("--batch " + c.file);
+        EXPECT_EQ(r.status, 2) << c.file;
+        EXPECT_EQ(r.err, "seltrix-filter: cannot read " + c.file + ": " + c.reason + "\n");
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+// A result that cannot be written to standard output (a full disk) is a
+// failure of every command that prints one, named on standard error.
+TEST_F(DriverTest, ResultsLostOnAFullStandardOutputFail) {
+    std::ofstream(File("one.batch")) << "--measure\t" << In() << "\t" << In() << "\n";
+    const std::string io = In() + " " + Out();
+    const struct {
+        std::string command;
+        bool chart;
+    } cases[] = {
+        {"--batch " + File("one.batch"), false},
+        {"--measure " + In() + " " + In(), false},
+        {"--count-colors " + In(), false},
+        {"--histogram " + In(), false},
+        {"VMF3x3 " + io, false},
+        {"VMF " + io + " --stat " + In(), false},
+        {"--help", false},
+        {"--version", false},
+        {"--help", true},
+        {"--version", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string err = File("full_err.txt");
+        const std::string bin = c.chart ? SELTRIX_CHART_BIN : SELTRIX_FILTER_BIN;
+        const int raw = std::system((bin + " " + c.command + " >/dev/full 2>" + err).c_str());
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_NE(WEXITSTATUS(raw), 0);
+        EXPECT_NE(Slurp(err).find(": cannot write the output to standard output: No space left on device\n"),
+                  std::string::npos) << Slurp(err);
+    }
 }

@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "io/codecs/gif/giflzw.h"
 #include "io/codecs/tiff/tifflzw.h"
+#include "platform/buildversion.h"
 
 #include <QApplication>
 
@@ -28,11 +29,26 @@ static void PrintHelp() {
     for (const auto& c : cmds) std::printf("  %-10s %s\n", c.name.c_str(), c.usage.c_str());
 }
 
-int main(int argc, char** argv) {
+namespace sxtool {
+int RunTool(int argc, char** argv) {
     if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
         PrintHelp();
         return argc < 2 ? 2 : 0;
     }
+    return RunCommand("seltrix-chart", argc, argv);
+}
+} // namespace sxtool
+
+SX_TOOL_COMMAND("--version", "the build's version (4.5+gCOMMIT from a git checkout, +dirty with changes)",
+                [](const std::vector<std::string>&) {
+                    std::printf("seltrix-chart %s\n", sx::BuildVersion());
+                    return 0;
+                });
+
+int main(int argc, char** argv) {
+    // The list needs no application.
+    if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")
+        return sxtool::FinishOutput("seltrix-chart", sxtool::RunTool(argc, argv));
     // Files need no display; only --show, --preview, --export, --edit and page do.
     bool show = false;
     for (int i = 2; i < argc; ++i) show = show || std::string(argv[i]) == "--show" || std::string(argv[i]) == "--preview" ||
@@ -53,5 +69,5 @@ int main(int argc, char** argv) {
     sx::TIFFLZWDecodeHook = sx::TIFFLZWDecode;
     sx::TIFFLZWEncodeHook = sx::TIFFLZWEncode;
 
-    return sxtool::RunCommand("seltrix-chart", argc, argv);
+    return sxtool::FinishOutput("seltrix-chart", sxtool::RunTool(argc, argv));
 }

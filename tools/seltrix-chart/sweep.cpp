@@ -17,7 +17,8 @@ namespace {
 const std::string kSweepUsage =
     "ROWS.txt [--measure NMSE|RMSE|SNR|PSNR|NCD] [--params NAME,...] [--size WxH] (--png|--bmp|--wmf|--emf FILE): "
     "one measure (PSNR by default) of the last sweep's rows against the swept parameter, a line per pass; "
-    "--params names the parameter columns of rows without a header (seltrix-filter --stat); 600x400 by default";
+    "--params names the parameter columns of rows without a header (seltrix-filter --stat); 600x400 by default; "
+    "the first 64 lines are drawn and the chart notes the rest";
 
 int SweepUsage() {
     std::fprintf(stderr, "usage: seltrix-chart sweep %s\n", kSweepUsage.c_str());
@@ -79,12 +80,23 @@ int Sweep(const std::vector<std::string>& args) {
                                   std::to_string(table.ParamNames.size()));
         table.ParamNames = names;
     }
-    if (table.Skipped > 0) std::fprintf(stderr, "seltrix-chart: %d lines of %s are no rows\n", table.Skipped, rows.c_str());
+    // Each refused row by its line, as far as a reader would read them.
+    constexpr size_t kRefusalsShown = 20;
+    for (size_t i = 0; i < table.Refused.size() && i < kRefusalsShown; ++i)
+        std::fprintf(stderr, "seltrix-chart: %s line %d refused: %s\n", rows.c_str(), table.Refused[i].Line,
+                     table.Refused[i].Why.c_str());
+    if (table.Refused.size() > kRefusalsShown)
+        std::fprintf(stderr, "seltrix-chart: %zu more rows of %s refused\n", table.Refused.size() - kRefusalsShown,
+                     rows.c_str());
+    const int words = table.Skipped - static_cast<int>(table.Refused.size());
+    if (words > 0) std::fprintf(stderr, "seltrix-chart: %d lines of %s are no rows\n", words, rows.c_str());
+    const sx::TSweepPlot plot = sx::BuildSweepPlot(table, measure);
+    if (plot.LinesLeftOut > 0) std::fprintf(stderr, "seltrix-chart: %s\n", plot.Note.front().c_str());
     sx::TChart chart;
     chart.SetName("Chart1");
     sx::SetupSweepChart(chart);
     chart.resize(width, height);
-    sx::FillSweepChart(chart, sx::BuildSweepPlot(table, measure));
+    sx::FillSweepChart(chart, plot);
     // Each save writes its file whole before it replaces an older one.
     if (kind == "png") sxtool::WritePng(chart.grab().toImage(), out);
     else if (kind == "bmp") chart.SaveToBitmapFile(out);

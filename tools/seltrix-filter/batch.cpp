@@ -3,6 +3,8 @@
 // takes a few tenths of a processor-second to start). Each line of FILE is
 // one call, its arguments separated by tabs (a path may hold spaces); empty
 // lines and lines starting with '#' are skipped; FILE "-" is standard input.
+// A line longer than kMaxLine is refused as a call of its own, read to its
+// end but never held whole; an argument with a NUL byte fails its call.
 // A call runs as if it were alone: its standard output and error are caught
 // apart, its exit status kept, a failure does not stop the calls after it,
 // and the process-wide settings a call may change (threads, scratch budget,
@@ -16,15 +18,75 @@
 #include "platform/numtext.h"
 #include "platform/rowpool.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iostream>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+// Longer lines are no calls anyone meant: refused without being read whole.
+constexpr size_t kMaxLine = size_t{1} << 20;
+
+// The lines of a batch file, read in blocks straight from its descriptor, so
+// that a read error (a folder given as the file, an I/O error) is told from
+// the end of the file.
+class TLineReader {
+public:
+    // FILE, or standard input for "-"; raises sx::Exception when it cannot be opened.
+    explicit TLineReader(const std::string& file)
+        : FFd(file == "-" ? STDIN_FILENO : ::open(file.c_str(), O_RDONLY | O_CLOEXEC)),
+          FName(file == "-" ? "standard input" : file) {
+        if (FFd < 0) throw sx::Exception("cannot read " + FName + ": " + std::strerror(errno));
+    }
+    ~TLineReader() {
+        if (FFd != STDIN_FILENO) ::close(FFd);
+    }
+    TLineReader(const TLineReader&) = delete;
+    TLineReader& operator=(const TLineReader&) = delete;
+    // The next line, without its newline, in line; its first kMaxLine bytes
+    // when it is longer (tooLong). False at the end of the file; raises
+    // sx::Exception naming the file on a read error.
+    bool Next(std::string& line, bool& tooLong) {
+        line.clear();
+        tooLong = false;
+        bool any = false;
+        for (;;) {
+            if (FAt == FEnd && !Fill()) return any;
+            any = true;
+            const char* from = FBuf + FAt;
+            const auto* nl = static_cast<const char*>(std::memchr(from, '\n', FEnd - FAt));
+            const size_t n = nl ? static_cast<size_t>(nl - from) : FEnd - FAt;
+            const size_t room = kMaxLine - line.size();
+            line.append(from, std::min(n, room));
+            tooLong = tooLong || n > room;
+            FAt += n + (nl ? 1 : 0);
+            if (nl) return true;
+        }
+    }
+
+private:
+    bool Fill() {
+        for (;;) {
+            const ssize_t n = ::read(FFd, FBuf, sizeof FBuf);
+            if (n >= 0) {
+                FAt = 0;
+                FEnd = static_cast<size_t>(n);
+                return n > 0;
+            }
+            if (errno != EINTR) throw sx::Exception("cannot read " + FName + ": " + std::strerror(errno));
+        }
+    }
+    int FFd;
+    std::string FName;
+    char FBuf[1 << 16];
+    size_t FAt = 0, FEnd = 0;
+};
 
 // What a call may change for the whole process, as the batch found it.
 class TProcessSettings {
@@ -139,15 +201,23 @@ TCallResult RunCall(const std::vector<std::string>& args) {
     std::fflush(stdout);
     std::fflush(stderr);
     TCapture out(STDOUT_FILENO), err(STDERR_FILENO);
+    // An argument would end at a NUL, as no program's own argv can hold one:
+    // another file name than the line gives.
+    size_t nul = 0;
+    while (nul < args.size() && args[nul].find('\0') == std::string::npos) ++nul;
     int status;
-    if (args[0] == "--batch") {
+    if (nul < args.size()) {
+        std::fprintf(stderr, "seltrix-filter: embedded null byte in argument %zu\n", nul + 1);
+        status = 2;
+    } else if (args[0] == "--batch") {
         std::fprintf(stderr, "seltrix-filter: --batch cannot run inside a batch\n");
         status = 2;
     } else {
         std::vector<char*> argv{const_cast<char*>("seltrix-filter")};
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         try {
-            status = sxtool::RunCommand("seltrix-filter", static_cast<int>(argv.size()), argv.data());
+            status = sxtool::FinishOutput("seltrix-filter",
+                                          sxtool::RunTool(static_cast<int>(argv.size()), argv.data()));
         } catch (...) {
             std::fprintf(stderr, "seltrix-filter: unknown exception\n");
             status = 1;
@@ -158,31 +228,52 @@ TCallResult RunCall(const std::vector<std::string>& args) {
     return {status, out.Text(), err.Text()};
 }
 
+// A call's line on the batch's own standard output, written straight to the
+// descriptor: false, with the reason said, when it could not be written
+// (the calls after it would run unreported).
+bool PrintResult(int number, const TCallResult& r) {
+    const std::string line = "{\"line\": " + std::to_string(number) + ", \"status\": " + std::to_string(r.Status) +
+                             ", \"stdout\": " + Json(r.Out) + ", \"stderr\": " + Json(r.Err) + "}\n";
+    for (size_t at = 0; at < line.size();) {
+        const ssize_t n = ::write(STDOUT_FILENO, line.data() + at, line.size() - at);
+        if (n > 0) at += static_cast<size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else {
+            sxtool::OutputLost("seltrix-filter", n < 0 ? errno : 0);
+            return false;
+        }
+    }
+    return true;
+}
+
 int RunBatch(const std::vector<std::string>& args) {
     if (args.size() != 1) {
         std::fprintf(stderr, "usage: seltrix-filter --batch FILE\n");
         return 2;
     }
-    std::ifstream file;
-    if (args[0] != "-") {
-        file.open(args[0]);
-        if (!file) {
-            std::fprintf(stderr, "seltrix-filter: cannot read %s\n", args[0].c_str());
-            return 2;
-        }
-    }
-    std::istream& in = args[0] == "-" ? std::cin : file;
     const TProcessSettings settings;
     int number = 0;
-    for (std::string line; std::getline(in, line);) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        const TCallResult r = RunCall(SplitTabs(line));
-        settings.Restore();
-        std::printf("{\"line\": %d, \"status\": %d, \"stdout\": %s, \"stderr\": %s}\n", number, r.Status,
-                    Json(r.Out).c_str(), Json(r.Err).c_str());
-        std::fflush(stdout);
+    std::string line;
+    try {
+        TLineReader in(args[0]);
+        for (bool tooLong; in.Next(line, tooLong);) {
+            ++number;
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.empty() || line[0] == '#') continue;
+            TCallResult r;
+            if (tooLong) {
+                r = {2, "", "seltrix-filter: line " + std::to_string(number) + " is longer than " +
+                                std::to_string(kMaxLine) + " bytes; it did not run\n"};
+            } else {
+                r = RunCall(SplitTabs(line));
+                settings.Restore();
+            }
+            if (!PrintResult(number, r)) return 1;
+        }
+    } catch (const sx::Exception& e) {
+        // A read error: the calls before it ran and were reported.
+        std::fprintf(stderr, "seltrix-filter: %s\n", e.what());
+        return 2;
     }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "commands.h"
 
 #include "io/procimageio.h"
+#include "platform/buildversion.h"
 #include "platform/exceptions.h"
 
 #include <algorithm>
@@ -30,12 +31,24 @@ static void PrintHelp() {
     }
 }
 
-int main(int argc, char** argv) {
-    // Result files per pass, reference images and every format, as the workbench has them.
-    sx::InstallHeadlessImageIO();
+SX_TOOL_COMMAND("--version", "the build's version (4.5+gCOMMIT from a git checkout, +dirty with changes)",
+                [](const std::vector<std::string>&) {
+                    std::printf("seltrix-filter %s\n", sx::BuildVersion());
+                    return 0;
+                });
+
+namespace sxtool {
+int RunTool(int argc, char** argv) {
     if (argc < 2 || std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h") {
         PrintHelp();
         return argc < 2 ? 2 : 0;
     }
-    return sxtool::RunCommand("seltrix-filter", argc, argv);
+    return RunCommand("seltrix-filter", argc, argv);
+}
+} // namespace sxtool
+
+int main(int argc, char** argv) {
+    // Result files per pass, reference images and every format, as the workbench has them.
+    sx::InstallHeadlessImageIO();
+    return sxtool::FinishOutput("seltrix-filter", sxtool::RunTool(argc, argv));
 }

@@ -38,7 +38,7 @@ const std::string kNoiseUsage = [] {
     const char* sep = " ";
     for (const sx::TNoiseModelDesc& m : sx::NoiseModelRows()) {
         s += sep + std::string(m.Name);
-        for (const char* v : m.Values) s += " " + std::string(v);
+        for (const sx::TNoiseValueDesc& v : m.Values) s += " " + std::string(v.Name);
         sep = " | ";
     }
     return s;
@@ -86,6 +86,10 @@ int RunNoise(const std::vector<std::string>& argsIn) {
     std::vector<double> v;
     for (size_t i = 4; i < args.size(); ++i) v.push_back(sx::StrToFloat(args[i]));
     if (!model || v.size() != model->Values.size()) return CommandUsage("--noise", kNoiseUsage.c_str());
+    for (size_t i = 0; i < v.size(); ++i)
+        if (!sx::NoiseValueAccepts(model->Values[i], v[i]))
+            throw sx::EConvertError(std::string(model->Name) + " noise: " + model->Values[i].Name + " must be " +
+                                    sx::NoiseValueRange(model->Values[i]) + ", not " + args[4 + i]);
     // A mode the generator does not handle would leave the image unchanged.
     if (model->Channels > 0 && channel >= model->Channels) {
         std::string takers;

@@ -36,12 +36,23 @@ double MillisSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The processor's view, telling each stored pass.
+class TRunView : public sx::TBareView {
+public:
+    std::function<void(sx::TPxBitmap&)> Stored;
+    void Update() override {
+        TBareView::Update();
+        if (Stored) Stored(Bitmap);
+    }
+};
+
 } // namespace
 
 bool RunOnImage(const char* name, const std::string& in, const std::string& out, const TRunOptions& options,
                 const std::function<void(sx::TImagingProcNoise&)>& op, int* updates,
-                const std::function<bool()>& bodyRan) {
-    sx::TBareView view;
+                const std::function<bool()>& bodyRan, const std::function<void(sx::TPxBitmap&)>& stored) {
+    TRunView view;
+    view.Stored = stored;
     auto t0 = std::chrono::steady_clock::now();
     // The filter threads start while the image is read, as the workbench
     // wakes them while it makes the run's undo step: the run is timed as the

@@ -34,10 +34,12 @@ std::vector<std::string> TakeRunOptions(const std::vector<std::string>& args, TR
 // Loads IN, runs op on a processor attached to it, saves OUT and prints the
 // times; updates (when given) counts the view's updates, also when op raises.
 // When bodyRan is given and says no after op, OUT is neither written nor
-// replaced and the result is false.
+// replaced and the result is false. stored (when given) gets the image after
+// each update, each pass the filter stored.
 bool RunOnImage(const char* name, const std::string& in, const std::string& out, const TRunOptions& options,
                 const std::function<void(sx::TImagingProcNoise&)>& op, int* updates = nullptr,
-                const std::function<bool()>& bodyRan = nullptr);
+                const std::function<bool()>& bodyRan = nullptr,
+                const std::function<void(sx::TPxBitmap&)>& stored = nullptr);
 
 // An operation's arguments by position, converted when they are read.
 class MemberArgs {

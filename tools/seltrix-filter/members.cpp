@@ -10,6 +10,7 @@
 #include "noise/measures.h"
 #include "noise/members.h"
 #include "noise/numformat.h"
+#include "noise/passrows.h"
 
 #include <algorithm>
 #include <cctype>
@@ -130,7 +131,8 @@ int RunMember(const TMemberDesc& m, const std::vector<std::string>& argsIn) {
             call.OutFileName = value;
             continue;
         }
-        // A row of measures against REF per pass, for the members that write them.
+        // A row of measures against REF per pass: the member's own batch
+        // row, or the pass measured as the package's sweeps measure it.
         if (a == "--stat") {
             call.CalcStat = true;
             call.OrgFileName = value;
@@ -160,6 +162,15 @@ int RunMember(const TMemberDesc& m, const std::vector<std::string>& argsIn) {
     while (passes < m.Params.size() && std::string(m.Params[passes].Name) != "Passes") ++passes;
     int stored = 0;
     const auto bodyRan = [&] { return stored > 0 || (passes < m.Params.size() && call.Values[passes] <= 0); };
+    // Read before the run, so that a reference that cannot be read ends it
+    // before any file is written.
+    sx::TPxBitmap reference;
+    std::optional<sx::TPassRows> rows;
+    if (call.CalcStat) {
+        sxtool::LoadImage(reference, call.OrgFileName);
+        rows.emplace(reference);
+        rows->OnRow = [](const std::string& row) { std::printf("%s\n", row.c_str()); };
+    }
     bool saved = false;
     try {
         saved = sxtool::RunOnImage(
@@ -167,10 +178,21 @@ int RunMember(const TMemberDesc& m, const std::vector<std::string>& argsIn) {
             [&](sx::TImagingProcNoise& proc) {
                 const sx::TPxBitmap& b = *proc.GetPxBitmap();
                 if (m.Rect) sx::CheckMemberRect(call.Values, b.GetWidth(), b.GetHeight());
-                const sx::ScopedBatchRowSink rows([](const std::string& row) { std::printf("%s\n", row.c_str()); });
-                m.Entry(proc, call);
+                const sx::ScopedBatchRowSink sink([&](const std::string& row) {
+                    if (rows) rows->Row(row);
+                    else std::printf("%s\n", row.c_str());
+                });
+                try {
+                    m.Entry(proc, call);
+                } catch (...) {
+                    if (rows) rows->Flush(); // the passes before a failure keep their rows
+                    throw;
+                }
+                if (rows) rows->Flush();
             },
-            &stored, bodyRan);
+            &stored, bodyRan, [&](sx::TPxBitmap& result) {
+                if (rows) rows->Stored(result);
+            });
     } catch (const sx::EAbort&) {
         if (stored > 0) throw; // stopped after a pass: the run's own failure
     }

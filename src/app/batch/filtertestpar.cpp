@@ -6,6 +6,7 @@
 #include "app/normnames.h"
 #include "app/runs/diffusioninputs.h"
 #include "app/windows/chartwindow.h"
+#include "app/windows/placement.h"
 #include "app/windows/statistics.h"
 #include "noise/numformat.h"
 #include "qtglue/dialoghooks.h"
@@ -205,22 +206,31 @@ void TFFilterTestPar::AppendRow(const QString& row) {
 
 void TFFilterTestPar::ShowSweepChart() {
     // The frame's runner may change after the window is made.
-    if (!SweepChart) {
-        SweepChart = new TfSweepChart(Memo1, this, [this](QDialog* d) { return RunDialog(d); });
-        // Right of the dialog, kept on the screen, so that the rows mostly
-        // stay in sight.
-        if (const QScreen* screen = this->screen()) {
-            const QRect room = screen->availableGeometry();
-            const QRect me = frameGeometry();
-            const QSize size = SweepChart->size();
-            const int x = std::max(room.left(), std::min(me.right() + 8, room.right() - size.width()));
-            const int y = std::max(room.top(), std::min(me.top(), room.bottom() - size.height()));
-            SweepChart->move(x, y);
-        }
-    }
+    if (!SweepChart) SweepChart = new TfSweepChart(Memo1, this, [this](QDialog* d) { return RunDialog(d); });
+    if (!SweepChart->isVisible()) PlaceSweepChart();
     SweepChart->show();
     SweepChart->raise();
     SweepChart->activateWindow();
+}
+
+void TFFilterTestPar::PlaceSweepChart() {
+    const QScreen* screen = this->screen();
+    if (!screen) return;
+    TPlacementRoom room;
+    room.Screen = screen->availableGeometry();
+    room.Dialog = frameGeometry();
+    // OK, Cancel and the rows stay in sight whatever the screen.
+    for (QWidget* w : {static_cast<QWidget*>(BBOk), static_cast<QWidget*>(BBcancel), static_cast<QWidget*>(GBStat)})
+        if (w->isVisibleTo(this)) room.Keep |= QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    // The chart's decorations are taken to be the dialog's.
+    const QSize frame = frameGeometry().size() - size();
+    constexpr QSize kLeastChart(400, 280);
+    // The size the user gave it, not one a small room made.
+    if (SweepChart->size() != FChartPlacedSize) FChartWanted = SweepChart->size();
+    const QRect at = PlaceBeside(room, FChartWanted + frame, kLeastChart + frame);
+    FChartPlacedSize = at.size() - frame;
+    SweepChart->resize(FChartPlacedSize);
+    SweepChart->move(at.topLeft());
 }
 
 QMenu* TFFilterTestPar::MemoContextMenu() {

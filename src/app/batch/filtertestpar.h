@@ -9,6 +9,7 @@
 #include "ui_filtertestpar.h"
 
 #include <QDialog>
+#include <QSize>
 #include <QString>
 #include <functional>
 #include <utility>
@@ -50,6 +51,9 @@ public:
     // made on first use, then shown again; it follows the memo.
     TfSweepChart* SweepChart = nullptr;
     void ShowSweepChart();
+    // Beside the dialog where the screen has room, never over OK, Cancel
+    // and the memo (placement.h); done each time it opens.
+    void PlaceSweepChart();
     // The memo's context menu: the editor's own items and "Chart".
     QMenu* MemoContextMenu();
     // Runs the dialogs the chart's commands open (the frame's runner).
@@ -72,6 +76,8 @@ private:
         double LastStart = 0, LastEnd = 0, LastStep = 0;
     };
     void CheckRange(TRange& r);
+    // The sweep chart's size as wanted, and as last placed.
+    QSize FChartWanted, FChartPlacedSize;
     void IncrementClick(QCheckBox* box, QLineEdit* end, QLineEdit* step, QWidget* stepLabel, QCheckBox* other);
     void CBCalcStatClick();
     void FitStatGroup();

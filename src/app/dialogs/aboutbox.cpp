@@ -1,5 +1,7 @@
 #include "app/dialogs/aboutbox.h"
 
+#include "platform/buildversion.h"
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <qdrawutil.h>
@@ -37,6 +39,9 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     big.setPointSize(big.pointSize() + 6);
     big.setBold(true);
     ProductName->setFont(big);
+    // The build, as the tools' --version and the Python package give it;
+    // the name label stays the box's own.
+    Version->setText("Version " + QString::fromUtf8(sx::BuildVersion()));
 }
 
 void TAboutBox::paintEvent(QPaintEvent* e) {

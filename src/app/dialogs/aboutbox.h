@@ -1,6 +1,7 @@
 #pragma once
-// The about box: the program's picture, name and version, and OK, which
-// Enter and Esc both press. The layout is aboutbox.ui.
+// The about box: the program's picture, name and version (the build's,
+// sx::BuildVersion), and OK, which Enter and Esc both press. The layout is
+// aboutbox.ui.
 #include "ui_aboutbox.h"
 
 #include <QDialog>

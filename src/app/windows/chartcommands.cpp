@@ -15,6 +15,7 @@
 #include <QBuffer>
 #include <QColorDialog>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QImage>
 #include <QMenu>
@@ -78,7 +79,7 @@ void SavePng(TChart& chart, const std::string& file) {
 TChartCommands::TChartCommands(QWidget* window, TChart* chart, std::function<int(QDialog*)> runDialog,
                                std::vector<TChartSaveKind> saveKinds, bool suffixFollowsType)
     : QObject(window), FWindow(window), FChart(chart), FRunDialog(std::move(runDialog)),
-      FSaveKinds(std::move(saveKinds)) {
+      FSaveKinds(std::move(saveKinds)), FNameDecides(suffixFollowsType) {
     SaveDialog1 = new QFileDialog(window, "Save");
     SaveDialog1->setObjectName("SaveDialog1");
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
@@ -167,10 +168,22 @@ void TChartCommands::ASaveExecute() {
     if (files.isEmpty()) return;
     const size_t index = static_cast<size_t>(
         std::max<int>(0, static_cast<int>(SaveDialog1->nameFilters().indexOf(SaveDialog1->selectedNameFilter()))));
-    const TChartSaveKind kind = FSaveKinds[std::min(index, FSaveKinds.size() - 1)];
+    TChartSaveKind kind = FSaveKinds[std::min(index, FSaveKinds.size() - 1)];
+    QString name = files.first();
+    if (FNameDecides) {
+        // What is written is what the name says: a typed extension of a
+        // kind this window writes chooses it, any other gets the type's.
+        const QString typed = QFileInfo(name).suffix().toLower();
+        const auto named = std::find_if(FSaveKinds.begin(), FSaveKinds.end(),
+                                        [&](TChartSaveKind k) { return typed == SaveFilter(k).extension; });
+        if (named != FSaveKinds.end()) kind = *named;
+        else name += QString(".") + SaveFilter(kind).extension;
+        // The next use starts from this kind, its type and its extension alike.
+        SaveDialog1->selectNameFilter(SaveFilter(kind).filter);
+    }
     // The extension of this kind is the default of the dialog's next use.
     SaveDialog1->setDefaultSuffix(SaveFilter(kind).extension);
-    const std::string file = FileNameToBytes(files.first());
+    const std::string file = FileNameToBytes(name);
     switch (kind) {
     case TChartSaveKind::Wmf: FChart->SaveToWindowsMetafile(file); break;
     case TChartSaveKind::Emf: FChart->SaveToEnhancedMetafile(file); break;

@@ -45,9 +45,11 @@ class TChartCommands : public QObject {
 public:
     // The actions go on window; runDialog runs the dialogs the commands open
     // (the frame's, so that tests answer them).
-    // With suffixFollowsType a name typed without an extension gets the one
-    // of the type chosen in the save dialog; without it (the histogram
-    // window) the one of the last save's type.
+    // With suffixFollowsType the name decides what is written: a typed
+    // extension of one of saveKinds chooses that kind, and any other name
+    // gets the extension of the type chosen in the save dialog. Without it
+    // (the histogram window) the type chosen decides, and a name typed
+    // without an extension gets the one of the last save's type.
     TChartCommands(QWidget* window, TChart* chart, std::function<int(QDialog*)> runDialog,
                    std::vector<TChartSaveKind> saveKinds, bool suffixFollowsType = false);
     ~TChartCommands() override;
@@ -80,6 +82,7 @@ private:
     TChart* FChart;
     std::function<int(QDialog*)> FRunDialog;
     std::vector<TChartSaveKind> FSaveKinds;
+    bool FNameDecides;
     std::map<std::string, QAction*> FActions;
     std::map<std::string, std::function<void()>> FHandlers;
     QPoint FRightPress{-100, -100}; // where the right button went down

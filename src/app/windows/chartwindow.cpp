@@ -7,6 +7,7 @@
 #include "platform/streams.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <memory>
 
 namespace sx {
@@ -114,21 +116,34 @@ TfSweepChart::TfSweepChart(QPlainTextEdit* memo, QWidget* parent, std::function<
 
     connect(CBMeasure, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
     // Rows arrive one by one during a sweep: one redraw for those that came
-    // together.
+    // together. A redraw reads every row again, so with many rows it waits
+    // four times its cost: the sweep keeps four fifths of the time.
     connect(memo, &QPlainTextEdit::textChanged, this, [this] {
-        if (FRefreshPending) return;
+        // Hidden (Esc), it reads the rows when shown again.
+        FStale = !isVisible();
+        if (FRefreshPending || FStale) return;
         FRefreshPending = true;
-        QTimer::singleShot(0, this, [this] { Refresh(); });
+        const qint64 wait = FRefreshMs < 20 ? 0 : std::min<qint64>(4 * FRefreshMs, 2000);
+        QTimer::singleShot(std::chrono::milliseconds(wait), this, [this] { Refresh(); });
     });
     Refresh();
 }
 
 TSweepMeasure TfSweepChart::Measure() const { return static_cast<TSweepMeasure>(CBMeasure->currentIndex()); }
 
+void TfSweepChart::showEvent(QShowEvent* e) {
+    TfChartWindow::showEvent(e);
+    if (FStale) Refresh();
+}
+
 void TfSweepChart::Refresh() {
     FRefreshPending = false;
+    FStale = false;
+    QElapsedTimer cost;
+    cost.start();
     const TSweepTable table = ParseSweepRows(FMemo->toPlainText().toStdString());
     FillSweepChart(*Chart1, BuildSweepPlot(table, Measure()));
+    FRefreshMs = cost.elapsed();
 }
 
 } // namespace sx

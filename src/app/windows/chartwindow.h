@@ -53,9 +53,14 @@ public:
     // Reads the memo again and redraws.
     void Refresh();
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     QPlainTextEdit* FMemo;
     bool FRefreshPending = false;
+    bool FStale = false;   // the memo changed while the window was hidden
+    qint64 FRefreshMs = 0; // what the last redraw took
 };
 
 } // namespace sx

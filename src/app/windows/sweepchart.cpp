@@ -4,6 +4,8 @@
 
 #include <iterator>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace sx {
 
@@ -50,12 +52,21 @@ void FillSweepChart(TChart& chart, const TSweepPlot& plot) {
         }
         s->ClearPoints();
         s->SetTitle(plot.Lines[i].Title);
-        for (const auto& [x, y] : plot.Lines[i].Points) s->AddXYPoint(x, y);
+        // In one go: the points come in order, and a redraw per point would
+        // cost as much as the chart.
+        const auto& points = plot.Lines[i].Points;
+        std::vector<double> xs(points.size()), ys(points.size());
+        for (size_t p = 0; p < points.size(); ++p) std::tie(xs[p], ys[p]) = points[p];
+        s->BeginUpdate();
+        s->AppendXYPoints(xs.data(), ys.data(), static_cast<int>(points.size()));
+        s->EndUpdate();
     }
     chart.BottomAxis().Title().SetCaption(plot.XTitle);
     chart.LeftAxis().Title().SetCaption(plot.YTitle);
     chart.Title().Text().SetText(plot.Title);
     chart.Title().SetVisible(!plot.Title.empty());
+    chart.Foot().Text().SetLines(plot.Note);
+    chart.Foot().SetVisible(!plot.Note.empty());
 }
 
 } // namespace sx

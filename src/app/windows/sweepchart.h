@@ -13,7 +13,7 @@ void SetupSweepChart(TChart& chart);
 
 // One line series per line of plot, in order, with points shown so that a
 // line of one point still shows; the axis titles and the chart's title from
-// plot. The series already there are kept and refilled (what the editor
+// plot, its note in the chart's foot. The series already there are kept and refilled (what the editor
 // changed on them stays), new ones are added and extra ones removed.
 void FillSweepChart(TChart& chart, const TSweepPlot& plot);
 

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
-#include <map>
+#include <unordered_map>
 
 namespace sx {
 
@@ -39,10 +39,6 @@ bool SameWord(std::string_view a, std::string_view b) {
            });
 }
 
-// No measure or parameter comes near this; beyond it the axis range of two
-// values (their difference) would overflow and leave an empty chart.
-constexpr double kLargestValue = 1e100;
-
 // A number with "." or "," as its separator (the rows use the locale's).
 bool ReadNumber(std::string_view s, double& v) {
     if (s.empty() || s.size() > 64) return false;
@@ -53,18 +49,25 @@ bool ReadNumber(std::string_view s, double& v) {
     return ec == std::errc() && end == t.data() + t.size() && std::isfinite(v);
 }
 
-// A measure may be written "INF", "-INF" or "NAN", or be out of all
-// proportion: it has no place on the chart.
-bool Measure(std::string_view s, double& v) {
-    if (ReadNumber(s, v)) {
-        if (std::abs(v) > kLargestValue) v = std::numeric_limits<double>::quiet_NaN();
-        return true;
-    }
+// A field as a refusal quotes it: a pasted line may hold anything.
+std::string Quoted(std::string_view s) {
+    constexpr size_t kShown = 24;
+    return "\"" + std::string(s.substr(0, kShown)) + (s.size() > kShown ? "...\"" : "\"");
+}
+
+std::string BeyondRange(std::string_view name, std::string_view field) {
+    return std::string(name) + " is " + std::string(field) + ", beyond -1e15..1e15";
+}
+
+// A measure may be written "INF", "-INF" or "NAN": a point with no place.
+// Empty when it reads, else why not.
+std::string Measure(std::string_view name, std::string_view s, double& v) {
+    if (ReadNumber(s, v)) return std::abs(v) > kLargestSweepValue ? BeyondRange(name, s) : std::string();
     if (SameWord(s, "INF") || SameWord(s, "-INF") || SameWord(s, "NAN")) {
         v = std::numeric_limits<double>::quiet_NaN();
-        return true;
+        return {};
     }
-    return false;
+    return std::string(name) + " " + Quoted(s) + " is not a number";
 }
 
 bool IsHeader(const std::vector<std::string_view>& f) {
@@ -76,17 +79,25 @@ bool IsHeader(const std::vector<std::string_view>& f) {
     return true;
 }
 
-bool ReadRow(const std::vector<std::string_view>& f, size_t params, TStatRow& row) {
-    if (f.size() != params + kFixedFields) return false;
+// Empty when f is a row of params parameters named names (fewer names:
+// "Parameter n"), else why it is none.
+std::string ReadRow(const std::vector<std::string_view>& f, size_t params, const std::vector<std::string>& names,
+                    TStatRow& row) {
+    if (f.size() != params + kFixedFields)
+        return std::to_string(f.size()) + " fields where a row has " + std::to_string(params + kFixedFields);
     row.Params.resize(params);
-    for (size_t i = 0; i < params; ++i)
-        if (!ReadNumber(f[i], row.Params[i]) || std::abs(row.Params[i]) > kLargestValue) return false;
+    auto name = [&](size_t i) { return i < names.size() ? names[i] : "Parameter " + std::to_string(i + 1); };
+    for (size_t i = 0; i < params; ++i) {
+        if (!ReadNumber(f[i], row.Params[i])) return name(i) + " " + Quoted(f[i]) + " is not a number";
+        if (std::abs(row.Params[i]) > kLargestSweepValue) return BeyondRange(name(i), f[i]);
+    }
     double pass = 0;
-    if (!ReadNumber(f[params], pass) || pass != std::floor(pass) || std::abs(pass) > 1e9) return false;
+    if (!ReadNumber(f[params], pass) || pass != std::floor(pass) || std::abs(pass) > 1e9)
+        return "the pass " + Quoted(f[params]) + " is not a whole number of passes";
     row.Pass = static_cast<int>(pass);
     for (int m = 0; m < kSweepMeasureCount; ++m)
-        if (!Measure(f[params + 1 + size_t(m)], row.Measures[m])) return false;
-    return true;
+        if (std::string why = Measure(kNames[m], f[params + 1 + size_t(m)], row.Measures[m]); !why.empty()) return why;
+    return {};
 }
 
 std::string ValueText(double v) {
@@ -114,7 +125,7 @@ TSweepTable ParseSweepRows(std::string_view text) {
     std::optional<size_t> params; // known from a header or the first row
     std::string_view previous;    // the last line that was not a row
     bool previousIsText = false;
-    while (!text.empty()) {
+    for (int number = 1; !text.empty(); ++number) {
         const size_t nl = text.find('\n');
         const std::string_view line = Trim(text.substr(0, nl));
         text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
@@ -131,7 +142,8 @@ TSweepTable ParseSweepRows(std::string_view text) {
         }
         TStatRow row;
         const size_t n = params.value_or(f.size() >= kFixedFields ? f.size() - kFixedFields : 0);
-        if (ReadRow(f, n, row)) {
+        std::string why = ReadRow(f, n, t.ParamNames, row);
+        if (why.empty()) {
             if (!params) {
                 params = n;
                 for (size_t i = 0; i < n; ++i) t.ParamNames.push_back("Parameter " + std::to_string(i + 1));
@@ -144,6 +156,13 @@ TSweepTable ParseSweepRows(std::string_view text) {
         // A title (the line before a header) is not a bad row; it counts
         // only when no header follows.
         if (previousIsText) ++t.Skipped;
+        if (f.size() > 1) {
+            // Meant as a row: refused by its number.
+            ++t.Skipped;
+            t.Refused.push_back({number, std::move(why)});
+            previousIsText = false;
+            continue;
+        }
         previous = line;
         previousIsText = true;
     }
@@ -163,28 +182,60 @@ TSweepPlot BuildSweepPlot(const TSweepTable& table, TSweepMeasure measure) {
     const size_t x = static_cast<size_t>(std::find(changes.begin(), changes.end(), true) - changes.begin());
     const size_t swept = x < params ? x : 0;
     if (params > 0) plot.XTitle = table.ParamNames[swept];
+    std::string others; // the other changing parameters, for the note
+    for (size_t i = 0; i < params; ++i)
+        if (i != swept && changes[i]) others += (others.empty() ? "" : ", ") + table.ParamNames[i];
 
-    // A line for every pass and every combination of the other changing values.
-    std::map<std::vector<double>, size_t> lineOf;
-    for (const TStatRow& r : table.Rows) {
-        std::vector<double> key;
-        std::string title;
-        for (size_t i = 0; i < params; ++i) {
-            if (i == swept || !changes[i]) continue;
-            key.push_back(r.Params[i]);
-            title += table.ParamNames[i] + "=" + ValueText(r.Params[i]) + ", ";
+    // A line for every pass and every combination of the other changing
+    // values; a hash, so that many lines cost no more than many rows.
+    struct THash {
+        size_t operator()(const std::vector<double>& key) const {
+            size_t h = key.size();
+            for (double v : key) h = h * 1000003u ^ std::hash<double>{}(v);
+            return h;
         }
+    };
+    constexpr size_t kLeftOut = std::numeric_limits<size_t>::max();
+    std::unordered_map<std::vector<double>, size_t, THash> lineOf;
+    std::vector<double> key;
+    for (const TStatRow& r : table.Rows) {
+        key.clear();
+        for (size_t i = 0; i < params; ++i)
+            if (i != swept && changes[i]) key.push_back(r.Params[i]);
         key.push_back(r.Pass);
         auto [it, added] = lineOf.try_emplace(key, plot.Lines.size());
-        if (added) plot.Lines.push_back({title.empty() ? "Pass " + std::to_string(r.Pass)
-                                                       : title + "pass " + std::to_string(r.Pass),
-                                         {}});
+        if (added) {
+            if (plot.Lines.size() == kMostSweepLines) {
+                it->second = kLeftOut;
+                ++plot.LinesLeftOut;
+                continue;
+            }
+            std::string title;
+            for (size_t i = 0; i < params; ++i)
+                if (i != swept && changes[i]) title += table.ParamNames[i] + "=" + ValueText(r.Params[i]) + ", ";
+            plot.Lines.push_back(
+                {title.empty() ? "Pass " + std::to_string(r.Pass) : title + "pass " + std::to_string(r.Pass), {}});
+        }
+        if (it->second == kLeftOut) continue;
         const double y = r.Measures[static_cast<int>(measure)];
         if (std::isnan(y)) continue;
         plot.Lines[it->second].Points.emplace_back(params > 0 ? r.Params[swept] : 0.0, y);
     }
     for (TSweepLine& l : plot.Lines)
         std::stable_sort(l.Points.begin(), l.Points.end(), [](auto& a, auto& b) { return a.first < b.first; });
+
+    if (plot.LinesLeftOut > 0)
+        plot.Note.push_back("Only the first " + std::to_string(kMostSweepLines) + " of " +
+                            std::to_string(kMostSweepLines + plot.LinesLeftOut) +
+                            " lines are drawn: sweep fewer passes" +
+                            (others.empty() ? std::string() : " or fewer values of " + others) + ".");
+    // The first few refusals; the rest are counted.
+    constexpr size_t kRefusalsNamed = 3;
+    for (size_t i = 0; i < table.Refused.size() && i < kRefusalsNamed; ++i)
+        plot.Note.push_back("Line " + std::to_string(table.Refused[i].Line) + " refused: " + table.Refused[i].Why +
+                            ".");
+    if (table.Refused.size() > kRefusalsNamed)
+        plot.Note.push_back("And " + std::to_string(table.Refused.size() - kRefusalsNamed) + " more rows refused.");
     return plot;
 }
 

@@ -14,10 +14,24 @@ namespace sx {
 
 namespace {
 
+// A four-step path needs a window of radius 2: in a 3 x 3 window a corner
+// pixel, the first one filtered, has none, and the run stops at once.
+constexpr TParamDesc kFourStepMaskSize = WithHelp(
+    {"MaskSize", TParamKind::Byte, 0, 255, 2},
+    "window radius r: the paths stay in the (2r+1) x (2r+1) window around the pixel; 2 (5 x 5) is the smallest "
+    "that runs, since in a 3 x 3 window a corner pixel has no four-step path and the run stops at once with "
+    "\"Process stopped\" (0 leaves no path at all)");
+constexpr TParamDesc kStepsMaskSize = WithHelp(
+    {"MaskSize", TParamKind::Byte, 0, 255, 2},
+    "window radius r: the paths stay in the (2r+1) x (2r+1) window around the pixel; 1 (3 x 3) runs two and three "
+    "steps, four need 2 (5 x 5), since in a 3 x 3 window a corner pixel has no four-step path and the run stops "
+    "at once with \"Process stopped\" (0 leaves no path at all)");
 constexpr TParamDesc kFdpaBodyParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm,
                                           kParamMaskSize};
+constexpr TParamDesc kFdpa4BodyParams[] = {kParamPasses, kParamAlpha, kParamBeta, kParamAlphaMult, kParamNorm,
+                                           kFourStepMaskSize};
 constexpr TParamDesc kFdpaDispatchParams[] = {kParamPasses, kParamSteps, kParamAlpha, kParamBeta, kParamAlphaMult,
-                                              kParamNorm,   kParamMaskSize};
+                                              kParamNorm,   kStepsMaskSize};
 // No "_A=": runs that differ only in MaskSize write the same names.
 constexpr TNamePartDesc kFdpaParts[] = {kPartBeta, kPartAlpha, kPartIter};
 
@@ -36,7 +50,7 @@ constexpr TMemberDesc kFDPA2Steps{"FDPA2Steps", "FDPA 2 steps", "DPA (last) with
 constexpr TMemberDesc kFDPA3Steps{"FDPA3Steps", "FDPA 3 steps", "DPA (last) with its paths kept in the window: from the second step on a three-step path may not leave the MASKSIZE window around the pixel (with MASKSIZE 3 or more the image is DPALast3Steps's)",
                                   kFdpaBodyParams, kFdpaParts, CallFdpaBody<&P::FDPA3Steps>};
 constexpr TMemberDesc kFDPA4Steps{"FDPA4Steps", "FDPA 4 steps", "DPA (last) with its paths kept in the window: from the second step on a four-step path may not leave the MASKSIZE window around the pixel (with MASKSIZE 4 or more the image is DPALast4Steps's)",
-                                  kFdpaBodyParams, kFdpaParts, CallFdpaBody<&P::FDPA4Steps>};
+                                  kFdpa4BodyParams, kFdpaParts, CallFdpaBody<&P::FDPA4Steps>};
 // Steps 1 names its files and caption as JumpingParticle does.
 constexpr TMemberDesc kFDPA{"FDPA", "FDPA 2 steps",
                             "FDPA with the path length as a parameter: STEPS 2, 3 or 4 runs FDPA2Steps, FDPA3Steps or FDPA4Steps, and 1 runs JumpingParticle",
@@ -48,7 +62,8 @@ constexpr TMemberDesc kFDPA{"FDPA", "FDPA 2 steps",
 // The adaptive members: Gamma, fixed over the passes, in place of Alpha and Beta.
 constexpr TParamDesc kGamma{"Gamma", TParamKind::Real, -kAnyReal, kAnyReal, 2};
 constexpr TParamDesc kAdaptiveBodyParams[] = {kParamPasses, kGamma, kParamNorm, kParamMaskSize};
-constexpr TParamDesc kAdaptiveDispatchParams[] = {kParamPasses, kParamSteps, kGamma, kParamNorm, kParamMaskSize};
+constexpr TParamDesc kAdaptive4BodyParams[] = {kParamPasses, kGamma, kParamNorm, kFourStepMaskSize};
+constexpr TParamDesc kAdaptiveDispatchParams[] = {kParamPasses, kParamSteps, kGamma, kParamNorm, kStepsMaskSize};
 constexpr TNamePartDesc kAdaptiveParts[] = {{"_Gamma=", "Gamma"}, kPartIter};
 
 // An adaptive body: (Passes, ToFile, Gamma, OutFileName, Norm, MaskSize, CalcStat, OrgFileName).
@@ -71,7 +86,7 @@ constexpr TMemberDesc kFDPAAdaptive3Steps{"FDPAAdaptive3Steps", "FDPA Adapt 3 st
                                           CallAdaptiveBody<&P::FDPAAdaptive3Steps>};
 constexpr TMemberDesc kFDPAAdaptive4Steps{"FDPAAdaptive4Steps", "FDPA Adapt 4 steps",
                                           "FDPA4Steps with a beta of each pixel's own in place of ALPHA and BETA: GAMMA times a measure that grows as the colours of the pixel's 3 x 3 window spread less, on path costs normalised to 0..1",
-                                          kAdaptiveBodyParams, kAdaptiveParts,
+                                          kAdaptive4BodyParams, kAdaptiveParts,
                                           CallAdaptiveBody<&P::FDPAAdaptive4Steps>};
 constexpr TMemberDesc kFDPAAdaptive{
     "FDPAAdaptive", "FDPA adapt 2 steps", "FDPAAdaptive with the path length as a parameter: STEPS 2, 3 or 4 runs FDPAAdaptive2Steps, 3Steps or 4Steps",

@@ -40,26 +40,44 @@ inline TRGBTriple PathResult(const TClassRun& r, const TPathSums& s, const doubl
 }
 
 using RunFn = void(const TPathTable& table, const TClassRun& run);
-// Whether the build's vector exponential gives std::exp's bits on a fixed
-// set of inputs, hard cases included (never in the baseline build); RealRun
-// asks once and takes std::exp per path when it does not.
+// Whether the build's vector exponential gives std::exp's bits at every
+// width RealRun takes, on a fixed set of inputs, hard cases included (never
+// in the baseline build).
 using ExactFn = bool();
-// PathWeight(rawBeta, cost[i]) of n costs as RealRun takes them.
-using WeightsFn = void(double rawBeta, const double* cost, double* out, int n);
+// The answer RealRun goes by, asked once: when it is no, RealRun takes
+// std::exp per path.
+using InUseFn = bool();
+// The widest vector of the build's exponential: 8, 4, or 0 (none).
+using LanesFn = int();
+// PathWeight(rawBeta, cost[i]) of n costs by the vector exponential of
+// `lanes` lanes (up to the build's widest; the rest lane by lane, as RealRun
+// takes them), whatever the check said.
+using WeightsFn = void(int lanes, double rawBeta, const double* cost, double* out, int n);
+// The same as RealRun takes them: the vector exponential in use or std::exp.
+using EngineWeightsFn = void(double rawBeta, const double* cost, double* out, int n);
 namespace baseline {
 RunFn IntegerRun, RealRun;
 ExactFn VectorExpExact;
+InUseFn VectorExpInUse;
+LanesFn ExpLanes;
 WeightsFn ExpWeightsOf;
+EngineWeightsFn EngineWeightsOf;
 }
 namespace avx2 {
 RunFn IntegerRun, RealRun;
 ExactFn VectorExpExact;
+InUseFn VectorExpInUse;
+LanesFn ExpLanes;
 WeightsFn ExpWeightsOf;
+EngineWeightsFn EngineWeightsOf;
 }
 namespace avx512 {
 RunFn IntegerRun, RealRun;
 ExactFn VectorExpExact;
+InUseFn VectorExpInUse;
+LanesFn ExpLanes;
 WeightsFn ExpWeightsOf;
+EngineWeightsFn EngineWeightsOf;
 }
 
 } // namespace sx::pathdetail

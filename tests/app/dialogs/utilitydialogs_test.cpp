@@ -1,6 +1,7 @@
 // The utility dialogs on their own: widgets and start states, the rules
 // between their controls, and what each showing resets.
 #include "app/dialogs/aboutbox.h"
+#include "platform/buildversion.h"
 #include "app/dialogs/colorsel.h"
 #include "app/dialogs/convbw.h"
 #include "app/dialogs/customize.h"
@@ -194,7 +195,9 @@ TEST(UtilityDialogs, MergeZoomPropertiesAndAbout) {
 
     TAboutBox a;
     EXPECT_EQ(a.windowTitle(), "About");
-    ExpectWidgets(a, {{"ProductName", "QLabel", "Seltrix 3.7"}, {"Version", "QLabel", "Version 3.7.0.1"},
+    // The build's version (the tools' tests compare it with git's).
+    const std::string shown = std::string("Version ") + sx::BuildVersion();
+    ExpectWidgets(a, {{"ProductName", "QLabel", "Seltrix 3.7"}, {"Version", "QLabel", shown.c_str()},
                       {"OKButton", "QPushButton", "OK"}});
     EXPECT_TRUE(a.OKButton->isDefault());
     EXPECT_TRUE(a.windowFlags() & Qt::FramelessWindowHint);

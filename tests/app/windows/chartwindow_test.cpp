@@ -26,6 +26,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -74,6 +75,11 @@ TEST_F(ChartWindows, SweepChartFollowsTheMemo) {
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(w->isModal());
+    // On this small screen not beside the dialog, yet clear of its buttons and rows.
+    for (QWidget* kept : {static_cast<QWidget*>(d->BBOk), static_cast<QWidget*>(d->BBcancel),
+                          static_cast<QWidget*>(d->Memo1)})
+        EXPECT_FALSE(w->frameGeometry().intersects(QRect(kept->mapToGlobal(QPoint(0, 0)), kept->size())))
+            << kept->objectName().toStdString();
     EXPECT_EQ(w->CBMeasure->currentText(), "PSNR") << "by default";
     TChart* c = w->Chart1;
     EXPECT_EQ(c->SeriesCount(), 2);
@@ -104,6 +110,9 @@ TEST_F(ChartWindows, SweepChartFollowsTheMemo) {
     QTest::keyClick(w, Qt::Key_Escape);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(d->Memo1->toPlainText(), memo);
+    // A row that comes while it is hidden is there when it shows again.
+    sink("1.5; 1; 4;160.000;11.000;17.600;26.600;129.000");
+    QApplication::processEvents();
 
     // The memo's context menu opens the same window again.
     emit d->Memo1->customContextMenuRequested(QPoint(5, 5));
@@ -119,11 +128,22 @@ TEST_F(ChartWindows, SweepChartFollowsTheMemo) {
     EXPECT_EQ(d->SweepChart, w);
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->CBMeasure->currentText(), "NCD") << "the choice stays";
+    ASSERT_EQ(c->SeriesCount(), 4);
+    EXPECT_DOUBLE_EQ(c->GetSeries(3)->GetYValue(0), 129);
 
     // Cleared, the memo leaves an empty chart.
     d->ClearMemoBB->click();
     QApplication::processEvents();
     EXPECT_EQ(c->SeriesCount(), 0);
+
+    // Made smaller by the room this screen leaves beside the dialog, it
+    // takes its own size again where there is room.
+    EXPECT_LT(w->height(), 420);
+    QTest::keyClick(w, Qt::Key_Escape);
+    d->resize(120, 120);
+    d->ShowSweepChart();
+    EXPECT_EQ(w->size(), QSize(640, 420));
+    EXPECT_FALSE(w->frameGeometry().intersects(d->frameGeometry()));
 }
 
 TEST_F(ChartWindows, SavedChartOpensAgainWithTheSamePixels) {
@@ -171,42 +191,66 @@ TEST_F(ChartWindows, SavedChartOpensAgainWithTheSamePixels) {
     }
 }
 
-// A name typed without an extension takes the chosen type's; the menu's
-// legend item shows whether the legend is shown.
+// What is written is what its name says: a typed extension the window
+// writes chooses the kind, any other name gets the chosen type's extension.
+// The menu's legend item shows whether the legend is shown.
 TEST_F(ChartWindows, SaveTypesAndTheLegendItem) {
     d->ChartBB->click();
     TfSweepChart* w = d->SweepChart;
+    const std::string wmf("\xD7\xCD\xC6\x9A", 4), png("\x89PNG", 4), bmp("BM"),
+        plot("\x60\x30\x57\x01TPF0", 8);
+    const std::string emf = "EMF"; // at its header's offset 41
     const struct {
-        const char* type;
+        const char* typed;
+        const char* type; // nullptr: the type the dialog shows
         const char* written;
         std::string head;
     } cases[] = {
-        {"Chart (*.plot)", "typed.plot", std::string("\x60\x30\x57\x01TPF0", 8)},
-        {"Portable Network Graphics (*.png)", "typed.png", "\x89PNG"},
-        {"Windows Bitmap (*.bmp)", "typed.bmp", "BM"},
+        // The dialog opens on WMF, and then on the type last written.
+        {"sweep.png", nullptr, "sweep.png", png},
+        {"plain", nullptr, "plain.png", png},
+        {"Upper.PNG", "Windows Meta File (*.wmf)", "Upper.PNG", png},
+        {"typed", "Windows Meta File (*.wmf)", "typed.wmf", wmf},
+        {"typed", "Chart (*.plot)", "typed.plot", plot},
+        {"typed", "Portable Network Graphics (*.png)", "typed.png", png},
+        {"typed", "Windows Bitmap (*.bmp)", "typed.bmp", bmp},
+        {"typed", "Enhanced Windows Meta File (*.emf)", "typed.emf", emf},
+        {"meta.wmf", "Portable Network Graphics (*.png)", "meta.wmf", wmf},
+        {"picture.bmp", "Chart (*.plot)", "picture.bmp", bmp},
+        {"enhanced.emf", "Windows Bitmap (*.bmp)", "enhanced.emf", emf},
+        {"chart.plot", "Enhanced Windows Meta File (*.emf)", "chart.plot", plot},
+        {"photo.jpg", "Portable Network Graphics (*.png)", "photo.jpg.png", png},
+        {"v1.5", "Windows Bitmap (*.bmp)", "v1.5.bmp", bmp},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.type);
+        SCOPED_TRACE(std::string(c.typed) + " as " + (c.type ? c.type : "shown"));
+        const auto before = std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {});
         form->ExecDialog = [&](QDialog* dialog) {
             auto* save = static_cast<QFileDialog*>(dialog);
             // As with the mouse in the type box.
             auto* types = save->findChild<QComboBox*>("fileTypeCombo");
-            const int i = int(save->nameFilters().indexOf(c.type));
-            EXPECT_GE(i, 0);
-            if (types) {
+            if (!c.type) {
+                EXPECT_EQ(save->selectedNameFilter().toStdString(),
+                          &c == cases ? "Windows Meta File (*.wmf)" : "Portable Network Graphics (*.png)");
+            }
+            if (c.type && types) {
+                const int i = int(save->nameFilters().indexOf(c.type));
+                EXPECT_GE(i, 0);
                 types->setCurrentIndex(i);
                 emit types->activated(i);
                 emit types->textActivated(types->currentText());
             }
-            save->selectFile(QString::fromStdString(Path("typed")));
+            save->selectFile(QString::fromStdString(Path(c.typed)));
             return int(QDialog::Accepted);
         };
         w->Action("ASave")->trigger();
         form->ExecDialog = nullptr;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path().toStdString()), {}), before + 1)
+            << "one file, and under its name";
         std::ifstream in(Path(c.written), std::ios::binary);
-        std::string head(c.head.size(), '\0');
+        std::string head(c.head == emf ? 44 : c.head.size(), '\0');
         in.read(head.data(), std::streamsize(head.size()));
-        EXPECT_EQ(head, c.head);
+        EXPECT_EQ(c.head == emf ? head.substr(41) : head, c.head);
     }
 
     QAction* legend = w->Action("ALegend");

@@ -40,6 +40,7 @@ TEST(SweepChart, RowSetsGiveLinesAndAxisTitles) {
         std::string title, x, y;
         std::vector<TExpectLine> lines;
         int skipped;
+        std::vector<int> refused = {}; // by line
     } cases[] = {
         {"one pass, seltrix-filter --stat with its time lines",
          "0.5; 1; 1;566.700;21.636;12.467;21.427;170.910\nDPA1st2Steps: 97.4 ms\n"
@@ -58,7 +59,7 @@ TEST(SweepChart, RowSetsGiveLinesAndAxisTitles) {
         {"alpha swept alone: it is the x axis",
          "Beta;Alpha;iter;NMSE;RMSE;SNR;PSNR;NCD\n3; 0.5; 1;1;2;3;4;5\n3; 0.75; 1;1;2;3;4.5;5\n",
          TSweepMeasure::RMSE, "", "Alpha", "RMSE [levels]", {{"Pass 1", {{0.5, 2}, {0.75, 2}}}}, 0},
-        {"errors and missing values: bad rows skipped, INF and NAN left out",
+        {"errors and missing values: bad rows refused, INF and NAN left out",
          "Gamma;iter;NMSE;RMSE;SNR;PSNR;NCD\n"
          "1; 1;0.000;0.000;INF;INF;0.000\n"
          "2; 1;1,500;2,000;30,000;40,500;1,000\n"
@@ -68,8 +69,13 @@ TEST(SweepChart, RowSetsGiveLinesAndAxisTitles) {
          "4; 1;1.000;2.000;3.000;41.000;1.000\n"
          "5; 1;1.000;2.000;3.000;1E308;1.000\n"
          "6; 1;1.000;2.000;3.000;-1E308;1.000\n"
-         "1E300; 1;1.000;2.000;3.000;42.000;1.000\n",
-         TSweepMeasure::PSNR, "", "Gamma", "PSNR [dB]", {{"Pass 1", {{2, 40.5}, {4, 41}}}}, 4},
+         "1E300; 1;1.000;2.000;3.000;42.000;1.000\n"
+         "7; 1;1.000;2.000;3.000;43.000;1.0000001E15\n"
+         "8; 1;-1E15;2.000;3.000;44.000;1E15\n"
+         "-1.0000001E15; 1;1.000;2.000;3.000;45.000;1.000\n"
+         "9; 1.5;1.000;2.000;3.000;46.000;1.000\n",
+         TSweepMeasure::PSNR, "", "Gamma", "PSNR [dB]", {{"Pass 1", {{2, 40.5}, {4, 41}, {8, 44}}}}, 9,
+         {4, 5, 8, 9, 10, 11, 13, 14}},
         {"a single row", "Gamma;iter;NMSE;RMSE;SNR;PSNR;NCD\r\n0.25; 1;1.0;2.0;3.0;4.0;5.0\r\n", TSweepMeasure::NCD,
          "", "Gamma", "NCD [10^-3]", {{"Pass 1", {{0.25, 5}}}}, 0},
         {"two sweeps in the memo: the last one", std::string(kMemo) + "FDPA-Adaptive\nGamma;iter;NMSE;RMSE;SNR;PSNR;NCD\n"
@@ -81,6 +87,9 @@ TEST(SweepChart, RowSetsGiveLinesAndAxisTitles) {
         SCOPED_TRACE(c.what);
         const TSweepTable table = ParseSweepRows(c.text);
         EXPECT_EQ(table.Skipped, c.skipped);
+        std::vector<int> refused;
+        for (const TRefusedRow& r : table.Refused) refused.push_back(r.Line);
+        EXPECT_EQ(refused, c.refused);
         const TSweepPlot plot = BuildSweepPlot(table, c.measure);
         EXPECT_EQ(plot.Title, c.title);
         EXPECT_EQ(plot.XTitle, c.x);
@@ -95,6 +104,63 @@ TEST(SweepChart, RowSetsGiveLinesAndAxisTitles) {
             }
         }
     }
+}
+
+// Rows of a sweep of Beta (and Alpha, when given) with passes 1..passes,
+// PSNR = the pass.
+std::string Rows(int passes, std::vector<double> betas, std::vector<double> alphas = {}) {
+    std::string text =
+        alphas.empty() ? "Beta;iter;NMSE;RMSE;SNR;PSNR;NCD\n" : "Beta;Alpha;iter;NMSE;RMSE;SNR;PSNR;NCD\n";
+    if (alphas.empty()) alphas.push_back(NAN);
+    for (double a : alphas)
+        for (double b : betas)
+            for (int p = 1; p <= passes; ++p) {
+                const std::string alpha = std::isnan(a) ? "" : std::to_string(a) + "; ";
+                text += std::to_string(b) + "; " + alpha + std::to_string(p) + ";1;2;3;" + std::to_string(p) + ";5\n";
+            }
+    return text;
+}
+
+TEST(SweepChart, LinesPastTheMostAndRefusedRowsAreNoted) {
+    const struct {
+        const char* what;
+        std::string text;
+        size_t lines;
+        std::string lastTitle;
+        std::vector<std::string> note;
+    } cases[] = {
+        {"64 passes: all drawn", Rows(64, {1, 2}), 64, "Pass 64", {}},
+        {"65 passes", Rows(65, {1, 2}), 64, "Pass 64",
+         {"Only the first 64 of 65 lines are drawn: sweep fewer passes."}},
+        {"two alphas of 40 passes", Rows(40, {1, 2}, {0.5, 0.75}), 64, "Alpha=0.75, pass 24",
+         {"Only the first 64 of 80 lines are drawn: sweep fewer passes or fewer values of Alpha."}},
+        {"refusals: the first three by line and why, the rest counted",
+         "Beta;iter;NMSE;RMSE;SNR;PSNR;NCD\n"
+         "1; 1;1;2;3;4\n"
+         "x; 1;1;2;3;4;5\n"
+         "2; 1;1;2;3;2E15;5\n"
+         "3; 0.5;1;2;3;4;5\n"
+         "4; 1;1;2;3;4;abc\n"
+         "5; 1;1;2;3;4;5\n",
+         1, "Pass 1",
+         {"Line 2 refused: 6 fields where a row has 7.", "Line 3 refused: Beta \"x\" is not a number.",
+          "Line 4 refused: PSNR is 2E15, beyond -1e15..1e15.", "And 2 more rows refused."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TSweepPlot plot = BuildSweepPlot(ParseSweepRows(c.text), TSweepMeasure::PSNR);
+        ASSERT_EQ(plot.Lines.size(), c.lines);
+        EXPECT_EQ(plot.Lines.back().Title, c.lastTitle);
+        EXPECT_EQ(plot.Note, c.note);
+        for (const TSweepLine& l : plot.Lines) {
+            ASSERT_FALSE(l.Points.empty()) << l.Title;
+            EXPECT_LE(l.Points.size(), 2u) << l.Title;
+        }
+    }
+    const TSweepTable refused = ParseSweepRows(cases[3].text);
+    ASSERT_EQ(refused.Refused.size(), 5u);
+    EXPECT_EQ(refused.Refused[3].Why, "the pass \"0.5\" is not a whole number of passes");
+    EXPECT_EQ(refused.Refused[4].Why, "NCD \"abc\" is not a number");
 }
 
 TEST(SweepChart, MeasuresByName) {
@@ -194,6 +260,28 @@ TEST(SweepChart, RefillKeepsTheSeriesAndTheirEditedLook) {
     // The memo cleared: no series is left.
     FillSweepChart(chart, BuildSweepPlot(ParseSweepRows(""), TSweepMeasure::SNR));
     EXPECT_EQ(chart.SeriesCount(), 0);
+}
+
+// A suite of its own: its ctest entry has a short time limit, which a chart
+// whose time grows with the square of its lines would pass.
+TEST(SweepChartManyPasses, HundredThousandPassesDrawTheFirstLinesAndANote) {
+    std::string text = "Beta;iter;NMSE;RMSE;SNR;PSNR;NCD\n";
+    constexpr int kPasses = 100000;
+    for (const char* beta : {"1", "2"})
+        for (int p = 1; p <= kPasses; ++p) text += std::string(beta) + "; " + std::to_string(p) + ";1;2;3;4;5\n";
+    const TSweepPlot plot = BuildSweepPlot(ParseSweepRows(text), TSweepMeasure::PSNR);
+    EXPECT_EQ(plot.LinesLeftOut, size_t(kPasses) - kMostSweepLines);
+    TChart chart;
+    SetupSweepChart(chart);
+    chart.resize(600, 400);
+    FillSweepChart(chart, plot);
+    EXPECT_EQ(chart.SeriesCount(), int(kMostSweepLines));
+    const TDrawn d = Draw(chart);
+    EXPECT_TRUE(Has(d.texts, "Only the first 64 of 100000 lines are drawn: sweep fewer passes.")) << d.texts;
+    // The note goes when the rows fit again.
+    FillSweepChart(chart, BuildSweepPlot(ParseSweepRows(kMemo), TSweepMeasure::PSNR));
+    EXPECT_EQ(chart.SeriesCount(), 2);
+    EXPECT_FALSE(Draw(chart).texts.find("Only the first") != std::string::npos);
 }
 
 } // namespace
