@@ -417,10 +417,23 @@ int ResolveInterior(const TWindowFilter& f, const TRGBTriple* const* rows, int x
             of[k] = hash[hh];
         }
     const TWindowRule rule = f.Rule;
+    // Two candidates of one colour add the same terms in the same order (each
+    // has its own zero, at the other's position, where the other's colour
+    // sits): equal sums, so the later loses the tie and needs no sum. Not so
+    // where a candidate's sum is its own (the fast rule skips the candidate's
+    // position; the centre's weighted sum).
+    const bool ownSum = rule == TWindowRule::Fast;
+    const bool centreOwn = rule == TWindowRule::CentreWeight || rule == TWindowRule::FastCentre;
+    uint64_t summed = 0; // distinct colours summed
     double best = 0, term[kMaxN];
     int win = -1;
     for (uint64_t b = close; b; b &= b - 1) {
         const int k = __builtin_ctzll(b);
+        if (!ownSum && !(centreOwn && k == centre)) {
+            const uint64_t bit = uint64_t{1} << of[k];
+            if (summed & bit) continue;
+            summed |= bit;
+        }
         for (int u = 0; u < distinct; ++u) term[u] = Term<N>(rule, px[k], colour[u]);
         double s = 0;
         if (rule == TWindowRule::MemberWeight) {
