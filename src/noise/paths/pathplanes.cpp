@@ -1,11 +1,15 @@
 #include "noise/paths/pathplanes.h"
 
+#include "noise/paths/pathbands.h"
 #include "noise/paths/pathengine.h"
 #include "noise/rowpool.h"
 
 #include <chrono>
 
 namespace sx {
+
+// The band planes of the escaping and real-valued paths hold this many rows.
+static_assert(pathbands::kBandRows == TPathEngine::kBandRows);
 
 void TBandsAhead::Rows(int rows, int y0, int y1, const std::function<void(int, int)>& band) {
     if (y1 <= FDoneTo) return;

@@ -119,6 +119,7 @@ void TSharkEngine::Prepare(const TSharkFilter& filter, int cols, int rows) {
     FFilter = filter;
     if (filter.Body == TSharkBody::Shark1) FFilter.Steps = 3;
     FCols = cols;
+    FRows = rows;
     FPlanes = pathbands::TBandPlanes{cols, FFilter.Steps, false};
     FClasses.Build(cols, rows, FFilter.Steps);
     // The classes' tables built side by side.
@@ -132,7 +133,7 @@ void TSharkEngine::Prepare(const TSharkFilter& filter, int cols, int rows) {
     FAnyPath = std::any_of(FTables.begin(), FTables.end(), [](const auto& t) { return t.Paths.PathCount() > 0; });
 }
 
-void TSharkEngine::Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const {
+void TSharkEngine::Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) {
     if (!IsValidNorm(FFilter.Norm)) {
         // Only a path to cost meets the unknown norm.
         if (FAnyPath) throw EFilterStop(kNotImplemented);
@@ -141,7 +142,7 @@ void TSharkEngine::Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray
         return;
     }
     DispatchNorm(FFilter.Norm, [&](auto n) {
-        pathbands::ForBands(y0, y1, [&](int first, int last) { Band<decltype(n)::value>(in, out, first, last); });
+        FAhead.Rows(FRows, y0, y1, [&](int first, int last) { Band<decltype(n)::value>(in, out, first, last); });
     });
 }
 

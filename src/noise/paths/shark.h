@@ -20,6 +20,7 @@
 // wins a tie.
 #include "noise/paths/pathbands.h"
 #include "noise/paths/pathengine.h"
+#include "noise/paths/pathplanes.h"
 
 #include <array>
 #include <vector>
@@ -51,10 +52,11 @@ class TSharkEngine {
 public:
     // The tables of every class of pixel of a cols x rows image (both at least 2).
     void Prepare(const TSharkFilter& filter, int cols, int rows);
-    // Rows y0..y1 of `in` into `out` on the filter threads. Throws EFilterStop
-    // "Sorry :(, not implemented yet" for a norm outside the list when a path
-    // is to be costed.
-    void Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const;
+    void BeginPass() { FAhead.BeginPass(); }
+    // Rows y0..y1 of `in` into `out` at least, in bands on the filter threads
+    // and ahead of y1 (TBandsAhead). Throws EFilterStop "Sorry :(, not
+    // implemented yet" for a norm outside the list when a path is to be costed.
+    void Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1);
 
     const TSharkTable& Table(int x, int y) const { return FTables[static_cast<size_t>(FClasses.Index(x, y))]; }
 
@@ -63,8 +65,9 @@ private:
     void Band(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const;
 
     TSharkFilter FFilter;
-    int FCols = 0;
+    int FCols = 0, FRows = 0;
     bool FAnyPath = false;
+    TBandsAhead FAhead;
     pathbands::TBandPlanes FPlanes;
     pathbands::TBorderClasses FClasses;
     std::vector<TSharkTable> FTables;

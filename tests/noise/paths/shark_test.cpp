@@ -125,13 +125,21 @@ TEST_F(Shark, DifferentialAgainstTheReference) {
                                               << " threads " << threads;
                 }
             }
-    // Rows between reporting rows one block at a time.
+    // Rows between reporting rows a few at a time, the bands run ahead of
+    // them on the threads: heights whose last band is short, and runs ahead
+    // that end inside the image.
     Listen();
-    const Img a = MixedImage(7, 30, 5);
-    for (const Body& b : kBodies) {
-        Load(a);
-        b.run(*proc, 2, false, "", NormL2);
-        EXPECT_EQ(Bitmap(), Oracle(a, b, 2, NormL2)) << b.name;
+    for (auto [w, h] : {std::pair{7, 30}, {9, 37}, {6, 70}}) {
+        const Img a = MixedImage(w, h, seed++);
+        for (const Body& b : kBodies) {
+            const Img want = Oracle(a, b, 2, NormL2);
+            for (int threads : {1, 3, 8}) {
+                ScopedFilterThreads t(threads);
+                Load(a);
+                b.run(*proc, 2, false, "", NormL2);
+                ASSERT_EQ(Bitmap(), want) << b.name << " " << w << "x" << h << " threads " << threads;
+            }
+        }
     }
 }
 
