@@ -275,26 +275,39 @@ class Store:
                                 + "; ".join(differ))
 
     def done(self):
-        """{(position, point): rows} of the tasks whose rows are whole and
-        without an error; the rows of the others are removed, to run again."""
-        tasks = {}
+        """[(position, point)] of the tasks whose rows are whole and without
+        an error; the rows of the others are removed, to run again."""
+        done, failed = [], []
+        whole = list(range(1, self.passes + 1))
+        for task, rows in self.tasks():
+            ok = [r[0] for r in rows] == whole and all(r[-1] is None for r in rows)
+            (done if ok else failed).append(task)
+        if failed:
+            try:
+                with self._transaction():
+                    self.db.executemany("DELETE FROM rows WHERE position = ? AND point = ?", failed)
+            except sqlite3.Error as e:
+                raise _failure(self.path, e) from e
+        return done
+
+    def tasks(self):
+        """((position, point), [(pass, measures..., error)]) of each task in
+        the store, in order, one task at a time: a large store is never
+        all in memory."""
+        at, rows = None, []
         try:
             for position, point, pass_, *rest in self.db.execute(
                     f"SELECT position, point, pass, {', '.join(map(_quote, self.measures))}, error FROM rows "
                     "ORDER BY position, point, pass"):
-                measures = [np.nan if v is None else v for v in rest[:-1]]
-                tasks.setdefault((position, point), []).append((pass_, *measures, rest[-1]))
-            failed = [t for t, rows in tasks.items()
-                      if [r[0] for r in rows] != list(range(1, self.passes + 1))
-                      or any(r[-1] is not None for r in rows)]
-            if failed:
-                with self._transaction():
-                    self.db.executemany("DELETE FROM rows WHERE position = ? AND point = ?", failed)
+                if (position, point) != at:
+                    if rows:
+                        yield at, rows
+                    at, rows = (position, point), []
+                rows.append((pass_, *[np.nan if v is None else v for v in rest[:-1]], rest[-1]))
         except sqlite3.Error as e:
             raise _failure(self.path, e) from e
-        for t in failed:
-            del tasks[t]
-        return tasks
+        if rows:
+            yield at, rows
 
     def add(self, image, position, point, values, rows):
         """Commits one task's rows."""
