@@ -271,14 +271,20 @@ def test_a_store_of_another_build_resumes_only_when_asked_and_its_rows_keep_thei
         sx.sweep(*args, store=store, **kw)
 
 
-def test_a_worker_of_another_build_gives_error_rows(images, tmp_path):
-    # The same package, its module one byte longer: another build.
-    other = tmp_path / "other" / "seltrix"
+@pytest.fixture(scope="module")
+def other_build(tmp_path_factory):
+    """The PYTHONPATH of another build: this package, its module one byte
+    longer."""
+    other = tmp_path_factory.mktemp("other") / "seltrix"
     shutil.copytree(os.path.dirname(sx.__file__), other)
     with open(other / os.path.basename(sx._seltrix.__file__), "ab") as f:
         f.write(b"\0")
+    return other.parent
+
+
+def test_a_worker_of_another_build_gives_error_rows(images, tmp_path, other_build):
     (tmp_path / "dask").mkdir()
-    env = {**os.environ, "PYTHONPATH": str(other.parent)}
+    env = {**os.environ, "PYTHONPATH": str(other_build)}
     with dask_cluster(tmp_path / "dask", 1, worker_env=env) as (client, _), deadline("the sweep"):
         rows = sx.sweep(images[:1], "VMF", {"mask_size": [1, 2]}, noise=NOISE, client=client,
                         store=tmp_path / "study.sqlite")
@@ -582,6 +588,25 @@ def test_a_damaged_store_raises_and_a_rerun_keeps_the_tasks_whose_rows_check(ima
     pd.testing.assert_frame_equal(sx.sweep(*args, store=store, **kw), want)
     pd.testing.assert_frame_equal(stored_rows(store).drop(columns="point"), want)
     assert calls == []
+
+
+REBUILT = """
+import sys
+import seltrix as sx
+store, image = sys.argv[1:]
+with open(sx._seltrix.__file__, "ab") as f:  # rebuilt under this process
+    f.write(b"\\0")
+sx.sweep([image], "VMF", {}, noise=("impulsive", 0.1, 0.1), store=store)
+"""
+
+
+def test_the_build_is_the_module_as_loaded(images, tmp_path, other_build):
+    module = other_build / "seltrix" / os.path.basename(sx._seltrix.__file__)
+    loaded = hashlib.sha256(module.read_bytes()).hexdigest()
+    store = tmp_path / "study.sqlite"
+    subprocess.run([sys.executable, "-c", REBUILT, str(store), images[0]], check=True, timeout=WAIT,
+                   env={**os.environ, "PYTHONPATH": str(other_build)})
+    assert stored_rows(store, extra=True).build.tolist() == [f"{sx.__version__} {loaded[:16]}"]
 
 
 def hold_old_lock(name, stack):
