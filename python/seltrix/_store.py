@@ -180,10 +180,10 @@ def input_facts(item, hashes=None):
     return {"path": path, "size": size, "sha256": digest}
 
 
-def inputs_of(images, references):
+def inputs_of(images, references, threads=None):
     """[(image facts, reference facts)] one per position (no reference: the
     image itself), each file hashed once, several at a time (hashlib lets
-    go of the GIL)."""
+    go of the GIL): threads, by default one per processor up to 8."""
     files = {os.path.abspath(i) for i in (*images, *references) if isinstance(i, str) and not _is_address(i)}
 
     def one(path):
@@ -192,7 +192,7 @@ def inputs_of(images, references):
             return path, (digest, st.st_size)
         except OSError:
             return path, (None, None)
-    with concurrent.futures.ThreadPoolExecutor(min(8, os.cpu_count() or 1)) as pool:
+    with concurrent.futures.ThreadPoolExecutor(threads or min(8, os.cpu_count() or 1)) as pool:
         hashes = dict(pool.map(one, sorted(files)))
     return [(input_facts(image, hashes), input_facts(image if ref is None else ref, hashes))
             for image, ref in zip(images, references)]
@@ -376,15 +376,19 @@ def _holder_of(path):
 
 def _lock(path):
     """(fd, made, writable): the store file opened and flocked, exclusively
-    when it can be written, shared when not (a read-only folder or mount);
-    made: whether this call made the file. The lock is on the file itself,
-    not on a name beside it that a user may remove; the file is checked to
-    be the one at the path after locking (a failed start removes the file it
-    made, and a waiter may have opened it)."""
+    when it can be written, shared when not (a read-only folder or mount:
+    SQLite writes its journal beside the file); made: whether this call made
+    the file. The lock is on the file itself, not on a name beside it that a
+    user may remove; the file is checked to be the one at the path after
+    locking (a failed start removes the file it made, and a waiter may have
+    opened it)."""
+    folder_writable = os.access(os.path.dirname(os.path.abspath(path)), os.W_OK)
     while True:
         made, writable = False, True
         try:
             try:
+                if not folder_writable:
+                    raise PermissionError(errno.EACCES, "the folder cannot be written")
                 fd = os.open(path, os.O_RDWR | os.O_CLOEXEC)
             except FileNotFoundError:
                 try:
@@ -752,14 +756,15 @@ class Store:
             self.db.execute("UPDATE inputs SET image = ?, reference = ?, checksum = ? WHERE position = ?",
                             (record[1], record[4], checksum(record), k))
         failed = set(self.failed)
-        renamed = []
-        for row in self.renamed:
-            if (row[1], row[2]) not in failed:
-                image = self.inputs[row[1]][0]
-                new = (_sql_name(image["path"]) if image and "path" in image else row[0], *row[1:-1])
-                renamed.append((new[0], checksum(new), *row[1:3], row[3 + len(self.names)]))
+        renamed = [self._renamed(row) for row in self.renamed if (row[1], row[2]) not in failed]
         self.db.executemany("UPDATE rows SET image = ?, checksum = ? WHERE position = ? AND point = ? AND pass = ?",
-                            renamed)
+                            [(row[0], row[-1], *row[1:3], row[3 + len(self.names)]) for row in renamed])
+
+    def _renamed(self, row):
+        """A row (checksum last) of an image moved, named where it is now."""
+        image = self.inputs[row[1]][0]
+        new = (_sql_name(image["path"]) if image and "path" in image else row[0], *row[1:-1])
+        return (*new, checksum(new))
 
     # Damage
 
@@ -856,7 +861,7 @@ class Store:
                 try:
                     for row in db.execute(f"SELECT * FROM rows WHERE {_quote(have[1])} = ?", (k,)):
                         if row[-1] == checksum(row[:-1]) and row[1] == k and 0 <= row[2] < self.points:
-                            rows.append(row)
+                            rows.append(self._renamed(row) if k in self.moved else row)
                 except sqlite3.Error:
                     continue
                 kept += rows
