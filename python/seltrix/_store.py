@@ -935,7 +935,11 @@ class Store:
                              f"end, or give another store")
         code = errno.ENOSPC if kind.startswith("SQLITE_FULL") else errno.EROFS if kind.startswith(
             "SQLITE_READONLY") else errno.EIO
-        return OSError(code, f"the sweep's store {self.path} cannot be used: {e}")
+        why = str(e)
+        if code == errno.EIO and _disk_full(self.path):
+            # SQLite says only that it could not make its journal.
+            code, why = errno.ENOSPC, f"{e} (its disk is full)"
+        return OSError(code, f"the sweep's store {self.path} cannot be used: {why}")
 
     def _finish(self):
         """Ends the sweep's hold on the store and folds the log back, so that
@@ -972,6 +976,15 @@ class Store:
         finally:
             _unlock(self.lock_fd)
             self.lock_fd = None
+
+
+def _disk_full(path):
+    """Whether the disk of path has no room or no file left."""
+    try:
+        st = os.statvfs(os.path.dirname(os.path.abspath(path)))
+    except OSError:
+        return False
+    return st.f_bavail == 0 or (st.f_files > 0 and st.f_favail == 0)
 
 
 def _columns_of(table):

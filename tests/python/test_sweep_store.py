@@ -733,8 +733,7 @@ def refused(kind):
         sx.sweep(*args, store=store, **kw)
         raise AssertionError(f"a disk full of {kind} is not refused")
     except OSError as e:
-        assert f"the sweep's store {store} cannot be used" in str(e), e
-        assert kind == "inodes" or e.errno == errno.ENOSPC, e
+        assert f"the sweep's store {store} cannot be used" in str(e) and e.errno == errno.ENOSPC, e
     assert not calls and not store_files_open(), "refused before any task, the store let go"
     for name in made:
         with contextlib.suppress(FileNotFoundError):
