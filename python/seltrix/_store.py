@@ -151,7 +151,7 @@ def read_image(path, imread):
     image = imread(path)
     digest, st = file_sha256(path)
     if _stamp(st) != before:
-        raise OSError(errno.EAGAIN, f"{path} changed while the task read it")
+        raise OSError(f"{path} changed while the task read it")
     return image, digest
 
 
