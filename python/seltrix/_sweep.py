@@ -2,6 +2,8 @@
 the workbench's batch sweeps run one image: here, or one task per image and
 grid point on a Dask cluster."""
 
+import asyncio
+import concurrent.futures
 import contextlib
 import itertools
 import numbers
@@ -28,11 +30,22 @@ MEASURES = ("NMSE", "RMSE", "SNR", "PSNR", "NCD")
 # Seconds Ctrl+C waits for the scheduler to take the cancel of a sweep's tasks.
 CANCEL_SECONDS = 5
 
+# Tasks a sweep keeps on a cluster for each worker thread: enough that a
+# worker finds its next task waiting, few enough that the scheduler and the
+# client hold a bounded number however many the sweep has.
+WINDOW_PER_THREAD = 8
+
+# Seconds a sweep waits for any word from its scheduler before it gives up
+# on it (sweep's scheduler_timeout=): a stopped scheduler keeps its
+# connections open, so only its silence tells.
+SCHEDULER_TIMEOUT = 60
+
 
 class SchedulerLost(ConnectionError):
-    """The Dask scheduler of a sweep went away before its tasks were done:
-    their futures are gone with it. ``done`` and ``total`` count the tasks,
-    ``rows`` the rows that had arrived."""
+    """The Dask scheduler of a sweep went away, or stopped answering, before
+    its tasks were done: their futures are gone with it. ``done`` and
+    ``total`` count the tasks of this call, ``rows`` the rows that had
+    arrived (in a store, they stay)."""
 
     def __init__(self, message, done, total, rows):
         super().__init__(message)
@@ -273,7 +286,8 @@ class _Progress:
 
 
 def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0, client=None, progress=False,
-          threads=None, store=None, allow_other_build=False, on_damage="raise", **fixed):
+          threads=None, store=None, allow_other_build=False, on_damage="raise",
+          scheduler_timeout=SCHEDULER_TIMEOUT, **fixed):
     """Runs a filter member over images and every point of a parameter grid,
     as the workbench's batch sweeps with statistics run one image, and
     returns their rows as a pandas DataFrame.
@@ -304,7 +318,10 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         See ``noise``.
     client : dask.distributed.Client, optional
         Runs each (image, grid point) as one task of the client's cluster;
-        the rows are those of the run here.
+        the rows are those of the run here. A few tasks for each worker
+        thread are in flight at a time (WINDOW_PER_THREAD), the next sent as
+        they end, so that the scheduler's memory and the client's stay flat
+        however many tasks the sweep has.
     progress : bool
         Shows a progress bar (tqdm's where it is installed, else a counter)
         on the standard error, with the time left; on a resumed sweep it
@@ -341,7 +358,9 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
             with contextlib.closing(sqlite3.connect("file:study.sqlite?mode=ro", uri=True)) as db:
                 rows = pd.read_sql("SELECT * FROM rows ORDER BY position, point, pass", db)
 
-        It may be read so while the sweep runs.
+        It may be read so while the sweep runs. With a store the rows are
+        not kept in memory as they arrive: the table returned is read from it
+        at the end (every row checked again).
     allow_other_build : bool
         Resumes a store with rows of another build of seltrix; each row
         keeps the build that made it. A task that ran on another build than
@@ -351,6 +370,11 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         made again with the tasks whose rows check, the others run again,
         and the damaged file kept beside it (``STORE.damaged``), with a
         warning.
+    scheduler_timeout : float
+        Seconds the sweep waits for any word from the cluster's scheduler (an
+        answer to the question it asks every few seconds, or a result)
+        before it raises SchedulerLost: a scheduler that stops answering,
+        stopped or hung, keeps its connections open.
     **fixed
         The member's other parameters; those left out take their defaults.
 
@@ -375,7 +399,8 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
     Ctrl+C stops the run here, or cancels the cluster's tasks: those running
     stop at their filter's next reporting row; the rows in a store stay. It
     waits at most CANCEL_SECONDS for the scheduler to take the cancel.
-    Raises SchedulerLost when the client loses the cluster's scheduler, and
+    Raises SchedulerLost when the client loses the cluster's scheduler
+    (killed, or silent for scheduler_timeout seconds), and
     CancelledError when the scheduler cancels a task of the sweep (another
     client cancelled it).
     """
@@ -428,12 +453,15 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
             raise ValueError(f"{len(references)} references for {len(image_list)} images")
     if on_damage not in ("raise", "rerun"):
         raise ValueError(f"on_damage must be 'raise' or 'rerun', not {on_damage!r}")
+    if (not isinstance(scheduler_timeout, numbers.Real) or isinstance(scheduler_timeout, bool)
+            or not scheduler_timeout > 0):
+        raise ValueError(f"scheduler_timeout must be a number of seconds above 0, not {scheduler_timeout!r}")
     if threads is None:
         threads = 1 if client is not None else 0
     else:
         threads = _threads(threads)
 
-    tasks = [(i, j) for i in range(len(image_list)) for j in range(len(points))]
+    n_points = len(points)
     names = [p.keyword for p in m.params if p.name != "Passes"]
     params = [[v if p.kind == "real" else int(v) for p, v in zip(m.params, point) if p.name != "Passes"]
               for point in points]
@@ -443,7 +471,9 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         return image_list[i] if isinstance(image_list[i], str) else i
 
     _clear_dead_folders()
-    results = {}
+    # Task t is image t // n_points at grid point t % n_points: no list of
+    # the tasks, which a large study would hold in memory for nothing.
+    table = _Table(len(image_list) * n_points, passes)
     kept = inputs = None
     if store is not None:
         # The values the tasks use, as a rerun compares them; the grid and
@@ -457,46 +487,209 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
                      allow_other_build=allow_other_build, on_damage=on_damage)
     checked = TaskCheck(inputs)
     try:
+        finished = np.zeros(table.tasks, bool)
         if kept is not None:
-            results.update(kept.tasks())
-        todo = [t for t in tasks if t not in results]
-        bar = _Progress(len(tasks), progress, initial=len(tasks) - len(todo))
+            for i, j in kept.done():
+                finished[i * n_points + j] = True
+        todo = np.flatnonzero(~finished).tolist()
+        bar = _Progress(table.tasks, progress, initial=table.tasks - len(todo))
 
         def arrived(task, rows):
-            """The one place where a finished task's rows arrive."""
-            rows = checked.check(task[0], rows)
-            results[task] = rows
+            """The one place where a finished task's rows arrive: checked,
+            then into the store, which gives them back at the end, or kept
+            here."""
+            rows = checked.check(task // n_points, rows)
             if kept is not None:
-                kept.add(label(task[0]), task[0], task[1], params[task[1]], rows)
+                i, j = divmod(task, n_points)
+                kept.add(label(i), i, j, params[j], rows)
+            else:
+                table.put(task, rows)
             bar.update()
+
+        def task_args(task):
+            """_point's arguments of a task."""
+            i, j = divmod(int(task), n_points)
+            return image_list[i], i, m.name, points[j], passes, noise, seed, references[i], threads
 
         try:
             if client is None:
-                for i, j in todo:
-                    arrived((i, j), _point(image_list[i], i, m.name, points[j], passes, noise, seed, references[i],
-                                           threads))
-            elif todo:
-                _on_cluster(client, todo, image_list, references, m.name, points, passes, noise, seed, threads,
-                            arrived)
+                for t in todo:
+                    arrived(t, _point(*task_args(t)))
+            elif len(todo):
+                distinct = list({id(a): a for a in image_list + references if isinstance(a, np.ndarray)}.values())
+                _on_cluster(client, todo, task_args, distinct, arrived, passes, scheduler_timeout)
         finally:
             bar.close()
+        if kept is not None:
+            for (i, j), rows in kept.tasks():
+                table.put(i * n_points + j, rows)
     finally:
         if kept is not None:
             kept.close()
-
-    records = []
-    for i, j in tasks:
-        for row in results[i, j]:
-            records.append((label(i), i, *params[j], *row))
-    return pd.DataFrame.from_records(records, columns=["image", "position", *names, "pass", *MEASURES, "error"])
+    if table.missing():
+        raise RuntimeError(f"the store {kept.path} lost the rows of {table.missing()} tasks during the sweep")
+    return table.frame([label(i) for i in range(len(image_list))], names, params, n_points, m.params)
 
 
-def _on_cluster(client, tasks, images, references, name, points, passes, noise, seed, threads, arrived):
-    """Runs each task on the client's cluster; arrived(task, rows) as each ends."""
+class _Table:
+    """The rows of a sweep in arrays, in the order of its tasks (each its
+    `passes` rows in a block): a few dozen bytes a row where a tuple of
+    Python floats takes hundreds."""
+
+    def __init__(self, tasks, passes):
+        self.tasks, self.passes = tasks, passes
+        self.pass_ = np.zeros(tasks * passes, np.int64)
+        self.measures = np.full((tasks * passes, len(MEASURES)), np.nan)
+        self.errors = {}
+        self.filled = np.zeros(tasks, bool)
+
+    def put(self, task, rows):
+        if len(rows) != self.passes:
+            raise ValueError(f"task {task} has {len(rows)} rows, not {self.passes}")
+        at = task * self.passes
+        for k, (pass_, *measures, error) in enumerate(rows):
+            self.pass_[at + k] = pass_
+            self.measures[at + k] = measures
+            if error is not None:
+                self.errors[at + k] = error
+            else:
+                self.errors.pop(at + k, None)
+        self.filled[task] = True
+
+    def missing(self):
+        return int(self.tasks - self.filled.sum())
+
+    def frame(self, labels, names, params, n_points, member_params):
+        import pandas as pd
+        task = np.arange(len(self.pass_)) // self.passes
+        position, point = task // n_points, task % n_points
+        # An object column of paths, or one of int64 when every image is an array.
+        names_of = np.empty(len(labels), object)
+        names_of[:] = labels
+        image = pd.Series(names_of[position]).infer_objects()
+        columns = {"image": image.to_numpy(), "position": position.astype(np.int64)}
+        kinds = [p.kind for p in member_params if p.name != "Passes"]
+        for k, (name, kind) in enumerate(zip(names, kinds)):
+            values = np.array([row[k] for row in params], np.float64 if kind == "real" else np.int64)
+            columns[name] = values[point]
+        columns["pass"] = self.pass_
+        for k, name in enumerate(MEASURES):
+            columns[name] = self.measures[:, k]
+        error = np.full(len(self.pass_), None, dtype=object)
+        for at, text in self.errors.items():
+            error[at] = text
+        columns["error"] = error
+        return pd.DataFrame(columns)
+
+
+class _Heartbeat:
+    """Asks the scheduler for its worker threads every few seconds while a
+    sweep runs, on the client's event loop: the answer sizes the window of
+    tasks in flight, and a scheduler that answers nothing (nor sends
+    results) for `seconds` is taken for lost."""
+
+    def __init__(self, client, seconds):
+        self.client, self.seconds = client, seconds
+        self.every = min(2.0, seconds / 4)
+        self.heard = self.asked = time.monotonic()
+        self.threads = 0
+        self.asking = None
+
+    def ask(self):
+        """A question now, unless one is on its way; its concurrent future."""
+        if self.asking is None or self.asking.done():
+            self.asked = time.monotonic()
+            self.asking = asyncio.run_coroutine_threadsafe(self._ask(), self.client.loop.asyncio_loop)
+        return self.asking
+
+    async def _ask(self):
+        cores = await self.client.scheduler.ncores()
+        self.threads = sum(cores.values())
+        self.heard = time.monotonic()
+
+    def answers(self, seconds):
+        """Whether the scheduler answers a question within seconds."""
+        try:
+            self.ask().result(seconds)
+            return True
+        except (Exception, concurrent.futures.CancelledError):  # noqa: BLE001 - any failure is no answer
+            return False
+
+    def beat(self):
+        """A result came: the scheduler, which relays it, is there."""
+        self.heard = time.monotonic()
+
+    def silent(self):
+        """Seconds of silence once past the time-out, else None."""
+        now = time.monotonic()
+        if now - self.asked >= self.every:
+            self.ask()
+        return now - self.heard if now - self.heard > self.seconds else None
+
+    def window(self):
+        return WINDOW_PER_THREAD * max(1, self.threads)
+
+
+def _ready(ac, seconds):
+    """The results as_completed holds, after waiting up to seconds for one."""
+    with ac.thread_condition:
+        if not ac.has_ready():
+            ac.thread_condition.wait(seconds)
+    return ac.next_batch(block=False)
+
+
+def _on_cluster(client, todo, task_args, distinct, arrived, passes, timeout):
+    """Runs the tasks todo on the client's cluster, a window of them in
+    flight at a time; arrived(task, rows) as each ends. distinct: the arrays
+    among the images and references, each once."""
     from concurrent.futures import CancelledError
     from distributed import as_completed
 
-    arrays, futures, done = {}, [], 0
+    total, done, left = len(todo), 0, iter(todo)
+    arrays, pending = {}, {}  # pending: key -> (task, future) of the tasks in flight
+    address = client.scheduler.address
+    heart = _Heartbeat(client, timeout)
+    sweep_id = uuid.uuid4().hex[:12]
+
+    def lost(why=""):
+        return SchedulerLost(f"lost the Dask scheduler {address}{why}: {done} of {total} tasks ({done * passes} of "
+                             f"{total * passes} rows) were done", done, total, done * passes)
+
+    def calling(call, *args, **kw):
+        """A call to the cluster; its failure is SchedulerLost when the
+        scheduler is gone (killed during the call)."""
+        if client.status != "running":
+            raise lost()
+        try:
+            return call(*args, **kw)
+        except Exception as e:
+            if client.status != "running" or not heart.answers(min(timeout, 10)):
+                raise lost() from e
+            raise
+
+    def watched(call, *args, **kw):
+        """A call that waits on the scheduler, in a thread of its own: a
+        call to a scheduler killed meanwhile waits out the client's time-out
+        to connect again, the sweep not."""
+        out = {}
+
+        def run():
+            try:
+                out["value"] = calling(call, *args, **kw)
+            except BaseException as e:  # noqa: BLE001 - raised below
+                out["error"] = e
+        caller = threading.Thread(target=run, name="seltrix-sweep-call", daemon=True)
+        caller.start()
+        while caller.is_alive():
+            caller.join(0.2)
+            if client.status != "running":
+                raise lost()
+            silence = heart.silent()
+            if silence is not None:
+                raise lost(f" (no answer for {silence:.0f} s)")
+        if "error" in out:
+            raise out["error"]
+        return out["value"]
 
     def ship(a):
         if isinstance(a, np.ndarray):
@@ -504,53 +697,86 @@ def _on_cluster(client, tasks, images, references, name, points, passes, noise, 
         # A worker reads a relative name in its own folder, not this one.
         return a if a is None or _is_address(a) else os.path.abspath(a)
 
-    sweep_id = uuid.uuid4().hex[:12]
+    def submit(tasks):
+        columns = [list(c) for c in zip(*map(task_args, tasks))]
+        # Paths and arrays as the workers find them (columns 0 and 7: the
+        # image and the reference).
+        columns[0], columns[7] = [ship(a) for a in columns[0]], [ship(a) for a in columns[7]]
+        futures = calling(client.map, _point, *columns,
+                          key=[f"seltrix-sweep-{columns[2][0]}-{sweep_id}-{t}" for t in tasks])
+        for t, f in zip(tasks, futures):
+            pending[f.key] = (t, f)
+        ac.update(futures)
+
+    # Each result comes over on the client's event loop as its task ends,
+    # not in a round trip of this loop's own: ten thousand of those cost
+    # more than the tasks.
+    ac = as_completed(loop=client.loop, with_results=True, raise_errors=False)
     try:
+        if not heart.answers(timeout):
+            raise lost(f" (no answer in {timeout:g} s)")
         # Each array goes to the workers once, never through the scheduler
         # (a graph that holds it costs the scheduler its memory). Every
         # worker gets a copy: a worker lost with the only one would take the
         # tasks that read it along.
-        distinct = list({id(a): a for a in images + references if isinstance(a, np.ndarray)}.values())
         if distinct:
-            arrays = dict(zip(map(id, distinct), client.scatter(distinct, broadcast=True, hash=False)))
-        futures = client.map(
-            _point, [ship(images[i]) for i, _ in tasks], [i for i, _ in tasks], [name] * len(tasks),
-            [points[j] for _, j in tasks], [passes] * len(tasks), [noise] * len(tasks), [seed] * len(tasks),
-            [ship(references[i]) for i, _ in tasks], [threads] * len(tasks),
-            key=[f"seltrix-sweep-{name}-{sweep_id}-{i}-{j}" for i, j in tasks])
-        where = dict(zip((f.key for f in futures), tasks))
-        # Each result comes over on the client's event loop as its task ends,
-        # not in a round trip of this loop's own: ten thousand of those cost
-        # more than the tasks.
-        for future, result in as_completed(futures, loop=client.loop, with_results=True, raise_errors=False):
-            if future.status == "cancelled":
-                # The client cancels every future itself when it loses the
-                # scheduler, and forgets them.
-                if client.status != "running" or future.key not in client.futures:
-                    raise SchedulerLost(
-                        f"lost the Dask scheduler {client.scheduler.address}: {done} of {len(tasks)} tasks "
-                        f"({done * passes} of {len(tasks) * passes} rows) were done", done, len(tasks),
-                        done * passes)
-                # Another client cancelled it, or the scheduler lost data it needed.
-                raise CancelledError(f"the scheduler cancelled the sweep's task {future.key}; {done} of "
-                                     f"{len(tasks)} tasks were done")
-            if future.status == "finished":
-                rows = result
-            else:
-                # Lost beyond Dask's retries, or not to be unpickled here.
-                why = _error_text(future.exception())
-                rows = [(k, *[np.nan] * len(MEASURES), why) for k in range(1, passes + 1)]
-            arrived(where[future.key], rows)
-            done += 1
+            arrays = dict(zip(map(id, distinct), watched(client.scatter, distinct, broadcast=True, hash=False)))
+        while True:
+            if client.status != "running":
+                raise lost()
+            silence = heart.silent()
+            if silence is not None:
+                raise lost(f" (no answer for {silence:.0f} s)")
+            room = heart.window() - len(pending)
+            if room >= max(1, heart.window() // 2):
+                batch = list(itertools.islice(left, room))
+                if batch:
+                    submit(batch)
+            if not pending:
+                break
+            for future, result in _ready(ac, 0.5):
+                heart.beat()
+                task, _ = pending.pop(future.key)
+                if future.status == "cancelled":
+                    # The client cancels every future itself when it loses the
+                    # scheduler, and forgets them.
+                    if client.status != "running" or future.key not in client.futures:
+                        raise lost()
+                    # Another client cancelled it, or the scheduler lost data it needed.
+                    raise CancelledError(f"the scheduler cancelled the sweep's task {future.key}; {done} of "
+                                         f"{total} tasks were done")
+                if future.status == "finished":
+                    rows = result
+                else:
+                    # Lost beyond Dask's retries, or not to be unpickled here.
+                    why = _error_text(future.exception())
+                    rows = [(k, *[np.nan] * len(MEASURES), why) for k in range(1, passes + 1)]
+                arrived(task, rows)
+                done += 1
     except SchedulerLost:
-        raise  # nothing left to cancel, and no one to ask
+        if client.status == "running":
+            # A silent scheduler takes the cancel if it wakes; a lost one
+            # took the futures along (the client cancels them itself).
+            _cancel(client, [f for _, f in pending.values()] + list(arrays.values()), 0)
+        raise
     except BaseException:
         # Ctrl+C: the tasks not yet run are not run, those running stop. A
         # scheduler that does not answer keeps the cancel, not the user.
-        def cancel():
-            with contextlib.suppress(Exception):
-                client.cancel(futures + list(arrays.values()))
-        canceller = threading.Thread(target=cancel, name="seltrix-sweep-cancel", daemon=True)
-        canceller.start()
-        canceller.join(CANCEL_SECONDS)
+        _cancel(client, [f for _, f in pending.values()] + list(arrays.values()), CANCEL_SECONDS)
         raise
+    finally:
+        # Nothing of the traceback keeps a future alive.
+        pending.clear()
+        arrays.clear()
+        ac.clear()
+
+
+def _cancel(client, futures, seconds):
+    """Cancels futures, waiting at most seconds for the scheduler to take it."""
+    def cancel():
+        with contextlib.suppress(Exception):
+            client.cancel(futures)
+    canceller = threading.Thread(target=cancel, name="seltrix-sweep-cancel", daemon=True)
+    canceller.start()
+    canceller.join(seconds)
+

@@ -161,6 +161,8 @@ def test_passes_that_ran_keep_their_rows_when_a_later_one_fails(images, member, 
     (("VMF", {}), {"reference": [np.zeros((4, 4, 3), np.uint8)] * 3, "noise": None}, ValueError,
      "3 references for 2 images"),
     (("VMF", {}), {"threads": 0}, ValueError, "threads 0 is outside 1..1024"),
+    (("VMF", {}), {"scheduler_timeout": 0}, ValueError, "scheduler_timeout must be a number of seconds above 0"),
+    (("VMF", {}), {"scheduler_timeout": "1"}, ValueError, "scheduler_timeout must be a number of seconds above 0"),
 ])
 def test_bad_arguments_are_refused_before_any_run(images, args, kw, error, message):
     kw = {"noise": NOISE, **kw}

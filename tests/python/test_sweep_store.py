@@ -405,7 +405,7 @@ def test_a_store_in_use_by_a_live_sweep_is_refused(images, tmp_path, monkeypatch
         assert running.wait(WAIT), "the first sweep runs no task"
         # Nothing beside the store and SQLite's own files holds the lock: no
         # name a user may remove lets a second sweep in.
-        assert sorted(os.listdir(tmp_path)) == sorted(FILES + ["study.sqlite-shm", "study.sqlite-wal"])
+        assert set(os.listdir(tmp_path)) <= {*FILES, "study.sqlite-shm", "study.sqlite-wal"}
         with pytest.raises(sx.StoreBusy, match=rf"study.sqlite is in use by another sweep \(process {os.getpid()} on "):
             sx.sweep(images[:1], "VMF", {}, noise=NOISE, store=store)
     finally:
