@@ -609,6 +609,20 @@ def test_the_build_is_the_module_as_loaded(images, tmp_path, other_build):
     assert stored_rows(store, extra=True).build.tolist() == [f"{sx.__version__} {loaded[:16]}"]
 
 
+def test_a_store_damaged_during_the_sweep_raises_at_its_end(images, tmp_path, monkeypatch):
+    store = tmp_path / "study.sqlite"
+
+    def damaging(image, position, *args):
+        if position == 1:  # a stored row changed behind the sweep's back
+            with contextlib.closing(sqlite3.connect(store)) as db, db:
+                db.execute("UPDATE rows SET PSNR = PSNR + 1 WHERE position = 0")
+        return POINT(image, position, *args)
+    monkeypatch.setattr(sx._sweep, "_point", damaging)
+    with pytest.raises(sx.StoreDamaged, match=re.escape(f"{store} is damaged: a row of its table rows does not "
+                                                        "match its checksum (it reads as image 0, grid point 0")):
+        sx.sweep([images[0], images[3]], "VMF", {}, noise=NOISE, store=store)
+
+
 def hold_old_lock(name, stack):
     fd = os.open(name, os.O_RDONLY)
     stack.callback(os.close, fd)
