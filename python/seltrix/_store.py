@@ -478,6 +478,9 @@ class Store:
         folder = os.path.dirname(os.path.abspath(self.path))
         if not os.path.isdir(folder):
             raise FileNotFoundError(errno.ENOENT, "the folder of the sweep's store does not exist", folder)
+        cols = ["image", "position", "point", *self.names, "pass", *measures, "error", "build", "checksum"]
+        self.insert = (f"INSERT OR REPLACE INTO rows ({', '.join(map(_quote, cols))}) "
+                       f"VALUES ({', '.join('?' * len(cols))})")
         _old_lock(self.path)
         self.lock_fd, made, self.writable = _lock(self.path)
         try:
@@ -504,9 +507,6 @@ class Store:
             if isinstance(e, sqlite3.Error):
                 raise self._failure(e) from e
             raise
-        cols = ["image", "position", "point", *self.names, "pass", *measures, "error", "build", "checksum"]
-        self.insert = (f"INSERT OR REPLACE INTO rows ({', '.join(map(_quote, cols))}) "
-                       f"VALUES ({', '.join('?' * len(cols))})")
 
     # Opening
 
@@ -700,14 +700,14 @@ class Store:
         cols = ["image", "position", "point", *self.names, "pass", *self.measures, "error", "build", "checksum"]
         return f"SELECT {', '.join(map(_quote, cols))} FROM rows"
 
-    def _rows(self, where="", args=()):
+    def _rows(self):
         """(row, task, pass, measures, error, build) of each row, in order,
         its checksum checked: _Damage names the first task whose rows do not
         check. The columns were checked at the start."""
         n = len(self.names)
-        for row in self.db.execute(f"{self._select()} {where} ORDER BY position, point, pass", args):
+        for row in self.db.execute(f"{self._select()} ORDER BY position, point, pass"):
             _, position, point, *rest = row
-            values, pass_, measures, error, made_by = rest[:n], rest[n], rest[n + 1:-3], rest[-3], rest[-2]
+            pass_, measures, error, made_by = rest[n], rest[n + 1:-3], rest[-3], rest[-2]
             if (row[-1] != checksum(row[:-1]) or not isinstance(position, int) or not isinstance(point, int)
                     or not 0 <= position < len(self.inputs) or not 0 <= point < self.points):
                 raise _Damage(f"a row of its table rows does not match its checksum (it reads as image "
@@ -786,7 +786,7 @@ class Store:
             with contextlib.closing(self._connect(new, True)) as db:
                 db.execute("BEGIN IMMEDIATE")
                 self._create(db)
-                db.executemany(self.insert_all(), kept)
+                db.executemany(self.insert, kept)
                 db.execute("COMMIT")
             os.fsync(fd)
             damaged = self.path + ".damaged"
@@ -826,10 +826,6 @@ class Store:
             self._open()
         except _Damage as e:
             raise StoreDamaged(self.path, str(e)) from None
-
-    def insert_all(self):
-        cols = ["image", "position", "point", *self.names, "pass", *self.measures, "error", "build", "checksum"]
-        return f"INSERT OR REPLACE INTO rows VALUES ({', '.join('?' * len(cols))})"
 
     def _salvage(self):
         """The rows of the damaged store that check, when its arguments and
