@@ -8,6 +8,10 @@ import contextlib
 import itertools
 import numbers
 import os
+import re
+import shutil
+import socket
+import stat
 import sys
 import tempfile
 import threading
@@ -19,7 +23,7 @@ import numpy as np
 from . import _seltrix
 from ._images import _is_address, imread, imwrite
 from ._rows import _threads, _value, member as _member
-from ._store import Store, build, input_facts
+from ._store import Store, TaskCheck, TaskRows, build, inputs_of, read_image
 
 MEASURES = ("NMSE", "RMSE", "SNR", "PSNR", "NCD")
 
@@ -139,34 +143,92 @@ def _error_text(e):
     return f"{type(e).__name__}: {e}"
 
 
+def _start_time(pid):
+    """A process's start time (clock ticks after boot), which tells it from
+    a later process of the same id; None when it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            return int(f.read().rsplit(b")", 1)[1].split()[19])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+def _task_folder():
+    """A temporary folder of a task, named by its machine and process, so
+    that a later sweep removes it when the process was killed before it
+    could."""
+    return tempfile.TemporaryDirectory(
+        prefix=f"seltrix-sweep-{socket.gethostname()}-{os.getpid()}-{_start_time(os.getpid())}-")
+
+
+_CLEARED = set()
+
+
+def _clear_dead_folders():
+    """Removes the task folders of this machine's processes that were killed
+    (SIGKILL runs no clean-up), once per process."""
+    me = os.getpid()
+    if me in _CLEARED or _start_time(me) is None:
+        return
+    _CLEARED.add(me)
+    folder = tempfile.gettempdir()
+    name = re.compile(rf"seltrix-sweep-{re.escape(socket.gethostname())}-(\d+)-(\d+)-[a-z0-9_]+")
+    with contextlib.suppress(OSError):
+        for entry in os.scandir(folder):
+            found = name.fullmatch(entry.name)
+            if not found or _start_time(int(found[1])) == int(found[2]):
+                continue
+            with contextlib.suppress(OSError):
+                st = entry.stat(follow_symlinks=False)
+                if stat.S_ISDIR(st.st_mode) and st.st_uid == os.getuid():
+                    shutil.rmtree(entry.path, ignore_errors=True)
+
+
+def _read(image, read, k):
+    """An image argument as an array; read[k] the content hash of the file
+    it came from."""
+    if not _is_path(image):
+        return image
+    if _is_address(image):
+        return imread(image)
+    array, read[k] = read_image(image, imread)
+    return array
+
+
 def _point(image, position, name, values, passes, noise, seed, reference, threads):
     """One task: member `name` with `values` on image `position` of the list.
-    Returns one (pass, NMSE, RMSE, SNR, PSNR, NCD, error) a pass; a failure
-    before any pass is the error's text in every pass's row, a later one
-    only in the rows of the passes that did not run."""
+    Returns one (pass, NMSE, RMSE, SNR, PSNR, NCD, error) a pass, as
+    TaskRows (with the build that made them and the content hashes of the
+    files read); a failure before any pass is the error's text in every
+    pass's row, a later one only in the rows of the passes that did not
+    run."""
+    _clear_dead_folders()
+    read = [None, None]
     try:
-        clean = imread(image) if _is_path(image) else image
+        clean = _read(image, read, 0)
         img = clean if noise is None else _noisy(clean, noise, seed, position)
         if reference is None:
             ref, ref_name = clean, image if _is_path(image) else None
-        elif _is_path(reference):
-            ref, ref_name = imread(reference), reference
+            read[1] = read[0]
         else:
-            ref, ref_name = reference, None
-        with tempfile.TemporaryDirectory(prefix="seltrix-sweep-") as tmp:
-            # The member reads its reference from a file, as the workbench's
-            # sweeps read "Org File".
-            if ref_name is not None and not _is_address(ref_name):
-                ref_file = ref_name
-            else:
+            ref, ref_name = _read(reference, read, 1), reference if _is_path(reference) else None
+
+        def run(ref_file):
+            return _seltrix.sweep_member(name, img, values, ref, os.fsencode(ref_file), threads,
+                                         _stop_when_released())
+        # The member reads its reference from a file, as the workbench's
+        # sweeps read "Org File".
+        if ref_name is not None and not _is_address(ref_name):
+            rows, messages, failed = run(ref_name)
+        else:
+            with _task_folder() as tmp:
                 ref_file = os.path.join(tmp, "reference.bmp")
                 imwrite(ref_file, ref)
-            rows, messages, failed = _seltrix.sweep_member(name, img, values, ref, os.fsencode(ref_file), threads,
-                                                           _stop_when_released())
+                rows, messages, failed = run(ref_file)
     except _Released:
         raise
     except Exception as e:  # noqa: BLE001 - the task's row tells it
-        return [(k, *[np.nan] * len(MEASURES), _error_text(e)) for k in range(1, passes + 1)]
+        return TaskRows([(k, *[np.nan] * len(MEASURES), _error_text(e)) for k in range(1, passes + 1)], read)
     if failed is not None:
         why = _error_text(failed)
     else:
@@ -178,7 +240,7 @@ def _point(image, position, name, values, passes, noise, seed, reference, thread
             out.append((k, *[float(f.replace(",", ".")) for f in fields], None))
         else:
             out.append((k, *[np.nan] * len(MEASURES), why))
-    return out
+    return TaskRows(out, read)
 
 
 class _Progress:
@@ -224,7 +286,8 @@ class _Progress:
 
 
 def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0, client=None, progress=False,
-          threads=None, store=None, scheduler_timeout=SCHEDULER_TIMEOUT, **fixed):
+          threads=None, store=None, allow_other_build=False, on_damage="raise",
+          scheduler_timeout=SCHEDULER_TIMEOUT, **fixed):
     """Runs a filter member over images and every point of a parameter grid,
     as the workbench's batch sweeps with statistics run one image, and
     returns their rows as a pandas DataFrame.
@@ -275,25 +338,38 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         returns the whole table. A store made by a sweep that used other
         values (member, grid points with the parameters left out at their
         defaults, passes, noise, seed), of other images or references (a
-        file's path, size or modification time, an array's content hash),
-        or by another build of seltrix (its version and the hash of its
-        compiled module), is refused with StoreMismatch saying what differs;
-        one in use by another running sweep, or locked by another writer,
-        with StoreBusy; one that cannot be written (read-only, full) with
-        OSError before any task runs, or when a task's rows do not fit. Keep
-        it on a disk of the client's machine (SQLite's WAL mode needs its
-        locks). Its table ``rows`` holds the returned rows with each task's
-        ``point`` (its place in the grid), an image name that is no UTF-8
-        as its bytes (``os.fsdecode`` gives it back); ``sweep`` the
-        arguments (JSON) and ``inputs`` the images' identities::
+        file's content hash: a file moved or touched is the same; an
+        array's content hash), or by another build of seltrix (its version
+        and the hash of its compiled module as loaded), is refused with
+        StoreMismatch saying what differs; one in use by another running
+        sweep, or locked by another writer, with StoreBusy; a damaged one
+        with StoreDamaged; one that cannot be written (full) with OSError
+        before any task runs, or when a task's rows do not fit. A finished
+        store that cannot be written (a read-only folder) gives its table.
+        Keep it on a disk of the client's machine (SQLite's WAL mode, while
+        the sweep runs, needs its locks). Its table ``rows`` holds the
+        returned rows with each task's ``point`` (its place in the grid),
+        an image name that is no UTF-8 as its bytes (``os.fsdecode`` gives
+        it back), the ``build`` that made the row and its ``checksum``;
+        ``sweep`` the arguments (JSON) and ``inputs`` the images'
+        identities::
 
-            import sqlite3, pandas as pd
-            db = sqlite3.connect("study.sqlite")
-            rows = pd.read_sql("SELECT * FROM rows ORDER BY position, point, pass", db)
+            import contextlib, sqlite3, pandas as pd
+            with contextlib.closing(sqlite3.connect("file:study.sqlite?mode=ro", uri=True)) as db:
+                rows = pd.read_sql("SELECT * FROM rows ORDER BY position, point, pass", db)
 
         It may be read so while the sweep runs. With a store the rows are
         not kept in memory as they arrive: the table returned is read from it
-        at the end.
+        at the end (every row checked again).
+    allow_other_build : bool
+        Resumes a store with rows of another build of seltrix; each row
+        keeps the build that made it. A task that ran on another build than
+        this process's (a worker's) gives error rows, whatever this says.
+    on_damage : "raise" or "rerun"
+        What a damaged store gives: StoreDamaged, or (``"rerun"``) a store
+        made again with the tasks whose rows check, the others run again,
+        and the damaged file kept beside it (``STORE.damaged``), with a
+        warning.
     scheduler_timeout : float
         Seconds the sweep waits for any word from the cluster's scheduler (an
         answer to the question it asks every few seconds, or a result)
@@ -315,6 +391,10 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         refused), the measures then NaN. A pass that fails after others ran
         leaves their rows as they were. A member that writes no batch rows
         in the workbench has each pass's result measured the same way.
+
+    A task whose build is not this process's, or that read other content
+    than the sweep's inputs (a file changed during the sweep), gives error
+    rows saying so.
 
     Ctrl+C stops the run here, or cancels the cluster's tasks: those running
     stop at their filter's next reporting row; the rows in a store stay. It
@@ -371,6 +451,8 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
             references *= len(image_list)
         if len(references) != len(image_list):
             raise ValueError(f"{len(references)} references for {len(image_list)} images")
+    if on_damage not in ("raise", "rerun"):
+        raise ValueError(f"on_damage must be 'raise' or 'rerun', not {on_damage!r}")
     if (not isinstance(scheduler_timeout, numbers.Real) or isinstance(scheduler_timeout, bool)
             or not scheduler_timeout > 0):
         raise ValueError(f"scheduler_timeout must be a number of seconds above 0, not {scheduler_timeout!r}")
@@ -388,20 +470,22 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         """The image column: the path, or the position of an array."""
         return image_list[i] if isinstance(image_list[i], str) else i
 
+    _clear_dead_folders()
     # Task t is image t // n_points at grid point t % n_points: no list of
     # the tasks, which a large study would hold in memory for nothing.
     table = _Table(len(image_list) * n_points, passes)
-    kept = None
+    kept = inputs = None
     if store is not None:
         # The values the tasks use, as a rerun compares them; the grid and
         # keywords as given only for a reader.
         args = dict(member=m.name, parameters=names, points=params, passes=passes, noise=_noise_used(noise),
                     seed=None if noise is None else seed, made_by=build(), asked=dict(grid=swept, fixed=given))
         # No reference measures against the image itself.
-        inputs = [(input_facts(image), input_facts(image if ref is None else ref))
-                  for image, ref in zip(image_list, references)]
+        inputs = inputs_of(image_list, references)
         kept = Store(store, args, inputs, [(p.keyword, "REAL" if p.kind == "real" else "INTEGER")
-                                           for p in m.params if p.name != "Passes"], passes, MEASURES)
+                                           for p in m.params if p.name != "Passes"], passes, MEASURES,
+                     allow_other_build=allow_other_build, on_damage=on_damage)
+    checked = TaskCheck(inputs)
     try:
         finished = np.zeros(table.tasks, bool)
         if kept is not None:
@@ -411,8 +495,10 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         bar = _Progress(table.tasks, progress, initial=table.tasks - len(todo))
 
         def arrived(task, rows):
-            """The one place where a finished task's rows arrive: into the
-            store, which gives them back at the end, or kept here."""
+            """The one place where a finished task's rows arrive: checked,
+            then into the store, which gives them back at the end, or kept
+            here."""
+            rows = checked.check(task // n_points, rows)
             if kept is not None:
                 i, j = divmod(task, n_points)
                 kept.add(label(i), i, j, params[j], rows)

@@ -63,12 +63,12 @@ def group_processes(groups):
 
 
 @contextlib.contextmanager
-def dask_cluster(d, workers, timeout=WAIT):
+def dask_cluster(d, workers, timeout=WAIT, worker_env=None):
     """A client of a scheduler and `workers` workers of one thread each, each
     `dask` command in a process group of its own; yields the client and the
-    processes, the scheduler first. The workers inherit this environment:
-    PYTHONPATH finds the same seltrix build, and in a sanitizer build the
-    runtime preload comes along."""
+    processes, the scheduler first. The workers inherit this environment
+    (or get worker_env): PYTHONPATH finds the same seltrix build, and in a
+    sanitizer build the runtime preload comes along."""
     scheduler_file = d / "scheduler.json"
     dask = [sys.executable, "-m", "dask"]
     # The web pages each process serves even without a dashboard: on
@@ -87,7 +87,7 @@ def dask_cluster(d, workers, timeout=WAIT):
             logs.append(d / f"process{k}.log")
             with open(logs[-1], "w") as log:
                 started.append(subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                                 start_new_session=True))
+                                                 start_new_session=True, env=worker_env if k else None))
             if k == 0:
                 wait_for(lambda: '"address"' in (scheduler_file.read_text() if scheduler_file.exists() else ""),
                          "the scheduler's address file")
@@ -97,7 +97,7 @@ def dask_cluster(d, workers, timeout=WAIT):
             client.wait_for_workers(workers, timeout=WAIT)
             with deadline("the workers' seltrix"):
                 builds = client.run(lambda: sx._seltrix.__file__)
-            assert set(builds.values()) == {sx._seltrix.__file__}
+            assert worker_env or set(builds.values()) == {sx._seltrix.__file__}
         yield client, started
     except BaseException:
         for log in logs:
