@@ -28,7 +28,7 @@ using namespace std::chrono_literals;
 // when the process forks. The child must make its own instead of waiting
 // for a thread it does not have; the parent's thread then ends its own.
 TEST(ForkSafe, AChildMakesAValueAnotherThreadWasMaking) {
-    constinit static TMadeOnce<std::string> value;
+    TMadeOnce<std::string> value; // a fresh one each time the test runs
     std::atomic<bool> inside{false}, release{false};
     std::thread maker([&] {
         value.Get([&] {
@@ -38,9 +38,9 @@ TEST(ForkSafe, AChildMakesAValueAnotherThreadWasMaking) {
         });
     });
     const bool up = deadline::WaitUntil([&] { return inside.load(); }, "the maker inside its value");
-    const int status = up ? forkchild::Run([] { return value.Get([] { return std::string("child"); }) == "child" ? 0 : 1; },
-                                           10s)
-                          : -2;
+    const int status =
+        up ? forkchild::Run([&] { return value.Get([] { return std::string("child"); }) == "child" ? 0 : 1; }, 10s)
+           : -2;
     release = true;
     maker.join();
     EXPECT_EQ(status, 0) << forkchild::Said(status);

@@ -265,17 +265,12 @@ print(rss() - start)
 
 def test_dropped_results_give_their_memory_back():
     # The kept blocks (at most 128 MB) stay for the next run; the rest went
-    # back to the heap, which kept it in the process (339 MB above the start
-    # in an optimised build). Under the sanitizer the kept blocks are marked
-    # unusable in its shadow (an eighth of them more), and freed heap memory
-    # waits in its quarantine: a small one here.
-    env = dict(os.environ)
-    allowed = 128 + 8
-    if SANITIZED:
-        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":quarantine_size_mb=4"
-        allowed += 128 / 8 + 8
-    child = subprocess.run([sys.executable, "-c", MEMORY_CHILD], capture_output=True, text=True, timeout=WAIT,
-                           env=env)
+    # to the heap, which could keep it in the process (339 MB above the
+    # start was seen in an optimised build; the sanitizer's heap keeps what
+    # is freed a while: 313 MB). Under the sanitizer the kept blocks are
+    # also marked unusable in its shadow memory, an eighth of them.
+    allowed = 128 + 8 + (128 / 8 if SANITIZED else 0)
+    child = subprocess.run([sys.executable, "-c", MEMORY_CHILD], capture_output=True, text=True, timeout=WAIT)
     assert child.returncode == 0, child.stderr[-2000:]
     held = float(child.stdout)
     assert held <= allowed, f"{held:.0f} MB above the start after the results were dropped"

@@ -109,16 +109,16 @@ def test_the_default_threads_follow_the_processors_allowed():
 # The threads a call starts, in a fresh process: the pool starts its helper
 # threads when a call first needs them, so each step prints how many came.
 # First a call on one thread (the copies into and out of the bitmap too);
-# then the default after the processors allowed changed, and the copies of
-# a call that names no count (they took the last run's count). argv: the
-# processors allowed, the one of them to keep.
+# then the default after the processors allowed changed, and the copy out
+# of a call that names no count (it took the last run's count). argv: the
+# processors allowed, the one of them to keep, an image file.
 CALL_THREADS_CHILD = r"""
 import os
 import sys
 import numpy as np
 import seltrix as sx
 
-allowed, one = eval(sys.argv[1]), int(sys.argv[2])
+allowed, one, name = eval(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
 img = np.random.default_rng(1).integers(0, 256, (700, 600), dtype=np.uint8)  # gray: copied both ways
 
 
@@ -133,16 +133,18 @@ os.sched_setaffinity(0, {one})
 steps.append(sx._seltrix.default_threads())
 steps.append(started(lambda: sx.filters.VMF(img)))
 os.sched_setaffinity(0, allowed)
-steps.append(started(lambda: sx.measure(img, img)))
+steps.append(started(lambda: sx.imread(name)))
 print(*steps)
 """
 
 
-def test_a_calls_threads_are_its_own_and_the_processors_allowed_at_the_call():
+def test_a_calls_threads_are_its_own_and_the_processors_allowed_at_the_call(tmp_path):
     allowed = sorted(os.sched_getaffinity(0))
     if len(allowed) < 2:
         pytest.skip("one processor allowed")
-    child = subprocess.run([sys.executable, "-c", CALL_THREADS_CHILD, repr(set(allowed)), str(allowed[0])],
+    name = str(tmp_path / "big.bmp")
+    sx.imwrite(name, np.zeros((700, 600, 3), np.uint8))
+    child = subprocess.run([sys.executable, "-c", CALL_THREADS_CHILD, repr(set(allowed)), str(allowed[0]), name],
                            capture_output=True, text=True, timeout=WAIT)
     assert child.returncode == 0, child.stderr
     helpers = min(len(allowed), 64) - 1
