@@ -3,6 +3,7 @@
 #include "noise/distances.h"
 #include "noise/imagingprocnoise.h"
 #include "platform/exceptions.h"
+#include "platform/forksafe.h"
 
 #include <cmath>
 #include <string_view>
@@ -142,13 +143,13 @@ constexpr TFamilyRows kFamilyRows[] = {
 } // namespace
 
 const std::vector<const TMemberDesc*>& FilterMembers() {
-    static const std::vector<const TMemberDesc*> members = [] {
+    constinit static TMadeOnce<std::vector<const TMemberDesc*>> members;
+    return members.Get([] {
         std::vector<const TMemberDesc*> all;
         for (const TFamilyRows& family : kFamilyRows)
             for (const TMemberDesc* m : family.Rows()) all.push_back(m);
         return all;
-    }();
-    return members;
+    });
 }
 
 const char* MemberFamily(const TMemberDesc& member) {
