@@ -104,7 +104,7 @@ def images(small):
 CHILD_CALLS = {
     "default threads": lambda img: sx.filters.VMF(img, mask_size=2),
     "two threads": lambda img: sx.filters.VMF(img, mask_size=2, threads=2),
-    "add_noise": lambda img: sx.add_noise(img, "impulsive", 10, 10, seed=9),
+    "add_noise": lambda img: sx.add_noise(img, "impulsive", 0.1, 0.1, seed=9),
 }
 
 
@@ -257,7 +257,7 @@ images = [rng.integers(0, 256, (2000 + 300 * i, 3000 - 300 * i, 3), dtype=np.uin
 sx.filters.VMF(images[0][:64, :64])
 start = rss()
 for _ in range(2):
-    results = [sx.add_noise(images[i % 3], "uniform", 10, seed=i) if i % 2 else sx.filters.VMF(images[i % 3])
+    results = [sx.add_noise(images[i % 3], "uniform", 0.1, seed=i) if i % 2 else sx.filters.VMF(images[i % 3])
                for i in range(10)]
     del results
     gc.collect()
