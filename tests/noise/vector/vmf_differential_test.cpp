@@ -7,6 +7,7 @@
 #include "noise/paddedimage.h"
 #include "noise/rowpool.h"
 #include "noise/vector/vmf.h"
+#include "noise/vector/vmfgeometry.h"
 #include "platform/cpu.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
@@ -359,6 +360,44 @@ TEST(VmfDifferential, AStopRequestedEndsTheRowsAtOnce) {
             }
             EXPECT_LE(written, 1) << name << " level " << int(level);
         }
+    }
+}
+
+// The premise of the kernels that bound the real-valued norms' sums on
+// AVX-512: each of their Single distances lies within 2^-21 of itself of the
+// defined one. Every pair of values of one channel, the others equal (at the
+// ends and the middle of their range), and random pairs.
+TEST(VmfDifferential, BoundingDistancesLieWithinTheirBound) {
+    if (MaxIsa() < TIsa::Avx512) GTEST_SKIP() << "the processor has no AVX-512";
+    std::vector<uint32_t> a, b;
+    for (int ch = 0; ch < 3; ++ch)
+        for (uint32_t rest : {0u, 1u, 128u, 255u})
+            for (uint32_t x = 0; x < 256; ++x)
+                for (uint32_t y = 0; y < 256; ++y) {
+                    const uint32_t others = rest * 0x010101u & ~(0xFFu << 8 * ch);
+                    a.push_back(others | x << 8 * ch);
+                    b.push_back(others | y << 8 * ch);
+                }
+    uint32_t s = 1;
+    for (int i = 0; i < 1 << 18; ++i) {
+        s = s * 134775813u + 1;
+        const uint32_t p = s >> 8;
+        s = s * 134775813u + 1;
+        a.push_back(p);
+        b.push_back(s >> 8);
+    }
+    std::vector<float> out(a.size());
+    for (TDistanceNorm norm : {NormL2, NormCanberra, NormChiSquare, NormSquaredChord, NormCzekanowski}) {
+        vmfdetail::avx512::BoundingDistances(norm, a.data(), b.data(), out.data(), static_cast<int>(a.size()));
+        const auto dist = RawDistanceFunc(norm);
+        double worst = 0;
+        size_t at = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const double d = dist(UnpackPixel(a[i]), UnpackPixel(b[i]));
+            const double e = d == 0 ? (out[i] == 0 ? 0 : 1) : std::abs(out[i] - d) / d;
+            if (e > worst) worst = e, at = i;
+        }
+        EXPECT_LE(worst, 0x1p-21) << "norm " << norm << ": pixels " << std::hex << a[at] << ", " << b[at];
     }
 }
 
