@@ -401,6 +401,39 @@ TEST(VmfDifferential, BoundingDistancesLieWithinTheirBound) {
     }
 }
 
+// The exact sums of Czekanowski on AVX-512 take its distance from the two
+// sums by Double arithmetic: every pair of sums against the definition's
+// formula, and random pixel pairs against the distance itself.
+TEST(VmfDifferential, CzekanowskiFromTheSumsIsTheDistance) {
+    if (MaxIsa() < TIsa::Avx512) GTEST_SKIP() << "the processor has no AVX-512";
+    std::vector<int32_t> least, all;
+    for (int t = 0; t <= 6 * 255; ++t)
+        for (int s = 0; 2 * s <= t; ++s) {
+            least.push_back(s);
+            all.push_back(t);
+        }
+    uint32_t seed = 3;
+    std::vector<std::pair<TRGBTriple, TRGBTriple>> pairs;
+    for (int i = 0; i < 1 << 16; ++i) {
+        auto next = [&seed] { return seed = seed * 134775813u + 1, static_cast<uint8_t>(seed >> 24); };
+        const TRGBTriple a{next(), next(), next()}, b{next(), next(), next()};
+        pairs.push_back({a, b});
+        least.push_back(std::min(a.rgbtRed, b.rgbtRed) + std::min(a.rgbtGreen, b.rgbtGreen) +
+                        std::min(a.rgbtBlue, b.rgbtBlue));
+        all.push_back(a.rgbtRed + a.rgbtGreen + a.rgbtBlue + b.rgbtRed + b.rgbtGreen + b.rgbtBlue);
+    }
+    std::vector<double> got(least.size());
+    vmfdetail::avx512::CzekanowskiFromSums(least.data(), all.data(), got.data(), static_cast<int>(got.size()));
+    const size_t sums = least.size() - pairs.size();
+    for (size_t i = 0; i < sums; ++i) {
+        const int s = least[i], t = all[i];
+        const double want = t == 0 ? 0 : static_cast<double>(1.0L - static_cast<long double>(2 * s) / t);
+        ASSERT_EQ(got[i], want) << "least " << s << ", all " << t;
+    }
+    for (size_t i = 0; i < pairs.size(); ++i)
+        ASSERT_EQ(got[sums + i], DistCzekanowski(pairs[i].first, pairs[i].second)) << i;
+}
+
 // Windows too large for the shared tables are filtered directly.
 TEST(VmfDifferential, VeryLargeWindow) {
     for (int norm : {1, 3}) {
