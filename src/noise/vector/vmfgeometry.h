@@ -81,14 +81,27 @@ struct OutRows {
 // instruction set: vmf.inc in namespaces baseline, avx2 and avx512.
 using RowsFn = void(const TVmfKernel& k, const Geometry& g, bool fast, const TPaddedImage& in, const OutRows& out,
                     int y0, int y1);
+// The Single distances whose sums bound the defined ones (the AVX-512
+// build's BoundDistance; the others' are the defined distances rounded) of
+// pixel pairs a[i], b[i]: for the tests of the bounds.
+using BoundingDistancesFn = void(TDistanceNorm norm, const uint32_t* a, const uint32_t* b, float* out, int n);
+// DistCzekanowski from the sums of pairs, least (of the channel minima) and
+// all (of the six channels), as the AVX-512 build's exact sums take it.
+using CzekanowskiFromSumsFn = void(const int32_t* least, const int32_t* all, double* out, int n);
 namespace baseline {
 RowsFn Rows;
+BoundingDistancesFn BoundingDistances;
+CzekanowskiFromSumsFn CzekanowskiFromSums;
 }
 namespace avx2 {
 RowsFn Rows;
+BoundingDistancesFn BoundingDistances;
+CzekanowskiFromSumsFn CzekanowskiFromSums;
 }
 namespace avx512 {
 RowsFn Rows;
+BoundingDistancesFn BoundingDistances;
+CzekanowskiFromSumsFn CzekanowskiFromSums;
 }
 
 } // namespace sx::vmfdetail
