@@ -2,11 +2,12 @@
 
 #include "platform/cpu.h"
 
+#include <cmath>
+
 namespace sx {
 
-bool FuzzyFieldCovers(int cols, int rows, int radius) {
-    // A row of inner windows as wide as the widest build's vector.
-    return radius >= 1 && radius <= 3 && cols - 2 * radius >= 8 && rows > 2 * radius;
+bool FuzzyFieldCovers(int cols, int radius, TDistanceNorm norm, double temp) {
+    return radius >= 1 && radius <= 3 && cols - 2 * radius >= 16 && IsValidNorm(norm) && std::fabs(temp) <= 64;
 }
 
 void FuzzyFieldRows(const TFuzzyFieldCall& call, int y0, int y1) {

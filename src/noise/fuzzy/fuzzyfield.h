@@ -1,17 +1,18 @@
 #pragma once
-// The field body of the fuzzy vector median: the windows of radius 1 to 3
-// that need no clamping.
+// The field body of the fuzzy vector median: windows of radius 1 to 3.
 //
 // Each pair of pixels within 2R of each other in both directions has one
-// membership, the field value of the pair's offset, computed once for the
-// rows of a call and kept in a ring of field rows. A window's scores are then
-// sums of field values read at fixed offsets, and the same sums of the next
-// pixels are the next values of the same field rows: the body adds them for
-// a vector of pixels at once, each pixel's lane in the voter order the
-// literal definition uses, so every score is the defined Double sum bit for
-// bit, and the first highest score wins as there. Memberships come from the
-// call's key table (L1, L2, Lmax, squared L2), else from the thread's memo of
-// the last distances; each is the defined extended-precision exponential.
+// near membership, the field value of the pair's offset, computed in Single
+// once for the rows of a call and kept in a ring of field rows. A window's
+// near scores are sums of field values read at fixed offsets, and the same
+// sums of the next pixels are the next values of the same field rows: the
+// body adds them for a vector of pixels at once. The near scores bound the
+// defined ones (the bound is argued in fuzzyfield.inc): where a candidate of
+// another colour comes close to the first highest, the defined sums of the
+// close candidates are formed from the defined memberships (the call's key
+// table for L1, L2, Lmax and squared L2, else the thread's memo of the last
+// distances) in the defined order, and the first highest wins, as in the
+// definition. The result is byte for byte the definition's on every build.
 #include "noise/fuzzy/fuzzymedian.h"
 #include "noise/noisetypes.h"
 #include "noise/rowpool.h"
@@ -35,12 +36,14 @@ struct TFuzzyFieldCall {
     const TFuzzyKeyTable* Table = nullptr; // the keyed norms'
 };
 
-// Whether the body takes the inner windows of a copy of that size: radius 1
-// to 3 and a row of inner windows at least as wide as a vector.
-bool FuzzyFieldCovers(int cols, int rows, int radius);
+// Whether the body takes the windows of a copy of that width: radius 1 to
+// 3, a row of inner windows at least as wide as a vector of the widest
+// build, a valid norm and |Temp| <= 64 (the range its bound holds for).
+bool FuzzyFieldCovers(int cols, int radius, TDistanceNorm norm, double temp);
 
-// Of rows y0..y1 - 1, those with inner windows (R <= y < rows - R), their
-// columns R .. cols - 1 - R; other pixels are left as they are.
+// Rows y0..y1 - 1 of the output (the inner windows by vectors of pixels,
+// the clamped ones pixel by pixel from the same field). Rows of one call
+// share the field: a call of many rows costs less than many calls.
 void FuzzyFieldRows(const TFuzzyFieldCall& call, int y0, int y1);
 
 namespace fuzzydetail {

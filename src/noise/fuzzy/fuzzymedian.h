@@ -151,12 +151,14 @@ struct TFuzzyScratch {
     std::vector<int> Pos;           // position of every window offset
     std::vector<int> Voter;         // position of every voter
     std::vector<size_t> VoterIdx;   // cache index of every voter
+    std::vector<int> RowOf;         // row of each row offset, from the window's first row
 };
 
-// Columns x0..x1 - 1 of row y of the copy, windows clamped to it; the table
-// of a keyed norm's call. Raises EFloatError when a score is not finite
-// (memberships beyond the range of a double).
-void FuzzyVectorMedianRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int x0, int x1,
+// Columns ranges[0]..ranges[1] - 1 and ranges[2]..ranges[3] - 1 of row y of
+// the copy, windows clamped to it; the table of a keyed norm's call. Raises
+// EFloatError when a score is not finite (memberships beyond the range of a
+// double).
+void FuzzyVectorMedianRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, const int (&ranges)[4],
                           int m, TDistanceNorm norm, double temp, const TFuzzyKeyTable* table,
                           TFuzzyScratch& scratch);
 
