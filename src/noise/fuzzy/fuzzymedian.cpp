@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <stdexcept>
 
 namespace sx {
 
@@ -37,8 +38,8 @@ auto ExactMembership(const TFuzzyKeyTable* table, double temp) {
 // are symmetric, so each pair is computed once; the scores are still summed
 // in the plain voter order.
 template <class Membership>
-void RowN(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, const int (&ranges)[4], int m,
-          const Membership& membership, TFuzzyScratch& sc) {
+void RowN(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int m, const Membership& membership,
+          TFuzzyScratch& sc) {
     const int cols = in.Cols(), rows = in.Rows();
     const int side = 2 * m + 1, k = side * side, centre = k / 2;
     const int rowLo = std::max(y - m, 0), nr = std::min(y + m, rows - 1) - rowLo + 1;
@@ -58,9 +59,6 @@ void RowN(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, 
     sc.Voter.resize(k - 1);
     sc.VoterIdx.resize(k - 1);
     double* cache = sc.Cache.data();
-    // Entering a column computes its pairs with the 2M columns before it:
-    // once the columns of a window have entered in order, every pair of
-    // the window is in the cache.
     auto enter = [&](int c) {
         const size_t s = static_cast<size_t>(c % slots);
         for (int c2 = std::max(0, c - 2 * m); c2 <= c; ++c2) {
@@ -77,81 +75,78 @@ void RowN(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, 
             }
         }
     };
-    int next = 0; // the next column to enter
+    if (cached)
+        for (int c = 0; c <= std::min(m, cols - 1); ++c) enter(c);
     TRGBTriple* o = out.Row(y);
-    for (int r = 0; r < 4; r += 2)
-        for (int x = ranges[r]; x < ranges[r + 1]; ++x) {
-            if (cached) {
-                if (next < x - m) next = std::max(0, x - m); // a jump: the window's columns again
-                for (; next <= std::min(x + m, cols - 1); ++next) enter(next);
+    for (int x = 0; x < cols; ++x) {
+        if (cached && x > 0 && x + m < cols) enter(x + m);
+        // Distinct positions column by column: index (column - colLo) * nr + row.
+        const int colLo = std::max(x - m, 0), nc = std::min(x + m, cols - 1) - colLo + 1;
+        const int np = nc * nr;
+        for (int i = 0; i < nc; ++i)
+            for (int e = 0; e < nr; ++e) {
+                sc.Colour[static_cast<size_t>(i * nr + e)] = in.Row(rowLo + e)[colLo + i];
+                sc.Idx[static_cast<size_t>(i * nr + e)] = static_cast<size_t>((colLo + i) % slots) * nr + e;
             }
-            // Distinct positions column by column: index (column - colLo) * nr + row.
-            const int colLo = std::max(x - m, 0), nc = std::min(x + m, cols - 1) - colLo + 1;
-            const int np = nc * nr;
-            for (int i = 0; i < nc; ++i)
-                for (int e = 0; e < nr; ++e) {
-                    sc.Colour[static_cast<size_t>(i * nr + e)] = in.Row(rowLo + e)[colLo + i];
-                    sc.Idx[static_cast<size_t>(i * nr + e)] = static_cast<size_t>((colLo + i) % slots) * nr + e;
-                }
-            for (int ey = 0, j = 0, v = 0; ey < side; ++ey)
-                for (int ex = 0; ex < side; ++ex, ++j) {
-                    const int p = (std::clamp(x + ex - m, 0, cols - 1) - colLo) * nr + sc.RowOf[ey];
-                    sc.Pos[static_cast<size_t>(j)] = p;
-                    if (j == centre) continue;
-                    sc.Voter[static_cast<size_t>(v)] = p;
-                    sc.VoterIdx[static_cast<size_t>(v)] = sc.Idx[static_cast<size_t>(p)];
-                    ++v;
-                }
-            const int* voter = sc.Voter.data();
-            const size_t* voterIdx = sc.VoterIdx.data();
-            const int nv = k - 1;
-            double* score = sc.Score.data();
-            int p = 0;
-            if (cached) {
-                // Four positions at a time: independent sums, each in voter order.
-                // A voter at the candidate's own position adds 0.0, which leaves
-                // a sum of memberships unchanged.
-                for (; p + 4 <= np; p += 4) {
-                    const double* r0 = cache + sc.Idx[static_cast<size_t>(p)] * ring;
-                    const double* r1 = cache + sc.Idx[static_cast<size_t>(p + 1)] * ring;
-                    const double* r2 = cache + sc.Idx[static_cast<size_t>(p + 2)] * ring;
-                    const double* r3 = cache + sc.Idx[static_cast<size_t>(p + 3)] * ring;
-                    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-                    for (int v = 0; v < nv; ++v) {
-                        const size_t iv = voterIdx[v];
-                        const int pv = voter[v];
-                        s0 += pv == p ? 0.0 : r0[iv];
-                        s1 += pv == p + 1 ? 0.0 : r1[iv];
-                        s2 += pv == p + 2 ? 0.0 : r2[iv];
-                        s3 += pv == p + 3 ? 0.0 : r3[iv];
-                    }
-                    score[p] = s0, score[p + 1] = s1, score[p + 2] = s2, score[p + 3] = s3;
-                }
-                for (; p < np; ++p) {
-                    const double* rp = cache + sc.Idx[static_cast<size_t>(p)] * ring;
-                    double s = 0.0;
-                    for (int v = 0; v < nv; ++v) s += voter[v] == p ? 0.0 : rp[voterIdx[v]];
-                    score[p] = s;
-                }
-            } else {
-                const TRGBTriple* colour = sc.Colour.data();
-                for (; p < np; ++p) {
-                    double s = 0.0;
-                    for (int v = 0; v < nv; ++v) s += voter[v] == p ? 0.0 : membership(colour[p], colour[voter[v]]);
-                    score[p] = s;
-                }
+        for (int ey = 0, j = 0, v = 0; ey < side; ++ey)
+            for (int ex = 0; ex < side; ++ex, ++j) {
+                const int p = (std::clamp(x + ex - m, 0, cols - 1) - colLo) * nr + sc.RowOf[ey];
+                sc.Pos[static_cast<size_t>(j)] = p;
+                if (j == centre) continue;
+                sc.Voter[static_cast<size_t>(v)] = p;
+                sc.VoterIdx[static_cast<size_t>(v)] = sc.Idx[static_cast<size_t>(p)];
+                ++v;
             }
-            double best = -100;
-            int bestP = 0;
-            for (int j = 0; j < k; ++j) {
-                const double s = CheckFinite(score[sc.Pos[static_cast<size_t>(j)]], "fuzzy membership overflow");
-                if (s > best) {
-                    best = s;
-                    bestP = sc.Pos[static_cast<size_t>(j)];
+        const int* voter = sc.Voter.data();
+        const size_t* voterIdx = sc.VoterIdx.data();
+        const int nv = k - 1;
+        double* score = sc.Score.data();
+        int p = 0;
+        if (cached) {
+            // Four positions at a time: independent sums, each in voter order.
+            // A voter at the candidate's own position adds 0.0, which leaves
+            // a sum of memberships unchanged.
+            for (; p + 4 <= np; p += 4) {
+                const double* r0 = cache + sc.Idx[static_cast<size_t>(p)] * ring;
+                const double* r1 = cache + sc.Idx[static_cast<size_t>(p + 1)] * ring;
+                const double* r2 = cache + sc.Idx[static_cast<size_t>(p + 2)] * ring;
+                const double* r3 = cache + sc.Idx[static_cast<size_t>(p + 3)] * ring;
+                double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+                for (int v = 0; v < nv; ++v) {
+                    const size_t iv = voterIdx[v];
+                    const int pv = voter[v];
+                    s0 += pv == p ? 0.0 : r0[iv];
+                    s1 += pv == p + 1 ? 0.0 : r1[iv];
+                    s2 += pv == p + 2 ? 0.0 : r2[iv];
+                    s3 += pv == p + 3 ? 0.0 : r3[iv];
                 }
+                score[p] = s0, score[p + 1] = s1, score[p + 2] = s2, score[p + 3] = s3;
             }
-            o[x] = sc.Colour[static_cast<size_t>(bestP)];
+            for (; p < np; ++p) {
+                const double* rp = cache + sc.Idx[static_cast<size_t>(p)] * ring;
+                double s = 0.0;
+                for (int v = 0; v < nv; ++v) s += voter[v] == p ? 0.0 : rp[voterIdx[v]];
+                score[p] = s;
+            }
+        } else {
+            const TRGBTriple* colour = sc.Colour.data();
+            for (; p < np; ++p) {
+                double s = 0.0;
+                for (int v = 0; v < nv; ++v) s += voter[v] == p ? 0.0 : membership(colour[p], colour[voter[v]]);
+                score[p] = s;
+            }
         }
+        double best = -100;
+        int bestP = 0;
+        for (int j = 0; j < k; ++j) {
+            const double s = CheckFinite(score[sc.Pos[static_cast<size_t>(j)]], "fuzzy membership overflow");
+            if (s > best) {
+                best = s;
+                bestP = sc.Pos[static_cast<size_t>(j)];
+            }
+        }
+        o[x] = sc.Colour[static_cast<size_t>(bestP)];
+    }
 }
 
 } // namespace
@@ -191,12 +186,11 @@ void TFuzzyMemo::Prepare(int norm, double temp) {
     FTemp = t;
 }
 
-void FuzzyVectorMedianRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, const int (&ranges)[4],
-                          int m, TDistanceNorm norm, double temp, const TFuzzyKeyTable* table,
-                          TFuzzyScratch& scratch) {
+void FuzzyVectorMedianRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int m,
+                          TDistanceNorm norm, double temp, const TFuzzyKeyTable* table, TFuzzyScratch& scratch) {
     DispatchNorm(norm, [&](auto n) {
         constexpr int N = decltype(n)::value;
-        RowN(in, out, y, ranges, m, ExactMembership<N>(table, temp), scratch);
+        RowN(in, out, y, m, ExactMembership<N>(table, temp), scratch);
     });
 }
 
@@ -217,7 +211,7 @@ void FuzzyVectorMedianRows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicAr
     TFuzzyScratch scratch;
     for (int y = y0; y < y1; ++y) {
         CheckRowStop();
-        FuzzyVectorMedianRow(in, out, y, {0, w, w, w}, m, norm, temp, table, scratch);
+        FuzzyVectorMedianRow(in, out, y, m, norm, temp, table, scratch);
     }
 }
 

@@ -154,13 +154,11 @@ struct TFuzzyScratch {
     std::vector<int> RowOf;         // row of each row offset, from the window's first row
 };
 
-// Columns ranges[0]..ranges[1] - 1 and ranges[2]..ranges[3] - 1 of row y of
-// the copy, windows clamped to it; the table of a keyed norm's call. Raises
-// EFloatError when a score is not finite (memberships beyond the range of a
-// double).
-void FuzzyVectorMedianRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, const int (&ranges)[4],
-                          int m, TDistanceNorm norm, double temp, const TFuzzyKeyTable* table,
-                          TFuzzyScratch& scratch);
+// Row y of the copy, windows clamped to it, from the defined memberships;
+// the table of a keyed norm's call. Raises EFloatError when a score is not
+// finite (memberships beyond the range of a double).
+void FuzzyVectorMedianRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int m,
+                          TDistanceNorm norm, double temp, const TFuzzyKeyTable* table, TFuzzyScratch& scratch);
 
 // Rows y0..y1 - 1 of the copy, the windows inside it by the field body
 // (fuzzyfield.h), the rest clamped. A call of many rows costs less than many
