@@ -14,6 +14,7 @@
 // distances) in the defined order, and the first highest wins, as in the
 // definition. The result is byte for byte the definition's on every build.
 #include "noise/fuzzy/fuzzymedian.h"
+#include "noise/imagingprocnoise.h"
 #include "noise/noisetypes.h"
 #include "noise/rowpool.h"
 #include "platform/exceptions.h"
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -34,6 +36,12 @@ struct TFuzzyFieldCall {
     TDistanceNorm Norm = NormL1;
     double Temp = 0;
     const TFuzzyKeyTable* Table = nullptr; // the keyed norms'
+    // The per-channel fuzzy median: the byte of the pixel (0 blue, 1 green,
+    // 2 red) whose values are compared with Norm L1, the defined memberships
+    // by their difference, and the byte of the output written; -1: the
+    // colours.
+    int Channel = -1;
+    const double* ChannelTable = nullptr;
 };
 
 // Whether the body takes the windows of a copy of that width: radius 1 to
@@ -45,6 +53,13 @@ bool FuzzyFieldCovers(int cols, int radius, TDistanceNorm norm, double temp);
 // the clamped ones pixel by pixel from the same field). Rows of one call
 // share the field: a call of many rows costs less than many calls.
 void FuzzyFieldRows(const TFuzzyFieldCall& call, int y0, int y1);
+
+// Sets the run's rows (and BeginPass) so that they go in tall bands, one
+// thread each, band(y0, y1) taking rows y0..y1 - 1 of the working copy: a
+// band shares its field between its rows and computes that of the rows
+// above it again. Between reporting rows the pass runs ahead by some rows a
+// thread, so that bands stay tall; rows land in the working copy.
+void SetFuzzyBands(TFilterRun& run, std::function<void(int y0, int y1)> band);
 
 namespace fuzzydetail {
 // The builds of the body: fuzzyfield.inc in namespaces baseline, avx2 and avx512.

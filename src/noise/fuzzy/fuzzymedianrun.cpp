@@ -12,11 +12,6 @@ namespace sx {
 
 namespace {
 
-// A call of the rows computes at least this many rows a thread, and bands
-// have at least kMinBandRows rows (where there are so many).
-constexpr int kRowsAheadPerThread = 64;
-constexpr int kMinBandRows = 16;
-
 constexpr TParamDesc kMedianRectParams[] = {kParamX1,     kParamY1, kParamX2,       kParamY2,
                                             kParamPasses, kParamTemp,    kParamMaskSize, kParamNorm};
 constexpr TParamDesc kMedianWholeParams[] = {kParamPasses, kParamMaskSize, kParamTemp, kParamNorm};
@@ -43,37 +38,17 @@ void RunFuzzyVectorMedian(TImagingProcNoise& proc, const TMemberDesc& member, st
     std::unique_ptr<TFuzzyKeyTable> table;
     if (m > 0 && IsValidNorm(Norm) && FuzzyKeyed(Norm)) table = std::make_unique<TFuzzyKeyTable>(Norm, Temp);
     TFilterRun run(member, std::move(values), area, ToFile, OutFileName);
-    // Rows go in tall bands, one thread each: a band shares the memberships
-    // of its pixel pairs between its rows, and computes those of the rows
-    // above it again. Between reporting rows the pass runs ahead by some
-    // rows per thread, so that bands stay tall; rows land in the working copy.
-    int doneTo = -1; // rows of the area done in this pass
-    run.BeginPass = [&](int) { doneTo = -1; };
-    run.Rows = [&](int, int y0, int y1) {
-        const int h = run.Area.Height();
-        y0 -= run.Area.Y1;
-        y1 -= run.Area.Y1;
-        if (y1 <= doneTo) return;
-        y0 = std::max(y0, doneTo + 1);
-        const int threads = FilterThreadCount();
-        const int end = std::max(y1, std::min(h - 1, y0 + kRowsAheadPerThread * threads - 1));
-        const int rows = end - y0 + 1;
-        const int count = std::clamp(rows / kMinBandRows, 1, threads * std::clamp(rows / (128 * threads), 1, 4));
-        ParallelBands(count, [&](int b) {
-            const int b0 = y0 + static_cast<int>(static_cast<long long>(rows) * b / count);
-            const int b1 = y0 + static_cast<int>(static_cast<long long>(rows) * (b + 1) / count);
-            // A membership is due only where a window holds two positions:
-            // with mask size 0 or on one pixel every voter is the candidate,
-            // each pixel stays, and an unknown norm goes unnoticed.
-            if (m == 0 || (in.Cols() == 1 && in.Rows() == 1)) {
-                for (int y = b0; y < b1; ++y) std::copy(in.Row(y), in.Row(y) + in.Cols(), out.Row(y));
-                return;
-            }
-            if (!IsValidNorm(Norm)) throw EFilterStop("Sorry, Not implemented yet");
-            FuzzyVectorMedianRows(in, out, b0, b1, m, Norm, Temp, table.get());
-        });
-        doneTo = end;
-    };
+    SetFuzzyBands(run, [&](int b0, int b1) {
+        // A membership is due only where a window holds two positions:
+        // with mask size 0 or on one pixel every voter is the candidate,
+        // each pixel stays, and an unknown norm goes unnoticed.
+        if (m == 0 || (in.Cols() == 1 && in.Rows() == 1)) {
+            for (int y = b0; y < b1; ++y) std::copy(in.Row(y), in.Row(y) + in.Cols(), out.Row(y));
+            return;
+        }
+        if (!IsValidNorm(Norm)) throw EFilterStop("Sorry, Not implemented yet");
+        FuzzyVectorMedianRows(in, out, b0, b1, m, Norm, Temp, table.get());
+    });
     proc.RunFilterOnCopies(run, in, out);
 }
 
