@@ -1,4 +1,5 @@
 // The fuzzy vector median members of the noise processor.
+#include "noise/fuzzy/fuzzyfield.h"
 #include "noise/fuzzy/fuzzymedian.h"
 #include "noise/imagingprocnoise.h"
 #include "noise/memberaliases.h"
