@@ -2,6 +2,7 @@
 
 #include "core/util/files.h"
 #include "platform/exceptions.h"
+#include "platform/forksafe.h"
 #include "platform/system.h"
 #include "platform/workblocks.h"
 
@@ -79,10 +80,14 @@ struct Quarantined {
     size_t bytes;
 };
 // Bitmaps on different threads share it.
-std::mutex gQuarantineLock;
-std::deque<Quarantined>& Quarantine() {
-    static std::deque<Quarantined> q;
-    return q;
+struct TQuarantine {
+    TQuarantine() { HoldAcrossFork(Lock); }
+    std::mutex Lock;
+    std::deque<Quarantined> Views;
+};
+TQuarantine& Quarantine() {
+    constinit static TMadeOnce<TQuarantine> q;
+    return q.Get();
 }
 
 } // namespace
@@ -164,8 +169,9 @@ void TPxMemoryMapped::UnmapView(uint8_t* view) {
             ::mmap(v.base, v.bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0) ==
                 v.base) {
             // Keep the address range reserved and inaccessible for a while.
-            std::lock_guard<std::mutex> lock(gQuarantineLock);
-            auto& q = Quarantine();
+            TQuarantine& quarantine = Quarantine();
+            std::lock_guard<std::mutex> lock(quarantine.Lock);
+            auto& q = quarantine.Views;
             q.push_back(Quarantined{v.base, v.bytes});
             while (q.size() > kQuarantine) {
                 ::munmap(q.front().base, q.front().bytes);

@@ -3,6 +3,7 @@
 #include "noise/distances.h"
 #include "noise/imagingprocnoise.h"
 #include "platform/exceptions.h"
+#include "platform/forksafe.h"
 
 #include <cmath>
 #include <string_view>
@@ -107,7 +108,8 @@ std::string MemberNameParts(const TMemberDesc& member, const std::vector<double>
 }
 
 const std::vector<const TMemberDesc*>& FilterMembers() {
-    static const std::vector<const TMemberDesc*> members = [] {
+    constinit static TMadeOnce<std::vector<const TMemberDesc*>> members;
+    return members.Get([] {
         std::vector<const TMemberDesc*> all;
         for (auto family : {memberrows::Vmf, memberrows::Wvmf, memberrows::Amf, memberrows::Vdf,
                             memberrows::StudentKernel, memberrows::FuzzyMedianRGB, memberrows::FuzzyMedian,
@@ -126,8 +128,7 @@ const std::vector<const TMemberDesc*>& FilterMembers() {
                             memberrows::FuzzyDpa})
             for (const TMemberDesc* m : family()) all.push_back(m);
         return all;
-    }();
-    return members;
+    });
 }
 
 const TMemberDesc* FindMember(std::string_view name) {

@@ -8,6 +8,7 @@
 #include "noise/rowpool.h"
 #include "noise/vector/vmf.h"
 #include "noise/vector/windowbody.h"
+#include "platform/forksafe.h"
 #include "platform/workblocks.h"
 
 #include <algorithm>
@@ -58,6 +59,12 @@ Geometry MakeGeometry(int M, bool columnOrder, bool diagonal);
 // channel's two bytes alone. The table of a norm's terms, by a x 256 + b;
 // nullptr for the other norms.
 const long double* ChannelTerms(TDistanceNorm norm);
+// The same for norm N, cheap enough to ask for at every pixel pair.
+template <int N>
+inline const long double* ChannelTermsOf() {
+    constinit static TMadeOnce<const long double*> t;
+    return t.Get([] { return ChannelTerms(static_cast<TDistanceNorm>(N)); });
+}
 
 // A thread's kernel scratch, kept between calls.
 template <class T> using ScratchVector = std::vector<T, TThreadScratchAllocator<T>>;
