@@ -8,21 +8,23 @@
 # runs every member once to warm up and then --rounds times; the table gives
 # the best of those rounds in milliseconds per megapixel of the driver's
 # kernel time (file reading and writing left out), sorted by the one-thread
-# -O3 time, as Markdown for the docs' speed section. Members whose
+# -O3 time, as Markdown (--rst: a table for the docs' speed section,
+# docs/developers.rst). Members whose
 # parameters have no default (the rectangle members) are left out; a member
 # that fails is listed under the table. Take its figures on a quiet machine.
-#   scripts/bench_members.sh [--large] [--rounds R] [--only REGEX] [--out FILE]
+#   scripts/bench_members.sh [--large] [--rounds R] [--only REGEX] [--rst] [--out FILE]
 # BENCH_PHOTO=FILE takes another photograph; BENCH_JOBS the build jobs (3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-large=0 rounds=3 only= out=
+large=0 rounds=3 only= out= format=md
 while [ $# -gt 0 ]; do
   case $1 in
     --large) large=1 ;;
     --rounds) rounds=$2; shift ;;
     --only) only=$2; shift ;;
     --out) out=$2; shift ;;
-    *) echo "usage: $0 [--large] [--rounds R] [--only REGEX] [--out FILE]" >&2; exit 2 ;;
+    --rst) format=rst ;;
+    *) echo "usage: $0 [--large] [--rounds R] [--only REGEX] [--rst] [--out FILE]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -95,9 +97,9 @@ for size in $sizes; do
 done
 load1=$(cut -d' ' -f1-3 /proc/loadavg)
 
-/usr/bin/python3 - "$tmp" "$rounds" "$sizes" "$started" "$load0" "$load1" "$(nproc)" <<'PY' | tee ${out:+"$out"}
+/usr/bin/python3 - "$tmp" "$rounds" "$sizes" "$started" "$load0" "$load1" "$(nproc)" "$format" <<'PY' | tee ${out:+"$out"}
 import json, re, sys
-tmp, rounds, sizes, started, load0, load1, cores = sys.argv[1:]
+tmp, rounds, sizes, started, load0, load1, cores, form = sys.argv[1:]
 rounds = int(rounds)
 members = open(f"{tmp}/members").read().split()
 cpu = next((l.split(":", 1)[1].strip() for l in open("/proc/cpuinfo") if l.startswith("model name")), "?")
@@ -120,22 +122,31 @@ def best(size, build, threads):
 def fmt(v):
     return "-" if v is None else f"{v:,.0f}" if v >= 100 else f"{v:.1f}" if v >= 1 else f"{v:.2f}"
 
+head = ["member", "-O3 1 thread", "-O3 all", "speed-up", "-O2 1 thread", "-O2 all", "-O2 / -O3"]
 for size in sizes.split():
     mpx = int(size) ** 2 / 1e6
     r = {(b, t): best(size, b, t) for b in ("o3", "o2") for t in ("1", "all")}
     rows = [m for m in members if m in r["o3", "1"]]
     rows.sort(key=lambda m: -r["o3", "1"][m])
-    print(f"\n{size} x {size}, ms per megapixel (best of {rounds} after a warm-up); {started}, load {load0} -> {load1}, "
-          f"{cores} cores ({cpu})\n")
-    print("| member | -O3 1 thread | -O3 all | speed-up | -O2 1 thread | -O2 all | -O2 / -O3 |")
-    print("|---|---:|---:|---:|---:|---:|---:|")
+    title = (f"{size} x {size}, ms per megapixel (best of {rounds} after a warm-up); {started}, load {load0} -> "
+             f"{load1}, {cores} cores ({cpu})")
+    table = []
     for m in rows:
         one, all_ = r["o3", "1"].get(m), r["o3", "all"].get(m)
         one2, all2 = r["o2", "1"].get(m), r["o2", "all"].get(m)
         per = lambda v: None if v is None else v / mpx
-        up = f"{one / all_:.1f}" if one and all_ else "-"
-        ratio = f"{one2 / one:.2f}" if one and one2 else "-"
-        print(f"| {m} | {fmt(per(one))} | {fmt(per(all_))} | {up} | {fmt(per(one2))} | {fmt(per(all2))} | {ratio} |")
+        table.append([m, fmt(per(one)), fmt(per(all_)), f"{one / all_:.1f}" if one and all_ else "-",
+                      fmt(per(one2)), fmt(per(all2)), f"{one2 / one:.2f}" if one and one2 else "-"])
+    if form == "rst":
+        print(f"\n.. csv-table:: {title}\n   :header: {', '.join(chr(34) + h + chr(34) for h in head)}\n")
+        for row in table:
+            print("   " + ", ".join(f'"{v}"' for v in row))
+    else:
+        print(f"\n{title}\n")
+        print("| " + " | ".join(head) + " |")
+        print("|---|" + "---:|" * (len(head) - 1))
+        for row in table:
+            print("| " + " | ".join(row) + " |")
 if failed:
     print("\nFailed at their defaults: " + "; ".join(f"{m} ({' '.join(e)})" for m, e in sorted(failed.items())))
 PY

@@ -138,6 +138,17 @@ TEST_F(FuzzyVectorMedianFilter, FieldAgainstTheReference) {
             }
         }
     }
+    // A rectangle wide enough for the body reads and writes only itself.
+    const Img a = FewLevels(30, 12, seed++);
+    Img sub(22, 8), expect = a;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 22; ++x) sub(x, y) = a(x + 3, y + 2);
+    const Img done = oracle::FuzzyVectorMedianPass(sub, 2, NormL2, 2.0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 22; ++x) expect(x + 3, y + 2) = done(x, y);
+    Load(a);
+    proc.FuzzyVectorMedianRect(3, 2, 24, 9, 1, 2.0, 2, false, "", NormL2);
+    EXPECT_EQ(Bitmap(), expect);
 }
 
 // Every key's membership in the call's table is the membership of a pair of
