@@ -183,6 +183,8 @@ else:
 """
 
 
+@pytest.mark.skipif(SANITIZED, reason="the sanitizer's runtime has no fork handlers: a child forked while another "
+                    "thread starts threads (the pool's, on first use) may wait in it for good")
 def test_a_child_forked_while_the_library_is_first_used_computes():
     for pause in (0, 0.002, 0.01):
         child = subprocess.run([sys.executable, "-c", FIRST_USE_CHILD, str(pause), str(WAIT / 2)],
