@@ -198,14 +198,7 @@ void FuzzyVectorMedianRows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicAr
                            TDistanceNorm norm, double temp, const TFuzzyKeyTable* table) {
     const int w = in.Cols();
     if (FuzzyFieldCovers(w, m, norm, temp)) {
-        TFuzzyFieldCall c;
-        c.In = &in;
-        c.Out = &out;
-        c.Radius = m;
-        c.Norm = norm;
-        c.Temp = temp;
-        c.Table = table;
-        FuzzyFieldRows(c, y0, y1);
+        FuzzyFieldRows({.In = &in, .Out = &out, .Radius = m, .Norm = norm, .Temp = temp, .Table = table}, y0, y1);
         return;
     }
     TFuzzyScratch scratch;

@@ -50,13 +50,9 @@ void RunFuzzyMedianRGB(TImagingProcNoise& proc, const TMemberDesc& member, std::
             }
             return;
         }
-        TFuzzyFieldCall c;
-        c.In = &in;
-        c.Out = &out;
-        c.Radius = m;
-        c.Norm = NormL1;
-        c.Temp = Temp;
-        c.ChannelTable = table.Row(0); // by the difference of the values
+        // The memberships by the difference of the values: the table's first row.
+        TFuzzyFieldCall c{
+            .In = &in, .Out = &out, .Radius = m, .Norm = NormL1, .Temp = Temp, .ChannelTable = table.Row(0)};
         for (c.Channel = 0; c.Channel < 3; ++c.Channel) FuzzyFieldRows(c, b0, b1);
     });
     proc.RunFilterOnCopies(run, in, out);
