@@ -374,7 +374,9 @@ void RunChecked(const sx::TMemberDesc& m, const TImageArray& in, const sx::TMemb
         const TInterruptStops interrupt(proc);
         const TWithoutGil nogil(&proc);
         if (outside) {
-            // Fresh pages nobody touches: no cost but the sizes.
+            // Fresh pages nobody touches: no cost but the sizes (a kept
+            // block would be cleared, and then missed by the result).
+            view.Bitmap.SetKeptBlocks(false);
             view.Bitmap.Allocate(in.Width, in.Height, sx::Pixel24RGB);
             proc.OutsideRows = outside;
         } else {

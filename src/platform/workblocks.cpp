@@ -110,7 +110,10 @@ public:
 
     // A kept block of the size asked for, else the smallest kept one that is
     // no more than twice that size (a reserve made for an image serves the
-    // copies of all its filters), else a fresh one.
+    // copies of all its filters), else a fresh one; of blocks alike the one
+    // given back last: its pages are the likeliest to be written and in the
+    // caches (a working copy a pass never touched goes back before the result
+    // that the next run's result is made in).
     void* Take(size_t bytes, bool* kept) {
         if (kept) *kept = false;
         if (bytes > kMaxBlock) throw EOutOfMemory();
@@ -118,7 +121,7 @@ public:
         if (bytes >= kKeepFrom) {
             std::unique_lock<std::mutex> lock(FMutex);
             size_t best = FFree.size();
-            for (size_t i = 0; i < FFree.size(); ++i) {
+            for (size_t i = FFree.size(); i-- > 0;) {
                 const size_t size = FFree[i].second;
                 if (size < bytes || size / 2 > bytes) continue;
                 if (best == FFree.size() || size < FFree[best].second) best = i;

@@ -44,6 +44,26 @@ TEST(WorkBlocks, KeptBlocksComeBackForTheirSize) {
     GiveWorkBlock(nullptr, 3 * mb); // no block: nothing to do
 }
 
+// Of kept blocks alike, the one given back last comes first: a block a run
+// took and never wrote goes back before the result the next result is made
+// in, whose pages are written and warm. Exact sizes first, then larger ones.
+TEST(WorkBlocks, TheBlockGivenBackLastComesFirst) {
+    FreeWorkBlocks();
+    const size_t mb = size_t{1} << 20;
+    void* a = TakeWorkBlock(6 * mb);
+    void* b = TakeWorkBlock(6 * mb);
+    void* c = TakeWorkBlock(4 * mb);
+    GiveWorkBlock(a, 6 * mb);
+    GiveWorkBlock(b, 6 * mb);
+    GiveWorkBlock(c, 4 * mb);
+    EXPECT_EQ(TakeWorkBlock(6 * mb), b);
+    EXPECT_EQ(TakeWorkBlock(4 * mb), c); // the size asked for before a larger one
+    EXPECT_EQ(TakeWorkBlock(4 * mb), a); // then the smallest larger one
+    for (void* p : {a, b}) GiveWorkBlock(p, 6 * mb);
+    GiveWorkBlock(c, 4 * mb);
+    FreeWorkBlocks();
+}
+
 TEST(WorkBlocks, AReserveServesSmallerCopiesAndIsKeptWhole) {
     FreeWorkBlocks();
     const size_t mb = size_t{1} << 20;
