@@ -21,7 +21,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "python" / "examples"))
 import sweep_study  # noqa: E402  the example's grid, passes and noise
 
-WAIT = 240  # seconds the whole run may take before it fails
+WAIT = 400  # seconds the whole run may take before it fails: some 60 to 100 on a loaded 2-core machine
 
 
 def have_slurm():

@@ -18,7 +18,7 @@ import pytest
 import seltrix as sx
 from conftest import few_levels
 
-WAIT = 60  # seconds any wait here may take before it fails
+WAIT = 120  # seconds any wait here may take before it fails: a loaded 2-core machine starts a cluster slowly
 NOISE = ("impulsive", 0.1, 0.1)
 
 
@@ -91,8 +91,11 @@ def dask_cluster(d, workers, timeout=WAIT):
             if k == 0:
                 wait_for(lambda: '"address"' in (scheduler_file.read_text() if scheduler_file.exists() else ""),
                          "the scheduler's address file")
-        # The timeout also bounds the client's attempts to reach a lost scheduler again.
-        client = distributed.Client(scheduler_file=str(scheduler_file), timeout=timeout)
+        # A loaded machine's scheduler may take seconds to answer: the client
+        # connects with the long wait. The timeout asked for bounds only its
+        # attempts to reach a lost scheduler again (kept in Client._timeout).
+        client = distributed.Client(scheduler_file=str(scheduler_file), timeout=WAIT)
+        client._timeout = timeout
         client.wait_for_workers(workers, timeout=WAIT)
         with deadline("the workers' seltrix"):
             builds = client.run(lambda: sx._seltrix.__file__)
