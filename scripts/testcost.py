@@ -19,7 +19,7 @@ from concurrent.futures import ThreadPoolExecutor
 def run(test):
     props = {p["name"]: p["value"] for p in test.get("properties", [])}
     # As ./test.sh runs them.
-    env = {"QT_QPA_PLATFORM": "offscreen", "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1",
+    env = {"QT_QPA_PLATFORM": "offscreen", "ASAN_OPTIONS": "detect_leaks=0:abort_on_error=1:quarantine_size_mb=64",
            "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1", **os.environ}
     for item in props.get("ENVIRONMENT", []):
         key, _, value = item.partition("=")
