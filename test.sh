@@ -11,7 +11,10 @@ set -euo pipefail
 cd "$(dirname "$0")"
 ./scripts/install-deps.sh
 export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+# The sanitizer keeps freed blocks out of use (256 MB of them by default) to
+# catch a use after free: every process then faults fresh pages in and
+# holds them. 64 MB still outlasts the tests' images many times over.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:quarantine_size_mb=64
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
 export CCACHE_BASEDIR="$PWD"   # lets separate checkouts share the cache

@@ -34,8 +34,10 @@ set(SELTRIX_UNITY_TESTS 0 CACHE STRING "Files of a test folder compiled as one t
 set(SELTRIX_TESTS_PER_SUITE 0 CACHE STRING "Most tests of one suite run by one ctest entry; 0: one entry per test")
 # Every ctest entry ends: one that runs longer is stopped and fails. The
 # tests' own waits have shorter deadlines (tests/deadline.h) and say what
-# they waited for.
-set(SELTRIX_TEST_TIMEOUT 300 CACHE STRING "Seconds a ctest entry may run")
+# they waited for. The limit only catches hangs: the dearest entries take
+# some 30 to 60 processor-seconds, which a 2-core machine shared with other
+# work (or an 8-core one at a load of 30) stretches past 300 s of wall time.
+set(SELTRIX_TEST_TIMEOUT 600 CACHE STRING "Seconds a ctest entry may run")
 
 # Gives the tests of the calling folder that have no TIMEOUT the default one.
 # Called deferred, at the end of the folder (seltrix_tests, tests/), so that

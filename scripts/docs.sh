@@ -32,7 +32,7 @@ export SELTRIX_WORKBENCH=$tree/src/app/seltrix
 pyenv=()
 if grep -q '^SELTRIX_SANITIZE:BOOL=ON' "$tree/CMakeCache.txt" 2>/dev/null; then
   pyenv=(env "LD_PRELOAD=$(c++ -print-file-name=libasan.so) $(c++ -print-file-name=libstdc++.so)"
-         ASAN_OPTIONS=detect_leaks=0:abort_on_error=1)
+         ASAN_OPTIONS=detect_leaks=0:abort_on_error=1:quarantine_size_mb=64)
 fi
 py=("${pyenv[@]}" /usr/bin/python3)
 

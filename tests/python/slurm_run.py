@@ -29,7 +29,7 @@ SBATCH = str(ROOT / "python" / "examples" / "sweep_slurm.sbatch")
 sys.path.insert(0, str(ROOT / "python" / "examples"))
 import sweep_study  # noqa: E402  the example's grid, passes and noise
 
-WAIT = 240  # seconds a whole run may take before it fails
+WAIT = 400  # seconds a whole run may take before it fails: some 60 to 100 on a loaded 2-core machine
 STEP = 120  # seconds one step of a run (a job to start, to end) may take
 
 pytestmark = pytest.mark.skipif(

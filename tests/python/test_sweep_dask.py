@@ -19,7 +19,7 @@ import pytest
 import seltrix as sx
 from conftest import few_levels
 
-WAIT = 60  # seconds any wait here may take before it fails
+WAIT = 120  # seconds any wait here may take before it fails: a loaded 2-core machine starts a cluster slowly
 NOISE = ("impulsive", 0.1, 0.1)
 
 
@@ -93,13 +93,11 @@ def dask_cluster(d, workers, timeout=WAIT, worker_env=None, reconnect=None):
             if k == 0:
                 wait_for(lambda: '"address"' in (scheduler_file.read_text() if scheduler_file.exists() else ""),
                          "the scheduler's address file")
-        # The timeout also bounds the client's attempts to reach a lost
-        # scheduler again, which its close may wait out.
-        client = distributed.Client(scheduler_file=str(scheduler_file), timeout=timeout)
-        if reconnect is not None:
-            # A client has one time-out for both: the first connection keeps
-            # the generous one a busy machine needs.
-            client._timeout = reconnect
+        # A loaded machine's scheduler may take seconds to answer: the client
+        # connects with the long wait. Client._timeout then bounds only its
+        # attempts to reach a lost scheduler again, which its close may wait out.
+        client = distributed.Client(scheduler_file=str(scheduler_file), timeout=max(timeout, WAIT))
+        client._timeout = reconnect if reconnect is not None else timeout
         if workers:
             client.wait_for_workers(workers, timeout=WAIT)
             with deadline("the workers' seltrix"):

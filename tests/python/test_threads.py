@@ -86,10 +86,14 @@ def test_a_filter_run_by_a_progress_callable_takes_the_running_count(small):
 
 
 # As under taskset or a Slurm task: the default is the processors the process
-# may run on when the package loads, not the machine's.
+# may run on when the package loads, not the machine's. numpy, most of the
+# import, loads before the child is held to one processor: on a busy
+# machine that processor may give it little time.
 AFFINITY_CHILD = r"""
 import os
 import sys
+
+import numpy
 
 os.sched_setaffinity(0, eval(sys.argv[1]))
 import seltrix

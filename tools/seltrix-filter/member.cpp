@@ -54,12 +54,16 @@ bool RunOnImage(const char* name, const std::string& in, const std::string& out,
     TRunView view;
     view.Stored = stored;
     auto t0 = std::chrono::steady_clock::now();
-    // The filter threads start while the image is read, as the workbench
-    // wakes them while it makes the run's undo step: the run is timed as the
-    // workbench times it, not the start of the process's threads.
-    sx::KeepFilterThreadsAwake(20);
     LoadImage(view.Bitmap, in);
     if (options.Verbose) std::printf("read %s: %.1f ms\n", in.c_str(), MillisSince(t0));
+    // The filter threads are woken before the run, as the workbench wakes
+    // them while it makes the run's undo step: the run is timed as the
+    // workbench times it, not the start of the process's threads. Small
+    // images, whose runs take less than the wake-up, leave them asleep (as
+    // the Python package does): kept watching for 20 ms a call, every
+    // thread of the machine spun through a batch of small calls.
+    constexpr int64_t kWakeFromPixels = 512 * 512;
+    if (int64_t{view.Bitmap.GetWidth()} * view.Bitmap.GetHeight() >= kWakeFromPixels) sx::KeepFilterThreadsAwake(20);
     sx::TImagingProcNoise proc;
     proc.SetAttachedImaging(&view);
     t0 = std::chrono::steady_clock::now();
