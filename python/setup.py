@@ -47,7 +47,8 @@ class CMakeBuild(build_ext):
 
 setup(
     version=version(),
-    packages=["seltrix"],
+    packages=["seltrix", "seltrix.data"],
+    package_data={"seltrix.data": ["*.png", "SOURCES.txt"]},
     ext_modules=[Extension("seltrix._seltrix", sources=[])],
     cmdclass={"build_ext": CMakeBuild},
 )

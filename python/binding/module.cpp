@@ -43,7 +43,7 @@ py::list Members() {
             params.append(py::make_tuple(p.Name, sxpy::ParamKeyword(p.Name), KindName(p.Kind), RowNumber(p, p.Min),
                                          RowNumber(p, p.Max), RowNumber(p, p.Default), sx::ParamHelp(p)));
         out.append(py::make_tuple(m->Name, m->Caption ? py::object(py::str(m->Caption)) : py::object(py::none()),
-                                  m->Summary, m->Rect, params));
+                                  m->Summary, m->Rect, params, sx::MemberFamily(*m)));
     }
     return out;
 }
@@ -103,7 +103,7 @@ PYBIND11_MODULE(_seltrix, m) {
     m.attr("__version__") = sx::BuildVersion();
     sxpy::InitRuns();
     py::register_exception_translator(Translate);
-    m.def("members", Members, "Each member row: (name, caption, summary, rect, params).");
+    m.def("members", Members, "Each member row: (name, caption, summary, rect, params, family).");
     m.def("noise_models", NoiseModels,
           "Each noise model row: (name, value names, channel names it takes, (min, max, range text, help) a value).");
     py::tuple channels(std::size(kChannels));

@@ -24,11 +24,12 @@ Param.__doc__ = """A member's parameter: the row's name ("MaskSize"), its keywor
 the norm lists), the range min..max (ends included), the default (None:
 the caller gives it, as a rectangle's corners) and what it does (help)."""
 
-Member = namedtuple("Member", "name caption summary rect params")
+Member = namedtuple("Member", "name caption summary rect params family")
 Member.__doc__ = """A filter member: its name ("VMF"), its undo caption in the
 workbench (None: none of its own), what it does, whether its first four
-parameters are a rectangle x1, y1, x2, y2 (ends included), and its
-parameters (Param) in declared order."""
+parameters are a rectangle x1, y1, x2, y2 (ends included), its parameters
+(Param) in declared order, and its family ("vector", "fuzzy", "paths",
+"walks", "diffusion" or "fuzzy-dpa")."""
 
 _KIND_TEXT = {"int": "int", "byte": "int", "norm": "int", "bool": "bool", "real": "float"}
 # Keyword-only arguments of every filter function.
@@ -39,8 +40,8 @@ _MAX_THREADS = 1024
 
 def _load():
     rows = []
-    for name, caption, summary, rect, params in _seltrix.members():
-        rows.append(Member(name, caption, summary, rect, tuple(Param(*p) for p in params)))
+    for name, caption, summary, rect, params, family in _seltrix.members():
+        rows.append(Member(name, caption, summary, rect, tuple(Param(*p) for p in params), family))
     return tuple(rows)
 
 

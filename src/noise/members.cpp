@@ -108,28 +108,54 @@ std::string MemberNameParts(const TMemberDesc& member, const std::vector<double>
     return parts;
 }
 
+namespace {
+
+// Each family's rows under the family a reader knows them by, in the order of
+// the driver's lists and the docs; a new family of rows gets a line here.
+struct TFamilyRows {
+    const char* Family;
+    std::span<const TMemberDesc* const> (*Rows)();
+};
+constexpr TFamilyRows kFamilyRows[] = {
+    {"vector", memberrows::Vmf},
+    {"vector", memberrows::Wvmf},
+    {"vector", memberrows::Amf},
+    {"vector", memberrows::Vdf},
+    {"vector", memberrows::StudentKernel},
+    {"fuzzy", memberrows::FuzzyMedianRGB},
+    {"fuzzy", memberrows::FuzzyMedian},
+    {"paths", memberrows::JumpingParticle},
+    {"paths", memberrows::Dpa},
+    {"paths", memberrows::Fdpa},
+    {"paths", memberrows::FdpaNd},
+    {"paths", memberrows::RealPaths},
+    {"walks", memberrows::Shark},
+    {"diffusion", memberrows::AnisoDpa},
+    {"walks", memberrows::Walks},
+    {"walks", memberrows::Escaping},
+    {"paths", memberrows::AdaptiveDpa},
+    {"paths", memberrows::Directional},
+    {"diffusion", memberrows::Diffusion},
+    {"fuzzy-dpa", memberrows::FuzzyDpa},
+};
+
+} // namespace
+
 const std::vector<const TMemberDesc*>& FilterMembers() {
     static const std::vector<const TMemberDesc*> members = [] {
         std::vector<const TMemberDesc*> all;
-        for (auto family : {memberrows::Vmf, memberrows::Wvmf, memberrows::Amf, memberrows::Vdf,
-                            memberrows::StudentKernel, memberrows::FuzzyMedianRGB, memberrows::FuzzyMedian,
-                            memberrows::JumpingParticle,
-                            memberrows::Dpa,
-                            memberrows::Fdpa,
-                            memberrows::FdpaNd,
-                            memberrows::RealPaths,
-                            memberrows::Shark,
-                            memberrows::AnisoDpa,
-                            memberrows::Walks,
-                            memberrows::Escaping,
-                            memberrows::AdaptiveDpa,
-                            memberrows::Directional,
-                            memberrows::Diffusion,
-                            memberrows::FuzzyDpa})
-            for (const TMemberDesc* m : family()) all.push_back(m);
+        for (const TFamilyRows& family : kFamilyRows)
+            for (const TMemberDesc* m : family.Rows()) all.push_back(m);
         return all;
     }();
     return members;
+}
+
+const char* MemberFamily(const TMemberDesc& member) {
+    for (const TFamilyRows& family : kFamilyRows)
+        for (const TMemberDesc* m : family.Rows())
+            if (m == &member) return family.Family;
+    return nullptr;
 }
 
 const TMemberDesc* FindMember(std::string_view name) {

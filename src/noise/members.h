@@ -136,6 +136,10 @@ std::string MemberNameParts(const TMemberDesc& member, const std::vector<double>
 // Every filter member, family by family; the member of a name (null: none).
 const std::vector<const TMemberDesc*>& FilterMembers();
 const TMemberDesc* FindMember(std::string_view name);
+// The family a member belongs to ("vector", "fuzzy", "paths", "walks",
+// "diffusion", "fuzzy-dpa"), for the docs, the Python rows and studies that
+// group the members; null for a descriptor that is not one of the rows.
+const char* MemberFamily(const TMemberDesc& member);
 
 // Each family's rows, defined in its run file.
 namespace memberrows {

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using namespace sx;
@@ -48,6 +49,23 @@ TEST(MemberRows, NamesParametersDefaultsAndPartsAgree) {
         }
     }
     EXPECT_EQ(FindMember("NoSuchFilter"), nullptr);
+}
+
+TEST(MemberRows, EveryMemberHasItsFamily) {
+    const std::set<std::string> families{"vector", "fuzzy", "paths", "walks", "diffusion", "fuzzy-dpa"};
+    for (const TMemberDesc* m : FilterMembers()) {
+        ASSERT_NE(MemberFamily(*m), nullptr) << m->Name;
+        EXPECT_TRUE(families.count(MemberFamily(*m))) << m->Name;
+    }
+    const std::pair<const char*, const char*> cases[] = {
+        {"VMF", "vector"},          {"StudentKernelTestR1", "vector"}, {"FuzzyVectorMedian", "fuzzy"},
+        {"DPA1st", "paths"},        {"DirDPA1stAdaptive", "paths"},    {"SHARK1", "walks"},
+        {"TrianglePath", "walks"},  {"AnisoDPA1st", "diffusion"},      {"AnisotropicDiffusion", "diffusion"},
+        {"FuzzyTest4", "fuzzy-dpa"},
+    };
+    for (const auto& [name, family] : cases) EXPECT_STREQ(MemberFamily(*FindMember(name)), family) << name;
+    const TMemberDesc stranger = *FindMember("VMF");
+    EXPECT_EQ(MemberFamily(stranger), nullptr);
 }
 
 class MemberCalls : public FilterFixture {};

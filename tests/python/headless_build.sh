@@ -2,7 +2,7 @@
 # A headless node's build: configured with SELTRIX_GUI=OFF while Qt cannot be
 # found, it builds the driver and the Python module, and the module installed
 # by cmake --install gives the driver's version (the project's, and the
-# commit of a checkout), from its metadata too.
+# commit of a checkout), from its metadata too, and its sample photographs.
 #   headless_build.sh SOURCE BUILD VERSION PYTHON CMAKE_ARGS...
 # BUILD lies beside the calling build, at the same depth, so that the
 # compiler cache serves the libraries' objects it already holds.
@@ -40,5 +40,8 @@ import seltrix
 got = (seltrix.__version__, importlib.metadata.version('seltrix'))
 assert got == ('$built', '$built'.replace('+dirty', '.dirty')), got
 assert seltrix.__file__.startswith('$build/prefix'), seltrix.__file__
+# The sample photographs are installed with it.
+for name in seltrix.data.names():
+    assert seltrix.data.load(name).ndim == 3 and seltrix.data.path(name).startswith('$build/prefix'), name
 "
 echo "headless build: driver and module built without Qt, version $built"

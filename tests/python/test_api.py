@@ -198,3 +198,11 @@ def test_progress_that_raises_stops_the_run_with_its_exception(small):
     assert 0.2 < heard[-1] < 1
     # The module is left ready for the next run.
     assert sx.filters.VMF(small).shape == small.shape
+
+
+def test_members_carry_their_family_from_the_rows():
+    families = {m.name: m.family for m in sx.members()}
+    assert set(families.values()) == {"vector", "fuzzy", "paths", "walks", "diffusion", "fuzzy-dpa"}
+    assert [families[n] for n in ("VMF", "FuzzyVectorMedian", "DPA1st2Steps", "EscapingPath", "AnisoDPA1st",
+                                  "FuzzyTest2NoStat")] == ["vector", "fuzzy", "paths", "walks", "diffusion",
+                                                           "fuzzy-dpa"]
