@@ -266,6 +266,9 @@ def main():
     gallery(out, photo)
     noise_models(out, photo)
     example(out, scratch, "noise_study", ["photo.png", str(out / "noise_study.png")])
+    # A fresh study: the store of an earlier build's run would be refused.
+    for old in scratch.glob("sweep_study.sqlite*"):
+        old.unlink()
     example(out, scratch, "sweep_study", ["a.png", "b.png", "--csv", str(out / "sweep_study.csv"),
                                           "--plot", str(out / "sweep_study.png")])
     stamp.write_text(k)

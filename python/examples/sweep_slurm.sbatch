@@ -11,12 +11,20 @@
 # system every node sees, as are the images and
 # the working folder (the scheduler's address file, the CSV and the plot go
 # there, named by the job: sweep-JOB.csv, sweep-JOB.png).
+#
+# The rows are kept as they arrive in the working folder's
+# sweep_study.sqlite (--store FILE among the arguments names another): a
+# job that reaches its time limit, is cancelled or loses its node loses no
+# finished task, and the same job submitted again (or requeued, --requeue)
+# runs only the tasks that are missing and writes the whole table.
 #SBATCH --job-name=seltrix-sweep
 #SBATCH --nodes=2
 #SBATCH --ntasks-per-node=8
 #SBATCH --cpus-per-task=1
 #SBATCH --time=01:00:00
+#SBATCH --requeue
 #SBATCH --output=seltrix-sweep-%j.log
+#SBATCH --open-mode=append
 set -euo pipefail
 SELTRIX=${SELTRIX:-$HOME/seltrix}
 export PYTHONPATH=${SELTRIX_BUILD:-$SELTRIX/build/release}/python

@@ -6,7 +6,10 @@ against beta.
     PYTHONPATH=build/release/python /usr/bin/python3 python/examples/sweep_study.py [IMAGE...]
 
 Options: --csv OUT.csv (default sweep_study.csv), --plot OUT.png (default
-sweep_study.png); --scheduler tcp://HOST:8786 or --scheduler-file FILE runs
+sweep_study.png); --store STUDY.sqlite (default sweep_study.sqlite) keeps
+every row as it arrives, so that the same command run again after a crash,
+Ctrl+C or a job's time limit runs only what is missing (--no-store keeps
+none); --scheduler tcp://HOST:8786 or --scheduler-file FILE runs
 the tasks on the Dask cluster of that scheduler (sweep_slurm.sbatch starts
 one with a scheduler file) and --workers N first waits for N of its workers.
 The image paths are read where the tasks run: on a cluster, give paths every
@@ -61,6 +64,9 @@ def main():
     parser.add_argument("images", nargs="*")
     parser.add_argument("--csv", default="sweep_study.csv")
     parser.add_argument("--plot", default="sweep_study.png")
+    kept = parser.add_mutually_exclusive_group()
+    kept.add_argument("--store", default="sweep_study.sqlite", help="the study's rows, kept as they arrive")
+    kept.add_argument("--no-store", dest="store", action="store_const", const=None)
     where = parser.add_mutually_exclusive_group()
     where.add_argument("--scheduler", help="the scheduler's address, as tcp://HOST:8786")
     where.add_argument("--scheduler-file")
@@ -77,10 +83,11 @@ def main():
     try:
         images = args.images or sample_photos()
         rows = sx.sweep(images, "DPA1st4Steps", GRID, passes=PASSES, noise=NOISE, seed=1, client=client,
-                        progress=True)
+                        progress=True, store=args.store)
     except (sx.SchedulerLost, CancelledError) as e:
         # No means over the images that happened to be done.
-        raise SystemExit(f"the sweep did not end: {e}") from None
+        again = f"; the rows done are in {args.store}: run it again to go on" if args.store else ""
+        raise SystemExit(f"the sweep did not end: {e}{again}") from None
     finally:
         if client is not None:
             client.close(timeout=30)

@@ -27,13 +27,14 @@ from . import _seltrix
 from ._version import __version__
 from ._images import ImageFileError, as_array as _as_array, imread, imwrite
 from ._rows import Member, Param, member as _member, run as _run
-from ._store import StoreBusy, StoreMismatch
+from ._store import StoreBusy, StoreDamaged, StoreMismatch
 from ._sweep import SchedulerLost, sweep
 from . import data, filters
 
 # filter stays out: a star import would hide the builtin.
-__all__ = ["imread", "imwrite", "add_noise", "data", "filters", "measure", "measure_row", "members", "noise_models", "sweep",
-           "SchedulerLost", "StoreBusy", "StoreMismatch", "Member", "Param", "NoiseModel", "ImageFileError"]
+__all__ = ["imread", "imwrite", "add_noise", "data", "filters", "measure", "measure_row", "members", "noise_models",
+           "sweep", "SchedulerLost", "StoreBusy", "StoreDamaged", "StoreMismatch", "Member", "Param", "NoiseModel",
+           "ImageFileError"]
 
 
 def members():

@@ -1,8 +1,11 @@
 """Sweeps over image sets on this machine: the rows are the batch engine's,
 failures give rows of their own, bad arguments are refused before any run."""
 
+import os
 import signal
+import subprocess
 import sys
+import tempfile
 import threading
 import time
 from types import SimpleNamespace
@@ -158,6 +161,8 @@ def test_passes_that_ran_keep_their_rows_when_a_later_one_fails(images, member, 
     (("VMF", {}), {"reference": [np.zeros((4, 4, 3), np.uint8)] * 3, "noise": None}, ValueError,
      "3 references for 2 images"),
     (("VMF", {}), {"threads": 0}, ValueError, "threads 0 is outside 1..1024"),
+    (("VMF", {}), {"scheduler_timeout": 0}, ValueError, "scheduler_timeout must be a number of seconds above 0"),
+    (("VMF", {}), {"scheduler_timeout": "1"}, ValueError, "scheduler_timeout must be a number of seconds above 0"),
 ])
 def test_bad_arguments_are_refused_before_any_run(images, args, kw, error, message):
     kw = {"noise": NOISE, **kw}
@@ -196,3 +201,28 @@ def test_ctrl_c_stops_the_sweep_and_runs_no_more_tasks(monkeypatch):
     finally:
         presser.join(60)
     assert started and len(started) < 9, started
+
+
+KILLED = """
+import os, signal
+import numpy as np
+import seltrix as sx
+# Killed inside its task, the task's reference file written.
+sx._seltrix.sweep_member = lambda *args: os.kill(os.getpid(), signal.SIGKILL)
+sx.sweep([np.zeros((4, 4, 3), np.uint8)], "VMF", {}, noise=("impulsive", 0.1, 0.1))
+"""
+
+
+def test_a_sweep_removes_the_task_folders_of_killed_processes(tmp_path, monkeypatch):
+    killed = subprocess.run([sys.executable, "-c", KILLED], env={**os.environ, "TMPDIR": str(tmp_path)}, timeout=60)
+    assert killed.returncode == -signal.SIGKILL
+    (left,) = tmp_path.iterdir()
+    assert left.name.startswith("seltrix-sweep-") and (left / "reference.bmp").exists()
+    monkeypatch.setattr(tempfile, "tempdir", str(tmp_path))
+    # Clears once per process: this one may have cleared its folder already.
+    monkeypatch.setattr(sx._sweep, "_CLEARED", set())
+    with sx._sweep._task_folder() as live:
+        other = tmp_path / "seltrix-sweep-otherhost-1-1-abcdefgh"  # another machine's, of a shared folder
+        other.mkdir()
+        sx.sweep([few_levels(5, 5, 1)], "VMF", {}, noise=NOISE)
+        assert sorted(os.listdir(tmp_path)) == sorted([os.path.basename(live), other.name])

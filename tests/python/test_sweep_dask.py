@@ -63,12 +63,12 @@ def group_processes(groups):
 
 
 @contextlib.contextmanager
-def dask_cluster(d, workers, timeout=WAIT):
+def dask_cluster(d, workers, timeout=WAIT, worker_env=None):
     """A client of a scheduler and `workers` workers of one thread each, each
     `dask` command in a process group of its own; yields the client and the
-    processes, the scheduler first. The workers inherit this environment:
-    PYTHONPATH finds the same seltrix build, and in a sanitizer build the
-    runtime preload comes along."""
+    processes, the scheduler first. The workers inherit this environment
+    (or get worker_env): PYTHONPATH finds the same seltrix build, and in a
+    sanitizer build the runtime preload comes along."""
     scheduler_file = d / "scheduler.json"
     dask = [sys.executable, "-m", "dask"]
     # The web pages each process serves even without a dashboard: on
@@ -87,16 +87,17 @@ def dask_cluster(d, workers, timeout=WAIT):
             logs.append(d / f"process{k}.log")
             with open(logs[-1], "w") as log:
                 started.append(subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
-                                                 start_new_session=True))
+                                                 start_new_session=True, env=worker_env if k else None))
             if k == 0:
                 wait_for(lambda: '"address"' in (scheduler_file.read_text() if scheduler_file.exists() else ""),
                          "the scheduler's address file")
         # The timeout also bounds the client's attempts to reach a lost scheduler again.
         client = distributed.Client(scheduler_file=str(scheduler_file), timeout=timeout)
-        client.wait_for_workers(workers, timeout=WAIT)
-        with deadline("the workers' seltrix"):
-            builds = client.run(lambda: sx._seltrix.__file__)
-        assert set(builds.values()) == {sx._seltrix.__file__}
+        if workers:
+            client.wait_for_workers(workers, timeout=WAIT)
+            with deadline("the workers' seltrix"):
+                builds = client.run(lambda: sx._seltrix.__file__)
+            assert worker_env or set(builds.values()) == {sx._seltrix.__file__}
         yield client, started
     except BaseException:
         for log in logs:
@@ -264,10 +265,35 @@ def test_ctrl_c_cancels_the_remaining_tasks_and_stops_those_running(cluster):
     wait_for(lambda: not any(executing(cluster).values()), "the workers to stop the cancelled tasks")
 
 
+def test_a_few_tasks_a_worker_thread_are_in_flight_at_a_time(cluster, images, monkeypatch):
+    submitted, arrived, in_flight = [], [], []
+    real_map, real_put = cluster.map, sx._sweep._Table.put
+
+    def counted_map(*args, **kw):
+        futures = real_map(*args, **kw)
+        submitted.extend(futures)
+        in_flight.append(len(submitted) - len(arrived))
+        return futures
+
+    def counted_put(table, task, rows):
+        arrived.append(task)
+        real_put(table, task, rows)
+
+    monkeypatch.setattr(cluster, "map", counted_map)
+    monkeypatch.setattr(sx._sweep._Table, "put", counted_put)
+    args = (images, "VMF", {"mask_size": [1, 2, 3], "norm": [0, 1, 2, 3]})
+    with deadline("the sweep on the cluster"):
+        rows = sx.sweep(*args, noise=NOISE, client=cluster)
+    assert len(submitted) == 48 and len(in_flight) > 1
+    assert max(in_flight) <= 2 * sx._sweep.WINDOW_PER_THREAD, in_flight  # two workers of one thread
+    monkeypatch.undo()
+    pd.testing.assert_frame_equal(rows, sx.sweep(*args, noise=NOISE))
+
+
 def test_a_lost_scheduler_raises_instead_of_giving_rows(tmp_path):
     images, member, grid = slow_tasks()
-    # A short client timeout: the client soon stops calling the scheduler back.
-    with dask_cluster(tmp_path, 1, timeout=5) as (client, (scheduler, _)):
+    # The client does not connect again to a lost scheduler: it gives up at once.
+    with dask_cluster(tmp_path, 1, timeout=WAIT) as (client, (scheduler, _)):
         # Ctrl+C while the scheduler answers nothing: the sweep stops all the same.
         main = threading.get_ident()
 
@@ -286,23 +312,60 @@ def test_a_lost_scheduler_raises_instead_of_giving_rows(tmp_path):
             os.kill(scheduler.pid, signal.SIGCONT)
         # The cancel goes through once the scheduler answers again.
         wait_for(lambda: not any(executing(client).values()), "the worker to stop the cancelled task")
-        outcome = []
 
-        def run():
+        def lose_scheduler(how, **kw):
+            """The SchedulerLost of a sweep whose scheduler is stopped (how) while a task runs."""
+            outcome = []
+
+            def run():
+                try:
+                    outcome.append(sx.sweep(images, member, grid, noise=NOISE, client=client, **kw))
+                except Exception as e:  # noqa: BLE001 - the test looks at it
+                    outcome.append(e)
+
+            sweeper = threading.Thread(target=run, daemon=True)
+            sweeper.start()
+            wait_for(lambda: any(executing(client).values()), "the worker running a task")
+            os.kill(scheduler.pid, how)
             try:
-                outcome.append(sx.sweep(images, member, grid, noise=NOISE, client=client))
-            except Exception as e:  # noqa: BLE001 - the test looks at it
-                outcome.append(e)
+                sweeper.join(WAIT)
+            finally:
+                os.kill(scheduler.pid, signal.SIGCONT)
+            assert not sweeper.is_alive(), f"waited {WAIT} s for the sweep to end without its scheduler"
+            (error,) = outcome
+            assert isinstance(error, sx.SchedulerLost), error
+            done = error.done
+            assert done < 4 and (error.total, error.rows) == (4, done)
+            assert str(error).startswith("lost the Dask scheduler tcp://127.0.0.1:"), error
+            assert str(error).endswith(f": {done} of 4 tasks ({done} of 4 rows) were done"), error
+            return error
 
-        sweeper = threading.Thread(target=run, daemon=True)
-        sweeper.start()
-        wait_for(lambda: any(executing(client).values()), "the worker running a task")
-        os.kill(scheduler.pid, signal.SIGTERM)
-        sweeper.join(WAIT)
-        assert not sweeper.is_alive(), f"waited {WAIT} s for the sweep to end without its scheduler"
-        (error,) = outcome
-        assert isinstance(error, sx.SchedulerLost), error
-        done = error.done
-        assert done < 4 and (error.total, error.rows) == (4, done)
-        assert str(error).startswith("lost the Dask scheduler tcp://127.0.0.1:"), error
-        assert str(error).endswith(f": {done} of 4 tasks ({done} of 4 rows) were done"), error
+        # A scheduler that stops answering keeps its connections open: only
+        # its silence tells. Its tasks are cancelled once it wakes.
+        error = lose_scheduler(signal.SIGSTOP, scheduler_timeout=2)
+        assert "(no answer for 2 s)" in str(error) or "(no answer for 3 s)" in str(error), error
+        wait_for(lambda: not any(executing(client).values()), "the worker to stop the cancelled task")
+        error = lose_scheduler(signal.SIGTERM)
+        assert "no answer" not in str(error)
+
+
+@pytest.mark.parametrize("call", ["scatter", "map"])
+def test_a_scheduler_killed_during_submission_is_lost(tmp_path, monkeypatch, call):
+    # An array goes to the workers first (scatter), a path straight into a task (map).
+    image = few_levels(9, 8, 1) if call == "scatter" else str(tmp_path / "img.png")
+    if call == "map":
+        sx.imwrite(image, few_levels(9, 8, 1))
+    # The client would try to reach the scheduler again, and the sweep wait
+    # for its answers, longer than the sweep may take here.
+    with dask_cluster(tmp_path, 0, timeout=2 * WAIT) as (client, (scheduler,)):
+        real = getattr(client, call)
+
+        def killed_first(*args, **kw):
+            scheduler.kill()
+            scheduler.wait(WAIT)
+            return real(*args, **kw)
+
+        monkeypatch.setattr(client, call, killed_first)
+        with deadline("the sweep without its scheduler"), pytest.raises(sx.SchedulerLost) as lost:
+            sx.sweep([image], "VMF", {"mask_size": [1, 2]}, noise=NOISE, client=client, scheduler_timeout=2 * WAIT)
+    assert (lost.value.done, lost.value.total) == (0, 2)
