@@ -11,10 +11,12 @@ release = version = "4.5"
 
 extensions = [
     "sphinx.ext.autodoc",
+    "sphinx.ext.autosummary",
     "sphinx.ext.doctest",
     "sphinx.ext.mathjax",
     "sphinx.ext.napoleon",
 ]
+autosummary_generate = False  # tables of the functions documented on the page, no stub pages
 
 exclude_patterns = ["_build", "_generated"]  # included by the pages, not pages
 root_doc = "index"
@@ -27,21 +29,23 @@ try:
 except ImportError:
     html_theme = "alabaster"
 html_title = "Seltrix 4.5"
-html_static_path = []
+html_static_path = ["_static", "_generated/static"]
+html_css_files = ["seltrix.css"]
 html_copy_source = False
 html_show_sourcelink = False
-# MathJax comes from the system (Debian's libjs-mathjax) when present,
-# otherwise the formulas show as LaTeX text: the site needs no network.
-_mathjax = "/usr/share/javascript/mathjax/MathJax.js"
-if os.path.exists(_mathjax):
-    mathjax_path = "file://" + _mathjax + "?config=TeX-AMS-MML_HTMLorMML"
+# MathJax from the site's own files (scripts/docs.sh copies the part it needs
+# from Debian's libjs-mathjax into _static/mathjax), so that the formulas show
+# wherever the site is served from, with no network; without it the formulas
+# show as LaTeX text.
+if os.path.exists(os.path.join(os.path.dirname(__file__), "_generated/static/mathjax/MathJax.js")):
+    mathjax_path = "mathjax/MathJax.js?config=TeX-AMS_CHTML"
     mathjax2_config = {"messageStyle": "none"}  # no "Processing math" box
 
 autodoc_member_order = "bysource"
 autodoc_typehints = "none"
 
-# Every example on a page runs in a scratch folder holding photo.png (a crop
-# of the sample photograph), a.png and b.png, and the docs build's binaries.
+# Every example on a page runs in a scratch folder holding each sample
+# photograph as NAME.png and the small crops photo.png, a.png and b.png.
 doctest_global_setup = """
 import os as _os
 _os.chdir(_os.environ["SELTRIX_DOCS_SCRATCH"])
@@ -53,22 +57,6 @@ rst_prolog = """
 .. |seltrix-filter| replace:: ``seltrix-filter``
 """
 
-# Only the examples marked ".. doctest::" run: the docstrings' own examples
-# (shown by the API reference) are sketches with their results left out.
+# Only the examples marked ".. doctest::" run here: the docstrings' own
+# examples, shown by the API reference, run in scripts/docs_docstrings.py.
 doctest_test_doctest_blocks = ""
-
-
-def _plain_filter_docs(app, what, name, obj, options, lines):
-    """The functions of seltrix.filters have docstrings written from the
-    member rows, in plain text: their description lines are escaped so that
-    a row's "*" or "|" is never read as markup. Runs before napoleon."""
-    import re
-    if not name.startswith("seltrix.filters."):
-        return
-    for i, line in enumerate(lines):
-        if line.startswith("    ") and "``" not in line:
-            lines[i] = re.sub(r"([\\`*|_])", r"\\\1", line)
-
-
-def setup(app):
-    app.connect("autodoc-process-docstring", _plain_filter_docs, priority=100)

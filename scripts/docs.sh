@@ -2,7 +2,7 @@
 # Builds the documentation site into build/docs/html: makes its pictures and
 # captured texts with the programs of one build tree, runs Sphinx with
 # warnings as errors, then runs every example of the pages (Sphinx's doctest
-# builder) and the commands README.md shows.
+# builder) and of the package's docstrings, and the commands README.md shows.
 #   scripts/docs.sh [BUILD_TREE]
 # BUILD_TREE defaults to build/release when its module is built, else
 # build/asan (./test.sh runs this as the ctest entry docs.site). The
@@ -40,12 +40,25 @@ py=("${pyenv[@]}" /usr/bin/python3)
 # changed); the made files live beside it and are linked in.
 rm -rf "$out/src"
 cp -a "$root/docs" "$out/src"
-mkdir -p "$out/generated" "$out/scratch"
+mkdir -p "$out/generated/static" "$out/scratch"
 ln -sfn ../generated "$out/src/_generated"
 export SELTRIX_DOCS_SCRATCH=$out/scratch SELTRIX_ROOT=$root
 
+# The part of Debian's MathJax the pages use (TeX in, HTML-CSS fonts out),
+# served from the site itself; made once.
+mathjax=/usr/share/javascript/mathjax
+if [ -f $mathjax/MathJax.js ] && [ ! -f "$out/generated/static/mathjax/MathJax.js" ]; then
+  rm -rf "$out/generated/static/mathjax.new"
+  for part in MathJax.js config/TeX-AMS_CHTML.js extensions jax/input/TeX jax/output/CommonHTML jax/element/mml \
+              fonts/HTML-CSS/TeX/woff; do
+    mkdir -p "$(dirname "$out/generated/static/mathjax.new/$part")"
+    cp -rL "$mathjax/$part" "$out/generated/static/mathjax.new/$part"
+  done
+  mv "$out/generated/static/mathjax.new" "$out/generated/static/mathjax"
+fi
+
 "${py[@]}" "$root/scripts/docs_assets.py" "$out/generated" "$out/scratch"
-"$root/scripts/docs_shots.sh" "$out/generated/shots" "$out/scratch/hopper.png"
+"$root/scripts/docs_shots.sh" "$out/generated/shots" "$out/scratch/astronaut-half.png"
 
 sphinx=("${py[@]}" -m sphinx -q -W --keep-going -d "$out/doctrees" -j 1)
 "${sphinx[@]}" -b html "$out/src" "$out/html"
@@ -53,5 +66,6 @@ sphinx=("${py[@]}" -m sphinx -q -W --keep-going -d "$out/doctrees" -j 1)
 # be resumed, or refused when the pictures were made again.
 rm -f "$out/scratch"/study.sqlite*
 "${sphinx[@]}" -b doctest "$out/src" "$out/doctest"
+"${py[@]}" "$root/scripts/docs_docstrings.py" "$out/scratch"
 "${py[@]}" "$root/scripts/docs_commands.py" "$root/README.md" "$root/docs" "$out/scratch"
 echo "docs: $out/html/index.html"

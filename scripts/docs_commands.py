@@ -1,7 +1,7 @@
 """Runs the commands that README.md and the documentation's pages show, so
 that neither shows one that fails: every ```python block of README.md (in the
-docs build's scratch folder, which holds photo.png, a.png and b.png), and
-each shell line of README.md's ```sh blocks and of the pages' ".. code-block::
+docs build's scratch folder, which holds the sample photographs as files),
+and each shell line of README.md's ```sh blocks and of the pages' ".. code-block::
 sh" blocks that is cheap to run.
 
     docs_commands.py README.md DOCS_DIR SCRATCH_DIR
@@ -63,7 +63,8 @@ def main():
             # The pages name the release or the sanitizer tree; this runs the tree it was given.
             line = re.sub(r"build/(release|asan)/", str(build) + "/", line)
             line = re.sub(r"(^|\s)tools/", lambda m: m.group(1) + str(tools) + "/", line)
-            run = subprocess.run(line, shell=True, cwd=readme.parent, env=env, capture_output=True, text=True,
+            # In the scratch folder, where the examples' files are and may be written.
+            run = subprocess.run(line, shell=True, cwd=scratch, env=env, capture_output=True, text=True,
                                  timeout=300)
             if run.returncode != 0:
                 sys.exit(f"docs_commands: a command of {path.name} fails: {line}\n{run.stdout}{run.stderr}")

@@ -25,8 +25,8 @@ rm -f "$out"/*.png
 # The window's caption is the file's whole path: a short, plain one. Every
 # docs build puts the same picture there (written aside, then renamed).
 mkdir -p /tmp/photos
-cp "$image" "/tmp/photos/.hopper.$$.png" && mv -f "/tmp/photos/.hopper.$$.png" /tmp/photos/hopper.png
-export SHOTS_OUT=$out SHOTS_IMAGE=/tmp/photos/hopper.png
+cp "$image" "/tmp/photos/.astronaut.$$.png" && mv -f "/tmp/photos/.astronaut.$$.png" /tmp/photos/astronaut.png
+export SHOTS_OUT=$out SHOTS_IMAGE=/tmp/photos/astronaut.png
 # One display for every step; each wait is bounded, and a step that finds
 # no window leaves its picture out.
 # xvfb-run -a can lose a race for a display number to another build: a second try.
@@ -59,11 +59,61 @@ timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   menu() { front; keys "$@"; }
   open() { local b; b=$(shown); menu "$@"; newwin "$b" "$*"; }
 
+  # The workbench is done when its threads stop using the processor (at most 60 s).
+  idle() {
+    local a b
+    for _ in $(seq 120); do
+      a=$(cut -d" " -f14,15 /proc/$pid/stat); sleep 0.5; b=$(cut -d" " -f14,15 /proc/$pid/stat)
+      [ "$a" = "$b" ] && return
+    done
+  }
+  # Two windows side by side, cut from the screen.
+  grab2() {
+    local x0=99999 y0=99999 x1=0 y1=0 X Y WIDTH HEIGHT w
+    for w in "$1" "$2"; do
+      eval "$(xdotool getwindowgeometry --shell "$w")"
+      x0=$((X < x0 ? X : x0)); y0=$((Y < y0 ? Y : y0))
+      x1=$((X + WIDTH > x1 ? X + WIDTH : x1)); y1=$((Y + HEIGHT > y1 ? Y + HEIGHT : y1))
+    done
+    import -window root -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage "$SHOTS_OUT/$3.png"
+  }
+
   menu alt+f c                                   # a copy of the image to add noise to
   d=$(open alt+n a)           # impulsive noise, 10 % salt
   if [ -n "$d" ]; then
     xdotool windowfocus --sync "$d"; keys i Tab Tab Tab; xdotool type 10; sleep 0.3
     grab "$d" noise; keys Return; sleep 0.5
+  fi
+  # A sweep with statistics on the noisy copy (each step is undone, so the
+  # copy stays as it is for the steps below).
+  d=$(open alt+n d Return)                      # DPA (1st) Batch
+  if [ -n "$d" ]; then
+    # Places in the dialog, from its form (src/app/batch/filtertestpar.ui).
+    click() { xdotool mousemove --window "$d" "$1" "$2" click 1; sleep 0.4; }
+    click 127 39; keys ctrl+a; xdotool type 3       # beta from 1 to 3
+    click 114 196; keys ctrl+a; xdotool type 2      # two passes
+    click 15 285                                    # To File off
+    click 177 285                                   # Statistic on: the memo and its buttons show
+    b=$(shown); click 59 344                        # Org File: the photograph is the reference
+    f=$(newwin "$b" "Org File")
+    if [ -n "$f" ]; then xdotool type "$SHOTS_IMAGE"; keys Return; fi
+    # OK: the sweep runs and shows the dialog again (a window of its own)
+    # with the rows in its memo.
+    b=$(shown); click 370 285
+    d=$(newwin "$b" "the sweep")
+    idle
+  fi
+  if [ -n "$d" ]; then
+    xdotool windowmove "$d" 0 30; sleep 0.5
+    b=$(shown); xdotool windowfocus --sync "$d"; keys alt+h   # Chart
+    c=$(newwin "$b" "Chart")
+    if [ -n "$c" ]; then
+      eval "$(xdotool getwindowgeometry --shell "$d")"
+      xdotool windowsize "$c" 500 "$HEIGHT"; xdotool windowmove "$c" "$((WIDTH + 8))" 30; sleep 1
+      grab2 "$d" "$c" batch
+      xdotool windowfocus --sync "$c"; keys Escape
+    fi
+    xdotool windowfocus --sync "$d"; keys Escape
   fi
   menu alt+f c                                   # a copy to filter
   d=$(open alt+n t m)                  # the vector median and its dialog
@@ -74,8 +124,6 @@ timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   if [ -n "$d" ]; then xdotool windowfocus --sync "$d"; keys Return; sleep 1; grab "$d" statistics; keys Escape; fi
   d=$(open shift+ctrl+h)
   if [ -n "$d" ]; then sleep 1; grab "$d" histogram; xdotool windowfocus --sync "$d"; keys Escape; fi
-  d=$(open alt+n d Return)
-  if [ -n "$d" ]; then grab "$d" batch; xdotool windowfocus --sync "$d"; keys Escape; fi
   kill $pid; wait $pid 2>/dev/null
   "$SELTRIX_CHART" histogram "$SHOTS_IMAGE" --edit >/dev/null 2>&1 &
   pid=$!

@@ -110,7 +110,8 @@ PYBIND11_MODULE(_seltrix, m) {
     m.attr("__version__") = sx::BuildVersion();
     sxpy::InitRuns();
     py::register_exception_translator(Translate);
-    m.def("members", Members, "Each member row: (name, caption, summary, rect, params, family, main: (keyword, grid) or None).");
+    m.def("members", Members,
+          "Each member row: (name, caption, summary, rect, params, family, main: (keyword, grid) or None).");
     m.def("noise_models", NoiseModels,
           "Each noise model row: (name, value names, channel names it takes, (min, max, range text, help) a value).");
     py::tuple channels(std::size(kChannels));

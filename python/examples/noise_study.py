@@ -2,10 +2,10 @@
 prints a table of PSNR and NCD and saves a plot of PSNR against the noise
 level.
 
-    PYTHONPATH=build/release/python /usr/bin/python3 python/examples/noise_study.py [PHOTO] [PLOT.png]
+    PYTHONPATH=build/release/python /usr/bin/python3 python/examples/noise_study.py [PHOTO|SAMPLE] [PLOT.png]
 
-Without PHOTO it takes the photo that comes with matplotlib (Debian's
-python3-matplotlib), shrunk to a quarter.
+PHOTO is an image file, SAMPLE the name of one of the sample photographs
+(seltrix.data.names()); without either it takes the astronaut.
 """
 
 import sys
@@ -13,7 +13,6 @@ import sys
 import matplotlib
 
 matplotlib.use("Agg")  # files only, no window
-import matplotlib.cbook
 import matplotlib.pyplot as plt
 
 import seltrix as sx
@@ -27,10 +26,8 @@ FILTERS = {
 
 
 def main():
-    if len(sys.argv) > 1:
-        photo = sx.imread(sys.argv[1])
-    else:
-        photo = sx.imread(matplotlib.cbook.get_sample_data("grace_hopper.jpg", asfileobj=False))[::2, ::2]
+    source = sys.argv[1] if len(sys.argv) > 1 else "astronaut"
+    photo = sx.data.load(source) if source in sx.data.names() else sx.imread(source)
     plot = sys.argv[2] if len(sys.argv) > 2 else "noise_study.png"
 
     psnr = {name: [] for name in ["noisy", *FILTERS]}

@@ -13,8 +13,8 @@ none); --scheduler tcp://HOST:8786 or --scheduler-file FILE runs
 the tasks on the Dask cluster of that scheduler (sweep_slurm.sbatch starts
 one with a scheduler file) and --workers N first waits for N of its workers.
 The image paths are read where the tasks run: on a cluster, give paths every
-worker sees. Without images it takes the two photos that come with
-matplotlib (Debian's python3-matplotlib), at half size.
+worker sees. Without images it takes two of the sample photographs
+(seltrix.data), the astronaut and the coffee cup, at half size.
 """
 
 import argparse
@@ -24,7 +24,6 @@ from concurrent.futures import CancelledError
 import matplotlib
 
 matplotlib.use("Agg")  # files only, no window
-import matplotlib.cbook
 import matplotlib.pyplot as plt
 
 import seltrix as sx
@@ -35,8 +34,7 @@ NOISE = ("impulsive", 0.05, 0.05)  # 5 % of the pixels salt, 5 % pepper
 
 
 def sample_photos():
-    names = ["grace_hopper.jpg", "Minduka_Present_Blue_Pack.png"]
-    return [sx.imread(matplotlib.cbook.get_sample_data(n, asfileobj=False))[::2, ::2] for n in names]
+    return [sx.data.astronaut()[::2, ::2], sx.data.coffee()[::2, ::2]]
 
 
 def plot(table, images, path):

@@ -18,11 +18,42 @@ def imread(path):
     Every format the workbench reads is recognised by its content (BMP,
     PBM/PGM/PPM, PNG, JPEG, GIF, PCX, TGA, TIFF, ICO/CUR, JPEG-2000); a
     GIF's first frame and a TIFF's first page are read; an alpha channel is
-    left out. An ``http://`` address is fetched first.
+    left out.
 
-    Raises FileNotFoundError for a missing file and ImageFileError (an
-    OSError) naming the file for one that cannot be read; ValueError for a
-    name with a NUL byte, as ``open()``.
+    Parameters
+    ----------
+    path : str, bytes or os.PathLike
+        A file, or an ``http://`` or ``https://`` address, fetched first.
+
+    Returns
+    -------
+    numpy.ndarray
+        A new uint8 array of shape (H, W, 3), RGB.
+
+    Raises
+    ------
+    FileNotFoundError
+        A missing file.
+    ImageFileError
+        A file that cannot be read (an OSError naming it and the reason).
+    ValueError
+        A name with a NUL byte, as ``open()``.
+
+    See Also
+    --------
+    imwrite : Writes an image in the format of its name.
+    seltrix.data.path : The files of the sample photographs.
+
+    Examples
+    --------
+    >>> import seltrix as sx
+    >>> img = sx.imread(sx.data.path("coffee"))
+    >>> img.shape, img.dtype
+    ((400, 512, 3), dtype('uint8'))
+    >>> sx.imread("nowhere.png")
+    Traceback (most recent call last):
+      ...
+    FileNotFoundError: [Errno 2] No such file: 'nowhere.png'
     """
     if _is_address(path):
         return _named(_seltrix.imread, path)
@@ -39,10 +70,35 @@ def imwrite(path, image):
     """Writes an image in the format of the file name's extension, as the
     workbench saves it with its default settings.
 
-    The image is a uint8 array of shape (H, W, 3), RGB, or (H, W) gray. The
-    file is written whole beside its name before it replaces an older one:
-    a failure raises ImageFileError (an OSError) naming the file and leaves
-    the old file as it was; a name with a NUL byte, ValueError, as ``open()``.
+    The file is written whole beside its name before it replaces an older
+    one, so a failure leaves the old file as it was.
+
+    Parameters
+    ----------
+    path : str, bytes or os.PathLike
+        The file; its extension picks the format (.png, .jpg, .tif, .bmp,
+        .gif, ... as the workbench writes them).
+    image : array_like
+        A uint8 array of shape (H, W, 3), RGB, or (H, W) gray.
+
+    Raises
+    ------
+    ImageFileError
+        The file cannot be written (an OSError naming it and the reason).
+    ValueError
+        A name with a NUL byte, as ``open()``.
+
+    See Also
+    --------
+    imread : Reads it back.
+
+    Examples
+    --------
+    >>> import seltrix as sx
+    >>> img = sx.data.rocket()
+    >>> sx.imwrite("rocket.tif", img)
+    >>> bool((sx.imread("rocket.tif") == img).all())
+    True
     """
     _named(_seltrix.imwrite, os.fsencode(path), as_array(image, read=False))
 

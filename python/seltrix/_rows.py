@@ -19,13 +19,17 @@ from . import _seltrix
 from ._images import as_array
 
 Param = namedtuple("Param", "name keyword kind min max default help")
-Param.__doc__ = """A member's parameter: the row's name ("MaskSize"), its keyword
+Param.__doc__ = """A member's parameter, as its row gives it.
+
+Its fields: the row's name ("MaskSize"), its keyword
 ("mask_size"), its kind ("int", "byte", "real", "bool" or "norm": an index of
 the norm lists), the range min..max (ends included), the default (None:
 the caller gives it, as a rectangle's corners) and what it does (help)."""
 
 Member = namedtuple("Member", "name caption summary rect params family main")
-Member.__doc__ = """A filter member: its name ("VMF"), its undo caption in the
+Member.__doc__ = """A filter member, as its row gives it.
+
+Its fields: its name ("VMF"), its undo caption in the
 workbench (None: none of its own), what it does, whether its first four
 parameters are a rectangle x1, y1, x2, y2 (ends included), its parameters
 (Param) in declared order, its family ("vector", "fuzzy", "paths",
@@ -108,7 +112,22 @@ def _doc(m):
               "    Called with the fraction done (0 to 1) as the run goes on.",
               "", "Returns", "-------", "numpy.ndarray",
               "    A new uint8 image of shape (H, W, 3), RGB; the input is left as it was.",
-              "", f"The same as ``seltrix-filter {m.name} IN OUT ...`` on the image's file."]
+              "", "Raises", "------", "ValueError",
+              "    A value outside its parameter's range, an image of another shape"
+              + (", or a rectangle inverted or off the image." if m.rect else "."),
+              "TypeError", "    A value of the wrong kind, or an unknown keyword.",
+              "RuntimeError", "    The filter stopped, with its message (as seltrix-filter stops).",
+              "KeyboardInterrupt", "    Ctrl+C, at the filter's next row.",
+              "", "See Also", "--------", "seltrix.filter : Any member by its name.",
+              "seltrix.members : The rows the functions are made from.",
+              "", "Notes", "-----", f"The same as ``seltrix-filter {m.name} IN OUT ...`` on the image's file.",
+              "", "Examples", "--------", ">>> import seltrix as sx",
+              '>>> noisy = sx.add_noise(sx.data.astronaut()[60:188:2, 176:304:2], "impulsive", 0.05, 0.05, seed=5)']
+    # Keywords show how a parameter is given; a 5 x 5 window where there is one.
+    given = ["16, 16, 47, 47"] if m.rect else []
+    given += ["mask_size=2"] if any(p.keyword == "mask_size" for p in m.params) else []
+    lines += [f">>> out = sx.filters.{m.name}({', '.join(['noisy', *given])})",
+              ">>> out.shape, out.dtype", "((64, 64, 3), dtype('uint8'))"]
     return "\n".join(lines)
 
 

@@ -392,6 +392,28 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         leaves their rows as they were. A member that writes no batch rows
         in the workbench has each pass's result measured the same way.
 
+    Raises
+    ------
+    ValueError, TypeError
+        A bad argument (an unknown member or parameter, a value out of its
+        row's range), before anything runs.
+    StoreMismatch, StoreBusy
+        A store of another sweep, or one that another sweep holds.
+    StoreDamaged
+        A damaged store (with ``on_damage="raise"``).
+    SchedulerLost
+        The client lost the cluster's scheduler (killed, or silent for
+        scheduler_timeout seconds).
+    CancelledError
+        The scheduler cancelled a task of the sweep (another client
+        cancelled it).
+
+    See Also
+    --------
+    filter : One member on one image.
+
+    Notes
+    -----
     A task whose build is not this process's, or that read other content
     than the sweep's inputs (a file changed during the sweep), gives error
     rows saying so.
@@ -399,10 +421,18 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
     Ctrl+C stops the run here, or cancels the cluster's tasks: those running
     stop at their filter's next reporting row; the rows in a store stay. It
     waits at most CANCEL_SECONDS for the scheduler to take the cancel.
-    Raises SchedulerLost when the client loses the cluster's scheduler
-    (killed, or silent for scheduler_timeout seconds), and
-    CancelledError when the scheduler cancels a task of the sweep (another
-    client cancelled it).
+
+    Examples
+    --------
+    >>> import seltrix as sx
+    >>> crops = [sx.data.cat()[100:132, 200:232], sx.data.coffee()[100:132, 200:232]]
+    >>> rows = sx.sweep(crops, "VMF", {"mask_size": [1, 2]}, noise=("impulsive", 0.05, 0.05), seed=1)
+    >>> rows[["image", "mask_size", "pass", "PSNR", "NCD"]]     # an array's image is its place in the list
+       image  mask_size  pass    PSNR     NCD
+    0      0          1     1  34.149  24.936
+    1      0          2     1  31.177  39.918
+    2      1          1     1  30.764  26.719
+    3      1          2     1  25.746  40.240
     """
     import pandas as pd
 

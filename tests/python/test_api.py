@@ -206,3 +206,16 @@ def test_members_carry_their_family_from_the_rows():
     assert [families[n] for n in ("VMF", "FuzzyVectorMedian", "DPA1st2Steps", "EscapingPath", "AnisoDPA1st",
                                   "FuzzyTest2NoStat")] == ["vector", "fuzzy", "paths", "walks", "diffusion",
                                                            "fuzzy-dpa"]
+
+
+def test_each_summary_says_what_its_own_member_does():
+    members = sx.members()
+    summaries = [m.summary for m in members]
+    assert len(set(summaries)) == len(summaries), [s for s in summaries if summaries.count(s) > 1][:3]
+    # A variant's summary names the member it differs from: that member exists.
+    names = {m.name for m in members}
+    looks_like_a_name = re.compile(r"\b[A-Z][A-Za-z0-9_]*(?:Steps?|VMF|Stat|Data|Adaptive|Particle|Walk|Path|"
+                                   r"Test\d?|Median|Channels|Rect|R[12])\b")
+    named = {(m.name, w) for m in members for w in looks_like_a_name.findall(m.summary)}
+    assert {(m, w) for m, w in named if w not in names} == set()
+    assert len(named) > 50

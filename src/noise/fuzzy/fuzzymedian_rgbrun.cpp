@@ -19,7 +19,7 @@ constexpr TMemberDesc kFuzzyMedianRGBChannels{
     "FuzzyMedianRGBChannels", "Fuzzy median", "per-channel fuzzy median: in each colour channel, each pixel becomes the value of its window with the highest summed fuzzy similarity to the others", kRgbMedianWholeParams, kRgbMedianParts,
     [](P& p, const C& c) { p.FuzzyMedianRGBChannels(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName); }};
 constexpr TMemberDesc kFuzzyMedianRGBChannelsRect{
-    "FuzzyMedianRGBChannelsRect", "Fuzzy median RGB channels", "per-channel fuzzy median of a rectangle (ends included)",
+    "FuzzyMedianRGBChannelsRect", "Fuzzy median RGB channels", "FuzzyMedianRGBChannels on a rectangle only (ends included), the rest of the image left as it was",
     kRgbMedianRectParams, kRgbMedianParts,
     [](P& p, const C& c) {
         p.FuzzyMedianRGBChannelsRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Real(5), c.Byte(6), c.ToFile,

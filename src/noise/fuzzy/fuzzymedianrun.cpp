@@ -20,7 +20,7 @@ constexpr TMemberDesc kFuzzyVectorMedian{
     "FuzzyVectorMedian", "Fuzzy Vector Median ", "fuzzy vector median: each pixel becomes the colour of its window with the highest summed fuzzy similarity to the others, for impulsive noise", kMedianWholeParams, kMedianParts,
     [](P& p, const C& c) { p.FuzzyVectorMedian(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName, c.Int(3)); }};
 constexpr TMemberDesc kFuzzyVectorMedianRect{
-    "FuzzyVectorMedianRect", "Fuzzy Vector Median", "fuzzy vector median of a rectangle (ends included): each pixel becomes the colour of its window with the highest summed fuzzy similarity to the others", kMedianRectParams,
+    "FuzzyVectorMedianRect", "Fuzzy Vector Median", "FuzzyVectorMedian on a rectangle only (ends included), the rest of the image left as it was", kMedianRectParams,
     kMedianParts,
     [](P& p, const C& c) {
         p.FuzzyVectorMedianRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Real(5), c.Byte(6), c.ToFile,

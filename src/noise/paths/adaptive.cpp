@@ -130,16 +130,16 @@ constexpr TNamePartDesc kLastParts[] = {kPartGamma, kPartIter};
 constexpr TNamePartDesc kFirstParts[] = {{"_Beta=", "Gamma"}, kPartIter};
 
 constexpr TMemberDesc kDPALast2StepsAdaptive{
-    "DPALast2StepsAdaptive", "DPA Last 2 Adaptive", "DPA (last) on two-step paths, beta per pixel from Gamma",
+    "DPALast2StepsAdaptive", "DPA Last 2 Adaptive", "DPALast2Steps with a beta of each pixel's own in place of ALPHA and BETA: GAMMA times a measure that grows as the colours of the pixel's 3 x 3 window spread less, on path costs normalised to 0..1",
     kGammaBodyParams, kLastParts, [](P& p, const C& c) {
         p.DPALast2StepsAdaptive(c.Int(0), c.ToFile, c.Real(1), c.OutFileName, c.Int(2), c.CalcStat, c.OrgFileName);
     }};
 constexpr TMemberDesc kDPA1st2StepsAdaptive{
-    "DPA1st2StepsAdaptive", "DPA first 2 steps", "DPA (1st) on two-step paths, beta per pixel from Gamma",
+    "DPA1st2StepsAdaptive", "DPA first 2 steps", "DPA1st2Steps with a beta of each pixel's own in place of ALPHA and BETA: GAMMA times a measure that grows as the colours of the pixel's 3 x 3 window spread less, on path costs normalised to 0..1",
     kGammaBodyParams, kFirstParts,
     [](P& p, const C& c) { p.DPA1st2StepsAdaptive(c.Int(0), c.ToFile, c.Real(1), c.OutFileName, c.Int(2)); }};
 constexpr TMemberDesc kDPA1stAdaptive{
-    "DPA1stAdaptive", "DPA first 2 steps", "DPA (1st), beta per pixel from Gamma, on STEPS steps (2 only)",
+    "DPA1stAdaptive", "DPA first 2 steps", "DPA1st2StepsAdaptive with the path length as a parameter (STEPS 2 only)",
     kGammaDispatchParams, kFirstParts, [](P& p, const C& c) {
         p.DPA1stAdaptive(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName, c.Int(3));
     }};

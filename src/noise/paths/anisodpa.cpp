@@ -31,21 +31,21 @@ void CallAnisoBody(P& p, const C& c) {
 }
 
 constexpr TMemberDesc kAnisoDPA1st1Step{"AnisoDPA1st1Step", "Aniso DPA first 1 step",
-                                        "DPA (1st) blended with the centre by LAMBDA, paths of one step",
+                                        "DPA (1st) on paths of one step blended with the pixel itself: (1 - LAMBDA) x the pixel + LAMBDA x the path-weighted mean",
                                         kAnisoBodyParams, kAnisoParts, CallAnisoBody<&P::AnisoDPA1st1Step>};
 constexpr TMemberDesc kAnisoDPA1st2Steps{"AnisoDPA1st2Steps", "Aniso DPA first 2 steps",
-                                         "DPA (1st) blended with the centre by LAMBDA, paths of two steps",
+                                         "DPA1st2Steps blended with the pixel itself: (1 - LAMBDA) x the pixel + LAMBDA x the path-weighted mean (LAMBDA 1 gives DPA1st2Steps's image)",
                                          kAnisoBodyParams, kAnisoParts, CallAnisoBody<&P::AnisoDPA1st2Steps>};
 constexpr TMemberDesc kAnisoDPA1st3Steps{"AnisoDPA1st3Steps", "Aniso DPA first 3 steps",
-                                         "DPA (1st) blended with the centre by LAMBDA, paths of three steps",
+                                         "DPA1st3Steps blended with the pixel itself: (1 - LAMBDA) x the pixel + LAMBDA x the path-weighted mean (LAMBDA 1 gives DPA1st3Steps's image)",
                                          kAnisoBodyParams, kAnisoParts, CallAnisoBody<&P::AnisoDPA1st3Steps>};
 constexpr TMemberDesc kAnisoDPA1st4Steps{"AnisoDPA1st4Steps", "Aniso DPA first 4 steps",
-                                         "DPA (1st) blended with the centre by LAMBDA, paths of four steps",
+                                         "DPA1st4Steps blended with the pixel itself: (1 - LAMBDA) x the pixel + LAMBDA x the path-weighted mean (LAMBDA 1 gives DPA1st4Steps's image)",
                                          kAnisoBodyParams, kAnisoParts, CallAnisoBody<&P::AnisoDPA1st4Steps>};
 // The dispatcher carries the caption of its default step count's body.
 constexpr TMemberDesc kAnisoDPA1st{
     "AnisoDPA1st", "Aniso DPA first 2 steps",
-    "DPA (1st) blended with the centre by LAMBDA, paths of STEPS (1..4) steps", kAnisoDispatchParams, kAnisoParts,
+    "AnisoDPA1st with the path length as a parameter: STEPS 1 to 4 runs AnisoDPA1st1Step to AnisoDPA1st4Steps", kAnisoDispatchParams, kAnisoParts,
     [](P& p, const C& c) {
         p.AnisoDPA1st(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.Real(4), c.ToFile, c.Bool(5), c.OutFileName,
                       c.Int(6), c.CalcStat, c.OrgFileName);

@@ -149,47 +149,47 @@ constexpr const char* kCaption = "DIR DPA last 2 steps";
 constexpr const char* kAdaptiveCaption = "DIR DPA last";
 
 constexpr TMemberDesc kDirDPA2Steps{
-    "DirDPA2Steps", kCaption, "directional DPA on the eight straight two-step paths (MODE 1: first pixel, else last)",
+    "DirDPA2Steps", kCaption, "directional DPA: only the eight straight two-step paths (north, south, east, west and the diagonals) from each pixel, held two pixels inside the image; MODE 1 averages their first pixels, any other their last",
     kDirBodyParams, kDirParts, [](P& p, const C& c) {
         p.DirDPA2Steps(c.Int(0), c.ToFile, c.Real(1), c.Real(2), c.Bool(3), c.OutFileName, c.Int(4), c.Byte(5),
                        c.CalcStat, c.OrgFileName);
     }};
 constexpr TMemberDesc kDirDPA1st{
-    "DirDPA1st", kCaption, "directional DPA (1st) on STEPS steps (2 only)", kDirDispatchParams, kDirParts,
+    "DirDPA1st", kCaption, "DirDPA2Steps with MODE 1 (the paths' first pixels) and the path length as a parameter (STEPS 2 only)", kDirDispatchParams, kDirParts,
     [](P& p, const C& c) {
         p.DirDPA1st(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5),
                     c.CalcStat, c.OrgFileName);
     }};
 constexpr TMemberDesc kDirDPA1stNoStat{
-    "DirDPA1stNoStat", kCaption, "directional DPA (1st) on STEPS steps (2 only), without statistics",
+    "DirDPA1stNoStat", kCaption, "DirDPA1st without its statistics rows in the workbench's batch sweeps; the same image",
     kDirDispatchParams, kDirParts, [](P& p, const C& c) {
         p.DirDPA1stNoStat(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5));
     }};
 constexpr TMemberDesc kDirDPALast{
-    "DirDPALast", kCaption, "directional DPA (last) on STEPS steps (2 only)", kDirDispatchParams, kDirParts,
+    "DirDPALast", kCaption, "DirDPA2Steps with MODE 0 (the paths' last pixels) and the path length as a parameter (STEPS 2 only)", kDirDispatchParams, kDirParts,
     [](P& p, const C& c) {
         p.DirDPALast(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5),
                      c.CalcStat, c.OrgFileName);
     }};
 constexpr TMemberDesc kDirDPALastNoStat{
-    "DirDPALastNoStat", kCaption, "directional DPA (last) on STEPS steps (2 only), without statistics",
+    "DirDPALastNoStat", kCaption, "DirDPALast without its statistics rows in the workbench's batch sweeps; the same image",
     kDirDispatchParams, kDirParts, [](P& p, const C& c) {
         p.DirDPALastNoStat(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5));
     }};
 constexpr TMemberDesc kDirDPA2StepsAdaptive{
     "DirDPA2StepsAdaptive", kAdaptiveCaption,
-    "directional DPA, beta per pixel from Gamma (MODE 1: first pixel, else last)", kDirAdaptiveBodyParams,
+    "DirDPA2Steps with a beta of each pixel's own in place of ALPHA and BETA: GAMMA times a measure that grows as the colours of the pixel's 3 x 3 window spread less, on path costs normalised to 0..1", kDirAdaptiveBodyParams,
     kDirAdaptiveParts, [](P& p, const C& c) {
         p.DirDPA2StepsAdaptive(c.Int(0), c.ToFile, c.Real(1), c.OutFileName, c.Int(2), c.Byte(3));
     }};
 constexpr TMemberDesc kDirDPA1stAdaptive{
-    "DirDPA1stAdaptive", kAdaptiveCaption, "directional DPA (1st), beta per pixel from Gamma, on STEPS steps (2 only)",
+    "DirDPA1stAdaptive", kAdaptiveCaption, "DirDPA2StepsAdaptive with MODE 1 (the paths' first pixels) and the path length as a parameter (STEPS 2 only)",
     kDirAdaptiveDispatchParams, kDirAdaptiveParts, [](P& p, const C& c) {
         p.DirDPA1stAdaptive(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName, c.Int(3));
     }};
 constexpr TMemberDesc kDirDPALastAdaptive{
     "DirDPALastAdaptive", kAdaptiveCaption,
-    "directional DPA (last), beta per pixel from Gamma, on STEPS steps (2 only)", kDirAdaptiveDispatchParams,
+    "DirDPA2StepsAdaptive with MODE 0 (the paths' last pixels) and the path length as a parameter (STEPS 2 only)", kDirAdaptiveDispatchParams,
     kDirAdaptiveParts, [](P& p, const C& c) {
         p.DirDPALastAdaptive(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName, c.Int(3));
     }};

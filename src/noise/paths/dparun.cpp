@@ -35,39 +35,39 @@ constexpr TMemberDesc kDPA1st4Steps{"DPA1st4Steps", "DPA 1st 4", "digital-path f
 // The dispatchers carry the caption and names of their default step count's
 // body; Steps 1 names its files as JumpingParticle does.
 constexpr TMemberDesc kDPALast{
-    "DPALast", "DPA Last 2", "digital-path filter DPA (last): each pixel becomes the mean of the last pixels of all STEPS-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little (STEPS 1 is JumpingParticle, 2..4)", kDispatchParams,
+    "DPALast", "DPA Last 2", "DPA (last) with the path length as a parameter: STEPS 2, 3 or 4 runs DPALast2Steps, DPALast3Steps or DPALast4Steps, and 1 runs JumpingParticle", kDispatchParams,
     kParts, [](P& p, const C& c) {
         p.DPALast(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5),
                   c.CalcStat, c.OrgFileName);
     }};
 constexpr TMemberDesc kDPA1st{
-    "DPA1st", "DPA 1st 2", "digital-path filter DPA (1st): each pixel becomes the mean of the first pixels of all STEPS-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little (STEPS 1 is JumpingParticle, 2..4)", kDispatchParams, kParts,
+    "DPA1st", "DPA 1st 2", "DPA (1st) with the path length as a parameter: STEPS 2, 3 or 4 runs DPA1st2Steps, DPA1st3Steps or DPA1st4Steps, and 1 runs JumpingParticle", kDispatchParams, kParts,
     [](P& p, const C& c) {
         p.DPA1st(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5),
                  c.CalcStat, c.OrgFileName);
     }};
 constexpr TMemberDesc kDPA1stNoStat{
-    "DPA1stNoStat", "DPA 1st 2", "digital-path filter DPA (1st): each pixel becomes the mean of the first pixels of all STEPS-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little (STEPS 1 is JumpingParticle, 2..4); no batch rows", kDispatchParams, kParts,
+    "DPA1stNoStat", "DPA 1st 2", "DPA1st without its statistics rows in the workbench's batch sweeps; the same image", kDispatchParams, kParts,
     [](P& p, const C& c) {
         p.DPA1stNoStat(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5));
     }};
 
 constexpr TMemberDesc kDPA1stFast2Steps{"DPA1stFast2Steps", "GPA_SAW_2STEPS_Fast",
-                                        "fast digital-path filter DPA (1st): the mean of the first pixels of all two-step paths from each pixel, each weighted by exp(-beta * the path's colour cost)", kBodyParams, kParts,
+                                        "DPA1st2Steps under the captions of its fast form: the same sums and the same image (the path engine forms every prefix cost once for every DPA member)", kBodyParams, kParts,
                                         CallBody<&P::DPA1stFast2Steps>};
 // "last" in the caption although the weight goes to the first pixel.
-constexpr TMemberDesc kDPA1stFast3Steps{"DPA1stFast3Steps", "DPA last 3", "fast digital-path filter DPA (1st): the mean of the first pixels of all three-step paths from each pixel, each weighted by exp(-beta * the path's colour cost)",
+constexpr TMemberDesc kDPA1stFast3Steps{"DPA1stFast3Steps", "DPA last 3", "DPA1st3Steps under the captions of its fast form: the same sums and the same image",
                                         kBodyParams, kParts, CallBody<&P::DPA1stFast3Steps>};
-constexpr TMemberDesc kDPA1stFast4Steps{"DPA1stFast4Steps", "DPA first 4", "fast digital-path filter DPA (1st): the mean of the first pixels of all four-step paths from each pixel, each weighted by exp(-beta * the path's colour cost)",
+constexpr TMemberDesc kDPA1stFast4Steps{"DPA1stFast4Steps", "DPA first 4", "DPA1st4Steps under the captions of its fast form: the same sums and the same image",
                                         kBodyParams, kParts, CallBody<&P::DPA1stFast4Steps>};
 constexpr TMemberDesc kDPA1stFast{
-    "DPA1stFast", "GPA_SAW_2STEPS_Fast", "fast digital-path filter DPA (1st): the mean of the first pixels of all STEPS-step paths from each pixel, each weighted by exp(-beta * the path's colour cost) (STEPS 1 is JumpingParticle, 2..4)",
+    "DPA1stFast", "GPA_SAW_2STEPS_Fast", "DPA1st under the captions of its fast form: STEPS 2, 3 or 4 runs DPA1stFast2Steps, 3Steps or 4Steps, 1 JumpingParticle; the same images as DPA1st",
     kDispatchParams, kParts, [](P& p, const C& c) {
         p.DPA1stFast(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5),
                      c.CalcStat, c.OrgFileName);
     }};
 constexpr TMemberDesc kDPA1stFastNoStat{
-    "DPA1stFastNoStat", "GPA_SAW_2STEPS_Fast", "fast digital-path filter DPA (1st): the mean of the first pixels of all STEPS-step paths from each pixel, each weighted by exp(-beta * the path's colour cost) (STEPS 1 is JumpingParticle, 2..4); no batch rows",
+    "DPA1stFastNoStat", "GPA_SAW_2STEPS_Fast", "DPA1stFast without its statistics rows in the workbench's batch sweeps; the same image",
     kDispatchParams, kParts, [](P& p, const C& c) {
         p.DPA1stFastNoStat(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5));
     }};

@@ -10,14 +10,14 @@ namespace sx {
 namespace {
 
 constexpr TMemberDesc kEscapingPath2Steps{
-    "EscapingPath2Steps", "ESC_last 2 steps", "paths of two steps that leave the centre's 3 x 3 window",
+    "EscapingPath2Steps", "ESC_last 2 steps", "DPA (last) on escaping paths: the second step must leave the pixel's 3 x 3 window, so the weight goes to the ring two pixels away",
     kWalkBodyParams, kWalkParts, CallWalkBody<&P::EscapingPath2Steps>};
 constexpr TMemberDesc kEscapingPath3Steps{
-    "EscapingPath3Steps", "ESC_last 3 steps", "paths of three steps that leave the centre's 3 x 3, then 5 x 5 window",
+    "EscapingPath3Steps", "ESC_last 3 steps", "DPA (last) on escaping paths of three steps: out of the pixel's 3 x 3 window by the second step and out of its 5 x 5 window by the third",
     kWalkBodyParams, kWalkParts, CallWalkBody<&P::EscapingPath3Steps>};
 // The dispatcher carries the caption and names of its default step count's body.
 constexpr TMemberDesc kEscapingPath{
-    "EscapingPath", "ESC_last 2 steps", "escaping paths of STEPS steps (1 is JumpingParticle, 2 and 3)",
+    "EscapingPath", "ESC_last 2 steps", "EscapingPath with the path length as a parameter: STEPS 2 or 3 runs EscapingPath2Steps or EscapingPath3Steps, and 1 runs JumpingParticle",
     kWalkDispatchParams, kWalkParts, [](P& p, const C& c) {
         p.EscapingPath(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5));
     }};

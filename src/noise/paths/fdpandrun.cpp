@@ -22,13 +22,13 @@ constexpr TParamDesc kFdpandNdParams[] = {{"Kappa", TParamKind::Byte, 0, 255, 3}
 constexpr TNamePartDesc kFdpandParts[] = {kPartBeta, kPartAlpha, kPartIter};
 
 constexpr TMemberDesc kFDPA2StepsTest{
-    "FDPA2StepsTest", "FDPA 2 steps", "unrolled two-step FDPA on the 3 x 3 window, L1, framed in black", kFdpandTestParams,
+    "FDPA2StepsTest", "FDPA 2 steps", "test form of a two-step window filter: the 24 two-step paths of the 3 x 3 window written out, L1 distances whatever NORM (which only scales BETA), the weight on each path's first pixel and the image framed in black, so borders differ from FDPA2Steps's", kFdpandTestParams,
     kFdpandParts, [](P& p, const C& c) {
         p.FDPA2StepsTest(c.Int(0), c.ToFile, c.Real(1), c.Real(2), c.Bool(3), c.OutFileName, c.Int(4), c.CalcStat,
                          c.OrgFileName);
     }};
 constexpr TMemberDesc kFDPA_ND{
-    "FDPA_ND", "FDPA 2 steps", "unrolled two-step FDPA of the pixels with more than KAPPA window pixels farther than THR",
+    "FDPA_ND", "FDPA 2 steps", "FDPA2StepsTest with noise detection: only the pixels of which more than KAPPA window pixels lie farther than THR (L1) are filtered, the others keep their colour",
     kFdpandNdParams, kFdpandParts, [](P& p, const C& c) {
         p.FDPA_ND(c.Byte(0), static_cast<uint32_t>(c.Real(1)), c.Real(2), c.Real(3), c.Int(4), c.ToFile, c.Bool(5),
                   c.OutFileName, c.Int(6), c.CalcStat, c.OrgFileName);

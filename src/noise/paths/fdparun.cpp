@@ -45,15 +45,15 @@ void CallFdpaBody(P& p, const C& c) {
               c.OrgFileName);
 }
 
-constexpr TMemberDesc kFDPA2Steps{"FDPA2Steps", "FDPA 2 steps", "fast digital-path filter (FDPA): the mean of the last pixels of all two-step paths inside the window, each weighted by exp(-beta * the path's colour cost)",
+constexpr TMemberDesc kFDPA2Steps{"FDPA2Steps", "FDPA 2 steps", "DPA (last) with its paths kept in the window: from the second step on a two-step path may not leave the MASKSIZE window around the pixel (with MASKSIZE 2 or more nothing is cut and the image is DPALast2Steps's)",
                                   kFdpaBodyParams, kFdpaParts, CallFdpaBody<&P::FDPA2Steps>};
-constexpr TMemberDesc kFDPA3Steps{"FDPA3Steps", "FDPA 3 steps", "fast digital-path filter (FDPA): the mean of the last pixels of all three-step paths inside the window, each weighted by exp(-beta * the path's colour cost)",
+constexpr TMemberDesc kFDPA3Steps{"FDPA3Steps", "FDPA 3 steps", "DPA (last) with its paths kept in the window: from the second step on a three-step path may not leave the MASKSIZE window around the pixel (with MASKSIZE 3 or more the image is DPALast3Steps's)",
                                   kFdpaBodyParams, kFdpaParts, CallFdpaBody<&P::FDPA3Steps>};
-constexpr TMemberDesc kFDPA4Steps{"FDPA4Steps", "FDPA 4 steps", "fast digital-path filter (FDPA): the mean of the last pixels of all four-step paths inside the window, each weighted by exp(-beta * the path's colour cost)",
+constexpr TMemberDesc kFDPA4Steps{"FDPA4Steps", "FDPA 4 steps", "DPA (last) with its paths kept in the window: from the second step on a four-step path may not leave the MASKSIZE window around the pixel (with MASKSIZE 4 or more the image is DPALast4Steps's)",
                                   kFdpa4BodyParams, kFdpaParts, CallFdpaBody<&P::FDPA4Steps>};
 // Steps 1 names its files and caption as JumpingParticle does.
 constexpr TMemberDesc kFDPA{"FDPA", "FDPA 2 steps",
-                            "digital-path filter DPA (last): each pixel becomes the mean of the last pixels of all STEPS-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little; paths within the window (1 is JumpingParticle, 2..4)",
+                            "FDPA with the path length as a parameter: STEPS 2, 3 or 4 runs FDPA2Steps, FDPA3Steps or FDPA4Steps, and 1 runs JumpingParticle",
                             kFdpaDispatchParams, kFdpaParts, [](P& p, const C& c) {
                                 p.FDPA(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName,
                                        c.Int(5), c.Byte(6), c.CalcStat, c.OrgFileName);
@@ -77,19 +77,19 @@ void CallAdaptiveBody(P& p, const C& c) {
 
 // The captions differ in case as the workbench has them.
 constexpr TMemberDesc kFDPAAdaptive2Steps{"FDPAAdaptive2Steps", "FDPA adapt 2 steps",
-                                          "adaptive-beta FDPA on two-step paths within the window",
+                                          "FDPA2Steps with a beta of each pixel's own in place of ALPHA and BETA: GAMMA times a measure that grows as the colours of the pixel's 3 x 3 window spread less, on path costs normalised to 0..1",
                                           kAdaptiveBodyParams, kAdaptiveParts,
                                           CallAdaptiveBody<&P::FDPAAdaptive2Steps>};
 constexpr TMemberDesc kFDPAAdaptive3Steps{"FDPAAdaptive3Steps", "FDPA Adapt 3 steps",
-                                          "adaptive-beta FDPA on three-step paths within the window",
+                                          "FDPA3Steps with a beta of each pixel's own in place of ALPHA and BETA: GAMMA times a measure that grows as the colours of the pixel's 3 x 3 window spread less, on path costs normalised to 0..1",
                                           kAdaptiveBodyParams, kAdaptiveParts,
                                           CallAdaptiveBody<&P::FDPAAdaptive3Steps>};
 constexpr TMemberDesc kFDPAAdaptive4Steps{"FDPAAdaptive4Steps", "FDPA Adapt 4 steps",
-                                          "adaptive-beta FDPA on four-step paths within the window",
+                                          "FDPA4Steps with a beta of each pixel's own in place of ALPHA and BETA: GAMMA times a measure that grows as the colours of the pixel's 3 x 3 window spread less, on path costs normalised to 0..1",
                                           kAdaptive4BodyParams, kAdaptiveParts,
                                           CallAdaptiveBody<&P::FDPAAdaptive4Steps>};
 constexpr TMemberDesc kFDPAAdaptive{
-    "FDPAAdaptive", "FDPA adapt 2 steps", "adaptive-beta FDPA on paths of STEPS steps within the window (2..4)",
+    "FDPAAdaptive", "FDPA adapt 2 steps", "FDPAAdaptive with the path length as a parameter: STEPS 2, 3 or 4 runs FDPAAdaptive2Steps, 3Steps or 4Steps",
     kAdaptiveDispatchParams, kAdaptiveParts, [](P& p, const C& c) {
         p.FDPAAdaptive(c.Int(0), c.Byte(1), c.Real(2), c.ToFile, c.OutFileName, c.Int(3), c.Byte(4), c.CalcStat,
                        c.OrgFileName);

@@ -32,52 +32,52 @@ template <TDispatch Dispatch> void CallNoStat(P& p, const C& c) {
 
 // The dispatchers carry the caption and names of their two-step body.
 constexpr TMemberDesc kFuzzyTest1_2Steps{"FuzzyTest1_2Steps", "DPA Last Fuzzy 2 Steps",
-                                         "fuzzy-DPA test 1 on paths of two steps", kBodyParams, kParts,
+                                         "fuzzy-DPA test 1: each pixel becomes the weighted mean of its 5 x 5 window, a window pixel weighing exp(-beta x the least summed colour cost of the self-avoiding two-step paths that reach it), a geodesic weight in place of DPA's sum over paths", kBodyParams, kParts,
                                          CallBody<&P::FuzzyTest1_2Steps>};
 constexpr TMemberDesc kFuzzyTest1_3Steps{"FuzzyTest1_3Steps", "DPA_Last_Fuzzy1_3Steps",
-                                         "fuzzy-DPA test 1 on paths of three steps", kBodyParams, kParts,
+                                         "FuzzyTest1_2Steps on three-step paths and the 7 x 7 window", kBodyParams, kParts,
                                          CallBody<&P::FuzzyTest1_3Steps>};
 constexpr TMemberDesc kFuzzyTest1{"FuzzyTest1", "DPA Last Fuzzy 2 Steps",
-                                  "fuzzy-DPA test 1 on paths of STEPS steps (2, 3)", kDispatchParams, kParts,
+                                  "FuzzyTest1 with the path length as a parameter: STEPS 2 or 3 runs FuzzyTest1_2Steps or FuzzyTest1_3Steps", kDispatchParams, kParts,
                                   CallDispatch<&P::FuzzyTest1>};
 constexpr TMemberDesc kFuzzyTest1NoStat{"FuzzyTest1NoStat", "DPA Last Fuzzy 2 Steps",
-                                        "fuzzy-DPA test 1 on paths of STEPS steps (2, 3), without statistics", kDispatchParams, kParts,
+                                        "FuzzyTest1 without its statistics rows in the workbench's batch sweeps; the same image", kDispatchParams, kParts,
                                         CallNoStat<&P::FuzzyTest1>};
 constexpr TMemberDesc kFuzzyTest2_2Steps{"FuzzyTest2_2Steps", "DPA_Last_Fuzzy2_2_Steps",
-                                         "fuzzy-DPA test 2 on paths of two steps", kBodyParams, kParts,
+                                         "FuzzyTest1_2Steps with a path's cost its largest step instead of the sum of its steps (the weakest link decides)", kBodyParams, kParts,
                                          CallBody<&P::FuzzyTest2_2Steps>};
 constexpr TMemberDesc kFuzzyTest2_3Steps{"FuzzyTest2_3Steps", "DPA_Last_Fuzzy2_3Steps",
-                                         "fuzzy-DPA test 2 on paths of three steps", kBodyParams, kParts,
+                                         "FuzzyTest2_2Steps on three-step paths and the 7 x 7 window", kBodyParams, kParts,
                                          CallBody<&P::FuzzyTest2_3Steps>};
 constexpr TMemberDesc kFuzzyTest2{"FuzzyTest2", "DPA_Last_Fuzzy2_2_Steps",
-                                  "fuzzy-DPA test 2 on paths of STEPS steps (2, 3)", kDispatchParams, kParts,
+                                  "FuzzyTest2 with the path length as a parameter: STEPS 2 or 3 runs FuzzyTest2_2Steps or FuzzyTest2_3Steps", kDispatchParams, kParts,
                                   CallDispatch<&P::FuzzyTest2>};
 constexpr TMemberDesc kFuzzyTest2NoStat{"FuzzyTest2NoStat", "DPA_Last_Fuzzy2_2_Steps",
-                                        "fuzzy-DPA test 2 on paths of STEPS steps (2, 3), without statistics", kDispatchParams, kParts,
+                                        "FuzzyTest2 without its statistics rows in the workbench's batch sweeps; the same image", kDispatchParams, kParts,
                                         CallNoStat<&P::FuzzyTest2>};
 constexpr TMemberDesc kFuzzyTest3_2Steps{"FuzzyTest3_2Steps", "DPA_Last_Fuzzy3_2Steps",
-                                         "fuzzy-DPA test 3 on paths of two steps", kBodyParams, kParts,
+                                         "FuzzyTest1_2Steps with a path's cost the sum of its pixels' colour distances from the centre instead of the distances of its steps", kBodyParams, kParts,
                                          CallBody<&P::FuzzyTest3_2Steps>};
 constexpr TMemberDesc kFuzzyTest3_3Steps{"FuzzyTest3_3Steps", "DPA_Last_Fuzzy3_3Steps",
-                                         "fuzzy-DPA test 3 on paths of three steps", kBodyParams, kParts,
+                                         "FuzzyTest3_2Steps on three-step paths and the 7 x 7 window", kBodyParams, kParts,
                                          CallBody<&P::FuzzyTest3_3Steps>};
 constexpr TMemberDesc kFuzzyTest3{"FuzzyTest3", "DPA_Last_Fuzzy3_2Steps",
-                                  "fuzzy-DPA test 3 on paths of STEPS steps (2, 3)", kDispatchParams, kParts,
+                                  "FuzzyTest3 with the path length as a parameter: STEPS 2 or 3 runs FuzzyTest3_2Steps or FuzzyTest3_3Steps", kDispatchParams, kParts,
                                   CallDispatch<&P::FuzzyTest3>};
 constexpr TMemberDesc kFuzzyTest3NoStat{"FuzzyTest3NoStat", "DPA_Last_Fuzzy3_2Steps",
-                                        "fuzzy-DPA test 3 on paths of STEPS steps (2, 3), without statistics", kDispatchParams, kParts,
+                                        "FuzzyTest3 without its statistics rows in the workbench's batch sweeps; the same image", kDispatchParams, kParts,
                                         CallNoStat<&P::FuzzyTest3>};
 constexpr TMemberDesc kFuzzyTest4_2Steps{"FuzzyTest4_2Steps", "DPA_Last_Fuzzy4_2_Steps",
-                                         "fuzzy-DPA test 4 on paths of two steps", kBodyParams, kParts,
+                                         "FuzzyTest1_2Steps in which every prefix of a path also weighs the pixel it reaches, so that pixels reached in fewer steps count by their shorter paths too", kBodyParams, kParts,
                                          CallBody<&P::FuzzyTest4_2Steps>};
 constexpr TMemberDesc kFuzzyTest4_3Steps{"FuzzyTest4_3Steps", "DPA_Last_Fuzzy4_3Steps",
-                                         "fuzzy-DPA test 4 on paths of three steps", kBodyParams, kParts,
+                                         "FuzzyTest4_2Steps on three-step paths and the 7 x 7 window", kBodyParams, kParts,
                                          CallBody<&P::FuzzyTest4_3Steps>};
 constexpr TMemberDesc kFuzzyTest4{"FuzzyTest4", "DPA_Last_Fuzzy4_2_Steps",
-                                  "fuzzy-DPA test 4 on paths of STEPS steps (2, 3)", kDispatchParams, kParts,
+                                  "FuzzyTest4 with the path length as a parameter: STEPS 2 or 3 runs FuzzyTest4_2Steps or FuzzyTest4_3Steps", kDispatchParams, kParts,
                                   CallDispatch<&P::FuzzyTest4>};
 constexpr TMemberDesc kFuzzyTest4NoStat{"FuzzyTest4NoStat", "DPA_Last_Fuzzy4_2_Steps",
-                                        "fuzzy-DPA test 4 on paths of STEPS steps (2, 3), without statistics", kDispatchParams, kParts,
+                                        "FuzzyTest4 without its statistics rows in the workbench's batch sweeps; the same image", kDispatchParams, kParts,
                                         CallNoStat<&P::FuzzyTest4>};
 
 // A body: the two-step ones end a pixel without weight with the silent

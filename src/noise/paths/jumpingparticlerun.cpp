@@ -19,13 +19,13 @@ constexpr TMemberDesc kJumpingParticle{
                           c.CalcStat, c.OrgFileName);
     }};
 constexpr TMemberDesc kJumpingParticleNoStat{
-    "JumpingParticleNoStat", "Jumping Particle", "one-step digital-path filter without statistics", kVectorParams,
+    "JumpingParticleNoStat", "Jumping Particle", "JumpingParticle without its statistics rows in the workbench's batch sweeps; the same image", kVectorParams,
     kJumpingParts, [](P& p, const C& c) {
         p.JumpingParticleNoStat(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName,
                                 c.Int(5));
     }};
 constexpr TMemberDesc kJumpingParticleRGBChannels{
-    "JumpingParticleRGBChannels", "Jumping Particle", "one-step path filter per colour channel", kChannelParams,
+    "JumpingParticleRGBChannels", "Jumping Particle", "JumpingParticle channel by channel: each channel of a neighbour is weighed by its own difference to the centre's channel instead of by the colour distance, so the channels are smoothed apart (no NORM)", kChannelParams,
     kJumpingParts, [](P& p, const C& c) {
         p.JumpingParticleRGBChannels(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName);
     }};

@@ -23,21 +23,21 @@ constexpr TNamePartDesc kOneStepParts[] = {kPartBeta, kPartAlpha, {"_A=", "MaskS
 // The captions as the workbench has them: the one-step member's names DPA,
 // the others the jumping particle.
 constexpr TMemberDesc kJumpingParticleRealData{
-    "JumpingParticleRealData", "DPA Last Real Data", "one-step path filter on real-valued colours", kOneStepParams,
+    "JumpingParticleRealData", "DPA Last Real Data", "JumpingParticle with the colours kept as real numbers from pass to pass, so that each pass reads the unrounded result of the one before (one pass gives JumpingParticle's image)", kOneStepParams,
     kOneStepParts, [](P& p, const C& c) {
         p.JumpingParticleRealData(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName,
                                   c.Int(5));
     }};
 constexpr TMemberDesc kDPALastRealData2Steps{"DPALastRealData2Steps", "Jumping Particle 2 real Data",
-                                             "digital-path filter DPA (last): each pixel becomes the mean of the last pixels of all two-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little; on real-valued colours", kBodyParams,
+                                             "DPALast2Steps with the colours kept as real numbers from pass to pass, so that each pass reads the unrounded result of the one before (one pass gives DPALast2Steps's image)", kBodyParams,
                                              kParts, CallBody<&P::DPALastRealData2Steps>};
 constexpr TMemberDesc kDPALastRealData3Steps{"DPALastRealData3Steps", "Jumping Particle 3 real Data",
-                                             "digital-path filter DPA (last): each pixel becomes the mean of the last pixels of all three-step paths from it, each weighted by exp(-beta * the path's colour cost), so paths across edges and impulses count little; on real-valued colours", kBodyParams,
+                                             "DPALast3Steps with the colours kept as real numbers from pass to pass, so that each pass reads the unrounded result of the one before (one pass gives DPALast3Steps's image)", kBodyParams,
                                              kParts, CallBody<&P::DPALastRealData3Steps>};
 // Carries the caption and names of its default step count's body.
 constexpr TMemberDesc kDPALastRealData{
     "DPALastRealData", "Jumping Particle 2 real Data",
-    "real-valued DPA (last) on paths of STEPS steps (1 is JumpingParticleRealData, 2, 3)", kDispatchParams, kParts,
+    "DPALastRealData with the path length as a parameter: STEPS 2 or 3 runs DPALastRealData2Steps or 3Steps, and 1 runs JumpingParticleRealData", kDispatchParams, kParts,
     [](P& p, const C& c) {
         p.DPALastRealData(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5),
                           c.CalcStat, c.OrgFileName);

@@ -25,27 +25,27 @@ void CallVmf(P& p, const C& c) {
 }
 
 constexpr TMemberDesc kSHARK2_2Steps{"SHARK2_2Steps", "SHARK2 2 steps",
-                                     "sharpening by the first step of the least costly escaping path of two steps",
+                                     "escaping-path sharpening (SHARK): each pixel takes the colour of the first step of its least costly escaping path of two steps (step i ends at least i pixels away; the cost is the sum of the step distances, unweighted); it sharpens rather than smooths",
                                      kSharkBodyParams, kSharkParts, CallSharkBody<&P::SHARK2_2Steps>};
 constexpr TMemberDesc kSHARK2_3Steps{"SHARK2_3Steps", "SHARK2 3steps",
-                                     "sharpening by the first step of the least costly escaping path of three steps",
+                                     "SHARK2_2Steps on escaping paths of three steps",
                                      kSharkBodyParams, kSharkParts, CallSharkBody<&P::SHARK2_3Steps>};
 constexpr TMemberDesc kSHARKVMF_2Steps{"SHARKVMF_2Steps", "SHARK VMF 2 steps",
-                                       "sharpening by the merged least costly escaping path of two steps",
+                                       "SHARK2_2Steps merging instead of picking: each pixel becomes the vector median (USEMEAN 1: the channel mean) of itself and the pixels of its least costly escaping path of two steps",
                                        kVmfParams, kSharkParts, CallVmf<&P::SHARKVMF_2Steps>};
 constexpr TMemberDesc kSHARKVMF_3Steps{"SHARKVMF_3Steps", "SHARK VMF 3 steps",
-                                       "sharpening by the merged least costly escaping path of three steps",
+                                       "SHARKVMF_2Steps on escaping paths of three steps",
                                        kVmfParams, kSharkParts, CallVmf<&P::SHARKVMF_3Steps>};
 constexpr TMemberDesc kSHARK1{"SHARK1", "SHARK1 3",
-                              "sharpening by the first step of the least costly run-away path of three steps",
+                              "SHARK2_3Steps on run-away paths: each of the three steps ends strictly farther from the pixel than the one before, instead of on the next ring",
                               kSharkBodyParams, kSharkParts, CallSharkBody<&P::SHARK1>};
 // The dispatchers carry the caption of their default step count's body.
-constexpr TMemberDesc kSHARK2{"SHARK2", "SHARK2 2 steps", "SHARK2 on escaping paths of STEPS steps (2, 3)",
+constexpr TMemberDesc kSHARK2{"SHARK2", "SHARK2 2 steps", "SHARK2 with the path length as a parameter: STEPS 2 or 3 runs SHARK2_2Steps or SHARK2_3Steps",
                               kSharkDispatchParams, kSharkParts, [](P& p, const C& c) {
                                   p.SHARK2(c.Int(0), c.Byte(1), c.ToFile, c.OutFileName, c.Int(2));
                               }};
 constexpr TMemberDesc kSHARKVMF{"SHARKVMF", "SHARK VMF 2 steps",
-                                "SHARK-VMF (median merge) on escaping paths of STEPS steps (2, 3)", kSharkDispatchParams,
+                                "SHARK-VMF with the path length as a parameter: STEPS 2 or 3 runs SHARKVMF_2Steps or SHARKVMF_3Steps", kSharkDispatchParams,
                                 kSharkParts, [](P& p, const C& c) {
                                     p.SHARKVMF(c.Int(0), c.Byte(1), c.ToFile, c.OutFileName, c.Int(2));
                                 }};

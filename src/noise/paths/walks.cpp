@@ -14,26 +14,26 @@ void RunWalk(TImagingProcNoise& proc, const TMemberDesc& member, const TWalkRow&
 
 namespace {
 
-constexpr TMemberDesc kNormalWalk2Steps{"NormalWalk2Steps", "Normal Walk 2", "walks of two steps that only must move",
+constexpr TMemberDesc kNormalWalk2Steps{"NormalWalk2Steps", "Normal Walk 2", "DPA (last) on walks instead of self-avoiding paths: two steps that must only move, so a walk may come back to the pixel",
                                         kWalkBodyParams, kWalkParts, CallWalkBody<&P::NormalWalk2Steps>};
 constexpr TMemberDesc kNormalWalk3Steps{"NormalWalk3Steps", "Normal Walk 3",
-                                        "walks of three steps that only must move", kWalkBodyParams, kWalkParts,
+                                        "DPA (last) on walks instead of self-avoiding paths: three steps that must only move, so a walk may come back to the pixel or cross itself", kWalkBodyParams, kWalkParts,
                                         CallWalkBody<&P::NormalWalk3Steps>};
 constexpr TMemberDesc kNonReturningWalk{"NonReturningWalk", "Non comming back 3",
-                                        "walks of three steps that do not end on their start", kWalkBodyParams,
+                                        "NormalWalk3Steps without the walks whose last step lands back on the pixel", kWalkBodyParams,
                                         kWalkParts, CallWalkBody<&P::NonReturningWalk>};
 constexpr TMemberDesc kNonReversingWalk{"NonReversingWalk", "NRW 3",
-                                        "walks of three steps that never step straight back", kWalkBodyParams,
+                                        "NormalWalk3Steps without the walks that step straight back to the pixel they came from; the first step is clamped at the border rather than reflected", kWalkBodyParams,
                                         kWalkParts, CallWalkBody<&P::NonReversingWalk>};
 constexpr TMemberDesc kDPARunAway{"DPARunAway", "DPA RunAway 3",
-                                  "walks of three steps, each farther from the start", kWalkBodyParams, kWalkParts,
+                                  "DPA (last) on run-away walks of three steps: each step ends strictly farther from the pixel than the one before", kWalkBodyParams, kWalkParts,
                                   CallWalkBody<&P::DPARunAway>};
 constexpr TMemberDesc kTrianglePath{"TrianglePath", "DPA last triangle",
-                                    "closed triangles through the centre, weight on the first pixel", kWalkBodyParams,
+                                    "DPA on closed triangles: two steps within the pixel's 3 x 3 window and the leg back to it, the cost of all three legs weighing the first pixel", kWalkBodyParams,
                                     kWalkParts, CallWalkBody<&P::TrianglePath>};
 // The dispatcher carries the caption and names of its default step count's body.
 constexpr TMemberDesc kNormalWalk{
-    "NormalWalk", "Normal Walk 2", "walks of STEPS steps (1 is JumpingParticle, 2 and 3)", kWalkDispatchParams,
+    "NormalWalk", "Normal Walk 2", "NormalWalk with the path length as a parameter: STEPS 2 or 3 runs NormalWalk2Steps or NormalWalk3Steps, and 1 runs JumpingParticle", kWalkDispatchParams,
     kWalkParts, [](P& p, const C& c) {
         p.NormalWalk(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName, c.Int(5));
     }};

@@ -27,7 +27,7 @@ constexpr TParamDesc kClmmfParams[] = {kParamAlphaMult, kParamPasses, kParamAlph
 // The entry Beta, then Alpha under the label of its mode.
 constexpr TNamePartDesc kClmmfParts[] = {{"_gamma=", "Beta"}, kPartAlpha, {"_A=", "MaskSize"}, kPartIter};
 
-constexpr TMemberDesc kAMFRect{"AMFRect", "AMF", "arithmetic mean filter of a rectangle (ends included): each pixel becomes the mean colour of its window",
+constexpr TMemberDesc kAMFRect{"AMFRect", "AMF", "AMF on a rectangle only (ends included), the rest of the image left as it was",
                                kAmfRectParams, kAmfParts,
                                [](P& p, const C& c) {
                                    p.AMFRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Byte(5), c.ToFile,
@@ -36,7 +36,7 @@ constexpr TMemberDesc kAMFRect{"AMFRect", "AMF", "arithmetic mean filter of a re
                                true};
 constexpr TMemberDesc kAMF{"AMF", "AMF", "arithmetic mean filter: each pixel becomes the mean colour of its window", kAmfParams, kAmfParts,
                            [](P& p, const C& c) { p.AMF(c.Int(0), c.Byte(1), c.ToFile, c.OutFileName); }};
-constexpr TMemberDesc kCLMMFRect{"CLMMFRect", "CLMMF", "crossing level median mean filter of a rectangle",
+constexpr TMemberDesc kCLMMFRect{"CLMMFRect", "CLMMF", "CLMMF on a rectangle only (ends included), the rest of the image left as it was",
                                  kClmmfRectParams, kClmmfParts,
                                  [](P& p, const C& c) {
                                      p.CLMMFRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Real(4), c.Real(5),
@@ -44,8 +44,7 @@ constexpr TMemberDesc kCLMMFRect{"CLMMFRect", "CLMMF", "crossing level median me
                                  },
                                  true};
 constexpr TMemberDesc kCLMMF{"CLMMF", "CLMMF",
-                             "crossing level median mean filter (ALPHAMULT 1 multiplies Beta by ALPHA after each "
-                             "pass, 0 adds it)",
+                             "crossing level median mean filter: each pixel becomes a blend of its window's vector median and the window's mean, weighted by BETA (0 gives the plain mean, a large BETA the vector median); ALPHA changes BETA after each pass (ALPHAMULT 1 multiplies, 0 adds)",
                              kClmmfParams, kClmmfParts, [](P& p, const C& c) {
                                  p.CLMMF(c.Bool(0), c.Int(1), c.Real(2), c.Real(3), c.Int(4), c.Byte(5), c.ToFile,
                                          c.OutFileName);

@@ -16,10 +16,10 @@ constexpr TParamDesc kStudentParams[] = {
 constexpr TNamePartDesc kStudentParts[] = {{"_V=", "Beta"}, kPartIter};
 // Test filters: no caption, the undo entry keeps the one the caller gave it.
 constexpr TMemberDesc kStudentKernelTestR1{
-    "StudentKernelTestR1", nullptr, "heavy-tailed kernel median: each pixel becomes the colour of its 3 x 3 window whose summed Student-kernel cost to the others is least", kStudentParams, kStudentParts,
+    "StudentKernelTestR1", nullptr, "test form of VMF with a heavy-tailed Student-kernel cost in place of the distance: each pixel becomes the colour of its 3 x 3 window whose summed cost to the others is least, a far outlier costing little more than a moderately far one (BETA sets the kernel's width)", kStudentParams, kStudentParts,
     [](P& p, const C& c) { p.StudentKernelTestR1(c.Int(0), c.ToFile, c.Real(1), c.OutFileName); }};
 constexpr TMemberDesc kStudentKernelTestR2{
-    "StudentKernelTestR2", nullptr, "heavy-tailed kernel median: each pixel becomes the colour of its 5 x 5 window whose summed Student-kernel cost to the others is least", kStudentParams, kStudentParts,
+    "StudentKernelTestR2", nullptr, "StudentKernelTestR1 on the 5 x 5 window", kStudentParams, kStudentParts,
     [](P& p, const C& c) { p.StudentKernelTestR2(c.Int(0), c.ToFile, c.Real(1), c.OutFileName); }};
 
 void RunStudentKernelTest(TImagingProcNoise& proc, const TMemberDesc& member, int r, int Passes, bool ToFile,

@@ -25,13 +25,13 @@ constexpr TParamDesc kImpulseParams[] = {kParamPasses, kParamMaskSize, kParamAlp
 // The entry Beta, then Alpha under the label of its mode.
 constexpr TNamePartDesc kImpulseParts[] = {{"_Beta=", "Beta"}, kPartAlpha, {"_A=", "MaskSize"}, kPartIter};
 
-constexpr TMemberDesc kVDF{"VDF", "VDF", "vector directional filter (FILTERTYPE 0 BVDF, 1 DDF, other OtherDDF)",
+constexpr TMemberDesc kVDF{"VDF", "VDF", "vector directional filter: each pixel becomes the colour of its window with the least summed angle to the others (FILTERTYPE 0, BVDF), the least product of angle and L2 sums (1, DDF) or the least summed angle-times-magnitude distance (2 and above): colours are ordered by direction, that is hue and saturation, rather than by distance as in VMF",
                            kVdfParams, kVdfParts, [](P& p, const C& c) {
                                p.VDF(c.Int(0), c.Byte(1), TVDFType(c.Byte(2)), c.ToFile, c.OutFileName);
                            }};
 constexpr TMemberDesc kVectorDirectionImpulseRect{
     "VectorDirectionImpulseRect", "Imp Noise Vector Angle",
-    "impulsive noise vector angle filter of a rectangle (ends included)", kImpulseRectParams, kImpulseParts,
+    "VectorDirectionImpulse on a rectangle only (ends included), the rest of the image left as it was", kImpulseRectParams, kImpulseParts,
     [](P& p, const C& c) {
         p.VectorDirectionImpulseRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Real(5), c.Real(6),
                                      c.Byte(7), c.ToFile, c.Bool(8), c.OutFileName);
@@ -39,7 +39,7 @@ constexpr TMemberDesc kVectorDirectionImpulseRect{
     true};
 constexpr TMemberDesc kVectorDirectionImpulse{
     "VectorDirectionImpulse", "Imp noise Vector Angle",
-    "impulsive noise vector angle filter (ALPHAMULT 1 multiplies Beta by ALPHA after each pass, 0 adds it)",
+    "vector angle filter for impulses: each pixel becomes the window colour whose summed similarity exp(-BETA x its angle-magnitude distance) to the other neighbours is largest, the centre left out of every sum so that an impulse there has no vote; ALPHA changes BETA after each pass (ALPHAMULT 1 multiplies, 0 adds)",
     kImpulseParams, kImpulseParts, [](P& p, const C& c) {
         p.VectorDirectionImpulse(c.Int(0), c.Byte(1), c.Real(2), c.Real(3), c.ToFile, c.Bool(4), c.OutFileName);
     }};

@@ -33,7 +33,7 @@ constexpr TParamDesc kTestParams[] = {
 constexpr TNamePartDesc kMaskParts[] = {{"_A=", "MaskSize"}, kPartIter};
 constexpr TNamePartDesc k3x3Parts[] = {{"_A=1"}, kPartIter};
 
-constexpr TMemberDesc kVMFRect{"VMFRect", "VMF", "vector median filter of a rectangle (ends included): each pixel becomes the colour of its window whose summed distance to the others is least", kRectParams,
+constexpr TMemberDesc kVMFRect{"VMFRect", "VMF", "VMF on a rectangle only (ends included), the rest of the image left as it was; windows at the rectangle's edge repeat its edge pixels instead of reading past it", kRectParams,
                                kMaskParts,
                                [](P& p, const C& c) {
                                    p.VMFRect(c.Int(0), c.Int(1), c.Int(2), c.Int(3), c.Int(4), c.Int(5), c.Byte(6),
@@ -42,31 +42,31 @@ constexpr TMemberDesc kVMFRect{"VMFRect", "VMF", "vector median filter of a rect
                                true};
 constexpr TMemberDesc kVMF{"VMF", "VMF", "vector median filter: each pixel becomes the colour of its window whose summed distance to the others is least, so impulses go and edges stay", kWholeParams, kMaskParts,
                            [](P& p, const C& c) { p.VMF(c.Int(0), c.Int(1), c.Byte(2), c.ToFile, c.OutFileName); }};
-constexpr TMemberDesc kVMF3x3{"VMF3x3", "VMF", "fast 3 x 3 vector median: the vector median filter on 3 x 3 windows, each pair's distance computed once as the window slides", k3x3Params, k3x3Parts,
+constexpr TMemberDesc kVMF3x3{"VMF3x3", "VMF", "VMF on the 3 x 3 window by a faster body: each pair's distance computed once as the window slides, the candidates taken in column order and L2 sums in single precision, so ties and near ties can go another way than in VMF", k3x3Params, k3x3Parts,
                               [](P& p, const C& c) { p.VMF3x3(c.Int(0), c.Int(1), c.ToFile, c.OutFileName); }};
-constexpr TMemberDesc kVMF3x3L1{"VMF3x3L1", "VMF", "fast 3 x 3 L1 vector median of the whole image", kPassesOnly,
+constexpr TMemberDesc kVMF3x3L1{"VMF3x3L1", "VMF", "VMF3x3 with its norm fixed to L1: the same image as VMF3x3 with norm 0", kPassesOnly,
                                 k3x3Parts,
                                 [](P& p, const C& c) { p.VMF3x3L1(c.Int(0), c.ToFile, c.OutFileName); }};
-constexpr TMemberDesc kVMF3x3L2{"VMF3x3L2", "VMF", "fast 3 x 3 L2 vector median of the whole image", kPassesOnly,
+constexpr TMemberDesc kVMF3x3L2{"VMF3x3L2", "VMF", "VMF3x3 with its norm fixed to L2: the same image as VMF3x3 with norm 1", kPassesOnly,
                                 k3x3Parts,
                                 [](P& p, const C& c) { p.VMF3x3L2(c.Int(0), c.ToFile, c.OutFileName); }};
-constexpr TMemberDesc kVMF3x3Lmax{"VMF3x3Lmax", "VMF", "fast 3 x 3 Lmax vector median of the whole image",
+constexpr TMemberDesc kVMF3x3Lmax{"VMF3x3Lmax", "VMF", "VMF3x3 with its norm fixed to Lmax: the same image as VMF3x3 with norm 2",
                                   kPassesOnly, k3x3Parts,
                                   [](P& p, const C& c) { p.VMF3x3Lmax(c.Int(0), c.ToFile, c.OutFileName); }};
-constexpr TMemberDesc kVMF3x3Canberra{"VMF3x3Canberra", "VMF", "fast 3 x 3 Canberra vector median of the whole image",
+constexpr TMemberDesc kVMF3x3Canberra{"VMF3x3Canberra", "VMF", "VMF3x3 with its norm fixed to Canberra: the same image as VMF3x3 with norm 3",
                                       kPassesOnly, k3x3Parts,
                                       [](P& p, const C& c) { p.VMF3x3Canberra(c.Int(0), c.ToFile, c.OutFileName); }};
 constexpr TMemberDesc kVMF_ND{"VMF_ND", "VMF_ND", "vector median with noise detection: only the pixels that more than KAPPA of their 8 neighbours differ from by more than THR are replaced by their 3 x 3 L1 vector median", kNdParams,
                               k3x3Parts,
                               [](P& p, const C& c) { p.VMF_ND(c.Int(0), c.Int(1), c.Int(2), c.ToFile, c.OutFileName); }};
-constexpr TMemberDesc kFMVMFTest{"FMVMFTest", "FMVMF", "3 x 3 test form of the fast modified vector median (L2)",
+constexpr TMemberDesc kFMVMFTest{"FMVMFTest", "FMVMF", "test form of FMVMF on the 3 x 3 window: L2 distances summed in double precision whatever NORM (which only scales BETA), the threshold BETA applied to the centre's own sum; its sums and borders differ from FMVMF's, and so can its image",
                                  kTestParams, k3x3Parts,
                                  [](P& p, const C& c) {
                                      p.FMVMFTest(c.Int(0), 1, c.Real(1), c.ToFile, c.OutFileName, c.Int(2), c.CalcStat,
                                                  c.OrgFileName);
                                  }};
 constexpr TMemberDesc kFMVMFTestNoStat{"FMVMFTestNoStat", "FMVMF",
-                                       "3 x 3 test form of the fast modified vector median (L2), no statistics",
+                                       "FMVMFTest without its statistics rows in the workbench's batch sweeps; the same image",
                                        kTestParams, k3x3Parts, [](P& p, const C& c) {
                                            p.FMVMFTestNoStat(c.Int(0), 1, c.Real(1), c.ToFile, c.OutFileName, c.Int(2));
                                        }};

@@ -75,44 +75,38 @@ void FastWholeEntry(P& p, const C& c) {
 }
 
 constexpr TMemberDesc kTVMFRect{"TVMFRect", "TVMF",
-                                "thresholded vector median of a rectangle: a pixel takes its window's vector median "
-                                "only when the two differ by more than a threshold (BETA 0..100)",
+                                "TVMF on a rectangle only (ends included), the rest of the image left as it was",
                                 kWeightedRectParams<kTvmfBeta>, kMaskIterBeta, RectEntry<&P::TVMFRect>, true};
 constexpr TMemberDesc kTVMF{"TVMF", "TVMF",
                             "thresholded vector median: a pixel takes its window's vector median only when the two "
                             "differ by more than a threshold (BETA 0..100)",
                             kWeightedWholeParams<kTvmfBeta>, kMaskIterBeta, WholeEntry<&P::TVMF>};
 constexpr TMemberDesc kCWVMFRect{"CWVMFRect", "CWVMF",
-                                 "centre-weighted vector median of a rectangle: the centre pixel's summed distance "
-                                 "is weighted by BETA before the candidates are compared",
+                                 "CWVMF on a rectangle only (ends included), the rest of the image left as it was",
                                  kWeightedRectParams<kCwvmfBeta>, kMaskIterBeta, RectEntry<&P::CWVMFRect>, true};
 constexpr TMemberDesc kCWVMF{"CWVMF", "CWVMF",
                              "centre-weighted vector median: the centre pixel's summed distance is weighted by BETA "
                              "before the candidates are compared",
                              kWeightedWholeParams<kCwvmfBeta>, kMaskIterBeta, WholeEntry<&P::CWVMF>};
 constexpr TMemberDesc kWVMFRect{"WVMFRect", "WVMF",
-                                "weighted vector median of a rectangle: in every candidate's summed distance the "
-                                "distance to the centre counts BETA times",
+                                "WVMF on a rectangle only (ends included), the rest of the image left as it was",
                                 kWeightedRectParams<kWvmfBeta>, kMaskIterBeta, RectEntry<&P::WVMFRect>, true};
 constexpr TMemberDesc kWVMF{"WVMF", "WVMF",
                             "weighted vector median: in every candidate's summed distance the distance to the "
                             "centre counts BETA times",
                             kWeightedWholeParams<kWvmfBeta>, kMaskIterBeta, WholeEntry<&P::WVMF>};
 constexpr TMemberDesc kFMVMFRect{"FMVMFRect", "FMVMF",
-                                 "fast modified vector median of a rectangle: the centre is replaced only when a "
-                                 "neighbour's summed distance is smaller by more than the threshold BETA",
+                                 "FMVMF on a rectangle only (ends included), the rest of the image left as it was",
                                  kFastRectParams<kFmvmfBeta>, kBetaMaskIter, FastRectEntry<&P::FMVMFRect>, true};
 constexpr TMemberDesc kFMVMF{"FMVMF", "FMVMF",
                              "fast modified vector median: the centre is replaced only when a neighbour's summed "
                              "distance is smaller by more than the threshold BETA",
                              kFastWholeParams<kFmvmfBeta>, kBetaMaskIter, FastWholeEntry<&P::FMVMF>};
 constexpr TMemberDesc kCWFMVMFRect{"CWFMVMFRect", "CWFMVMF",
-                                   "centre-weighted fast modified vector median of a rectangle: on normalised "
-                                   "distances, the centre's sum weighted by BETA",
+                                   "CWFMVMF on a rectangle only (ends included), the rest of the image left as it was",
                                    kFastRectParams<kCwfmvmfBeta>, kBetaMaskIter, FastRectEntry<&P::CWFMVMFRect>, true};
 constexpr TMemberDesc kCWFMVMF{"CWFMVMF", "CWFMVMF",
-                               "centre-weighted fast modified vector median: on normalised distances, the centre's "
-                               "sum weighted by BETA",
+                               "centre-weighted fast modified vector median: FMVMF without its threshold, on distances normalised to 0..1, the centre's summed distance multiplied by BETA before the candidates are compared (below 1 the centre wins more often)",
                                kFastWholeParams<kCwfmvmfBeta>, kBetaMaskIter, FastWholeEntry<&P::CWFMVMF>};
 
 } // namespace
