@@ -379,10 +379,45 @@ def compare(images=None, noise=None, members=None, store=None, client=None, prog
         (the same for every image of the row's setting), and ``error``
         (None, or what failed; the measures are then NaN).
 
+    Raises
+    ------
+    ValueError, TypeError
+        A bad argument (an unknown member, a noise setting its model
+        refuses), before anything runs.
+    StoreMismatch, StoreBusy, StoreDamaged
+        A member's store of another study or build, one that another study
+        holds, or a damaged one.
+    SchedulerLost
+        The client lost the cluster's scheduler; the store keeps what was
+        done.
+
+    See Also
+    --------
+    compare_summary : The best members of each noise and the Pareto front.
+    plot_noise_levels, plot_quality_cost : The study's charts.
+    sweep : One member's sweep, of which the study is made.
+
+    Notes
+    -----
     Every column but ``ms_per_mpx`` is the same wherever and however often
     the study runs (here, on a cluster, resumed from a store); the times
     vary from run to run and machine to machine as times do, and a resumed
-    study gives the times its store kept.
+    study gives the times its store kept. ``python3 -m seltrix.compare``
+    runs the study from a shell.
+
+    Examples
+    --------
+    >>> import seltrix as sx
+    >>> crops = {"face": sx.data.astronaut()[100:132, 200:232], "cup": sx.data.coffee()[150:182, 250:282]}
+    >>> rows = sx.compare(crops, noise=[("impulsive", 0.05, 0.05, "color")], members=["VMF", "AMF"],
+    ...                   progress=False)
+    >>> len(rows)        # 2 members x 2 windows x 3 pass counts x 1 noise x 2 images
+    24
+    >>> rows[["member", "mask_size", "passes", "noise", "image", "PSNR", "NCD"]].head(3)
+      member  mask_size  passes                      noise image    PSNR     NCD
+    0    VMF          1       1  impulsive 0.05 0.05 color  face  30.202  22.210
+    1    VMF          1       2  impulsive 0.05 0.05 color  face  29.618  22.838
+    2    VMF          1       3  impulsive 0.05 0.05 color  face  28.899  23.923
     """
     import pandas as pd
 
@@ -587,16 +622,30 @@ class CompareSummary(namedtuple("CompareSummary", "best front")):
     __slots__ = ()
 
     def __str__(self):
+        units = {"PSNR": "dB, higher is better", "NCD": "10^-3, lower is better"}
         lines = []
-        for noise in dict.fromkeys(self.best["noise"]):
-            lines.append(f"{noise}:")
+
+        def block(title, entries):
+            """Aligned lines: (rank or "", member, setting, text)."""
+            lines.append(f"  {title}")
+            width = [max((len(str(e[k])) for e in entries), default=0) for k in range(3)]
+            for e in entries:
+                lines.append(f"    {str(e[0]):>{width[0]}}{'.' if e[0] != '' else ' '} {e[1]:<{width[1]}}  "
+                             f"{e[2]:<{width[2]}}  {e[3]}")
+
+        def time_text(ms):
+            return "" if ms != ms else f"{ms:9.4g} ms/Mpx"
+
+        for noise in dict.fromkeys([*self.best["noise"], *self.front["noise"]]):
+            lines.append(noise)
             for measure in ("PSNR", "NCD"):
                 best = self.best[(self.best["noise"] == noise) & (self.best["measure"] == measure)]
-                lines.append(f"  best by {measure}: " + "; ".join(
-                    f"{r.rank}. {r.member} ({r.setting}) {r.value:.3f}" for r in best.itertuples()))
+                block(f"best by {measure} ({units[measure]}):",
+                      [(r.rank, r.member, r.setting, f"{r.value:8.3f}  {time_text(getattr(r, 'ms_per_mpx', math.nan))}")
+                       for r in best.itertuples()])
             front = self.front[(self.front["noise"] == noise) & (self.front["measure"] == "PSNR")]
-            lines.append("  PSNR against time, the front: " + "; ".join(
-                f"{r.member} ({r.setting}) {r.PSNR:.2f} dB at {r.ms_per_mpx:.3g} ms/Mpx" for r in front.itertuples()))
+            block("PSNR against time, the Pareto front (fastest first):",
+                  [("", r.member, r.setting, f"{r.PSNR:8.3f}  {time_text(r.ms_per_mpx)}") for r in front.itertuples()])
         return "\n".join(lines)
 
 
@@ -627,6 +676,27 @@ def compare_summary(rows, top=3):
         every measure and ``ms_per_mpx``. ``front``: for each setting and
         for PSNR and NCD, the configurations that no other beats in both the
         measure and the time, fastest first.
+
+    Raises
+    ------
+    ValueError
+        Rows that lack a column of ``compare``'s, or a bad ``top``.
+
+    See Also
+    --------
+    compare : The study.
+
+    Examples
+    --------
+    >>> import seltrix as sx
+    >>> crops = [sx.data.astronaut()[100:132, 200:232], sx.data.coffee()[150:182, 250:282]]
+    >>> rows = sx.compare(crops, noise=[("gaussian", 20.0, "color")], members=["VMF", "DPA1st2Steps"],
+    ...                   progress=False)
+    >>> best = sx.compare_summary(rows, top=1).best
+    >>> best[["noise", "measure", "rank", "member", "setting", "value"]]
+                   noise measure  rank        member            setting    value
+    0  gaussian 20 color    PSNR     1  DPA1st2Steps  beta=16, 3 passes  30.9225
+    1  gaussian 20 color     NCD     1  DPA1st2Steps   beta=8, 3 passes  37.2175
     """
     import pandas as pd
     if not isinstance(top, numbers.Integral) or isinstance(top, bool) or top < 1:

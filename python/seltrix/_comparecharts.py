@@ -35,7 +35,9 @@ def _check(measure):
 
 
 def plot_noise_levels(rows, measure="PSNR"):
-    """The measure against the noise level, one panel per noise model, a
+    """Draws a study's measure against the noise level, the best of each family.
+
+    One panel per noise model, a
     line per family: the family's best configuration of a member over the
     model's levels (best in the mean of its means over the images).
 
@@ -49,6 +51,22 @@ def plot_noise_levels(rows, measure="PSNR"):
     Returns
     -------
     matplotlib.figure.Figure
+        One panel per noise model.
+
+    See Also
+    --------
+    compare : The study whose rows it draws.
+
+    Examples
+    --------
+    >>> import seltrix as sx
+    >>> crops = [sx.data.astronaut()[100:132, 200:232]]
+    >>> rows = sx.compare(crops, noise=[("gaussian", 10.0), ("gaussian", 30.0)], members=["VMF", "DPA1st2Steps"],
+    ...                   passes=1, progress=False)
+    >>> fig = sx.plot_noise_levels(rows)
+    >>> [line.get_label() for line in fig.axes[0].get_lines()]
+    ['vector: VMF (1 pass)', 'paths: DPA1st2Steps (beta=8, 1 pass)']
+    >>> fig.savefig("levels.png")
     """
     _check(measure)
     per = _configs(rows)
@@ -82,7 +100,9 @@ def plot_noise_levels(rows, measure="PSNR"):
 
 
 def plot_quality_cost(rows, measure="PSNR", noise=None):
-    """The measure against the time on one thread, one panel per noise
+    """Draws a study's measure against the time, a point per member.
+
+    The measure against the time on one thread, one panel per noise
     setting (or those given), a point per member at its best configuration,
     coloured by family; the line joins the Pareto front of every
     configuration, and names its members.
@@ -99,6 +119,23 @@ def plot_quality_cost(rows, measure="PSNR", noise=None):
     Returns
     -------
     matplotlib.figure.Figure
+        One panel per noise setting.
+
+    Raises
+    ------
+    ValueError
+        A measure or noise setting the rows do not have.
+
+    See Also
+    --------
+    compare : The study whose rows it draws.
+
+    Examples
+    --------
+    >>> import seltrix as sx
+    >>> crops = [sx.data.astronaut()[100:132, 200:232]]
+    >>> rows = sx.compare(crops, noise=[("gaussian", 20.0)], members=["VMF", "DPA1st2Steps"], progress=False)
+    >>> sx.plot_quality_cost(rows, measure="NCD").savefig("cost.png")
     """
     _check(measure)
     per = _configs(rows)

@@ -211,7 +211,10 @@ def test_the_summary_picks_the_best_members_ties_included():
     assert list(front[["noise", "member", "setting"]].itertuples(index=False, name=None)) == [
         ("imp", "VMF3x3", "1 pass"), ("imp", "TVMF", "2 passes"),
         ("gauss", "VMF3x3", "1 pass"), ("gauss", "TVMF", "2 passes"), ("gauss", "DPA1st2Steps", "beta=8, 1 pass")]
-    assert "1. DPA1st2Steps (beta=8, 1 pass) 32.000; 1. TVMF (2 passes) 32.000" in str(summary)
+    text = str(summary).splitlines()
+    assert text[:4] == ["imp", "  best by PSNR (dB, higher is better):",
+                        "    1. DPA1st2Steps  beta=8, 1 pass    32.000        110 ms/Mpx",
+                        "    1. TVMF          2 passes          32.000         30 ms/Mpx"], text
 
 
 def test_the_charts_draw_each_familys_best_and_need_matplotlib_only_when_drawn():
