@@ -23,6 +23,7 @@ import numpy as np
 
 from ._images import imread
 from ._rows import MEMBERS, member as _member
+from ._store import StoreMismatch
 from ._sweep import MEASURES, _image_list, _is_path, _noise, sweep
 
 # Impulses and Gaussian noise in each channel on its own ("color"), as
@@ -433,6 +434,9 @@ def compare(images=None, noise=None, members=None, store=None, client=None, prog
     chosen = _members(members)
     if store is not None:
         store = os.fsdecode(os.fspath(store))
+        if os.path.exists(store) and not os.path.isdir(store):
+            raise ValueError(f"the study's store {store} is a file: a study keeps a store for each member in a "
+                             f"folder; give a folder")
         os.makedirs(store, exist_ok=True)
 
     clean = [imread(item) if _is_path(item) else item for _, item in study_images]
@@ -453,9 +457,13 @@ def compare(images=None, noise=None, members=None, store=None, client=None, prog
                 sys.stderr.flush()
             timer.add(m, _member_points(m, grid, fixed))
             timer.send()
-            rows = sweep(noisy, m.name, grid, passes=passes, reference=references, client=client,
-                         progress=progress, threads=threads,
-                         store=None if store is None else os.path.join(store, f"{m.name}.sqlite"), **fixed)
+            try:
+                rows = sweep(noisy, m.name, grid, passes=passes, reference=references, client=client,
+                             progress=progress, threads=threads,
+                             store=None if store is None else os.path.join(store, f"{m.name}.sqlite"), **fixed)
+            except StoreMismatch as e:
+                raise StoreMismatch(f"the folder {store} holds another study (other images, noise settings, "
+                                    f"passes or seed, or another build); give another store. {e}") from None
             frames.append(_study_rows(m, rows, grid, fixed, study_images, labels))
         timer.finish()
     except BaseException:

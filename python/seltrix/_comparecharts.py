@@ -73,7 +73,7 @@ def plot_noise_levels(rows, measure="PSNR"):
     order = _order(per)
     per = per.assign(model=per["noise"].str.split(" ").str[0], level=per["noise"].map(order))
     models = list(dict.fromkeys(per.sort_values("level", kind="stable")["model"]))
-    fig, axes = _figure(max(1, len(models)), columns=len(models) or 1)
+    fig, axes = _figure(max(1, len(models)), height=5.6, columns=len(models) or 1)
     for ax, model in zip(axes, models):
         at = per[per["model"] == model]
         levels = sorted(at["level"].unique())
@@ -93,7 +93,8 @@ def plot_noise_levels(rows, measure="PSNR"):
         ax.set_xlabel(f"{model} noise")
         ax.set_ylabel(f"{measure} ({_UNITS[measure]})")
         ax.grid(True, alpha=0.3)
-        ax.legend(fontsize="x-small")
+        # Below the panel: the lines cross where a legend inside would sit.
+        ax.legend(fontsize="x-small", loc="upper center", bbox_to_anchor=(0.5, -0.16), ncols=1, frameon=False)
         ax.set_title(f"{measure}, the best of each family" + (", higher is better" if _HIGHER[measure]
                                                               else ", lower is better"), fontsize="medium")
     return fig
@@ -148,6 +149,7 @@ def plot_quality_cost(rows, measure="PSNR", noise=None):
         settings = wanted
     fig, axes = _figure(max(1, len(settings)))
     front = _front(per, measure) if len(per) else per
+    families = [f for f in _FAMILIES if f in set(per["family"])] + sorted(set(per["family"]) - set(_FAMILIES))
     for ax, setting in zip(axes, settings):
         at = per[(per["noise"] == setting) & per["ms_per_mpx"].notna()]
         score = at[measure] if _HIGHER[measure] else -at[measure]
@@ -155,8 +157,9 @@ def plot_quality_cost(rows, measure="PSNR", noise=None):
         for family, group in best.groupby("family", sort=False):
             ax.scatter(group["ms_per_mpx"], group[measure], s=14, color=_colour(family), label=family)
         line = front[front["noise"] == setting]
-        ax.plot(line["ms_per_mpx"], line[measure], color="black", linewidth=0.8, drawstyle="steps-post"
-                if _HIGHER[measure] else "steps-pre", label="front")
+        # The best a time buys: each front point holds until the next.
+        ax.plot(line["ms_per_mpx"], line[measure], color="black", linewidth=0.8, drawstyle="steps-post",
+                marker="o", markersize=5, markerfacecolor="none", label="Pareto front")
         shown = set()
         for r in line.itertuples():
             if r.member not in shown:
@@ -169,5 +172,11 @@ def plot_quality_cost(rows, measure="PSNR", noise=None):
         ax.set_title(setting, fontsize="medium")
         ax.grid(True, alpha=0.3, which="both")
     if len(settings):
-        axes[0].legend(fontsize="x-small")
+        from matplotlib.lines import Line2D
+        handles = [Line2D([], [], linestyle="none", marker="o", markersize=4, color=_colour(f)) for f in families]
+        handles.append(Line2D([], [], color="black", linewidth=0.8, marker="o", markersize=5, markerfacecolor="none"))
+        # Below the panels, in a strip the layout leaves free.
+        fig.get_layout_engine().set(rect=(0, 0.9 / fig.get_figheight(), 1, 1 - 0.9 / fig.get_figheight()))
+        fig.legend(handles, [*families, "Pareto front (every configuration)"], loc="lower center",
+                   ncols=len(handles), fontsize="small", frameon=False)
     return fig

@@ -261,3 +261,19 @@ def test_members_name_their_main_parameter_and_its_grid_from_the_rows():
         if m.main is not None:
             p = next(p for p in m.params if p.keyword == m.main.keyword)
             assert p.default in m.main.grid, m.name
+
+
+@pytest.mark.parametrize("change, error, says", [
+    (dict(seed=12), sx.StoreMismatch, "holds another study"),
+    (dict(noise=[("gaussian", 13.0)]), sx.StoreMismatch, "holds another study"),
+    (dict(store="file"), ValueError, "is a file: a study keeps a store for each member in a folder"),
+])
+def test_a_store_of_another_study_is_refused_saying_why(tmp_path, change, error, says):
+    study = dict(images=[few_levels(9, 8, 3)], noise=[("gaussian", 12.0)], members=["VMF3x3L1"], passes=1,
+                 progress=False, seed=SEED, store=tmp_path / "study")
+    sx.compare(**study)
+    (tmp_path / "file").write_text("")
+    if "store" in change:
+        change = dict(store=tmp_path / change["store"])
+    with pytest.raises(error, match=says):
+        sx.compare(**{**study, **change})
