@@ -53,6 +53,10 @@ _WHOLE = 2**31 - 1
 
 # Tasks of the timing a cluster has in flight at a time, per worker thread.
 _TIMING_WINDOW = 4
+# Seconds without a timing task ending after which the study takes its
+# scheduler for lost: the slowest task (the four-step adaptive paths, 13
+# runs of 256 x 256) takes some ten seconds.
+_TIMING_SILENCE = 600
 
 _TIMING_LAYOUT = 1
 
@@ -289,10 +293,14 @@ class _Timer:
             self.pending[future] = (key, s)
 
     def collect(self, block):
+        from concurrent.futures import CancelledError
         from distributed import wait
         while self.pending:
             if block:
-                wait(list(self.pending), return_when="FIRST_COMPLETED")
+                try:
+                    wait(list(self.pending), timeout=_TIMING_SILENCE, return_when="FIRST_COMPLETED")
+                except TimeoutError:
+                    raise self.lost(f" (no timing task ended in {_TIMING_SILENCE} s)") from None
             done = [f for f in self.pending if f.done()]
             if not done:
                 return
@@ -301,10 +309,19 @@ class _Timer:
                 if f.status == "finished":
                     self.timing.put(key, self.labels[s], f.result())
                 elif f.status == "cancelled":
-                    raise RuntimeError("the cluster cancelled a timing task of the study")
+                    # The client cancels every future itself when it loses the scheduler.
+                    if self.client.status != "running":
+                        raise self.lost()
+                    raise CancelledError(f"the scheduler cancelled the study's timing task {f.key}")
                 # An error: the sweep's rows say what failed; its time stays missing.
             if block and self.queue:
                 self.send()
+
+    def lost(self, why=""):
+        from ._sweep import SchedulerLost
+        left = len(self.pending) + len(self.queue)
+        return SchedulerLost(f"lost the Dask scheduler {self.client.scheduler.address}{why} with {left} timing tasks "
+                             f"of the study left; the store keeps what was done", 0, left, 0)
 
     def finish(self):
         if self.client is None:
