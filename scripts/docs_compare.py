@@ -48,13 +48,29 @@ def cell(text):
 
 
 def best_table(summary):
-    lines = [".. list-table::", "   :header-rows: 1", "   :widths: 26 8 6 24 22 10 12", "",
-             "   * - noise", "     - by", "     - rank", "     - member", "     - setting", "     - mean",
-             "     - ms/Mpx"]
-    for r in summary.best.itertuples():
-        lines += [f"   * - {cell(r.noise)}", f"     - {r.measure}", f"     - {r.rank}", f"     - {r.member}",
-                  f"     - {cell(r.setting)}", f"     - {r.value:.3f}", f"     - {r.ms_per_mpx:.3g}"]
+    """A row per rank of each setting: the members by PSNR beside those by
+    NCD, each with its rank, configuration, mean and time (a rank's period
+    escaped: "1. VMF" would start a list)."""
+    lines = [".. list-table::", "   :header-rows: 1", "   :widths: 16 33 9 33 9", "",
+             "   * - noise", "     - by PSNR (dB)", "     - ms/Mpx", "     - by NCD (10\\ :sup:`-3`)", "     - ms/Mpx"]
+    best = summary.best
+    for noise in dict.fromkeys(best["noise"]):
+        by = [best[(best["noise"] == noise) & (best["measure"] == m)] for m in ("PSNR", "NCD")]
+        for k in range(max(len(b) for b in by)):
+            cells = [cell(noise) if k == 0 else ""]
+            for b in by:
+                r = b.iloc[k] if k < len(b) else None
+                cells += ["", ""] if r is None else [f"{r['rank']}\\. {r.member} ({cell(r.setting)}) {r.value:.2f}",
+                                                     f"{r.ms_per_mpx:,.0f}"]
+            lines += [f"   * - {cells[0]}"] + [f"     - {c}" for c in cells[1:]]
     return "\n".join(lines) + "\n"
+
+
+def sanitized():
+    """Whether this process runs a sanitizer build's module (its times are
+    several times a release build's)."""
+    with open("/proc/self/maps") as f:
+        return "libasan" in f.read()
 
 
 def run_text():
@@ -63,7 +79,9 @@ def run_text():
     members = ", ".join(f"``{m}``" for m in MEMBERS)
     return (f"The docs build ran ``sx.compare`` on the crops {crops} (32 x 32, written as PNG files), "
             f"under {noise}, with ``passes={PASSES}`` and ``threads=1``, for the members {members} "
-            f"({len(MEMBERS)} of {len(sx.members())}).\n")
+            f"({len(MEMBERS)} of {len(sx.members())})."
+            + (" Its module was the sanitizer build's (ASan and UBSan), as ``./test.sh`` builds the site: its "
+               "times are several times a release build's." if sanitized() else "") + "\n")
 
 
 def main():

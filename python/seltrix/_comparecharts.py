@@ -18,8 +18,11 @@ def _colour(family):
     return f"C{k % 10}"
 
 
-def _figure(panels, width=5.0, height=3.8, columns=3):
+def _figure(panels, width=5.0, height=3.8, columns=None):
     from matplotlib.figure import Figure
+    if columns is None:
+        # Four panels two by two, else rows of three.
+        columns = 2 if panels == 4 else 3
     columns = min(columns, panels)
     rows = math.ceil(panels / columns)
     fig = Figure(figsize=(width * columns, height * rows), layout="constrained")
@@ -90,7 +93,9 @@ def plot_noise_levels(rows, measure="PSNR"):
             ax.plot(range(len(levels)), line[measure], marker="o", color=_colour(family),
                     label=f"{family}: {member} ({setting})")
         ax.set_xticks(range(len(levels)), [names[lv][len(model) + 1:].replace(" color", "") for lv in levels])
-        ax.set_xlabel(f"{model} noise")
+        from . import noise_models
+        names_of = {m.name: m.values for m in noise_models()}
+        ax.set_xlabel(f"{model} noise" + (f" ({', '.join(names_of[model])})" if model in names_of else ""))
         ax.set_ylabel(f"{measure} ({_UNITS[measure]})")
         ax.grid(True, alpha=0.3)
         # Below the panel: the lines cross where a legend inside would sit.
