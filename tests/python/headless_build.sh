@@ -49,7 +49,7 @@ for name in seltrix.data.names():
 # photographs, with no display: two cheap members under one noise setting.
 work=$build/compare
 mkdir -p "$work"
-(cd "$work" && env -u DISPLAY LD_PRELOAD=$preload PYTHONPATH=$(dirname "$site") "$python" -m seltrix.compare \
+(cd "$work" && env -u DISPLAY LD_PRELOAD="$preload" PYTHONPATH="$(dirname "$site")" "$python" -m seltrix.compare \
   --members VMF3x3L1,AMF --noise impulsive 0.05 0.05 color --no-store --quiet >compare.txt 2>&1) || {
   cat "$work/compare.txt"; echo "the installed study failed" >&2; exit 1; }
 LD_PRELOAD=$preload "$python" -c "
