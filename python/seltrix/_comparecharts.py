@@ -56,6 +56,11 @@ def plot_noise_levels(rows, measure="PSNR"):
     matplotlib.figure.Figure
         One panel per noise model.
 
+    Raises
+    ------
+    ValueError
+        A measure the rows do not have.
+
     See Also
     --------
     compare : The study whose rows it draws.
