@@ -259,12 +259,15 @@ def _member_points(m, grid, fixed):
 
 
 class _Timer:
-    """Runs the timing tasks: here one after another, or on the cluster as
-    the study's sweeps leave room, each kept as it ends."""
+    """Runs the timing tasks, each filter on one thread: here as many side
+    by side as the sweeps' runs take threads (one task alone would leave the
+    other processors idle for a quarter of the study), or on the cluster as
+    the study's sweeps leave room; each kept as it ends."""
 
-    def __init__(self, timing, crops, labels, passes, client):
+    def __init__(self, timing, crops, labels, passes, client, threads):
         self.timing, self.crops, self.labels, self.passes, self.client = timing, crops, labels, passes, client
         self.queue, self.pending, self.shipped = [], {}, None
+        self.side_by_side = threads or len(os.sched_getaffinity(0))
 
     def add(self, m, points):
         for values in points:
@@ -274,8 +277,20 @@ class _Timer:
                     self.queue.append((key, s, m.name, values))
 
     def run_here(self):
-        for key, s, name, values in self.queue:
-            self.timing.put(key, self.labels[s], _times(self.crops[s][0], name, values, self.passes))
+        from concurrent.futures import ThreadPoolExecutor, as_completed
+        # The filters run without the GIL; the store is written from here.
+        pool = ThreadPoolExecutor(self.side_by_side, thread_name_prefix="seltrix-compare-timing")
+        try:
+            running = {pool.submit(_times, self.crops[s][0], name, values, self.passes): (key, s)
+                       for key, s, name, values in self.queue}
+            for done in as_completed(running):
+                key, s = running[done]
+                self.timing.put(key, self.labels[s], done.result())
+        except BaseException:
+            # Ctrl+C: the runs not begun are not run, those running end on their own.
+            pool.shutdown(wait=False, cancel_futures=True)
+            raise
+        pool.shutdown()
         self.queue.clear()
 
     def send(self):
@@ -379,7 +394,7 @@ def compare(images=None, noise=None, members=None, store=None, client=None, prog
     threads : int, optional
         Filter threads of the sweeps' runs (as ``sweep`` takes them: all the
         processors here, one a task on a cluster). The times are always
-        measured on one thread.
+        measured on one thread a run, here as many runs side by side.
 
     Returns
     -------
@@ -464,7 +479,7 @@ def compare(images=None, noise=None, members=None, store=None, client=None, prog
     crops = [(c, _sha256(c)) for c, _ in crops]
 
     timing = _Timing(None if store is None else os.path.join(store, "timing.sqlite"))
-    timer = _Timer(timing, crops, labels, passes, client)
+    timer = _Timer(timing, crops, labels, passes, client, threads)
     frames = []
     try:
         for k, m in enumerate(chosen, 1):
