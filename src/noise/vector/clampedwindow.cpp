@@ -37,7 +37,14 @@ inline double Term(TWindowRule rule, TRGBTriple a, TRGBTriple b) {
         if constexpr (N == NormCanberra) return static_cast<double>(static_cast<long double>(d) / 3);
         else return distdetail::Div765(d);
     }
-    if (rule == TWindowRule::FastCentre) return DistNorm<N>(a, b);
+    if (rule == TWindowRule::FastCentre) {
+        // The double quotient is the extended one for every value of these
+        // (WvmfScale.DoubleQuotientEqualsTheNormalisedDistance), and costs
+        // less than two extended divisions.
+        if constexpr (N == NormL1 || N == NormL2) return static_cast<double>(Dist<N>(a, b)) / 765.0;
+        else if constexpr (N == NormLmax) return static_cast<double>(Dist<N>(a, b)) / 255.0;
+        else return DistNorm<N>(a, b);
+    }
     return static_cast<double>(Dist<N>(a, b));
 }
 
@@ -400,13 +407,23 @@ int ResolveInterior(const TWindowFilter& f, const TRGBTriple* const* rows, int x
     TRGBTriple px[kMaxN], colour[kMaxN];
     int of[kMaxN]; // the distinct colour of each position
     int hash[kHash];
-    std::fill(hash, hash + kHash, -1);
+    // 3 x 3 windows: a search of at most nine colours costs less than
+    // clearing the table.
+    const bool small = n <= 9;
+    if (!small) std::fill(hash, hash + kHash, -1);
     int distinct = 0;
     for (int ey = 0; ey < m; ++ey)
         for (int ex = 0; ex < m; ++ex) {
             const int k = ey * m + ex;
             const TRGBTriple p = rows[ey][x - r + ex];
             px[k] = p;
+            if (small) {
+                int u = 0;
+                while (u < distinct && !(colour[u] == p)) ++u;
+                if (u == distinct) colour[distinct++] = p;
+                of[k] = u;
+                continue;
+            }
             const uint32_t key = static_cast<uint32_t>(p.rgbtBlue | p.rgbtGreen << 8 | p.rgbtRed << 16);
             uint32_t hh = (key * 2654435761u) >> 25;
             while (hash[hh] >= 0 && !(colour[hash[hh]] == p)) hh = (hh + 1) & (kHash - 1);
@@ -417,10 +434,23 @@ int ResolveInterior(const TWindowFilter& f, const TRGBTriple* const* rows, int x
             of[k] = hash[hh];
         }
     const TWindowRule rule = f.Rule;
+    // Two candidates of one colour add the same terms in the same order (each
+    // has its own zero, at the other's position, where the other's colour
+    // sits): equal sums, so the later loses the tie and needs no sum. Not so
+    // where a candidate's sum is its own (the fast rule skips the candidate's
+    // position; the centre's weighted sum).
+    const bool ownSum = rule == TWindowRule::Fast;
+    const bool centreOwn = rule == TWindowRule::CentreWeight || rule == TWindowRule::FastCentre;
+    uint64_t summed = 0; // distinct colours summed
     double best = 0, term[kMaxN];
     int win = -1;
     for (uint64_t b = close; b; b &= b - 1) {
         const int k = __builtin_ctzll(b);
+        if (!ownSum && !(centreOwn && k == centre)) {
+            const uint64_t bit = uint64_t{1} << of[k];
+            if (summed & bit) continue;
+            summed |= bit;
+        }
         for (int u = 0; u < distinct; ++u) term[u] = Term<N>(rule, px[k], colour[u]);
         double s = 0;
         if (rule == TWindowRule::MemberWeight) {

@@ -250,7 +250,9 @@ TEST_F(WvmfMembers, TilesAndBandsMatchTheReferenceFilters) {
 // colours in a checkerboard (every candidate ties with half the others),
 // black with a blue one here and there (Czekanowski's 0 / 0), a flat field
 // with a few near colours (sums a few units apart), stripes, gentle ramps
-// from the ends (near ties of the real-valued sums). Each for every
+// from the ends (near ties of the real-valued sums), few colours along the
+// grey axis (L2 sums of multiples of the same root: exact ties between
+// colours, which the Double sums' last bits settle). Each for every
 // rule, norm, mask size 1 to 3 (windows inside the image and at its edges),
 // some weights and thresholds, and every build of the kernels.
 TEST_F(WvmfMembers, ExtremeWindowsMatchTheReferenceFilters) {
@@ -272,6 +274,11 @@ TEST_F(WvmfMembers, ExtremeWindowsMatchTheReferenceFilters) {
                     break;
                 }
                 case 4: p = x % 3 == 0 ? Px(255, 0, 1) : y % 2 ? Px(0, 255, 254) : Px(1, 1, 255); break;
+                case 5: {
+                    const int v = static_cast<int>(rng() % 3);
+                    p = Px(56 + v, 92 + v, 166 + v);
+                    break;
+                }
                 // Gentle ramps from the ends: candidates of other colours
                 // whose real-valued sums lie close together.
                 default: p = Px(255 - x, y, 254 - (x + y) / 3); break;
@@ -282,7 +289,8 @@ TEST_F(WvmfMembers, ExtremeWindowsMatchTheReferenceFilters) {
     auto betas = [](WRule rule) -> std::vector<double> {
         switch (rule) {
         case WRule::TVMF: return {0, 0.1, 10, 100};
-        case WRule::CWVMF: return {0.5, 1, 3};
+        // Just below 1: the centre's sum below its twins' of its colour.
+        case WRule::CWVMF: return {0.5, 1, 3, 1 - 0x1p-30};
         case WRule::WVMF: return {0.4, 3, -2};
         case WRule::FMVMF: return {0, 0.01};
         case WRule::CWFMVMF: return {1, 1.5};
@@ -292,7 +300,7 @@ TEST_F(WvmfMembers, ExtremeWindowsMatchTheReferenceFilters) {
     struct Restore {
         ~Restore() { LimitIsa(TIsa::Avx512); }
     } restore;
-    for (int kind = 0; kind < 6; ++kind) {
+    for (int kind = 0; kind < 7; ++kind) {
         const WImage img = image(kind);
         for (WRule rule : kRules)
             for (double beta : betas(rule))
