@@ -38,6 +38,10 @@ def peak_kb(pid):
     raise RuntimeError(f"no VmHWM for process {pid}")
 
 
+def digest(rows):
+    return int(pd.util.hash_pandas_object(rows).sum()), tuple(rows.columns), tuple(map(str, rows.dtypes))
+
+
 def reset_peak():
     """Starts this process's VmHWM again from its present size."""
     with open("/proc/self/clear_refs", "w") as f:
@@ -83,6 +87,10 @@ def main():
             wall = time.perf_counter() - t0
             sched = peak_kb(scheduler.pid)
             client_kb = peak_kb(os.getpid())
+            whole = len(rows) == tasks and bool(rows.error.isna().all())
+            # A digest, not the table: the next call's memory is measured.
+            digests[mode] = digest(rows)
+            del rows
             resume = None
             if store is not None:
                 reset_peak()
@@ -90,12 +98,9 @@ def main():
                 again = sx.sweep(images, MEMBER, GRID, noise=NOISE, seed=1, client=client, store=store)
                 resume = time.perf_counter() - t1
                 client_kb = max(client_kb, peak_kb(os.getpid()))
-                pd.testing.assert_frame_equal(again, rows)
+                if digest(again) != digests[mode]:
+                    raise SystemExit("the resumed table differs")
                 del again
-        whole = len(rows) == tasks and bool(rows.error.isna().all())
-        # A digest, not the table: the next run's memory is measured.
-        digests[mode] = int(pd.util.hash_pandas_object(rows).sum())
-        del rows
         beyond = wall / tasks - own / workers
         lines.append((mode, wall, beyond * 1e3, before / 1024, sched / 1024, client_kb / 1024,
                       f"{tasks if whole else 'NOT'} whole", resume))

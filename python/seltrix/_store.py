@@ -133,7 +133,9 @@ def file_sha256(path):
     h = hashlib.sha256()
     with open(path, "rb", buffering=0) as f:
         st = os.fstat(f.fileno())
-        buf = bytearray(CHUNK)
+        # No larger than the file: a megabyte for each of many small images
+        # stays with the allocator of the thread that hashed them.
+        buf = bytearray(min(CHUNK, st.st_size + 1))
         view = memoryview(buf)
         while n := f.readinto(buf):
             h.update(view[:n])
@@ -192,10 +194,18 @@ def inputs_of(images, references, threads=None):
             return path, (digest, st.st_size)
         except OSError:
             return path, (None, None)
-    with concurrent.futures.ThreadPoolExecutor(threads or min(8, os.cpu_count() or 1)) as pool:
-        hashes = dict(pool.map(one, sorted(files)))
-    return [(input_facts(image, hashes), input_facts(image if ref is None else ref, hashes))
-            for image, ref in zip(images, references)]
+    paths, n = sorted(files), threads or min(8, os.cpu_count() or 1)
+    # A share of the files for each thread, not a future for each file: a
+    # future costs a kilobyte or two, and a study may have 100,000 files.
+    with concurrent.futures.ThreadPoolExecutor(n) as pool:
+        hashes = dict(pair for share in pool.map(lambda k: [one(p) for p in paths[k::n]], range(n))
+                      for pair in share)
+    out = []
+    for image, ref in zip(images, references):
+        facts = input_facts(image, hashes)
+        # No reference: the image's own facts, not a copy of them.
+        out.append((facts, facts if ref is None else input_facts(ref, hashes)))
+    return out
 
 
 def _errors(rows, why):
@@ -470,7 +480,9 @@ class Store:
         self.path = os.fsdecode(os.fspath(path))
         self.passes, self.measures, self.columns = passes, measures, list(columns)
         self.names = [name for name, _ in columns]
-        self.args, self.inputs = _json(args), _json(inputs)
+        # The inputs as given (plain dicts already): a copy would cost a
+        # large study's client its memory again.
+        self.args, self.inputs = _json(args), list(inputs)
         self.points = len(self.args["points"])
         self.allow_other_build = allow_other_build
         self.build = _row_build(BUILD)
@@ -870,8 +882,10 @@ class Store:
 
     def done(self):
         """[(position, point)] of the tasks whose rows are whole and without
-        an error; the rows of the others were removed, to run again."""
-        return self.done_tasks
+        an error; the rows of the others were removed, to run again. Handed
+        over once: the store keeps no list of a large study's tasks."""
+        done, self.done_tasks = self.done_tasks, []
+        return done
 
     def tasks(self):
         """((position, point), [(pass, measures..., error)]) of each task in

@@ -521,7 +521,7 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
         if kept is not None:
             for i, j in kept.done():
                 finished[i * n_points + j] = True
-        todo = np.flatnonzero(~finished).tolist()
+        todo = np.flatnonzero(~finished)
         bar = _Progress(table.tasks, progress, initial=table.tasks - len(todo))
 
         def arrived(task, rows):
@@ -543,7 +543,7 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
 
         try:
             if client is None:
-                for t in todo:
+                for t in map(int, todo):
                     arrived(t, _point(*task_args(t)))
             elif len(todo):
                 distinct = list({id(a): a for a in image_list + references if isinstance(a, np.ndarray)}.values())
@@ -675,7 +675,7 @@ def _on_cluster(client, todo, task_args, distinct, arrived, passes, timeout):
     from concurrent.futures import CancelledError
     from distributed import as_completed
 
-    total, done, left = len(todo), 0, iter(todo)
+    total, done, left = len(todo), 0, map(int, todo)
     arrays, pending = {}, {}  # pending: key -> (task, future) of the tasks in flight
     address = client.scheduler.address
     heart = _Heartbeat(client, timeout)
