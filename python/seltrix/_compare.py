@@ -90,7 +90,12 @@ def _images(images):
     if hasattr(images, "items"):
         return [(str(k), _image_list(v, "images")[0]) for k, v in images.items()]
     items = _image_list(images, "images")
-    return [(item if isinstance(item, str) else k, item) for k, item in enumerate(items)]
+    labelled = [(item if isinstance(item, str) else k, item) for k, item in enumerate(items)]
+    labels = [label for label, _ in labelled]
+    if len(set(labels)) != len(labels):
+        # The rows would not tell the two apart.
+        raise ValueError(f"an image is given twice: {labels}")
+    return labelled
 
 
 def _members(members):
@@ -103,7 +108,7 @@ def _members(members):
     if len(set(names)) != len(names):
         raise ValueError(f"a member is given twice: {names}")
     if not found:
-        raise ValueError("members names none")
+        raise ValueError("members gives no member")
     return found
 
 
@@ -122,7 +127,7 @@ def _grid(m):
 def _fixed(m):
     """The values a study gives beside the defaults: a rectangle covers the
     whole image."""
-    return {k: v for k, v in (("x1", 0), ("y1", 0), ("x2", _WHOLE), ("y2", _WHOLE))} if m.rect else {}
+    return dict(x1=0, y1=0, x2=_WHOLE, y2=_WHOLE) if m.rect else {}
 
 
 def _noisy(clean, settings, seed):
@@ -464,15 +469,15 @@ def compare(images=None, noise=None, members=None, store=None, client=None, prog
     if not study_images:
         raise ValueError("images gives no image")
     chosen = _members(members)
+    clean = [imread(item) if _is_path(item) else item for _, item in study_images]
+    # A value the noise model refuses is refused here, before anything runs.
+    noisy = _noisy(clean, settings, seed)
     if store is not None:
         store = os.fsdecode(os.fspath(store))
         if os.path.exists(store) and not os.path.isdir(store):
             raise ValueError(f"the study's store {store} is a file: a study keeps a store for each member in a "
                              f"folder; give a folder")
         os.makedirs(store, exist_ok=True)
-
-    clean = [imread(item) if _is_path(item) else item for _, item in study_images]
-    noisy = _noisy(clean, settings, seed)
     # The references as given: a path is read where the task runs.
     references = [item for _, item in study_images] * len(settings)
     crops = [(a[:TIMING_SIDE, :TIMING_SIDE].copy(), None) for a in noisy[::len(clean)]]
@@ -618,7 +623,8 @@ def _ranked(per, measure, top):
     share a rank), those of rank top or better."""
     higher = _HIGHER[measure]
     order = per[measure] if higher else -per[measure]
-    # The best configuration of a member: ties go to the first (fewer passes, smaller values).
+    # The best configuration of a member: a tie goes to the first in the rows'
+    # order (the grid's order, then fewer passes).
     best = per.loc[order.groupby([per["noise"], per["member"]], sort=False).idxmax()]
     rank = (best[measure] if higher else -best[measure]).groupby(best["noise"], sort=False).rank(
         method="min", ascending=False).astype(int)

@@ -277,3 +277,18 @@ def test_a_store_of_another_study_is_refused_saying_why(tmp_path, change, error,
         change = dict(store=tmp_path / change["store"])
     with pytest.raises(error, match=says):
         sx.compare(**{**study, **change})
+
+
+@pytest.mark.parametrize("change, error, says", [
+    (dict(images=["same.png", "same.png"]), ValueError, "an image is given twice"),
+    (dict(members=["VMF", "NoSuchFilter"]), ValueError, "unknown filter 'NoSuchFilter'"),
+    (dict(noise=[("gaussian", -1.0)]), ValueError, "sigma"),
+    (dict(passes=0), ValueError, "passes must be an integer of at least 1"),
+])
+def test_a_bad_argument_is_refused_before_anything_runs(tmp_path, change, error, says):
+    sx.imwrite(str(tmp_path / "same.png"), few_levels(9, 8, 3))
+    study = dict(images=[few_levels(9, 8, 3)], noise=[("gaussian", 12.0)], members=["VMF3x3L1"], progress=False,
+                 store=tmp_path / "study")
+    with pytest.raises(error, match=says):
+        sx.compare(**{**study, **change})
+    assert not (tmp_path / "study").exists()
