@@ -16,6 +16,7 @@ import numbers
 import os
 import sqlite3
 import sys
+import threading
 import time
 from collections import namedtuple
 
@@ -43,9 +44,6 @@ PASSES = 3
 # The side of the square the time is measured on: large enough that a run's
 # fixed cost (the call, the threads) stays far below the filter's own.
 TIMING_SIDE = 256
-# The fastest of this many runs: another process's burst slows one run, not
-# both.
-TIMING_REPEATS = 2
 
 # A rectangle member filters the whole image: its rectangle reaches past
 # every image.
@@ -59,6 +57,9 @@ _TIMING_WINDOW = 4
 _TIMING_SILENCE = 600
 
 _TIMING_LAYOUT = 1
+
+# Seconds Ctrl+C waits for the scheduler to take the cancel of the timing tasks.
+_CANCEL_SECONDS = 5
 
 
 def _noise_label(setting):
@@ -153,8 +154,10 @@ def _build_text():
 
 def _times(crop, name, values, passes):
     """One timing task: the milliseconds per megapixel of the member run with
-    1 .. passes passes on one thread, each the fastest of TIMING_REPEATS
-    runs; NaN where it failed."""
+    1 .. passes passes on one thread, NaN where it failed. The time is the
+    thread's processor time: the machine's other work (other processes, the
+    other runs side by side) does not count in it, as it does in the time
+    on the clock."""
     from . import _seltrix
     index = next(i for i, p in enumerate(_member(name).params) if p.name == "Passes")
     mpx = crop.shape[0] * crop.shape[1] / 1e6
@@ -166,15 +169,14 @@ def _times(crop, name, values, passes):
     for k in range(1, passes + 1):
         run = list(values)
         run[index] = float(k)
-        best = math.inf
+        # One thread: the filter runs on this one, which the time counts.
+        start = time.thread_time()
         try:
-            for _ in range(TIMING_REPEATS):
-                start = time.perf_counter()
-                _seltrix.run_member(name, crop, run, 1, None)
-                best = min(best, time.perf_counter() - start)
+            _seltrix.run_member(name, crop, run, 1, None)
         except Exception:  # noqa: BLE001 - the sweep's rows say what failed
-            best = math.nan
-        out.append(best * 1e3 / mpx)
+            out.append(math.nan)
+            continue
+        out.append((time.thread_time() - start) * 1e3 / mpx)
     return out
 
 
@@ -351,9 +353,17 @@ class _Timer:
             self.collect(block=True)
 
     def cancel(self):
+        """Ctrl+C or a lost scheduler: the timing tasks not yet run are not
+        run. A scheduler that does not answer keeps the cancel, not the user."""
         if self.client is not None and (self.pending or self.shipped):
-            with contextlib.suppress(Exception):
-                self.client.cancel(list(self.pending) + list(self.shipped or []))
+            futures = list(self.pending) + list(self.shipped or [])
+
+            def cancel():
+                with contextlib.suppress(Exception):
+                    self.client.cancel(futures)
+            canceller = threading.Thread(target=cancel, name="seltrix-compare-cancel", daemon=True)
+            canceller.start()
+            canceller.join(_CANCEL_SECONDS)
         self.pending.clear()
 
 
@@ -412,10 +422,11 @@ def compare(images=None, noise=None, members=None, store=None, client=None, prog
         position of an array), the measures ``NMSE`` (10^-4), ``RMSE``,
         ``SNR``, ``PSNR`` (dB) and ``NCD`` (10^-3) as the batch rows give
         them, ``ms_per_mpx``: the milliseconds per megapixel of the member
-        with those values and pass count on one thread, measured on the
-        noisy ``TIMING_SIDE`` square at the top left of the first image
-        (the same for every image of the row's setting), and ``error``
-        (None, or what failed; the measures are then NaN).
+        with those values and pass count on one thread (the thread's
+        processor time), measured on the noisy ``TIMING_SIDE`` square at
+        the top left of the first image (the same for every image of the
+        row's setting), and ``error`` (None, or what failed; the measures
+        are then NaN).
 
     Raises
     ------
