@@ -52,8 +52,8 @@ _WHOLE = 2**31 - 1
 # Tasks of the timing a cluster has in flight at a time, per worker thread.
 _TIMING_WINDOW = 4
 # Seconds without a timing task ending after which the study takes its
-# scheduler for lost: the slowest task (the four-step adaptive paths, 13
-# runs of 256 x 256) takes some ten seconds.
+# scheduler for lost: the slowest task (the four-step adaptive paths, seven
+# passes of 256 x 256) takes some ten seconds.
 _TIMING_SILENCE = 600
 
 _TIMING_LAYOUT = 1
