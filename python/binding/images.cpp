@@ -1,7 +1,10 @@
 #include "images.h"
 
+#include "gil.h"
+
 #include "core/pxrows.h"
 #include "platform/exceptions.h"
+#include "platform/rowpool.h"
 #include "platform/workblocks.h"
 
 #include <climits>
@@ -54,7 +57,8 @@ TImageArray CheckImageArray(const py::handle& obj, const char* what) {
     return image;
 }
 
-void ArrayToBitmap(const TImageArray& image, sx::TPxBitmap& bitmap) {
+void ArrayToBitmap(const TImageArray& image, sx::TPxBitmap& bitmap, int threads) {
+    const sx::TRowThreadsHere count(threads);
     bitmap.Allocate(image.Width, image.Height, image.Gray ? sx::Pixel8Gray : sx::Pixel24RGB);
     const size_t w = static_cast<size_t>(image.Width);
     const ptrdiff_t px = image.PixelStride, ch = image.ChannelStride;
@@ -109,11 +113,12 @@ bool RowsOfTriples(const TImageArray& image) {
     return !image.Gray && image.PixelStride == 3 && image.ChannelStride == 1;
 }
 
-py::array BitmapToArray(sx::TPxBitmap& bitmap) {
+py::array BitmapToArray(sx::TPxBitmap& bitmap, int threads) {
     const int w = bitmap.GetWidth(), h = bitmap.GetHeight();
     uint8_t* data = nullptr;
     py::array out = NewImageArray(w, h, data);
-    py::gil_scoped_release release;
+    const TWithoutGil nogil;
+    const sx::TRowThreadsHere count(threads);
     bitmap.SetPixelFormat(sx::Pixel24RGB);
     const size_t rowBytes = 3 * static_cast<size_t>(w);
     sx::ForBitmapRows(bitmap, 0, h - 1, [&](const uint8_t* src, int y, int) {

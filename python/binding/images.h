@@ -31,16 +31,17 @@ struct TImageArray {
 TImageArray CheckImageArray(const py::handle& obj, const char* what);
 
 // The array into bitmap, allocated here: 24-bit, or 8-bit gray for a gray
-// array (as the workbench opens a gray file). Runs without the GIL.
-void ArrayToBitmap(const TImageArray& image, sx::TPxBitmap& bitmap);
+// array (as the workbench opens a gray file), on threads threads (the
+// call's own). Runs without the GIL.
+void ArrayToBitmap(const TImageArray& image, sx::TPxBitmap& bitmap, int threads);
 
 // A new C-contiguous (H, W, 3) array, its pixels not set yet; data points
 // at them. With the GIL.
 py::array NewImageArray(int width, int height, uint8_t*& data);
 
-// A new (H, W, 3) RGB array of the bitmap, made 24-bit first. Called with
-// the GIL, which it releases while it copies.
-py::array BitmapToArray(sx::TPxBitmap& bitmap);
+// A new (H, W, 3) RGB array of the bitmap, made 24-bit first, copied on
+// threads threads. Called with the GIL, which it releases while it copies.
+py::array BitmapToArray(sx::TPxBitmap& bitmap, int threads);
 
 // True when the array's rows are RGB triples back to back (any row stride):
 // a filter may then read them where they lie.

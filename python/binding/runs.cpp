@@ -1,5 +1,6 @@
 #include "runs.h"
 
+#include "gil.h"
 #include "images.h"
 
 #include "core/bareview.h"
@@ -29,14 +30,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
+
+#include <pthread.h>
 
 namespace sxpy {
 
 namespace {
-
-int gDefaultThreads = 1;
 
 // The messages a run on this thread shows (its boxes in the workbench);
 // elsewhere they go to the standard error, as without hooks.
@@ -54,7 +56,9 @@ private:
     std::vector<std::string>* FSaved;
 };
 
-// The noise models draw from the process's one generator.
+// The noise models draw from the process's one generator. Every call seeds
+// it: a child of fork() takes a fresh lock rather than wait for a call of a
+// thread it does not have.
 std::mutex gNoiseMutex;
 
 // Ctrl+C and the progress callable while a run goes on without the GIL. The
@@ -69,7 +73,8 @@ public:
     // From a progress report (percent 0..100; -1: Ctrl+C only); true: stop the run.
     bool Report(int percent) {
         if (FError) return true;
-        py::gil_scoped_acquire gil;
+        TWithGil gil;
+        if (!gil.Held()) return true; // the interpreter exits
         try {
             if (PyErr_CheckSignals() != 0) throw py::error_already_set();
             // The frame reports 0 again when it cleans up: the callable
@@ -81,6 +86,7 @@ public:
         } catch (py::error_already_set& e) {
             FError = std::make_unique<py::error_already_set>(std::move(e));
         }
+        gil.Release();
         return FError != nullptr;
     }
     // With the GIL: raises what stopped the run (Ctrl+C heard after the
@@ -207,6 +213,18 @@ public:
         if (--FActive == 0) FFree.notify_all();
     }
 
+    // Around fork(): held across it; the child, with the forking thread
+    // alone, then counts that thread's runs only, on a fresh lock and
+    // condition (the other threads' waits on them would be waited for).
+    void PrepareFork() { FMutex.lock(); }
+    void ParentAfterFork() { FMutex.unlock(); }
+    void ChildAfterFork() {
+        const int threads = FThreads;
+        new (this) TThreadGate;
+        FActive = tInside;
+        FThreads = threads;
+    }
+
 private:
     static thread_local int tInside; // runs of this thread inside the gate
     std::mutex FMutex;
@@ -217,10 +235,10 @@ private:
 
 thread_local int TThreadGate::tInside = 0;
 
-TThreadGate& Gate() {
-    static TThreadGate* gate = new TThreadGate; // lives to the end of the process, as the pool
-    return *gate;
-}
+// Made when the module loads; lives to the end of the process, as the pool.
+TThreadGate* gGate = nullptr;
+
+TThreadGate& Gate() { return *gGate; }
 
 // Inside the gate while it lives, unless the watch stopped the run first.
 class TThreadsFor {
@@ -270,10 +288,14 @@ std::string NumberText(double v) {
 // less than the wake-up, leave them asleep rather than spinning.
 void WakeFilterThreads(int threads, const TImageArray& in) {
     constexpr int64_t kWakeFromPixels = 512 * 512;
-    if ((threads > 0 ? threads : gDefaultThreads) > 1 &&
-        static_cast<int64_t>(in.Width) * static_cast<int64_t>(in.Height) >= kWakeFromPixels)
+    if (threads > 1 && static_cast<int64_t>(in.Width) * static_cast<int64_t>(in.Height) >= kWakeFromPixels) {
+        const sx::TRowThreadsHere count(threads);
         sx::KeepFilterThreadsAwake(20);
+    }
 }
+
+// The threads of a call that names count (0: none).
+int CallThreads(int count) { return count > 0 ? count : DefaultThreads(); }
 
 } // namespace
 
@@ -289,13 +311,19 @@ void InitRuns() {
     sx::SetBatchRowSink([](const std::string& row) {
         if (tRows) tRows->Row(row);
     });
-    gDefaultThreads = sx::FilterThreadCount();
+    gGate = new TThreadGate;
+    ::pthread_atfork([] { gGate->PrepareFork(); }, [] { gGate->ParentAfterFork(); },
+                     [] {
+                         gGate->ChildAfterFork();
+                         new (&gNoiseMutex) std::mutex;
+                     });
+    InitGil();
     // The Ctrl+C hook of every run asks the signal module about the handler:
     // imported here (under a millisecond), not by the first run.
     py::module_::import("signal");
 }
 
-int DefaultThreads() { return gDefaultThreads; }
+int DefaultThreads() { return sx::DefaultFilterThreadCount(); }
 
 std::string ParamKeyword(const std::string& name) {
     std::string k;
@@ -331,26 +359,28 @@ const sx::TMemberDesc& CheckedMember(const std::string& name, const std::vector<
     return *m;
 }
 
-// Runs m with the call on a copy of in, into view.Bitmap; or, with
-// `outside`, on in's rows into the outside rows (the bitmap only sized).
+// Runs m with the call on threads threads (at least 1) on a copy of in, into
+// view.Bitmap; or, with `outside`, on in's rows into the outside rows (the
+// bitmap only sized).
 // The messages it showed go to shownTexts. Raises as RunMember says.
 void RunChecked(const sx::TMemberDesc& m, const TImageArray& in, const sx::TMemberCall& call, int threads,
                 const py::object& progress, TArrayView& view, std::vector<std::string>& shownTexts,
                 const sx::TImagingProcNoise::TOutsideRows* outside = nullptr) {
-    if (threads < 0) throw py::value_error("threads must be at least 1");
     TRunWatch watch(progress);
     TShownMessages shown;
     bool stopped = false;
     sx::TImagingProcNoise proc;
     {
         const TInterruptStops interrupt(proc);
-        py::gil_scoped_release release;
+        const TWithoutGil nogil(&proc);
         if (outside) {
-            // Fresh pages nobody touches: no cost but the sizes.
+            // Fresh pages nobody touches: no cost but the sizes (a kept
+            // block would be cleared, and then missed by the result).
+            view.Bitmap.SetKeptBlocks(false);
             view.Bitmap.Allocate(in.Width, in.Height, sx::Pixel24RGB);
             proc.OutsideRows = outside;
         } else {
-            ArrayToBitmap(in, view.Bitmap);
+            ArrayToBitmap(in, view.Bitmap, threads);
         }
         if (m.Rect) sx::CheckMemberRect(call.Values, view.Bitmap.GetWidth(), view.Bitmap.GetHeight());
         proc.SetAttachedImaging(&view);
@@ -366,7 +396,7 @@ void RunChecked(const sx::TMemberDesc& m, const TImageArray& in, const sx::TMemb
                 proc.RequestStop();
             };
         }
-        TThreadsFor gate(threads > 0 ? threads : gDefaultThreads, watch);
+        TThreadsFor gate(threads, watch);
         try {
             if (gate.Entered()) m.Entry(proc, call);
         } catch (const sx::EAbort&) {
@@ -414,6 +444,8 @@ py::tuple RunMember(const std::string& name, const py::handle& image, const std:
                     int threads, const py::object& progress) {
     const sx::TMemberDesc& m = CheckedMember(name, values);
     const TImageArray in = CheckImageArray(image, "image");
+    if (threads < 0) throw py::value_error("threads must be at least 1");
+    threads = CallThreads(threads);
     WakeFilterThreads(threads, in);
     TArrayView view;
     sx::TMemberCall call;
@@ -421,7 +453,7 @@ py::tuple RunMember(const std::string& name, const py::handle& image, const std:
     std::vector<std::string> shown;
     if (!RowsOfTriples(in) || !sx::TImagingProcNoise::RunsOnOutsideRows(m)) {
         RunChecked(m, in, call, threads, progress, view, shown);
-        return py::make_tuple(BitmapToArray(view.Bitmap), TextList(shown));
+        return py::make_tuple(BitmapToArray(view.Bitmap, threads), TextList(shown));
     }
     // The filter reads the array and writes the result where they lie.
     uint8_t* data = nullptr;
@@ -431,7 +463,7 @@ py::tuple RunMember(const std::string& name, const py::handle& image, const std:
     RunChecked(m, in, call, threads, progress, view, shown, &rows);
     if (view.Updates == 0) {
         // No pass asked for: the image as it came.
-        py::gil_scoped_release release;
+        const TWithoutGil nogil;
         for (int y = 0; y < in.Height; ++y)
             std::memcpy(data + rowBytes * static_cast<size_t>(y), in.Data + in.RowStride * y, rowBytes);
     }
@@ -449,10 +481,12 @@ py::tuple SweepMember(const std::string& name, const py::handle& image, const st
     if (ref.Width != in.Width || ref.Height != in.Height)
         throw py::value_error("the reference is " + std::to_string(ref.Width) + " x " + std::to_string(ref.Height) +
                               ", the image " + std::to_string(in.Width) + " x " + std::to_string(in.Height));
+    if (threads < 0) throw py::value_error("threads must be at least 1");
+    threads = CallThreads(threads);
     sx::TPxBitmap refBitmap;
     {
-        py::gil_scoped_release release;
-        ArrayToBitmap(ref, refBitmap);
+        const TWithoutGil nogil;
+        ArrayToBitmap(ref, refBitmap, threads);
     }
     sx::TPassRows rows(refBitmap);
     TArrayView view;
@@ -480,7 +514,7 @@ py::tuple SweepMember(const std::string& name, const py::handle& image, const st
         failed = std::current_exception();
     }
     {
-        py::gil_scoped_release release;
+        const TWithoutGil nogil;
         rows.Flush();
     }
     if (failed && rows.Rows.empty()) std::rethrow_exception(failed);
@@ -513,16 +547,17 @@ py::array AddNoise(const py::handle& image, const std::string& model, const std:
         throw py::value_error("channel " + std::to_string(channel) + " is outside 0.." +
                               std::to_string(sx::NoiseChannelCount - 1));
     const TImageArray in = CheckImageArray(image, "image");
+    const int threads = DefaultThreads();
     sx::TPxBitmap bitmap;
     {
-        py::gil_scoped_release release;
-        ArrayToBitmap(in, bitmap);
+        const TWithoutGil nogil;
+        ArrayToBitmap(in, bitmap, threads);
         bitmap.SetPixelFormat(sx::Pixel24RGB); // the generators work on triples
         std::lock_guard<std::mutex> lock(gNoiseMutex);
         sx::RandSeed = seed;
         row->Apply(bitmap, values, static_cast<sx::TNoiseChannel>(channel));
     }
-    return BitmapToArray(bitmap);
+    return BitmapToArray(bitmap, threads);
 }
 
 py::tuple Measure(const py::handle& reference, const py::handle& image) {
@@ -534,10 +569,11 @@ py::tuple Measure(const py::handle& reference, const py::handle& image) {
                               std::to_string(img.Height));
     sx::TQualityMeasures m;
     {
-        py::gil_scoped_release release;
+        const int threads = DefaultThreads();
+        const TWithoutGil nogil;
         sx::TPxBitmap a, b;
-        ArrayToBitmap(ref, a);
-        ArrayToBitmap(img, b);
+        ArrayToBitmap(ref, a, threads);
+        ArrayToBitmap(img, b, threads);
         TShownMessages shown;
         sx::MeasureImages(a, b, false, {}, m);
     }
@@ -559,7 +595,7 @@ py::array ReadImage(const std::string& name) {
     sx::TPxBitmap bitmap;
     std::string error;
     {
-        py::gil_scoped_release release;
+        const TWithoutGil nogil;
         sx::TImagingIO io;
         io.AttachPxBitmap(&bitmap);
         if (name.rfind("http://", 0) == 0 || name.rfind("https://", 0) == 0) {
@@ -572,7 +608,7 @@ py::array ReadImage(const std::string& name) {
         else if (bitmap.GetWidth() <= 0 || bitmap.GetHeight() <= 0) error = "no image in it";
     }
     if (!error.empty()) throw sx::EInOutError("cannot read " + name + ": " + error);
-    return BitmapToArray(bitmap);
+    return BitmapToArray(bitmap, DefaultThreads());
 }
 
 void WriteImage(const std::string& name, const py::handle& image) {
@@ -580,9 +616,10 @@ void WriteImage(const std::string& name, const py::handle& image) {
     const TImageArray in = CheckImageArray(image, "image");
     std::string error;
     {
-        py::gil_scoped_release release;
+        const int threads = DefaultThreads();
+        const TWithoutGil nogil;
         sx::TPxBitmap bitmap;
-        ArrayToBitmap(in, bitmap);
+        ArrayToBitmap(in, bitmap, threads);
         sx::TImagingIO io;
         io.AttachPxBitmap(&bitmap);
         io.SaveToFile(name);

@@ -17,7 +17,8 @@ namespace py = pybind11;
 // messages of runs, the default thread count, the signal module (which the
 // Ctrl+C hook of every run asks).
 void InitRuns();
-// The filter threads a run takes when the caller names none: the driver's.
+// The filter threads a run takes when the caller names none: the driver's,
+// the processors the calling thread may run on now.
 int DefaultThreads();
 
 // The snake_case keyword of a row's parameter name: "MaskSize" -> "mask_size",

@@ -397,13 +397,12 @@ def sweep(images, member, grid, *, passes=1, reference=None, noise=None, seed=0,
     ValueError, TypeError
         A bad argument (an unknown member or parameter, a value out of its
         row's range), before anything runs.
-    StoreMismatch, StoreBusy
-        A store of another sweep, or one that another sweep holds.
-    StoreDamaged
-        A damaged store (with ``on_damage="raise"``).
+    StoreMismatch, StoreBusy, StoreDamaged
+        A store of another sweep, one that another sweep holds, or a damaged
+        one (see ``on_damage``).
     SchedulerLost
         The client lost the cluster's scheduler (killed, or silent for
-        scheduler_timeout seconds).
+        ``scheduler_timeout`` seconds).
     CancelledError
         The scheduler cancelled a task of the sweep (another client
         cancelled it).

@@ -1,6 +1,7 @@
 #include "core/imagingintf.h"
 
 #include "platform/exceptions.h"
+#include "platform/forksafe.h"
 
 namespace sx {
 
@@ -20,13 +21,13 @@ public:
 };
 
 TPxImageIOFactory& Factory() {
-    static TPxImageIOFactory factory;
-    return factory;
+    constinit static TMadeOnce<TPxImageIOFactory> factory;
+    return factory.Get();
 }
 
 TPxPreviewsDialogFactory& PreviewsFactory() {
-    static TPxPreviewsDialogFactory factory;
-    return factory;
+    constinit static TMadeOnce<TPxPreviewsDialogFactory> factory;
+    return factory.Get();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/util/files.h"
 #include "platform/exceptions.h"
+#include "platform/forksafe.h"
 #include "platform/system.h"
 #include "platform/workblocks.h"
 
@@ -79,10 +80,14 @@ struct Quarantined {
     size_t bytes;
 };
 // Bitmaps on different threads share it.
-std::mutex gQuarantineLock;
-std::deque<Quarantined>& Quarantine() {
-    static std::deque<Quarantined> q;
-    return q;
+struct TQuarantine {
+    TQuarantine() { HoldAcrossFork(Lock); }
+    std::mutex Lock;
+    std::deque<Quarantined> Views;
+};
+TQuarantine& Quarantine() {
+    constinit static TMadeOnce<TQuarantine> q;
+    return q.Get();
 }
 
 } // namespace
@@ -164,8 +169,9 @@ void TPxMemoryMapped::UnmapView(uint8_t* view) {
             ::mmap(v.base, v.bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0) ==
                 v.base) {
             // Keep the address range reserved and inaccessible for a while.
-            std::lock_guard<std::mutex> lock(gQuarantineLock);
-            auto& q = Quarantine();
+            TQuarantine& quarantine = Quarantine();
+            std::lock_guard<std::mutex> lock(quarantine.Lock);
+            auto& q = quarantine.Views;
             q.push_back(Quarantined{v.base, v.bytes});
             while (q.size() > kQuarantine) {
                 ::munmap(q.front().base, q.front().bytes);
@@ -363,10 +369,12 @@ void TPxBitmap::ReleaseStorage() {
     for (PinnedView& p : FPinnedViews) FMemMap->UnmapView(p.view);
     FPinnedViews.clear();
     FMemMap->Close();
-    if (FMemoryBlock) GiveWorkBlock(FMemory, FMemoryBlock);
+    if (FOwnMapping) ::munmap(FMemory, FMemoryBlock);
+    else if (FMemoryBlock) GiveWorkBlock(FMemory, FMemoryBlock);
     else std::free(FMemory);
     FMemory = nullptr;
     FMemoryBlock = 0;
+    FOwnMapping = false;
     FOwnBitmap.reset();
     FBitmap = nullptr;
     FRowCache.clear();
@@ -408,7 +416,11 @@ bool TPxBitmap::AllocateMapped(uint64_t size) {
 bool TPxBitmap::AllocateHeap(uint64_t size) {
     // A heap block larger than the machine is refused rather than attempted.
     if (gFailHeap || size > PhysicalMemory() || size > static_cast<uint64_t>(PTRDIFF_MAX)) return false;
-    if (size >= kHugeBlockMin) {
+    if (size >= kHugeBlockMin && !FKeptBlocks) {
+        void* p = ::mmap(nullptr, static_cast<size_t>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        FMemory = p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+        if (FMemory) FMemoryBlock = static_cast<size_t>(size), FOwnMapping = true;
+    } else if (size >= kHugeBlockMin) {
         // A work block: whole 2 MB pages, offered to the kernel as huge pages
         // (mapping a fresh image 4 KB at a time costs more than decoding or
         // filtering it), and given back to the kept blocks when the image
@@ -643,6 +655,7 @@ void TPxBitmap::MoveContentsTo(TPxBitmap& target) {
     target.FIsAlpha = FIsAlpha;
     target.FMemory = FMemory;
     target.FMemoryBlock = FMemoryBlock;
+    target.FOwnMapping = FOwnMapping;
     target.FBitmap = FBitmap;
     target.FOwnBitmap = std::move(FOwnBitmap);
     target.FLocation = FLocation;
@@ -660,6 +673,7 @@ void TPxBitmap::MoveContentsTo(TPxBitmap& target) {
     FWindowStart = FWindowEnd = 0;
     FMemory = nullptr;
     FMemoryBlock = 0;
+    FOwnMapping = false;
     FBitmap = nullptr;
     FPixelFormat = PixelNone;
     FIsAlpha = false;

@@ -231,6 +231,12 @@ public:
     // ---- Storage threshold: images above it go to the mapped file.
     uint64_t GetMemoryThreshold() const { return FMemoryThreshold; }
     void SetMemoryThreshold(uint64_t threshold) { FMemoryThreshold = threshold; }
+    // Large images in memory take kept work blocks (warm pages, cleared)
+    // unless set off: a bitmap that only gives a size and whose pixels are
+    // never touched then takes fresh pages of its own, which cost nothing
+    // untouched and go back to the system with it, and leaves the warm
+    // blocks to the memory that is written.
+    void SetKeptBlocks(bool kept) { FKeptBlocks = kept; }
     // The threshold for an available amount of memory: half of it, 32 MiB
     // when it cannot be read (0), never 0.
     static uint64_t ThresholdForAvailableMemory(uint64_t available);
@@ -297,6 +303,7 @@ private:
     bool FIsAlpha = false;
     uint8_t* FMemory = nullptr;
     size_t FMemoryBlock = 0; // FMemory is a work block of this many bytes; 0: from malloc
+    bool FOwnMapping = false; // FMemoryBlock bytes are a mapping of its own, not a work block
     TBitmap* FBitmap = nullptr;
     std::unique_ptr<TBitmap> FOwnBitmap; // FBitmap when not borrowed
     std::vector<uint8_t*> FRowCache;
@@ -304,6 +311,7 @@ private:
     bool FFull = false;
     bool FBorrowed = false;
     uint64_t FMemoryThreshold = 0;
+    bool FKeptBlocks = true;
     std::vector<PinnedView> FPinnedViews;
 };
 

@@ -7,6 +7,7 @@
 #include "core/pxprogress.h"
 #include "core/tbitmap.h"
 #include "platform/exceptions.h"
+#include "platform/forksafe.h"
 
 #include <cstring>
 #include <string>
@@ -17,8 +18,8 @@ namespace sx {
 namespace {
 
 TPxQuantizerFactory& QuantizerFactory() {
-    static TPxQuantizerFactory factory;
-    return factory;
+    constinit static TMadeOnce<TPxQuantizerFactory> factory;
+    return factory.Get();
 }
 
 const char* FormatName(TPxBitmapPixelFormat format) {

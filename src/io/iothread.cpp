@@ -4,12 +4,15 @@
 #include "platform/messages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 namespace sx {
 
@@ -71,9 +74,18 @@ private:
 };
 
 // Never destroyed: idle threads may still wait on it when the program ends.
+// A child of fork() has none of its threads: it makes a pool of its own.
+std::atomic<TWorkerPool*> gWorkers{nullptr};
+constinit std::once_flag gWorkersForkHandler;
+
 TWorkerPool& Workers() {
-    static TWorkerPool* pool = new TWorkerPool;
-    return *pool;
+    if (TWorkerPool* p = gWorkers.load(std::memory_order_acquire)) return *p;
+    std::call_once(gWorkersForkHandler, [] { ::pthread_atfork(nullptr, nullptr, [] { gWorkers.store(nullptr); }); });
+    auto* made = new TWorkerPool;
+    TWorkerPool* p = nullptr;
+    if (gWorkers.compare_exchange_strong(p, made)) return *made;
+    delete made; // another thread's came first
+    return *p;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "noise/imagingprocnoise.h"
 #include "noise/numformat.h"
 #include "platform/exceptions.h"
+#include "platform/forksafe.h"
 #include "platform/messages.h"
 
 #include <cmath>
@@ -60,8 +61,8 @@ struct ColourCache {
 };
 
 TBatchRowSink& Sink() {
-    static TBatchRowSink sink;
-    return sink;
+    constinit static TMadeOnce<TBatchRowSink> sink;
+    return sink.Get();
 }
 
 } // namespace

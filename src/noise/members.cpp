@@ -3,6 +3,7 @@
 #include "noise/distances.h"
 #include "noise/imagingprocnoise.h"
 #include "platform/exceptions.h"
+#include "platform/forksafe.h"
 
 #include <cmath>
 #include <string_view>
@@ -169,13 +170,13 @@ const TFamilyRows* FamilyOf(const TMemberDesc& member) {
 } // namespace
 
 const std::vector<const TMemberDesc*>& FilterMembers() {
-    static const std::vector<const TMemberDesc*> members = [] {
+    constinit static TMadeOnce<std::vector<const TMemberDesc*>> members;
+    return members.Get([] {
         std::vector<const TMemberDesc*> all;
         for (const TFamilyRows& family : kFamilyRows)
             for (const TMemberDesc* m : family.Rows()) all.push_back(m);
         return all;
-    }();
-    return members;
+    });
 }
 
 const char* MemberFamily(const TMemberDesc& member) {

@@ -80,30 +80,21 @@ double AdaptiveBetaFDPA(int x, int y, const TRGBTripleDynamicArray& img, int max
 void PixelVectorMedian(const TRGBTripleVector& v, TDistanceNorm norm, TRGBTriple& res) {
     if (v.empty()) return;
     size_t best = 0;
-    DispatchNorm(norm, [&](auto n) {
-        constexpr int N = decltype(n)::value;
-        double bestSum = std::numeric_limits<double>::infinity();
-        for (size_t i = 0; i < v.size(); ++i) {
-            double sum = 0;
-            for (size_t j = 0; j < v.size(); ++j) sum += Dist<N>(v[i], v[j]);
-            if (sum < bestSum) {
-                bestSum = sum;
-                best = i;
-            }
-        }
-    });
+    DispatchNorm(norm, [&](auto n) { best = VectorMedianIndex<decltype(n)::value>(v.data(), v.size()); });
     res = v[best];
 }
 
-void PixelVectorMean(const TRGBTripleVector& v, TRGBTriple& res) {
-    if (v.empty()) return;
+void PixelVectorMean(const TRGBTripleVector& v, TRGBTriple& res) { PixelVectorMean(v.data(), v.size(), res); }
+
+void PixelVectorMean(const TRGBTriple* v, size_t count, TRGBTriple& res) {
+    if (count == 0) return;
     double sr = 0, sg = 0, sb = 0;
-    for (const TRGBTriple& p : v) {
-        sr += p.rgbtRed;
-        sg += p.rgbtGreen;
-        sb += p.rgbtBlue;
+    for (size_t i = 0; i < count; ++i) {
+        sr += v[i].rgbtRed;
+        sg += v[i].rgbtGreen;
+        sb += v[i].rgbtBlue;
     }
-    const StatReal n = static_cast<StatReal>(v.size());
+    const StatReal n = static_cast<StatReal>(count);
     res.rgbtRed = static_cast<uint8_t>(RoundEven(sr / n));
     res.rgbtGreen = static_cast<uint8_t>(RoundEven(sg / n));
     res.rgbtBlue = static_cast<uint8_t>(RoundEven(sb / n));

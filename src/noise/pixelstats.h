@@ -5,6 +5,9 @@
 #include "noise/distances.h"
 #include "noise/noisetypes.h"
 
+#include <cstddef>
+#include <limits>
+
 namespace sx {
 
 struct TPixelGradient {
@@ -35,5 +38,23 @@ double AdaptiveBetaOfSpread(double spread, int count, double gamma);
 void PixelVectorMedian(const TRGBTripleVector& v, TDistanceNorm norm, TRGBTriple& res);
 // Channel means rounded halves to even. An empty list leaves res unchanged.
 void PixelVectorMean(const TRGBTripleVector& v, TRGBTriple& res);
+void PixelVectorMean(const TRGBTriple* v, size_t count, TRGBTriple& res);
+
+// PixelVectorMedian's member of v[0..count) (count at least 1) with the norm
+// known when compiled: its index.
+template <int N>
+size_t VectorMedianIndex(const TRGBTriple* v, size_t count) {
+    size_t best = 0;
+    double bestSum = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < count; ++i) {
+        double sum = 0;
+        for (size_t j = 0; j < count; ++j) sum += Dist<N>(v[i], v[j]);
+        if (sum < bestSum) {
+            bestSum = sum;
+            best = i;
+        }
+    }
+    return best;
+}
 
 } // namespace sx

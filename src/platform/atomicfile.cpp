@@ -1,6 +1,7 @@
 #include "platform/atomicfile.h"
 
 #include "platform/exceptions.h"
+#include "platform/forksafe.h"
 #include "platform/system.h"
 
 #include <algorithm>
@@ -85,11 +86,14 @@ void RemoveTemporariesAndGoOn(int signal, siginfo_t* info, void* context) {
 // Put in place again at each use: a program may have set a signal's action
 // since, which then runs after the clean-up.
 void InstallCleanUp() {
-    static std::mutex lock;
+    constinit static std::mutex lock;
+    constinit static std::once_flag forkHandled;
+    std::call_once(forkHandled, [] {
+        HoldAcrossFork(lock);
+        // A child forked during a copy copies nothing.
+        ::pthread_atfork(nullptr, nullptr, [] { gHeld.store(0); });
+    });
     const std::lock_guard<std::mutex> hold(lock);
-    // A child forked during a copy copies nothing.
-    static const bool forkHandled = ::pthread_atfork(nullptr, nullptr, [] { gHeld.store(0); }) == 0;
-    (void)forkHandled;
     for (size_t i = 0; i < std::size(kCleanSignals); ++i) {
         struct sigaction current {};
         if (::sigaction(kCleanSignals[i], nullptr, &current) != 0) continue;

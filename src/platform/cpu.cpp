@@ -29,17 +29,25 @@ TIsa Detect() {
 
 std::atomic<TIsa> gLimit{TIsa::Avx512};
 
+// Detected once, by whichever threads come first (all find the same), with
+// no guard: a child forked while another thread held a function-local
+// static's guard would wait for it for good.
+std::atomic<int> gDetected{-1};
+
+TIsa Detected() {
+    int d = gDetected.load(std::memory_order_relaxed);
+    if (d < 0) gDetected.store(d = static_cast<int>(Detect()), std::memory_order_relaxed);
+    return static_cast<TIsa>(d);
+}
+
 } // namespace
 
-TIsa MaxIsa() {
-    static const TIsa detected = Detect();
-    return std::min(detected, gLimit.load(std::memory_order_relaxed));
-}
+TIsa MaxIsa() { return std::min(Detected(), gLimit.load(std::memory_order_relaxed)); }
 
 bool HasAvx512Vbmi() {
 #if SX_X86_ISA
-    static const bool vbmi = (__builtin_cpu_init(), __builtin_cpu_supports("avx512vbmi"));
-    return vbmi && MaxIsa() >= TIsa::Avx512;
+    __builtin_cpu_init(); // a cheap look once done
+    return __builtin_cpu_supports("avx512vbmi") && MaxIsa() >= TIsa::Avx512;
 #else
     return false;
 #endif

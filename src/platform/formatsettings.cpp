@@ -1,5 +1,6 @@
 #include "platform/formatsettings.h"
 
+#include "platform/forksafe.h"
 #include "platform/numtext.h"
 
 #include <mutex>
@@ -7,23 +8,29 @@
 namespace sx {
 
 namespace {
-std::mutex gMutex;
-TFormatSettings& Stored() {
-    static TFormatSettings settings;
-    return settings;
+struct TStored {
+    TStored() { HoldAcrossFork(Mutex); }
+    std::mutex Mutex;
+    TFormatSettings Settings;
+};
+TStored& Stored() {
+    constinit static TMadeOnce<TStored> stored;
+    return stored.Get();
 }
 } // namespace
 
 TFormatSettings GetFormatSettings() {
-    std::lock_guard lock(gMutex);
-    TFormatSettings s = Stored();
+    TStored& stored = Stored();
+    std::lock_guard lock(stored.Mutex);
+    TFormatSettings s = stored.Settings;
     s.DecimalSeparator = DecimalSeparator();
     return s;
 }
 
 void SetFormatSettings(const TFormatSettings& settings) {
-    std::lock_guard lock(gMutex);
-    Stored() = settings;
+    TStored& stored = Stored();
+    std::lock_guard lock(stored.Mutex);
+    stored.Settings = settings;
     SetDecimalSeparator(settings.DecimalSeparator);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/rowpool.h"
 
 #include "platform/cpu.h"
+#include "platform/forksafe.h"
 #include "platform/workblocks.h"
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <pthread.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -62,6 +65,7 @@ constexpr Clock::duration kIdleSpin = std::chrono::milliseconds(1);
 constexpr Clock::duration kJoinSpin = std::chrono::microseconds(500);
 
 thread_local int tWorker = -1; // the pool worker this thread runs as, or -1
+thread_local int tThreadsHere = 0; // TRowThreadsHere's count, or 0
 // The stop the rows run on this thread test (TRowStopScope), or null.
 thread_local const TRowStop* tRowStop = nullptr;
 
@@ -117,14 +121,25 @@ public:
         if (FSleepers.load() == static_cast<int>(FThreads.size())) WakeSleepers(ticket);
         FAwakeUntil.store(0); // the watch asked for was for this block
 
-        tWorker = 0;
-        Work(0);
-        tWorker = -1;
-        // Closed: a helper that comes now sees no helper wanted and leaves.
-        FTicket.store(gen << 8);
-        if (!SpinWhile([this] { return FActive.load() != 0; }, kJoinSpin))
-            for (int a; (a = FActive.load()) != 0;) FActive.wait(a);
-        FRow = nullptr;
+        {
+            // Closed also when the thread is ended by a forced unwind (an
+            // interpreter ending its threads at exit): the helpers must be
+            // out of the rows before their frame goes.
+            struct TClose {
+                TRowPool& Pool;
+                uint64_t Gen;
+                ~TClose() {
+                    tWorker = -1;
+                    // Closed: a helper that comes now sees no helper wanted and leaves.
+                    Pool.FTicket.store(Gen << 8);
+                    if (!SpinWhile([this] { return Pool.FActive.load() != 0; }, kJoinSpin))
+                        for (int a; (a = Pool.FActive.load()) != 0;) Pool.FActive.wait(a);
+                    Pool.FRow = nullptr;
+                }
+            } close{*this, gen};
+            tWorker = 0;
+            Work(0);
+        }
         if (FError) {
             std::exception_ptr e = FError;
             FError = nullptr;
@@ -191,11 +206,17 @@ private:
                 CheckRowStop();
                 (*FRow)(y, worker);
             } catch (...) {
+                std::exception_ptr error = std::current_exception();
                 std::lock_guard<std::mutex> lock(FErrorMutex);
                 if (y < FFailRow.load()) {
                     FFailRow.store(y);
-                    FError = std::current_exception();
+                    FError = error;
                 }
+                // None for a forced unwind (pthread_exit, an interpreter
+                // ending the thread at exit), which is no exception to keep:
+                // the thread is being ended, the unwind must go on up. The
+                // rows not begun are left.
+                if (!error) throw;
             }
         }
     }
@@ -221,13 +242,28 @@ private:
     std::atomic<int64_t> FAwakeUntil{0}; // helpers watch at least this long (Clock ticks)
 };
 
+// The pool, made on first use. A child of fork() has none of its helpers
+// and may have a copy of a block in flight: it makes a pool of its own. The
+// pool lives to the end of the process: threads may still run rows while
+// the process ends.
+std::atomic<TRowPool*> gPool{nullptr};
+constinit std::once_flag gPoolForkHandler;
+
 TRowPool& Pool() {
-    static TRowPool pool;
-    return pool;
+    if (TRowPool* p = gPool.load(std::memory_order_acquire)) [[likely]]
+        return *p;
+    std::call_once(gPoolForkHandler, [] { ::pthread_atfork(nullptr, nullptr, [] { gPool.store(nullptr); }); });
+    auto* made = new TRowPool;
+    TRowPool* p = nullptr;
+    if (gPool.compare_exchange_strong(p, made)) return *made;
+    delete made; // another thread's came first
+    return *p;
 }
 
 class TPixelSeconds {
 public:
+    TPixelSeconds() { HoldAcrossFork(FMutex); }
+
     double Get(const std::string& kind) {
         std::lock_guard<std::mutex> lock(FMutex);
         const auto it = FSeconds.find({kind, FilterThreadCount()});
@@ -244,9 +280,12 @@ private:
 };
 
 TPixelSeconds& PixelSeconds() {
-    static TPixelSeconds* times = new TPixelSeconds; // lives to the end of the process
-    return *times;
+    constinit static TMadeOnce<TPixelSeconds> times; // lives to the end of the process
+    return times.Get();
 }
+
+// The workers of a call from this thread.
+int CallThreads() { return tThreadsHere > 0 ? tThreadsHere : FilterThreadCount(); }
 
 } // namespace
 
@@ -283,9 +322,13 @@ TRowsOnThisThread::TRowsOnThisThread() : FSaved(tWorker) {
 
 TRowsOnThisThread::~TRowsOnThisThread() { tWorker = FSaved; }
 
+TRowThreadsHere::TRowThreadsHere(int count) : FSaved(tThreadsHere) { tThreadsHere = std::clamp(count, 1, 64); }
+
+TRowThreadsHere::~TRowThreadsHere() { tThreadsHere = FSaved; }
+
 void ParallelRows(int first, int last, const std::function<void(int y, int worker)>& row) {
     if (last < first) return;
-    const int workers = std::min(FilterThreadCount(), last - first + 1);
+    const int workers = std::min(CallThreads(), last - first + 1);
     if (tWorker >= 0) { // from inside a row: on this thread, as this worker
         for (int y = first; y <= last; ++y) {
             CheckRowStop();
@@ -304,8 +347,9 @@ void ParallelRows(int first, int last, const std::function<void(int y, int worke
 }
 
 void KeepFilterThreadsAwake(int milliseconds) {
-    if (FilterThreadCount() <= 1 || tWorker >= 0) return;
-    Pool().KeepAwake(Clock::now() + std::chrono::milliseconds(milliseconds), FilterThreadCount());
+    const int threads = CallThreads();
+    if (threads <= 1 || tWorker >= 0) return;
+    Pool().KeepAwake(Clock::now() + std::chrono::milliseconds(milliseconds), threads);
 }
 
 void ParallelRowsReported(int first, int last, const std::function<void(int y, int worker)>& row,
@@ -332,7 +376,7 @@ void ParallelRowsReported(int first, int last, const std::function<void(int y, i
 
 void ParallelBands(int count, const std::function<void(int b)>& band) {
     if (count <= 0) return;
-    const int threads = std::min(FilterThreadCount(), count);
+    const int threads = std::min(CallThreads(), count);
     if (threads <= 1 || tWorker >= 0) {
         for (int b = 0; b < count; ++b) {
             CheckRowStop();

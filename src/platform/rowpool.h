@@ -14,6 +14,7 @@ namespace sx {
 
 // Threads used for row blocks (1..64); 1 runs every row on the calling
 // thread. Default: DefaultFilterThreadCount() when the process starts.
+// A child of fork() starts its helper threads afresh.
 int FilterThreadCount();
 void SetFilterThreadCount(int count);
 // The processors the calling thread may run on (UsableProcessors), at most 64.
@@ -103,6 +104,22 @@ public:
     ~TRowsOnThisThread();
     TRowsOnThisThread(const TRowsOnThisThread&) = delete;
     TRowsOnThisThread& operator=(const TRowsOnThisThread&) = delete;
+
+private:
+    int FSaved;
+};
+
+// While it lives, ParallelRows, ParallelBands and KeepFilterThreadsAwake
+// called on this thread take count threads (1..64) instead of
+// FilterThreadCount(): for work that keeps nothing per worker (copies),
+// at a count of its caller's own. Kernels that size their scratch by
+// FilterThreadCount() must not run inside it.
+class TRowThreadsHere {
+public:
+    explicit TRowThreadsHere(int count);
+    ~TRowThreadsHere();
+    TRowThreadsHere(const TRowThreadsHere&) = delete;
+    TRowThreadsHere& operator=(const TRowThreadsHere&) = delete;
 
 private:
     int FSaved;

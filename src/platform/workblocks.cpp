@@ -1,6 +1,7 @@
 #include "platform/workblocks.h"
 
 #include "platform/exceptions.h"
+#include "platform/forksafe.h"
 #include "platform/rowpool.h"
 
 #include <algorithm>
@@ -14,8 +15,10 @@
 #include <vector>
 
 #if defined(__linux__)
-#include <pthread.h>
 #include <sys/mman.h>
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
 #endif
 
 namespace sx {
@@ -33,37 +36,92 @@ constexpr size_t kKeepBytes = size_t{128} << 20;
 // quarter of one comes cheaper on it.
 constexpr size_t kHugePage = size_t{2} << 20;
 constexpr size_t kHugeFrom = kKeepFrom;
+// Larger requests cannot be met (and would overflow the rounding).
+constexpr size_t kMaxBlock = static_cast<size_t>(-1) / 2;
 
 // What a block of bytes takes: whole huge pages from kHugeFrom on.
 size_t Footprint(size_t bytes) { return bytes >= kHugeFrom ? (bytes + kHugePage - 1) / kHugePage * kHugePage : bytes; }
 
-// size: a footprint.
-void* Fresh(size_t size) {
-    void* p = nullptr;
-    if (size >= kHugeFrom) {
-        p = std::aligned_alloc(kHugePage, size);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-        if (p) madvise(p, size, MADV_HUGEPAGE); // advice only: no huge pages is no error
+// Under the address sanitizer a kept block is out of bounds until it is
+// taken again: a pointer into an image that went is caught.
+void Unpoison(void* p, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(p, size);
+#else
+    (void)p, (void)size;
 #endif
-    } else {
-        p = std::malloc(std::max<size_t>(size, 1));
+}
+void Poison(void* p, size_t size) {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(p, size);
+#else
+    (void)p, (void)size;
+#endif
+}
+
+// size: a footprint. Large blocks are mappings of their own, so that one
+// not kept goes back to the system when it is given back: from the heap it
+// would stay in the process (glibc raises its mapping threshold to the
+// largest block freed, and serves the next ones from a heap it keeps).
+void* Fresh(size_t size) {
+    if (size < kHugeFrom) {
+        void* p = std::malloc(std::max<size_t>(size, 1));
+        if (!p) throw EOutOfMemory();
+        return p;
     }
+#if defined(__linux__)
+    // A huge page more than asked for, to start the block on a page bound.
+    const size_t span = size + kHugePage;
+    void* const m = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw EOutOfMemory();
+    char* const base = static_cast<char*>(m);
+    char* const p = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(base) + kHugePage - 1) / kHugePage * kHugePage);
+    if (p > base) ::munmap(base, static_cast<size_t>(p - base));
+    ::munmap(p + size, static_cast<size_t>(base + span - (p + size)));
+#if defined(MADV_HUGEPAGE)
+    ::madvise(p, size, MADV_HUGEPAGE); // advice only: no huge pages is no error
+#endif
+    Unpoison(p, size); // the shadow of an earlier mapping there may be left
+    return p;
+#else
+    void* p = std::aligned_alloc(kHugePage, size);
     if (!p) throw EOutOfMemory();
     return p;
+#endif
+}
+
+// p, size: a block of Fresh(size).
+void Release(void* p, size_t size) noexcept {
+    if (size < kHugeFrom) {
+        std::free(p);
+        return;
+    }
+#if defined(__linux__)
+    Unpoison(p, size);
+    ::munmap(p, size);
+#else
+    std::free(p);
+#endif
 }
 
 class TBlockStore {
 public:
+    TBlockStore() { HoldAcrossFork(FMutex); }
+
     // A kept block of the size asked for, else the smallest kept one that is
     // no more than twice that size (a reserve made for an image serves the
-    // copies of all its filters), else a fresh one.
+    // copies of all its filters), else a fresh one; of blocks alike the one
+    // given back last: its pages are the likeliest to be written and in the
+    // caches (a working copy a pass never touched goes back before the result
+    // that the next run's result is made in).
     void* Take(size_t bytes, bool* kept) {
         if (kept) *kept = false;
+        if (bytes > kMaxBlock) throw EOutOfMemory();
         bytes = Footprint(bytes);
         if (bytes >= kKeepFrom) {
-            std::lock_guard<std::mutex> lock(FMutex);
+            std::unique_lock<std::mutex> lock(FMutex);
             size_t best = FFree.size();
-            for (size_t i = 0; i < FFree.size(); ++i) {
+            for (size_t i = FFree.size(); i-- > 0;) {
                 const size_t size = FFree[i].second;
                 if (size < bytes || size / 2 > bytes) continue;
                 if (best == FFree.size() || size < FFree[best].second) best = i;
@@ -74,6 +132,8 @@ public:
                 FKept -= size;
                 FFree.erase(FFree.begin() + static_cast<ptrdiff_t>(best));
                 if (size != bytes) FLarger.emplace(p, size);
+                lock.unlock();
+                Unpoison(p, size);
                 if (kept) *kept = true;
                 return p;
             }
@@ -84,37 +144,44 @@ public:
     void Give(void* p, size_t bytes) noexcept {
         bytes = Footprint(bytes);
         if (bytes < kKeepFrom) { // never a kept block
-            std::free(p);
+            Release(p, bytes);
             return;
         }
-        std::lock_guard<std::mutex> lock(FMutex);
-        // A block handed out for a smaller size is kept as what it is.
-        if (const auto it = FLarger.find(p); it != FLarger.end()) {
-            bytes = it->second;
-            FLarger.erase(it);
+        // Blocks that go, released once the lock is free: the given one, or
+        // the oldest kept ones (huge pages each, so at most the cap's worth).
+        std::pair<void*, size_t> gone[kKeepBytes / kHugePage + 1];
+        size_t goneCount = 0;
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            // A block handed out for a smaller size is kept as what it is.
+            if (const auto it = FLarger.find(p); it != FLarger.end()) {
+                bytes = it->second;
+                FLarger.erase(it);
+            }
+            if (bytes > kKeepBytes) {
+                gone[goneCount++] = {p, bytes};
+            } else {
+                while (!FFree.empty() && FKept + bytes > kKeepBytes) {
+                    gone[goneCount++] = FFree.front();
+                    FKept -= FFree.front().second;
+                    FFree.erase(FFree.begin());
+                }
+                FFree.emplace_back(p, bytes);
+                FKept += bytes;
+                Poison(p, bytes);
+            }
         }
-        if (bytes > kKeepBytes) {
-            std::free(p);
-            return;
-        }
-        while (!FFree.empty() && FKept + bytes > kKeepBytes) {
-            std::free(FFree.front().first);
-            FKept -= FFree.front().second;
-            FFree.erase(FFree.begin());
-        }
-        FFree.emplace_back(p, bytes);
-        FKept += bytes;
+        for (size_t i = 0; i < goneCount; ++i) Release(gone[i].first, gone[i].second);
     }
 
-    // Held across a fork (see Store).
-    void Lock() { FMutex.lock(); }
-    void Unlock() { FMutex.unlock(); }
-
     void Clear() noexcept {
-        std::lock_guard<std::mutex> lock(FMutex);
-        for (auto& f : FFree) std::free(f.first);
-        FFree.clear();
-        FKept = 0;
+        std::vector<std::pair<void*, size_t>> gone;
+        {
+            std::lock_guard<std::mutex> lock(FMutex);
+            gone.swap(FFree);
+            FKept = 0;
+        }
+        for (auto& [p, size] : gone) Release(p, size);
     }
 
 private:
@@ -124,16 +191,11 @@ private:
     std::unordered_map<void*, size_t> FLarger; // blocks out for a smaller size: their own size
 };
 
+// Lives to the end of the process: threads may still give blocks back
+// while it ends.
 TBlockStore& Store() {
-    // Lives to the end of the process. A fork while another thread held its
-    // lock would leave the child's copy locked for good (every large image
-    // and array takes it), so the forking thread holds it across the fork.
-    static TBlockStore* store = [] {
-        auto* s = new TBlockStore;
-        ::pthread_atfork([] { Store().Lock(); }, [] { Store().Unlock(); }, [] { Store().Unlock(); });
-        return s;
-    }();
-    return *store;
+    constinit static TMadeOnce<TBlockStore> store;
+    return store.Get();
 }
 
 // The threads' scratch blocks, one huge page each, lie in one mapping made
@@ -146,6 +208,8 @@ constexpr int kScratchSlots = 64;
 
 class TScratchSlots {
 public:
+    TScratchSlots() { HoldAcrossFork(FMutex); }
+
     char* Take() {
         std::lock_guard<std::mutex> lock(FMutex);
         if (!FFree.empty()) {
@@ -158,9 +222,6 @@ public:
         if (!base || FNext >= kScratchSlots) return nullptr;
         return base + kScratchBlock * static_cast<size_t>(FNext++);
     }
-    // Held across a fork (see Store).
-    void Lock() { FMutex.lock(); }
-    void Unlock() { FMutex.unlock(); }
     // True when p is a slot's block (given back), false for another block.
     bool Give(char* p) noexcept {
         char* const base = FBase.load();
@@ -192,13 +253,8 @@ private:
 };
 
 TScratchSlots& ScratchSlots() {
-    static TScratchSlots* slots = [] { // lives to the end of the process
-        auto* s = new TScratchSlots;
-        ::pthread_atfork([] { ScratchSlots().Lock(); }, [] { ScratchSlots().Unlock(); },
-                         [] { ScratchSlots().Unlock(); });
-        return s;
-    }();
-    return *slots;
+    constinit static TMadeOnce<TScratchSlots> slots; // lives to the end of the process
+    return slots.Get();
 }
 
 // A thread's scratch block, handed out from its start; blocks given back
@@ -274,9 +330,10 @@ void ForWorkPageRows(std::span<const TWorkRows> spans,
         const uintptr_t base = reinterpret_cast<uintptr_t>(s.Data);
         const size_t rowBytes = std::max<size_t>(s.RowBytes, 1);
         for (size_t y = 0; y < s.Rows;) {
-            // The first row that starts past the page of row y's start.
+            // The first row that starts past the page of row y's start; at
+            // least row y + 1, so that the loop ends whatever it computes.
             const uintptr_t next = ((base + y * rowBytes) / kHugePage + 1) * kHugePage;
-            const size_t y1 = std::min(s.Rows, (next - base + rowBytes - 1) / rowBytes);
+            const size_t y1 = std::clamp<size_t>((next - base + rowBytes - 1) / rowBytes, y + 1, s.Rows);
             slices.push_back({index, y, y1});
             y = y1;
         }

@@ -6,7 +6,8 @@
 // first touch of a page faults), so freed blocks of a few sizes are kept for
 // the next run, and blocks from 256 KB on take whole huge pages (one fault
 // per 2 MB). Smaller blocks go straight to the heap. A kept block also serves
-// a smaller request, down to half its size.
+// a smaller request, down to half its size. At most 128 MB is kept: a large
+// block that is not kept goes back to the system when it is given back.
 #include <cstddef>
 #include <functional>
 #include <initializer_list>

@@ -4,6 +4,7 @@
 #include "platformcheck.h"
 
 #include "platform/exceptions.h"
+#include "platform/workblocks.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,24 @@ TEST(PxBitmapHeap, ALargeImageStartsClearedAfterAnotherWent) {
         const auto* row = static_cast<const uint8_t*>(b.GetScanline(y));
         ASSERT_TRUE(std::all_of(row, row + b.GetRowLen(), [](uint8_t v) { return v == 0; })) << "row " << y;
     }
+}
+
+// A bitmap that only gives a size leaves the kept blocks to the memory that
+// is written: it takes fresh pages, and the kept block of its size stays.
+TEST(PxBitmapHeap, ABitmapOffTheKeptBlocksLeavesThemKept) {
+    TPxBitmap::SetDefaultMemoryThreshold(UINT64_MAX / 2);
+    const int w = 1024, h = 3000; // 9 MB of rows
+    const size_t bytes = size_t{3} * w * h;
+    void* kept = TakeWorkBlock(bytes);
+    GiveWorkBlock(kept, bytes);
+    for (bool useKept : {false, true}) {
+        TPxBitmap b;
+        b.SetKeptBlocks(useKept);
+        b.Allocate(w, h, Pixel24RGB);
+        ASSERT_EQ(b.GetLocation(), LocationMemory);
+        EXPECT_EQ(b.GetScanline(h - 1) == kept, useKept); // rows bottom up: the last first
+    }
+    TPxBitmap::SetDefaultMemoryThreshold(std::nullopt);
 }
 
 TEST_P(PxBitmapTest, AllocateGivesSizeFormatAndStorage) {

@@ -5,6 +5,7 @@
 #include "platform/rowpool.h"
 
 #include "deadline.h"
+#include "forkchild.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+
 namespace sx {
 namespace {
+
+using namespace std::chrono_literals;
 
 TEST(RowPool, EveryRowOnceOnAWorkerOfTheCount) {
     for (int threads : {1, 2, 3, 8}) {
@@ -241,6 +246,86 @@ TEST(RowPool, KeepingThreadsAwakeWaitsForNoRowsAndChangesNoRun) {
         });
         for (int y = 0; y < 1000; ++y) ASSERT_EQ(seen[static_cast<size_t>(y)].load(), 1) << pause << " " << y;
     }
+}
+
+// A count of the call's own: rows and bands take its workers whatever the
+// process's count, and the process's count is back once it is gone. The
+// first row or band waits for one on another thread, which only the call's
+// own count brings.
+TEST(RowPool, RowThreadsHereGiveTheCallItsOwnCount) {
+    ScopedFilterThreads scoped(1);
+    const std::thread::id self = std::this_thread::get_id();
+    struct TSeen {
+        int Elsewhere, Workers;
+    };
+    auto seen = [&](bool bands, bool wait) {
+        std::atomic<int> elsewhere{0}, most{0};
+        auto one = [&](int index, int worker) {
+            if (std::this_thread::get_id() != self) elsewhere.fetch_add(1);
+            for (int m = most.load(); worker > m && !most.compare_exchange_weak(m, worker);) {
+            }
+            if (index == 0 && wait)
+                deadline::WaitUntil([&] { return elsewhere.load() > 0; }, "a row on another thread");
+        };
+        if (bands) ParallelBands(64, [&](int b) { one(b, 0); });
+        else ParallelRows(0, 63, [&](int y, int worker) { one(y, worker); });
+        return TSeen{elsewhere.load(), most.load() + 1};
+    };
+    for (bool bands : {false, true}) {
+        {
+            TRowThreadsHere here(3);
+            const TSeen s = seen(bands, true);
+            EXPECT_GT(s.Elsewhere, 0) << bands;
+            EXPECT_LE(s.Workers, 3) << bands;
+        }
+        const TSeen s = seen(bands, false);
+        EXPECT_EQ(s.Elsewhere, 0) << bands;
+        EXPECT_EQ(s.Workers, 1) << bands;
+    }
+}
+
+// A thread ended by a forced unwind inside a row (an interpreter ends its
+// daemon threads so at exit) goes on up through the pool: a catch that kept
+// the unwind aborted the process ("exception not rethrown"). No row of its
+// call runs on after the thread has gone (the helpers would run through its
+// unwound frame), and the pool serves the next call. In a child: the fault
+// ends a process.
+TEST(RowPool, AThreadEndedInsideARowLeavesThePoolWhole) {
+    const int status = forkchild::Run([] {
+        ScopedFilterThreads scoped(4);
+        std::atomic<bool> unwinding{false}, ended{false};
+        std::atomic<int> late{0};
+        struct TMark {
+            std::atomic<bool>& Unwinding;
+            ~TMark() { Unwinding = true; }
+        };
+        std::atomic<int> inside{0};
+        std::thread doomed([&] {
+            ParallelRows(0, 1999, [&](int, int worker) {
+                const auto end = deadline::Clock::now() + 10s;
+                if (worker == 0) { // ended once a helper is inside a row
+                    while (inside.load() == 0 && deadline::Clock::now() < end) std::this_thread::yield();
+                    const TMark mark{unwinding};
+                    ::pthread_exit(nullptr);
+                }
+                // A helper's row goes on a while after the unwinding began:
+                // the thread must not be gone before it ends.
+                inside.fetch_add(1);
+                while (!unwinding.load() && deadline::Clock::now() < end) std::this_thread::yield();
+                std::this_thread::sleep_for(50ms);
+                if (ended.load()) late.fetch_add(1);
+            });
+        });
+        doomed.join();
+        ended = true;
+        std::vector<std::atomic<int>> seen(1000);
+        ParallelRows(0, 999, [&](int y, int) { seen[static_cast<size_t>(y)].fetch_add(1); });
+        for (auto& s : seen)
+            if (s.load() != 1) return 2;
+        return late.load() == 0 ? 0 : 3;
+    });
+    EXPECT_EQ(status, 0) << forkchild::Said(status) << " (2: a row of the next call not run once; 3: rows "
+                         << "started after the thread had gone)";
 }
 
 } // namespace

@@ -19,7 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include <cerrno>
 #include <csignal>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +42,26 @@ TEST(WorkBlocks, KeptBlocksComeBackForTheirSize) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(other) % (2 * mb), 0u);
     FreeWorkBlocks();
     GiveWorkBlock(nullptr, 3 * mb); // no block: nothing to do
+}
+
+// Of kept blocks alike, the one given back last comes first: a block a run
+// took and never wrote goes back before the result the next result is made
+// in, whose pages are written and warm. Exact sizes first, then larger ones.
+TEST(WorkBlocks, TheBlockGivenBackLastComesFirst) {
+    FreeWorkBlocks();
+    const size_t mb = size_t{1} << 20;
+    void* a = TakeWorkBlock(6 * mb);
+    void* b = TakeWorkBlock(6 * mb);
+    void* c = TakeWorkBlock(4 * mb);
+    GiveWorkBlock(a, 6 * mb);
+    GiveWorkBlock(b, 6 * mb);
+    GiveWorkBlock(c, 4 * mb);
+    EXPECT_EQ(TakeWorkBlock(6 * mb), b);
+    EXPECT_EQ(TakeWorkBlock(4 * mb), c); // the size asked for before a larger one
+    EXPECT_EQ(TakeWorkBlock(4 * mb), a); // then the smallest larger one
+    for (void* p : {a, b}) GiveWorkBlock(p, 6 * mb);
+    GiveWorkBlock(c, 4 * mb);
+    FreeWorkBlocks();
 }
 
 TEST(WorkBlocks, AReserveServesSmallerCopiesAndIsKeptWhole) {
@@ -190,6 +212,42 @@ TEST(WorkBlocks, PageRowsComeOncePageByPage) {
     }
     TouchWorkPages(block, 12 * mb);
     GiveWorkBlock(block, 12 * mb);
+}
+
+// A block that is not kept goes back to the system at once: kept blocks
+// freed, the oldest kept block once the cap is reached, and a block larger
+// than the cap. From the heap they stayed in the process: once the heap had
+// freed a block of 30 MB, it kept the smaller ones it was given back.
+TEST(WorkBlocks, BlocksNotKeptGoBackToTheSystem) {
+    const size_t mb = size_t{1} << 20, cap = 128 * mb;
+    auto mapped = [](void* p) {
+        unsigned char in = 0;
+        return ::mincore(p, 4096, &in) == 0 || errno != ENOMEM;
+    };
+    auto taken = [](size_t bytes) {
+        void* p = TakeWorkBlock(bytes);
+        std::memset(p, 1, bytes);
+        return p;
+    };
+    FreeWorkBlocks();
+    void* first = taken(30 * mb);
+    GiveWorkBlock(first, 30 * mb);
+    ASSERT_TRUE(mapped(first));
+    FreeWorkBlocks();
+    EXPECT_FALSE(mapped(first));
+
+    const size_t block = 20 * mb;
+    std::vector<void*> blocks;
+    for (size_t kept = 0; kept <= cap; kept += block) blocks.push_back(taken(block));
+    for (size_t i = 0; i + 1 < blocks.size(); ++i) GiveWorkBlock(blocks[i], block);
+    GiveWorkBlock(blocks.back(), block); // one more than the cap holds: the oldest goes
+    EXPECT_FALSE(mapped(blocks[0]));
+    EXPECT_TRUE(mapped(blocks[1]));
+
+    void* large = taken(cap + mb);
+    GiveWorkBlock(large, cap + mb);
+    EXPECT_FALSE(mapped(large));
+    FreeWorkBlocks();
 }
 
 // Large images and arrays take the store's lock from any thread; a child

@@ -174,6 +174,19 @@ def test_input_is_read_without_a_copy():
     assert peak < img.nbytes / 4
 
 
+def test_results_of_a_session_take_turns_in_two_blocks():
+    # out = f(img) again and again: each result's memory was the one before
+    # last's, its pages written already, never a working copy that a pass
+    # left untouched (a fault a page on the result's first write).
+    img = np.random.default_rng(1).integers(0, 256, (600, 700, 3), dtype=np.uint8)
+    for threads in (1, 3):
+        at = []
+        for _ in range(6):
+            out = sx.filters.VMF3x3(img, threads=threads)
+            at.append(out.ctypes.data)
+        assert all(at[k] == at[k - 2] for k in range(3, 6)), (threads, at)
+
+
 def test_progress_hears_rising_fractions_up_to_one(small):
     heard = []
     sx.filters.VMF(np.tile(small, (20, 20, 1)), passes=2, progress=heard.append)

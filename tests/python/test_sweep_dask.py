@@ -64,12 +64,13 @@ def group_processes(groups):
 
 
 @contextlib.contextmanager
-def dask_cluster(d, workers, timeout=WAIT, worker_env=None):
+def dask_cluster(d, workers, timeout=WAIT, worker_env=None, reconnect=None):
     """A client of a scheduler and `workers` workers of one thread each, each
     `dask` command in a process group of its own; yields the client and the
     processes, the scheduler first. The workers inherit this environment
     (or get worker_env): PYTHONPATH finds the same seltrix build, and in a
-    sanitizer build the runtime preload comes along."""
+    sanitizer build the runtime preload comes along. reconnect: seconds the
+    client tries to reach a lost scheduler again, when not timeout."""
     scheduler_file = d / "scheduler.json"
     dask = [sys.executable, "-m", "dask"]
     # The web pages each process serves even without a dashboard: on
@@ -92,8 +93,13 @@ def dask_cluster(d, workers, timeout=WAIT, worker_env=None):
             if k == 0:
                 wait_for(lambda: '"address"' in (scheduler_file.read_text() if scheduler_file.exists() else ""),
                          "the scheduler's address file")
-        # The timeout also bounds the client's attempts to reach a lost scheduler again.
+        # The timeout also bounds the client's attempts to reach a lost
+        # scheduler again, which its close may wait out.
         client = distributed.Client(scheduler_file=str(scheduler_file), timeout=timeout)
+        if reconnect is not None:
+            # A client has one time-out for both: the first connection keeps
+            # the generous one a busy machine needs.
+            client._timeout = reconnect
         if workers:
             client.wait_for_workers(workers, timeout=WAIT)
             with deadline("the workers' seltrix"):
@@ -293,8 +299,8 @@ def test_a_few_tasks_a_worker_thread_are_in_flight_at_a_time(cluster, images, mo
 
 def test_a_lost_scheduler_raises_instead_of_giving_rows(tmp_path):
     images, member, grid = slow_tasks()
-    # The client does not connect again to a lost scheduler: it gives up at once.
-    with dask_cluster(tmp_path, 1, timeout=WAIT) as (client, (scheduler, _)):
+    # The client soon stops calling a lost scheduler back (its close waits for that).
+    with dask_cluster(tmp_path, 1, reconnect=5) as (client, (scheduler, _)):
         # Ctrl+C while the scheduler answers nothing: the sweep stops all the same.
         main = threading.get_ident()
 

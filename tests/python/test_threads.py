@@ -106,6 +106,51 @@ def test_the_default_threads_follow_the_processors_allowed():
         assert (child.returncode, child.stdout.split()) == (0, [str(n)]), child.stderr
 
 
+# The threads a call starts, in a fresh process: the pool starts its helper
+# threads when a call first needs them, so each step prints how many came.
+# First a call on one thread (the copies into and out of the bitmap too);
+# then the default after the processors allowed changed, and the copy out
+# of a call that names no count (it took the last run's count). argv: the
+# processors allowed, the one of them to keep, an image file.
+CALL_THREADS_CHILD = r"""
+import os
+import sys
+import numpy as np
+import seltrix as sx
+
+allowed, one, name = eval(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+img = np.random.default_rng(1).integers(0, 256, (700, 600), dtype=np.uint8)  # gray: copied both ways
+
+
+def started(call):
+    before = len(os.listdir("/proc/self/task"))
+    call()
+    return len(os.listdir("/proc/self/task")) - before
+
+
+steps = [started(lambda: sx.filters.VMF(img, threads=1))]
+os.sched_setaffinity(0, {one})
+steps.append(sx._seltrix.default_threads())
+steps.append(started(lambda: sx.filters.VMF(img)))
+os.sched_setaffinity(0, allowed)
+steps.append(started(lambda: sx.imread(name)))
+print(*steps)
+"""
+
+
+def test_a_calls_threads_are_its_own_and_the_processors_allowed_at_the_call(tmp_path):
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) < 2:
+        pytest.skip("one processor allowed")
+    name = str(tmp_path / "big.bmp")
+    sx.imwrite(name, np.zeros((700, 600, 3), np.uint8))
+    child = subprocess.run([sys.executable, "-c", CALL_THREADS_CHILD, repr(set(allowed)), str(allowed[0]), name],
+                           capture_output=True, text=True, timeout=WAIT)
+    assert child.returncode == 0, child.stderr
+    helpers = min(len(allowed), 64) - 1
+    assert child.stdout.split() == ["0", "1", "0", str(helpers)], child.stdout
+
+
 # Members whose hundredth of the rows takes long on a large image: Ctrl+C
 # waited for the next reporting row, about a second. The four-step paths
 # cost so much a pixel that 1500 x 1000 still runs seconds in an optimised

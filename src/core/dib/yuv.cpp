@@ -1,6 +1,7 @@
 #include "core/dib/yuv.h"
 
 #include "core/pxhelpers.h"
+#include "platform/forksafe.h"
 
 #include <cmath>
 #include <cstring>
@@ -47,8 +48,8 @@ TYuvTables::TYuvTables() {
 }
 
 const TYuvTables& Tables() {
-    static const TYuvTables t;
-    return t;
+    constinit static TMadeOnce<TYuvTables> t;
+    return t.Get();
 }
 
 struct TChroma {

@@ -1,6 +1,7 @@
 #include "core/resample/rows.h"
 
 #include "core/pxmask.h"
+#include "platform/forksafe.h"
 #include "platform/rowpool.h"
 
 #include <algorithm>
@@ -28,10 +29,14 @@ namespace {
 constexpr size_t kKeptSets = 64;
 constexpr size_t kKeptSetBytes = size_t{4} << 20;
 
-std::mutex gScratchMutex;
-std::vector<std::unique_ptr<TWorkerScratch>>& KeptScratch() {
-    static auto* kept = new std::vector<std::unique_ptr<TWorkerScratch>>; // lives to the end of the process
-    return *kept;
+struct TKeptScratch {
+    TKeptScratch() { HoldAcrossFork(Mutex); }
+    std::mutex Mutex;
+    std::vector<std::unique_ptr<TWorkerScratch>> Sets;
+};
+TKeptScratch& KeptScratch() {
+    constinit static TMadeOnce<TKeptScratch> kept; // lives to the end of the process
+    return kept.Get();
 }
 
 size_t ScratchBytes(const TWorkerScratch& s) {
@@ -42,8 +47,9 @@ size_t ScratchBytes(const TWorkerScratch& s) {
 } // namespace
 
 TScratchSets::TScratchSets(int workers) : FSets(size_t(workers)), FReady(size_t(workers)) {
-    std::lock_guard<std::mutex> lock(gScratchMutex);
-    auto& kept = KeptScratch();
+    TKeptScratch& k = KeptScratch();
+    std::lock_guard<std::mutex> lock(k.Mutex);
+    auto& kept = k.Sets;
     for (auto& s : FSets) {
         if (kept.empty()) {
             s = std::make_unique<TWorkerScratch>();
@@ -55,8 +61,9 @@ TScratchSets::TScratchSets(int workers) : FSets(size_t(workers)), FReady(size_t(
 }
 
 TScratchSets::~TScratchSets() {
-    std::lock_guard<std::mutex> lock(gScratchMutex);
-    auto& kept = KeptScratch();
+    TKeptScratch& k = KeptScratch();
+    std::lock_guard<std::mutex> lock(k.Mutex);
+    auto& kept = k.Sets;
     for (auto& s : FSets)
         if (kept.size() < kKeptSets && ScratchBytes(*s) <= kKeptSetBytes) kept.push_back(std::move(s));
 }

@@ -6,6 +6,7 @@
 #include "core/resample/fastlinear.h"
 #include "core/resample/interpolating.h"
 #include "core/resample/rows.h"
+#include "platform/forksafe.h"
 #include "platform/rowpool.h"
 #include "platform/workblocks.h"
 
@@ -77,10 +78,16 @@ std::shared_ptr<const TAxisLists> AxisLists(int srcSize, int dstSize, const TRes
         std::shared_ptr<const TAxisLists> Lists;
     };
     constexpr size_t kKept = 8, kKeptEntries = size_t{1} << 20; // lists of at most this many entries
-    static std::mutex mutex;
-    static std::deque<TKept> kept; // newest first
+    struct TKeptLists {
+        TKeptLists() { HoldAcrossFork(Mutex); }
+        std::mutex Mutex;
+        std::deque<TKept> Kept; // newest first
+    };
+    constinit static TMadeOnce<TKeptLists> keptLists;
+    TKeptLists& kl = keptLists.Get();
+    std::deque<TKept>& kept = kl.Kept;
     {
-        std::lock_guard<std::mutex> lock(mutex);
+        std::lock_guard<std::mutex> lock(kl.Mutex);
         for (const TKept& k : kept)
             if (k.Kernel.Filter == kernel.Filter && k.Kernel.Support == kernel.Support && k.Src == srcSize &&
                 k.Dst == dstSize && (channels != 3 || !k.Lists->Pairs.First.empty()))
@@ -90,7 +97,7 @@ std::shared_ptr<const TAxisLists> AxisLists(int srcSize, int dstSize, const TRes
     lists->Lists = BuildContributors(srcSize, dstSize, kernel);
     if (channels == 3) lists->Pairs = MakePairs(lists->Lists, 3);
     if (lists->Lists.Index.size() > kKeptEntries) return lists;
-    std::lock_guard<std::mutex> lock(mutex);
+    std::lock_guard<std::mutex> lock(kl.Mutex);
     kept.push_front({kernel, srcSize, dstSize, lists});
     if (kept.size() > kKept) kept.pop_back();
     return lists;

@@ -8,6 +8,7 @@
 #include "io/codecutil.h"
 #include "io/formats.h"
 #include "io/ioparams.h"
+#include "platform/forksafe.h"
 #include "platform/rowpool.h"
 #include "platform/streams.h"
 
@@ -59,7 +60,8 @@ uint32_t UpperFcc(uint32_t c) {
 // The Huffman tables every baseline decoder assumes for motion JPEG frames
 // that leave them out, as one DHT segment.
 const std::vector<uint8_t>& StandardHuffmanSegment() {
-    static const std::vector<uint8_t> segment = [] {
+    constinit static TMadeOnce<std::vector<uint8_t>> segment;
+    return segment.Get([] {
         static const uint8_t dcBits[2][16] = {{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
                                               {0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}};
         static const uint8_t acBits[2][16] = {{0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7D},
@@ -101,8 +103,7 @@ const std::vector<uint8_t>& StandardHuffmanSegment() {
         s[2] = static_cast<uint8_t>(length >> 8);
         s[3] = static_cast<uint8_t>(length);
         return s;
-    }();
-    return segment;
+    });
 }
 
 // Puts the standard tables in front of the scan of a JPEG frame that defines

@@ -1,6 +1,7 @@
 #include "io/net/http.h"
 
 #include "platform/exceptions.h"
+#include "platform/forksafe.h"
 
 #include <curl/curl.h>
 
@@ -15,20 +16,14 @@ namespace sx {
 
 namespace {
 
-// libcurl is set up on the first download and released when the program ends.
+// libcurl is set up on the first download, for the rest of the process (a
+// download may still run on another thread while the process ends).
 class TCurlLibrary {
 public:
     static bool Ready() {
-        static TCurlLibrary library;
-        return library.ok_;
+        constinit static TMadeOnce<bool> ok;
+        return ok.Get([] { return curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
     }
-    ~TCurlLibrary() {
-        if (ok_) curl_global_cleanup();
-    }
-
-private:
-    TCurlLibrary() : ok_(curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK) {}
-    bool ok_;
 };
 
 struct TCurlDeleter {

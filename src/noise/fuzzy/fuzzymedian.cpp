@@ -1,45 +1,31 @@
 #include "noise/fuzzy/fuzzymedian.h"
 
 #include "noise/floaterror.h"
+#include "noise/fuzzy/fuzzyfield.h"
 #include "noise/rowpool.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdlib>
+#include <new>
+#include <stdexcept>
 
 namespace sx {
 
 namespace {
 
-constexpr bool Tabled(int n) { return n == NormL1 || n == NormL2 || n == NormLmax; }
-
-// The integer that decides the distance of a tabled norm.
 template <int N>
-inline int DistanceKey(TRGBTriple a, TRGBTriple b) {
-    if constexpr (N == NormL1) return DistL1(a, b);
-    else if constexpr (N == NormLmax) return DistLmax(a, b);
-    else return SquaredL2Int(a, b);
+double KeyMembership(int key, double temp) {
+    return FuzzyMembershipOf<N>(FuzzyKeyDistance<N>(key), temp);
 }
 
+// The defined membership of two colours: the key table's, else the memo's.
 template <int N>
-void PrepareKnown(TFuzzyScratch& sc, double temp) {
-    if constexpr (Tabled(N)) {
-        if (sc.KnownNorm == N && std::memcmp(&sc.KnownTemp, &temp, sizeof temp) == 0) return;
-        const size_t size = N == NormL1 ? 3 * 255 + 1 : N == NormLmax ? 255 + 1 : 3 * 255 * 255 + 1;
-        sc.Known.assign(size, -1.0);
-        sc.KnownNorm = N;
-        sc.KnownTemp = temp;
-    }
-}
-
-// FuzzyMembership, from the table where the norm has one.
-template <int N>
-inline double Membership(TRGBTriple a, TRGBTriple b, double temp, double* known) {
-    if constexpr (Tabled(N)) {
-        double& v = known[DistanceKey<N>(a, b)];
-        if (v < 0) v = FuzzyMembership<N>(a, b, temp); // memberships are never negative
-        return v;
+auto ExactMembership(const TFuzzyKeyTable* table, double temp) {
+    if constexpr (FuzzyKeyed(N)) {
+        return [table](TRGBTriple a, TRGBTriple b) { return (*table)(FuzzyKey<N>(a, b)); };
     } else {
-        return FuzzyMembership<N>(a, b, temp);
+        TFuzzyMemo* memo = &TFuzzyMemo::Of<N>(temp);
+        return [memo, temp](TRGBTriple a, TRGBTriple b) { return memo->Get<N>(FuzzyDistance<N>(a, b), temp); };
     }
 }
 
@@ -51,16 +37,14 @@ inline double Membership(TRGBTriple a, TRGBTriple b, double temp, double* known)
 // the right only computes the pairs of the entering column. The memberships
 // are symmetric, so each pair is computed once; the scores are still summed
 // in the plain voter order.
-template <int N>
-void RowN(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int m, double temp,
+template <class Membership>
+void RowN(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int m, const Membership& membership,
           TFuzzyScratch& sc) {
     const int cols = in.Cols(), rows = in.Rows();
     const int side = 2 * m + 1, k = side * side, centre = k / 2;
     const int rowLo = std::max(y - m, 0), nr = std::min(y + m, rows - 1) - rowLo + 1;
-    std::vector<int> rowOf(side); // row of each row offset, from rowLo
-    for (int e = 0; e < side; ++e) rowOf[e] = std::clamp(y + e - m, 0, rows - 1) - rowLo;
-    PrepareKnown<N>(sc, temp);
-    double* known = sc.Known.data();
+    sc.RowOf.resize(side); // row of each row offset, from rowLo
+    for (int e = 0; e < side; ++e) sc.RowOf[e] = std::clamp(y + e - m, 0, rows - 1) - rowLo;
     // Cache index of a position: slot (column mod slots) * nr + row. The
     // cache is sized once for the tallest band of the copy, so no cache is
     // copied on growing while another is alive.
@@ -71,6 +55,9 @@ void RowN(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, 
     sc.Colour.resize(maxRing);
     sc.Idx.resize(maxRing);
     sc.Score.resize(maxRing);
+    sc.Pos.resize(k);
+    sc.Voter.resize(k - 1);
+    sc.VoterIdx.resize(k - 1);
     double* cache = sc.Cache.data();
     auto enter = [&](int c) {
         const size_t s = static_cast<size_t>(c % slots);
@@ -81,7 +68,7 @@ void RowN(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, 
                 const size_t ia = s * nr + ea;
                 for (int eb = c2 == c ? ea : 0; eb < nr; ++eb) {
                     const size_t ib = s2 * nr + eb;
-                    const double v = Membership<N>(a, in.Row(rowLo + eb)[c2], temp, known);
+                    const double v = membership(a, in.Row(rowLo + eb)[c2]);
                     cache[ia * ring + ib] = v;
                     cache[ib * ring + ia] = v;
                 }
@@ -90,9 +77,6 @@ void RowN(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, 
     };
     if (cached)
         for (int c = 0; c <= std::min(m, cols - 1); ++c) enter(c);
-    sc.Pos.resize(k);
-    sc.Voter.resize(k - 1);
-    sc.VoterIdx.resize(k - 1);
     TRGBTriple* o = out.Row(y);
     for (int x = 0; x < cols; ++x) {
         if (cached && x > 0 && x + m < cols) enter(x + m);
@@ -106,7 +90,7 @@ void RowN(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, 
             }
         for (int ey = 0, j = 0, v = 0; ey < side; ++ey)
             for (int ex = 0; ex < side; ++ex, ++j) {
-                const int p = (std::clamp(x + ex - m, 0, cols - 1) - colLo) * nr + rowOf[ey];
+                const int p = (std::clamp(x + ex - m, 0, cols - 1) - colLo) * nr + sc.RowOf[ey];
                 sc.Pos[static_cast<size_t>(j)] = p;
                 if (j == centre) continue;
                 sc.Voter[static_cast<size_t>(v)] = p;
@@ -148,8 +132,7 @@ void RowN(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, 
             const TRGBTriple* colour = sc.Colour.data();
             for (; p < np; ++p) {
                 double s = 0.0;
-                for (int v = 0; v < nv; ++v)
-                    s += voter[v] == p ? 0.0 : Membership<N>(colour[p], colour[voter[v]], temp, known);
+                for (int v = 0; v < nv; ++v) s += voter[v] == p ? 0.0 : membership(colour[p], colour[voter[v]]);
                 score[p] = s;
             }
         }
@@ -168,9 +151,61 @@ void RowN(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, 
 
 } // namespace
 
+TFuzzyKeyTable::TFuzzyKeyTable(TDistanceNorm norm, double temp) : FTemp(temp) {
+    DispatchNorm(norm, [&](auto n) {
+        constexpr int N = decltype(n)::value;
+        if constexpr (FuzzyKeyed(N)) FMembership = KeyMembership<N>;
+    });
+    if (!FMembership) throw std::invalid_argument("TFuzzyKeyTable: the norm has no key");
+    const int count = FuzzyKeyCount(norm);
+    if (norm == NormL1 || norm == NormLmax) {
+        FValues.resize(static_cast<size_t>(count));
+        for (int key = 0; key < count; ++key) FValues[static_cast<size_t>(key)] = FMembership(key, temp);
+        return;
+    }
+    // Fresh zero pages: only the pages of the keys met are ever written.
+    FBits.reset(static_cast<uint64_t*>(std::calloc(static_cast<size_t>(count), sizeof(uint64_t))));
+    if (!FBits) throw std::bad_alloc();
+}
+
+double TFuzzyKeyTable::Fill(int key) const {
+    const double v = FMembership(key, FTemp);
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    // Threads that meet a key at once store the same value.
+    std::atomic_ref<uint64_t>(FBits[key]).store(b ^ kSign, std::memory_order_relaxed);
+    return v;
+}
+
+void TFuzzyMemo::Prepare(int norm, double temp) {
+    uint64_t t;
+    std::memcpy(&t, &temp, sizeof t);
+    if (norm == FNorm && t == FTemp && !FEntries.empty()) return;
+    FEntries.assign(size_t{1} << kBits, TEntry{});
+    FNorm = norm;
+    FTemp = t;
+}
+
 void FuzzyVectorMedianRow(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y, int m,
-                          TDistanceNorm norm, double temp, TFuzzyScratch& scratch) {
-    DispatchNorm(norm, [&](auto n) { RowN<decltype(n)::value>(in, out, y, m, temp, scratch); });
+                          TDistanceNorm norm, double temp, const TFuzzyKeyTable* table, TFuzzyScratch& scratch) {
+    DispatchNorm(norm, [&](auto n) {
+        constexpr int N = decltype(n)::value;
+        RowN(in, out, y, m, ExactMembership<N>(table, temp), scratch);
+    });
+}
+
+void FuzzyVectorMedianRows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1, int m,
+                           TDistanceNorm norm, double temp, const TFuzzyKeyTable* table) {
+    const int w = in.Cols();
+    if (FuzzyFieldCovers(w, m, norm, temp)) {
+        FuzzyFieldRows({.In = &in, .Out = &out, .Radius = m, .Norm = norm, .Temp = temp, .Table = table}, y0, y1);
+        return;
+    }
+    TFuzzyScratch scratch;
+    for (int y = y0; y < y1; ++y) {
+        CheckRowStop();
+        FuzzyVectorMedianRow(in, out, y, m, norm, temp, table, scratch);
+    }
 }
 
 } // namespace sx

@@ -1,9 +1,11 @@
 // The per-channel fuzzy median members of the noise processor.
+#include "noise/fuzzy/fuzzyfield.h"
 #include "noise/fuzzy/fuzzymedian_rgb.h"
 #include "noise/imagingprocnoise.h"
 #include "noise/memberaliases.h"
 #include "noise/rowpool.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace sx {
@@ -33,15 +35,26 @@ void RunFuzzyMedianRGB(TImagingProcNoise& proc, const TMemberDesc& member, std::
     // Built first, on every call, from this call's Temp.
     const TFuzzyMembershipTable table(Temp);
     TRGBTripleDynamicArray in, out;
-    std::vector<TFuzzyRGBScratch> scratch(FilterThreadCount());
     TFilterRun run(member, std::move(values), area, ToFile, OutFileName);
-    run.ParallelRows = true;
     const int m = MaskSize;
-    run.Row = [&](int, int y, int worker) {
+    // Rows go in bands, one thread each. Where the copy is wide enough, the
+    // vector median's field body takes a band a channel at a time: the same
+    // windows, voters and order, the channel's values for the colours.
+    SetFuzzyBands(run, [&](int b0, int b1) {
         if (m == 0) return; // the centre is the only candidate
-        FuzzyMedianRGBRow(in, out, y - run.Area.Y1, m, table, scratch[worker]);
-    };
-    run.Release = [&] { scratch.clear(); };
+        if (!FuzzyFieldCovers(in.Cols(), m, NormL1, Temp)) {
+            TFuzzyRGBScratch scratch;
+            for (int y = b0; y < b1; ++y) {
+                CheckRowStop();
+                FuzzyMedianRGBRow(in, out, y, m, table, scratch);
+            }
+            return;
+        }
+        // The memberships by the difference of the values: the table's first row.
+        TFuzzyFieldCall c{
+            .In = &in, .Out = &out, .Radius = m, .Norm = NormL1, .Temp = Temp, .ChannelTable = table.Row(0)};
+        for (c.Channel = 0; c.Channel < 3; ++c.Channel) FuzzyFieldRows(c, b0, b1);
+    });
     proc.RunFilterOnCopies(run, in, out);
 }
 

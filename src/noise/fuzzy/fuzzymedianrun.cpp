@@ -1,10 +1,12 @@
 // The fuzzy vector median members of the noise processor.
+#include "noise/fuzzy/fuzzyfield.h"
 #include "noise/fuzzy/fuzzymedian.h"
 #include "noise/imagingprocnoise.h"
 #include "noise/memberaliases.h"
 #include "noise/rowpool.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace sx {
@@ -32,22 +34,22 @@ void RunFuzzyVectorMedian(TImagingProcNoise& proc, const TMemberDesc& member, st
                           const TFilterArea& area, uint8_t MaskSize, double Temp, bool ToFile,
                           const std::string& OutFileName, TDistanceNorm Norm) {
     TRGBTripleDynamicArray in, out;
-    std::vector<TFuzzyScratch> scratch(FilterThreadCount());
-    TFilterRun run(member, std::move(values), area, ToFile, OutFileName);
-    run.ParallelRows = true;
     const int m = MaskSize;
-    run.Row = [&](int, int y, int worker) {
-        const int row = y - run.Area.Y1;
-        // A membership is due only where a window holds two positions: with
-        // mask size 0 or on one pixel every voter is the candidate, each pixel
-        // stays, and an unknown norm goes unnoticed.
+    // The memberships of a keyed norm, made once for every pass of the call.
+    std::unique_ptr<TFuzzyKeyTable> table;
+    if (m > 0 && IsValidNorm(Norm) && FuzzyKeyed(Norm)) table = std::make_unique<TFuzzyKeyTable>(Norm, Temp);
+    TFilterRun run(member, std::move(values), area, ToFile, OutFileName);
+    SetFuzzyBands(run, [&](int b0, int b1) {
+        // A membership is due only where a window holds two positions:
+        // with mask size 0 or on one pixel every voter is the candidate,
+        // each pixel stays, and an unknown norm goes unnoticed.
         if (m == 0 || (in.Cols() == 1 && in.Rows() == 1)) {
-            std::copy(in.Row(row), in.Row(row) + in.Cols(), out.Row(row));
+            for (int y = b0; y < b1; ++y) std::copy(in.Row(y), in.Row(y) + in.Cols(), out.Row(y));
             return;
         }
         if (!IsValidNorm(Norm)) throw EFilterStop("Sorry, Not implemented yet");
-        FuzzyVectorMedianRow(in, out, row, m, Norm, Temp, scratch[worker]);
-    };
+        FuzzyVectorMedianRows(in, out, b0, b1, m, Norm, Temp, table.get());
+    });
     proc.RunFilterOnCopies(run, in, out);
 }
 

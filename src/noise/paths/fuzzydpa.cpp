@@ -3,7 +3,6 @@
 #include "noise/rowpool.h"
 
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <type_traits>
 
@@ -191,7 +190,7 @@ void TFuzzyDpa::Prepare(const TFuzzyDpaFilter& filter, int cols, int rows) {
 
 void TFuzzyDpa::BeginPass(double rawBeta) {
     FRawBeta = rawBeta;
-    FDoneTo = -1;
+    FAhead.BeginPass();
     if (!IntegerCostNorm(FFilter.Norm)) return;
     const int maxCost = FFilter.Steps * MaxStepCost(FFilter.Norm);
     FIntWeights.resize(static_cast<size_t>(maxCost) + 2);
@@ -209,20 +208,9 @@ void TFuzzyDpa::Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& o
     if (!IsValidNorm(FFilter.Norm)) throw EFilterStop(kNotImplemented);
     // With a progress handler the frame hands over a few rows at a time: the
     // bands run ahead of them, as the path engine's do.
-    if (y1 <= FDoneTo) return;
-    y0 = std::max(y0, FDoneTo + 1);
-    const int ahead = std::max(FilterThreadCount() * kBandRows,
-                               FRowSeconds > 0 ? static_cast<int>(std::min<double>(FRows, 0.025 / FRowSeconds)) : 0);
-    const int end = std::max(y1, std::min(FRows - 1, y0 + ahead - 1));
-    const auto start = std::chrono::steady_clock::now();
-    const int bands = (end - y0) / kBandRows + 1;
-    ParallelRows(0, bands - 1, [&](int b, int) {
-        const int first = y0 + b * kBandRows, last = std::min(end, first + kBandRows - 1);
-        DispatchNorm(FFilter.Norm, [&](auto n) { Band<decltype(n)::value>(in, out, first, last); });
+    DispatchNorm(FFilter.Norm, [&](auto n) {
+        FAhead.Rows(FRows, y0, y1, [&](int first, int last) { Band<decltype(n)::value>(in, out, first, last); });
     });
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    FRowSeconds = std::max(seconds, 1e-9) / (end - y0 + 1);
-    FDoneTo = end;
 }
 
 template <int N>

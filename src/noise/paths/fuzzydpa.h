@@ -16,6 +16,7 @@
 // down the tree, one look-up per node, in the order the literal loops form
 // them; integer costs (L1, Lmax) weigh through a table of the pass.
 #include "noise/paths/pathframe.h"
+#include "noise/paths/pathplanes.h"
 
 #include <cstdint>
 #include <vector>
@@ -73,8 +74,7 @@ private:
     int FYClasses = 0;
     double FRawBeta = 0;
     std::vector<double> FIntWeights; // integer costs, then the weight of an unreached cell
-    int FDoneTo = -1;
-    double FRowSeconds = 0;
+    TBandsAhead FAhead;
 };
 
 } // namespace sx

@@ -68,8 +68,8 @@ void BorderPixel(const TJumpingParticlePass& p, const TRGBTriple* const* rows, c
 }
 
 template <int N, bool SquaredTable>
-void JumpingParticleRow(const TJumpingParticlePass& p, const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out,
-                        int y, std::vector<const TRGBTriple*>& rows) {
+void JumpingParticleRowOf(const TJumpingParticlePass& p, const TRGBTripleDynamicArray& in,
+                          TRGBTripleDynamicArray& out, int y, std::vector<const TRGBTriple*>& rows) {
     const int m = p.MaskSize, w = in.Cols();
     WindowRows(in, y, m, rows);
     const TRGBTriple* centre = in.Row(y);
@@ -107,22 +107,24 @@ void TJumpingParticlePass::Begin(int maskSize, TDistanceNorm norm, double rawBet
     }
 }
 
-void JumpingParticleRows(const TJumpingParticlePass& pass, const TRGBTripleDynamicArray& in,
-                         TRGBTripleDynamicArray& out, int y0, int y1) {
+void JumpingParticleRow(const TJumpingParticlePass& pass, const TRGBTripleDynamicArray& in,
+                        TRGBTripleDynamicArray& out, int y) {
     // The first path costed meets the unknown norm; with no window there is none.
     if (!IsValidNorm(pass.Norm) && pass.MaskSize > 0) throw EFilterStop(kNotImplementedShort);
     if (pass.MaskSize == 0) throw EFilterStop(kProcessStopped);
+    thread_local std::vector<const TRGBTriple*> rows;
     DispatchNorm(pass.Norm, [&](auto n) {
         constexpr int N = decltype(n)::value;
-        const bool squared = pass.Squared != nullptr;
-        ParallelRows(y0, y1, [&](int y, int) {
-            thread_local std::vector<const TRGBTriple*> rows;
-            if constexpr (N == NormL2 || N == NormSquaredL2) {
-                if (squared) return JumpingParticleRow<N, true>(pass, in, out, y, rows);
-            }
-            JumpingParticleRow<N, false>(pass, in, out, y, rows);
-        });
+        if constexpr (N == NormL2 || N == NormSquaredL2) {
+            if (pass.Squared) return JumpingParticleRowOf<N, true>(pass, in, out, y, rows);
+        }
+        JumpingParticleRowOf<N, false>(pass, in, out, y, rows);
     });
+}
+
+void JumpingParticleRows(const TJumpingParticlePass& pass, const TRGBTripleDynamicArray& in,
+                         TRGBTripleDynamicArray& out, int y0, int y1) {
+    ParallelRows(y0, y1, [&](int y, int) { JumpingParticleRow(pass, in, out, y); });
 }
 
 void TChannelWeights::Fill(double beta) {
@@ -205,8 +207,8 @@ void BorderChannels(const TChannelWeights& t, int m, const TRGBTriple* const* ro
     target[x] = s.Mean();
 }
 
-void JumpingParticleRGBRow(const TChannelWeights& t, int m, const TRGBTripleDynamicArray& in,
-                           TRGBTripleDynamicArray& out, int y, std::vector<const TRGBTriple*>& rows) {
+void ChannelsRow(const TChannelWeights& t, int m, const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out,
+                 int y, std::vector<const TRGBTriple*>& rows) {
     const int w = in.Cols();
     WindowRows(in, y, m, rows);
     const TRGBTriple* centre = in.Row(y);
@@ -221,12 +223,15 @@ void JumpingParticleRGBRow(const TChannelWeights& t, int m, const TRGBTripleDyna
 
 } // namespace
 
+void JumpingParticleRGBRow(const TChannelWeights& weights, int maskSize, const TRGBTripleDynamicArray& in,
+                           TRGBTripleDynamicArray& out, int y) {
+    thread_local std::vector<const TRGBTriple*> rows;
+    ChannelsRow(weights, maskSize, in, out, y, rows);
+}
+
 void JumpingParticleRGBRows(const TChannelWeights& weights, int maskSize, const TRGBTripleDynamicArray& in,
                             TRGBTripleDynamicArray& out, int y0, int y1) {
-    ParallelRows(y0, y1, [&](int y, int) {
-        thread_local std::vector<const TRGBTriple*> rows;
-        JumpingParticleRGBRow(weights, maskSize, in, out, y, rows);
-    });
+    ParallelRows(y0, y1, [&](int y, int) { JumpingParticleRGBRow(weights, maskSize, in, out, y); });
 }
 
 } // namespace sx

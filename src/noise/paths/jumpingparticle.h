@@ -33,10 +33,12 @@ public:
     std::unique_ptr<double[]> Squared; // L2, squared L2; null when not worth it
 };
 
-// Rows y0..y1 of `in` into `out` on the filter threads. Throws EFilterStop
-// "Process stopped" for a pixel without weight, "Sorry, Not implemented yet"
-// for a norm outside the list, EFloatError for an overflowing weight; the
-// lowest such row decides.
+// Row y of `in` into `out`. Throws EFilterStop "Process stopped" for a pixel
+// without weight, "Sorry, Not implemented yet" for a norm outside the list,
+// EFloatError for an overflowing weight.
+void JumpingParticleRow(const TJumpingParticlePass& pass, const TRGBTripleDynamicArray& in,
+                        TRGBTripleDynamicArray& out, int y);
+// Rows y0..y1 on the filter threads; the lowest failing row decides.
 void JumpingParticleRows(const TJumpingParticlePass& pass, const TRGBTripleDynamicArray& in,
                          TRGBTripleDynamicArray& out, int y0, int y1);
 
@@ -52,10 +54,12 @@ struct TChannelWeights {
     std::unique_ptr<TPair[]> Pairs;
 };
 
-// One pass of the per-channel member: rows y0..y1 of `in` into `out` on the
-// filter threads. Raises EFloatError "Invalid
-// floating point operation" for a channel without weight and "Floating point
+// One row of the per-channel member. Raises EFloatError "Invalid floating
+// point operation" for a channel without weight and "Floating point
 // overflow" for an infinite sum.
+void JumpingParticleRGBRow(const TChannelWeights& weights, int maskSize, const TRGBTripleDynamicArray& in,
+                           TRGBTripleDynamicArray& out, int y);
+// Rows y0..y1 on the filter threads; the lowest failing row decides.
 void JumpingParticleRGBRows(const TChannelWeights& weights, int maskSize, const TRGBTripleDynamicArray& in,
                             TRGBTripleDynamicArray& out, int y0, int y1);
 

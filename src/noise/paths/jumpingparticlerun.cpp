@@ -45,7 +45,8 @@ void TImagingProcNoise::JumpingParticle(int Passes, uint8_t MaskSize, double Alp
     run.BeginPass = [&](int) {
         pass.Begin(MaskSize, Norm, beta.RawBeta, static_cast<long long>(in.Cols()) * in.Rows());
     };
-    run.Rows = [&](int, int y0, int y1) { JumpingParticleRows(pass, in, out, y0, y1); };
+    run.ParallelRows = true;
+    run.Row = [&](int, int y, int) { JumpingParticleRow(pass, in, out, y); };
     RunFilterOnCopies(run, in, out);
 }
 
@@ -64,7 +65,8 @@ void TImagingProcNoise::JumpingParticleRGBChannels(int Passes, uint8_t MaskSize,
     TFilterRun run = PathRun(kJumpingParticleRGBChannels, ParamValues(Passes, MaskSize, Alpha, Beta, AlphaMult),
                              params, beta);
     run.BeginPass = [&](int) { weights.Fill(beta.Beta); };
-    run.Rows = [&](int, int y0, int y1) { JumpingParticleRGBRows(weights, MaskSize, in, out, y0, y1); };
+    run.ParallelRows = true;
+    run.Row = [&](int, int y, int) { JumpingParticleRGBRow(weights, MaskSize, in, out, y); };
     RunFilterOnCopies(run, in, out);
 }
 

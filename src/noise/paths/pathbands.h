@@ -14,17 +14,8 @@
 
 namespace sx::pathbands {
 
-// Rows of a band.
+// Rows of a band (TBandsAhead runs them).
 constexpr int kBandRows = 8;
-
-// band(first, last) for the bands of rows y0..y1 on the filter threads.
-template <class F>
-void ForBands(int y0, int y1, F&& band) {
-    ParallelRows(0, (y1 - y0) / kBandRows, [&](int b, int) {
-        const int first = y0 + b * kBandRows;
-        band(first, std::min(y1, first + kBandRows - 1));
-    });
-}
 
 // The classes of columns and rows of a cols x rows image: Near[c] holds the
 // capped distances (to the left or top, to the right or bottom) of class c.

@@ -5,7 +5,6 @@
 #include "platform/cpu.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
@@ -154,7 +153,7 @@ void TPathEngine::Prepare(const TPathFilter& filter, int cols, int rows) {
 
 void TPathEngine::BeginPass(double rawBeta) {
     FRawBeta = rawBeta;
-    FDoneTo = -1;
+    FAhead.BeginPass();
     if (IntegerCostNorm(FFilter.Norm)) FWeights.Fill(rawBeta, FFilter.Steps * MaxStepCost(FFilter.Norm));
 }
 
@@ -170,24 +169,9 @@ void TPathEngine::Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray&
         if (Table(0, 0).PathCount() > 0) throw EFilterStop(kNotImplemented);
         ZeroWeightStop(FFilter.ZeroWeight);
     }
-    // With a progress handler the frame hands over a few rows at a time, often
-    // less than a band: the bands run ahead of them, some tens of
-    // milliseconds' worth and a band for every thread at least. Rows are
-    // independent, so no byte changes.
-    if (y1 <= FDoneTo) return;
-    y0 = std::max(y0, FDoneTo + 1);
-    const int ahead = std::max(FilterThreadCount() * kBandRows,
-                               FRowSeconds > 0 ? static_cast<int>(std::min<double>(FRows, 0.025 / FRowSeconds)) : 0);
-    const int end = std::max(y1, std::min(FRows - 1, y0 + ahead - 1));
-    const auto start = std::chrono::steady_clock::now();
-    const int bands = (end - y0) / kBandRows + 1;
-    ParallelRows(0, bands - 1, [&](int b, int) {
-        const int first = y0 + b * kBandRows;
-        Band(in, out, first, std::min(end, first + kBandRows - 1));
-    });
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    FRowSeconds = std::max(seconds, 1e-9) / (end - y0 + 1);
-    FDoneTo = end;
+    // With a progress handler the frame hands over a few rows at a time,
+    // often less than a band: the bands run ahead of them.
+    FAhead.Rows(FRows, y0, y1, [&](int first, int last) { Band(in, out, first, last); });
 }
 
 void TPathEngine::Band(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const {

@@ -26,6 +26,7 @@
 //   itself against std::exp at first use; where it differs on any input of
 //   its check, each path calls std::exp.
 #include "noise/paths/pathframe.h"
+#include "noise/paths/pathplanes.h"
 
 #include <cstdint>
 #include <vector>
@@ -171,8 +172,7 @@ private:
     std::vector<int> FRowClass;      // the y class of each row
     int FYClasses = 0;
     double FRawBeta = 0;
-    int FDoneTo = -1;        // the last row of the pass done
-    double FRowSeconds = 0;  // what a row took last
+    TBandsAhead FAhead;
     TCostWeights FWeights; // integer costs
 };
 

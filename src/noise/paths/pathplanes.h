@@ -43,8 +43,9 @@ void FillPathPlanes(const TRGBTripleDynamicArray& in, int firstRow, int lastRow,
 // The rows of a pass in bands of TPathEngine::kBandRows on the filter
 // threads. With a progress handler the frame hands over a few rows at a
 // time, often less than a band: the bands run ahead of them, some tens of
-// milliseconds' worth and a band for every thread at least, and rows already
-// done are skipped when they come. Rows are independent, so no byte changes.
+// milliseconds' worth in whole rounds of a band for every thread, and rows
+// already done are skipped when they come. Rows are independent, so no
+// byte changes.
 class TBandsAhead {
 public:
     void BeginPass() { FDoneTo = -1; }

@@ -27,7 +27,7 @@ inline TRGBDoubleTriple RealPathMean(const TRealSums& s) {
 }
 
 template <int N>
-void JumpingParticleRealRow(int m, double rawBeta, const TRGBDoubleTripleDynamicArray& in,
+void RealOneStepRow(int m, double rawBeta, const TRGBDoubleTripleDynamicArray& in,
                             TRGBDoubleTripleDynamicArray& out, int y) {
     const int maxX = in.Cols() - 1, maxY = in.Rows() - 1;
     const TRGBDoubleTriple* centre = in.Row(y);
@@ -77,21 +77,23 @@ TRealPathTable FromEngine(const TPathTable& t, int steps, const pathbands::TBand
 
 } // namespace
 
-void JumpingParticleRealRows(int maskSize, TDistanceNorm norm, double rawBeta, const TRGBDoubleTripleDynamicArray& in,
-                             TRGBDoubleTripleDynamicArray& out, int y0, int y1) {
+void JumpingParticleRealRow(int maskSize, TDistanceNorm norm, double rawBeta, const TRGBDoubleTripleDynamicArray& in,
+                            TRGBDoubleTripleDynamicArray& out, int y) {
     // The first path costed meets the unknown norm; with no window there is none.
     if (!IsValidNorm(norm) && maskSize > 0) throw EFilterStop(kNotImplementedShort);
     if (maskSize == 0) throw EFilterStop(kProcessStopped);
-    DispatchNorm(norm, [&](auto n) {
-        ParallelRows(y0, y1, [&](int y, int) {
-            JumpingParticleRealRow<decltype(n)::value>(maskSize, rawBeta, in, out, y);
-        });
-    });
+    DispatchNorm(norm, [&](auto n) { RealOneStepRow<decltype(n)::value>(maskSize, rawBeta, in, out, y); });
+}
+
+void JumpingParticleRealRows(int maskSize, TDistanceNorm norm, double rawBeta, const TRGBDoubleTripleDynamicArray& in,
+                             TRGBDoubleTripleDynamicArray& out, int y0, int y1) {
+    ParallelRows(y0, y1, [&](int y, int) { JumpingParticleRealRow(maskSize, norm, rawBeta, in, out, y); });
 }
 
 void TRealPathEngine::Prepare(int steps, TDistanceNorm norm, int cols, int rows) {
     FNorm = norm;
     FCols = cols;
+    FRows = rows;
     // Czekanowski sums the six channels of its two colours in argument order.
     FPlanes = pathbands::TBandPlanes{cols, steps, norm == NormCzekanowski};
     FClasses.Build(cols, rows, steps);
@@ -107,12 +109,11 @@ void TRealPathEngine::Prepare(int steps, TDistanceNorm norm, int cols, int rows)
 }
 
 void TRealPathEngine::Rows(const TRGBDoubleTripleDynamicArray& in, TRGBDoubleTripleDynamicArray& out, int y0, int y1,
-                           double rawBeta) const {
+                           double rawBeta) {
     // Every pixel of an image of 2 x 2 or more has paths: the first meets the norm.
     if (!IsValidNorm(FNorm)) throw EFilterStop(kNotImplemented);
     DispatchNorm(FNorm, [&](auto n) {
-        pathbands::ForBands(y0, y1,
-                            [&](int first, int last) { Band<decltype(n)::value>(in, out, first, last, rawBeta); });
+        FAhead.Rows(FRows, y0, y1, [&](int first, int last) { Band<decltype(n)::value>(in, out, first, last, rawBeta); });
     });
 }
 

@@ -6,16 +6,19 @@
 // by PathWeight of its Double cost: no table of weights is possible.
 #include "noise/paths/pathbands.h"
 #include "noise/paths/pathengine.h"
+#include "noise/paths/pathplanes.h"
 
 #include <vector>
 
 namespace sx {
 
-// One pass of the real one-step filter: rows y0..y1 of `in` into `out` on the
-// filter threads: the (2 maskSize + 1)-square window, positions clamped.
-// Throws EFilterStop "Process stopped" for a pixel without weight, "Sorry, Not
-// implemented yet" for a norm outside the list, EFloatError for an
-// overflowing weight; the lowest such row decides.
+// Row y of a pass of the real one-step filter: the (2 maskSize + 1)-square
+// window, positions clamped. Throws EFilterStop "Process stopped" for a pixel
+// without weight, "Sorry, Not implemented yet" for a norm outside the list,
+// EFloatError for an overflowing weight.
+void JumpingParticleRealRow(int maskSize, TDistanceNorm norm, double rawBeta, const TRGBDoubleTripleDynamicArray& in,
+                            TRGBDoubleTripleDynamicArray& out, int y);
+// Rows y0..y1 on the filter threads; the lowest failing row decides.
 void JumpingParticleRealRows(int maskSize, TDistanceNorm norm, double rawBeta, const TRGBDoubleTripleDynamicArray& in,
                              TRGBDoubleTripleDynamicArray& out, int y0, int y1);
 
@@ -41,11 +44,12 @@ public:
     // The tables of every class of pixel of a cols x rows image (both at
     // least 2), steps 2 or 3.
     void Prepare(int steps, TDistanceNorm norm, int cols, int rows);
-    // Rows y0..y1 of `in` into `out` on the filter threads, with beta' of the
-    // pass. Throws as JumpingParticleRealRows, with the notice "Sorry :(, not
-    // implemented yet".
+    void BeginPass() { FAhead.BeginPass(); }
+    // Rows y0..y1 of `in` into `out` at least, with beta' of the pass, in
+    // bands on the filter threads and ahead of y1 (TBandsAhead). Throws as
+    // JumpingParticleRealRows, with the notice "Sorry :(, not implemented yet".
     void Rows(const TRGBDoubleTripleDynamicArray& in, TRGBDoubleTripleDynamicArray& out, int y0, int y1,
-              double rawBeta) const;
+              double rawBeta);
 
     const TRealPathTable& Table(int x, int y) const { return FTables[static_cast<size_t>(FClasses.Index(x, y))]; }
 
@@ -55,7 +59,8 @@ private:
               double rawBeta) const;
 
     TDistanceNorm FNorm = NormL1;
-    int FCols = 0;
+    int FCols = 0, FRows = 0;
+    TBandsAhead FAhead;
     pathbands::TBandPlanes FPlanes;
     pathbands::TBorderClasses FClasses;
     std::vector<TRealPathTable> FTables;

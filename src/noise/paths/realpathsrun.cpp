@@ -76,6 +76,7 @@ void RunRealDpa(P& proc, const TMemberDesc& member, int steps, const TPathParams
     TFilterRun run = PathRun(member, ParamValues(p.Passes, p.Alpha, p.Beta, p.AlphaMult, p.Norm), p, beta, 2);
     run.BeginPass = [&](int pass) {
         if (pass == 1) engine.Prepare(steps, p.Norm, in.Cols(), in.Rows());
+        engine.BeginPass();
     };
     run.Rows = [&](int, int y0, int y1) { engine.Rows(in, out, y0, y1, beta.RawBeta); };
     RunOnRealCopies(proc, run, in, out);
@@ -91,7 +92,8 @@ void TImagingProcNoise::JumpingParticleRealData(int Passes, uint8_t MaskSize, do
     TFilterRun run = PathRun(kJumpingParticleRealData, ParamValues(Passes, MaskSize, Alpha, Beta, AlphaMult, Norm),
                              params, beta);
     run.ImageChangeNeedsHandler = true;
-    run.Rows = [&](int, int y0, int y1) { JumpingParticleRealRows(MaskSize, Norm, beta.RawBeta, in, out, y0, y1); };
+    run.ParallelRows = true;
+    run.Row = [&](int, int y, int) { JumpingParticleRealRow(MaskSize, Norm, beta.RawBeta, in, out, y); };
     RunOnRealCopies(*this, run, in, out);
 }
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <limits>
 #include <type_traits>
@@ -108,6 +107,33 @@ inline auto Compared(Sum total) {
     }
 }
 
+// The leaf of the least costly counted path of a table, or -1 for none:
+// step(s) is the distance of step s from the band planes. Costs are summed
+// from the centre outward, and only a strictly cheaper path replaces the
+// best, so the first path met wins a tie.
+template <int N, bool RunAway, class Step>
+inline int LeastPath(const TSharkTable& t, Step step) {
+    using Plane = decltype(Dist<N>(TRGBTriple{}, TRGBTriple{}));
+    using Sum = std::conditional_t<std::is_integral_v<Plane>, int, long double>;
+    using Key = decltype(Compared<N, RunAway>(Sum{}));
+    Key least = std::numeric_limits<Key>::has_infinity ? std::numeric_limits<Key>::infinity()
+                                                       : std::numeric_limits<Key>::max();
+    int best = -1;
+    Sum cost[4] = {};
+    for (const TPathTable::TNode& node : t.Paths.Nodes) {
+        const int d = node.Depth;
+        if (d > 0) cost[d] = cost[d - 1] + step(node.Step);
+        for (int i = node.LeafBegin; i < node.LeafEnd; ++i) {
+            const Key k = Compared<N, RunAway>(cost[d] + step(t.Paths.Leaves[static_cast<size_t>(i)].Step));
+            if (k < least) {
+                least = k;
+                best = i;
+            }
+        }
+    }
+    return best;
+}
+
 } // namespace
 
 int TImagingProcNoise::SharkSquaredPixelDistance(int X1, int Y1, int X2, int Y2) {
@@ -119,6 +145,7 @@ void TSharkEngine::Prepare(const TSharkFilter& filter, int cols, int rows) {
     FFilter = filter;
     if (filter.Body == TSharkBody::Shark1) FFilter.Steps = 3;
     FCols = cols;
+    FRows = rows;
     FPlanes = pathbands::TBandPlanes{cols, FFilter.Steps, false};
     FClasses.Build(cols, rows, FFilter.Steps);
     // The classes' tables built side by side.
@@ -132,28 +159,66 @@ void TSharkEngine::Prepare(const TSharkFilter& filter, int cols, int rows) {
     FAnyPath = std::any_of(FTables.begin(), FTables.end(), [](const auto& t) { return t.Paths.PathCount() > 0; });
 }
 
-void TSharkEngine::Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const {
+void TSharkEngine::Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) {
+    const bool merge = FFilter.Body == TSharkBody::SharkVmf;
     if (!IsValidNorm(FFilter.Norm)) {
-        // Only a path to cost meets the unknown norm.
+        // Only a path to cost meets the unknown norm. Without one, the
+        // median of an unknown norm is the centre, the first candidate; the
+        // mean takes the list as the run began, black.
         if (FAnyPath) throw EFilterStop(kNotImplemented);
         for (int y = y0; y <= y1; ++y)
-            std::memcpy(out.Row(y), in.Row(y), sizeof(TRGBTriple) * static_cast<size_t>(FCols));
+            for (int x = 0; x < FCols; ++x) {
+                TRGBTriple c = in.Row(y)[x];
+                const TRGBTriple list[4] = {c, {}, {}, {}};
+                if (merge && FFilter.UseMean) PixelVectorMean(list, static_cast<size_t>(FFilter.Steps) + 1, c);
+                out.Row(y)[x] = c;
+            }
         return;
     }
     DispatchNorm(FFilter.Norm, [&](auto n) {
-        pathbands::ForBands(y0, y1, [&](int first, int last) { Band<decltype(n)::value>(in, out, first, last); });
+        FAhead.Rows(FRows, y0, y1, [&](int first, int last) { BandOf<decltype(n)::value>(in, out, first, last); });
     });
 }
 
-template <int N>
 void TSharkEngine::Band(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const {
+    if (!IsValidNorm(FFilter.Norm)) throw EFilterStop(kNotImplemented);
+    DispatchNorm(FFilter.Norm, [&](auto n) { BandOf<decltype(n)::value>(in, out, y0, y1); });
+}
+
+template <int N>
+std::array<TRGBTriple, 3> TSharkEngine::CarriedBefore(const TRGBTripleDynamicArray& in, int x, int y) const {
     using Plane = decltype(Dist<N>(TRGBTriple{}, TRGBTriple{}));
-    using Sum = std::conditional_t<std::is_integral_v<Plane>, int, long double>;
+    for (long long i = static_cast<long long>(y) * FCols + x - 1; i >= 0; --i) {
+        const int px = static_cast<int>(i % FCols), py = static_cast<int>(i / FCols);
+        const TSharkTable& t = Table(px, py);
+        if (t.Paths.PathCount() == 0) continue;
+        // That pixel's search again, on planes of its own row.
+        thread_local TThreadScratchVector<Plane> planes;
+        FPlanes.Fill(in, py, py, planes, [](TRGBTriple a, TRGBTriple b) { return Dist<N>(a, b); });
+        const Plane* p = planes.data() + static_cast<ptrdiff_t>(FPlanes.Margin) * FCols + px;
+        const int best = LeastPath<N, false>(t, [p](const TPathStep& s) { return p[s.Offset]; });
+        const TRGBTriple* c = in.Row(py) + px;
+        const auto& at = t.Pixels[static_cast<size_t>(best)];
+        return {c[at[0]], c[at[1]], c[at[2]]};
+    }
+    // The first pixel of a pass has a path unless no pixel has one (both
+    // sides shorter than a path's reach): then the list kept from the pass
+    // before is black too, as the run began.
+    return {};
+}
+
+template <int N>
+void TSharkEngine::BandOf(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const {
+    using Plane = decltype(Dist<N>(TRGBTriple{}, TRGBTriple{}));
     thread_local TThreadScratchVector<Plane> planes;
-    thread_local TRGBTripleVector candidates;
     FPlanes.Fill(in, y0, y1, planes, [](TRGBTriple a, TRGBTriple b) { return Dist<N>(a, b); });
     const bool runAway = FFilter.Body == TSharkBody::Shark1;
     const bool merge = FFilter.Body == TSharkBody::SharkVmf;
+    // SHARK-VMF's list of the path's pixels, kept from the last pixel with a
+    // path; before the band's first such pixel, found from the pixels before
+    // the band, as the run row by row from the top would have it.
+    std::array<TRGBTriple, 3> path{};
+    bool known = false;
     for (int y = y0; y <= y1; ++y) {
         CheckRowStop();
         const Plane* row = planes.data() + static_cast<ptrdiff_t>(y - y0 + FPlanes.Margin) * FCols;
@@ -163,38 +228,24 @@ void TSharkEngine::Band(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray
             const TSharkTable& t = Table(x, y);
             const Plane* p = row + x;
             const TRGBTriple* c = centre + x;
-            int best = -1;
-            auto search = [&](auto runAwayTag) {
-                constexpr bool R = decltype(runAwayTag)::value;
-                using Key = decltype(Compared<N, R>(Sum{}));
-                Key least = std::numeric_limits<Key>::has_infinity ? std::numeric_limits<Key>::infinity()
-                                                                   : std::numeric_limits<Key>::max();
-                Sum cost[4] = {};
-                for (const TPathTable::TNode& node : t.Paths.Nodes) {
-                    const int d = node.Depth;
-                    if (d > 0) cost[d] = cost[d - 1] + p[node.Step.Offset];
-                    for (int i = node.LeafBegin; i < node.LeafEnd; ++i) {
-                        const Key k = Compared<N, R>(cost[d] + p[t.Paths.Leaves[static_cast<size_t>(i)].Step.Offset]);
-                        if (k < least) {
-                            least = k;
-                            best = i;
-                        }
-                    }
-                }
-            };
-            if (runAway) search(std::true_type{});
-            else search(std::false_type{});
-            if (best < 0) {
-                target[x] = *c;
-            } else if (!merge) {
-                target[x] = c[t.Paths.Leaves[static_cast<size_t>(best)].AttachOffset];
-            } else {
-                const auto& at = t.Pixels[static_cast<size_t>(best)];
-                candidates.assign({*c, c[at[0]], c[at[1]]});
-                if (FFilter.Steps == 3) candidates.push_back(c[at[2]]);
-                if (FFilter.UseMean) PixelVectorMean(candidates, target[x]);
-                else PixelVectorMedian(candidates, N, target[x]);
+            auto step = [p](const TPathStep& s) { return p[s.Offset]; };
+            const int best = runAway ? LeastPath<N, true>(t, step) : LeastPath<N, false>(t, step);
+            if (!merge) {
+                target[x] = best < 0 ? *c : c[t.Paths.Leaves[static_cast<size_t>(best)].AttachOffset];
+                continue;
             }
+            if (best >= 0) {
+                const auto& at = t.Pixels[static_cast<size_t>(best)];
+                path = {c[at[0]], c[at[1]], c[at[2]]};
+                known = true;
+            } else if (!known) {
+                path = CarriedBefore<N>(in, x, y);
+                known = true;
+            }
+            const TRGBTriple list[4] = {*c, path[0], path[1], path[2]};
+            const size_t count = static_cast<size_t>(FFilter.Steps) + 1;
+            if (FFilter.UseMean) PixelVectorMean(list, count, target[x]);
+            else target[x] = list[VectorMedianIndex<N>(list, count)];
         }
     }
 }

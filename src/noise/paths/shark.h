@@ -8,7 +8,10 @@
 //   from the centre (squared Euclidean distance) than the one before.
 // SHARK2 and SHARK1 take the colour of the best path's first step, SHARK-VMF
 // merges the centre and the path's pixels by vector median or channel mean.
-// A pixel without a counted path keeps its colour.
+// A pixel without a counted path keeps its colour in SHARK2 and SHARK1;
+// SHARK-VMF merges it with the path pixels of its candidate list, which
+// lives for the whole run (black at its start) and keeps those of the last
+// pixel that had a path.
 //
 // How it stays exact and fast: as on the path engine, the paths of a pixel
 // depend only on its capped distances from the borders, so each class of
@@ -20,6 +23,7 @@
 // wins a tie.
 #include "noise/paths/pathbands.h"
 #include "noise/paths/pathengine.h"
+#include "noise/paths/pathplanes.h"
 
 #include <array>
 #include <vector>
@@ -51,20 +55,29 @@ class TSharkEngine {
 public:
     // The tables of every class of pixel of a cols x rows image (both at least 2).
     void Prepare(const TSharkFilter& filter, int cols, int rows);
-    // Rows y0..y1 of `in` into `out` on the filter threads. Throws EFilterStop
-    // "Sorry :(, not implemented yet" for a norm outside the list when a path
-    // is to be costed.
-    void Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const;
+    void BeginPass() { FAhead.BeginPass(); }
+    // Rows y0..y1 of `in` into `out` at least, in bands on the filter threads
+    // and ahead of y1 (TBandsAhead). Throws EFilterStop "Sorry :(, not
+    // implemented yet" for a norm outside the list when a path is to be costed.
+    void Rows(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1);
+    // Rows y0..y1 as one band on the calling thread, in any order of bands;
+    // a valid norm. A pass's rows, all done, are those of Rows.
+    void Band(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const;
 
     const TSharkTable& Table(int x, int y) const { return FTables[static_cast<size_t>(FClasses.Index(x, y))]; }
 
 private:
     template <int N>
-    void Band(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const;
+    void BandOf(const TRGBTripleDynamicArray& in, TRGBTripleDynamicArray& out, int y0, int y1) const;
+    // SHARK-VMF: the path pixels the candidate list holds before pixel
+    // (x, y) of a pass.
+    template <int N>
+    std::array<TRGBTriple, 3> CarriedBefore(const TRGBTripleDynamicArray& in, int x, int y) const;
 
     TSharkFilter FFilter;
-    int FCols = 0;
+    int FCols = 0, FRows = 0;
     bool FAnyPath = false;
+    TBandsAhead FAhead;
     pathbands::TBandPlanes FPlanes;
     pathbands::TBorderClasses FClasses;
     std::vector<TSharkTable> FTables;

@@ -59,6 +59,7 @@ void RunShark(P& proc, const TMemberDesc& member, std::vector<double> values, co
     run.Setup = [](const TFilterArea& a) { CheckPathImageSize(a, 2); };
     run.BeginPass = [&](int pass) {
         if (pass == 1) engine.Prepare(filter, in.Cols(), in.Rows());
+        engine.BeginPass();
     };
     run.Rows = [&](int, int y0, int y1) { engine.Rows(in, out, y0, y1); };
     proc.RunFilterOnCopies(run, in, out);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -54,53 +55,56 @@ constexpr bool MeanDivisorExact(uint32_t n) {
     return true;
 }
 
-// Windows up to 15 x 15: every channel sum fits 16 bits. Column sums of the
-// clamped rows first, with R clamped columns repeated on each side, then R
-// neighbours either side added for each channel, and the mean by a product:
-// loops the compiler vectorises.
+#if defined(__SSE2__)
+// The means of a row of `count` channel bytes from the 2R + 1 window rows,
+// each readable for `span` bytes (16 at least, count at most): column
+// sums in 16-bit lanes, 16 channels a vector, the window rows' loads added
+// in registers; R clamped columns repeated on each side; then R neighbours
+// either side added for each channel, and the mean by a product. A row
+// that is no whole number of vectors ends with a vector that overlaps the
+// one before, which writes its lanes again with the same values. Written
+// out by hand, loops unrolled by pragma and no scalar loop left: -O2 makes
+// the code -O3 makes.
 template <int R>
-void AMFRowSmall(const TRGBTriple* const* window, int cols, TRGBTriple* out) {
-    static_assert(sizeof(TRGBTriple) == 3);
+void AMFBytes(const uint8_t* const* window, size_t count, size_t span, uint8_t* out) {
     constexpr uint32_t n = (2 * R + 1) * (2 * R + 1);
     static_assert(MeanDivisorExact(n));
     constexpr TMeanDivisor div = MeanDivisor(n);
-    const size_t count = static_cast<size_t>(cols) * 3;
     thread_local std::vector<uint16_t, TThreadScratchAllocator<uint16_t>> sums;
-    sums.resize(count + 6 * R);
+    sums.resize(span + 6 * R);
+    // Lanes past the replicated edges, read only for channels not kept.
+    if (span > count) std::memset(sums.data(), 0, sums.size() * sizeof(uint16_t));
     uint16_t* c = sums.data() + 3 * R;
-    for (int k = 0; k <= 2 * R; ++k) {
-        const uint8_t* row = reinterpret_cast<const uint8_t*>(window[k]);
-        size_t i = 0;
-#if defined(__SSE2__)
-        // Widened by hand: at -O2 the compiler leaves this loop scalar.
-        const __m128i zero = _mm_setzero_si128();
-        for (; i + 16 <= count; i += 16) {
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
-            __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
-            if (k > 0) {
-                lo = _mm_add_epi16(lo, _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i)));
-                hi = _mm_add_epi16(hi, _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + i + 8)));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i), lo);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i + 8), hi);
+    // The row pointers in locals, which no store of the sums can change.
+    const uint8_t* rows[2 * R + 1];
+    for (int k = 0; k <= 2 * R; ++k) rows[k] = window[k];
+    const __m128i zero = _mm_setzero_si128();
+    auto columns = [&](size_t i) {
+        __m128i lo = zero, hi = zero;
+#pragma GCC unroll 16
+        for (int k = 0; k <= 2 * R; ++k) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + i));
+            lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(b, zero));
+            hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(b, zero));
         }
-#endif
-        for (; i < count; ++i) c[i] = static_cast<uint16_t>((k > 0 ? c[i] : 0) + row[i]);
-    }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i), lo);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c + i + 8), hi);
+    };
+    size_t i = 0;
+    for (; i + 16 <= span; i += 16) columns(i);
+    if (i < span) columns(span - 16);
+#pragma GCC unroll 16
     for (int k = 1; k <= R; ++k)
+#pragma GCC unroll 3
         for (int ch = 0; ch < 3; ++ch) {
             c[-3 * k + ch] = c[ch];
             c[count - 3 + 3 * k + ch] = c[count - 3 + ch];
         }
-    uint8_t* o = reinterpret_cast<uint8_t*>(out);
-    const uint16_t* left = c - 3 * R;
-    size_t i = 0;
-#if defined(__SSE2__)
     // The product's high half, then the rest of the shift.
+    const uint16_t* left = c - 3 * R;
     const __m128i mul = _mm_set1_epi16(static_cast<int16_t>(div.Mul)), half = _mm_set1_epi16((n - 1) / 2);
-    for (; i + 16 <= count; i += 16) {
+    auto means = [&](size_t i) {
         __m128i s0 = half, s1 = half;
-        // Unrolled at -O2 too, which otherwise keeps the loop.
 #pragma GCC unroll 16
         for (int k = 0; k <= 2 * R; ++k) {
             const uint16_t* p = left + i + 3 * static_cast<size_t>(k);
@@ -109,14 +113,59 @@ void AMFRowSmall(const TRGBTriple* const* window, int cols, TRGBTriple* out) {
         }
         s0 = _mm_srli_epi16(_mm_mulhi_epu16(s0, mul), div.Shift - 16);
         s1 = _mm_srli_epi16(_mm_mulhi_epu16(s1, mul), div.Shift - 16);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + i), _mm_packus_epi16(s0, s1));
-    }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(s0, s1));
+    };
+    for (i = 0; i + 16 <= span; i += 16) means(i);
+    if (i < span) means(span - 16);
+}
 #endif
-    for (; i < count; ++i) {
+
+// Windows up to 15 x 15: every channel sum fits 16 bits. Column sums of the
+// clamped rows first, with R clamped columns repeated on each side, then R
+// neighbours either side added for each channel, and the mean by a product.
+template <int R>
+void AMFRowSmall(const TRGBTriple* const* window, int cols, TRGBTriple* out) {
+    static_assert(sizeof(TRGBTriple) == 3);
+    const size_t count = static_cast<size_t>(cols) * 3;
+#if defined(__SSE2__)
+    const uint8_t* rows[2 * R + 1];
+    if (count >= 16) {
+        for (int k = 0; k <= 2 * R; ++k) rows[k] = reinterpret_cast<const uint8_t*>(window[k]);
+        AMFBytes<R>(rows, count, count, reinterpret_cast<uint8_t*>(out));
+        return;
+    }
+    // Up to five columns: through rows padded to a vector.
+    uint8_t padded[2 * R + 1][16] = {}, o[16];
+    for (int k = 0; k <= 2 * R; ++k) {
+        std::memcpy(padded[k], window[k], count);
+        rows[k] = padded[k];
+    }
+    AMFBytes<R>(rows, count, 16, o);
+    std::memcpy(out, o, count);
+#else
+    constexpr uint32_t n = (2 * R + 1) * (2 * R + 1);
+    static_assert(MeanDivisorExact(n));
+    constexpr TMeanDivisor div = MeanDivisor(n);
+    thread_local std::vector<uint16_t, TThreadScratchAllocator<uint16_t>> sums;
+    sums.resize(count + 6 * R);
+    uint16_t* c = sums.data() + 3 * R;
+    for (int k = 0; k <= 2 * R; ++k) {
+        const uint8_t* row = reinterpret_cast<const uint8_t*>(window[k]);
+        for (size_t i = 0; i < count; ++i) c[i] = static_cast<uint16_t>((k > 0 ? c[i] : 0) + row[i]);
+    }
+    for (int k = 1; k <= R; ++k)
+        for (int ch = 0; ch < 3; ++ch) {
+            c[-3 * k + ch] = c[ch];
+            c[count - 3 + 3 * k + ch] = c[count - 3 + ch];
+        }
+    uint8_t* o = reinterpret_cast<uint8_t*>(out);
+    const uint16_t* left = c - 3 * R;
+    for (size_t i = 0; i < count; ++i) {
         uint32_t s = (n - 1) / 2;
         for (int k = 0; k <= 2 * R; ++k) s += left[i + 3 * static_cast<size_t>(k)];
         o[i] = static_cast<uint8_t>((s * div.Mul) >> div.Shift);
     }
+#endif
 }
 
 // Any window: 32-bit sums, the columns clamped one by one.

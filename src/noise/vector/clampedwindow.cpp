@@ -4,6 +4,7 @@
 #include "noise/vector/windowbody.h"
 #include "noise/vector/windowfield.h"
 #include "noise/rowpool.h"
+#include "platform/forksafe.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,7 +22,7 @@ constexpr int kMaxTableSlots = 1024;
 // channel terms (vmfgeometry.h): the distance's value, without its quotients.
 template <int N>
 inline double TableDist(TRGBTriple a, TRGBTriple b) {
-    static const long double* const t = vmfdetail::ChannelTerms(N);
+    const long double* const t = vmfdetail::ChannelTermsOf<N>();
     long double s = t[a.rgbtRed << 8 | b.rgbtRed];
     s += t[a.rgbtGreen << 8 | b.rgbtGreen];
     s += t[a.rgbtBlue << 8 | b.rgbtBlue];
@@ -229,14 +230,17 @@ struct TInteriorTable {
 template <int R>
 const M2 (&Keep())[TInteriorTable<R>::NS][TInteriorTable<R>::NV] {
     using T = TInteriorTable<R>;
-    static const auto table = [] {
-        struct K {
-            M2 k[T::NS][T::NV];
-        } t{};
-        for (int s = 0; s < T::NS; ++s) t.k[s][s / 2][s % 2] = -1;
-        return t;
-    }();
-    return table.k;
+    struct K {
+        M2 k[T::NS][T::NV];
+    };
+    constinit static TMadeOnce<K> table;
+    return table
+        .Get([] {
+            K t{};
+            for (int s = 0; s < T::NS; ++s) t.k[s][s / 2][s % 2] = -1;
+            return t;
+        })
+        .k;
 }
 
 // Column c (image column) comes into slot column c mod m: its pixels, and

@@ -1,6 +1,7 @@
 #include "noise/vector/studentkernel.h"
 
 #include "noise/distances.h"
+#include "platform/forksafe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,13 +20,13 @@ constexpr int kMaxSquared = 255 * 255 * 3;
 // rounded to double, so a run only multiplies and the results match the
 // kernel bit for bit.
 const std::vector<KernelReal>& LogTable() {
-    static const std::vector<KernelReal> table = [] {
+    constinit static TMadeOnce<std::vector<KernelReal>> table;
+    return table.Get([] {
         std::vector<KernelReal> t(kMaxSquared + 1);
         for (int d = 0; d <= kMaxSquared; ++d)
             t[static_cast<size_t>(d)] = std::log10(1 + KernelReal(static_cast<double>(d) / 255));
         return t;
-    }();
-    return table;
+    });
 }
 
 } // namespace

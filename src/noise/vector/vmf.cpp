@@ -5,6 +5,7 @@
 #include "noise/vector/vmfgeometry.h"
 #include "platform/cpu.h"
 #include "platform/exceptions.h"
+#include "platform/forksafe.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -54,25 +55,36 @@ const long double* ChannelTerms(TDistanceNorm norm) {
             for (int b = 0; b < 256; ++b) t[static_cast<size_t>(a << 8 | b)] = term(a, b);
         return t;
     };
+    using TTable = TMadeOnce<std::vector<long double>>;
     switch (norm) {
     case NormCanberra: {
-        static const std::vector<long double> t = make([](int a, int b) {
-            return static_cast<long double>(distdetail::Diff(a, b)) / (a + b + 1);
-        });
-        return t.data();
+        constinit static TTable t;
+        return t.Get([&] {
+                    return make([](int a, int b) {
+                        return static_cast<long double>(distdetail::Diff(a, b)) / (a + b + 1);
+                    });
+                })
+            .data();
     }
     case NormChiSquare: {
-        static const std::vector<long double> t = make([](int a, int b) {
-            return static_cast<long double>((a - b) * (a - b)) / (a + b + 1);
-        });
-        return t.data();
+        constinit static TTable t;
+        return t.Get([&] {
+                    return make([](int a, int b) {
+                        return static_cast<long double>((a - b) * (a - b)) / (a + b + 1);
+                    });
+                })
+            .data();
     }
     case NormSquaredChord: {
-        static const std::vector<long double> t = make([](int a, int b) {
-            const long double r = distdetail::SqrtByte[static_cast<size_t>(a)] - distdetail::SqrtByte[static_cast<size_t>(b)];
-            return r * r;
-        });
-        return t.data();
+        constinit static TTable t;
+        return t.Get([&] {
+                    return make([](int a, int b) {
+                        const long double r =
+                            distdetail::SqrtByte[static_cast<size_t>(a)] - distdetail::SqrtByte[static_cast<size_t>(b)];
+                        return r * r;
+                    });
+                })
+            .data();
     }
     default: return nullptr;
     }

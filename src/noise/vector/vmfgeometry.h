@@ -8,6 +8,7 @@
 #include "noise/rowpool.h"
 #include "noise/vector/vmf.h"
 #include "noise/vector/windowbody.h"
+#include "platform/forksafe.h"
 #include "platform/workblocks.h"
 
 #include <algorithm>
@@ -58,6 +59,12 @@ Geometry MakeGeometry(int M, bool columnOrder, bool diagonal);
 // channel's two bytes alone. The table of a norm's terms, by a x 256 + b;
 // nullptr for the other norms.
 const long double* ChannelTerms(TDistanceNorm norm);
+// The same for norm N, cheap enough to ask for at every pixel pair.
+template <int N>
+inline const long double* ChannelTermsOf() {
+    constinit static TMadeOnce<const long double*> t;
+    return t.Get([] { return ChannelTerms(static_cast<TDistanceNorm>(N)); });
+}
 
 // A thread's kernel scratch, kept between calls.
 template <class T> using ScratchVector = std::vector<T, TThreadScratchAllocator<T>>;
@@ -74,14 +81,27 @@ struct OutRows {
 // instruction set: vmf.inc in namespaces baseline, avx2 and avx512.
 using RowsFn = void(const TVmfKernel& k, const Geometry& g, bool fast, const TPaddedImage& in, const OutRows& out,
                     int y0, int y1);
+// The Single distances whose sums bound the defined ones (the AVX-512
+// build's BoundDistance; the others' are the defined distances rounded) of
+// pixel pairs a[i], b[i]: for the tests of the bounds.
+using BoundingDistancesFn = void(TDistanceNorm norm, const uint32_t* a, const uint32_t* b, float* out, int n);
+// DistCzekanowski from the sums of pairs, least (of the channel minima) and
+// all (of the six channels), as the AVX-512 build's exact sums take it.
+using CzekanowskiFromSumsFn = void(const int32_t* least, const int32_t* all, double* out, int n);
 namespace baseline {
 RowsFn Rows;
+BoundingDistancesFn BoundingDistances;
+CzekanowskiFromSumsFn CzekanowskiFromSums;
 }
 namespace avx2 {
 RowsFn Rows;
+BoundingDistancesFn BoundingDistances;
+CzekanowskiFromSumsFn CzekanowskiFromSums;
 }
 namespace avx512 {
 RowsFn Rows;
+BoundingDistancesFn BoundingDistances;
+CzekanowskiFromSumsFn CzekanowskiFromSums;
 }
 
 } // namespace sx::vmfdetail

@@ -2,6 +2,7 @@
 
 #include "noise/distances.h"
 #include "platform/cpu.h"
+#include "platform/forksafe.h"
 
 #include <vector>
 
@@ -10,12 +11,14 @@ namespace sx {
 namespace windowdetail {
 
 const double* L2RootTable() {
-    static const std::vector<double> roots = [] {
-        std::vector<double> r(distdetail::kMaxSquaredL2 + 1);
-        for (int q = 0; q <= distdetail::kMaxSquaredL2; ++q) r[static_cast<size_t>(q)] = L2FromSquared(q);
-        return r;
-    }();
-    return roots.data();
+    constinit static TMadeOnce<std::vector<double>> roots;
+    return roots
+        .Get([] {
+            std::vector<double> r(distdetail::kMaxSquaredL2 + 1);
+            for (int q = 0; q <= distdetail::kMaxSquaredL2; ++q) r[static_cast<size_t>(q)] = L2FromSquared(q);
+            return r;
+        })
+        .data();
 }
 
 } // namespace windowdetail

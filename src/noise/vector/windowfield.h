@@ -20,6 +20,7 @@
 #include "noise/rowpool.h"
 #include "noise/vector/clampedwindow.h"
 #include "noise/distances.h"
+#include "platform/forksafe.h"
 
 #include <algorithm>
 #include <cmath>

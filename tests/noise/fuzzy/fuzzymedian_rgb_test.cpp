@@ -8,6 +8,7 @@
 #include "noise/fuzzy/fuzzymedian_rgb.h"
 #include "noise/imagingprocnoise.h"
 #include "noise/rowpool.h"
+#include "platform/cpu.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,39 @@ TEST_F(FuzzyMedianRGB, DifferentialAgainstTheReference) {
             Load(a);
             proc.FuzzyMedianRGBChannelsRect(2, 3, 8, 7, 1, 4.0, uint8_t(m), false, "");
             EXPECT_EQ(Bitmap(), expect) << "m=" << m << " threads=" << threads;
+        }
+    }
+}
+
+// Copies wide enough for the field body (16 + 2 mask size columns and more),
+// a channel at a time, at every instruction-set level and thread count:
+// Temps 0 (every score tied), negative, 64 (the last the body takes) and past
+// it; a tall copy (bands that start inside it).
+TEST_F(FuzzyMedianRGB, FieldAgainstTheReference) {
+    struct Case {
+        int w, h, m;
+        double temp;
+    };
+    std::vector<Case> cases;
+    for (int m = 1; m <= 3; ++m)
+        for (double temp : {2.0, 0.0, -3.0, 64.0, 65.0}) cases.push_back({17 + 2 * m + m % 2, 2 * m + 4, m, temp});
+    cases.push_back({26, 60, 1, 0.7});
+    struct Restore {
+        ~Restore() { LimitIsa(TIsa::Avx512); }
+    } restore;
+    unsigned seed = 100;
+    for (const Case& c : cases) {
+        const Img a = RandomImage(c.w, c.h, seed++);
+        const Img expect = oracle::FuzzyMedianRGBPass(a, c.m, c.temp);
+        for (TIsa level : {TIsa::Avx512, TIsa::Avx2, TIsa::Sse2}) {
+            LimitIsa(level);
+            for (int threads : {1, 3}) {
+                ScopedFilterThreads t(threads);
+                Load(a);
+                proc.FuzzyMedianRGBChannels(1, uint8_t(c.m), c.temp, false, "");
+                ASSERT_EQ(Bitmap(), expect) << c.w << "x" << c.h << " m=" << c.m << " temp=" << c.temp
+                                            << " isa=" << int(level) << " threads=" << threads;
+            }
         }
     }
 }

@@ -4,11 +4,14 @@
 #include "noise/fuzzy/fuzzymedian.h"
 #include "noise/imagingprocnoise.h"
 #include "noise/rowpool.h"
+#include "platform/cpu.h"
 #include "platform/messages.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +23,25 @@ namespace {
 using Img = TRGBTripleDynamicArray;
 
 struct FuzzyVectorMedianFilter : FilterFixture {};
+
+// Channels from a few levels side by side (0, 1, 2, 127, 128, 253, 254, 255)
+// and colours repeated: whole windows of equal scores, near ties of
+// different colours, and memberships near 1 and near 0.
+Img FewLevels(int w, int h, unsigned seed) {
+    std::mt19937 gen(seed);
+    const uint8_t levels[] = {0, 1, 2, 127, 128, 253, 254, 255};
+    const TRGBTriple repeated[] = {{1, 2, 0}, {254, 255, 255}, {127, 128, 127}};
+    Img a(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            a(x, y) = gen() % 3 == 0 ? repeated[gen() % 3]
+                                     : TRGBTriple{levels[gen() % 8], levels[gen() % 8], levels[gen() % 8]};
+    return a;
+}
+
+struct IsaGuard {
+    ~IsaGuard() { LimitIsa(TIsa::Avx512); }
+};
 
 } // namespace
 
@@ -77,6 +99,88 @@ TEST_F(FuzzyVectorMedianFilter, DifferentialAgainstTheReference) {
     Load(a);
     proc.FuzzyVectorMedianRect(2, 3, 8, 7, 1, 4.0, 2, false, "", NormL1);
     EXPECT_EQ(Bitmap(), expect);
+}
+
+// The field body (radius 1 to 3, copies at least 16 + 2R wide) against the
+// reference at every instruction-set level and thread count: every norm, the
+// Temps of its near memberships (0: every membership 1 and every score tied;
+// negative: memberships above 1; 64, the last it takes) and one past them,
+// images of few levels where scores tie and nearly tie, a tall image (bands
+// that start inside it) and wide ones (several tiles at radius 3).
+TEST_F(FuzzyVectorMedianFilter, FieldAgainstTheReference) {
+    struct Case {
+        int w, h, m, norm;
+        double temp;
+        bool few;
+    };
+    std::vector<Case> cases;
+    for (int m = 1; m <= 3; ++m)
+        for (int norm = 0; norm < kDistanceNormCount; ++norm)
+            for (double temp : {2.0, 0.0, -1.5, 64.0}) cases.push_back({16 + 2 * m + norm % 3, 2 * m + 3, m, norm, temp, norm % 4 != 3});
+    cases.push_back({20, 6, 1, NormL2, 64.5, true});
+    cases.push_back({40, 70, 1, NormL2, 2.0, true});
+    cases.push_back({37, 45, 2, NormChiSquare, 5.0, true});
+    cases.push_back({240, 8, 3, NormSquaredL2, 2.0, true});
+    cases.push_back({229, 7, 3, NormCanberra, 3.0, false});
+    IsaGuard guard;
+    unsigned seed = 1;
+    for (const Case& c : cases) {
+        const Img a = c.few ? FewLevels(c.w, c.h, seed++) : RandomWithRepeatedColours(c.w, c.h, seed++);
+        const Img expect = oracle::FuzzyVectorMedianPass(a, c.m, c.norm, c.temp);
+        for (TIsa level : {TIsa::Avx512, TIsa::Avx2, TIsa::Sse2}) {
+            LimitIsa(level);
+            for (int threads : {1, 3}) {
+                ScopedFilterThreads t(threads);
+                Load(a);
+                proc.FuzzyVectorMedian(1, uint8_t(c.m), c.temp, false, "", c.norm);
+                ASSERT_EQ(Bitmap(), expect) << c.w << "x" << c.h << " m=" << c.m << " norm=" << c.norm
+                                            << " temp=" << c.temp << " isa=" << int(level) << " threads=" << threads;
+            }
+        }
+    }
+    // A rectangle wide enough for the body reads and writes only itself.
+    const Img a = FewLevels(30, 12, seed++);
+    Img sub(22, 8), expect = a;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 22; ++x) sub(x, y) = a(x + 3, y + 2);
+    const Img done = oracle::FuzzyVectorMedianPass(sub, 2, NormL2, 2.0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 22; ++x) expect(x + 3, y + 2) = done(x, y);
+    Load(a);
+    proc.FuzzyVectorMedianRect(3, 2, 24, 9, 1, 2.0, 2, false, "", NormL2);
+    EXPECT_EQ(Bitmap(), expect);
+}
+
+// Every key's membership in the call's table is the membership of a pair of
+// colours with that key, as made and as read back.
+TEST(FuzzyKeyTable, EveryKeyIsThePairsMembership) {
+    // A colour (r, g, b) from black for each squared distance a colour has.
+    std::vector<TRGBTriple> bySquare(FuzzyKeyCount(NormSquaredL2), TRGBTriple{0, 0, 0});
+    std::vector<bool> has(bySquare.size());
+    for (int r = 0; r < 256; ++r)
+        for (int g = 0; g <= r; ++g)
+            for (int b = 0; b <= g; ++b) {
+                const size_t key = size_t(r * r + g * g + b * b);
+                if (!has[key]) has[key] = true, bySquare[key] = TRGBTriple{uint8_t(b), uint8_t(g), uint8_t(r)};
+            }
+    const TRGBTriple black{0, 0, 0};
+    for (double temp : {2.0, -0.75}) {
+        const TFuzzyKeyTable l1(NormL1, temp), lmax(NormLmax, temp), l2(NormL2, temp), sq(NormSquaredL2, temp);
+        for (int k = 0; k <= 765; ++k) {
+            const TRGBTriple c{uint8_t(std::min(k, 255)), uint8_t(std::clamp(k - 255, 0, 255)), uint8_t(std::max(k - 510, 0))};
+            ASSERT_EQ(l1(k), FuzzyMembership<NormL1>(black, c, temp)) << k;
+            if (k < 256) {
+                ASSERT_EQ(lmax(k), FuzzyMembership<NormLmax>(black, TRGBTriple{0, uint8_t(k), 0}, temp)) << k;
+            }
+        }
+        // L2's and squared L2's made as met, then read as stored.
+        for (int pass = 0; pass < 2; ++pass)
+            for (size_t k = 0; k < bySquare.size(); ++k) {
+                if (!has[k]) continue;
+                ASSERT_EQ(l2(int(k)), FuzzyMembership<NormL2>(black, bySquare[k], temp)) << k << " pass " << pass;
+                ASSERT_EQ(sq(int(k)), FuzzyMembership<NormSquaredL2>(black, bySquare[k], temp)) << k << " pass " << pass;
+            }
+    }
 }
 
 // Mask sizes far beyond the image: a lone pixel or a one-pixel rectangle

@@ -59,6 +59,22 @@ TEST_F(JumpingParticle, DifferentialAgainstTheReference) {
         proc->JumpingParticle(1, 3, 1, 5, false, true, "", norm, false, "");
         EXPECT_EQ(Bitmap(), VectorOracle(a, 1, 3, norm, 5, 1, true)) << norm;
     }
+    // Rows between reporting rows a few at a time, the rows run ahead of
+    // them on the threads, in runs that end inside the image.
+    Listen();
+    for (auto [w, h] : {std::pair{9, 37}, {6, 70}}) {
+        const Img b = MixedImage(w, h, seed++);
+        const Img vector = VectorOracle(b, 2, 2, NormL2, 2.5, 3, true), channels = ChannelOracle(b, 2, 1, 4, -0.5, false);
+        for (int threads : {1, 3, 8}) {
+            ScopedFilterThreads t(threads);
+            Load(b);
+            proc->JumpingParticle(2, 2, 3, 2.5, false, true, "", NormL2, false, "");
+            ASSERT_EQ(Bitmap(), vector) << w << "x" << h << " threads=" << threads;
+            Load(b);
+            proc->JumpingParticleRGBChannels(2, 1, -0.5, 4, false, false, "");
+            ASSERT_EQ(Bitmap(), channels) << w << "x" << h << " threads=" << threads;
+        }
+    }
 }
 
 TEST_F(JumpingParticle, UniformImageStays) {

@@ -76,13 +76,21 @@ TEST_F(RealPaths, DifferentialAgainstTheReference) {
         Run(kMembers[0], 2, 0.5, 3, true, NormL2);
         EXPECT_EQ(Bitmap(), Want(a, kMembers[0], 2, NormL2, 3, 0.5, true)) << s.first << "x" << s.second;
     }
-    // Rows between reporting rows one block at a time.
+    // Rows between reporting rows a few at a time, the bands or rows run
+    // ahead of them on the threads: heights whose last band is short, and
+    // runs ahead that end inside the image.
     Listen();
-    const Img a = MixedImage(7, 30, 5);
-    for (const Member& mb : kMembers) {
-        Load(a);
-        Run(mb, 2, 2, 1, false, NormCzekanowski);
-        EXPECT_EQ(Bitmap(), Want(a, mb, 2, NormCzekanowski, 1, 2, false)) << mb.name;
+    for (auto [w, h] : {std::pair{7, 30}, {9, 37}, {6, 70}}) {
+        const Img a = MixedImage(w, h, seed++);
+        for (const Member& mb : kMembers) {
+            const Img want = Want(a, mb, 2, NormCzekanowski, 1, 2, false);
+            for (int threads : {1, 3, 8}) {
+                ScopedFilterThreads t(threads);
+                Load(a);
+                Run(mb, 2, 2, 1, false, NormCzekanowski);
+                ASSERT_EQ(Bitmap(), want) << mb.name << " " << w << "x" << h << " threads " << threads;
+            }
+        }
     }
 }
 

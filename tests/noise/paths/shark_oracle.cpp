@@ -99,23 +99,26 @@ double Cost(const TRGBTripleDynamicArray& src, const int* px, const int* py, int
 } // namespace
 
 TRGBTripleDynamicArray SharkPass(const TRGBTripleDynamicArray& src, TSharkBody body, int steps, int norm,
-                                 bool useMean) {
+                                 bool useMean, TRGBTripleVector* list) {
     if (body == TSharkBody::Shark1) steps = 3;
     const int maxX = src.Cols() - 1, maxY = src.Rows() - 1;
     TRGBTripleDynamicArray out(src.Cols(), src.Rows());
+    TRGBTripleVector own;
+    TRGBTripleVector& candidates = list ? *list : own;
+    if (candidates.empty()) candidates.assign(static_cast<size_t>(steps) + 1, TRGBTriple{0, 0, 0});
     for (int y = 0; y <= maxY; ++y)
         for (int x = 0; x <= maxX; ++x) {
             double least = std::numeric_limits<double>::infinity();
             int bx = x, by = y;
-            TRGBTripleVector candidates{src(x, y)};
+            // Entries 1..k stay from the last pixel that had a path.
+            candidates[0] = src(x, y);
             Paths(maxX, maxY, x, y, body, steps, [&](const int* px, const int* py) {
                 const double cost = Cost(src, px, py, steps, norm, body == TSharkBody::Shark1);
                 if (cost < least) {
                     least = cost;
                     bx = px[1];
                     by = py[1];
-                    candidates.resize(1);
-                    for (int i = 1; i <= steps; ++i) candidates.push_back(src(px[i], py[i]));
+                    for (int i = 1; i <= steps; ++i) candidates[static_cast<size_t>(i)] = src(px[i], py[i]);
                 }
             });
             if (body != TSharkBody::SharkVmf) out(x, y) = src(bx, by);

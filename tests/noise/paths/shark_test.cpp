@@ -42,7 +42,8 @@ const Body kBodies[] = {
 };
 
 Img Oracle(Img a, const Body& b, int passes, int norm) {
-    for (int p = 0; p < passes; ++p) a = oracle::SharkPass(a, b.body, b.steps, norm, b.useMean);
+    TRGBTripleVector list;
+    for (int p = 0; p < passes; ++p) a = oracle::SharkPass(a, b.body, b.steps, norm, b.useMean, &list);
     return a;
 }
 
@@ -125,13 +126,21 @@ TEST_F(Shark, DifferentialAgainstTheReference) {
                                               << " threads " << threads;
                 }
             }
-    // Rows between reporting rows one block at a time.
+    // Rows between reporting rows a few at a time, the bands run ahead of
+    // them on the threads: heights whose last band is short, and runs ahead
+    // that end inside the image.
     Listen();
-    const Img a = MixedImage(7, 30, 5);
-    for (const Body& b : kBodies) {
-        Load(a);
-        b.run(*proc, 2, false, "", NormL2);
-        EXPECT_EQ(Bitmap(), Oracle(a, b, 2, NormL2)) << b.name;
+    for (auto [w, h] : {std::pair{7, 30}, {9, 37}, {6, 70}}) {
+        const Img a = MixedImage(w, h, seed++);
+        for (const Body& b : kBodies) {
+            const Img want = Oracle(a, b, 2, NormL2);
+            for (int threads : {1, 3, 8}) {
+                ScopedFilterThreads t(threads);
+                Load(a);
+                b.run(*proc, 2, false, "", NormL2);
+                ASSERT_EQ(Bitmap(), want) << b.name << " " << w << "x" << h << " threads " << threads;
+            }
+        }
     }
 }
 
@@ -140,9 +149,52 @@ TEST_F(Shark, UniformImageStays) {
         const Img a = Uniform(w, h, TRGBTriple{7, 130, 255});
         for (const Body& b : kBodies)
             for (int norm = 0; norm < kDistanceNormCount; ++norm) {
+                // No pixel of 3 x 3 has a path of three steps: see the next test.
+                if (w == 3 && b.body == TSharkBody::SharkVmf && b.steps == 3) continue;
                 Load(a);
                 b.run(*proc, 2, false, "", norm);
                 EXPECT_EQ(Bitmap(), a) << b.name << " " << norm;
+            }
+    }
+}
+
+// SHARK-VMF merges a pixel without a path with the candidate list as the
+// last pixel with a path left it, black before any: no pixel of 3 x 3 has
+// a path of three steps, so the median is black and the mean a quarter of
+// the colour, each pass.
+TEST_F(Shark, PathlessPixelsMergeTheCarriedList) {
+    const Img a = Uniform(3, 3, TRGBTriple{7, 130, 255});
+    for (const Body& b : kBodies) {
+        if (b.body != TSharkBody::SharkVmf || b.steps != 3) continue;
+        for (int passes : {1, 2}) {
+            Load(a);
+            b.run(*proc, passes, false, "", NormL2);
+            const TRGBTriple want = !b.useMean ? TRGBTriple{0, 0, 0}
+                                    : passes == 1 ? TRGBTriple{2, 32, 64} // 1.75, 32.5, 63.75
+                                                  : TRGBTriple{0, 8, 16}; // 0.5, 8, 16
+            EXPECT_EQ(Bitmap(), Uniform(3, 3, want)) << b.name << " passes " << passes;
+        }
+    }
+}
+
+// Bands run in any order and on any thread: a band whose first pixels have
+// no path finds the list from the pixels above it, so every split of a pass
+// gives the pass's bytes.
+TEST(SharkPaths, BandsFindTheCarriedListAbove) {
+    for (const Body& b : kBodies) {
+        if (b.body != TSharkBody::SharkVmf) continue;
+        for (auto [w, h] : {std::pair{2, 3}, {3, 5}, {4, 4}, {5, 5}})
+            for (int norm : {NormL1, NormL2, NormCanberra}) {
+                const Img a = MixedImage(w, h, static_cast<unsigned>(10 * w + h));
+                TSharkEngine e;
+                e.Prepare(TSharkFilter{b.body, b.steps, norm, b.useMean}, w, h);
+                const Img want = oracle::SharkPass(a, b.body, b.steps, norm, b.useMean);
+                for (int split = 1; split < h; ++split) {
+                    Img out(w, h);
+                    e.Band(a, out, split, h - 1);
+                    e.Band(a, out, 0, split - 1);
+                    ASSERT_EQ(out, want) << b.name << " " << w << "x" << h << " norm " << norm << " split " << split;
+                }
             }
     }
 }
@@ -278,13 +330,15 @@ TEST_F(Shark, Failures) {
             EXPECT_TRUE(io.saved.empty());
             EXPECT_EQ(Caption(), "before");
         }
-        // Without any path to cost the norm is never met.
+        // Without any path to cost the norm is never met (the mean merges
+        // the black list).
         if (b.body != TSharkBody::Shark1 && b.steps == 3) {
             messages.clear();
             Load(tiny);
             b.run(*proc, 1, false, "", 8);
             EXPECT_TRUE(messages.empty());
-            EXPECT_EQ(Bitmap(), tiny);
+            EXPECT_EQ(Bitmap(), Oracle(tiny, b, 1, 8)) << b.name;
+            EXPECT_EQ(Bitmap() == tiny, !b.useMean) << b.name;
             EXPECT_EQ(Caption(), b.caption);
         }
     }

@@ -141,13 +141,15 @@ TEST_F(AMFFilters, DifferentialAgainstTheReference) {
 }
 
 // The mean's rows against the reference at odd widths around the vector
-// blocks, one and two rows (every window clamped at both edges), and radii
-// on both sides of the 16-bit sums (up to 7) and beyond the image.
+// blocks (rows shorter than a vector, a last vector overlapping the one
+// before, whole vectors), one and two rows (every window clamped at both
+// edges), and radii on both sides of the 16-bit sums (up to 7) and beyond
+// the image.
 TEST_F(AMFFilters, MeanAgainstTheReferenceAtEdgesAndOddWidths) {
     unsigned seed = 100;
     for (int threads : {1, 3}) {
         ScopedFilterThreads t(threads);
-        for (int w : {1, 2, 3, 17, 63, 65})
+        for (int w : {1, 2, 3, 5, 6, 16, 17, 63, 65})
             for (int h : {1, 2, 5})
                 for (int r : {1, 2, 7, 8, 40}) {
                     const Img a = RandomImage(w, h, seed++);

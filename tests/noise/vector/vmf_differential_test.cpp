@@ -7,6 +7,7 @@
 #include "noise/paddedimage.h"
 #include "noise/rowpool.h"
 #include "noise/vector/vmf.h"
+#include "noise/vector/vmfgeometry.h"
 #include "platform/cpu.h"
 #include "platform/exceptions.h"
 #include "platform/messages.h"
@@ -360,6 +361,77 @@ TEST(VmfDifferential, AStopRequestedEndsTheRowsAtOnce) {
             EXPECT_LE(written, 1) << name << " level " << int(level);
         }
     }
+}
+
+// The premise of the kernels that bound the real-valued norms' sums on
+// AVX-512: each of their Single distances lies within 2^-21 of itself of the
+// defined one. Every pair of values of one channel, the others equal (at the
+// ends and the middle of their range), and random pairs.
+TEST(VmfDifferential, BoundingDistancesLieWithinTheirBound) {
+    if (MaxIsa() < TIsa::Avx512) GTEST_SKIP() << "the processor has no AVX-512";
+    std::vector<uint32_t> a, b;
+    for (int ch = 0; ch < 3; ++ch)
+        for (uint32_t rest : {0u, 1u, 128u, 255u})
+            for (uint32_t x = 0; x < 256; ++x)
+                for (uint32_t y = 0; y < 256; ++y) {
+                    const uint32_t others = rest * 0x010101u & ~(0xFFu << 8 * ch);
+                    a.push_back(others | x << 8 * ch);
+                    b.push_back(others | y << 8 * ch);
+                }
+    uint32_t s = 1;
+    for (int i = 0; i < 1 << 18; ++i) {
+        s = s * 134775813u + 1;
+        const uint32_t p = s >> 8;
+        s = s * 134775813u + 1;
+        a.push_back(p);
+        b.push_back(s >> 8);
+    }
+    std::vector<float> out(a.size());
+    for (TDistanceNorm norm : {NormL2, NormCanberra, NormChiSquare, NormSquaredChord, NormCzekanowski}) {
+        vmfdetail::avx512::BoundingDistances(norm, a.data(), b.data(), out.data(), static_cast<int>(a.size()));
+        const auto dist = RawDistanceFunc(norm);
+        double worst = 0;
+        size_t at = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            const double d = dist(UnpackPixel(a[i]), UnpackPixel(b[i]));
+            const double e = d == 0 ? (out[i] == 0 ? 0 : 1) : std::abs(out[i] - d) / d;
+            if (e > worst) worst = e, at = i;
+        }
+        EXPECT_LE(worst, 0x1p-21) << "norm " << norm << ": pixels " << std::hex << a[at] << ", " << b[at];
+    }
+}
+
+// The exact sums of Czekanowski on AVX-512 take its distance from the two
+// sums by Double arithmetic: every pair of sums against the definition's
+// formula, and random pixel pairs against the distance itself.
+TEST(VmfDifferential, CzekanowskiFromTheSumsIsTheDistance) {
+    if (MaxIsa() < TIsa::Avx512) GTEST_SKIP() << "the processor has no AVX-512";
+    std::vector<int32_t> least, all;
+    for (int t = 0; t <= 6 * 255; ++t)
+        for (int s = 0; 2 * s <= t; ++s) {
+            least.push_back(s);
+            all.push_back(t);
+        }
+    uint32_t seed = 3;
+    std::vector<std::pair<TRGBTriple, TRGBTriple>> pairs;
+    for (int i = 0; i < 1 << 16; ++i) {
+        auto next = [&seed] { return seed = seed * 134775813u + 1, static_cast<uint8_t>(seed >> 24); };
+        const TRGBTriple a{next(), next(), next()}, b{next(), next(), next()};
+        pairs.push_back({a, b});
+        least.push_back(std::min(a.rgbtRed, b.rgbtRed) + std::min(a.rgbtGreen, b.rgbtGreen) +
+                        std::min(a.rgbtBlue, b.rgbtBlue));
+        all.push_back(a.rgbtRed + a.rgbtGreen + a.rgbtBlue + b.rgbtRed + b.rgbtGreen + b.rgbtBlue);
+    }
+    std::vector<double> got(least.size());
+    vmfdetail::avx512::CzekanowskiFromSums(least.data(), all.data(), got.data(), static_cast<int>(got.size()));
+    const size_t sums = least.size() - pairs.size();
+    for (size_t i = 0; i < sums; ++i) {
+        const int s = least[i], t = all[i];
+        const double want = t == 0 ? 0 : static_cast<double>(1.0L - static_cast<long double>(2 * s) / t);
+        ASSERT_EQ(got[i], want) << "least " << s << ", all " << t;
+    }
+    for (size_t i = 0; i < pairs.size(); ++i)
+        ASSERT_EQ(got[sums + i], DistCzekanowski(pairs[i].first, pairs[i].second)) << i;
 }
 
 // Windows too large for the shared tables are filtered directly.

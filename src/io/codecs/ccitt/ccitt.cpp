@@ -2,6 +2,7 @@
 
 #include "io/codecs/ccitt/ccitttables.h"
 #include "io/codecutil.h"
+#include "platform/forksafe.h"
 #include "platform/streams.h"
 
 #include <algorithm>
@@ -76,8 +77,8 @@ struct TTables {
 };
 
 const TTables& Tables() {
-    static const TTables t;
-    return t;
+    constinit static TMadeOnce<TTables> t;
+    return t.Get();
 }
 
 constexpr std::array<uint8_t, 256> kReverse = [] {

@@ -3,6 +3,7 @@
 #include "io/codecs/j2k/openjpegglue.h"
 #include "io/codecutil.h"
 #include "io/ioparams.h"
+#include "platform/forksafe.h"
 
 #include <algorithm>
 #include <cmath>
@@ -223,7 +224,8 @@ void CheckDeclaredTiles(TStream& stream, int64_t size, bool jp2) {
 } // namespace
 
 const TYCbCrTables& YCbCrTables() {
-    static const TYCbCrTables tables = [] {
+    constinit static TMadeOnce<TYCbCrTables> tables;
+    return tables.Get([] {
         TYCbCrTables t{};
         const float kr = 0.299f, kg = 0.587f, kb = 0.114f;
         const float crr = 2 - 2 * kr, cbb = 2 - 2 * kb, crg = kr * crr / kg, cbg = kb * cbb / kg;
@@ -235,8 +237,7 @@ const TYCbCrTables& YCbCrTables() {
             t.CbToG[i] = -static_cast<int>(std::nearbyint(cbg * c));
         }
         return t;
-    }();
-    return tables;
+    });
 }
 
 bool IsJP2Stream(TStream& stream) {
