@@ -58,6 +58,7 @@ if [ -f $mathjax/MathJax.js ] && [ ! -f "$out/generated/static/mathjax/MathJax.j
 fi
 
 "${py[@]}" "$root/scripts/docs_assets.py" "$out/generated" "$out/scratch"
+"${py[@]}" "$root/scripts/docs_compare.py" "$out/generated" "$out/scratch"
 "$root/scripts/docs_shots.sh" "$out/generated/shots" "$out/scratch/astronaut-half.png"
 
 sphinx=("${py[@]}" -m sphinx -q -W --keep-going -d "$out/doctrees" -j 1)

@@ -42,8 +42,15 @@ py::list Members() {
         for (const sx::TParamDesc& p : m->Params)
             params.append(py::make_tuple(p.Name, sxpy::ParamKeyword(p.Name), KindName(p.Kind), RowNumber(p, p.Min),
                                          RowNumber(p, p.Max), RowNumber(p, p.Default), sx::ParamHelp(p)));
+        py::object main = py::none();
+        if (const sx::TMainParam* mp = sx::MemberMainParam(*m)) {
+            const sx::TParamDesc& p = m->Params[static_cast<size_t>(m->ParamIndex(mp->Name))];
+            py::list grid;
+            for (double v : mp->Grid) grid.append(RowNumber(p, v));
+            main = py::make_tuple(sxpy::ParamKeyword(p.Name), py::tuple(grid));
+        }
         out.append(py::make_tuple(m->Name, m->Caption ? py::object(py::str(m->Caption)) : py::object(py::none()),
-                                  m->Summary, m->Rect, params, sx::MemberFamily(*m)));
+                                  m->Summary, m->Rect, params, sx::MemberFamily(*m), main));
     }
     return out;
 }
@@ -103,7 +110,8 @@ PYBIND11_MODULE(_seltrix, m) {
     m.attr("__version__") = sx::BuildVersion();
     sxpy::InitRuns();
     py::register_exception_translator(Translate);
-    m.def("members", Members, "Each member row: (name, caption, summary, rect, params, family).");
+    m.def("members", Members,
+          "Each member row: (name, caption, summary, rect, params, family, main: (keyword, grid) or None).");
     m.def("noise_models", NoiseModels,
           "Each noise model row: (name, value names, channel names it takes, (min, max, range text, help) a value).");
     py::tuple channels(std::size(kChannels));

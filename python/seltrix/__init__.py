@@ -7,8 +7,10 @@ takes an image also takes a path, which it reads. Results are new arrays;
 inputs are never changed. The kernels run without the GIL, so Python
 threads filter side by side; Ctrl+C stops a filter at its next row.
 ``sweep`` runs a member over an image set and a parameter grid, here or on a
-Dask cluster, and gives the workbench's batch statistics rows;
-``seltrix.data`` holds sample photographs to try them on.
+Dask cluster, and gives the workbench's batch statistics rows; ``compare``
+runs every member so under impulsive and Gaussian noise, and
+``compare_summary`` says which restores each noise best. ``seltrix.data``
+holds sample photographs to try them on.
 
 Examples
 --------
@@ -45,11 +47,15 @@ from ._images import ImageFileError, as_array as _as_array, imread, imwrite
 from ._rows import Member, Param, member as _member, run as _run
 from ._store import StoreBusy, StoreDamaged, StoreMismatch
 from ._sweep import SchedulerLost, sweep
+from ._compare import CompareSummary, compare, compare_summary
+from ._comparecharts import plot_noise_levels, plot_quality_cost
 from . import data, filters
 
 # filter stays out: a star import would hide the builtin.
-__all__ = ["imread", "imwrite", "add_noise", "data", "filters", "measure", "measure_row", "members", "noise_models", "sweep",
-           "SchedulerLost", "StoreBusy", "StoreDamaged", "StoreMismatch", "Member", "Param", "NoiseModel", "ImageFileError"]
+__all__ = ["imread", "imwrite", "add_noise", "data", "filters", "measure", "measure_row", "members", "noise_models",
+           "sweep", "compare", "compare_summary", "plot_noise_levels", "plot_quality_cost", "SchedulerLost",
+           "StoreBusy", "StoreDamaged", "StoreMismatch", "Member", "Param", "NoiseModel", "CompareSummary",
+           "ImageFileError"]
 
 
 def members():

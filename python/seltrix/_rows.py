@@ -26,14 +26,21 @@ Its fields: the row's name ("MaskSize"), its keyword
 the norm lists), the range min..max (ends included), the default (None:
 the caller gives it, as a rectangle's corners) and what it does (help)."""
 
-Member = namedtuple("Member", "name caption summary rect params family")
+Member = namedtuple("Member", "name caption summary rect params family main")
 Member.__doc__ = """A filter member, as its row gives it.
 
 Its fields: its name ("VMF"), its undo caption in the
 workbench (None: none of its own), what it does, whether its first four
 parameters are a rectangle x1, y1, x2, y2 (ends included), its parameters
-(Param) in declared order, and its family ("vector", "fuzzy", "paths",
-"walks", "diffusion" or "fuzzy-dpa")."""
+(Param) in declared order, its family ("vector", "fuzzy", "paths",
+"walks", "diffusion" or "fuzzy-dpa"), and its main parameter: the one a
+study of the members (``seltrix.compare``) sweeps beside the passes, as
+Main(keyword, grid) with the values it takes there, or None (the passes
+alone)."""
+
+Main = namedtuple("Main", "keyword grid")
+Main.__doc__ = """A member's main parameter: its keyword ("beta") and the values a
+study of the members gives it (the default among them)."""
 
 _KIND_TEXT = {"int": "int", "byte": "int", "norm": "int", "bool": "bool", "real": "float"}
 # Keyword-only arguments of every filter function.
@@ -44,8 +51,9 @@ _MAX_THREADS = 1024
 
 def _load():
     rows = []
-    for name, caption, summary, rect, params, family in _seltrix.members():
-        rows.append(Member(name, caption, summary, rect, tuple(Param(*p) for p in params), family))
+    for name, caption, summary, rect, params, family, main in _seltrix.members():
+        rows.append(Member(name, caption, summary, rect, tuple(Param(*p) for p in params), family,
+                           None if main is None else Main(*main)))
     return tuple(rows)
 
 

@@ -111,34 +111,61 @@ std::string MemberNameParts(const TMemberDesc& member, const std::vector<double>
 
 namespace {
 
+// The grids of the main parameters. Path beta: the defaults blur, and the
+// best lie between 4 and 16 on the sample photographs. A window of 7 x 7 or
+// more only blurs and costs the medians tenfold.
+constexpr double kPathBetas[] = {2, 4, 8, 16};
+constexpr double kGammas[] = {0.5, 1, 2, 4};
+constexpr double kWindows[] = {1, 2};
+constexpr double kTemps[] = {1, 2, 4, 8};
+constexpr double kConductions[] = {15, 30, 60, 120};
+
+constexpr TMainParam kBeta[] = {{"Beta", kPathBetas}};
+// The adaptive members of a family have gamma in place of beta.
+constexpr TMainParam kBetaOrGamma[] = {{"Beta", kPathBetas}, {"Gamma", kGammas}};
+constexpr TMainParam kGamma[] = {{"Gamma", kGammas}};
+constexpr TMainParam kWindow[] = {{"MaskSize", kWindows}};
+constexpr TMainParam kTemp[] = {{"Temp", kTemps}};
+constexpr TMainParam kConduction[] = {{"Beta", kConductions}};
+
 // Each family's rows under the family a reader knows them by, in the order of
-// the driver's lists and the docs; a new family of rows gets a line here.
+// the driver's lists and the docs, with the main parameter of its members:
+// the first of Main a member has. A new family of rows gets a line here.
 struct TFamilyRows {
     const char* Family;
     std::span<const TMemberDesc* const> (*Rows)();
+    std::span<const TMainParam> Main = {};
 };
 constexpr TFamilyRows kFamilyRows[] = {
-    {"vector", memberrows::Vmf},
-    {"vector", memberrows::Wvmf},
-    {"vector", memberrows::Amf},
-    {"vector", memberrows::Vdf},
+    {"vector", memberrows::Vmf, kWindow},
+    {"vector", memberrows::Wvmf, kWindow},
+    {"vector", memberrows::Amf, kWindow},
+    {"vector", memberrows::Vdf, kWindow},
+    // Beta scales every candidate's score alike: the median stays the same.
     {"vector", memberrows::StudentKernel},
-    {"fuzzy", memberrows::FuzzyMedianRGB},
-    {"fuzzy", memberrows::FuzzyMedian},
-    {"paths", memberrows::JumpingParticle},
-    {"paths", memberrows::Dpa},
-    {"paths", memberrows::Fdpa},
-    {"paths", memberrows::FdpaNd},
-    {"paths", memberrows::RealPaths},
+    {"fuzzy", memberrows::FuzzyMedianRGB, kTemp},
+    {"fuzzy", memberrows::FuzzyMedian, kTemp},
+    {"paths", memberrows::JumpingParticle, kBeta},
+    {"paths", memberrows::Dpa, kBeta},
+    {"paths", memberrows::Fdpa, kBetaOrGamma},
+    {"paths", memberrows::FdpaNd, kBeta},
+    {"paths", memberrows::RealPaths, kBeta},
     {"walks", memberrows::Shark},
-    {"diffusion", memberrows::AnisoDpa},
-    {"walks", memberrows::Walks},
-    {"walks", memberrows::Escaping},
-    {"paths", memberrows::AdaptiveDpa},
-    {"paths", memberrows::Directional},
-    {"diffusion", memberrows::Diffusion},
-    {"fuzzy-dpa", memberrows::FuzzyDpa},
+    {"diffusion", memberrows::AnisoDpa, kBeta},
+    {"walks", memberrows::Walks, kBeta},
+    {"walks", memberrows::Escaping, kBeta},
+    {"paths", memberrows::AdaptiveDpa, kGamma},
+    {"paths", memberrows::Directional, kBetaOrGamma},
+    {"diffusion", memberrows::Diffusion, kConduction},
+    {"fuzzy-dpa", memberrows::FuzzyDpa, kBeta},
 };
+
+const TFamilyRows* FamilyOf(const TMemberDesc& member) {
+    for (const TFamilyRows& family : kFamilyRows)
+        for (const TMemberDesc* m : family.Rows())
+            if (m == &member) return &family;
+    return nullptr;
+}
 
 } // namespace
 
@@ -153,9 +180,14 @@ const std::vector<const TMemberDesc*>& FilterMembers() {
 }
 
 const char* MemberFamily(const TMemberDesc& member) {
-    for (const TFamilyRows& family : kFamilyRows)
-        for (const TMemberDesc* m : family.Rows())
-            if (m == &member) return family.Family;
+    const TFamilyRows* family = FamilyOf(member);
+    return family ? family->Family : nullptr;
+}
+
+const TMainParam* MemberMainParam(const TMemberDesc& member) {
+    if (const TFamilyRows* family = FamilyOf(member))
+        for (const TMainParam& main : family->Main)
+            if (member.ParamIndex(main.Name) >= 0) return &main;
     return nullptr;
 }
 

@@ -141,6 +141,17 @@ const TMemberDesc* FindMember(std::string_view name);
 // group the members; null for a descriptor that is not one of the rows.
 const char* MemberFamily(const TMemberDesc& member);
 
+// A member's main parameter: the one a study of the members sweeps, beside
+// the passes (beta for the paths, the window for the vector medians), and
+// the values it takes there, the default among them.
+struct TMainParam {
+    const char* Name;
+    std::span<const double> Grid;
+};
+// Null: the member is studied over its passes alone (its other parameters
+// pick a variant, or change nothing a measure sees).
+const TMainParam* MemberMainParam(const TMemberDesc& member);
+
 // Each family's rows, defined in its run file.
 namespace memberrows {
 std::span<const TMemberDesc* const> Vmf();

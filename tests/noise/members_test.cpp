@@ -68,6 +68,47 @@ TEST(MemberRows, EveryMemberHasItsFamily) {
     EXPECT_EQ(MemberFamily(stranger), nullptr);
 }
 
+TEST(MemberRows, MainParameterGridsAreTheMembersOwnValues) {
+    for (const TMemberDesc* m : FilterMembers()) {
+        const TMainParam* main = MemberMainParam(*m);
+        if (!main) continue;
+        SCOPED_TRACE(std::string(m->Name) + " " + main->Name);
+        const int i = m->ParamIndex(main->Name);
+        ASSERT_GE(i, 0);
+        const TParamDesc& p = m->Params[static_cast<size_t>(i)];
+        ASSERT_FALSE(main->Grid.empty());
+        bool hasDefault = false;
+        for (size_t k = 0; k < main->Grid.size(); ++k) {
+            EXPECT_TRUE(ParamAccepts(p, main->Grid[k])) << main->Grid[k];
+            if (k) {
+                EXPECT_LT(main->Grid[k - 1], main->Grid[k]);
+            }
+            hasDefault |= main->Grid[k] == p.Default;
+        }
+        EXPECT_TRUE(hasDefault) << "default " << p.Default;
+    }
+    const std::pair<const char*, const char*> cases[] = {
+        {"VMF", "MaskSize"},          {"VMFRect", "MaskSize"},     {"TVMF", "MaskSize"},
+        {"FuzzyVectorMedian", "Temp"}, {"DPA1st", "Beta"},          {"FDPA", "Beta"},
+        {"FDPAAdaptive", "Gamma"},     {"DirDPA1stAdaptive", "Gamma"}, {"AnisotropicDiffusion", "Beta"},
+        {"VMF3x3", nullptr},           {"SHARK1", nullptr},         {"StudentKernelTestR1", nullptr},
+    };
+    for (const auto& [name, main] : cases) {
+        const TMainParam* got = MemberMainParam(*FindMember(name));
+        if (main) {
+            ASSERT_NE(got, nullptr) << name;
+            EXPECT_STREQ(got->Name, main) << name;
+        } else {
+            EXPECT_EQ(got, nullptr) << name;
+        }
+    }
+    // The conduction threshold is in gray levels, not the paths' beta.
+    EXPECT_NE(MemberMainParam(*FindMember("AnisotropicDiffusion"))->Grid.data(),
+              MemberMainParam(*FindMember("DPA1st"))->Grid.data());
+    const TMemberDesc stranger = *FindMember("VMF");
+    EXPECT_EQ(MemberMainParam(stranger), nullptr);
+}
+
 class MemberCalls : public FilterFixture {};
 
 // A value for each parameter, distinct where it shows in the file names, so

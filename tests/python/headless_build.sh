@@ -2,7 +2,8 @@
 # A headless node's build: configured with SELTRIX_GUI=OFF while Qt cannot be
 # found, it builds the driver and the Python module, and the module installed
 # by cmake --install gives the driver's version (the project's, and the
-# commit of a checkout), from its metadata too, and its sample photographs.
+# commit of a checkout), from its metadata too, and its sample photographs;
+# the study of the members runs from it.
 #   headless_build.sh SOURCE BUILD VERSION PYTHON CMAKE_ARGS...
 # BUILD lies beside the calling build, at the same depth, so that the
 # compiler cache serves the libraries' objects it already holds.
@@ -44,4 +45,20 @@ assert seltrix.__file__.startswith('$build/prefix'), seltrix.__file__
 for name in seltrix.data.names():
     assert seltrix.data.load(name).ndim == 3 and seltrix.data.path(name).startswith('$build/prefix'), name
 "
-echo "headless build: driver and module built without Qt, version $built"
+# The study of the members runs from the installed package on its sample
+# photographs, with no display: two cheap members under one noise setting.
+work=$build/compare
+mkdir -p "$work"
+(cd "$work" && env -u DISPLAY LD_PRELOAD="$preload" PYTHONPATH="$(dirname "$site")" "$python" -m seltrix.compare \
+  --members VMF3x3L1,AMF --noise impulsive 0.05 0.05 color --no-store --quiet >compare.txt 2>&1) || {
+  cat "$work/compare.txt"; echo "the installed study failed" >&2; exit 1; }
+LD_PRELOAD=$preload "$python" -c "
+import pandas as pd
+rows = pd.read_csv('$work/compare.csv')
+# Five photographs, three pass counts, AMF's two windows and VMF3x3L1's defaults.
+assert len(rows) == 45 and rows.error.isna().all() and (rows.ms_per_mpx > 0).all(), rows
+assert set(rows.image) == {'astronaut', 'cat', 'coffee', 'rocket', 'hubble_deep_field'}, set(rows.image)
+"
+[ -s "$work/compare_levels.png" ] && [ -s "$work/compare_cost.png" ] || {
+  cat "$work/compare.txt"; echo "the installed study drew no charts" >&2; exit 1; }
+echo "headless build: driver and module built without Qt, version $built; the study runs from the install"
