@@ -24,7 +24,7 @@ import numpy as np
 
 from ._images import imread
 from ._rows import MEMBERS, member as _member
-from ._store import StoreMismatch
+from ._store import StoreMismatch, transaction
 from ._sweep import MEASURES, _image_list, _is_path, _noise, sweep
 
 # Impulses and Gaussian noise in each channel on its own ("color"), as
@@ -215,16 +215,8 @@ class _Timing:
             self.close()
             raise
 
-    @contextlib.contextmanager
     def _transaction(self):
-        self.db.execute("BEGIN IMMEDIATE")
-        try:
-            yield
-            self.db.execute("COMMIT")
-        except BaseException:
-            if self.db.in_transaction:
-                self.db.execute("ROLLBACK")
-            raise
+        return transaction(self.db)
 
     def get(self, key, passes):
         got = self.kept.get(key, {})
@@ -468,7 +460,7 @@ def compare(images=None, noise=None, members=None, store=None, client=None, prog
     1    VMF          1       2  impulsive 0.05 0.05 color  face  29.618  22.838
     2    VMF          1       3  impulsive 0.05 0.05 color  face  28.899  23.923
     """
-    import pandas as pd
+    import pandas as pd  # noqa: F401  without pandas the study fails here, before anything runs
 
     if not isinstance(passes, numbers.Integral) or isinstance(passes, bool) or passes < 1:
         raise ValueError(f"passes must be an integer of at least 1, not {passes!r}")

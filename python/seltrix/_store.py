@@ -63,6 +63,22 @@ OLD_SWEEP_TABLE = "CREATE TABLE sweep (key TEXT PRIMARY KEY, value TEXT NOT NULL
 HOLDER, CHECKSUM = "holder", "checksum"
 
 
+
+@contextlib.contextmanager
+def transaction(db, begin="BEGIN IMMEDIATE"):
+    """A transaction of `db` (opened with isolation_level=None), committed
+    at the end of the block and rolled back if the block raises."""
+    db.execute(begin)
+    try:
+        yield
+        db.execute("COMMIT")
+    except BaseException:
+        # SQLite ends the transaction itself on some errors (a full disk):
+        # a ROLLBACK then would hide the error behind its own.
+        if db.in_transaction:
+            db.execute("ROLLBACK")
+        raise
+
 class StoreMismatch(ValueError):
     """The store was made by a sweep of other arguments or inputs."""
 
@@ -920,18 +936,8 @@ class Store:
         except sqlite3.Error as e:
             raise self._failure(e) from e
 
-    @contextlib.contextmanager
     def _transaction(self, begin):
-        self.db.execute(begin)
-        try:
-            yield
-            self.db.execute("COMMIT")
-        except BaseException:
-            # SQLite ends the transaction itself on some errors (a full disk):
-            # a ROLLBACK then would hide the error behind its own.
-            if self.db.in_transaction:
-                self.db.execute("ROLLBACK")
-            raise
+        return transaction(self.db, begin)
 
     def _failure(self, e):
         """What a user is told of an SQLite error on the store."""
